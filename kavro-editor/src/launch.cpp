@@ -132,9 +132,10 @@ Mode parse_mode(const std::vector<std::string>& args) {
 
 kavro_os::window::Options window_options(std::uint8_t flavor) {
     kavro_os::window::Options o;
-    o.app_name = flavor == 1 ? "Kavro AI" : "Kavro Editor";
-    o.title = flavor == 1 ? "Kavro AI" : "Kavro";
-    o.app_id = o.app_name;
+    const auto& edition = flavor::edition(flavor);
+    o.app_name = edition.app_name;
+    o.title = edition.window_title;
+    o.app_id = edition.app_id;
     o.width = 1440;
     o.height = 940;
     o.min_width = 1180;

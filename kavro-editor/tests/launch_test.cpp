@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "kavro_editor/app/folders.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_editor/launch.h"
 #include "kavro_editor/single.h"
 
@@ -80,6 +82,28 @@ TEST(WindowOptions, PerEdition) {
     EXPECT_EQ(launch::window_options(1).title, "Kavro AI");
 }
 
+TEST(WindowOptions, EachEditionGoesByItsOwnNames) {
+    struct Case {
+        std::uint8_t flavor;
+        const char* app_name;
+        const char* title;
+        const char* data;
+        const char* projects;
+        const char* keychain;
+    };
+    for (const Case& c : {Case{0, "Kavro Editor", "Kavro", "Kavro Editor", "Kavro Editor Projects", "Kavro"},
+                          Case{1, "Kavro AI", "Kavro AI", "Kavro AI Dev", "Kavro AI Dev Projects", "Kavro AI Dev"}}) {
+        SCOPED_TRACE(c.app_name);
+        const auto options = launch::window_options(c.flavor);
+        EXPECT_EQ(options.app_name, c.app_name);
+        EXPECT_EQ(options.app_id, c.app_name);
+        EXPECT_EQ(options.title, c.title);
+        EXPECT_STREQ(app::edition_names(c.flavor).data, c.data);
+        EXPECT_STREQ(app::edition_names(c.flavor).projects, c.projects);
+        EXPECT_EQ(flavor::edition(c.flavor).keychain_service, c.keychain);
+    }
+}
+
 namespace {
 
 // Starts the program. A spawn fails for a moment while the program file is being written (ETXTBSY, or ENOENT
@@ -88,7 +112,7 @@ namespace {
 int spawn_program(pid_t& pid, const posix_spawn_file_actions_t& actions, std::vector<char*>& argv) {
     int error = 0;
     for (int attempt = 0; attempt < 200; ++attempt) {
-        error = posix_spawn(&pid, kavro_test::paths::KAVRO_EXE, &actions, nullptr, argv.data(), environ);
+        error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         if (error == 0 || (error != ETXTBSY && error != ENOENT && error != EAGAIN && error != ENOMEM)) {
             break;
         }
@@ -103,8 +127,9 @@ struct Program {
     FILE* err = nullptr;
     std::string failure;  ///< why the program could not be started; empty when it was
 
-    /// `with_output`: standard output goes to the same pipe.
-    Program(const fs::path& data, std::vector<std::string> args, bool with_output = false) {
+    /// `with_output`: standard output goes to the same pipe; `exe` the edition's executable.
+    Program(const fs::path& data, std::vector<std::string> args, bool with_output = false,
+            const char* exe = kavro_test::paths::KAVRO_EXE) {
         int fds[2];
         if (::pipe(fds) != 0) {
             failure = fmt::format("no pipe: {}", std::strerror(errno));
@@ -119,7 +144,7 @@ struct Program {
         ::setenv("KAVRO_PROJECTS_ROOT", (data / "projects").c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        args.insert(args.begin(), kavro_test::paths::KAVRO_EXE);
+        args.insert(args.begin(), exe);
         std::vector<char*> argv;
         for (auto& a : args) {
             argv.push_back(a.data());
@@ -127,7 +152,7 @@ struct Program {
         argv.push_back(nullptr);
         if (const int error = spawn_program(pid, actions, argv); error != 0) {
             pid = -1;
-            failure = fmt::format("{} could not be started: {}", kavro_test::paths::KAVRO_EXE, std::strerror(error));
+            failure = fmt::format("{} could not be started: {}", exe, std::strerror(error));
         }
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
@@ -190,6 +215,19 @@ TEST(Launch, SecondStartOnTheSameDataFolderSaysSoAndExitsZero) {
     // Another data folder runs alongside; the first still runs and ends cleanly when asked to.
     ::kill(first.pid, SIGTERM);
     EXPECT_EQ(first.wait(), 0);
+}
+
+TEST(Launch, BothEditionsReachTheirFirstFrame) {
+    for (const char* exe : {kavro_test::paths::KAVRO_EXE, kavro_test::paths::KAVRO_AI_EXE}) {
+        SCOPED_TRACE(exe);
+        const kavro_os::folders::TempFolder data_folder("kavro-edition");
+        Program p(data_folder.path(), {}, false, exe);
+        ASSERT_GT(p.pid, 0) << p.failure;
+        const std::string out = p.read_until("kavro: first frame ");
+        EXPECT_NE(out.find("kavro: first frame "), std::string::npos) << out;
+        ::kill(p.pid, SIGTERM);
+        EXPECT_EQ(p.wait(), 0);
+    }
 }
 
 TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {

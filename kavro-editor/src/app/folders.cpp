@@ -71,10 +71,8 @@ FolderEnv FolderEnv::current() {
 }
 
 EditionNames edition_names(std::uint8_t flavor) {
-    if (flavor == 1) {
-        return {"Kavro AI Dev", "Kavro AI Dev Projects"};
-    }
-    return {"Kavro Editor", "Kavro Editor Projects"};
+    const auto& e = flavor::edition(flavor);
+    return {e.data_folder.data(), e.projects_folder.data()};
 }
 
 Folders Folders::from_env_args() { return resolve(FolderEnv::current(), flavor::FLAVOR.load()); }

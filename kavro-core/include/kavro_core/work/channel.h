@@ -5,6 +5,7 @@
 // ends the receiver's loop once the queue is drained.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -40,6 +41,14 @@ class Channel {
     std::optional<T> receive() {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return stopped_ || closed_ || !queue_.empty(); });
+        return take();
+    }
+
+    /// Waits at most `limit` for the next value; none when the time passed, or as `receive` gives none.
+    template <class Rep, class Period>
+    std::optional<T> receive_for(std::chrono::duration<Rep, Period> limit) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_for(lock, limit, [&] { return stopped_ || closed_ || !queue_.empty(); });
         return take();
     }
 

@@ -1,0 +1,40 @@
+#pragma once
+// The assistant's chat tools: one table, carried inside the program, of each tool's name, the description the AI
+// reads and the schema of its arguments. Providers are shown the table as it stands; every call is checked against
+// it before it leaves the thread that received it.
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+
+namespace kavro_ai::tools {
+
+/// The process-wide tool table: 13 objects of "name", "description", "inputSchema", members in the table's
+/// order. Parsed on first use (safe from any thread) and never changed afterwards.
+struct SpecTable {
+    [[nodiscard]] const boost::json::array& operator*() const;
+    [[nodiscard]] const boost::json::array* operator->() const { return &**this; }
+};
+inline constexpr SpecTable SPECS{};
+
+/// True when `name` is, byte for byte, the name of one of the tools.
+[[nodiscard]] bool is_tool(std::string_view name);
+
+/// How long a caller waits for one call of the tool `name` to be answered: 120 s for "set_trailer", 300 s for
+/// "search_again", 330 s for "review_video", 30 s for any other text.
+[[nodiscard]] std::chrono::seconds tool_timeout(std::string_view name);
+
+/// What happens to an argument the tool's schema does not list: refused, or left out of the result.
+enum class Strict { Yes, No };
+
+/// Checks a call's arguments against the tool's schema: null counts as no arguments; types, ranges, lengths (in
+/// UTF-16 code units) and choices as the schema gives them; required members present. The accepted arguments,
+/// unchanged and in their order (3.0 stays 3.0), or "Wrong arguments for <name>." whatever failed.
+[[nodiscard]] tl::expected<boost::json::object, std::string> check_args(std::string_view name,
+                                                                        const boost::json::value& args, Strict strict);
+
+}  // namespace kavro_ai::tools

@@ -1,0 +1,143 @@
+#include "kavro_ai/tools.h"
+
+#include <fmt/format.h>
+#include <boost/json/parse.hpp>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "detail/specs_json.h"
+#include "kavro_core/text.h"
+
+namespace kavro_ai::tools {
+
+namespace json = boost::json;
+
+namespace {
+
+json::array parse_specs() {
+    boost::system::error_code ec;
+    json::value v = json::parse(detail::SPECS_JSON, ec);
+    if (ec || !v.is_array()) {
+        // The table is the program's own; one that does not read is a fault of the build.
+        std::fprintf(stderr, "specs.json does not parse: %s\n", ec ? ec.message().c_str() : "not an array");
+        std::abort();
+    }
+    return std::move(v.as_array());
+}
+
+std::optional<double> number_of(const json::value& v) {
+    switch (v.kind()) {
+        case json::kind::int64:
+            return static_cast<double>(v.get_int64());
+        case json::kind::uint64:
+            return static_cast<double>(v.get_uint64());
+        case json::kind::double_:
+            return v.get_double();
+        default:
+            return std::nullopt;
+    }
+}
+
+// A bound of "minLength"/"maxLength": a non-negative integer, or none when the schema holds anything else.
+std::optional<std::size_t> length_bound(const json::value* v) {
+    if (v == nullptr) return std::nullopt;
+    if (v->is_uint64()) return static_cast<std::size_t>(v->get_uint64());
+    if (v->is_int64() && v->get_int64() >= 0) return static_cast<std::size_t>(v->get_int64());
+    return std::nullopt;
+}
+
+bool type_fits(std::string_view type, const json::value& arg) {
+    const auto n = number_of(arg);
+    if (type == "number") return n && std::isfinite(*n);
+    if (type == "integer") return n && std::isfinite(*n) && std::trunc(*n) == *n;
+    if (type == "string") return arg.is_string();
+    if (type == "boolean") return arg.is_bool();
+    return true;  // a type the table does not use is not checked
+}
+
+bool argument_fits(const json::object& schema, const json::value& arg) {
+    if (const auto* type = schema.if_contains("type"); type != nullptr && type->is_string()) {
+        if (!type_fits(type->get_string(), arg)) return false;
+    }
+    const auto n = number_of(arg);
+    for (const char* key : {"minimum", "maximum"}) {
+        const auto* bound = schema.if_contains(key);
+        if (bound == nullptr) continue;
+        const auto b = number_of(*bound);
+        if (!b) continue;
+        if (!n) return false;
+        if (key[1] == 'i' ? *n < *b : *n > *b) return false;
+    }
+    const auto min_len = length_bound(schema.if_contains("minLength"));
+    const auto max_len = length_bound(schema.if_contains("maxLength"));
+    if (min_len || max_len) {
+        if (!arg.is_string()) return false;
+        const std::size_t units = kavro_core::text::utf16_length(arg.get_string());
+        if ((min_len && units < *min_len) || (max_len && units > *max_len)) return false;
+    }
+    if (const auto* choices = schema.if_contains("enum"); choices != nullptr && choices->is_array()) {
+        bool found = false;
+        for (const auto& c : choices->get_array()) found = found || c == arg;
+        if (!found) return false;
+    }
+    return true;
+}
+
+const json::object* entry_of(std::string_view name) {
+    for (const auto& e : *SPECS) {
+        if (!e.is_object()) continue;
+        const auto* n = e.get_object().if_contains("name");
+        if (n != nullptr && n->is_string() && n->get_string() == name) return &e.get_object();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const json::array& SpecTable::operator*() const {
+    static const json::array specs = parse_specs();
+    return specs;
+}
+
+bool is_tool(std::string_view name) { return entry_of(name) != nullptr; }
+
+std::chrono::seconds tool_timeout(std::string_view name) {
+    if (name == "set_trailer") return std::chrono::seconds(120);
+    if (name == "search_again") return std::chrono::seconds(300);
+    if (name == "review_video") return std::chrono::seconds(330);
+    return std::chrono::seconds(30);
+}
+
+tl::expected<json::object, std::string> check_args(std::string_view name, const json::value& args, Strict strict) {
+    const auto wrong = [&] { return tl::make_unexpected(fmt::format("Wrong arguments for {}.", name)); };
+    const json::object* entry = entry_of(name);
+    if (entry == nullptr) return wrong();
+    static const json::object NO_ARGS;
+    if (!args.is_null() && !args.is_object()) return wrong();
+    const json::object& given = args.is_object() ? args.get_object() : NO_ARGS;
+    const json::value* schema = entry->if_contains("inputSchema");
+    const json::object* schema_object = schema != nullptr && schema->is_object() ? &schema->get_object() : nullptr;
+    const json::value* props = schema_object != nullptr ? schema_object->if_contains("properties") : nullptr;
+    const json::object& properties = props != nullptr && props->is_object() ? props->get_object() : NO_ARGS;
+    if (const auto* required = schema_object != nullptr ? schema_object->if_contains("required") : nullptr;
+        required != nullptr && required->is_array()) {
+        for (const auto& r : required->get_array()) {
+            if (r.is_string() && !given.contains(r.get_string())) return wrong();
+        }
+    }
+    json::object accepted;
+    for (const auto& member : given) {
+        const auto* property = properties.if_contains(member.key());
+        if (property == nullptr) {
+            if (strict == Strict::Yes) return wrong();
+            continue;
+        }
+        if (property->is_object() && !argument_fits(property->get_object(), member.value())) return wrong();
+        accepted.emplace(member.key(), member.value());
+    }
+    return accepted;
+}
+
+}  // namespace kavro_ai::tools
