@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "kavro_os/process.h"
 
 namespace kavro_render::bench {
@@ -19,15 +15,7 @@ namespace kavro_render::bench {
 /// that keeps its budgets adds nothing, so the goal is 0 within the noise of the system's allocator.
 class ResidentGrowth {
   public:
-    /// Gives the heap's free pages back first. Without that, resident memory at the start of a run grew about
-    /// 7.5 MiB a repetition (122 to 197 MiB over 10 runs of the full-frame layer) while with it it stayed at
-    /// 138 to 150 MiB: what an earlier run freed stays resident in the allocator's arenas (the software device's
-    /// worker threads allocate in arenas of their own), not in anything still held.
-    explicit ResidentGrowth(benchmark::State& state, std::int64_t settle = 10) : state_(state), settle_(settle) {
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
-    }
+    explicit ResidentGrowth(benchmark::State& state, std::int64_t settle = 10) : state_(state), settle_(settle) {}
 
     /// Call after each frame.
     void frame() {
