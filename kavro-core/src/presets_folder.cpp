@@ -1,5 +1,9 @@
 #include "kavro_core/presets_folder.h"
 
+#include <cerrno>
+
+#include "kavro_os/fs.h"
+
 #include "kavro_core/fsx.h"
 #include "kavro_core/templates.h"
 #include "kavro_core/text_presets_folder.h"
@@ -95,16 +99,35 @@ FolderState state(const PresetFolder& p) {
     return FolderState{p.folder, def || is_folder(p.folder), def};
 }
 
-std::optional<json::Object> read(const PresetFolder& p) {
+std::optional<json::Object> read(const PresetFolder& p, std::optional<std::string>* said) {
     if (!is_default(p) && !is_folder(p.folder)) return std::nullopt;
     fs::path file = p.folder / "presets.json";
-    auto bytes = fsx::read_file(file);
-    if (!bytes) return json::Object{};
+    const auto aside = [&](std::string_view why) {
+        std::int64_t ms = std::max<std::int64_t>(0, utc::unix_ms(std::chrono::system_clock::now()));
+        const std::string name = fmt::format("{}.{}-{}", "presets.json", why, ms);
+        std::error_code ec;
+        fs::rename(file, p.folder / name, ec);
+        return ec ? std::string() : name;
+    };
+    // No larger file is ever written here; parsing one would take many times its size in memory.
+    auto bytes = kavro_os::read_all(file, MAX_PRESETS_BYTES);
+    if (!bytes) {
+        if (bytes.error().code == EFBIG) {
+            const std::string name = aside("too-large");
+            if (said != nullptr) {
+                *said = name.empty() ? fmt::format("The presets file is larger than {} MB, so it wasn't read.",
+                                                   MAX_PRESETS_BYTES >> 20)
+                                     : fmt::format(
+                                           "The presets file was larger than {} MB, so it was set aside as {} and "
+                                           "your presets from the preferences are in use.",
+                                           MAX_PRESETS_BYTES >> 20, name);
+            }
+        }
+        return json::Object{};
+    }
     auto doc = json::parse(*bytes);
     if (!doc) {
-        std::int64_t ms = std::max<std::int64_t>(0, utc::unix_ms(std::chrono::system_clock::now()));
-        std::error_code ec;
-        fs::rename(file, p.folder / fmt::format("{}.damaged-{}", "presets.json", ms), ec);
+        (void)aside("damaged");
         return json::Object{};
     }
     json::Object out;

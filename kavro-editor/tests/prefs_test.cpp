@@ -87,6 +87,73 @@ TEST_F(PrefsFile, RoundTripKeepsKeysOfOtherParts) {
     }
 }
 
+namespace {
+
+// A kept template of id "tpl-{n as 12 hexadecimal digits}".
+std::string a_template(int n) {
+    return fmt::format(R"({{"v":1,"id":"tpl-{:012x}","name":"T{}","createdAt":"2026-01-02T03:04:05.006Z",)"
+                       R"("frame":"16:9","orientation":"landscape","slots":[{{"length":2,"kind":"image"}}],)"
+                       R"("overlays":[],"effects":[],"music":[]}})",
+                       n, n);
+}
+
+}  // namespace
+
+// A file past the size limit is never parsed: it is set aside under a name of its own, the defaults are used, and
+// the sentence says where it went. A file at the limit is read.
+TEST_F(PrefsFile, AFileTooLargeIsSetAsideWithASentenceAndTheDefaultsAreUsed) {
+    const auto zeros = [](std::uint64_t bytes) {  // a JSON array of zeros of exactly `bytes`
+        std::string text(bytes, '0');
+        text.front() = '[';
+        text.back() = ']';
+        for (std::size_t i = 2; i + 1 < text.size(); i += 2) text[i] = ',';
+        if (text[text.size() - 2] == ',') text[text.size() - 2] = ' ';
+        return text;
+    };
+    write(zeros(kavro_editor::prefs::MAX_PREFS_BYTES + 1));
+    std::optional<std::string> said;
+    const Prefs p = Prefs::load(data, said);
+    EXPECT_TRUE(p.night);
+    EXPECT_TRUE(p.templates.empty());
+    EXPECT_FALSE(fs::exists(data / "kavro-editor.json"));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(data)) aside.push_back(entry.path().filename());
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_TRUE(aside[0].string().starts_with("kavro-editor.json.too-large-")) << aside[0];
+    EXPECT_EQ(fs::file_size(data / aside[0]), kavro_editor::prefs::MAX_PREFS_BYTES + 1) << "kept whole";
+    ASSERT_TRUE(said);
+    EXPECT_EQ(*said, fmt::format("Your preferences file was larger than 16 MB, so it was set aside as {} and the "
+                                 "default preferences are in use.",
+                                 aside[0].string()));
+    fs::remove(data / aside[0]);
+
+    const std::string head = R"({"night":false,"x":)";
+    write(head + zeros(kavro_editor::prefs::MAX_PREFS_BYTES - head.size() - 1) + "}");
+    ASSERT_EQ(fs::file_size(data / "kavro-editor.json"), kavro_editor::prefs::MAX_PREFS_BYTES);
+    said.reset();
+    EXPECT_FALSE(Prefs::load(data, said).night);
+    EXPECT_FALSE(said);
+    EXPECT_TRUE(fs::exists(data / "kavro-editor.json"));
+}
+
+// The lists are held to their lengths when read, not only when added to: the newest first, each id once.
+TEST_F(PrefsFile, ListsAreHeldToTheirLengthsOnLoad) {
+    std::string templates, ids, heads;
+    for (int i = 0; i < 30; ++i) templates += (i ? "," : "") + a_template(i == 3 ? 1 : i);
+    for (int i = 0; i < 250; ++i) ids += fmt::format(R"({}"p{}")", i ? "," : "", i == 5 ? 0 : i);
+    for (int i = 0; i < 250; ++i) heads += fmt::format(R"({}["p{}",{}])", i ? "," : "", i, i);
+    write(fmt::format(R"({{"templates":[{}],"lastOpened":[{}],"playheads":[{}]}})", templates, ids, heads));
+    const Prefs p = Prefs::load(data);
+    ASSERT_EQ(p.templates.size(), kavro_core::templates::MAX_TEMPLATES);
+    EXPECT_EQ(p.templates[0].id, "tpl-000000000000");
+    EXPECT_EQ(p.templates[3].id, "tpl-000000000004") << "the repeated id once, at its newest place";
+    ASSERT_EQ(p.last_opened.size(), kavro_editor::prefs::MAX_LAST_OPENED);
+    EXPECT_EQ(std::count(p.last_opened.begin(), p.last_opened.end(), "p0"), 1);
+    EXPECT_EQ(p.last_opened.back(), "p200");
+    ASSERT_EQ(p.playheads.size(), kavro_editor::prefs::MAX_LAST_OPENED);
+    EXPECT_EQ(p.playheads.back().first, "p199");
+}
+
 TEST(PrefsOpened, MostRecentFirstAndAtMostTwoHundred) {
     Prefs p;
     for (int i = 0; i < 205; ++i) {

@@ -423,6 +423,14 @@ Sheet apng_sheet(std::span<const std::uint8_t> bytes, const std::vector<double>&
     return sheet_from(std::move(*kept), packets.count, step, fitter);
 }
 
+// A picture file's format by its extension, in any case.
+std::optional<d::ImageFormat> format_of_name(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return d::format_of_ext(ext);
+}
+
 }  // namespace
 
 tl::expected<StickerSheet, MediaError> sheet_of(std::span<const std::uint8_t> bytes) {
@@ -467,13 +475,24 @@ std::size_t frame_at(const StickerSheet& sheet, double seconds, bool once) {
     return last;
 }
 
+bool readable_animation(std::size_t count, std::uint32_t width, std::uint32_t height) {
+    return count > 0 && width > 0 && height > 0 && affordable_canvas(count, width, height);
+}
+
+std::optional<PictureSize> picture_size(const std::filesystem::path& path) {
+    const auto format = format_of_name(path);
+    const auto size = format ? d::header_size(path, *format) : std::nullopt;
+    if (!size) return std::nullopt;
+    return PictureSize{size->width, size->height};
+}
+
 std::optional<std::vector<std::uint8_t>> fitted(const std::filesystem::path& path, std::uint32_t width,
                                                 std::uint32_t height) {
-    std::string ext = path.extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    const auto format = d::format_of_ext(ext);
+    const auto format = format_of_name(path);
     if (!format || width == 0 || height == 0) return std::nullopt;
+    // A picture's size is known from its header: one too large is never decoded.
+    const auto size = d::header_size(path, *format);
+    if (!size || std::uint64_t{size->width} * size->height > MAX_FRAME_PIXELS) return std::nullopt;
     const auto bytes = d::read_file(path, probe::MAX_MEDIA_BYTES);
     if (!bytes) return std::nullopt;
     auto picture = d::decode_image(*bytes, *format);

@@ -96,21 +96,43 @@ IoError os_error(const std::error_code& ec) {
     return IoError{ec.value(), ec.message()};
 }
 
+ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        size_ = other.size_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+ReadFile::~ReadFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Io<ReadFile> open_regular(const fs::path& path, std::uint64_t max_bytes) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    // Opened without blocking: opening a FIFO for reading would wait for a writer forever. Reads of a regular
+    // file never wait on the flag.
+    ReadFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0);
+    if (file.fd() < 0) return tl::make_unexpected(os_error(errno));
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0) return tl::make_unexpected(os_error(errno));
+    if (!S_ISREG(st.st_mode)) return tl::make_unexpected(not_regular());
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return tl::make_unexpected(too_large(max_bytes));
+    file.size_ = static_cast<std::uint64_t>(st.st_size);
+    return file;
+}
+
 Io<std::string> read_all(const fs::path& path, std::uint64_t max_bytes) {
     const std::uint64_t limit = max_bytes;
-    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
-    // Opened without blocking: opening a FIFO for reading would wait for a writer forever.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return tl::make_unexpected(os_error(errno));
-    if (!S_ISREG(st.st_mode)) return tl::make_unexpected(not_regular());
-    if (static_cast<std::uint64_t>(st.st_size) > limit) return tl::make_unexpected(too_large(limit));
+    auto file = open_regular(path, limit);
+    if (!file) return tl::make_unexpected(file.error());
     std::string out;
-    out.reserve(static_cast<std::size_t>(st.st_size));
+    out.reserve(static_cast<std::size_t>(file->size()));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = ::read(file->fd(), buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             return tl::make_unexpected(os_error(errno));

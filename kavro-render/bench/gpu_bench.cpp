@@ -260,6 +260,7 @@ void BM_LibraryMix1080p(benchmark::State& state) {
     auto to = r.upload(enc, frame_picture(2, W, H), 1);
     r.finish(std::move(enc));
     double progress = 0;
+    bench::ResidentGrowth rss(state);
     for (auto _ : state) {
         auto e = r.begin();
         if (!r.lab(e, frame, from, to, program, {}, progress, W, H, false)) {
@@ -269,7 +270,9 @@ void BM_LibraryMix1080p(benchmark::State& state) {
         auto rows = r.finish_read(std::move(e), frame);
         benchmark::DoNotOptimize(rows.data());
         progress = progress >= 1 ? 0 : progress + 0.01;
+        rss.frame();
     }
+    rss.report();
 }
 BENCHMARK(BM_LibraryMix1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "resident.h"
+
 namespace kavro_render::bench {
 
 /// CPU time of the whole process so far, in milliseconds.
@@ -18,13 +20,19 @@ inline double process_cpu_ms() {
 }
 
 /// Runs the benchmark's loop over `body` and reports the process's CPU time per iteration as the counter `name`:
-/// on a loaded machine the wall time swings with the load while the work stays.
+/// on a loaded machine the wall time swings with the load while the work stays. Each iteration is one frame of
+/// `ResidentGrowth`.
 template <class Body>
 void timed(benchmark::State& state, Body&& body, const std::string& name) {
+    ResidentGrowth rss(state);
     const double before = process_cpu_ms();
-    for (auto _ : state) body();
+    for (auto _ : state) {
+        body();
+        rss.frame();
+    }
     state.counters[name] =
         (process_cpu_ms() - before) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    rss.report();
 }
 
 }  // namespace kavro_render::bench

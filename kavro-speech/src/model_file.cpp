@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 
 #include "kavro_speech/transcribe.h"
 
@@ -14,6 +16,11 @@ namespace {
 
 constexpr std::uint32_t MAGIC = 0x67676d6c;  // "ggml"
 constexpr std::string_view NOT_A_MODEL = "this file isn't a whisper speech model";
+constexpr std::string_view OTHER_KIND = "this speech model is of a kind this build can't use";
+constexpr std::string_view DAMAGED = "this speech model is damaged";
+
+// The recogniser's spectrogram takes the bins of a 400-sample FFT, 0 to the Nyquist bin.
+constexpr std::int32_t FFT_BINS = 201;
 
 // The eleven sizes after the magic, in file order.
 struct Sizes {
@@ -33,6 +40,39 @@ std::int32_t word_at(std::span<const std::uint8_t> b, std::size_t i) {
 
 bool within(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
 
+// The type of the big weight matrices a model's file type stands for: the kinds the published models and the
+// quantising tool make. Any other file type stops the recogniser outright, in its own table of file types.
+std::optional<ggml_type> weight_type(std::int32_t ftype) {
+    switch (ftype % GGML_QNT_VERSION_FACTOR) {
+        case GGML_FTYPE_MOSTLY_F16:
+            return GGML_TYPE_F16;
+        case GGML_FTYPE_MOSTLY_Q4_0:
+            return GGML_TYPE_Q4_0;
+        case GGML_FTYPE_MOSTLY_Q4_1:
+            return GGML_TYPE_Q4_1;
+        case GGML_FTYPE_MOSTLY_Q5_0:
+            return GGML_TYPE_Q5_0;
+        case GGML_FTYPE_MOSTLY_Q5_1:
+            return GGML_TYPE_Q5_1;
+        case GGML_FTYPE_MOSTLY_Q8_0:
+            return GGML_TYPE_Q8_0;
+        case GGML_FTYPE_MOSTLY_Q2_K:
+            return GGML_TYPE_Q2_K;
+        case GGML_FTYPE_MOSTLY_Q3_K:
+            return GGML_TYPE_Q3_K;
+        case GGML_FTYPE_MOSTLY_Q4_K:
+            return GGML_TYPE_Q4_K;
+        case GGML_FTYPE_MOSTLY_Q5_K:
+            return GGML_TYPE_Q5_K;
+        case GGML_FTYPE_MOSTLY_Q6_K:
+            return GGML_TYPE_Q6_K;
+        default:
+            // A model of 32-bit floats throughout (type 0) keeps its sound kernels in floats, which the
+            // recogniser's convolution stops the program at; published models are 16-bit or quantised.
+            return std::nullopt;
+    }
+}
+
 tl::expected<Sizes, SpeechError> sizes_of(std::span<const std::uint8_t> head) {
     if (head.size() < MODEL_HEADER_BYTES || static_cast<std::uint32_t>(word_at(head, 0)) != MAGIC) {
         return tl::make_unexpected(SpeechError{std::string(NOT_A_MODEL)});
@@ -44,26 +84,91 @@ tl::expected<Sizes, SpeechError> sizes_of(std::span<const std::uint8_t> head) {
     const Sizes s{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10]};
     // The published models: English-only 51864 tokens, multilingual 51865, the third large model 51866; at most
     // 1500 sound and 448 text positions, 1280 wide, 20 heads, 32 layers, 80 or 128 mel bands.
-    const bool ok =
-        within(s.n_vocab, 51864, 51866) && within(s.n_audio_ctx, 1, 1500) && within(s.n_text_ctx, 1, 448) &&
-        within(s.n_audio_state, 1, 1280) && s.n_text_state == s.n_audio_state && within(s.n_audio_head, 1, 20) &&
-        within(s.n_text_head, 1, 20) && s.n_audio_state % s.n_audio_head == 0 && s.n_text_state % s.n_text_head == 0 &&
-        within(s.n_audio_layer, 1, 32) && within(s.n_text_layer, 1, 32) && (s.n_mels == 80 || s.n_mels == 128) &&
-        within(s.ftype, 1, 100 * GGML_QNT_VERSION_FACTOR) && s.ftype % GGML_QNT_VERSION_FACTOR != 0;
-    // A model of 32-bit floats throughout (type 0) keeps its sound kernels in floats, which the recogniser's
-    // convolution stops the program at; published models are 16-bit or quantised.
-    if (!ok) {
-        return tl::make_unexpected(SpeechError{"this speech model is of a kind this build can't use"});
+    const bool ok = within(s.n_vocab, 51864, 51866) && within(s.n_audio_ctx, 1, 1500) && within(s.n_text_ctx, 1, 448) &&
+                    within(s.n_audio_state, 1, 1280) && s.n_text_state == s.n_audio_state &&
+                    within(s.n_audio_head, 1, 20) && within(s.n_text_head, 1, 20) &&
+                    s.n_audio_state % s.n_audio_head == 0 && s.n_text_state % s.n_text_head == 0 &&
+                    within(s.n_audio_layer, 1, 32) && within(s.n_text_layer, 1, 32) &&
+                    (s.n_mels == 80 || s.n_mels == 128) && within(s.ftype, 1, 100 * GGML_QNT_VERSION_FACTOR);
+    const auto wtype = ok ? weight_type(s.ftype) : std::nullopt;
+    // Quantised weights come in blocks along a matrix's rows, and every row of a weight matrix is the model's
+    // width (or four times it) long: the recogniser stops the program at a row that ends inside a block.
+    if (!wtype || s.n_audio_state % ggml_blck_size(*wtype) != 0) {
+        return tl::make_unexpected(SpeechError{std::string(OTHER_KIND)});
     }
     return s;
 }
 
-// The weights of the big matrices the sizes call for: the token table and, per layer, the attention and the
-// feed-forward matrices (4 + 8 of the width squared in the encoder, 8 + 8 in the decoder).
-std::uint64_t weight_count(const Sizes& s) {
-    const auto w = static_cast<std::uint64_t>(s.n_audio_state);
-    return static_cast<std::uint64_t>(s.n_vocab) * w + static_cast<std::uint64_t>(s.n_audio_layer) * 12 * w * w +
-           static_cast<std::uint64_t>(s.n_text_layer) * 16 * w * w;
+// One tensor the recogniser makes for the sizes: its type and its four dimensions (unused ones 1). It reads each
+// only once; `seen` marks the one read.
+struct Tensor {
+    ggml_type type;
+    std::array<std::int64_t, 4> ne;
+    bool seen = false;
+};
+using Tensors = std::map<std::string, Tensor, std::less<>>;
+
+// Every tensor the recogniser makes for a model of these sizes, by name, exactly as it makes them: the big
+// matrices and the token table in the weight type, the convolution kernels in 16-bit floats, everything else in
+// 32-bit floats.
+Tensors tensors_of(const Sizes& s) {
+    const ggml_type w = *weight_type(s.ftype);
+    const ggml_type f32 = GGML_TYPE_F32;
+    const std::int64_t n = s.n_audio_state;
+    Tensors t;
+    const auto add = [&t](std::string name, ggml_type type, std::int64_t a, std::int64_t b = 1, std::int64_t c = 1) {
+        t.emplace(std::move(name), Tensor{type, {a, b, c, 1}});
+    };
+    add("encoder.positional_embedding", f32, n, s.n_audio_ctx);
+    add("encoder.conv1.weight", GGML_TYPE_F16, 3, s.n_mels, n);
+    add("encoder.conv1.bias", f32, 1, n);
+    add("encoder.conv2.weight", GGML_TYPE_F16, 3, n, n);
+    add("encoder.conv2.bias", f32, 1, n);
+    add("encoder.ln_post.weight", f32, n);
+    add("encoder.ln_post.bias", f32, n);
+    // A layer's attention and feed-forward tensors, under `at` ("encoder.blocks.0.attn" …).
+    const auto attention = [&](const std::string& at) {
+        add(at + "_ln.weight", f32, n);
+        add(at + "_ln.bias", f32, n);
+        add(at + ".query.weight", w, n, n);
+        add(at + ".query.bias", f32, n);
+        add(at + ".key.weight", w, n, n);
+        add(at + ".value.weight", w, n, n);
+        add(at + ".value.bias", f32, n);
+        add(at + ".out.weight", w, n, n);
+        add(at + ".out.bias", f32, n);
+    };
+    const auto layer = [&](const std::string& at) {
+        add(at + "mlp_ln.weight", f32, n);
+        add(at + "mlp_ln.bias", f32, n);
+        add(at + "mlp.0.weight", w, n, 4 * n);
+        add(at + "mlp.0.bias", f32, 4 * n);
+        add(at + "mlp.2.weight", w, 4 * n, n);
+        add(at + "mlp.2.bias", f32, n);
+        attention(at + "attn");
+    };
+    for (std::int32_t i = 0; i < s.n_audio_layer; ++i) {
+        layer("encoder.blocks." + std::to_string(i) + ".");
+    }
+    add("decoder.positional_embedding", f32, n, s.n_text_ctx);
+    add("decoder.token_embedding.weight", w, n, s.n_vocab);
+    add("decoder.ln.weight", f32, n);
+    add("decoder.ln.bias", f32, n);
+    for (std::int32_t i = 0; i < s.n_text_layer; ++i) {
+        const std::string at = "decoder.blocks." + std::to_string(i) + ".";
+        layer(at);
+        attention(at + "cross_attn");
+    }
+    return t;
+}
+
+// The bytes of a tensor of `type` and dimensions `ne`, whose rows are whole blocks.
+std::uint64_t bytes_of(ggml_type type, const std::array<std::int64_t, 4>& ne) {
+    std::uint64_t rows = 1;
+    for (std::size_t i = 1; i < ne.size(); ++i) {
+        rows *= static_cast<std::uint64_t>(ne[i]);
+    }
+    return rows * ggml_row_size(type, ne[0]);
 }
 
 bool read_i32(std::istream& in, std::int32_t& v) {
@@ -85,40 +190,38 @@ bool skip(std::istream& in, std::uint64_t n, std::uint64_t& left) {
     return static_cast<bool>(in);
 }
 
-// One tensor record: n_dims, name length, type, the dimensions, the name and the data. False when damaged.
-bool tensor_record(std::istream& in, std::uint64_t& left) {
+// One tensor record: n_dims, name length, type, the dimensions, the name and the data. It must be one of the
+// tensors the sizes call for, not read before, of its type and dimensions, with all of its data in the file.
+bool tensor_record(std::istream& in, std::uint64_t& left, Tensors& tensors) {
     std::int32_t dims = 0, name_len = 0, type = 0;
     if (left < 12 || !read_i32(in, dims) || !read_i32(in, name_len) || !read_i32(in, type)) {
         return false;
     }
     left -= 12;
-    if (!within(dims, 1, 4) || !within(name_len, 1, 256) || !within(type, 0, GGML_TYPE_COUNT - 1)) {
+    // The longest name of a published model is 45 bytes.
+    if (!within(dims, 1, 4) || !within(name_len, 1, 64)) {
         return false;
     }
-    const auto t = static_cast<ggml_type>(type);
-    const std::size_t type_size = ggml_type_size(t);
-    const std::int64_t block = ggml_blck_size(t);
-    if (type_size == 0 || block <= 0) {
-        return false;
-    }
-    std::int64_t elements = 1;
+    std::array<std::int64_t, 4> ne{1, 1, 1, 1};
     for (std::int32_t i = 0; i < dims; ++i) {
-        std::int32_t ne = 0;
-        if (left < 4 || !read_i32(in, ne)) {
+        std::int32_t d = 0;
+        if (left < 4 || !read_i32(in, d)) {
             return false;
         }
         left -= 4;
-        // The recogniser counts elements in 32 bits.
-        if (ne < 1 || elements > std::numeric_limits<std::int32_t>::max() / ne) {
-            return false;
-        }
-        elements *= ne;
+        ne[static_cast<std::size_t>(i)] = d;
     }
-    if (elements % block != 0) {
+    std::string name(static_cast<std::size_t>(name_len), '\0');
+    if (left < name.size() || !in.read(name.data(), name_len)) {
         return false;
     }
-    const auto bytes = static_cast<std::uint64_t>(elements / block) * type_size;
-    return skip(in, static_cast<std::uint64_t>(name_len), left) && skip(in, bytes, left);
+    left -= name.size();
+    const auto it = tensors.find(name);
+    if (it == tensors.end() || it->second.seen || it->second.ne != ne || type != it->second.type) {
+        return false;
+    }
+    it->second.seen = true;
+    return skip(in, bytes_of(it->second.type, ne), left);
 }
 
 }  // namespace
@@ -163,13 +266,14 @@ tl::expected<void, SpeechError> check_model_stream(std::istream& in) {
     if (!sizes) {
         return tl::make_unexpected(sizes.error());
     }
-    const auto damaged = [] { return tl::make_unexpected(SpeechError{"this speech model is damaged"}); };
+    const auto damaged = [] { return tl::make_unexpected(SpeechError{std::string(DAMAGED)}); };
+    // The mel filters: one row of FFT bins per band the encoder takes.
     std::int32_t n_mel = 0, n_fft = 0, n_tokens = 0;
     if (left < 8 || !read_i32(in, n_mel) || !read_i32(in, n_fft)) {
         return damaged();
     }
     left -= 8;
-    if (!within(n_mel, 1, 256) || !within(n_fft, 1, 1024) ||
+    if (n_mel != sizes->n_mels || n_fft != FFT_BINS ||
         !skip(in, static_cast<std::uint64_t>(n_mel) * static_cast<std::uint64_t>(n_fft) * 4, left)) {
         return damaged();
     }
@@ -187,18 +291,18 @@ tl::expected<void, SpeechError> check_model_stream(std::istream& in) {
             return damaged();
         }
     }
-    // Every published model has a few hundred tensors at most; a thousand bounds the walk.
-    int records = 0;
-    const std::uint64_t weights_from = left;
+    // The recogniser sets aside room for every tensor of the sizes before it reads any, and loads what the file
+    // holds in any order; a tensor it never reads stays as it was set aside. So the file must hold each of them
+    // exactly once, whole, and nothing else: then what it sets aside is what the file holds.
+    Tensors tensors = tensors_of(*sizes);
+    std::size_t read = 0;
     while (left > 0) {
-        if (++records > 1000 || !tensor_record(in, left)) {
+        if (read == tensors.size() || !tensor_record(in, left, tensors)) {
             return damaged();
         }
+        ++read;
     }
-    // The recogniser sets aside room for every weight the sizes call for before it reads them; a short file that
-    // claims a large model would have it take gigabytes. Even the most compressed models keep a quarter byte a
-    // weight.
-    if (records == 0 || weights_from < weight_count(*sizes) / 4) {
+    if (read != tensors.size()) {
         return damaged();
     }
     in.clear();

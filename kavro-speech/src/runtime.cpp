@@ -1,5 +1,7 @@
 #include "kavro_speech/runtime.h"
 
+#include "detail/file_stream.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,17 +166,12 @@ tl::expected<Model, SpeechError> Model::from_bytes(std::span<const std::uint8_t>
 }
 
 tl::expected<Model, SpeechError> Model::from_file(const std::filesystem::path& path, const SessionSettings& settings) {
-    auto env = ort_env();
-    if (!env) {
-        return tl::make_unexpected(env.error());
+    // Read here rather than by the runtime, which opens whatever the path names and would wait on a FIFO forever.
+    const auto bytes = kavro_os::read_all(path, MAX_MODEL_BYTES);
+    if (!bytes) {
+        return tl::make_unexpected(detail::unreadable_model(path, bytes.error(), MAX_MODEL_BYTES));
     }
-    try {
-        const auto options = options_for(settings);
-        Ort::Session session(**env, path.c_str(), options);
-        return Model(std::make_unique<Impl>(Impl{std::move(session)}));
-    } catch (const Ort::Exception& e) {
-        return tl::make_unexpected(SpeechError{std::string(e.what())});
-    }
+    return from_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), settings);
 }
 
 tl::expected<std::vector<float>, SpeechError> Model::run(const FloatInput& input, std::string_view output) const {

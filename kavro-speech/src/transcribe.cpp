@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
+#include "detail/file_stream.h"
 #include "detail/model_file.h"
 #include "kavro_os/process.h"
 
@@ -23,6 +23,9 @@ constexpr std::array<SpeechModel, 2> MODELS = {{
     {"Better", "ggml-small-q5_1.bin", "whisper", 190'085'487},
 }};
 
+// The largest speech model file opened: the largest published model, in 16-bit floats, is 3.1 GB.
+constexpr std::uint64_t MAX_WHISPER_BYTES = std::uint64_t{4} << 30;
+
 // The recogniser's own messages would fill the program's error stream; its failures come back as values.
 void quiet(ggml_log_level, const char*, void*) {}
 
@@ -32,11 +35,11 @@ struct ContextFree {
 using Context = std::unique_ptr<whisper_context, ContextFree>;
 
 tl::expected<Context, SpeechError> open_model(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return tl::make_unexpected(
-            SpeechError{fmt::format("the speech model {} couldn't be opened", path.filename().string())});
+    auto file = kavro_os::open_regular(path, MAX_WHISPER_BYTES);
+    if (!file) {
+        return tl::make_unexpected(detail::unreadable_model(path, file.error(), MAX_WHISPER_BYTES));
     }
+    detail::FileStream in(std::move(*file));
     if (auto checked = detail::check_model_stream(in); !checked) {
         return tl::make_unexpected(checked.error());
     }

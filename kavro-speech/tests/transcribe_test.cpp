@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <thread>
 
+#include "detail/model_file.h"
 #include "kavro_os/temp_folder.h"
 #include "whisper_model.h"
 
@@ -158,6 +160,113 @@ TEST_F(WeightlessModel, FilesThatAreNotModelsAndUnknownLanguagesAreRefusedInWord
     const auto klingon = transcribe_on(quick_, samples, "tlh", {}, stop);
     ASSERT_FALSE(klingon);
     EXPECT_EQ(klingon.error(), "the speech model doesn't know the language \"tlh\"");
+}
+
+// Files whose sizes and records the recogniser's loader would stop the program at (a row of quantised weights that
+// ends inside a block, a file type it has no weights for), or would load with a tensor left unread or read past
+// the spectrogram's bins: the structure check refuses each before the loader sees it.
+TEST(SpeechModelFiles, FilesTheLoaderWouldStopAtOrLoadHalfAreRefused) {
+    const kavro_os::folders::TempFolder folder("kavro-whisper-hostile");
+    using testing::Record;
+    const auto every_matrix = [](std::int32_t type) {
+        return [type](std::vector<Record>& records) {
+            for (Record& r : records) {
+                if (r.ne.size() == 2 && r.name.ends_with("weight")) r.type = type;
+            }
+        };
+    };
+    const auto record = [](std::string_view name, std::function<void(Record&)> change) {
+        return [name = std::string(name), change](std::vector<Record>& records) {
+            for (Record& r : records) {
+                if (r.name == name) change(r);
+            }
+        };
+    };
+    struct Case {
+        std::string name;
+        testing::Shape shape;
+        std::string_view says;
+    };
+    const auto shape = [](std::int32_t ftype, std::int32_t state, std::function<void(std::vector<Record>&)> edit) {
+        testing::Shape s;
+        s.ftype = ftype;
+        s.state = state;
+        s.tokens = 0;
+        s.edit = std::move(edit);
+        return s;
+    };
+    constexpr std::string_view KIND = "of a kind this build can't use", DAMAGED = "is damaged";
+    std::vector<Case> cases = {
+        // Quantised models whose rows are shorter than a block, their records written as 16-bit floats.
+        {"q4_0 one wide", shape(2, 1, every_matrix(testing::F16)), KIND},
+        {"q5_0 one wide", shape(8, 1, every_matrix(testing::F16)), KIND},
+        {"q5_1 sixteen wide", shape(9, 16, every_matrix(testing::F16)), KIND},
+        // File types the loader has no weight type for.
+        {"file type 4", shape(4, 64, {}), KIND},
+        {"file type 5", shape(5, 64, {}), KIND},
+        {"file type 15", shape(15, 64, {}), KIND},
+        // Records that are not the tensors the sizes call for.
+        {"matrices of another type", shape(2, 64, every_matrix(testing::F16)), DAMAGED},
+        {"a tensor missing",
+         shape(1, 64,
+               [](std::vector<Record>& r) {
+                   std::erase_if(r, [](const Record& x) { return x.name == "decoder.ln.bias"; });
+               }),
+         DAMAGED},
+        {"a tensor twice, another never",
+         shape(1, 64, record("decoder.ln.bias", [](Record& r) { r.name = "decoder.ln.weight"; })), DAMAGED},
+        {"a tensor of no model",
+         shape(1, 64, record("decoder.ln.bias", [](Record& r) { r.name = "decoder.ln.extra"; })), DAMAGED},
+        {"a matrix turned",
+         shape(1, 64, record("encoder.blocks.0.mlp.0.weight", [](Record& r) { std::swap(r.ne[0], r.ne[1]); })),
+         DAMAGED},
+        {"a tensor with a fifth dimension",
+         shape(1, 64,
+               record("decoder.ln.bias",
+                      [](Record& r) {
+                          r.ne = {64, 1, 1, 1, 1};
+                      })),
+         DAMAGED},
+        {"the token table in floats",
+         shape(1, 64, record("decoder.token_embedding.weight", [](Record& r) { r.type = testing::F32; })), DAMAGED},
+    };
+    testing::Shape bands = shape(1, 64, {});
+    bands.filter_bands = 40;
+    cases.push_back({"fewer filter bands than the encoder takes", bands, DAMAGED});
+    testing::Shape bins = shape(1, 64, {});
+    bins.fft_bins = 200;
+    cases.push_back({"filters of other bins", bins, DAMAGED});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder.path() / "model.bin";
+        testing::write_whisper(file, c.shape);
+        std::ifstream in(file, std::ios::binary);
+        const auto checked = detail::check_model_stream(in);
+        EXPECT_FALSE(checked);
+        if (!checked) {
+            EXPECT_NE(checked.error().message.find(c.says), std::string::npos) << checked.error();
+        }
+    }
+}
+
+// Quantised models of the published kinds, rows of whole blocks, pass the check and load.
+TEST(SpeechModelFiles, QuantisedModelsLoad) {
+    const testing::TwoCores two_cores;
+    const kavro_os::folders::TempFolder folder("kavro-whisper-quantised");
+    const std::atomic<bool> stop{false};
+    const std::vector<float> short_sound(SPEECH_RATE / 20, 0.0F);  // too short to hear: only the loading runs
+    for (const std::int32_t ftype : {2, 7, 8, 9, 1002, 2009}) {
+        SCOPED_TRACE(ftype);
+        testing::Shape shape;
+        shape.ftype = ftype;
+        const fs::path file = folder.path() / "model.bin";
+        testing::write_whisper(file, shape);
+        std::ifstream in(file, std::ios::binary);
+        const auto checked = detail::check_model_stream(in);
+        EXPECT_TRUE(checked) << checked.error();
+        const auto heard = transcribe_on(file, short_sound, "en", {}, stop);
+        EXPECT_TRUE(heard) << heard.error();
+    }
 }
 
 TEST(SpeechWords, TrimmedInSpeakingOrderAndHeldInsideTheClip) {

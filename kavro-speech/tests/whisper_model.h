@@ -1,7 +1,8 @@
 // A weightless whisper speech model written at test time: the real ggml layout (header, mel filters, vocabulary
 // and every tensor the recogniser expects, at their real shapes) with one layer each way, 64 wide, a vocabulary of
 // made-up words, and every weight 0, stored as a 16-bit model is. No published model can be had here; this one proves
-// the loading, running and word-timing code.
+// the loading, running and word-timing code. `write_whisper` also writes it quantised, of other sizes, or with
+// chosen records changed, for the structure check's tests and the fuzz target's seeds.
 #pragma once
 
 #include <sched.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,9 +57,72 @@ class TwoCores {
     bool pinned_ = false;
 };
 
-inline void write_weightless_whisper(const std::filesystem::path& path, Decoding decoding = Decoding::Zero) {
-    constexpr std::int32_t VOCAB = 51865, AUDIO_CTX = 1500, STATE = 64, HEADS = 1, LAYERS = 1, TEXT_CTX = 448,
-                           MELS = 80, F32 = 0, F16 = 1;
+/// One tensor record as the file holds it: name, dimensions (innermost first) and ggml type number.
+struct Record {
+    std::string name;
+    std::vector<std::int32_t> ne;
+    std::int32_t type = 0;
+};
+
+/// The ggml type numbers the writer knows, with their block of weights and its bytes.
+inline constexpr std::int32_t F32 = 0, F16 = 1, Q4_0 = 2, Q5_0 = 6, Q5_1 = 7, Q8_0 = 8;
+
+/// The weights of one block of a type, and the bytes of that block.
+inline std::pair<std::size_t, std::size_t> block_of(std::int32_t type) {
+    switch (type) {
+        case F32:
+            return {1, 4};
+        case F16:
+            return {1, 2};
+        case Q4_0:
+            return {32, 18};
+        case Q5_0:
+            return {32, 22};
+        case Q5_1:
+            return {32, 24};
+        case Q8_0:
+            return {32, 34};
+        default:
+            return {1, 1};
+    }
+}
+
+/// What a written model looks like. The defaults give the model described at the top: 16-bit, 64 wide, one layer
+/// each way, the full vocabulary.
+struct Shape {
+    std::int32_t ftype = 1;  ///< the header's file type: 1 16-bit, 2 q4_0, 7 q8_0, 8 q5_0, 9 q5_1 …
+    std::int32_t state = 64;
+    std::int32_t audio_ctx = 1500;
+    std::int32_t text_ctx = 448;
+    std::int32_t mel_bands = 80;     ///< of the header (the encoder's input)
+    std::int32_t filter_bands = 80;  ///< of the mel filters
+    std::int32_t fft_bins = 201;     ///< of the mel filters
+    std::int32_t tokens = 50257;     ///< text tokens listed (the recogniser makes up the others)
+    Decoding decoding = Decoding::Zero;
+    /// Changes the tensor records (their names, dimensions, types, which and how many) before they are written;
+    /// each record's data is then as long as its dimensions and type call for.
+    std::function<void(std::vector<Record>&)> edit;
+};
+
+/// The ggml type of a model's weight matrices for its file type.
+inline std::int32_t matrix_type(std::int32_t ftype) {
+    switch (ftype % 1000) {  // the thousands count quantisation versions
+        case 2:
+            return Q4_0;
+        case 7:
+            return Q8_0;
+        case 8:
+            return Q5_0;
+        case 9:
+            return Q5_1;
+        default:
+            return F16;
+    }
+}
+
+inline void write_whisper(const std::filesystem::path& path, const Shape& shape) {
+    constexpr std::int32_t VOCAB = 51865, HEADS = 1, LAYERS = 1;
+    const std::int32_t s = shape.state;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const auto i32 = [&out](std::int32_t v) {
         for (int k = 0; k < 4; ++k) {
@@ -73,53 +138,30 @@ inline void write_weightless_whisper(const std::filesystem::path& path, Decoding
         }
     };
     i32(0x67676d6c);
-    for (const std::int32_t v : {VOCAB, AUDIO_CTX, STATE, HEADS, LAYERS, TEXT_CTX, STATE, HEADS, LAYERS, MELS, F16}) {
+    for (const std::int32_t v :
+         {VOCAB, shape.audio_ctx, s, HEADS, LAYERS, shape.text_ctx, s, HEADS, LAYERS, shape.mel_bands, shape.ftype}) {
         i32(v);
     }
-    i32(MELS);  // mel filters: bands × FFT bins
-    i32(201);
-    zeros(std::size_t{MELS} * 201 * 4);
+    i32(shape.filter_bands);  // mel filters: bands × FFT bins
+    i32(shape.fft_bins);
+    zeros(static_cast<std::size_t>(shape.filter_bands) * static_cast<std::size_t>(shape.fft_bins) * 4);
     // The text tokens of a multilingual model (the recogniser names the special tokens after them itself): the
     // blank, " -" and " '" it looks up by text where the real vocabulary has them, the others words of their own.
-    constexpr std::int32_t TEXT_TOKENS = 50257;
-    i32(TEXT_TOKENS);
-    for (std::int32_t i = 0; i < TEXT_TOKENS; ++i) {
+    i32(shape.tokens);
+    for (std::int32_t i = 0; i < shape.tokens; ++i) {
         const std::string text = i == 220 ? " " : i == 532 ? " -" : i == 705 ? " '" : " w" + std::to_string(i);
         i32(static_cast<std::int32_t>(text.size()));
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    // One value set in a tensor of zeros: its element and its stored bytes.
-    struct Set {
-        std::size_t at = 0;
-        std::uint32_t bits = 0;
+    // The records as the recogniser expects them: the weight matrices in the file type's own type, the kernels in
+    // half floats, everything else in floats.
+    const std::int32_t matrices = matrix_type(shape.ftype);
+    std::vector<Record> records;
+    const auto tensor = [&](const std::string& name, std::vector<std::int32_t> ne) {
+        const bool weight = name.ends_with("weight");
+        const std::int32_t type = weight && ne.size() == 2 ? matrices : weight && ne.size() == 3 ? F16 : F32;
+        records.push_back({name, std::move(ne), type});
     };
-    const auto tensor = [&](const std::string& name, std::vector<std::int32_t> ne, std::optional<Set> set = {}) {
-        i32(static_cast<std::int32_t>(ne.size()));
-        i32(static_cast<std::int32_t>(name.size()));
-        // As in a 16-bit model: the weight matrices and kernels in half floats, everything else in floats.
-        const bool half = ne.size() >= 2 && name.ends_with("weight");
-        i32(half ? F16 : F32);
-        std::size_t n = 1;
-        for (const std::int32_t d : ne) {
-            i32(d);
-            n *= static_cast<std::size_t>(d);
-        }
-        out.write(name.data(), static_cast<std::streamsize>(name.size()));
-        const std::size_t width = half ? 2 : 4;
-        if (!set) {
-            zeros(n * width);
-            return;
-        }
-        zeros(set->at * width);
-        for (std::size_t k = 0; k < width; ++k) {
-            out.put(static_cast<char>((set->bits >> (8 * k)) & 0xff));
-        }
-        zeros((n - set->at - 1) * width);
-    };
-    const bool ends = decoding == Decoding::EndsAtOnce;
-    constexpr std::int32_t END_OF_TEXT = 50257;  // of a multilingual vocabulary
-    constexpr std::uint32_t ONE_F32 = 0x3f800000, TWENTY_F16 = 0x4d00;
-    const std::int32_t s = STATE;
     const auto block = [&](const std::string& at, bool cross) {
         const std::vector<std::pair<std::string, std::vector<std::int32_t>>> self = {
             {"mlp_ln.weight", {s}},   {"mlp_ln.bias", {s}},         {"mlp.0.weight", {s, 4 * s}},
@@ -135,8 +177,8 @@ inline void write_weightless_whisper(const std::filesystem::path& path, Decoding
             }
         }
     };
-    tensor("encoder.positional_embedding", {s, AUDIO_CTX});
-    tensor("encoder.conv1.weight", {3, MELS, s});
+    tensor("encoder.positional_embedding", {s, shape.audio_ctx});
+    tensor("encoder.conv1.weight", {3, shape.mel_bands, s});
     tensor("encoder.conv1.bias", {1, s});
     tensor("encoder.conv2.weight", {3, s, s});
     tensor("encoder.conv2.bias", {1, s});
@@ -145,14 +187,57 @@ inline void write_weightless_whisper(const std::filesystem::path& path, Decoding
     for (int i = 0; i < LAYERS; ++i) {
         block("encoder.blocks." + std::to_string(i) + ".", false);
     }
-    tensor("decoder.positional_embedding", {s, TEXT_CTX});
-    tensor("decoder.token_embedding.weight", {s, VOCAB},
-           ends ? std::optional<Set>(Set{std::size_t{END_OF_TEXT} * s, TWENTY_F16}) : std::nullopt);
+    tensor("decoder.positional_embedding", {s, shape.text_ctx});
+    tensor("decoder.token_embedding.weight", {s, VOCAB});
     tensor("decoder.ln.weight", {s});
-    tensor("decoder.ln.bias", {s}, ends ? std::optional<Set>(Set{0, ONE_F32}) : std::nullopt);
+    tensor("decoder.ln.bias", {s});
     for (int i = 0; i < LAYERS; ++i) {
         block("decoder.blocks." + std::to_string(i) + ".", true);
     }
+    if (shape.edit) {
+        shape.edit(records);
+    }
+    // One value set in a tensor of zeros: its element and its stored bytes.
+    struct Set {
+        std::size_t at = 0;
+        std::uint32_t bits = 0;
+    };
+    const bool ends = shape.decoding == Decoding::EndsAtOnce;
+    constexpr std::int32_t END_OF_TEXT = 50257;  // of a multilingual vocabulary
+    constexpr std::uint32_t ONE_F32 = 0x3f800000, TWENTY_F16 = 0x4d00;
+    for (const Record& r : records) {
+        i32(static_cast<std::int32_t>(r.ne.size()));
+        i32(static_cast<std::int32_t>(r.name.size()));
+        i32(r.type);
+        std::size_t n = 1;
+        for (const std::int32_t d : r.ne) {
+            i32(d);
+            n *= static_cast<std::size_t>(d);
+        }
+        out.write(r.name.data(), static_cast<std::streamsize>(r.name.size()));
+        const auto [weights, bytes] = block_of(r.type);
+        std::optional<Set> set;
+        if (ends && r.name == "decoder.token_embedding.weight" && r.type == F16) {
+            set = Set{std::size_t{END_OF_TEXT} * static_cast<std::size_t>(s), TWENTY_F16};
+        } else if (ends && r.name == "decoder.ln.bias" && r.type == F32) {
+            set = Set{0, ONE_F32};
+        }
+        if (!set) {
+            zeros(n / weights * bytes);
+            continue;
+        }
+        zeros(set->at * bytes);
+        for (std::size_t k = 0; k < bytes; ++k) {
+            out.put(static_cast<char>((set->bits >> (8 * k)) & 0xff));
+        }
+        zeros((n - set->at - 1) * bytes);
+    }
+}
+
+inline void write_weightless_whisper(const std::filesystem::path& path, Decoding decoding = Decoding::Zero) {
+    Shape shape;
+    shape.decoding = decoding;
+    write_whisper(path, shape);
 }
 
 }  // namespace kavro_speech::testing

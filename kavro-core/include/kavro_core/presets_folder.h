@@ -62,8 +62,10 @@ inline constexpr std::size_t MAX_PRESETS_BYTES = 8'388'608;
 [[nodiscard]] FolderState state(const PresetFolder& p);
 
 /// The preset lists in file order, unknown keys dropped; empty when there is no file or it is damaged
-/// (a damaged file is set aside as "presets.json.damaged-{ms}"); none when a chosen folder is missing.
-[[nodiscard]] std::optional<json::Object> read(const PresetFolder& p);
+/// (a damaged file is set aside as "presets.json.damaged-{ms}") or larger than `MAX_PRESETS_BYTES` (set aside
+/// unread as "presets.json.too-large-{ms}", and `said`, when given, gets the sentence saying so); none when a
+/// chosen folder is missing.
+[[nodiscard]] std::optional<json::Object> read(const PresetFolder& p, std::optional<std::string>* said = nullptr);
 
 /// Keeps the lists as "presets.json" (at most 8 MB).
 [[nodiscard]] tl::expected<void, CoreError> write(const PresetFolder& p, const json::Object& lists);

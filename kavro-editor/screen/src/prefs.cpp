@@ -1,8 +1,12 @@
 #include "kavro_editor/prefs.h"
 
 #include <fmt/format.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <set>
 
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
@@ -19,6 +23,18 @@ namespace json = kavro_core::json;
 namespace fs = std::filesystem;
 
 namespace preferences = kavro_core::preferences;
+
+// The first `most` entries of a list, each key once (the first kept): the lists are newest first.
+template <typename T, typename Key>
+std::vector<T> held(std::vector<T> list, std::size_t most, Key key) {
+    std::set<std::string> seen;
+    std::vector<T> out;
+    for (auto& entry : list) {
+        if (out.size() == most) break;
+        if (seen.insert(std::string(key(entry))).second) out.push_back(std::move(entry));
+    }
+    return out;
+}
 
 std::optional<Prefs> read(const json::Object& o) {
     const auto home = preferences::home_of(o);
@@ -37,11 +53,25 @@ std::optional<Prefs> read(const json::Object& o) {
         p.sort = *key;
     }
     p.next_shape = home->next_shape.value_or(p.next_shape);
-    p.last_opened = home->last_opened.value_or(p.last_opened);
-    p.playheads = home->playheads.value_or(p.playheads);
-    p.templates = home->templates.value_or(p.templates);
+    p.last_opened = held(home->last_opened.value_or(p.last_opened), MAX_LAST_OPENED, [](const auto& id) { return id; });
+    p.playheads = held(home->playheads.value_or(p.playheads), MAX_LAST_OPENED, [](const auto& e) { return e.first; });
+    p.templates = held(home->templates.value_or(p.templates), kavro_core::templates::MAX_TEMPLATES,
+                       [](const auto& t) { return t.id; });
     p.kept = json::to_text(preferences::without_home(o));
     return p;
+}
+
+// A file of `name` in `data` moved out of the way, as "{name}.too-large-{ms}"; its new name, or none when it
+// couldn't be moved.
+std::optional<std::string> set_aside(const fs::path& data, std::string_view name) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::string aside = fmt::format("{}.too-large-{}", name, std::max<std::int64_t>(ms, 0));
+    std::error_code ec;
+    fs::rename(data / name, data / aside, ec);
+    if (ec) return std::nullopt;
+    return aside;
 }
 
 }  // namespace
@@ -71,8 +101,25 @@ tl::expected<SortKey, EditorError> sort_from_json(std::string_view text) {
 }
 
 Prefs Prefs::load(const fs::path& data) {
-    const auto text = kavro_os::folders::read_text(data / FILE_NAME);
+    std::optional<std::string> said;
+    return load(data, said);
+}
+
+Prefs Prefs::load(const fs::path& data, std::optional<std::string>& said) {
+    // Bounded before it is parsed: a parsed document takes many times the memory of its text.
+    const auto text = kavro_os::read_all(data / FILE_NAME, MAX_PREFS_BYTES);
     if (!text) {
+        if (text.error().code == EFBIG) {
+            const auto aside = set_aside(data, FILE_NAME);
+            said = aside ? fmt::format(
+                               "Your preferences file was larger than {} MB, so it was set aside as {} "
+                               "and the default preferences are in use.",
+                               MAX_PREFS_BYTES >> 20, *aside)
+                         : fmt::format(
+                               "Your preferences file is larger than {} MB, so the default preferences are "
+                               "in use.",
+                               MAX_PREFS_BYTES >> 20);
+        }
         return {};
     }
     // A template naming one of its keys twice is as damaged as one missing a key.
@@ -115,11 +162,13 @@ void Prefs::save(const fs::path& data) const {
     (void)presets::write_if_changed(data, o);
 }
 
-void Prefs::take_folder_presets(const fs::path& data) {
+std::optional<std::string> Prefs::take_folder_presets(const fs::path& data) {
     json::Object o = document();
-    if (!presets::sync_at_start(o, kavro_core::presets_folder::open(data))) return;
+    std::optional<std::string> said;
+    if (!presets::sync_at_start(o, kavro_core::presets_folder::open(data), &said)) return said;
     // The lists taken in are of their records' form, so the document reads as before with them.
     if (auto taken = read(o)) *this = std::move(*taken);
+    return said;
 }
 
 void Prefs::opened(std::string_view id) {

@@ -3,7 +3,12 @@
 // folder is rewritten only when its lists differ).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,7 @@ namespace {
 
 namespace json = kavro_core::json;
 namespace pf = kavro_core::presets_folder;
+namespace fs = std::filesystem;
 using kavro_editor::presets::lists_of;
 using kavro_editor::presets::sync_at_start;
 using kavro_editor::presets::write_if_changed;
@@ -183,6 +189,50 @@ TEST(PresetLists, TheFolderIsWrittenAtStartWhenItLacksAKeyAndAfterASaveWhenItsLi
         EXPECT_FALSE(std::filesystem::exists(data.path() / "gone"));
         EXPECT_FALSE(std::filesystem::exists(data.path() / "presets" / "presets.json"));
     }
+}
+
+// A presets file larger than any this program writes is set aside unread, with a sentence; the document keeps its
+// own lists and the next save gives the folder a new file.
+TEST(PresetsFolder, AFileTooLargeIsSetAsideWithASentence) {
+    TempDir data;
+    const pf::PresetFolder folder = pf::open(data.path());
+    fs::create_directories(folder.folder);
+    {
+        std::ofstream big(folder.folder / "presets.json", std::ios::binary);
+        big << R"({"v":1,"keys":{"kavro.videoTemplates.v1":[)";
+        const std::string one = a_template("tpl-000000000002", "Theirs") + ",";
+        for (std::size_t n = 0; n * one.size() < pf::MAX_PRESETS_BYTES; ++n) big << one;
+        big << a_template("tpl-000000000003", "Last") << "]}}";
+    }
+    json::Object prefs = object(OURS);
+    std::optional<std::string> said;
+    EXPECT_FALSE(sync_at_start(prefs, folder, &said));
+    EXPECT_EQ(prefs, object(OURS));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2U) << "the set-aside file and the new one";
+    EXPECT_EQ(names[0], "presets.json");
+    EXPECT_TRUE(names[1].starts_with("presets.json.too-large-")) << names[1];
+    ASSERT_TRUE(said);
+    EXPECT_EQ(*said, "The presets file was larger than 8 MB, so it was set aside as " + names[1] +
+                         " and your presets from the preferences are in use.");
+    EXPECT_EQ(*pf::read(folder), object(OUR_MAP));
+}
+
+// The folder's templates are held to the kept list's length when they are taken in.
+TEST(PresetsFolder, TakenTemplatesAreHeldToTwenty) {
+    TempDir data;
+    const pf::PresetFolder folder = pf::open(data.path());
+    std::string list;
+    for (int i = 0; i < 25; ++i) list += (i ? "," : "") + a_template(fmt::format("tpl-{:012x}", i), "T");
+    ASSERT_TRUE(pf::write(folder, object(std::string(R"({"kavro.videoTemplates.v1":[)") + list + "]}")));
+    json::Object prefs = object(OURS);
+    EXPECT_TRUE(sync_at_start(prefs, folder));
+    const auto& kept = prefs.at("templates").as_array();
+    ASSERT_EQ(kept.size(), 20U);
+    EXPECT_EQ(kept[0].as_object().at("id").as_string(), "tpl-000000000000");
+    EXPECT_EQ(kept[19].as_object().at("id").as_string(), "tpl-000000000013");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -322,6 +323,104 @@ TEST(StickerSequence, NumberedPicturesBecomeOneAnimatedPng) {
     const int want[] = {1, 2, 3, 7, 10};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_NEAR(sheet->frames[i].rgba[0], want[i] * 8, 2) << "frame " << i;
+    }
+}
+
+// The bytes of a PNG file: `chunks` after the signature, each given as its type and data.
+std::string png_file(const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::string out = "\x89PNG\r\n\x1a\n";
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    for (const auto& [type, data] : chunks) {
+        out += be32(static_cast<std::uint32_t>(data.size())) + type + data;
+        const std::string both = type + data;
+        out += be32(static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(both.data()), static_cast<uInt>(both.size()))));
+    }
+    return out;
+}
+
+// A PNG of `side` × `side` transparent pixels: a file of a few hundred kilobytes for a picture of any size.
+std::string compressed_png(std::uint32_t side) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const std::string header = be32(side) + be32(side) + std::string{8, 6, 0, 0, 0};
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    std::vector<Bytef> row(1 + std::size_t{side} * 4, 0);  // filter byte 0, then the row's pixels
+    std::string data;
+    std::vector<Bytef> out(1 << 16);
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        const bool last = y == side;
+        z.next_in = last ? nullptr : row.data();
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            data.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return png_file({{"IHDR", header}, {"IDAT", data}, {"IEND", ""}});
+}
+
+// As many pictures as a sticker keeps frames of, at the largest frame size a sequence makes: the sticker made of them
+// is one its own reader takes back, its frames scaled down as far as that needs.
+TEST(StickerSequence, ManyPicturesOfTheLargestSizeMakeAStickerThatReadsBack) {
+    TempDir dir;
+    kavro_media::picture::Picture p;
+    p.width = p.height = 512;
+    p.rgba.assign(std::size_t{512} * 512 * 4, 200);
+    const auto bytes = *kavro_media::picture::png(p);
+    const auto count = static_cast<std::uint32_t>(kavro_media::stickers::MAX_FRAMES);
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        put(dir / "in" / fmt::format("f{}.png", i), std::string(bytes.begin(), bytes.end()));
+    }
+    std::atomic<std::uint32_t> done{0};
+    const auto answer = st::make_sequence(st::folder_pictures(dir / "in"), "big", 30, dir / "cache", {}, done);
+    ASSERT_TRUE(answer.file) << answer.sentence;
+    EXPECT_EQ(done.load(), count);
+    const auto sheet = kavro_media::stickers::read_sticker(*answer.file);
+    ASSERT_TRUE(sheet) << sheet.error().text;
+    EXPECT_EQ(sheet->width, sheet->height);
+    EXPECT_LT(sheet->width, 512U);
+    EXPECT_GT(sheet->width, 384U) << "scaled no further than the reader needs";
+}
+
+// Pictures whose headers give them more pixels than a frame may be decoded from are refused by name before any
+// picture is decoded, wherever they are in the sequence; a picture whose header can't be read is refused too.
+TEST(StickerSequence, PicturesTooLargeToDecodeAreRefusedBeforeAnyIsDecoded) {
+    TempDir dir;
+    const std::string bomb = compressed_png(8192);
+    ASSERT_LT(bomb.size(), 1U << 20);
+    frames(dir / "late", {1, 2});
+    put(dir / "late" / "f3.png", bomb);
+    put(dir / "first" / "f1.png", bomb);
+    frames(dir / "first", {2});
+    frames(dir / "headless", {1});
+    put(dir / "headless" / "f2.png", png_file({{"IEND", ""}}));
+    struct Case {
+        const char* folder;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"late", "f3.png has more than 16 million pixels, too many for a frame of a sticker."},
+        {"first", "f1.png has more than 16 million pixels, too many for a frame of a sticker."},
+        {"headless", "This file couldn\u2019t be read as a picture."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::atomic<std::uint32_t> done{0};
+        const auto answer =
+            st::make_sequence(st::folder_pictures(dir / c.folder), std::nullopt, 24, dir / "cache", {}, done);
+        EXPECT_FALSE(answer.file);
+        EXPECT_EQ(answer.sentence, c.sentence);
+        EXPECT_EQ(done.load(), 0U) << "no frame made";
     }
 }
 

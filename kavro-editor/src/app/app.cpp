@@ -103,7 +103,9 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
     applog::start_step("app: new");
-    prefs_ = prefs::Prefs::load(folders_.data);
+    std::optional<std::string> prefs_said;
+    prefs_ = prefs::Prefs::load(folders_.data, prefs_said);
+    if (prefs_said) toast(*prefs_said, true);
     prefs::publish(prefs::edit_settings(prefs_));
     editor::cutout::install_models(folders_.data);
     // The colour popups show the brand kit's colours from the first frame on.

@@ -19,7 +19,9 @@ void append(ReadFiles& into, ReadFiles part) {
     std::move(part.sounds.begin(), part.sounds.end(), std::back_inserter(into.sounds));
 }
 
-void KavroApp::take_shared_presets() { prefs_.take_folder_presets(folders_.data); }
+void KavroApp::take_shared_presets() {
+    if (const auto said = prefs_.take_folder_presets(folders_.data)) toast(*said, true);
+}
 
 void KavroApp::remove_template(std::string_view id) {
     std::erase_if(prefs_.templates, [&](const kavro_core::templates::VideoTemplate& t) { return t.id == id; });

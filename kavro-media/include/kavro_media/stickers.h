@@ -45,8 +45,28 @@ struct StickerSheet {
 /// sticker plays `once`. The sheet must have a frame.
 [[nodiscard]] std::size_t frame_at(const StickerSheet& sheet, double seconds, bool once);
 
+/// Whether `read_sticker` reads an animated PNG of `count` full frames of `width` × `height`: it refuses one whose
+/// frames hold too many pixels to decode and fit in a few seconds.
+[[nodiscard]] bool readable_animation(std::size_t count, std::uint32_t width, std::uint32_t height);
+
+/// The most pixels a picture made into a frame by `fitted` may have: it is decoded whole before it is fitted, and a
+/// small file can hold a picture of any size.
+inline constexpr std::uint64_t MAX_FRAME_PIXELS = 16'000'000;
+
+/// A picture's size in pixels.
+struct PictureSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PictureSize&) const = default;
+};
+
+/// The size of the JPEG, PNG or WebP picture at `path` (the format follows the file's extension), from its header
+/// alone; none when it cannot be read or has no area.
+[[nodiscard]] std::optional<PictureSize> picture_size(const std::filesystem::path& path);
+
 /// A `width` × `height` RGBA frame showing the picture at `path` fitted inside it (enlarged or reduced, centred,
-/// transparent around it); none when it cannot be opened or decoded. The format follows the file's extension.
+/// transparent around it); none when it cannot be opened or decoded, or when its header gives it more than
+/// `MAX_FRAME_PIXELS` (then nothing is decoded). The format follows the file's extension.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> fitted(const std::filesystem::path& path, std::uint32_t width,
                                                               std::uint32_t height);
 

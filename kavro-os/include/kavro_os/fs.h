@@ -123,6 +123,30 @@ inline constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
 /// a device) is refused without blocking, and so is a larger file.
 [[nodiscard]] Io<std::string> read_all(const fs::path& path, std::uint64_t max_bytes = MAX_READ_BYTES);
 
+class ReadFile;
+/// Opens a regular file (links followed) of at most `max_bytes` for reading, for a reader that takes it in parts.
+/// As with `read_all`, anything else is refused without blocking, and so is a larger file.
+[[nodiscard]] Io<ReadFile> open_regular(const fs::path& path, std::uint64_t max_bytes = MAX_READ_BYTES);
+
+/// A regular file open for reading; closed with the value.
+class ReadFile {
+  public:
+    ReadFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ReadFile(ReadFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+    ReadFile& operator=(ReadFile&& other) noexcept;
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+    ~ReadFile();
+    [[nodiscard]] int fd() const { return fd_; }
+    /// Its size in bytes when it was opened.
+    [[nodiscard]] std::uint64_t size() const { return size_; }
+
+  private:
+    friend Io<ReadFile> open_regular(const fs::path& path, std::uint64_t max_bytes);
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 /// Makes a folder and its missing parents (0777 before the umask); an existing folder is fine.
 [[nodiscard]] Io<void> make_folders(const fs::path& folder);
 

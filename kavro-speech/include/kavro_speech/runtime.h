@@ -55,13 +55,17 @@ struct IntInput {
     std::span<const std::int64_t> values;
 };
 
+/// The largest network file opened: the largest network this program runs is 166 MB.
+inline constexpr std::uint64_t MAX_MODEL_BYTES = std::uint64_t{1} << 30;
+
 /// One session on one network. Used by one caller at a time; released with the value.
 class Model {
   public:
     /// Opens the network in `bytes` (held only while opening).
     [[nodiscard]] static tl::expected<Model, SpeechError> from_bytes(std::span<const std::uint8_t> bytes,
                                                                      const SessionSettings& settings);
-    /// Opens the network in the file at `path`.
+    /// Opens the network in the file at `path`: a regular file of at most `MAX_MODEL_BYTES`, read whole (anything
+    /// else, a FIFO or a device among them, is refused without waiting on it).
     [[nodiscard]] static tl::expected<Model, SpeechError> from_file(const std::filesystem::path& path,
                                                                     const SessionSettings& settings);
 

@@ -22,6 +22,9 @@ namespace kavro_editor::prefs {
 inline constexpr const char* FILE_NAME = "kavro-editor.json";
 /// How many ids "lastOpened" keeps.
 inline constexpr std::size_t MAX_LAST_OPENED = 200;
+/// The largest preferences file read, in bytes: twice the largest presets file, which holds the document's longest
+/// lists, room enough for the rest. A larger file is set aside unread.
+inline constexpr std::uint64_t MAX_PREFS_BYTES = std::uint64_t{16} << 20;
 
 /// The order of the home project list; saved as "sort" ("edited", "name", "length", "size").
 enum class SortKey : std::uint8_t { Edited = 0, Name = 1, Length = 2, Size = 3 };
@@ -44,7 +47,11 @@ struct Prefs {
     std::vector<kavro_core::templates::VideoTemplate> templates;
 
     /// Reads the document of `data`; a missing, unreadable or malformed file (any typed field of the wrong form
-    /// included, a damaged template among them) gives every preference its default.
+    /// included, a damaged template among them) gives every preference its default. A file larger than
+    /// `MAX_PREFS_BYTES` is renamed "kavro-editor.json.too-large-{ms}" and `said` gets the sentence saying so. The
+    /// lists are held to their lengths: the first `MAX_LAST_OPENED` ids and playheads, the first
+    /// `kavro_core::templates::MAX_TEMPLATES` templates, each id once.
+    [[nodiscard]] static Prefs load(const std::filesystem::path& data, std::optional<std::string>& said);
     [[nodiscard]] static Prefs load(const std::filesystem::path& data);
     /// The whole document as `save` writes it.
     [[nodiscard]] kavro_core::json::Object document() const;
@@ -52,8 +59,9 @@ struct Prefs {
     /// `data` follows its preset lists.
     void save(const std::filesystem::path& data) const;
     /// Takes the preset lists of the presets folder of `data` in (the folder's win over ours), and gives the
-    /// folder the lists it lacks. Called at start and when a folder already holding presets is adopted.
-    void take_folder_presets(const std::filesystem::path& data);
+    /// folder the lists it lacks. Called at start and when a folder already holding presets is adopted. The
+    /// sentence to show when the folder's file was set aside.
+    std::optional<std::string> take_folder_presets(const std::filesystem::path& data);
     /// Puts `id` first in `last_opened`, removing its earlier place; keeps at most `MAX_LAST_OPENED`.
     void opened(std::string_view id);
     /// Keeps a project's playhead (seconds; not a finite positive number: 0) first in `playheads`, replacing its

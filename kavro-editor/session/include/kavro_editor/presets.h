@@ -6,6 +6,8 @@
 // its elements read as their records, and is otherwise left out, the document keeping its own.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "kavro_core/json.h"
@@ -25,8 +27,10 @@ inline constexpr std::string_view ADJUST_PRESETS_KEY = "kavro.adjustPresets.v1";
 
 /// Takes the folder's lists into the document `prefs`, each list that reads whole replacing the document's
 /// (entries of the wrong form and unknown keys are skipped), then writes the folder when it lacks a key of the
-/// document's map. Nothing at all when a chosen folder is missing. True when the document changed.
-bool sync_at_start(kavro_core::json::Object& prefs, const kavro_core::presets_folder::PresetFolder& folder);
+/// document's map. Nothing at all when a chosen folder is missing. True when the document changed. `said`, when
+/// given, gets the sentence to show when the folder's file was set aside unread.
+bool sync_at_start(kavro_core::json::Object& prefs, const kavro_core::presets_folder::PresetFolder& folder,
+                   std::optional<std::string>* said = nullptr);
 
 /// Rewrites the presets folder of `data_folder` when its map differs from the document's (key order aside).
 /// Nothing when a chosen folder is missing; a failed write is left for the next save. True when it was written.

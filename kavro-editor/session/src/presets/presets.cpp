@@ -52,8 +52,10 @@ using AdjustList = TypedList<std::vector<adjust::AdjustPreset>, adjust::presets_
 std::vector<templates::VideoTemplate> templates_of(const json::Value& list) {
     return templates::read_templates(list).value_or(std::vector<templates::VideoTemplate>{});
 }
+// The kept list holds at most MAX_TEMPLATES; a longer list read whole keeps its newest.
 json::Value templates_value(const std::vector<templates::VideoTemplate>& list) {
-    return templates::write_templates(list);
+    if (list.size() <= templates::MAX_TEMPLATES) return templates::write_templates(list);
+    return templates::write_templates({list.begin(), list.begin() + templates::MAX_TEMPLATES});
 }
 using TemplateList = TypedList<std::vector<templates::VideoTemplate>, templates_of, templates_value>;
 
@@ -119,8 +121,8 @@ json::Object lists_of(const json::Object& prefs) {
     return map;
 }
 
-bool sync_at_start(json::Object& prefs, const pf::PresetFolder& folder) {
-    const auto lists = pf::read(folder);
+bool sync_at_start(json::Object& prefs, const pf::PresetFolder& folder, std::optional<std::string>* said) {
+    const auto lists = pf::read(folder, said);
     if (!lists) return false;  // a chosen folder that is gone: the document keeps its lists
     bool changed = false;
     for (const auto& entry : *lists) {

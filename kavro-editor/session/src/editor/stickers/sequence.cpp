@@ -18,6 +18,24 @@ namespace fs = std::filesystem;
 
 SequenceAnswer said(std::string_view sentence) { return {std::nullopt, std::string(sentence), false}; }
 
+// The frame size of `count` pictures the first of which is `width` × `height`: its shape, the longer side at most
+// SEQUENCE_PX and the picture never enlarged; and smaller still when the sticker's reader would refuse that many
+// frames of that size, so that what is made can be used.
+kavro_media::stickers::PictureSize frame_size(std::uint32_t width, std::uint32_t height, std::size_t count) {
+    const double w = width, h = height;
+    const auto at = [&](double longest) {
+        const double s = std::min(longest / std::max(w, h), 1.0);
+        return kavro_media::stickers::PictureSize{static_cast<std::uint32_t>(std::max(std::floor(s * w + 0.5), 1.0)),
+                                                  static_cast<std::uint32_t>(std::max(std::floor(s * h + 0.5), 1.0))};
+    };
+    auto size = at(SEQUENCE_PX);
+    for (std::uint32_t longest = std::max(size.width, size.height); longest > 1; --longest) {
+        size = at(longest);
+        if (kavro_media::stickers::readable_animation(count, size.width, size.height)) break;
+    }
+    return size;
+}
+
 }  // namespace
 
 std::vector<fs::path> folder_pictures(const fs::path& folder, std::size_t limit) {
@@ -46,12 +64,19 @@ SequenceAnswer make_sequence(const std::vector<fs::path>& paths, const std::opti
     const auto order = kavro_core::sequence::order(names);
     if (order.empty()) return said(NO_PICTURES);
     if (order.size() > MAX_SEQUENCE) return said(fmt::format("A sequence can have up to {} pictures.", MAX_SEQUENCE));
-    const auto first = kavro_media::stickers::read_sticker(paths[order.front()]);
-    if (!first || first->width == 0 || first->height == 0) return said(NOT_A_PICTURE);
-    const double w = first->width, h = first->height;
-    const double s = std::min(SEQUENCE_PX / std::max(w, h), 1.0);
-    const auto fw = static_cast<std::uint32_t>(std::max(std::floor(s * w + 0.5), 1.0));
-    const auto fh = static_cast<std::uint32_t>(std::max(std::floor(s * h + 0.5), 1.0));
+    // Every picture is decoded whole before it is fitted, and a few hundred bytes of a compressed file can hold
+    // one of any size: each one's size is read from its header first, before anything is decoded.
+    std::optional<kavro_media::stickers::PictureSize> first;
+    for (const std::size_t i : order) {
+        const auto size = kavro_media::stickers::picture_size(paths[i]);
+        if (!size) return said(NOT_A_PICTURE);
+        if (std::uint64_t{size->width} * size->height > kavro_media::stickers::MAX_FRAME_PIXELS) {
+            return said(fmt::format("{} has more than {} million pixels, too many for a frame of a sticker.", names[i],
+                                    kavro_media::stickers::MAX_FRAME_PIXELS / 1'000'000));
+        }
+        if (!first) first = size;
+    }
+    const auto [fw, fh] = frame_size(first->width, first->height, order.size());
     const std::uint32_t rate = std::clamp<std::uint32_t>(fps, 1, 50);
     // A stop asked for ends the encoding at the next frame.
     const kavro_media::stickers::FrameSource frame = [&](std::uint32_t i) -> std::optional<std::vector<std::uint8_t>> {
