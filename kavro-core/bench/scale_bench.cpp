@@ -46,9 +46,9 @@ void BM_ValidateBorrowed(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateBorrowed)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
-// The same with the document pushed out of the caches before each call (untimed): at 5,000 cuts the document and
-// its copy stay in the processor's last cache between calls, at 50,000 they do not, so only the cold figures
-// compare the cost per cut.
+// The same with the document pushed out of the caches before each call (untimed), as when it was read a while
+// before: a document of 5,000 cuts and its copy otherwise stay in the processor's last cache between calls, and one
+// of 50,000 cuts does not.
 void BM_ValidateBorrowedCold(benchmark::State& state) {
     const json::Value document = json::parse(text_of(static_cast<int>(state.range(0)))).value();
     for (auto _ : state) {
