@@ -46,6 +46,20 @@ void BM_ValidateBorrowed(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateBorrowed)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
+// The same with the document pushed out of the caches before each call (untimed), as when it was read a while
+// before: a document of 5,000 cuts and its copy otherwise stay in the processor's last cache between calls, and one
+// of 50,000 cuts does not.
+void BM_ValidateBorrowedCold(benchmark::State& state) {
+    const json::Value document = json::parse(text_of(static_cast<int>(state.range(0)))).value();
+    for (auto _ : state) {
+        bench_core::evict(state);
+        auto v = validate::validate(document);
+        if (!v) state.SkipWithError(v.error().message.c_str());
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_ValidateBorrowedCold)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
 // The form the store uses: the document just parsed from text is handed over and repaired in place. The parse
 // of a fresh document for each call, and the freeing of the result, are untimed.
 void validate_moved_in(benchmark::State& state, bool cold) {

@@ -2,6 +2,7 @@
 // therefore be refused or repaired by validation, never accepted as it is, or a save would write a file that no
 // longer validates and the project would fall back to its backup and then drop out of the list.
 #include "fixtures.h"
+#include "kavro_core/model.h"
 #include "store_test_util.h"
 #include "support/poison.h"
 #include "validate_test_util.h"
@@ -106,6 +107,11 @@ TEST(ValidateNumbers, NonFiniteNumbersAreRefusedOrRepairedEverywhere) {
                 ++checked;
                 if (!valid) continue;
                 ASSERT_FALSE(has_non_finite(json::Value(valid->data())));
+                // An accepted document reads as a project: a number made null where the typed read wants one
+                // (a visual's id, say) must refuse it, even though the entry's check passed before the nulling.
+                auto read = model::read_project(valid->data());
+                ASSERT_TRUE(read.has_value()) << read.error().message;
+                EXPECT_EQ(*read, valid->project());
                 const std::string written = json::to_text(json::Value(valid->data()));
                 auto reread = json::parse(written);
                 ASSERT_TRUE(reread.has_value());

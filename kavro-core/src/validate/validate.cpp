@@ -157,32 +157,36 @@ std::optional<std::string> refusal_reason(const Value& document, std::vector<det
     });
 }
 
-void null_non_finite(Array& a);
-void null_non_finite(Object& o);
+// Each returns how many numbers it made null.
+std::size_t null_non_finite(Array& a);
+std::size_t null_non_finite(Object& o);
 
 // One member or element; leaves are tested here, in the loop over their container, and only containers recurse.
-inline void null_non_finite_in(Value& v) {
+inline std::size_t null_non_finite_in(Value& v) {
     switch (v.kind()) {
         case boost::json::kind::double_:
-            if (!std::isfinite(v.get_double())) v = nullptr;
-            return;
+            if (std::isfinite(v.get_double())) return 0;
+            v = nullptr;
+            return 1;
         case boost::json::kind::array:
-            null_non_finite(v.get_array());
-            return;
+            return null_non_finite(v.get_array());
         case boost::json::kind::object:
-            null_non_finite(v.get_object());
-            return;
+            return null_non_finite(v.get_object());
         default:
-            return;
+            return 0;
     }
 }
 
-void null_non_finite(Array& a) {
-    for (Value& e : a) null_non_finite_in(e);
+std::size_t null_non_finite(Array& a) {
+    std::size_t made = 0;
+    for (Value& e : a) made += null_non_finite_in(e);
+    return made;
 }
 
-void null_non_finite(Object& o) {
-    for (auto& kv : o) null_non_finite_in(kv.value());
+std::size_t null_non_finite(Object& o) {
+    std::size_t made = 0;
+    for (auto& kv : o) made += null_non_finite_in(kv.value());
+    return made;
 }
 
 // The rebuilt document being written. A borrowed document's kept keys are copied; a document handed over keeps
@@ -391,11 +395,12 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     // read look at refuses them already; one left in a part kept as it is (extra keys) becomes null here, so
     // the document accepted is exactly the one a save writes and the next open reads. Text holds none, and the
     // search visits every value of the document: a third of the time of validating one read from a file.
-    if (origin == Origin::Memory) null_non_finite(data);
+    const std::size_t nulled = origin == Origin::Memory ? null_non_finite(data) : 0;
     // The typed project is read when the caller asks for it; here the document is only checked to read as one,
     // which copies nothing. Every entry of the main track passed its check, which asks more of it than reading
-    // does; only a number made null above could make one unreadable, and text holds no such number.
-    const model::Checked checked = origin == Origin::Text ? model::Checked::Items : model::Checked::Nothing;
+    // does; only a number made null above could make one unreadable. Text holds no such number, and a document
+    // built in memory mostly holds none either: its entries are read again only when one was made null.
+    const model::Checked checked = nulled == 0 ? model::Checked::Items : model::Checked::Nothing;
     if (auto read = model::check_project(data, checked); !read) {
         return refuse(fmt::format("it is not a project ({}).", read.error().message));
     }
