@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +13,7 @@
 #include "kavro_os/file_manager.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
-#include "kavro_test/paths.h"
-
-extern char** environ;
+#include "kavro_test/fake_file_manager.h"
 
 namespace file_manager_test {
 
@@ -56,62 +49,6 @@ class EnvFor {
   private:
     const char* name_;
     std::optional<std::string> old_;
-};
-
-// The stand-in file manager on a session bus of its own (dbus-run-session), recording its calls in `calls`. The
-// bus and the service end when the value goes: the service ends when its standard input closes.
-class FakeFileManager {
-  public:
-    explicit FakeFileManager(const fs::path& calls) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return;
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> args = {"dbus-run-session", "--", kavro_test::paths::FAKE_FILE_MANAGER,
-                                         calls.string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        // The service prints the bus address once it owns its name; an early end closes the pipe instead.
-        if (std::FILE* f = ::fdopen(out[0], "r")) {
-            char line[1024];
-            if (std::fgets(line, sizeof line, f) != nullptr) {
-                address_ = line;
-                while (!address_.empty() && address_.back() == '\n') address_.pop_back();
-            }
-            std::fclose(f);
-        } else {
-            ::close(out[0]);
-        }
-    }
-    ~FakeFileManager() {
-        if (stdin_ >= 0) ::close(stdin_);
-        if (pid_ > 0) {
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    FakeFileManager(const FakeFileManager&) = delete;
-    FakeFileManager& operator=(const FakeFileManager&) = delete;
-
-    [[nodiscard]] const std::string& address() const { return address_; }
-
-  private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    std::string address_;
 };
 
 // A shell script `name` in `dir` that writes its name and arguments to `log` and ends with `code`.
@@ -173,7 +110,7 @@ TEST(FileManager, AskedOverDBusFirst) {
     fs::create_directories(bin);
     write_tool(bin, "xdg-open", openers, 0);
 
-    const FakeFileManager service(calls);
+    const kavro_test::FakeFileManager service(calls);
     ASSERT_FALSE(service.address().empty()) << "the stand-in file manager did not start";
     const EnvFor bus("DBUS_SESSION_BUS_ADDRESS", service.address());
     const EnvFor path("PATH", bin.string() + ":" + std::string(std::getenv("PATH")));

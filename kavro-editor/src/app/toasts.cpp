@@ -4,10 +4,11 @@
 
 namespace kavro_editor::app {
 
-void show_toast(std::vector<Toast>& toasts, std::string_view text, bool flagged, Clock::time_point now) {
+void show_toast(std::vector<Toast>& toasts, std::string_view text, bool flagged, Clock::time_point now,
+                std::string copy) {
     std::erase_if(toasts, [&](const Toast& t) { return t.text == text; });
     const std::size_t before = toasts.size();
-    toasts.push_back({std::string(text), now + std::chrono::seconds(flagged ? 10 : 5), flagged});
+    toasts.push_back({std::string(text), now + std::chrono::seconds(flagged ? 10 : 5), flagged, std::move(copy)});
     if (before >= MAX_TOASTS) {
         toasts.erase(toasts.begin());
     }
