@@ -493,6 +493,9 @@ TEST_F(AudioTabGui, YoursListsAnImportedSongAndAddsAVoiceAsAVoice) {
     EXPECT_EQ(state->doc.music[1].volume_db, -16) << "a song is music";
     frames(2);
     EXPECT_NE(node("Play own.wav", Role::Button), nullptr) << "the song is listed under Your music";
+    // Its lane draws the song's waveform without the project being opened again.
+    const std::string url = state->doc.music[1].track.url;
+    EXPECT_TRUE(frames_until([&] { return state->media.music_peaks(url) != nullptr; })) << "no waveform of " << url;
     const auto sounds = kavro_core::bin_folders::sound_list(state->doc.project.extra);
     ASSERT_EQ(sounds.size(), 2U);
     const auto facts = kavro_core::bin_folders::sound_facts_of(sounds[0].as_object());
