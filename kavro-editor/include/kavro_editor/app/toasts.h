@@ -22,7 +22,7 @@ inline constexpr std::size_t MAX_TOASTS = 3;
 
 /// Adds a toast at `now`: removes toasts with the same text, appends the new one, and drops the oldest when the
 /// list held `MAX_TOASTS` or more before. Does not log.
-/// A toast with `copy` has a "Copy" button that puts `copy` on the clipboard.
+/// A toast with `copy` has a "Copy path" button that puts `copy` on the clipboard, and lasts 30 s.
 void show_toast(std::vector<Toast>& toasts, std::string_view text, bool flagged, Clock::time_point now,
                 std::string copy = {});
 /// Removes every toast whose end is not later than `now`, keeping the order of the rest.
