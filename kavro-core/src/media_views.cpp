@@ -390,7 +390,7 @@ std::vector<ProcessedSound> processed_sounds(const lists::List<music::MusicClip>
         std::string_view kind;
         if (clip.extra.contains("separatedFrom")) {
             kind = "Separated sound";
-        } else if (clip.track.url.starts_with("media/music-") && clip.track.title.starts_with("Voiceover ")) {
+        } else if (music::is_voice_recording(clip.track)) {
             kind = "Recording";
         } else {
             continue;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -91,10 +92,85 @@ std::string_view option_of(Mode::Kind kind) {
             return "--media-check";
         case Mode::Kind::ExportBench:
             return "--export-bench";
+        case Mode::Kind::Help:
+            return "--help";
+        case Mode::Kind::Version:
+            return "--version";
         case Mode::Kind::Window:
             break;
     }
     return "";
+}
+
+namespace {
+
+// Options that take the arguments after them as their values, and how many.
+std::size_t values_of(std::string_view option) {
+    return option == "--chat-tools" || option == "--export-bench" ? 2 : 0;
+}
+
+// Every option the program reads; the update confirmation reads the last two.
+bool known_option(std::string_view option) {
+    static constexpr std::array<std::string_view, 11> KNOWN = {"--help",
+                                                               "-h",
+                                                               "--version",
+                                                               "--mcp",
+                                                               "--chat-tools",
+                                                               "--agent-gate",
+                                                               "--media-check",
+                                                               "--export-bench",
+                                                               "--kavro-verify",
+                                                               "--kavro-updated",
+                                                               "--kavro-update-failed"};
+    return std::find(KNOWN.begin(), KNOWN.end(), option) != KNOWN.end();
+}
+
+// The first argument written as an option that the program does not know; the values of `--chat-tools` and
+// `--export-bench` (a token or a folder may start with "-") are not options.
+std::optional<std::string> first_unknown(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (known_option(args[i])) {
+            i += values_of(args[i]);
+        } else if (args[i].starts_with('-')) {
+            return args[i];
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view edition_name(std::uint8_t flavor) { return flavor == 1 ? "Kavro AI" : "Kavro Editor"; }
+
+}  // namespace
+
+std::string usage_text(std::uint8_t flavor) {
+    return fmt::format(
+        "Usage: kavro [option]\n"
+        "\n"
+        "Without an option, {} opens its window.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help                      print this help and exit\n"
+        "  --version                       print the version and exit\n"
+        "  --media-check                   check the media, upscaling and noise-removal back ends, one line each;\n"
+        "                                  exits with 1 when a check fails\n"
+        "  --export-bench FOLDER [SECONDS] export the first SECONDS (default 5) of the project in FOLDER with the\n"
+        "                                  default settings into a scratch folder and print the time of each stage\n"
+        "  --mcp, --chat-tools, --agent-gate\n"
+        "                                  the connections for AI apps; not in this build\n"
+        "\n"
+        "Environment:\n"
+        "  KAVRO_USER_DATA      the data folder (default $XDG_DATA_HOME/{})\n"
+        "  KAVRO_PROJECTS_ROOT  the projects folder (default ~/Documents/{} Projects)\n"
+        "  KAVRO_LOG            info or debug: a more talkative log (logs/kavro.log in the data folder)\n"
+        "  KAVRO_TRACE_START    print the timed start-up steps\n",
+        edition_name(flavor), edition_name(flavor), edition_name(flavor));
+}
+
+std::string version_text(std::uint8_t flavor) { return fmt::format("{} {}", edition_name(flavor), KAVRO_VERSION); }
+
+std::string unknown_option_text(std::string_view option) {
+    return fmt::format("kavro: \u201c{}\u201d is not an option of this program (kavro --help lists them).",
+                       kavro_core::utf8::lossy(std::string(option)));
 }
 
 Mode parse_mode(const std::vector<std::string>& args) {
@@ -109,7 +185,12 @@ Mode parse_mode(const std::vector<std::string>& args) {
     };
     auto after = [&](std::size_t at, std::size_t n) { return at + n < args.size() ? args[at + n] : std::string(); };
     mode.verify = find("--kavro-verify").has_value();
-    if (find("--mcp")) {
+    mode.unknown = first_unknown(args);
+    if (find("--help") || find("-h")) {
+        mode.kind = Mode::Kind::Help;
+    } else if (find("--version")) {
+        mode.kind = Mode::Kind::Version;
+    } else if (find("--mcp")) {
         mode.kind = Mode::Kind::Mcp;
     } else if (auto at = find("--chat-tools")) {
         mode.kind = Mode::Kind::ChatTools;
@@ -207,8 +288,38 @@ library_watch::Watch watch_library(const app::Folders& folders, const std::share
         });
 }
 
+namespace {
+
+// Answers the command line without starting anything when it asks for help or the version, or holds an option the
+// program does not know; none when the program goes on.
+std::optional<int> answer_command_line(std::uint8_t flavor_value, const Mode& mode) {
+    if (mode.unknown) {
+        std::fprintf(stderr, "%s\n", unknown_option_text(*mode.unknown).c_str());
+        return 2;
+    }
+    if (mode.kind == Mode::Kind::Help || mode.kind == Mode::Kind::Version) {
+        const std::string text = mode.kind == Mode::Kind::Help ? usage_text(flavor_value) : version_text(flavor_value);
+        std::fputs(text.c_str(), stdout);
+        if (!text.ends_with('\n')) std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(std::uint8_t flavor_value, int argc, char** argv) {
     flavor::FLAVOR.store(flavor_value);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(kavro_core::utf8::lossy(argv[i]));
+    }
+    const Mode mode = parse_mode(args);
+    // Help, the version and a mistyped option are answered before any folder, lock, log or window is touched.
+    if (const auto code = answer_command_line(flavor_value, mode)) {
+        return *code;
+    }
     // Playback and export make and free pictures of several megabytes a frame.
     kavro_os::memory::hold_freed_memory();
     const auto started = Clock::now();
@@ -216,17 +327,12 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     trace("start");
     std::set_terminate(on_terminate);
 
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(kavro_core::utf8::lossy(argv[i]));
-    }
     const app::Folders folders = app::Folders::from_env_args();
     // From here on a crash leaves its report for the next start.
     crash_reports::install(folders.data);
     // Noise removal runs the noise-suppression model kept in the data folder, opened when first needed.
     kavro_core::sound::denoise::ai::use_runner_host(std::make_shared<kavro_speech::denoise::ModelHost>(folders.data));
 
-    const Mode mode = parse_mode(args);
     // The export benchmark runs beside a running editor: before the lock and the log.
     // Titles, shapes and charts are drawn with the process's text world.
     kavro_text::live::install_graphic_reader();

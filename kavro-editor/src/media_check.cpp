@@ -44,8 +44,11 @@ Line upscale_line(const std::filesystem::path& scratch) {
             error};
 }
 
-// A second of hiss must come out of the neural noise removal with less than half its energy.
-Line noise_line() {
+}  // namespace
+
+// A second of hiss must come out of the neural noise removal with less than half its energy. When the removal
+// could not run at all, its reason is the failure: the energies would only say that nothing was done.
+Line noise_line(const kavro_core::sound::denoise::ai::RunnerHost* host) {
     const auto start = Clock::now();
     kavro_core::sound::Channels channels(1, std::vector<float>(48'000));
     for (std::uint64_t i = 0; i < 48'000; ++i) {
@@ -58,15 +61,17 @@ Line noise_line() {
         return e;
     };
     const double before = energy();
-    const bool removed = kavro_core::sound::denoise::ai::remove_noise(channels, 48'000, 100);
+    std::string why;
+    const bool removed = kavro_core::sound::denoise::ai::remove_noise(host, channels, 48'000, 100, &why);
     const double after = energy();
     Line line{fmt::format("Reduce noise (a second of hiss: {} ms)", whole_ms(start)), std::nullopt};
-    if (!removed || !(after < before / 2))
+    if (!removed) {
+        line.error = why.empty() ? std::string("the noise removal did not run") : why;
+    } else if (!(after < before / 2)) {
         line.error = fmt::format("not quieter ({:.1f} \u2192 {:.1f})", before, after);
+    }
     return line;
 }
-
-}  // namespace
 
 MediaCheck media_check() {
     std::error_code ec;
@@ -74,7 +79,7 @@ MediaCheck media_check() {
     std::filesystem::create_directories(scratch, ec);
     std::vector<Line> checks = kavro_media::self_check::run(scratch);
     checks.push_back(upscale_line(scratch));
-    checks.push_back(noise_line());
+    checks.push_back(noise_line(kavro_core::sound::denoise::ai::runner_host().get()));
     std::filesystem::remove_all(scratch, ec);
 
     MediaCheck out;

@@ -263,13 +263,14 @@ void toasts(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
     struct Entry {
         std::string text;
         bool busy;
+        std::string copy;
     };
     std::vector<Entry> entries;
     if (app.busy()) {
-        entries.push_back({*app.busy(), true});
+        entries.push_back({*app.busy(), true, {}});
     }
     for (const auto& t : app.toasts()) {
-        entries.push_back({t.text, false});
+        entries.push_back({t.text, false, t.copy});
     }
     if (entries.empty()) {
         return;
@@ -278,14 +279,19 @@ void toasts(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
     const fonts::FontId font = fonts::jk(600, 13);
     const float x1 = R.max_x - 24;
     float b = R.max_y - 24;
+    std::optional<std::string> copied;
     for (std::size_t n = entries.size(); n-- > 0;) {
         const Entry& e = entries[n];
-        const float w = toast_width(widgets::text_width(ui, e.text, font));
+        const bool copies = !e.copy.empty();
+        // A toast that offers its text to copy is wider, takes the pointer and has a row for its button.
+        const float w = copies ? std::clamp(widgets::text_width(ui, e.text, font) + 48, 320.0f, 480.0f)
+                               : toast_width(widgets::text_width(ui, e.text, font));
         const float g = widgets::wrapped_size(font, e.text, w - 40).second;
-        const Rect T{x1 - w, b - g - 24, x1, b};
+        const float button_row = copies ? 36 : 0;
+        const Rect T{x1 - w, b - g - 24 - button_row, x1, b};
         const ui::Ui area = ui::begin_floating(ui.gui(), fmt::format("toast-{}", n),
                                                Rect{T.min_x - 40, T.min_y - 40, T.max_x + 40, T.max_y + 40},
-                                               ui::Pointer::PassesThrough);
+                                               copies ? ui::Pointer::Takes : ui::Pointer::PassesThrough);
         ui::shadow(area, T, p.shadow, 10, 0, 12, 32);
         ui::fill_rect(area, T, p.card, 10);
         ui::stroke_rect(area, T, p.line, 10, 1);
@@ -294,8 +300,19 @@ void toasts(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
         widgets::paint_wrapped(area, font, T.min_x + 28, T.min_y + 12, p.text, e.text, w - 40);
         area.gui().a11y().add(
             {area.id_of("toast-text", static_cast<int>(n)), ui::a11y::Role::Label, e.text, T, true, std::nullopt});
+        if (copies) {
+            const float bw = widgets::small_button_width(area, "Copy path");
+            const Rect button{T.max_x - 12 - bw, T.max_y - 12 - 28, T.max_x - 12, T.max_y - 12};
+            if (widgets::button(area, p, button, "Copy path", "copy", widgets::ButtonKind::Plain, true, true).clicked) {
+                copied = e.copy;
+            }
+        }
         ui::end_floating();
         b = T.min_y - 8;
+    }
+    if (copied) {
+        app.gui().window().set_clipboard_text(*copied);
+        app.toast("Copied", false);
     }
 }
 

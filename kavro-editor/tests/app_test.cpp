@@ -46,6 +46,11 @@ TEST(Toasts, KeepsThreeNewestAndOnePerText) {
     expire_toasts(toasts, t0 + 5s);
     ASSERT_EQ(toasts.size(), 1u) << "an end that is not later than now has passed";
     EXPECT_EQ(toasts[0].text, "b");
+
+    // A toast offering a path to copy keeps it and stays long enough to reach its button.
+    show_toast(toasts, "No file manager on this computer could show /p", true, t0, "/p");
+    EXPECT_EQ(toasts.back().copy, "/p");
+    EXPECT_EQ(toasts.back().until, t0 + 30s);
 }
 
 TEST(Jobs, InlineResultWaitsForTheNextDrainInOrder) {

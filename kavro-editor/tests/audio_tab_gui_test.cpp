@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/library/chips.h"
 #include "kavro_media/audio.h"
+#include "kavro_media/own_music.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
@@ -454,6 +455,54 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
                         [](kavro_core::music::MusicClip& m) { m.volume_db = -3; });
     ASSERT_TRUE(frames_until([&] { return toasted(said); })) << toasts();
     EXPECT_EQ(state->doc.music[0].volume_db, -3) << "the edit is made all the same";
+}
+
+// A voice recording kept in the bin is added from the Yours shelf with a voice's defaults (its own level, no fades, not
+// lowered under the voice); an own song imported with "Add a music file…" is placed as music and listed on the
+// shelf and in the bin's sounds, where it stays.
+TEST_F(AudioTabGui, YoursListsAnImportedSongAndAddsAVoiceAsAVoice) {
+    const fs::path songs = data / "songs";
+    fs::create_directories(songs);
+    support::ffmpeg(songs, "own.wav",
+                    {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a", "pcm_s16le"});
+    support::ffmpeg(songs, "take.wav",
+                    {"-f", "lavfi", "-i", "sine=frequency=200:sample_rate=48000:duration=2", "-c:a", "pcm_s16le"});
+    ASSERT_NO_FATAL_FAILURE(open({songs / "own.wav"}));
+    auto take = kavro_media::own_music::import_music_to(state->doc.folder, songs / "take.wav");
+    ASSERT_TRUE(take) << take.error().text;
+    kavro_core::json::set(take->first, "title", "Voiceover 1");
+    ASSERT_TRUE(state->add_own_sound(take->first, take->second));
+    click("Yours");
+    ASSERT_NE(node("Play Voiceover 1", Role::Button), nullptr);
+
+    one_step("Add a voice", [&] { click("Add", Role::Button); });
+    ASSERT_EQ(state->doc.music.size(), 1U);
+    const auto& voice = state->doc.music[0];
+    EXPECT_EQ(voice.volume_db, 0);
+    EXPECT_EQ(voice.fade_in + voice.fade_out, 0);
+    EXPECT_FALSE(voice.duck) << "a voice is not lowered under the voice";
+    EXPECT_FALSE(voice.sfx);
+
+    state->seek(3.0);
+    one_step("Add music", [&] {
+        click("Add a music file…");
+        ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
+        frame();
+    });
+    ASSERT_EQ(state->doc.music.size(), 2U);
+    EXPECT_EQ(state->doc.music[1].volume_db, -16) << "a song is music";
+    frames(2);
+    EXPECT_NE(node("Play own.wav", Role::Button), nullptr) << "the song is listed under Your music";
+    // Its lane draws the song's waveform without the project being opened again.
+    const std::string url = state->doc.music[1].track.url;
+    EXPECT_TRUE(frames_until([&] { return state->media.music_peaks(url) != nullptr; })) << "no waveform of " << url;
+    const auto sounds = kavro_core::bin_folders::sound_list(state->doc.project.extra);
+    ASSERT_EQ(sounds.size(), 2U);
+    const auto facts = kavro_core::bin_folders::sound_facts_of(sounds[0].as_object());
+    EXPECT_EQ(facts.title, "own.wav");
+    EXPECT_EQ(facts.url, state->doc.music[1].track.url) << "the bin's entry is the placed file";
+    EXPECT_FALSE(facts.extracted);
+    EXPECT_GT(kavro_core::bin_folders::facts_of(sounds[0]).bytes, 0);
 }
 
 // "Add a music file…" can't be used in a lyric video or while a sound is being added: it shows so, and a press

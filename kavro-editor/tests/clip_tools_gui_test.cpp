@@ -254,6 +254,10 @@ TEST_F(ClipTools, ReverseShowsTheCardThenSwapsInTheCopyAsOneStep) {
     EXPECT_NEAR(counted_frame(*reader->frame_at(0)), 49, 1) << "the first frame is the last of the source";
     EXPECT_NEAR(counted_frame(*reader->frame_at(1.96)), 0, 1);
     for (const fs::path& f : media_files()) EXPECT_FALSE(f.string().ends_with(".part")) << f;
+    // The filmstrip reads its frames from the reversed copy, and the copy stands for the clip it was made from.
+    EXPECT_TRUE(frames_until([&] { return state->media.frame(app->gui(), visual.id, 1.0).has_value(); }))
+        << "no filmstrip frame of the reversed copy";
+    EXPECT_EQ(kavro_core::edits::made_from_ids(visual), std::vector<std::string>{"c"});
 
     // Undo puts the forward clip back; "Play forwards again" does so as a step of its own, at once.
     ASSERT_TRUE(state->undo());

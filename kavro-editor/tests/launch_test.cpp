@@ -15,11 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kavro_core/sound/denoise/ai.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/launch.h"
@@ -51,6 +55,35 @@ TEST(ParseMode, FirstModeOfTheTableOrderWins) {
         EXPECT_EQ(launch::parse_mode(c.args).kind, c.kind);
     }
     EXPECT_TRUE(launch::parse_mode({"--kavro-verify"}).verify);
+}
+
+// Help and the version come before every mode; an argument written as an option that the program does not know is
+// caught wherever it stands, but the values of the options that take some are not options.
+TEST(ParseMode, HelpVersionAndUnknownOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        Kind kind;
+        std::optional<std::string> unknown;
+    };
+    const Case cases[] = {
+        {{"--help"}, Kind::Help, std::nullopt},
+        {{"-h"}, Kind::Help, std::nullopt},
+        {{"--media-check", "--version"}, Kind::Version, std::nullopt},
+        {{"--version", "--help"}, Kind::Help, std::nullopt},
+        {{"--frobnicate"}, Kind::Window, "--frobnicate"},
+        {{"--mcpx", "-mcp"}, Kind::Window, "--mcpx"},
+        {{"--media-check", "-x"}, Kind::MediaCheck, "-x"},
+        {{"--chat-tools", "-token-", "/s.sock"}, Kind::ChatTools, std::nullopt},
+        {{"--export-bench", "-odd-folder", "2", "--verbose"}, Kind::ExportBench, "--verbose"},
+        {{"--kavro-verify", "--kavro-updated", "--kavro-update-failed"}, Kind::Window, std::nullopt},
+        {{"notes.txt"}, Kind::Window, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto mode = launch::parse_mode(c.args);
+        EXPECT_EQ(mode.kind, c.kind);
+        EXPECT_EQ(mode.unknown, c.unknown);
+    }
 }
 
 TEST(ParseMode, ArgumentsAfterTheOption) {
@@ -249,7 +282,42 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
     EXPECT_EQ(check.wait(), 1);
     EXPECT_NE(report.find("FFmpeg: "), std::string::npos) << report;
     EXPECT_NE(report.find("ok    libx264 (h264.mp4)"), std::string::npos) << report;
+    // The noise check says what is missing, not the energies of a removal that never ran.
+    EXPECT_TRUE(std::regex_search(report, std::regex(R"(FAIL  Reduce noise \(a second of hiss: \d+ ms\): the )"
+                                                     R"(noise-suppression model isn't on this computer \(put )")))
+        << report;
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "windowless modes take no lock";
+}
+
+// Help and the version print and end at once; a mistyped option ends with 2 and one sentence. None of them opens a
+// window, takes the lock or touches the data folder.
+TEST(Launch, HelpVersionAndAnUnknownOptionEndWithoutAWindow) {
+    const kavro_os::folders::TempFolder data_folder("kavro-help");
+    const std::filesystem::path& data = data_folder.path();
+    fs::remove_all(data);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: kavro [option]\n"},
+        {{"-h", "--media-check"}, 0, "  --media-check "},
+        {{"--version"}, 0, std::string("Kavro Editor ") + KAVRO_VERSION + "\n"},
+        {{"--colour", "--help"}, 2, launch::unknown_option_text("--colour") + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        Program p(data, c.args, true);
+        ASSERT_GT(p.pid, 0) << p.failure;
+        const std::string out = p.read_until("\x01");
+        EXPECT_EQ(p.wait(), c.code) << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(out.find("kavro: start"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(data)) << "nothing is made in the data folder";
+    }
+    EXPECT_EQ(launch::unknown_option_text("--colour"),
+              "kavro: \u201c--colour\u201d is not an option of this program (kavro --help lists them).");
 }
 
 TEST(Launch, HeldLockAndTraceStartLines) {
@@ -368,10 +436,68 @@ TEST(MediaCheck, EveryCheckIsALineInOrderAndAFailureSetsTheExitCode) {
     EXPECT_NE(check.lines[22].find("the upscaling model isn't on this computer: put real_esrgan_general_x4v3.onnx in "),
               std::string::npos)
         << check.lines[22];
-    EXPECT_TRUE(std::regex_match(
-        check.lines[23], std::regex(R"(^FAIL  Reduce noise \(a second of hiss: \d+ ms\): not quieter \(.+\)$)")))
+    EXPECT_TRUE(
+        std::regex_match(check.lines[23], std::regex(R"(^FAIL  Reduce noise \(a second of hiss: \d+ ms\): )"
+                                                     R"(no noise-suppression model is set up in this program$)")))
         << check.lines[23];
     EXPECT_EQ(check.exit_code, 1);
+}
+
+namespace {
+
+namespace ai = kavro_core::sound::denoise::ai;
+
+// A model that scales each hop by `gain`, or whose making fails with a sentence.
+class FakeHost final : public ai::RunnerHost {
+  public:
+    FakeHost(float gain, std::string refusal) : gain_(gain), refusal_(std::move(refusal)) {}
+    tl::expected<std::unique_ptr<ai::Runner>, kavro_core::CoreError> runner(const ai::RunnerSettings&) const override {
+        if (!refusal_.empty()) return tl::make_unexpected(kavro_core::CoreError{refusal_});
+        return std::make_unique<Scale>(gain_);
+    }
+    bool ready() const override { return refusal_.empty(); }
+    std::optional<kavro_core::sound::Channels> resampled(const kavro_core::sound::Channels& c, std::uint32_t,
+                                                         std::uint32_t) const override {
+        return c;
+    }
+
+  private:
+    struct Scale final : ai::Runner {
+        explicit Scale(float g) : gain(g) {}
+        ai::Framing framing() const override { return {480, 480, 0}; }
+        bool step(std::span<const float> in, std::span<float> out) override {
+            for (std::size_t i = 0; i < in.size(); ++i) out[i] = in[i] * gain;
+            return true;
+        }
+        float gain;
+    };
+    float gain_;
+    std::string refusal_;
+};
+
+}  // namespace
+
+// The noise check fails with the removal's own reason when it could not run, and with the energies only when it
+// ran and left the hiss as loud.
+TEST(MediaCheck, NoiseLineSaysWhyTheRemovalFailed) {
+    const FakeHost quieter(0.1f, ""), same(1.0f, ""), missing(0, "the noise-suppression model isn't on this computer");
+    struct Case {
+        const ai::RunnerHost* host;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {&quieter, std::nullopt},
+        {&same, "not quieter (160.0 \u2192 160.0)"},
+        {&missing, "the noise-suppression model isn't on this computer"},
+        {nullptr, "no noise-suppression model is set up in this program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.value_or("passes"));
+        const auto line = launch::noise_line(c.host);
+        EXPECT_TRUE(std::regex_match(line.name, std::regex(R"(^Reduce noise \(a second of hiss: \d+ ms\)$)")))
+            << line.name;
+        EXPECT_EQ(line.error, c.error);
+    }
 }
 
 }  // namespace launch_test

@@ -14,13 +14,18 @@
 #include "kavro_editor/account/prefs_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/palette.h"
 #include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
+#include "kavro_os/file_manager.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
+#include "kavro_test/fake_file_manager.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -278,6 +283,76 @@ TEST_F(SettingsSheet, ProjectsPageMeasuresClearsAndMovesTheFolder) {
     EXPECT_EQ(storage::chosen_root(data / "data"), data / "chosen");
     click("Show in Files", Role::Button);
     ASSERT_FALSE(app->dialogs().revealed().empty());
+}
+
+namespace {
+
+std::string text_in(const fs::path& file) { return kavro_os::read_all(file).value_or(std::string{}); }
+
+// Sets an environment variable for the life of the value, then puts back what was there.
+class EnvFor {
+  public:
+    EnvFor(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvFor() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    EnvFor(const EnvFor&) = delete;
+    EnvFor& operator=(const EnvFor&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+// With the desktop's own dialogs, Projects › "Show in Files" and About › "Show log" ask the file manager over D-Bus
+// (here a stand-in on a private bus) to open the folder and to select the log; with nothing on this computer to show
+// them, the folder is said with its path, which the toast copies.
+TEST_F(SettingsSheet, FoldersAreShownByTheFileManagerOrSaidWithTheirPath) {
+    app->set_dialogs(Dialogs());
+    const fs::path calls = data / "calls.txt";
+    {
+        const kavro_test::FakeFileManager service(calls);
+        ASSERT_FALSE(service.address().empty()) << "the stand-in file manager did not start";
+        const EnvFor bus("DBUS_SESSION_BUS_ADDRESS", service.address());
+        app->sheets().open_settings(account::PROJECTS_PAGE);
+        step();
+        step();
+        click("Show in Files", Role::Button);
+        ASSERT_TRUE(support::frames_until([&] { step(); }, [&] { return !app->dialogs().revealing(); }));
+        app->sheets().open_settings(account::ABOUT_PAGE);
+        step();
+        step();
+        click("Show log", Role::Button);
+        ASSERT_TRUE(support::frames_until([&] { step(); }, [&] { return !app->dialogs().revealing(); }));
+        step();
+    }
+    const fs::path log = applog::log_path(app->folders().data);
+    EXPECT_EQ(text_in(calls), "ShowFolders " + kavro_os::file_manager::file_uri(app->folders().data) + "\nShowItems " +
+                                  kavro_os::file_manager::file_uri(log) + "\n");
+    EXPECT_TRUE(app->toasts().empty()) << app->toasts().front().text;
+
+    // No bus, no file manager and no opener.
+    const fs::path empty = data / "no-programs";
+    fs::create_directories(empty);
+    const EnvFor bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (data / "no-bus").string());
+    const EnvFor path("PATH", empty.string());
+    click("Show log", Role::Button);
+    const std::string said = os::not_shown_text(log.string());
+    ASSERT_TRUE(support::frames_until([&] { step(); }, [&] { return toasted(said); }));
+    step();
+    click("Copy path", Role::Button);
+    step();
+    EXPECT_EQ(window.clipboard_text, log.string());
+    EXPECT_TRUE(toasted("Copied"));
 }
 
 TEST_F(SettingsSheet, PerformancePageCopiesOutputAndCopiesDeleted) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,77 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     const auto n = ::read(ready[0], &failed, 1);  // 0 bytes: exec succeeded and closed the pipe
     ::close(ready[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+Bounded run_bounded(const std::vector<std::string>& argv, unsigned seconds) {
+    if (argv.empty()) {
+        return {};
+    }
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+        return {};
+    }
+    const unsigned bound = std::max(seconds, 1u);
+    // The middle child waits for the program under an alarm: the alarm ends the middle child alone, and the
+    // program, its session leader gone, is adopted by init. Only async-signal-safe calls after fork.
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild < 0) {
+            ::_exit(126);
+        }
+        if (grandchild == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                ::dup2(null, 0);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+            }
+            ::execvp(args[0], args.data());
+            const char failed = 1;
+            [[maybe_unused]] auto n = ::write(ready[1], &failed, 1);
+            ::_exit(127);
+        }
+        ::signal(SIGALRM, SIG_DFL);
+        sigset_t alarm_only;
+        sigemptyset(&alarm_only);
+        sigaddset(&alarm_only, SIGALRM);
+        ::sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
+        ::alarm(bound);
+        int status = 0;
+        while (::waitpid(grandchild, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    }
+    ::close(ready[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    char failed = 0;
+    const auto n = ::read(ready[0], &failed, 1);  // 0 bytes: exec succeeded and closed the pipe
+    ::close(ready[0]);
+    if (n > 0) {
+        return {};
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
+        return {Bounded::End::StillRunning, -1};
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 126) {
+        return {};
+    }
+    return {Bounded::End::Exited, WEXITSTATUS(status) == 125 ? -1 : WEXITSTATUS(status)};
 }
 
 std::optional<Output> run_output(const std::vector<std::string>& argv, std::size_t max_bytes) {

@@ -67,6 +67,10 @@ struct MusicTrack {
 /// project); none for other tracks.
 [[nodiscard]] std::optional<std::string> audio_id_of(const json::Object& track);
 
+/// Whether the track is a voice recorded in the editor: it carries "recording" among its kept keys, or it is a
+/// sound file kept in the project ("media/music-…") titled "Voiceover …".
+[[nodiscard]] bool is_voice_recording(const MusicTrack& track);
+
 /// Whether `url` is an allowed address for the music source word `source` (compared exactly).
 [[nodiscard]] bool music_url_ok(std::string_view source, std::string_view url);
 

@@ -22,6 +22,10 @@ constexpr double SHORTEST = 0.499999;
 
 std::string new_music_id() { return "music-" + names::short_id(); }
 
+AddKind add_kind_of(const kavro_core::music::MusicTrack& track) {
+    return kavro_core::music::is_voice_recording(track) ? AddKind::Voice : AddKind::Music;
+}
+
 std::optional<lists::List<MusicClip>> add_clip(const lists::List<MusicClip>& clips,
                                                const kavro_core::music::MusicTrack& track,
                                                std::optional<std::uint64_t> wanted_lane, AddKind kind, std::string id,
@@ -41,11 +45,13 @@ std::optional<lists::List<MusicClip>> add_clip(const lists::List<MusicClip>& cli
     clip.lane = *lane;
     clip.start = json::round_us(start);
     clip.end = json::round_us(end);
+    // A recorded voice is added as a sound effect is (no fades, no ducking) but at its own level and as a voice.
     const bool sfx = kind == AddKind::SoundEffect;
-    clip.volume_db = sfx ? -6 : -16;
-    clip.fade_in = sfx ? 0 : 0.5;
-    clip.fade_out = sfx ? 0 : 1.0;
-    clip.duck = !sfx;
+    const bool music = kind == AddKind::Music;
+    clip.volume_db = music ? -16 : sfx ? -6 : 0;
+    clip.fade_in = music ? 0.5 : 0;
+    clip.fade_out = music ? 1.0 : 0;
+    clip.duck = music;
     clip.sfx = sfx;
     lists::List<MusicClip> out = clips;
     out.push_back(std::move(clip));

@@ -104,3 +104,24 @@ model::Visual upscaled_visual(const model::Visual& visual, std::string id, std::
 }  // namespace upscale
 
 }  // namespace kavro_core::edits
+
+namespace kavro_core::edits {
+
+std::vector<std::string> made_from_ids(const model::Visual& visual) {
+    // A copy keeps the untouched visual it was made from under each link (an upscaled reversed copy keeps both);
+    // an edit makes a few steps at most, so a kept chain is read this far and no further.
+    constexpr std::size_t MOST_VISUALS = 16;
+    std::vector<std::string> ids;
+    std::vector<model::Visual> next{visual};
+    for (std::size_t at = 0; at < next.size() && next.size() < MOST_VISUALS; ++at) {
+        for (const std::string_view key : {"upscaleOf", "reverseOf"}) {
+            auto from = linked(next[at], key);
+            if (!from || std::find(ids.begin(), ids.end(), from->id) != ids.end()) continue;
+            ids.push_back(from->id);
+            next.push_back(std::move(*from));
+        }
+    }
+    return ids;
+}
+
+}  // namespace kavro_core::edits

@@ -284,6 +284,11 @@ std::optional<double> num_in(const Value* v, double lo, double hi) {
     return x;
 }
 
+bool is_voice_recording(const MusicTrack& track) {
+    return track.extra.contains("recording") ||
+           (track.url.starts_with("media/music-") && track.title.starts_with("Voiceover "));
+}
+
 std::optional<std::string> audio_id_of(const json::Object& track) {
     auto url = json::str_of(track, "url");
     constexpr std::string_view prefix = "media/music-";

@@ -147,6 +147,28 @@ TEST(ReverseAndUpscale, MadeVisualsLinkToTheUntouchedOriginal) {
     EXPECT_FALSE(edits::upscale::upscale_strength(loose));
 }
 
+// A made copy stands for every visual it was made from, nearest first, each once.
+TEST(ReverseAndUpscale, MadeFromIdsFollowEveryLink) {
+    const model::Visual footage{"v1", "video", {}};
+    const model::Visual reversed = edits::reverse::reversed_visual(footage, "v2", "media/rev.mp4", 12.0);
+    const model::Visual up = edits::upscale::upscaled_visual(reversed, "u", "media/up.mp4", 3840, 2160, 12, 50);
+    const model::Visual up_again = edits::upscale::upscaled_visual(up, "u2", "media/up2.mp4", 3840, 2160, 12, 50);
+    struct Case {
+        const model::Visual* visual;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {&footage, {}},
+        {&reversed, {"v1"}},
+        {&up, {"v2", "v1"}},
+        {&up_again, {"v2", "v1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.visual->id);
+        EXPECT_EQ(edits::made_from_ids(*c.visual), c.ids);
+    }
+}
+
 TEST(ReverseAndUpscale, SwapMirrorsTheOffsetOverTheUsedFootage) {
     // (file length, offset, start, end, speed) → offset in the reversed copy, and back again where it fits.
     struct Case {

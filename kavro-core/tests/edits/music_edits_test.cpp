@@ -59,6 +59,41 @@ TEST(AddMusicClip, DefaultsOfEachKindAndItsBounds) {
     EXPECT_TRUE(std::regex_match(mx::new_music_id(), std::regex("music-[0-9a-z]+")));
 }
 
+// A recorded voice keeps its level, has no fades, does not lower itself under the voice and is not a sound effect;
+// a voice recording is told apart from other sounds by its mark or by the recorder's file and title.
+TEST(AddMusicClip, VoiceRecordingsTakeTheDefaultsOfAVoice) {
+    auto voice = mx::add_clip({}, track_of_length(20), std::nullopt, mx::AddKind::Voice, "v", 2, 30);
+    ASSERT_TRUE(voice);
+    const MusicClip& v = voice->front();
+    EXPECT_EQ(v.end, 22);
+    EXPECT_EQ(v.volume_db, 0);
+    EXPECT_EQ(v.fade_in + v.fade_out, 0);
+    EXPECT_FALSE(v.duck);
+    EXPECT_FALSE(v.sfx);
+
+    struct Case {
+        std::string url;
+        std::string title;
+        bool marked;
+        mx::AddKind kind;
+    };
+    const Case cases[] = {
+        {"media/music-0123456789ab.wav", "Voiceover 3", false, mx::AddKind::Voice},
+        {"media/music-0123456789ab.m4a", "song.m4a", true, mx::AddKind::Voice},
+        {"media/music-0123456789ab.mp3", "song.mp3", false, mx::AddKind::Music},
+        {"https://example.test/Voiceover 1.mp3", "Voiceover 1", false, mx::AddKind::Music},
+        {"media/music-0123456789ab.wav", "voiceover 2", false, mx::AddKind::Music},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + " " + c.title);
+        music::MusicTrack t = track_of_length(5);
+        t.url = c.url;
+        t.title = c.title;
+        if (c.marked) json::set(t.extra, "recording", "take-1");
+        EXPECT_EQ(mx::add_kind_of(t), c.kind);
+    }
+}
+
 TEST(SplitMusicClip, HalfASecondEachSide) {
     Clips in = {clips::music_clip("a", 0, 10, 20)};
     in.edit(0).fade_in = 1;

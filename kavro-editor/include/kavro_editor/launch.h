@@ -12,7 +12,12 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/services.h"
+#include "kavro_media/self_check.h"
 #include "kavro_os/window.h"
+
+namespace kavro_core::sound::denoise::ai {
+class RunnerHost;
+}
 
 namespace kavro_editor::launch {
 
@@ -22,10 +27,14 @@ int main(std::uint8_t flavor, int argc, char** argv);
 /// Writes "kavro: {message}" to standard error and the message to the application log.
 void trace(std::string_view message);
 
-/// The command-line mode found in the arguments (the first of the table's order that is present wins).
+/// The command-line mode found in the arguments (the first of the table's order that is present wins; `--help`
+/// and `--version` come before every other mode).
 struct Mode {
-    enum class Kind { Window, Mcp, ChatTools, AgentGate, MediaCheck, ExportBench };
+    enum class Kind { Window, Help, Version, Mcp, ChatTools, AgentGate, MediaCheck, ExportBench };
     Kind kind = Kind::Window;
+    /// The first argument that looks like an option ("-…") and is none of the program's; the program then says so
+    /// and ends with 2 whatever else was asked.
+    std::optional<std::string> unknown;
     /// `--chat-tools`: the turn token and the socket path (empty when missing).
     std::string token;
     std::string socket;
@@ -38,6 +47,13 @@ struct Mode {
 [[nodiscard]] Mode parse_mode(const std::vector<std::string>& args);
 /// The option word of a windowless mode ("--mcp" …).
 [[nodiscard]] std::string_view option_of(Mode::Kind kind);
+
+/// What `--help` prints for an edition: how to start the program, its options and the environment it reads.
+[[nodiscard]] std::string usage_text(std::uint8_t flavor);
+/// What `--version` prints for an edition: its name and version ("Kavro Editor 0.1.0").
+[[nodiscard]] std::string version_text(std::uint8_t flavor);
+/// The sentence said for an argument that is not one of the program's options.
+[[nodiscard]] std::string unknown_option_text(std::string_view option);
 
 /// `--export-bench`: exports the first `seconds` of the project in `project_folder` with the default settings
 /// into a scratch folder, prints one line of stage times on standard output and removes the output. 0 on
@@ -52,6 +68,9 @@ struct MediaCheck {
     int exit_code = 0;
 };
 [[nodiscard]] MediaCheck media_check();
+/// The noise-removal check of `media_check` through `host` (none: no model is set up): passed when the removal ran
+/// and left less than half the energy of a second of hiss; else the removal's reason, or "not quieter (…)".
+[[nodiscard]] kavro_media::self_check::Line noise_line(const kavro_core::sound::denoise::ai::RunnerHost* host);
 
 /// The window options of an edition.
 [[nodiscard]] kavro_os::window::Options window_options(std::uint8_t flavor);

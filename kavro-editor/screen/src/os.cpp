@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fmt/format.h>
+
+#include "kavro_os/file_manager.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
 
@@ -27,14 +30,12 @@ void done_sound() {
     }
 }
 
-void reveal_in_folder(std::string_view path) {
-    // File managers differ in how they select a file; opening its folder works everywhere.
-    const auto folder = std::filesystem::path(path).parent_path();
-    std::string target = folder.empty() ? std::string(".") : folder.string();
-    if (target.starts_with('-')) {
-        target = "./" + target;
-    }
-    kavro_os::process::spawn_detached({"xdg-open", target});
+bool show_in_file_manager(std::string_view path) {
+    return kavro_os::file_manager::show(std::filesystem::path(path)) != kavro_os::file_manager::ShownBy::None;
+}
+
+std::string not_shown_text(std::string_view path) {
+    return fmt::format("No file manager on this computer could show {}", path);
 }
 
 void open_url(std::string_view url) {

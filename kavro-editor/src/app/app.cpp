@@ -99,6 +99,7 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
     : AppParts(std::move(folders), ctx, jobs, std::move(store)) {
     settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
+    dialogs_.set_wake(waker());
     add_app_commands(commands_);
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);
@@ -344,6 +345,13 @@ void KavroApp::take_results() {
     if (auto problem = dialogs_.take_problem()) {
         toast(*problem, true);
     }
+    // A folder nothing could show is said with its path, which the toast copies.
+    if (auto unshown = dialogs_.take_unrevealed()) {
+        const std::string path = unshown->string();
+        const std::string said = os::not_shown_text(path);
+        applog::line(fmt::format("said: {}", said));
+        show_toast(toasts_, said, true, Clock::now(), path);
+    }
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {
@@ -428,7 +436,7 @@ void KavroApp::ask_next_frame(kavro_os::window::Context& ctx) {
     if (jobs_.mode() == JobMode::Threads) {
         // Toasts and jobs keep the frames coming on every page, so that a toast leaves on time and a result shows.
         // A listing wakes the frame loop when it is done and needs no quick frames meanwhile.
-        const bool lively = !toasts_.empty() || jobs_.running() > (lists_.listing ? 1u : 0u);
+        const bool lively = !toasts_.empty() || jobs_.running() > (lists_.listing ? 1u : 0u) || dialogs_.revealing();
         ctx.repaint_after(lively ? std::chrono::milliseconds(250) : std::chrono::milliseconds(3000));
     }
 }

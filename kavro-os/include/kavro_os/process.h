@@ -33,6 +33,20 @@ struct Output {
 /// error is kept. None when it could not be started.
 [[nodiscard]] std::optional<Output> run_output(const std::vector<std::string>& argv, std::size_t max_bytes);
 
+/// How a program run with a bound on its time ended.
+struct Bounded {
+    enum class End {
+        Exited,        ///< it ended by itself within the bound, with `exit_code` (-1: killed by a signal)
+        StillRunning,  ///< it still ran when the bound passed: it goes on alone, never left as a zombie
+        NotStarted,    ///< it could not be started (not on PATH, not executable)
+    };
+    End end = End::NotStarted;
+    int exit_code = -1;
+};
+/// Runs a program (looked up on PATH, no shell) with its arguments and waits for it at most `seconds` (at least
+/// 1). Its standard handles are /dev/null. A program still running then is left to run on, adopted by init.
+[[nodiscard]] Bounded run_bounded(const std::vector<std::string>& argv, unsigned seconds);
+
 /// Whether a program of that name can be found on PATH.
 [[nodiscard]] bool on_path(const std::string& program);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kavro_core::edits::reverse {
 
@@ -53,3 +54,11 @@ namespace kavro_core::edits::upscale {
                                             double strength);
 
 }  // namespace kavro_core::edits::upscale
+
+namespace kavro_core::edits {
+
+/// The ids of the visuals a reversed or upscaled copy was made from, nearest first, through every step kept
+/// ("reverseOf", "upscaleOf"); empty for a visual made from nothing. The media it uses stands for them all.
+[[nodiscard]] std::vector<std::string> made_from_ids(const model::Visual& visual);
+
+}  // namespace kavro_core::edits

@@ -132,7 +132,10 @@ class AppParts : public PageServices {
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
     [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const override { return opened_; }
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
-    void set_dialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+    void set_dialogs(Dialogs dialogs) {
+        dialogs.set_wake(dialogs_.wake());
+        dialogs_ = std::move(dialogs);
+    }
 
   protected:
     /// Sets up the parts over the program's folders and project store; the preferences are loaded by `KavroApp`.

@@ -30,8 +30,12 @@ inline constexpr std::string_view REVEAL_LABEL = "Show in Finder";
 #else
 inline constexpr std::string_view REVEAL_LABEL = "Show in Files";
 #endif
-/// Shows the folder holding `path` in the file manager; does not wait.
-void reveal_in_folder(std::string_view path);
+/// Shows `path` in the file manager: a folder opened, anything else selected in its folder (the file manager's
+/// D-Bus interface, else the desktop's opener on its folder). Waits for an answer, a few seconds at most each way:
+/// call it on a job. False when nothing on this computer could show it.
+[[nodiscard]] bool show_in_file_manager(std::string_view path);
+/// What the program says when `show_in_file_manager` could not show `path`.
+[[nodiscard]] std::string not_shown_text(std::string_view path);
 /// Opens a URL or a file with its default application; does not wait.
 void open_url(std::string_view url);
 /// After the window closed: when `RELAUNCH` is set and `KAVRO_DEV_LOOP` is exactly "1", ends the process with 75 so a

@@ -511,7 +511,7 @@ void start_add(const audio::Parts& parts, std::string key, lib::Kind kind, std::
     a.adding = std::move(key);
     a.add_job = kavro_core::work::start(
         a.added, [make = std::move(make), kind, library_key = std::move(library_key), landing]() {
-            return audio::Added{make(), kind, library_key, landing};
+            return audio::Added{make(), kind, library_key, landing, std::nullopt};
         });
 }
 
@@ -560,12 +560,19 @@ void add_library_row(Session& state, const audio::Parts& parts, const library::L
 
 void add_own_music(Session& state, const audio::Parts& parts, const fs::path& file) {
     if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
-    start_add(parts, "file", library::Kind::Music, "", std::nullopt,
-              [folder = state.doc.folder, file]() -> tl::expected<json::Object, EditorError> {
-                  auto imported = kavro_media::own_music::import_music_to(folder, file);
-                  if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
-                  return std::move(imported->first);
-              });
+    AudioUi& a = parts.tab;
+    a.adding = "file";
+    a.add_job = kavro_core::work::start(a.added, [folder = state.doc.folder, file]() {
+        audio::Added out{tl::make_unexpected(EditorError{}), library::Kind::Music, "", std::nullopt, std::nullopt};
+        auto imported = kavro_media::own_music::import_music_to(folder, file);
+        if (!imported) {
+            out.track = tl::make_unexpected(EditorError{imported.error().text});
+        } else {
+            out.track = std::move(imported->first);
+            out.own_bytes = imported->second;
+        }
+        return out;
+    });
 }
 
 void extract_audio(Session& state, const audio::Parts& parts, const fs::path& video) {
@@ -623,6 +630,9 @@ bool serve(const Services& host, Session& state, const audio::Parts& parts) {
         state.say(added->track.error().message);
         return true;
     }
+    // An own file is kept in the project whether or not it finds room on the timeline: the bin lists it, so the
+    // Yours shelf and the bin offer it again.
+    if (added->own_bytes) state.add_own_sound(*added->track, *added->own_bytes);
     const json::Object entry{{"track", std::move(*added->track)}};
     const auto lane = added->landing ? added->landing->first : std::nullopt;
     const double start = added->landing ? added->landing->second : state.playhead;

@@ -2,6 +2,8 @@
 // goes through the session's bin actions; thumbnails come from the editor's media cache and never load here.
 #include "kavro_editor/editor/bin_panel.h"
 
+#include "kavro_core/edits/reverse.h"
+
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -505,14 +507,19 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Par
 // The items of the open folder from `top` down; the height they take.
 float items_view(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float top, Session& state,
                  const Parts& parts, const std::vector<BinItem>& items, Pending& pending) {
+    // A reversed or upscaled copy on the timeline uses the bin item it was made from.
     std::set<std::string, std::less<>> used;
+    const auto use = [&](const kavro_core::model::Visual& visual) {
+        used.insert(visual.id);
+        for (auto& id : kavro_core::edits::made_from_ids(visual)) used.insert(std::move(id));
+    };
     for (const auto& cut : state.doc.project.items) {
         if (cut.shot().visual) {
-            used.insert(cut.shot().visual->id);
+            use(*cut.shot().visual);
         }
     }
     for (const auto& o : state.doc.overlays) {
-        used.insert(o.visual.id);
+        use(o.visual);
     }
     const ui::Rect seen = ui::visible_rect();
     if (parts.list) {

@@ -286,7 +286,30 @@ void Dialogs::reveal(const fs::path& path) {
         revealed_.push_back(path);
         return;
     }
-    os::reveal_in_folder(path.string());
+    std::erase_if(reveals_, [](const kavro_core::work::Job& job) { return !job.running(); });
+    try {
+        reveals_.push_back(kavro_core::work::start(
+            unshown_,
+            [path]() -> std::optional<fs::path> {
+                if (os::show_in_file_manager(path.string())) return std::nullopt;
+                return path;
+            },
+            wake_));
+    } catch (const std::system_error&) {
+        unshown_->send(path);  // no worker: said as not shown
+    }
+}
+
+std::optional<fs::path> Dialogs::take_unrevealed() {
+    while (auto done = unshown_->try_receive()) {
+        if (*done) return std::move(*done);
+    }
+    return std::nullopt;
+}
+
+bool Dialogs::revealing() const {
+    return std::any_of(reveals_.begin(), reveals_.end(),
+                       [](const kavro_core::work::Job& job) { return job.running(); });
 }
 
 }  // namespace kavro_editor::editor

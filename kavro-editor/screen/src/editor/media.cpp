@@ -276,6 +276,7 @@ void EditorMedia::take_files(const std::filesystem::path& folder, std::pair<File
     }
     video_files_ = std::move(files.first);
     music_files_ = std::move(files.second);
+    looked_at_.clear();
     files_for_ = folder_;
 }
 
@@ -285,6 +286,42 @@ void EditorMedia::add_visual(const kavro_core::model::Visual& visual) {
     }
     if (auto file = kavro_core::media_files::local_file(folder_, visual)) {
         video_files_[visual.id] = std::move(*file);
+    }
+}
+
+void EditorMedia::learn(const kavro_core::editor_doc::EditorDoc& doc) {
+    if (doc.folder != folder_) {
+        return;  // the maps are for another project until `take_files`
+    }
+    const auto video = [&](const kavro_core::model::Visual& visual) {
+        if (visual.kind != "video" || video_files_.contains(visual.id) || looked_at_.contains(visual.id)) {
+            return;
+        }
+        if (auto file = kavro_core::media_files::local_file(folder_, visual)) {
+            video_files_[visual.id] = std::move(*file);
+        } else {
+            looked_at_.insert(visual.id);
+        }
+    };
+    for (const auto& cut : doc.project.items) {
+        if (cut.shot().visual) {
+            video(*cut.shot().visual);
+        }
+    }
+    for (const auto& overlay : doc.overlays) {
+        video(overlay.visual);
+    }
+    for (const auto& clip : doc.music) {
+        const std::string& url = clip.track.url;
+        if (clip.track.source != "file" || music_files_.contains(url) || looked_at_.contains(url)) {
+            continue;
+        }
+        if (auto file = kavro_core::media_files::music_file(folder_, clip.track.source, url)) {
+            music_files_[url] = std::move(*file);
+            asked_.erase(fmt::format("m:{}", url));  // asked before its file was known: ask again
+        } else {
+            looked_at_.insert(url);
+        }
     }
 }
 

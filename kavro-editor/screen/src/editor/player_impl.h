@@ -95,6 +95,8 @@ struct PlayerImpl {
     std::uint32_t shown_h = 0;
     std::optional<std::uint64_t> shown_key;
     std::optional<std::uint64_t> asked_key;  // the frame last sent to the render thread
+    // Since when the frame wanted has been on its way while another picture (or none) shows; none when it shows.
+    std::optional<std::chrono::steady_clock::time_point> waiting_since;
     std::vector<std::string> missing;
     std::optional<std::string> said;  // the last drawing failure told to the user
     bool snapshot_waiting = false;

@@ -293,6 +293,39 @@ void draw_ahead(Player::Impl& p, const Parts& parts, std::optional<frames::Proje
     }
 }
 
+// The first picture of a project can take a few seconds (the drawing engine starts, the files open): once the
+// frame wanted has been on its way a moment while stopped, the player says it is being made instead of staying
+// dark or stale without a sign.
+void waiting_note(const ui::Ui& ui, Player::Impl& p, const Parts& parts, const ui::Rect& rect) {
+    using std::chrono::steady_clock;
+    constexpr auto QUIET = std::chrono::milliseconds(400);
+    const bool waiting = p.asked_key && p.asked_key != p.shown_key && !parts.playback.playing;
+    if (!waiting) {
+        p.waiting_since.reset();
+        return;
+    }
+    const auto now = steady_clock::now();
+    if (!p.waiting_since) p.waiting_since = now;
+    if (now - *p.waiting_since < QUIET) {
+        ui.gui().window().repaint_after(std::chrono::duration_cast<std::chrono::milliseconds>(QUIET));
+        return;
+    }
+    if (rect.height() < 40 || rect.width() < 160) return;
+    constexpr std::string_view WORDS = "Preparing the picture\u2026";
+    const ui::Rect pill{rect.center_x() - 90, rect.center_y() - 15, rect.center_x() + 90, rect.center_y() + 15};
+    ui::fill_rect(ui, pill, ui::Color{0, 0, 0, 180}, 15);
+    // Three dots lit in turn show that the work goes on.
+    const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(now - *p.waiting_since).count() / 300;
+    for (int i = 0; i < 3; ++i) {
+        const float x = pill.min_x + 16 + static_cast<float>(i) * 9;
+        const std::uint8_t a = tick % 3 == i ? 255 : 90;
+        ui::fill_rect(ui, {x, pill.center_y() - 2.5f, x + 5, pill.center_y() + 2.5f}, ui::Color{255, 255, 255, a},
+                      2.5f);
+    }
+    view::text(ui, widgets::LEFT_CENTER, WORDS, 500, ui::WHITE, pill.min_x + 48, pill.center_y(), 12);
+    ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+}
+
 // Puts the frame at the preview time on screen when it is at hand (drawn ahead, or in the drawn-frame cache), else
 // asks the render thread for it once: a seek while not playing shows the nearest pictures ready at once first.
 // The frame's number.
@@ -396,6 +429,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, const Parts& parts) {
     } else {
         ui::fill_rect(ui, rect, ui::Color{0, 0, 0, 255}, 4);
     }
+    waiting_note(ui, p, parts, rect);
     if (!p.missing.empty() && rect.height() > 40) {
         // The layers whose files are gone are left out of the picture; say so over it.
         const std::string words =

@@ -91,6 +91,8 @@ void EditorState::installed(bool sound_changed) {
     if (sound_changed) {
         sound.remix(doc, editing.muted);
     }
+    // An edit may have brought media the timeline has not seen (a reversed copy, a placed song).
+    media.learn(doc);
 }
 
 void EditorState::sought() {

@@ -8,13 +8,14 @@ namespace kavro_test::paths {
 // compiles to the same text, and reuses the compiler cache, in a clone at another folder. A program that names
 // one the build did not give it fails to link.
 
-extern const char* const CORE_DATA;      ///< kavro-core/tests/data
-extern const char* const SESSION_DATA;   ///< kavro-editor/session/tests/data
-extern const char* const QM_DATA;        ///< kavro-qm/tests/data
-extern const char* const TEXT_DATA;      ///< kavro-text/tests/data
-extern const char* const MEDIA_CACHE;    ///< the media the tests make with the ffmpeg tool, under the build folder
-extern const char* const SPEECH_MODELS;  ///< the stand-in models encoded by the build
-extern const char* const KAVRO_EXE;      ///< the application built beside the program
-extern const char* const KAVRO_AI_EXE;   ///< its assistant edition
+extern const char* const CORE_DATA;          ///< kavro-core/tests/data
+extern const char* const SESSION_DATA;       ///< kavro-editor/session/tests/data
+extern const char* const QM_DATA;            ///< kavro-qm/tests/data
+extern const char* const TEXT_DATA;          ///< kavro-text/tests/data
+extern const char* const MEDIA_CACHE;        ///< the media the tests make with the ffmpeg tool, under the build folder
+extern const char* const SPEECH_MODELS;      ///< the stand-in models encoded by the build
+extern const char* const KAVRO_EXE;          ///< the application built beside the program
+extern const char* const KAVRO_AI_EXE;       ///< its assistant edition
+extern const char* const FAKE_FILE_MANAGER;  ///< a stand-in org.freedesktop.FileManager1 service (kavro-os/testing)
 
 }  // namespace kavro_test::paths

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/work/job.h"
 #include "kavro_os/dialogs.h"
 
 namespace kavro_editor::editor {
@@ -60,8 +61,17 @@ class Dialogs {
     [[nodiscard]] std::optional<fs::path> pick_package();
     /// Where to write a project package, offering `file_name`; canned: the canned folder joined with the name.
     [[nodiscard]] std::optional<fs::path> save_package(std::string_view file_name);
-    /// Shows the file in the file manager; canned: recorded in `revealed`.
+    /// Shows the file (selected in its folder) or the folder in the file manager, on a job of its own; canned:
+    /// recorded in `revealed`. When nothing on this computer could show it, `take_unrevealed` gives the path.
     void reveal(const fs::path& path);
+    /// A path `reveal` could not show, once its job has ended (the oldest first); none otherwise. Taking it
+    /// forgets it.
+    [[nodiscard]] std::optional<fs::path> take_unrevealed();
+    /// Whether a `reveal` is still being tried.
+    [[nodiscard]] bool revealing() const;
+    /// Called from a reveal's job when it has ended, to ask for a frame.
+    void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
+    [[nodiscard]] const std::function<void()>& wake() const { return wake_; }
 
     /// Any other question: canned, an open dialog takes the first queued path whose extension is in its filters
     /// (any path when it has none), a folder dialog the first queued existing folder, a multi-file dialog every
@@ -92,6 +102,11 @@ class Dialogs {
     std::optional<fs::path> package_;
     std::vector<fs::path> revealed_;
     std::optional<std::string> problem_;
+    // The reveals being tried and what they could not show. Shared with their jobs, so that the dialogs can move.
+    std::shared_ptr<kavro_core::work::Channel<std::optional<fs::path>>> unshown_ =
+        std::make_shared<kavro_core::work::Channel<std::optional<fs::path>>>();
+    std::vector<kavro_core::work::Job> reveals_;
+    std::function<void()> wake_;
 };
 
 }  // namespace kavro_editor::editor

@@ -72,6 +72,9 @@ class EditorMedia {
     /// Adds the file of a video visual just placed in the project to the video file map: one file looked at
     /// instead of every clip of the project as `refresh` does.
     void add_visual(const kavro_core::model::Visual& visual);
+    /// Adds the files of the document's video visuals and music tracks that the maps do not hold yet (a clip
+    /// reversed or a song placed by an edit): only those are looked at, and each only once.
+    void learn(const kavro_core::editor_doc::EditorDoc& doc);
     /// The voiceover's peaks once computed.
     [[nodiscard]] std::shared_ptr<const PeakPyramid> voice() const;
 
@@ -110,6 +113,7 @@ class EditorMedia {
     std::unique_ptr<kavro_media::thumbs::ThumbStore> frames_;
     Files video_files_;
     Files music_files_;
+    std::set<std::string, std::less<>> looked_at_;  // ids and addresses `learn` found no file for
     std::map<std::string, ui::Texture, std::less<>> thumb_tex_;
     std::map<std::string, ui::Texture, std::less<>> frame_tex_;
     std::set<std::string, std::less<>> asked_;

@@ -67,6 +67,10 @@ class SessionBin : public SessionClips {
     /// Puts a sound taken out of a video first in the bin's sounds (marked extracted, with the time it was added and
     /// its size; the oldest past 300 go), outside the undo history: the project is saved as after an edit.
     void add_extracted_sound(std::string_view id, const kavro_core::json::Object& track, std::uint64_t bytes);
+    /// Puts an own sound file just imported into the project ("media/music-…") first in the bin's sounds, in the
+    /// folder the bin has open, with the time it was added and its size, outside the undo history as
+    /// `add_extracted_sound` does. False for a track that is no imported file (nothing changes).
+    bool add_own_sound(const kavro_core::json::Object& track, std::uint64_t bytes);
     /// The extracted sounds of the bin, newest first: (entry id, the entry).
     [[nodiscard]] std::vector<std::pair<std::string, kavro_core::json::Object>> extracted() const;
     /// Deletes the items from the project: every use on the timeline goes as one undo step ("Deleted {title}",
@@ -75,11 +79,12 @@ class SessionBin : public SessionClips {
     /// `delete_media` of the picked items the bin shows; false when nothing is picked.
     bool bin_remove_picked();
     /// Adds a bin sound as a music clip at `start` on music lane `lane` (none: the first free) as one step ("Add
-    /// music", or "Add a sound effect" with a sound effect's defaults), and picks it. Refused with a sentence when
-    /// the project holds the most music clips, the start is too near the end or the music lanes are full there.
-    [[nodiscard]] commands::Result add_sound(
-        const kavro_core::json::Object& sound, std::optional<std::uint64_t> lane, double start,
-        kavro_core::edits::music::AddKind kind = kavro_core::edits::music::AddKind::Music);
+    /// music", "Add a sound effect" or "Add a voice" with the defaults of that kind; none: a voice recording as a
+    /// voice, any other sound as music), and picks it. Refused with a sentence when the project holds the most
+    /// music clips, the start is too near the end or the music lanes are full there.
+    [[nodiscard]] commands::Result add_sound(const kavro_core::json::Object& sound, std::optional<std::uint64_t> lane,
+                                             double start,
+                                             std::optional<kavro_core::edits::music::AddKind> kind = std::nullopt);
     /// The sentence to say when the file of a bin item (its own or linked file) is no longer there; none when it
     /// is, or when the item names no file on this computer. Looks at one file.
     [[nodiscard]] std::optional<std::string> bin_item_missing(const bin_view::BinItem& item) const;
@@ -89,6 +94,9 @@ class SessionBin : public SessionClips {
     void bin_place_read(std::vector<kavro_core::json::Object>& entries, bool top);
 
   private:
+    // Puts a sound entry first in the bin's sounds (the oldest past the most the bin keeps go) and saves.
+    void put_first_sound(kavro_core::json::Object entry);
+
     // The last listing of the bin, for the kept keys and the state it was made from.
     struct BinListing {
         kavro_core::json::Kept kept;

@@ -133,14 +133,34 @@ void SessionBin::remove_audio_from_bin(std::string_view id) {
     std::erase(bin.picked, id);
 }
 
+namespace {
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 void SessionBin::add_extracted_sound(std::string_view id, const json::Object& track, std::uint64_t bytes) {
-    const auto now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    json::Object entry{{"id", std::string(id)},
-                       {"track", track},
-                       {"extracted", true},
-                       {"bin", json::Object{{"addedAt", now}, {"bytes", bytes}}}};
+    put_first_sound({{"id", std::string(id)},
+                     {"track", track},
+                     {"extracted", true},
+                     {"bin", json::Object{{"addedAt", now_ms()}, {"bytes", bytes}}}});
+}
+
+bool SessionBin::add_own_sound(const json::Object& track, std::uint64_t bytes) {
+    const auto id = kavro_core::music::audio_id_of(track);
+    if (!id) {
+        return false;
+    }
+    const json::Value entry(
+        json::Object{{"id", *id}, {"track", track}, {"bin", json::Object{{"addedAt", now_ms()}, {"bytes", bytes}}}});
+    put_first_sound(bf::in_folder(entry, bin.folder).as_object());
+    return true;
+}
+
+void SessionBin::put_first_sound(json::Object entry) {
     std::vector<json::Value> list{json::Value(std::move(entry))};
     for (auto& old : bf::sound_list(doc.project.extra)) {
         if (list.size() >= bf::MAX_SOUNDS) break;
@@ -259,7 +279,7 @@ bool Session::use_visual(model::Visual visual, double photo_seconds) {
 }
 
 commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<std::uint64_t> lane, double start,
-                                       kavro_core::edits::music::AddKind kind) {
+                                       std::optional<kavro_core::edits::music::AddKind> asked) {
     namespace music = kavro_core::edits::music;
     const auto* stored = bf::sound_facts_of(sound).track;
     const auto track = stored != nullptr ? kavro_core::music::track_of(*stored) : std::nullopt;
@@ -273,16 +293,19 @@ commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<
     const double from = std::clamp(start, 0.0, limit);
     const double end = std::min(from + track->duration, limit);
     const std::string id = music::new_music_id();
+    const music::AddKind kind = asked.value_or(music::add_kind_of(*track));
     auto placed = music::add_clip(doc.music, *track, lane, kind, id, from, end);
     if (!placed) {
         return refuse(limit - start < 0.5 ? std::string("Too close to the end of the video for music.")
                                           : actions::detail::ClipTexts<kavro_core::music::MusicClip>::no_room());
     }
-    auto done = edit_outcome(kind == music::AddKind::SoundEffect ? "Add a sound effect" : "Add music",
-                             [list = std::move(*placed)](Snapshot s) {
-                                 s.music = list;
-                                 return s;
-                             });
+    const std::string_view label = kind == music::AddKind::SoundEffect ? "Add a sound effect"
+                                   : kind == music::AddKind::Voice     ? "Add a voice"
+                                                                       : "Add music";
+    auto done = edit_outcome(label, [list = std::move(*placed)](Snapshot s) {
+        s.music = list;
+        return s;
+    });
     if (done) {
         editing.pick = Pick::of_music(id);
     }

@@ -70,6 +70,8 @@ struct Added {
     library::Kind kind = library::Kind::Music;
     std::string key;                 ///< the row's library key, noted in the kind's recents once placed
     std::optional<Landing> landing;  ///< none: a free lane at the playhead
+    /// An own file imported into the project: the size of its stored copy; the sound then goes into the bin too.
+    std::optional<std::uint64_t> own_bytes;
 };
 
 /// The sound of a video taken into the project on the extraction job: the video's file name and the bin entry's id,
