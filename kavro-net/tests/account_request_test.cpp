@@ -23,11 +23,10 @@ using kavro_net_test::AccountRig;
 using kavro_net_test::error_answer;
 using kavro_net_test::json_answer;
 using kavro_net_test::MakerServer;
+using kavro_net_test::parsed;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
-
-Value parsed(std::string_view text) { return *kavro_core::json::parse(text); }
 
 Stored session(std::string access, double expires_at, std::uint64_t last_valid_at = 0) {
     return Stored{std::move(access), "rt-0", expires_at, AccountUser{"u-1", "ada@example.com", "Ada", ""},
@@ -84,7 +83,8 @@ TEST(AccountRequest, SendsItsHeadersInOrderAndTheBodyAsGiven) {
          "t",
          ReplyAs::Json,
          {{"accept", "application/json"}, {"authorization", "Bearer t"}},
-         std::nullopt},
+         // No content type; an empty body so that the length 0 is said.
+         kavro_net::http::HttpBody{}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

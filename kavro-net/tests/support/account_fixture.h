@@ -6,11 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "kavro_core/json.h"
 #include "kavro_net/account.h"
 #include "support/fake_stores.h"
 #include "support/maker_server.h"
 
 namespace kavro_net_test {
+
+/// A JSON value of a text the test knows to be valid.
+inline kavro_net::account::Value parsed(std::string_view text) { return *kavro_core::json::parse(text); }
 
 struct AccountRig {
     explicit AccountRig(std::chrono::milliseconds timeout = std::chrono::milliseconds(15'000))
