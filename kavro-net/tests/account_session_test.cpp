@@ -9,13 +9,13 @@
 
 using namespace kavro_net::account;
 using kavro_net_test::AccountRig;
+using kavro_net_test::ADA;
 using kavro_net_test::error_answer;
 using kavro_net_test::json_answer;
 using kavro_net_test::parsed;
 
 namespace {
 
-const AccountUser ADA{"u-1", "ada@example.com", "Ada", "2026-01-02T03:04:05Z"};
 constexpr std::uint64_t DAY_MS = 86'400'000;
 
 }  // namespace

@@ -16,6 +16,9 @@ namespace kavro_net_test {
 /// A JSON value of a text the test knows to be valid.
 inline kavro_net::account::Value parsed(std::string_view text) { return *kavro_core::json::parse(text); }
 
+/// The user the maker's server knows as its first account, "ada@example.com".
+inline const kavro_net::account::AccountUser ADA{"u-1", "ada@example.com", "Ada", "2026-01-02T03:04:05Z"};
+
 struct AccountRig {
     explicit AccountRig(std::chrono::milliseconds timeout = std::chrono::milliseconds(15'000))
         : transport(std::make_shared<kavro_net::http::HttpClient>(timeout)), account(options(*this)) {}
