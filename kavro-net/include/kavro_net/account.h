@@ -123,8 +123,38 @@ class Account final : public kavro_net::library::LibraryApi {
     /// Forgets the kept session at once, then tells the server; always succeeds.
     void sign_out();
 
+    // ---- Profile, photo, email and password -----------------------------------------------------------------
+    // Each is a session call: it holds the session lock throughout, refreshes a session with under 60 s left,
+    // and after "unauthorized" refreshes once and sends once more.
+
+    /// The profile; the kept user is renewed from it.
+    [[nodiscard]] AccountResult<AccountProfile> profile();
+    /// Renames the user; the state holds the name as the server sent it back.
+    [[nodiscard]] AccountResult<AccountState> rename(std::string_view name);
+    /// The profile photo; none when the user has none.
+    [[nodiscard]] AccountResult<std::optional<Photo>> avatar();
+    /// Uploads a photo as given (the caller prepares and bounds the picture).
+    [[nodiscard]] AccountResult<void> set_avatar(std::string bytes, std::string_view content_type);
+    [[nodiscard]] AccountResult<void> remove_avatar();
+    /// Starts a change of address; `verify_email` finishes it with the code mailed to the new address.
+    [[nodiscard]] AccountResult<void> change_email(std::string_view email, std::string_view password);
+    [[nodiscard]] AccountResult<AccountState> verify_email(std::string_view email, std::string_view code);
+    /// Changes the password. A recovery session sends no current password and is then replaced by a fresh
+    /// sign-in with the new one.
+    [[nodiscard]] AccountResult<void> change_password(std::string_view new_password,
+                                                      std::optional<std::string_view> current_password);
+    /// Deletes the account and forgets the kept session.
+    [[nodiscard]] AccountResult<void> delete_account(std::string_view password, std::optional<std::string_view> code);
+
   private:
     enum class Check { Expiry, None };
+    /// The kept session a session call works on (a copy), or why there is none to use. Caller holds the lock.
+    [[nodiscard]] AccountResult<Stored> session_copy();
+    /// A whole session call's request on a fresh copy of the kept session, which it updates.
+    [[nodiscard]] AccountResult<Reply> session_call(Stored& copy, std::string_view method, std::string_view path,
+                                                    const Body& body, ReplyAs as = ReplyAs::Json);
+    /// Saves `copy` with `user` and `last_valid_at` now.
+    [[nodiscard]] AccountResult<void> confirm(Stored& copy);
     /// One request of a session call on `copy`: a refresh first when it has under 60 s left (`Check::Expiry`),
     /// then the request with its token, and after "unauthorized" one refresh and one more request.
     [[nodiscard]] AccountResult<Reply> session_request(Stored& copy, std::string_view method, std::string_view path,

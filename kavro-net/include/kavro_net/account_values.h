@@ -82,6 +82,21 @@ struct AccountUser {
     bool operator==(const AccountUser&) const = default;
 };
 
+/// The fuller profile read from the server.
+struct AccountProfile {
+    AccountUser user{};
+    bool email_verified = false;
+    std::optional<std::string> last_sign_in_at{};
+    /// The server's text for the photo; passed on unread.
+    std::optional<std::string> avatar{};
+    /// Two-step sign-in is on.
+    bool mfa = false;
+    bool operator==(const AccountProfile&) const = default;
+};
+
+/// A profile photo: its bytes and the content type the server gave them.
+using Photo = Bytes;
+
 /// The user of a JSON object ("id", "email", "name" required strings, "createdAt" optional); none for anything
 /// else.
 [[nodiscard]] std::optional<AccountUser> user_of(const Value& value);

@@ -1,20 +1,11 @@
+#include "fields.h"
 #include "kavro_core/json.h"
 #include "kavro_net/account.h"
 
 namespace kavro_net::account {
 
 namespace json = kavro_core::json;
-
-namespace {
-
-// A request body of string members in the given order.
-Value fields(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
-    json::Object o;
-    for (const auto& [key, value] : members) o.emplace(key, value);
-    return Value(std::move(o));
-}
-
-}  // namespace
+using detail::fields;
 
 AccountResult<AccountState> Account::open_session_call(std::string_view path, Value body, bool recovery) {
     const auto held = hold_session();

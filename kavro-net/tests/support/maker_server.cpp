@@ -52,6 +52,14 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("GET", "/v1/me", &MakerServer::me);
     add("GET", "/v1/cloud/usage", &MakerServer::usage);
     add("POST", "/v1/cloud/usage", &MakerServer::usage);
+    add("PATCH", "/v1/me", &MakerServer::rename);
+    add("GET", "/v1/me/avatar", &MakerServer::get_avatar);
+    add("PUT", "/v1/me/avatar", &MakerServer::put_avatar);
+    add("DELETE", "/v1/me/avatar", &MakerServer::delete_avatar);
+    add("POST", "/v1/me/email", &MakerServer::change_email);
+    add("POST", "/v1/me/email/verify", &MakerServer::verify_email);
+    add("POST", "/v1/me/password", &MakerServer::change_password);
+    add("POST", "/v1/me/delete", &MakerServer::delete_account);
 }
 
 MakerServer::~MakerServer() { release_held(); }
@@ -257,6 +265,108 @@ Answer MakerServer::usage(const Asked& asked) {
     if (!token) return unauthorized();
     if (token->pending) return error_answer(403, "mfa_required", "Enter your two-step code.");
     return json_answer(200, R"({"used":1024,"limit":1048576})");
+}
+
+std::optional<std::string> MakerServer::password_of(const std::string& email) const {
+    const std::lock_guard lock(mutex_);
+    const auto it = users_.find(email);
+    if (it == users_.end()) return std::nullopt;
+    return it->second.password;
+}
+
+std::optional<std::string> MakerServer::account_of(const Asked& asked) const {
+    const auto token = bearer(asked);
+    if (!token || token->pending || !users_.contains(token->email)) return std::nullopt;
+    return token->email;
+}
+
+Answer MakerServer::rename(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->size() != 1 || text(*body, "name").empty()) return bad_request();
+    // The server tidies the name: the client must show what it sent back.
+    auto name = text(*body, "name");
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    users_[*email].name = name;
+    return json_answer(200, user_json(*email));
+}
+
+Answer MakerServer::get_avatar(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto& avatar = users_[*email].avatar;
+    if (!avatar) return error_answer(404, "not_found", "No photo.");
+    return Answer{.status = 200, .content_type = avatar->second, .headers = {}, .body = avatar->first};
+}
+
+Answer MakerServer::put_avatar(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    users_[*email].avatar = std::pair(asked.body, asked.header("content-type"));
+    return no_content();
+}
+
+Answer MakerServer::delete_avatar(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    users_[*email].avatar.reset();
+    return no_content();
+}
+
+Answer MakerServer::change_email(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->size() != 2) return bad_request();
+    if (text(*body, "password") != users_[*email].password) {
+        return error_answer(403, "wrong_password", "The password is wrong.");
+    }
+    users_[*email].pending_email = text(*body, "email");
+    return no_content();
+}
+
+Answer MakerServer::verify_email(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->size() != 2) return bad_request();
+    auto user = users_[*email];
+    const auto next = text(*body, "email");
+    if (next.empty() || next != user.pending_email || text(*body, "code") != MAIL_CODE) {
+        return error_answer(400, "invalid_code", "That code is wrong or has expired.");
+    }
+    users_.erase(*email);
+    user.pending_email.clear();
+    users_[next] = user;
+    return json_answer(200, session_json(next, user.mfa));
+}
+
+Answer MakerServer::change_password(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->empty() || body->size() > 2 || text(*body, "newPassword").empty()) return bad_request();
+    if (body->contains("currentPassword") && text(*body, "currentPassword") != users_[*email].password) {
+        return error_answer(403, "wrong_password", "The current password is wrong.");
+    }
+    users_[*email].password = text(*body, "newPassword");
+    return no_content();
+}
+
+Answer MakerServer::delete_account(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->empty() || body->size() > 2) return bad_request();
+    const auto& user = users_[*email];
+    if (text(*body, "password") != user.password) return error_answer(403, "wrong_password", "The password is wrong.");
+    if (user.mfa && text(*body, "code") != MFA_CODE) return error_answer(403, "mfa_required", "Enter your code.");
+    users_.erase(*email);
+    for (auto& [token, t] : access_) {
+        if (t.email == *email) t.dead = true;
+    }
+    return no_content();
 }
 
 }  // namespace kavro_net_test

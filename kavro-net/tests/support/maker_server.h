@@ -53,6 +53,8 @@ class MakerServer {
     /// Every request of `path` so far, in order.
     [[nodiscard]] std::vector<kavro_net::testing::Asked> asked(const std::string& path) const;
     [[nodiscard]] std::size_t count(const std::string& path) const { return asked(path).size(); }
+    /// The account's password and photo as the server holds them now.
+    [[nodiscard]] std::optional<std::string> password_of(const std::string& email) const;
     /// The access tokens the server accepts right now (not expired, signed out or waiting for two-step).
     [[nodiscard]] bool token_works(const std::string& access_token) const;
 
@@ -62,6 +64,8 @@ class MakerServer {
     struct User {
         std::string password, name, id;
         bool mfa = false;
+        std::optional<std::pair<std::string, std::string>> avatar{};
+        std::string pending_email{};
     };
     struct Token {
         std::string email;
@@ -88,6 +92,16 @@ class MakerServer {
     Answer sign_out(const Asked&);
     Answer me(const Asked&);
     Answer usage(const Asked&);
+    Answer rename(const Asked&);
+    Answer get_avatar(const Asked&);
+    Answer put_avatar(const Asked&);
+    Answer delete_avatar(const Asked&);
+    Answer change_email(const Asked&);
+    Answer verify_email(const Asked&);
+    Answer change_password(const Asked&);
+    Answer delete_account(const Asked&);
+    /// The signed-in account of a request's bearer token; none when the token does not work here.
+    std::optional<std::string> account_of(const Asked& asked) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, User> users_;
