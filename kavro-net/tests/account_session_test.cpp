@@ -259,13 +259,13 @@ TEST(AccountSession, StartUpCheckOutOfReach) {
     for (const bool recovery : {true, false}) {
         SCOPED_TRACE(recovery ? "recovery" : "normal");
         auto store = std::make_shared<kavro_net_test::CountingStore>();
-        const std::uint64_t now = 1'800'000'000'000;
-        const Stored kept{"a", "r", 1.9e9, ADA, now - DAY_MS, recovery, false};
+        constexpr std::uint64_t NOW = 1'800'000'000'000;
+        const Stored kept{"a", "r", 1.9e9, ADA, NOW - DAY_MS, recovery, false};
         store->bytes = stored_text(kept);
         Account account({.base = "http://127.0.0.1:" + std::to_string(closed.port()),
                          .transport = kavro_net::http::make_client(std::chrono::seconds(5)),
                          .store = store,
-                         .clock = [now] { return now; }});
+                         .clock = [] { return NOW; }});
         const auto state = account.state();
         if (recovery) {
             EXPECT_EQ(state, AccountState(SignedOut{}));

@@ -146,8 +146,29 @@ class Account final : public kavro_net::library::LibraryApi {
     /// Deletes the account and forgets the kept session.
     [[nodiscard]] AccountResult<void> delete_account(std::string_view password, std::optional<std::string_view> code);
 
+    // ---- Two-step set-up and devices ---------------------------------------------------------------------------
+
+    /// Starts two-step set-up: the server's reply whole ("factorId", "qrCode", "secret").
+    [[nodiscard]] AccountResult<Value> mfa_enroll();
+    /// Turns two-step sign-in on with the app's code; the session of the reply is kept. The first recovery codes.
+    [[nodiscard]] AccountResult<std::vector<std::string>> mfa_confirm(std::string_view factor_id,
+                                                                      std::string_view code);
+    [[nodiscard]] AccountResult<void> mfa_disable(std::string_view code);
+    /// A new set of recovery codes, replacing the earlier ones.
+    [[nodiscard]] AccountResult<std::vector<std::string>> mfa_new_codes(std::string_view code);
+    /// The devices signed in to the account and the recent security events, as the server lists them (a reply
+    /// that is not a list is an empty one).
+    [[nodiscard]] AccountResult<std::vector<Value>> sessions();
+    [[nodiscard]] AccountResult<std::vector<Value>> activity();
+    /// Signs one device's session out (this computer's session is left alone).
+    [[nodiscard]] AccountResult<void> sign_out_device(std::string_view session_id);
+    [[nodiscard]] AccountResult<void> sign_out_others();
+
   private:
     enum class Check { Expiry, None };
+    /// The two-step calls that answer with a fresh session to keep, under the recovery flag of the kept one.
+    [[nodiscard]] AccountResult<Value> session_swap(std::string_view path, Value body);
+    [[nodiscard]] AccountResult<std::vector<Value>> listed(std::string_view path);
     /// The kept session a session call works on (a copy), or why there is none to use. Caller holds the lock.
     [[nodiscard]] AccountResult<Stored> session_copy();
     /// A whole session call's request on a fresh copy of the kept session, which it updates.

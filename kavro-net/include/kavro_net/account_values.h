@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "kavro_core/json/shared.h"
 
@@ -174,6 +175,10 @@ struct Confirm {
 };
 /// The result of a sign-up.
 using SignUp = std::variant<SignedUp, Confirm>;
+
+/// The texts of a reply's "recoveryCodes" array in order; none when it is absent, not an array, or holds anything
+/// but strings.
+[[nodiscard]] std::optional<std::vector<std::string>> codes_of(const Value& reply);
 
 /// "Kavro/{version} ({os} {os version}; {architecture})" with "aarch64" shown as "arm64" and "x86_64" as "x64",
 /// and every character outside printable ASCII removed.

@@ -1,4 +1,4 @@
-// Request bodies of the account calls: a JSON object of text members in the order given.
+// Helpers of the account calls: request bodies of text members in order, and results whose value is dropped.
 #pragma once
 
 #include <initializer_list>
@@ -19,6 +19,13 @@ namespace kavro_net::account::detail {
         if (value) o.emplace(key, *value);
     }
     return Value(std::move(o));
+}
+
+/// Success or the error of a call whose answer is not looked at.
+template <class T>
+[[nodiscard]] AccountResult<void> done(const AccountResult<T>& result) {
+    if (!result) return tl::make_unexpected(result.error());
+    return {};
 }
 
 }  // namespace kavro_net::account::detail

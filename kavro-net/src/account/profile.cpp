@@ -5,17 +5,8 @@
 namespace kavro_net::account {
 
 namespace json = kavro_core::json;
+using detail::done;
 using detail::fields;
-
-namespace {
-
-template <class T>
-AccountResult<void> done(const AccountResult<T>& result) {
-    if (!result) return tl::make_unexpected(result.error());
-    return {};
-}
-
-}  // namespace
 
 AccountResult<Stored> Account::session_copy() {
     auto loaded = load();

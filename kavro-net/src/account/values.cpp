@@ -115,6 +115,18 @@ std::optional<Stored> stored_of(std::string_view bytes) {
                   is_true(*o, "mfaPending")};
 }
 
+std::optional<std::vector<std::string>> codes_of(const Value& reply) {
+    const auto* o = reply.if_object();
+    const auto* list = o ? o->if_contains("recoveryCodes") : nullptr;
+    if (!list || !list->is_array()) return std::nullopt;
+    std::vector<std::string> codes;
+    for (const auto& code : list->get_array()) {
+        if (!code.is_string()) return std::nullopt;
+        codes.emplace_back(code.get_string());
+    }
+    return codes;
+}
+
 std::string user_agent_on(std::string_view version, std::string_view os, std::string_view os_version,
                           std::string_view architecture) {
     std::string_view arch = architecture;

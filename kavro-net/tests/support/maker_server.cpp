@@ -60,6 +60,13 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("POST", "/v1/me/email/verify", &MakerServer::verify_email);
     add("POST", "/v1/me/password", &MakerServer::change_password);
     add("POST", "/v1/me/delete", &MakerServer::delete_account);
+    add("POST", "/v1/me/mfa/enroll", &MakerServer::mfa_enroll);
+    add("POST", "/v1/me/mfa/confirm", &MakerServer::mfa_confirm);
+    add("POST", "/v1/me/mfa/disable", &MakerServer::mfa_disable);
+    add("POST", "/v1/me/mfa/recovery-codes", &MakerServer::mfa_new_codes);
+    add("GET", "/v1/me/sessions", &MakerServer::sessions);
+    add("GET", "/v1/me/activity", &MakerServer::activity);
+    add("POST", "/v1/me/sessions/sign-out-others", &MakerServer::sign_out_others);
 }
 
 MakerServer::~MakerServer() { release_held(); }
@@ -365,6 +372,76 @@ Answer MakerServer::delete_account(const Asked& asked) {
     users_.erase(*email);
     for (auto& [token, t] : access_) {
         if (t.email == *email) t.dead = true;
+    }
+    return no_content();
+}
+
+Answer MakerServer::fresh_session(const Asked& asked, const std::string& email, const std::string& members) {
+    access_[asked.header("authorization").substr(7)].dead = true;
+    return json_answer(200, "{" + members + R"("session":)" + session_json(email, false) + "}");
+}
+
+Answer MakerServer::mfa_enroll(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    if (asked.body != "{}" || asked.header("content-type") != "application/json") return bad_request();
+    return json_answer(200, std::string(R"({"factorId":")") + FACTOR_ID +
+                                R"(","qrCode":"data:image/svg+xml;base64,PHN2Zy8+","secret":"JBSWY3DPEHPK3PXP"})");
+}
+
+Answer MakerServer::mfa_confirm(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->size() != 2) return bad_request();
+    if (text(*body, "factorId") != FACTOR_ID || text(*body, "code") != MFA_CODE) {
+        return error_answer(400, "invalid_code", "That code is wrong.");
+    }
+    users_[*email].mfa = true;
+    return fresh_session(asked, *email, R"("recoveryCodes":["abcd-efgh","ijkl-mnop"],)");
+}
+
+Answer MakerServer::mfa_disable(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->size() != 1 || text(*body, "code") != MFA_CODE) {
+        return error_answer(400, "invalid_code", "That code is wrong.");
+    }
+    users_[*email].mfa = false;
+    return fresh_session(asked, *email, "");
+}
+
+Answer MakerServer::mfa_new_codes(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->size() != 1 || text(*body, "code") != MFA_CODE) {
+        return error_answer(400, "invalid_code", "That code is wrong.");
+    }
+    return fresh_session(asked, *email, R"("recoveryCodes":["qrst-uvwx"],)");
+}
+
+Answer MakerServer::sessions(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    return json_answer(200,
+                       R"j([{"id":"s-1","current":true,"userAgent":"Kavro/1.0.0 (Linux 6.1; x64)",)j"
+                       R"j("lastActiveAt":"2026-12-28T06:00:00Z"},{"id":"s 2/b","current":false,)j"
+                       R"j("userAgent":"Kavro/1.0.0 (macOS 14.5; arm64)","lastActiveAt":"2026-12-20T10:00:00Z"}])j");
+}
+
+Answer MakerServer::activity(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    return json_answer(200, R"([{"action":"sign_in","detail":"Linux","at":"2026-12-28T06:00:00Z"}])");
+}
+
+Answer MakerServer::sign_out_others(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    if (asked.body != "{}") return bad_request();
+    const auto mine = asked.header("authorization").substr(7);
+    for (auto& [token, t] : access_) {
+        if (t.email == *email && token != mine) t.dead = true;
     }
     return no_content();
 }

@@ -25,6 +25,8 @@ class MakerServer {
     static constexpr const char* RECOVERY_CODE = "771204";
     static constexpr const char* MFA_CODE = "135790";
     static constexpr const char* MFA_RECOVERY_CODE = "abcd-efgh";
+    /// The factor id two-step set-up hands out.
+    static constexpr const char* FACTOR_ID = "factor-1";
     /// Seconds an access token lives.
     static constexpr std::uint64_t TOKEN_SECONDS = 3600;
 
@@ -100,6 +102,15 @@ class MakerServer {
     Answer verify_email(const Asked&);
     Answer change_password(const Asked&);
     Answer delete_account(const Asked&);
+    Answer mfa_enroll(const Asked&);
+    Answer mfa_confirm(const Asked&);
+    Answer mfa_disable(const Asked&);
+    Answer mfa_new_codes(const Asked&);
+    Answer sessions(const Asked&);
+    Answer activity(const Asked&);
+    Answer sign_out_others(const Asked&);
+    /// Ends the request's session and answers a new one for the account, with the given members before it.
+    Answer fresh_session(const Asked& asked, const std::string& email, const std::string& members);
     /// The signed-in account of a request's bearer token; none when the token does not work here.
     std::optional<std::string> account_of(const Asked& asked) const;
 
