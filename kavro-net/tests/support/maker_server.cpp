@@ -67,6 +67,7 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("GET", "/v1/me/sessions", &MakerServer::sessions);
     add("GET", "/v1/me/activity", &MakerServer::activity);
     add("POST", "/v1/me/sessions/sign-out-others", &MakerServer::sign_out_others);
+    add("POST", "/v1/feedback", &MakerServer::feedback);
 }
 
 MakerServer::~MakerServer() { release_held(); }
@@ -265,6 +266,12 @@ Answer MakerServer::me(const Asked& asked) {
     if (!token) return unauthorized();
     if (token->pending) return error_answer(403, "mfa_required", "Enter your two-step code.");
     return json_answer(200, user_json(token->email));
+}
+
+Answer MakerServer::feedback(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    if (!body_of(asked)) return bad_request();
+    return json_answer(201, R"({"id":"fb-1"})");
 }
 
 Answer MakerServer::usage(const Asked& asked) {

@@ -94,6 +94,7 @@ class MakerServer {
     Answer sign_out(const Asked&);
     Answer me(const Asked&);
     Answer usage(const Asked&);
+    Answer feedback(const Asked&);
     Answer rename(const Asked&);
     Answer get_avatar(const Asked&);
     Answer put_avatar(const Asked&);
