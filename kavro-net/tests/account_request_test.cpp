@@ -387,3 +387,27 @@ TEST(AccountRequest, SpeaksToAnHttpsServer) {
         {.base = server.base(), .transport = kavro_net::http::make_client(std::chrono::seconds(5)), .store = store});
     EXPECT_EQ(untrusting.call("GET", "/v1/cloud/usage", Empty{}, ReplyAs::Json).error().code, "offline");
 }
+
+TEST(AccountRequest, AClockYearsOffStillWorks) {
+    constexpr std::int64_t TEN_YEARS_MS = 10LL * 365 * 86'400'000;
+    for (const std::int64_t off : {TEN_YEARS_MS, -TEN_YEARS_MS}) {
+        SCOPED_TRACE(off);
+        MakerServer server;
+        server.add_user("ada@example.com", "pw", "Ada");
+        auto store = std::make_shared<kavro_net::store::MemoryStore>();
+        Account account({.base = server.base(),
+                         .transport = kavro_net::http::make_client(std::chrono::seconds(15)),
+                         .store = store,
+                         .clock = [&server, off] {
+                             return static_cast<std::uint64_t>(static_cast<std::int64_t>(server.now_ms.load()) + off);
+                         }});
+        ASSERT_TRUE(account.sign_in("ada@example.com", "pw"));
+        // Ahead, every token looks expired and is refreshed first; behind, the server's "unauthorized" would
+        // bring the refresh. Either way the calls go through and the session stays.
+        ASSERT_TRUE(account.call("GET", "/v1/cloud/usage", Empty{}, ReplyAs::Json));
+        ASSERT_TRUE(account.call("GET", "/v1/cloud/usage", Empty{}, ReplyAs::Json));
+        EXPECT_EQ(account.state(), AccountState(SignedIn{kavro_net_test::ADA, false}));
+        EXPECT_EQ(server.count("/v1/auth/refresh") > 0, off > 0);
+        ASSERT_TRUE(store->load());
+    }
+}
