@@ -42,7 +42,9 @@ std::vector<std::string> frames_of(const std::vector<KeyEvent>& events) {
         for (const auto& e : q.next_frame()) {
             f += f.empty() ? "" : " ";
             f += e.kind == KeyEvent::Kind::Text ? "t:" + e.text
-                                                : (e.kind == KeyEvent::Kind::Up ? "u" : e.repeat ? "r" : "d") +
+                                                : (e.kind == KeyEvent::Kind::Up ? "u"
+                                                   : e.repeat                   ? "r"
+                                                                                : "d") +
                                                       std::to_string(e.key);
         }
         out.push_back(f);
@@ -62,9 +64,11 @@ TEST(KeyQueue, EveryPressReachesAFrameOfItsOwnInOrder) {
     const std::vector<Case> cases = {
         {"press and release", {down(42), up(42)}, {"d42", "u42"}},
         {"two presses", {down(42), up(42), down(42), up(42)}, {"d42", "u42", "d42", "u42"}},
-        {"repeats of a held key", {down(42), down(42, false, true), down(42, false, true), up(42)},
+        {"repeats of a held key",
+         {down(42), down(42, false, true), down(42, false, true), up(42)},
          {"d42", "r42", "r42", "u42"}},
-        {"a letter and its text, then Backspace", {down(4), text("a"), up(4), down(42), up(42)},
+        {"a letter and its text, then Backspace",
+         {down(4), text("a"), up(4), down(42), up(42)},
          {"d4 t:a", "u4 d42", "u42"}},
         {"text then a press", {text("é"), down(42), up(42)}, {"t:é", "d42", "u42"}},
         {"a modifier with its key", {down(CTRL, true), down(4), up(4), up(CTRL, true)}, {"d224 d4", "u4 u224"}},
@@ -123,7 +127,11 @@ TEST(KeyQueue, ATextBoxSeesEveryKeyOfAQueue) {
          0,
          "z"},
         {"Home, Shift+End and Backspace",
-         {{"Home", true}, {"Home", false}, {"Shift+End", true}, {"Shift+End", false}, {"Backspace", true},
+         {{"Home", true},
+          {"Home", false},
+          {"Shift+End", true},
+          {"Shift+End", false},
+          {"Backspace", true},
           {"Backspace", false}},
          0,
          ""},
