@@ -279,7 +279,20 @@ bool pointer_changed() {
     return false;
 }
 
-bool keyboard_taken() { return ImGui::GetIO().WantTextInput; }
+namespace {
+// The toolkit frame in which a text field last asked for the keyboard (UI thread only). The toolkit moves the
+// focus in the next frame and reports the field as typing one frame later still; a key in between would reach
+// the screen's commands (Backspace deleting the picked clip).
+thread_local int asked_in = -10;
+}  // namespace
+
+bool keyboard_taken() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool typing_now = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+    return ImGui::GetIO().WantTextInput || typing_now || asked_in >= ImGui::GetFrameCount() - 1;
+}
+
+void keyboard_asked() { asked_in = ImGui::GetFrameCount(); }
 
 void tooltip(const Ui&, std::string_view text) {
     // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
