@@ -168,6 +168,7 @@ std::optional<double> value_box(const ui::Ui& ui, const Colours& c, const Slider
         ui::stroke_rect(ui, box, c.accent, 6, 1);
         ImGui::SetNextWindowPos(ImVec2(box.min_x, box.max_y + 4));
         ui::tooltip(ui, typing.problem);
+        widgets::readable(ui, {box.min_x, box.max_y + 4, box.max_x, box.max_y + 20}, typing.problem);
     }
     if (e.escaped) {
         typing = {};
