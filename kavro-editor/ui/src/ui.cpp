@@ -284,15 +284,20 @@ namespace {
 // focus in the next frame and reports the field as typing one frame later still; a key in between would reach
 // the screen's commands (Backspace deleting the picked clip).
 thread_local int asked_in = -10;
+thread_local const ImGuiContext* asked_of = nullptr;  // the toolkit context that frame count belongs to
 }  // namespace
 
 bool keyboard_taken() {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const bool typing_now = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
-    return ImGui::GetIO().WantTextInput || typing_now || asked_in >= ImGui::GetFrameCount() - 1;
+    const bool asked = asked_of == &g && asked_in >= ImGui::GetFrameCount() - 1;
+    return ImGui::GetIO().WantTextInput || typing_now || asked;
 }
 
-void keyboard_asked() { asked_in = ImGui::GetFrameCount(); }
+void keyboard_asked() {
+    asked_in = ImGui::GetFrameCount();
+    asked_of = ImGui::GetCurrentContext();
+}
 
 void tooltip(const Ui&, std::string_view text) {
     // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces

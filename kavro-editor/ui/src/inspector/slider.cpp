@@ -30,6 +30,7 @@ struct Typing {
     std::string text;
     int drawn = -1;
     std::string problem;
+    const ImGuiContext* context = nullptr;  // the toolkit context `drawn` counts frames of
 };
 thread_local Typing typing;
 
@@ -139,7 +140,7 @@ std::optional<double> value_box(const ui::Ui& ui, const Colours& c, const Slider
                                 const ui::Rect& box, double value) {
     const std::uint32_t id = ui.id_of("ed-slider-value", spec.label);
     const int frame = ImGui::GetFrameCount();
-    if (typing.slider == slider && typing.drawn < frame - 1) {
+    if (typing.slider == slider && (typing.drawn < frame - 1 || typing.context != ImGui::GetCurrentContext())) {
         typing = {};
     }
     if (typing.slider != slider) {
@@ -153,7 +154,7 @@ std::optional<double> value_box(const ui::Ui& ui, const Colours& c, const Slider
             ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
         }
         if (r.clicked || r.double_clicked) {
-            typing = {slider, shown_value(value, spec.decimals), frame, {}};
+            typing = {slider, shown_value(value, spec.decimals), frame, {}, ImGui::GetCurrentContext()};
             ui::keyboard_asked();
         }
         return std::nullopt;
