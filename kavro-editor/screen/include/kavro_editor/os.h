@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "kavro_os/system_words.h"
+
 namespace kavro_editor::os {
 
 /// Set when the program must start itself again after quitting.
@@ -25,11 +27,7 @@ void shape_window(std::string_view title);
 /// Plays the system's "complete" sound when one is installed; does not wait.
 void done_sound();
 /// The words of every command that calls `reveal_in_folder`, named after this system's file manager.
-#ifdef __APPLE__
-inline constexpr std::string_view REVEAL_LABEL = "Show in Finder";
-#else
-inline constexpr std::string_view REVEAL_LABEL = "Show in Files";
-#endif
+inline constexpr std::string_view REVEAL_LABEL = kavro_os::words::REVEAL;
 /// Shows the folder holding `path` in the file manager; does not wait.
 void reveal_in_folder(std::string_view path);
 /// Opens a URL or a file with its default application; does not wait.

@@ -15,5 +15,6 @@ extern const char* const TEXT_DATA;      ///< kavro-text/tests/data
 extern const char* const MEDIA_CACHE;    ///< the media the tests make with the ffmpeg tool, under the build folder
 extern const char* const SPEECH_MODELS;  ///< the stand-in models encoded by the build
 extern const char* const KAVRO_EXE;      ///< the application built beside the program
+extern const char* const SOURCE_ROOT;    ///< the checkout's top folder
 
 }  // namespace kavro_test::paths
