@@ -1,5 +1,6 @@
 // The program's text on Linux names this desktop's things: no string of the sources outside the macOS-only
-// branches (`#ifdef __APPLE__`) says Mac, Finder, iCloud or Keychain, or shows the macOS key glyphs. Tests,
+// branches (`#ifdef __APPLE__`) says Mac, Finder, iCloud or Keychain, or shows the macOS key glyphs; and "colour"
+// is spelled one way. Tests,
 // benchmarks and fuzz targets are left out: they hold such words on purpose.
 #include <gtest/gtest.h>
 
@@ -125,6 +126,13 @@ const std::regex& mac_only() {
     return r;
 }
 
+// The word "color" standing as a word of shown text (the British spelling is the program's); names of keys and
+// types ("textColor", "Color(") are not words of text.
+const std::regex& american_colour() {
+    static const std::regex r("(^|[ ])[Cc]olor(s|ed)?([ .,:]|$)");
+    return r;
+}
+
 TEST(PlatformWords, TheCheckFindsMacWordsAndGlyphsOutsideMacBranches) {
     struct Case {
         std::string name;
@@ -140,12 +148,14 @@ TEST(PlatformWords, TheCheckFindsMacWordsAndGlyphsOutsideMacBranches) {
         {"a macOS branch", "#ifdef __APPLE__\nauto t = \"iCloud\";\n#else\nauto t = \"Files\";\n#endif", 0},
         {"the branch after it", "#if defined(__APPLE__)\nauto t = \"a\";\n#else\nauto t = \"Finder\";\n#endif", 1},
         {"a word inside another", "auto t = \"Machine, macro, Macintosh\";", 0},
+        {"the other spelling", "auto t = \"Color space\";", 1},
+        {"a key name", "auto t = \"textColor\"; auto u = \"Color({})\";", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::size_t hits = 0;
         for (const auto& l : literals(outside_apple_branches(c.source))) {
-            hits += std::regex_search(l.text, mac_only()) ? 1 : 0;
+            hits += std::regex_search(l.text, mac_only()) || std::regex_search(l.text, american_colour()) ? 1 : 0;
         }
         EXPECT_EQ(hits, c.hits);
     }
@@ -174,7 +184,7 @@ TEST(PlatformWords, NoStringOfTheProgramSaysMacWordsOnLinux) {
             text << in.rdbuf();
             ++files;
             for (const auto& l : literals(outside_apple_branches(text.str()))) {
-                if (std::regex_search(l.text, mac_only())) {
+                if (std::regex_search(l.text, mac_only()) || std::regex_search(l.text, american_colour())) {
                     found.push_back(fs::relative(it->path(), root).string() + ":" + std::to_string(l.line) + ": " +
                                     l.text.substr(0, 120));
                 }
