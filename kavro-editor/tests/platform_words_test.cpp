@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <map>
+#include <set>
+
+#include "detail/fonts.h"
+#include "harness.h"
 #include "kavro_test/paths.h"
 
 namespace {
@@ -129,7 +137,7 @@ const std::regex& mac_only() {
 // The word "color" standing as a word of shown text (the British spelling is the program's); names of keys and
 // types ("textColor", "Color(") are not words of text.
 const std::regex& american_colour() {
-    static const std::regex r("(^|[ ])[Cc]olor(s|ed)?([ .,:]|$)");
+    static const std::regex r("^Colors?$|(^|[ ])[Cc]olor(s|ed)?[ .,:]|[ ][Cc]olor(s|ed)?$");
     return r;
 }
 
@@ -161,10 +169,11 @@ TEST(PlatformWords, TheCheckFindsMacWordsAndGlyphsOutsideMacBranches) {
     }
 }
 
-TEST(PlatformWords, NoStringOfTheProgramSaysMacWordsOnLinux) {
+// Calls `each(file, literal)` for every string literal of the program's sources outside macOS-only branches;
+// the number of files read.
+template <class Each>
+std::size_t each_literal(Each each) {
     const fs::path root = kavro_test::paths::SOURCE_ROOT;
-    ASSERT_TRUE(fs::is_directory(root / "kavro-editor"));
-    std::vector<std::string> found;
     std::size_t files = 0;
     for (const auto& top : fs::directory_iterator(root)) {
         const std::string name = top.path().filename().string();
@@ -184,17 +193,58 @@ TEST(PlatformWords, NoStringOfTheProgramSaysMacWordsOnLinux) {
             text << in.rdbuf();
             ++files;
             for (const auto& l : literals(outside_apple_branches(text.str()))) {
-                if (std::regex_search(l.text, mac_only()) || std::regex_search(l.text, american_colour())) {
-                    found.push_back(fs::relative(it->path(), root).string() + ":" + std::to_string(l.line) + ": " +
-                                    l.text.substr(0, 120));
-                }
+                each(fs::relative(it->path(), root).string(), l);
             }
         }
     }
+    return files;
+}
+
+TEST(PlatformWords, NoStringOfTheProgramSaysMacWordsOnLinux) {
+    ASSERT_TRUE(fs::is_directory(fs::path(kavro_test::paths::SOURCE_ROOT) / "kavro-editor"));
+    std::vector<std::string> found;
+    const std::size_t files = each_literal([&](const std::string& file, const Literal& l) {
+        if (std::regex_search(l.text, mac_only()) || std::regex_search(l.text, american_colour())) {
+            found.push_back(file + ":" + std::to_string(l.line) + ": " + l.text.substr(0, 120));
+        }
+    });
     EXPECT_GT(files, 100u) << "the sources were found";
     std::string list;
     for (const auto& f : found) list += f + "\n";
     EXPECT_TRUE(found.empty()) << list;
+}
+
+// The symbols of the interface's own text (arrows, check marks, stars, dashes) are drawn from a face that has
+// them, never as the stand-in mark of a missing glyph.
+TEST(InterfaceText, EverySymbolOfTheProgramsTextIsInTheInterfaceFont) {
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.step();
+    scene.step();
+    ASSERT_TRUE(fonts::installed());
+    const ImFont* font = fonts::detail::font_for(fonts::jk(500, 13));
+    ASSERT_NE(font, nullptr);
+    std::map<char32_t, std::string> missing;
+    each_literal([&](const std::string& file, const Literal& l) {
+        if (file.find("kavro-editor") != 0) return;
+        const std::string& t = l.text;
+        for (std::size_t i = 0; i < t.size();) {
+            const auto b = static_cast<unsigned char>(t[i]);
+            const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
+            for (std::size_t k = 1; k < n && i + k < t.size(); ++k)
+                c = (c << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+            i += n;
+            // Symbols only: letters of other scripts come from the text faces of their languages.
+            if (c >= 0x2000 && c <= 0x2BFF && font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr) {
+                missing.emplace(c, file + ":" + std::to_string(l.line));
+            }
+        }
+    });
+    std::string list;
+    for (const auto& [c, where] : missing)
+        list += fmt::format("U+{:04X} at {}\n", static_cast<std::uint32_t>(c), where);
+    EXPECT_TRUE(missing.empty()) << list;
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(Sources, TheDefaultTitleFamilyHasEveryWeight) {
     const auto built = build_book(Places{root / "no-fonts", {}, {}, {}});
     for (const bool italic : {false, true}) {
         for (int w = 100; w <= 900; w += 100) {
-            SCOPED_TRACE(fmt::format("{} {}", w, italic ? "italic" : "upright"));
+            SCOPED_TRACE(std::to_string(w) + (italic ? " italic" : " upright"));
             const auto use = built.book->matched("Montserrat", italic, static_cast<float>(w));
             ASSERT_TRUE(use);
             EXPECT_EQ(use->face->family, "Montserrat");

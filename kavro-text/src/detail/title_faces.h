@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kavro_text::fonts::detail {
+namespace kavro_text::detail {
 
 /// The family name the carried faces are registered under.
 inline constexpr std::string_view TITLE_FAMILY = "Montserrat";
@@ -22,4 +22,4 @@ struct TitleFace {
 /// Every carried face; empty when the build had none of them.
 [[nodiscard]] std::vector<TitleFace> title_faces();
 
-}  // namespace kavro_text::fonts::detail
+}  // namespace kavro_text::detail
