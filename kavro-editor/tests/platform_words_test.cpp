@@ -204,6 +204,8 @@ TEST(PlatformWords, NoStringOfTheProgramSaysMacWordsOnLinux) {
     ASSERT_TRUE(fs::is_directory(fs::path(kavro_test::paths::SOURCE_ROOT) / "kavro-editor"));
     std::vector<std::string> found;
     const std::size_t files = each_literal([&](const std::string& file, const Literal& l) {
+        // The family name documents give the emoji face is a name, not words of text.
+        if (l.text == "Apple Color Emoji") return;
         if (std::regex_search(l.text, mac_only()) || std::regex_search(l.text, american_colour())) {
             found.push_back(file + ":" + std::to_string(l.line) + ": " + l.text.substr(0, 120));
         }
