@@ -299,11 +299,20 @@ void keyboard_asked() {
     asked_of = ImGui::GetCurrentContext();
 }
 
+namespace {
+constexpr float TOOLTIP_PT = 12.0f;
+}  // namespace
+
 void tooltip(const Ui&, std::string_view text) {
     // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
     // the one drawn before it instead of stacking under it.
     // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
     ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    // The font atlas is baked at twice the interface's text size for sharp letters: the hover text is drawn at
+    // the interface's own 12 pt, not over the controls at the atlas's size.
+    if (const float base = ImGui::GetCurrentContext()->FontBaseSize; base > 0) {
+        ImGui::SetWindowFontScale(TOOLTIP_PT / base);
+    }
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 18.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
