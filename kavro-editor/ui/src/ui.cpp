@@ -290,7 +290,9 @@ thread_local const ImGuiContext* asked_of = nullptr;  // the toolkit context tha
 bool keyboard_taken() {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const bool typing_now = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
-    const bool asked = asked_of == &g && asked_in >= ImGui::GetFrameCount() - 1;
+    // A context made where an ended one was counts frames from 0 again: a request "later" than now is stale.
+    const int now = ImGui::GetFrameCount();
+    const bool asked = asked_of == &g && asked_in >= now - 1 && asked_in <= now;
     return ImGui::GetIO().WantTextInput || typing_now || asked;
 }
 

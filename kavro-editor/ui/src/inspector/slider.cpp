@@ -140,7 +140,8 @@ std::optional<double> value_box(const ui::Ui& ui, const Colours& c, const Slider
                                 const ui::Rect& box, double value) {
     const std::uint32_t id = ui.id_of("ed-slider-value", spec.label);
     const int frame = ImGui::GetFrameCount();
-    if (typing.slider == slider && (typing.drawn < frame - 1 || typing.context != ImGui::GetCurrentContext())) {
+    if (typing.slider == slider &&
+        (typing.drawn < frame - 1 || typing.drawn > frame || typing.context != ImGui::GetCurrentContext())) {
         typing = {};
     }
     if (typing.slider != slider) {
