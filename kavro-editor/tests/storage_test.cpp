@@ -133,5 +133,5 @@ TEST(Usage, CountsProjectsCacheLibraryAndPlaybackCopies) {
     EXPECT_EQ(u.copies, 50u) << "a copy still being written is not one yet";
     EXPECT_GT(u.free, 0u);
     EXPECT_EQ(storage::usage_words({2048, 0, 1'048'576, 0, 0}),
-              "Projects 2 KB \u00B7 Cache 0 KB \u00B7 Library 1 MB \u00B7 0 KB free");
+              "Projects 2.0 KB \u00B7 Cache 0 B \u00B7 Library 1.0 MB \u00B7 0 B free");
 }

@@ -296,6 +296,11 @@ bool keyboard_taken() {
     return ImGui::GetIO().WantTextInput || typing_now || asked;
 }
 
+bool typing_into_field() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return ImGui::GetIO().WantTextInput || (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId);
+}
+
 void keyboard_asked() {
     asked_in = ImGui::GetFrameCount();
     asked_of = ImGui::GetCurrentContext();
