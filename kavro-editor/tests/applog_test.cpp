@@ -75,7 +75,8 @@ TEST(LogInit, LinesBeforeInitAreDroppedAndTheFirstFolderStays) {
     applog::init(second);
     applog::line("hello\nthere");
     const std::string text = editor_fixture::read(first / "logs" / "kavro.log");
-    EXPECT_NE(text.find("  Kavro 1.0.0 started \xC2\xB7 Linux "), std::string::npos) << text;
+    // The version of the build, as the About page shows it.
+    EXPECT_NE(text.find("  Kavro " KAVRO_VERSION " started \xC2\xB7 Linux "), std::string::npos) << text;
     EXPECT_NE(text.find("  hello there\n"), std::string::npos);
     EXPECT_EQ(text.find("too early"), std::string::npos);
     EXPECT_FALSE(fs::exists(second / "logs" / "kavro.log"));

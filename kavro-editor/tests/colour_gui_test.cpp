@@ -883,4 +883,34 @@ TEST_F(ColourTab, KeepThePersonClearsTheBackgroundInThePreviewAndBetterSaysWhere
     EXPECT_EQ(values().at("cutout"), kavro_core::json::Value("better"));
 }
 
+TEST_F(ColourTab, AFilterChosenForAnAdjustmentLayerGoesOnAFilterLayerOverItsSpan) {
+    open("0x606060", "", false, true);
+    state->seek(0.5);
+    state->left_tab = 8;
+    frames(2);
+    click("Custom adjustment");
+    ASSERT_EQ(state->doc.effects.size(), 1u);
+    const std::string adjustment = state->doc.effects[0].id;
+    ASSERT_EQ(state->editing.pick.effect, std::optional<std::string>(adjustment));
+
+    state->left_tab = 7;
+    frames(2);
+    click_side("B&W");
+    const std::size_t undo = steps();
+    click("Mono");
+    EXPECT_EQ(steps(), undo + 1) << "one step";
+    EXPECT_EQ(last_label(), "Added the Mono filter layer");
+    ASSERT_EQ(state->doc.effects.size(), 2u) << "no refusal: a filter layer is added";
+    const auto& added = state->doc.effects[1];
+    EXPECT_EQ(added.kind, std::optional<kavro_core::effects::LayerKind>(kavro_core::effects::LayerKind::Filter));
+    EXPECT_DOUBLE_EQ(added.start, state->doc.effects[0].start);
+    EXPECT_DOUBLE_EQ(added.end, state->doc.effects[0].end) << "over the adjustment layer's span";
+    EXPECT_NE(added.lane, state->doc.effects[0].lane);
+    const auto look = kavro_core::filter::filter_of(added.extra.get());
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->id, "kavro:mono");
+    EXPECT_EQ(state->editing.pick.effect, std::optional<std::string>(added.id)) << "the filter layer is picked";
+    EXPECT_FALSE(state->doc.effects[0].extra.get().contains("filter")) << "the adjustment layer keeps its values only";
+}
+
 }  // namespace colour_gui_test

@@ -223,6 +223,78 @@ TEST_F(Details, AClickedSliderStepsWithTheArrowsAndThePlayheadStays) {
     EXPECT_GT(state->playhead, 1);
 }
 
+TEST_F(Details, ASlidersValueIsTypedInItsBoxAndItsKeysNeverReachTheTimeline) {
+    open(project(video_cut(0, 0, 4, "red.mp4"), 4));
+    pick(cut_pick(0));
+    auto scale = [&] { return state->box_now(editor::details::Cut{0})->scale; };
+    auto keys = [&](std::vector<std::string> combos) {
+        for (const auto& k : combos) {
+            window.queue_key(k, true);
+            window.queue_key(k, false);
+        }
+    };
+    auto drain = [&] {
+        for (int guard = 0; window.keys_pending() && guard < 300; ++guard) frame();
+        frames(2);
+    };
+    auto open_box = [&](bool twice) {
+        const auto* box = node("Scale value", Role::TextField);
+        ASSERT_NE(box, nullptr);
+        if (twice) {
+            window.double_click(drive, box->bounds.center_x(), box->bounds.center_y());
+        } else {
+            window.click(drive, box->bounds.center_x(), box->bounds.center_y());
+        }
+    };
+    const std::size_t cuts = state->doc.project.items.size();
+    struct Case {
+        std::string name;
+        bool double_click;
+        std::string typed;
+        std::string last_key;
+        double want;
+    };
+    const std::vector<Case> cases = {
+        {"a number and Enter", false, "150", "Enter", 1.5},
+        {"the unit after it, by a double-click", true, "75 %", "Enter", 0.75},
+        {"past the top", false, "900", "Enter", 5},
+        {"below the bottom", false, "-3", "Enter", 0.05},
+        {"a decimal comma rounds to the step", false, "42,6", "Enter", 0.43},
+        {"Escape leaves the value", false, "250", "Escape", 0.43},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(open_box(c.double_click));
+        // Every key of the box arrives faster than frames come; none of them is the timeline's.
+        keys({"Backspace", "Backspace", "Backspace", "Backspace", "Backspace", "Backspace"});
+        window.queue_text(c.typed);
+        keys({c.last_key});
+        drain();
+        EXPECT_NEAR(scale(), c.want, 1e-9);
+        EXPECT_EQ(state->doc.project.items.size(), cuts);
+        EXPECT_EQ(state->editing.pick.cut, std::optional<std::uint64_t>(0)) << "the cut stays picked";
+        EXPECT_FALSE(ui::keyboard_taken()) << "the box let the keyboard go";
+    }
+
+    // Text that is no number keeps the box open with a sentence, and the value.
+    ASSERT_NO_FATAL_FAILURE(open_box(false));
+    keys({"Mod+KeyA", "Backspace"});
+    window.queue_text("big");
+    keys({"Enter"});
+    drain();
+    EXPECT_NEAR(scale(), 0.43, 1e-9);
+    EXPECT_NE(node("Type a number from 5 to 500."), nullptr);
+    EXPECT_TRUE(ui::keyboard_taken()) << "the box keeps the keyboard for another try";
+    keys({"Escape"});
+    drain();
+    EXPECT_EQ(node("Type a number from 5 to 500."), nullptr);
+
+    // With no text box holding the keyboard, Backspace deletes the picked cut as before.
+    keys({"Backspace"});
+    drain();
+    EXPECT_FALSE(state->editing.pick.cut) << "the key reached the timeline";
+}
+
 TEST_F(Details, ScaleKeyedAtTwoTimesFollowsItsEaseBetweenThemAndTheArrowsJump) {
     open(project(video_cut(0, 0, 4, "red.mp4"), 4));
     pick(cut_pick(0));

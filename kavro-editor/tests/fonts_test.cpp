@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "detail/fonts.h"
 #include "harness.h"
@@ -69,4 +70,20 @@ TEST(Fonts, ShortcutKeySymbolsAreInTheAtlas) {
         SCOPED_TRACE(c);
         EXPECT_NE(font->FindGlyphNoFallback(c), nullptr);
     }
+}
+
+// Hover text is drawn at the interface's text size (12 pt), not at the size the atlas is baked at.
+TEST(Fonts, TooltipsAreDrawnAtTheInterfaceTextSize) {
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.draw = [](const ui::Ui& u) { ui::tooltip(u, "Click to preview"); };
+    for (int i = 0; i < 4; ++i) scene.step();
+    ASSERT_TRUE(fonts::installed());
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiWindow* tip = nullptr;
+    for (const ImGuiWindow* w : g.Windows) {
+        if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active) tip = w;
+    }
+    ASSERT_NE(tip, nullptr);
+    EXPECT_NEAR(tip->CalcFontSize(), 12.0f, 0.01f);
 }

@@ -276,7 +276,7 @@ TEST_F(MenuGui, TheMarkersRenameTypesIntoItsName) {
     ASSERT_EQ(state->open_menu->target.kind, MK::Marker);
     const std::size_t before = steps();
     choose("Rename");
-    ASSERT_TRUE(frames_until([&] { return ui::keyboard_taken(); }));
+    ASSERT_TRUE(frames_until([&] { return ui::typing_into_field(); }));
     window.type_text(drive, "Intro");
     window.press_key(drive, kavro_os::window::Headless::Key::Enter);
     frame();

@@ -23,6 +23,7 @@
 #include "kavro_os/file_manager.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
+#include "kavro_os/system_words.h"
 #include "kavro_test/fake_file_manager.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
@@ -265,7 +266,7 @@ TEST_F(SettingsSheet, ProjectsPageMeasuresClearsAndMovesTheFolder) {
 
     click("Clear cache", Role::Button);
     step();
-    EXPECT_TRUE(toasted("Cache cleared \u2014 4 KB freed"));
+    EXPECT_TRUE(toasted("Cache cleared \u2014 4.1 KB freed"));
     EXPECT_FALSE(fs::exists(data / "data" / "cache" / "a"));
     EXPECT_EQ(sheet().usage()->cache, 0u) << "measured again";
     step();
@@ -366,12 +367,12 @@ TEST_F(SettingsSheet, PerformancePageCopiesOutputAndCopiesDeleted) {
     EXPECT_NE(node("Copy size"), nullptr);
     click("Play big clips from smaller copies");
     EXPECT_EQ(node("Copy size"), nullptr) << "the size goes with the copies";
-    EXPECT_NE(node("This Mac's choice", Role::RadioButton), nullptr);
-    EXPECT_TRUE(checked("This Mac's choice"));
+    EXPECT_NE(node(kavro_os::words::SYSTEM_OUTPUT, Role::RadioButton), nullptr);
+    EXPECT_TRUE(checked(kavro_os::words::SYSTEM_OUTPUT));
 
     click("Delete copies", Role::Button);
     step();
-    EXPECT_TRUE(toasted("Copies deleted \u2014 2 KB freed"));
+    EXPECT_TRUE(toasted("Copies deleted \u2014 2.0 KB freed"));
     EXPECT_FALSE(fs::exists(cache / "proxy-1.mp4"));
     EXPECT_TRUE(fs::exists(cache / "proxy-2.part.mp4")) << "a copy being written stays";
 

@@ -7,25 +7,28 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kavro_editor/home/view.h"
 #include "kavro_editor/storage.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
 
-TEST(SizeWords, UnitsOf1024) {
+// One rule for every byte count the program shows, the free space of the home screen and of the settings alike:
+// decimal units, one decimal below 9.95.
+TEST(SizeWords, DecimalUnitsEverywhere) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 KB"},
-        {1, "1 KB"},
-        {1023, "1 KB"},
-        {1536, "2 KB"},
-        {1'048'575, "1024 KB"},
-        {1'048'576, "1 MB"},
-        {1'610'612'736, "1.5 GB"},
-        {1'073'741'824, "1.0 GB"},
+        {0, "0 B"},
+        {609, "609 B"},
+        {610, "0.6 KB"},
+        {9'950, "10 KB"},
+        {1'048'576, "1.0 MB"},
+        {75'000'000'000, "75 GB"},
+        {2'500'000'000, "2.5 GB"},
     };
     for (const auto& [bytes, words] : cases) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(storage::size_words(bytes), words);
+        EXPECT_EQ(home::view::size_words(bytes), words) << "the home screen says the same";
     }
 }
 
@@ -130,5 +133,5 @@ TEST(Usage, CountsProjectsCacheLibraryAndPlaybackCopies) {
     EXPECT_EQ(u.copies, 50u) << "a copy still being written is not one yet";
     EXPECT_GT(u.free, 0u);
     EXPECT_EQ(storage::usage_words({2048, 0, 1'048'576, 0, 0}),
-              "Projects 2 KB \u00B7 Cache 0 KB \u00B7 Library 1 MB \u00B7 0 KB free");
+              "Projects 2.0 KB \u00B7 Cache 0 B \u00B7 Library 1.0 MB \u00B7 0 B free");
 }

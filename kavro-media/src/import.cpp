@@ -1,5 +1,6 @@
 // Reading picked files into project media, and the single-file record builders.
 #include "kavro_media/import.h"
+#include "kavro_os/system_words.h"
 
 #include "kavro_core/utf8.h"
 #include "kavro_os/temp_folder.h"
@@ -133,7 +134,7 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
             if (!heic_folder) heic_folder.emplace("kavro-heic");
             auto jpeg = own_music::heic_as_jpeg(picked, heic_folder->path(), heic);
             if (!jpeg) {
-                fail("HEIC pictures are read on a Mac \u2014 export it as JPEG first");
+                fail(std::string(kavro_os::words::HEIC_UNREAD));
                 continue;
             }
             file = *jpeg;

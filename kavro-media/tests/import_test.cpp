@@ -1,5 +1,6 @@
 #include "kavro_media/import.h"
 #include "kavro_media/picture.h"
+#include "kavro_os/system_words.h"
 
 #include "support/media.h"
 
@@ -21,7 +22,7 @@ using namespace kavro_media::import;
 namespace {
 
 const std::string BIN_FULL = "The media bin holds 300 files at most.";
-const std::string HEIC = "HEIC pictures are read on a Mac \u2014 export it as JPEG first";
+const std::string HEIC(kavro_os::words::HEIC_UNREAD);
 
 std::vector<std::string> keys_of(const json::Object& o) {
     std::vector<std::string> k;

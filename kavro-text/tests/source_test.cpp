@@ -151,7 +151,7 @@ TEST_F(Sources, PacksAndTheNewestKeptVersion) {
 
 TEST_F(Sources, BuiltInDevanagariAndTheWholeBook) {
     FontBook book;
-    EXPECT_EQ(load_ui(book), 2u);
+    EXPECT_EQ(load_ui(book), 2u + 18u) << "Devanagari twice, and the title family's nine weights and italics";
     auto use = book.matched("Kavro Devanagari", false, 600);
     ASSERT_TRUE(use);
     EXPECT_FALSE(use->bold);
@@ -161,6 +161,24 @@ TEST_F(Sources, BuiltInDevanagariAndTheWholeBook) {
     EXPECT_TRUE(full.book->has_family("Kavro Devanagari"));
     EXPECT_FALSE(full.book->faces_of("serif").empty());
     EXPECT_TRUE(full.problems.empty());
+}
+
+// The default title family is carried with every weight, upright and italic, whatever the system has installed:
+// each weight of the Weight control changes the letters.
+TEST_F(Sources, TheDefaultTitleFamilyHasEveryWeight) {
+    const auto built = build_book(Places{root / "no-fonts", {}, {}, {}});
+    for (const bool italic : {false, true}) {
+        for (int w = 100; w <= 900; w += 100) {
+            SCOPED_TRACE(std::to_string(w) + (italic ? " italic" : " upright"));
+            const auto use = built.book->matched("Montserrat", italic, static_cast<float>(w));
+            ASSERT_TRUE(use);
+            EXPECT_EQ(use->face->family, "Montserrat");
+            EXPECT_FLOAT_EQ(built.book->nearest_weight("Montserrat", italic, static_cast<float>(w)),
+                            static_cast<float>(w));
+            EXPECT_FALSE(use->bold) << "a face of its own, not a thickened one";
+            EXPECT_EQ(use->face->italic, italic);
+        }
+    }
 }
 
 // An index that lists one font thousands of times, under its id in capitals and under other ids whose files

@@ -66,7 +66,7 @@ void init(const fs::path& data) {
         stored_here = true;
     });
     if (stored_here) {
-        line(fmt::format("Kavro 1.0.0 started \xC2\xB7 {}", system_text()));
+        line(fmt::format("Kavro {} started \xC2\xB7 {}", KAVRO_VERSION, system_text()));
     }
 }
 

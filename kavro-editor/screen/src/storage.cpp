@@ -2,6 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+
+#include <cmath>
+
+#include <array>
+
 #include <algorithm>
 
 #include "kavro_core/utf8.h"
@@ -18,17 +24,22 @@ fs::file_time_type unix_epoch() { return std::chrono::file_clock::from_sys(std::
 }  // namespace
 
 std::string size_words(std::uint64_t bytes) {
-    if (bytes == 0) {
-        return "0 KB";
+    // Decimal units, as the system's own file manager and disk tools count them: the free space reads the same
+    // on the home screen and in the settings.
+    if (bytes < 610) {
+        return fmt::format("{} B", bytes);
     }
-    const auto b = static_cast<double>(bytes);
-    if (bytes < 1'048'576) {
-        return fmt::format("{:.0f} KB", std::max(1.0, b / 1024.0));
+    static constexpr std::array<std::string_view, 4> UNITS = {"KB", "MB", "GB", "TB"};
+    double x = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (x >= 999.5 && unit + 1 < UNITS.size()) {
+        x /= 1000.0;
+        ++unit;
     }
-    if (bytes < 1'073'741'824) {
-        return fmt::format("{:.0f} MB", b / 1'048'576.0);
+    if (x < 9.95) {
+        return fmt::format("{:.1f} {}", x, UNITS[unit]);
     }
-    return fmt::format("{:.1f} GB", b / 1'073'741'824.0);
+    return fmt::format("{} {}", static_cast<std::int64_t>(std::round(x)), UNITS[unit]);
 }
 
 std::optional<std::filesystem::path> chosen_root(const std::filesystem::path& data) {

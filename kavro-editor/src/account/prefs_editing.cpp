@@ -10,6 +10,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_os/system_words.h"
 
 namespace kavro_editor::account::prefs_pages {
 
@@ -366,7 +367,7 @@ float output_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSettings&
         }
     }
     for (std::size_t i = 0; i <= devices.size(); ++i) {
-        const std::string_view text = i == 0 ? std::string_view("This Mac's choice") : devices[i - 1];
+        const std::string_view text = i == 0 ? kavro_os::words::SYSTEM_OUTPUT : devices[i - 1];
         const Rect row{cx - 6, ry, cx + cw + 6, ry + 30};
         const std::uint32_t id = u.id_of("prefs-out", i);
         const auto r = radio(u, row, id, text, i == selected);

@@ -1,4 +1,5 @@
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_os/system_words.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -95,9 +96,7 @@ float presets_page(const std::filesystem::path& data_folder, const ui::Ui& ui, c
     const auto folder = kavro_core::presets_folder::state(kavro_core::presets_folder::open(data_folder));
     const float start = y;
     y += widgets::paragraph(ui, "Presets folder", fonts::sf(590, 13), p.text, x, y, width) + 4;
-    y += widgets::paragraph(ui, "Pick a folder in iCloud Drive or Dropbox to share them with your other computers.",
-                            fonts::sf(400, 12), p.muted, x, y, width) +
-         10;
+    y += widgets::paragraph(ui, kavro_os::words::SHARED_FOLDER_HINT, fonts::sf(400, 12), p.muted, x, y, width) + 10;
     y += widgets::paragraph(ui, prefs_pages::friendly(folder.folder), fonts::sf(400, 12), p.muted, x, y, width);
     if (!folder.present) {
         y += 6 + widgets::paragraph(ui, "Couldn't find the presets folder", fonts::sf(510, 12.5f), p.danger, x, y + 6,

@@ -2,6 +2,7 @@
 
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
+#include "kavro_editor/storage.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -201,23 +202,7 @@ std::vector<HomeProject> by_shape(std::span<const HomeProject> list, ShapeFilter
 }
 
 std::string size_words(std::optional<std::uint64_t> bytes) {
-    if (!bytes) {
-        return "\xE2\x80\x94";
-    }
-    if (*bytes < 610) {
-        return fmt::format("{} B", *bytes);
-    }
-    static constexpr std::array<std::string_view, 4> UNITS = {"KB", "MB", "GB", "TB"};
-    double x = static_cast<double>(*bytes) / 1000.0;
-    std::size_t unit = 0;
-    while (x >= 999.5 && unit + 1 < UNITS.size()) {
-        x /= 1000.0;
-        ++unit;
-    }
-    if (x < 9.95) {
-        return fmt::format("{:.1f} {}", x, UNITS[unit]);
-    }
-    return fmt::format("{} {}", round_away(x), UNITS[unit]);
+    return bytes ? storage::size_words(*bytes) : std::string("\xE2\x80\x94");
 }
 
 std::string relative(std::int64_t moment_ms, std::int64_t now_ms) {

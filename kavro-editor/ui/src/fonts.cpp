@@ -28,9 +28,12 @@ struct SystemFace {
     const char* name;
     const char* path;
 };
-constexpr std::array<SystemFace, 2> SYMBOL_FACES{{
+// Faces whose symbols (arrows, check marks, stars, key symbols) fill what the interface typeface lacks; those
+// not on this system are skipped.
+constexpr std::array<SystemFace, 3> SYMBOL_FACES{{
     {"sym-sf", "/System/Library/Fonts/SFNS.ttf"},
     {"sym-apple", "/System/Library/Fonts/Apple Symbols.ttf"},
+    {"sym-dejavu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
 }};
 constexpr std::array<SystemFace, 4> SCRIPT_FACES{{
     {"script-arabic", "/System/Library/Fonts/GeezaPro.ttc"},
@@ -90,7 +93,8 @@ const ImWchar* glyph_ranges() {
         0x2200, 0x22FF,  // mathematical operators ("×", "−")
         0x2300, 0x23FF,  // technical symbols: the keys of shortcut labels ("⌘", "⌥", "⌃", "⌫", "⏎")
         0x25A0, 0x25FF,  // geometric shapes
-        0x2605, 0x2606,  // the stars of the favourites' hints ("☆")
+        0x2600, 0x27BF,  // symbols and dingbats ("☆", "✓", "✕", "⚠")
+        0x2B00, 0x2BFF,  // more arrows and shapes
         0,
     };
     return ranges;

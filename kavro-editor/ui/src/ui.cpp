@@ -279,13 +279,47 @@ bool pointer_changed() {
     return false;
 }
 
-bool keyboard_taken() { return ImGui::GetIO().WantTextInput; }
+namespace {
+// The toolkit frame in which a text field last asked for the keyboard (UI thread only). The toolkit moves the
+// focus in the next frame and reports the field as typing one frame later still; a key in between would reach
+// the screen's commands (Backspace deleting the picked clip).
+thread_local int asked_in = -10;
+thread_local const ImGuiContext* asked_of = nullptr;  // the toolkit context that frame count belongs to
+}  // namespace
+
+bool keyboard_taken() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const bool typing_now = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+    // A context made where an ended one was counts frames from 0 again: a request "later" than now is stale.
+    const int now = ImGui::GetFrameCount();
+    const bool asked = asked_of == &g && asked_in >= now - 1 && asked_in <= now;
+    return ImGui::GetIO().WantTextInput || typing_now || asked;
+}
+
+bool typing_into_field() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return ImGui::GetIO().WantTextInput || (g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId);
+}
+
+void keyboard_asked() {
+    asked_in = ImGui::GetFrameCount();
+    asked_of = ImGui::GetCurrentContext();
+}
+
+namespace {
+constexpr float TOOLTIP_PT = 12.0f;
+}  // namespace
 
 void tooltip(const Ui&, std::string_view text) {
     // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
     // the one drawn before it instead of stacking under it.
     // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
     ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    // The font atlas is baked at twice the interface's text size for sharp letters: the hover text is drawn at
+    // the interface's own 12 pt, not over the controls at the atlas's size.
+    if (const float base = ImGui::GetCurrentContext()->FontBaseSize; base > 0) {
+        ImGui::SetWindowFontScale(TOOLTIP_PT / base);
+    }
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 18.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();

@@ -537,6 +537,7 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     ImGui::SetNextItemWidth(rect.width());
     if (take_focus && !storage->GetBool(focused_key, false) && !ImGui::IsAnyItemActive()) {
         ImGui::SetKeyboardFocusHere();
+        ui::keyboard_asked();
         storage->SetBool(focused_key, true);
         // The focus moves in the next frame; without asking for it now, an idle window draws that frame only
         // when the first key arrives, and that key is lost.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_os/key_queue.h"
 #include "kavro_os/pointer_queue.h"
 #include "kavro_os/window.h"
 
@@ -49,6 +50,17 @@ class Headless final : public Context {
     void press_combo(App& app, std::string combo);
     /// Presses several combinations in one frame, in this order.
     void press_combos(App& app, std::vector<std::string> combos);
+    /// Whether a key event is the system's repeat of a held key.
+    enum class Repeat { No, Yes };
+    /// Queues a key going down (or up) as the real window's events arrive, for the following frames to take in
+    /// order as the real window does (see `KeyQueue`): `combo` names the key and the modifiers held with it
+    /// ("Mod+Backspace", "Shift+Home"); a release lets the modifiers go with the key. Keys without a toolkit key
+    /// of their own still reach `pressed_keys`.
+    void queue_key(std::string_view combo, bool down, Repeat repeat = Repeat::No);
+    /// Queues typed text (UTF-8), as the window's text events arrive.
+    void queue_text(std::string_view text);
+    /// Whether key input waits for a later frame.
+    [[nodiscard]] bool keys_pending() const { return keys_.pending(); }
     /// Types text (UTF-8) as character input in one frame.
     void type_text(App& app, std::string_view text);
     /// Drops files on the window at the pointer for one frame (hovering ends).
@@ -129,6 +141,7 @@ class Headless final : public Context {
     std::shared_ptr<Wake> wake_;  // shared with the wakers handed out, which may outlive the window
     std::chrono::steady_clock::time_point frame_ended_;
     PointerQueue pointer_;
+    KeyQueue keys_;
     float dt_ = 1.0f / 60.0f;
     bool maximised_ = false;
     bool full_screen_ = false;

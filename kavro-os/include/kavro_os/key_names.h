@@ -36,6 +36,11 @@ struct Modifiers {
 /// shifted keys whose character depends on the layout.
 [[nodiscard]] std::optional<char32_t> typed_char(std::string_view combo);
 
+/// The label a combination is shown with on this desktop: on Linux the modifiers in words ("Shift+Ctrl+K",
+/// "Alt+←"), on macOS their glyphs ("⌥⇧⌘K", "⌘⌫"). Every shown key goes through it. (Needs no window toolkit: it
+/// is part of `kavro_os` itself, unlike the functions above.)
+[[nodiscard]] std::string label_of(std::string_view combo);
+
 /// The modifiers of an SDL modifier state (`SDL_Keymod` bits).
 [[nodiscard]] Modifiers modifiers_of(std::uint16_t sdl_mod);
 

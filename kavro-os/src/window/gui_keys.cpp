@@ -25,4 +25,27 @@ void hide_from_gui(int key_index, std::string_view combo) {
     }
 }
 
+void apply_keys(const std::vector<KeyEvent>& events) {
+    ImGuiIO& io = ImGui::GetIO();
+    constexpr int KEYS = static_cast<int>(sizeof(io.KeysDown) / sizeof(io.KeysDown[0]));
+    for (const KeyEvent& e : events) {
+        if (e.kind == KeyEvent::Kind::Text) {
+            io.AddInputCharactersUTF8(e.text.c_str());
+            continue;
+        }
+        if (e.key >= 0 && e.key < KEYS) {
+            const bool down = e.kind == KeyEvent::Kind::Down;
+            if (down && io.KeysDown[e.key]) {
+                // The frame start turns a held key whose time reads "not held" into a press of this frame.
+                io.KeysDownDuration[e.key] = -1.0f;
+            }
+            io.KeysDown[e.key] = down;
+        }
+        io.KeyCtrl = e.ctrl;
+        io.KeyShift = e.shift;
+        io.KeyAlt = e.alt;
+        io.KeySuper = e.super;
+    }
+}
+
 }  // namespace kavro_os::window

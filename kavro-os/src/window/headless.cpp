@@ -1,6 +1,7 @@
 #include "kavro_os/headless.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -70,9 +71,24 @@ void Headless::frame(App& app) {
 
     crosshair_asked_ = false;
     apply_pointer(pointer_.next_frame());
+    // Queued keys make this frame's combinations; keys pressed through `press_combos` bring their own.
+    const bool queued = keys_.pending();
+    if (queued) {
+        for (KeyEvent& k : keys_.next_frame()) {
+            apply_keys({k});
+            if (k.combo) {
+                combos_.push_back(std::move(*k.combo));
+                keys_of_combos_.push_back(k.key);
+            }
+        }
+    }
     ImGui::NewFrame();
     app.frame(*this);
     ImGui::Render();
+    if (queued) {
+        combos_.clear();
+        keys_of_combos_.clear();
+    }
     crosshair_shown = crosshair_asked_;
 
     last_vertex_count = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
@@ -208,6 +224,35 @@ int gui_key(std::string_view combo) {
     return -1;
 }
 }  // namespace
+
+void Headless::queue_key(std::string_view combo, bool down, Repeat repeat) {
+    KeyEvent k;
+    k.kind = down ? KeyEvent::Kind::Down : KeyEvent::Kind::Up;
+    k.key = gui_key(combo);
+    k.repeat = repeat == Repeat::Yes;
+    if (down) {
+        const auto plus = combo.rfind('+');
+        const std::string_view held = plus == std::string_view::npos ? std::string_view{} : combo.substr(0, plus + 1);
+        k.ctrl = held.find("Mod+") != std::string_view::npos;
+        k.alt = held.find("Alt+") != std::string_view::npos;
+        k.shift = held.find("Shift+") != std::string_view::npos;
+        k.combo = std::string(combo);
+    }
+    keys_.push(std::move(k));
+    // A combination that types a character sends it as the window's text event would, after the key.
+    if (const auto typed = keys::typed_char(combo); typed && down) {
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, static_cast<unsigned int>(*typed));
+        queue_text(utf8);
+    }
+}
+
+void Headless::queue_text(std::string_view text) {
+    KeyEvent k;
+    k.kind = KeyEvent::Kind::Text;
+    k.text = std::string(text);
+    keys_.push(std::move(k));
+}
 
 void Headless::press_combo(App& app, std::string combo) { press_combos(app, {std::move(combo)}); }
 

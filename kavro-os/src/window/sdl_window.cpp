@@ -4,6 +4,7 @@
 #include "gui_keys.h"
 #include "gui_pointer.h"
 #include "kavro_os/key_names.h"
+#include "kavro_os/key_queue.h"
 #include "kavro_os/pointer_queue.h"
 #include "sdl_lock.h"
 #include "termination.h"
@@ -205,6 +206,9 @@ class SdlWindow final : public Context {
     bool moving_ = false;
     // The pointer's events of the main window, handed to the toolkit a frame at a time (see `draw_frame`).
     PointerQueue pointer_;
+    // The keyboard's events, handed to the toolkit a frame at a time (see `draw_frame`).
+    KeyQueue keys_queue_;
+    KeyEvent held_mods_;  // the modifiers of the last key event, for text events, which carry none
     int move_mouse_x_ = 0;
     int move_mouse_y_ = 0;
     int move_window_x_ = 0;
@@ -489,6 +493,9 @@ tl::expected<void, PlatformError> start_gui(SdlSession& s) {
     s.gui = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().LogFilename = nullptr;
+    // Held keys repeat through the system's own repeat events, each a press (see `KeyQueue`), at the user's
+    // chosen pace; the toolkit's timed repeat would add presses of its own.
+    ImGui::GetIO().KeyRepeatDelay = 1e9f;
     s.sdl_backend = ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
     s.gl_backend = ImGui_ImplOpenGL3_Init("#version 150");
     if (!s.sdl_backend || !s.gl_backend) {
@@ -527,6 +534,42 @@ void take_pointer(SdlWindow& ctx, const SDL_Event& e, SDL_Window* window) {
     }
 }
 
+// Queues a key or text event of the main window (see `draw_frame`); false for other events.
+bool take_key(SdlWindow& ctx, const SDL_Event& e) {
+    KeyEvent& held = ctx.held_mods_;
+    if (e.type == SDL_TEXTINPUT) {
+        KeyEvent text = held;
+        text.kind = KeyEvent::Kind::Text;
+        text.key = -1;
+        text.text = e.text.text;
+        ctx.keys_queue_.push(std::move(text));
+        return true;
+    }
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) {
+        return false;
+    }
+    const SDL_Scancode code = e.key.keysym.scancode;
+    const Uint16 mod = e.key.keysym.mod;
+    KeyEvent k;
+    k.kind = e.type == SDL_KEYDOWN ? KeyEvent::Kind::Down : KeyEvent::Kind::Up;
+    k.key = static_cast<int>(code);
+    k.modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
+    k.repeat = e.key.repeat != 0;
+    k.ctrl = (mod & KMOD_CTRL) != 0;
+    k.shift = (mod & KMOD_SHIFT) != 0;
+    k.alt = (mod & KMOD_ALT) != 0;
+    k.super = (mod & KMOD_GUI) != 0;
+    if (k.kind == KeyEvent::Kind::Down) {
+        k.combo = keys::combo_of(keys::modifiers_of(mod), e.key.keysym.sym);
+    }
+    held.ctrl = k.ctrl;
+    held.shift = k.shift;
+    held.alt = k.alt;
+    held.super = k.super;
+    ctx.keys_queue_.push(std::move(k));
+    return true;
+}
+
 // The window an event of a window belongs to; 0 for the others.
 Uint32 event_window(const SDL_Event& e) {
     switch (e.type) {
@@ -557,7 +600,7 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
     SDL_Event e;
     bool got = false;
     // Pointer events that wait for a later frame (a release after its press) get that frame without new input.
-    if (eager_frames <= 0 && !ctx.moving_ && !ctx.pointer_.pending()) {
+    if (eager_frames <= 0 && !ctx.moving_ && !ctx.pointer_.pending() && !ctx.keys_queue_.pending()) {
         int timeout_ms = 3000;
         if (ctx.next_frame_) {
             const auto left =
@@ -581,12 +624,8 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
             got = SDL_PollEvent(&e) == 1;
             continue;
         }
-        ImGui_ImplSDL2_ProcessEvent(&e);
-        if (e.type == SDL_KEYDOWN) {
-            if (auto combo = keys::combo_of(keys::modifiers_of(e.key.keysym.mod), e.key.keysym.sym)) {
-                ctx.keys_.push_back(std::move(*combo));
-                ctx.scancodes_.push_back(static_cast<int>(e.key.keysym.scancode));
-            }
+        if (!take_key(ctx, e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
         }
         take_drop(ctx, e);
         take_pointer(ctx, e, window);
@@ -631,6 +670,14 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     // (a press can be seen where the pointer was before it moved, or not seen when its release came before the
     // frame): the events' own places and button changes stand in for it, one frame's worth at a time.
     apply_pointer(ctx.pointer_.next_frame());
+    // Keys likewise: a press and its release before one frame would cancel out, and a repeat would be no press.
+    for (KeyEvent& k : ctx.keys_queue_.next_frame()) {
+        apply_keys({k});
+        if (k.combo) {
+            ctx.keys_.push_back(std::move(*k.combo));
+            ctx.scancodes_.push_back(k.key);
+        }
+    }
     if (ctx.zoom_ != 1.0f) {
         // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
         ImGuiIO& io = ImGui::GetIO();

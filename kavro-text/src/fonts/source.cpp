@@ -2,6 +2,7 @@
 
 #include "detail/files.h"
 #include "detail/fontconfig.h"
+#include "detail/title_faces.h"
 #include "kavro_text/fonts/own.h"
 
 #include <kavro_core/json.h>
@@ -254,15 +255,17 @@ std::size_t load_kept(FontBook& book, const fs::path& kept) {
 fs::path devanagari_file() { return "/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf"; }
 
 std::size_t load_ui(FontBook& book) {
+    std::size_t added = 0;
     // The built-in Devanagari family comes from the Lohit Devanagari package, which has one weight: it serves
     // both the regular and the semibold face.
-    auto bytes = detail::read_bounded(system_file(devanagari_file()), detail::MAX_FONT_FILE);
-    if (!bytes) {
-        return 0;
+    if (auto bytes = detail::read_bounded(system_file(devanagari_file()), detail::MAX_FONT_FILE)) {
+        for (float w : {400.0f, 600.0f}) {
+            added += add_file(book, *bytes, 0, "Kavro Devanagari", face::Fixed{w}, false) ? 1 : 0;
+        }
     }
-    std::size_t added = 0;
-    for (float w : {400.0f, 600.0f}) {
-        added += add_file(book, *bytes, 0, "Kavro Devanagari", face::Fixed{w}, false) ? 1 : 0;
+    // The default title family, with all its weights, whatever the system has installed.
+    for (const auto& f : detail::title_faces()) {
+        added += add_file(book, f.bytes, 0, std::string(detail::TITLE_FAMILY), face::Fixed{f.weight}, f.italic) ? 1 : 0;
     }
     return added;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "kavro_os/system_words.h"
+
 namespace kavro_editor::os {
 
 /// Set when the program must start itself again after quitting.
@@ -24,12 +26,8 @@ void bar_window(bool hide);
 void shape_window(std::string_view title);
 /// Plays the system's "complete" sound when one is installed; does not wait.
 void done_sound();
-/// The words of every command that calls `reveal_in_folder`, named after this system's file manager.
-#ifdef __APPLE__
-inline constexpr std::string_view REVEAL_LABEL = "Show in Finder";
-#else
-inline constexpr std::string_view REVEAL_LABEL = "Show in Files";
-#endif
+/// The words of every command that calls `show_in_file_manager`, named after this system's file manager.
+inline constexpr std::string_view REVEAL_LABEL = kavro_os::words::REVEAL;
 /// Shows `path` in the file manager: a folder opened, anything else selected in its folder (the file manager's
 /// D-Bus interface, else the desktop's opener on its folder). Waits for an answer, a few seconds at most each way:
 /// call it on a job. False when nothing on this computer could show it.

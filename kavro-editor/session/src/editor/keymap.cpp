@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/keymap.h"
 
+#include "kavro_os/key_names.h"
+
 #include <fmt/format.h>
 #include <algorithm>
 #include <mutex>
@@ -203,35 +205,6 @@ bool has(const auto& list, std::string_view combo) {
     return std::any_of(list.begin(), list.end(), [&](const auto& c) { return std::string_view(c) == combo; });
 }
 
-// The label of a combination's key name.
-std::string key_label(std::string_view name) {
-    if (name.starts_with("Key") && name.size() > 3) {
-        return std::string(name.substr(3));
-    }
-    if (name.starts_with("Digit") && name.size() > 5) {
-        return std::string(name.substr(5));
-    }
-    static constexpr std::pair<std::string_view, std::string_view> LABELS[] = {
-        {"Enter", "Enter"},    {"Escape", "Esc"},
-        {"Delete", "Delete"},  {"Backspace", "Backspace"},
-        {"ArrowLeft", "←"},    {"ArrowRight", "→"},
-        {"ArrowUp", "↑"},      {"ArrowDown", "↓"},
-        {"PageUp", "Page Up"}, {"PageDown", "Page Down"},
-        {"Equal", "+"},        {"Minus", "−"},
-        {"Quote", "'"},        {"Comma", ","},
-        {"Period", "."},       {"Slash", "/"},
-        {"Backslash", "\\"},   {"Semicolon", ";"},
-        {"Backquote", "~"},    {"BracketLeft", "["},
-        {"BracketRight", "]"},
-    };
-    for (const auto& [from, to] : LABELS) {
-        if (name == from) {
-            return std::string(to);
-        }
-    }
-    return std::string(name);
-}
-
 constexpr std::string_view NAMED[] = {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Escape",      "Backspace",
                                       "Enter",     "Space",      "Delete",  "Home",      "End",         "PageUp",
                                       "PageDown",  "Comma",      "Period",  "Slash",     "Backslash",   "Semicolon",
@@ -390,52 +363,7 @@ void Keymap::apply_set(int set) {
     from = std::string(SET_IDS[static_cast<std::size_t>(set)]);
 }
 
-std::string combo_label(std::string_view combo) {
-    bool alt = false;
-    bool shift = false;
-    bool mod = false;
-    std::string_view rest = combo;
-    for (auto plus = rest.find('+'); plus != std::string_view::npos && plus + 1 < rest.size(); plus = rest.find('+')) {
-        const auto part = rest.substr(0, plus);
-        alt = alt || part == "Alt";
-        shift = shift || part == "Shift";
-        mod = mod || part == "Mod";
-        rest = rest.substr(plus + 1);
-    }
-    std::string out;
-#if defined(__APPLE__)
-    // macOS shows the modifier glyphs in its own order, Option, Shift, then Command, with no "+", and glyphs for
-    // the keys that have one.
-    if (alt) {
-        out += "\u2325";
-    }
-    if (shift) {
-        out += "\u21E7";
-    }
-    if (mod) {
-        out += "\u2318";
-    }
-    static constexpr std::pair<std::string_view, std::string_view> GLYPHS[] = {
-        {"Backspace", "\u232B"}, {"Delete", "\u2326"}, {"Escape", "\u238B"}, {"Enter", "\u21A9"}};
-    for (const auto& [name, glyph] : GLYPHS) {
-        if (rest == name) {
-            return out + std::string(glyph);
-        }
-    }
-#else
-    // Linux names the modifiers in words: Shift, then Ctrl for Mod, then Alt, each followed by "+".
-    if (shift) {
-        out += "Shift+";
-    }
-    if (mod) {
-        out += "Ctrl+";
-    }
-    if (alt) {
-        out += "Alt+";
-    }
-#endif
-    return out + key_label(rest);
-}
+std::string combo_label(std::string_view combo) { return kavro_os::keys::label_of(combo); }
 
 bool well_formed(std::string_view combo) {
     std::string_view rest = combo;

@@ -254,8 +254,13 @@ void end_hscroll(float content_width, float content_height);
 [[nodiscard]] bool pointer_pressed();
 /// Whether a pointer button went down or up in this frame.
 [[nodiscard]] bool pointer_changed();
-/// Whether a text field holds the keyboard in this frame (keys then type into it rather than run commands).
+/// Whether a text field holds the keyboard in this frame (keys then type into it rather than run commands): one
+/// that held it at the end of the last frame, holds it now, or asked for it in this frame or the last.
 [[nodiscard]] bool keyboard_taken();
+/// A text field asks for the keyboard: it counts as held from now until the field has it.
+void keyboard_asked();
+/// Whether a text field holds the keyboard now: what is typed goes into it (a field that only asked does not yet).
+[[nodiscard]] bool typing_into_field();
 
 /// Shows `text` as hover text next to the pointer this frame, in place of any shown earlier in the frame.
 void tooltip(const Ui& ui, std::string_view text);

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -21,6 +22,17 @@ namespace {
 thread_local std::uint32_t focused_slider = 0;
 // The toolkit frame in which the focused slider was last drawn: a slider that is no longer drawn lets go.
 thread_local int focused_drawn = -1;
+
+// The slider whose value box is being typed in, what it holds, the frame it was last drawn in (a box no longer
+// drawn stops editing) and the sentence shown under it after text that is no number.
+struct Typing {
+    std::uint32_t slider = 0;
+    std::string text;
+    int drawn = -1;
+    std::string problem;
+    const ImGuiContext* context = nullptr;  // the toolkit context `drawn` counts frames of
+};
+thread_local Typing typing;
 
 double round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
@@ -118,7 +130,98 @@ std::pair<int, bool> arrow_step(const ui::Ui& ui) {
     return {plain_plus ? 1 : plain_minus ? -1 : 0, false};
 }
 
+std::string shown_value(double value, std::uint16_t decimals) {
+    return fmt::format("{:.{}f}", value, static_cast<int>(decimals));
+}
+
+// The value box: the number, or while typed in a one-line editor (a click or double-click starts it, Enter sets
+// the value, Escape leaves it unchanged, a click elsewhere sets it). The value typed when one was set.
+std::optional<double> value_box(const ui::Ui& ui, const Colours& c, const SliderSpec& spec, std::uint32_t slider,
+                                const ui::Rect& box, double value) {
+    const std::uint32_t id = ui.id_of("ed-slider-value", spec.label);
+    const int frame = ImGui::GetFrameCount();
+    if (typing.slider == slider &&
+        (typing.drawn < frame - 1 || typing.drawn > frame || typing.context != ImGui::GetCurrentContext())) {
+        typing = {};
+    }
+    if (typing.slider != slider) {
+        widgets::text(ui, {widgets::HAlign::Right, widgets::VAlign::Center}, shown_value(value, spec.decimals),
+                      fonts::sf(400, 12), c.ink, box.max_x - 8, box.center_y(), 0);
+        const ui::Response r =
+            widgets::detail::interact(ui, box, id, widgets::Sense::Click, widgets::detail::Overlap::No);
+        ui.gui().a11y().add(
+            {id, ui::a11y::Role::TextField, fmt::format("{} value", spec.label), box, true, std::nullopt});
+        if (r.hovered) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+        }
+        if (r.clicked || r.double_clicked) {
+            typing = {slider, shown_value(value, spec.decimals), frame, {}, ImGui::GetCurrentContext()};
+            ui::keyboard_asked();
+        }
+        return std::nullopt;
+    }
+    typing.drawn = frame;
+    const ui::Rect inner{box.min_x + 6, box.min_y, box.max_x - 6, box.max_y};
+    const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                       ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    const widgets::Edit e = widgets::text_edit(ui, inner, id, typing.text, fonts::sf(400, 12), c.ink,
+                                               fmt::format("{} value", spec.label), true);
+    if (!typing.problem.empty()) {
+        ui::stroke_rect(ui, box, c.accent, 6, 1);
+        ImGui::SetNextWindowPos(ImVec2(box.min_x, box.max_y + 4));
+        ui::tooltip(ui, typing.problem);
+        widgets::readable(ui, {box.min_x, box.max_y + 4, box.max_x, box.max_y + 20}, typing.problem);
+    }
+    if (e.escaped) {
+        typing = {};
+        return std::nullopt;
+    }
+    if (!e.lost_focus) {
+        return std::nullopt;
+    }
+    const std::optional<double> v = typed_value(typing.text, spec);
+    if (!v && enter) {
+        // Kept for another try: the editor takes the focus again in the next frame.
+        typing.problem = fmt::format("Type a number from {} to {}.", shown_value(spec.min, spec.decimals),
+                                     shown_value(spec.max, spec.decimals));
+        return std::nullopt;
+    }
+    typing = {};
+    if (v && std::abs(*v - value) > CHANGE_EPSILON) {
+        return v;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<double> typed_value(std::string_view text, const SliderSpec& spec) {
+    auto trim = [](std::string_view t) {
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+        while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+        return t;
+    };
+    text = trim(text);
+    if (!spec.unit.empty() && text.ends_with(spec.unit)) {
+        text = trim(text.substr(0, text.size() - spec.unit.size()));
+    }
+    std::string number(text);
+    // A decimal comma reads as the point; a leading plus sign is allowed.
+    std::replace(number.begin(), number.end(), ',', '.');
+    std::string_view digits = number;
+    if (digits.starts_with('+')) {
+        digits.remove_prefix(1);
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    if (spec.step > 0) {
+        v = spec.step * round_half_away(v / spec.step);
+    }
+    return std::clamp(v, spec.min, spec.max);
+}
 
 bool slider_holds_arrows() { return focused_slider != 0 && focused_drawn >= ImGui::GetFrameCount() - 1; }
 
@@ -242,9 +345,7 @@ std::optional<double> slider_with(const ui::Ui& ui, const Colours& c, const Slid
     range_drawn(ui, track, value, spec.min, spec.max, spec.step, c.track, c.ink, active, spec.gradient);
     const ui::Rect box{track.max_x + 6, track.min_y, track.max_x + 64, track.max_y};
     ui::fill_rect(ui, box, c.field, 6);
-    widgets::text(ui, {widgets::HAlign::Right, widgets::VAlign::Center},
-                  fmt::format("{:.{}f}", value, static_cast<int>(spec.decimals)), fonts::sf(400, 12), c.ink,
-                  box.max_x - 8, box.center_y(), 0);
+    std::optional<double> typed = value_box(ui, c, spec, id, box, value);
     if (!spec.unit.empty()) {
         widgets::text(ui, widgets::LEFT_CENTER, spec.unit, fonts::sf(400, 11), c.muted, box.max_x + 6, box.center_y(),
                       0);
@@ -258,8 +359,8 @@ std::optional<double> slider_with(const ui::Ui& ui, const Colours& c, const Slid
     if (focused_slider == id) {
         focused_drawn = ImGui::GetFrameCount();
     }
-    std::optional<double> changed;
-    if (r.dragged || r.clicked) {
+    std::optional<double> changed = typed;
+    if (!changed && (r.dragged || r.clicked)) {
         if (const auto at = ui::pointer(); at && !widgets::finger_scrolls(r)) {
             const double v = range_value(track, at->first, spec.min, spec.max, spec.step);
             if (std::abs(v - value) > CHANGE_EPSILON) {

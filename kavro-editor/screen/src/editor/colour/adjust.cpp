@@ -47,7 +47,7 @@ constexpr std::array<std::string_view, 7> LIGHTNESS = {"exposure", "contrast", "
                                                        "whites",   "blacks",   "brilliance"};
 constexpr std::array<std::string_view, 5> EFFECTS = {"sharpen", "clarity", "fade", "vignette", "grain"};
 const std::array<Group, 5> GROUPS = {
-    {{"Enhance", ENHANCE}, {"Polish", POLISH}, {"Color", COLOR}, {"Lightness", LIGHTNESS}, {"Effects", EFFECTS}}};
+    {{"Enhance", ENHANCE}, {"Polish", POLISH}, {"Colour", COLOR}, {"Lightness", LIGHTNESS}, {"Effects", EFFECTS}}};
 
 std::string_view label_of(std::string_view key) { return kavro_render::colour::adjust::adjust_label(key); }
 

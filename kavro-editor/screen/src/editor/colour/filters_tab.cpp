@@ -10,9 +10,11 @@
 #include <cmath>
 #include <fstream>
 
+#include "kavro_core/edits/effects.h"
 #include "kavro_core/filter.h"
 #include "kavro_core/hash.h"
 #include "kavro_core/library_uses.h"
+#include "kavro_core/names.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effect_tiles.h"
@@ -167,6 +169,58 @@ kavro_core::filter::ClipFilter next_filter(kavro_core::filter::ClipFilter chosen
     return chosen;
 }
 
+// The adjustment layer the selection picks, when it picks one.
+const kavro_core::effects::EffectClip* picked_adjustment_layer(const Session& session) {
+    const auto& id = session.editing.pick.effect;
+    if (!id) return nullptr;
+    for (const auto& e : session.doc.effects) {
+        if (e.id == *id) return e.kind == kavro_core::effects::LayerKind::Adjust ? &e : nullptr;
+    }
+    return nullptr;
+}
+
+// An adjustment layer holds adjust values only: a look chosen for it goes on a new filter layer over the same
+// span (its own lane where the layer's is taken) applying to what the adjustment layer applies to, as one step;
+// the new layer is picked.
+void filter_over_layer(Session& session, const FiltersParts& parts, const kavro_core::effects::EffectClip& layer,
+                       kavro_core::filter::ClipFilter filter) {
+    namespace fx = kavro_core::effects;
+    filter = next_filter(std::move(filter), std::nullopt);
+    std::string id = "fx-" + kavro_core::names::short_id();
+    const double start = layer.start;
+    const double end = layer.end;
+    const std::string apply_to = layer.apply_to;
+    auto next = kavro_core::edits::effects::add_layer(
+        session.doc.effects, fx::LayerKind::Filter,
+        kavro_core::edits::effects::KeptEntry{"filter", json::Value(kavro_core::filter::filter_json(filter))}, id,
+        std::nullopt, start, end);
+    if (!next) {
+        session.say("No room on the Effects track there");
+        return;
+    }
+    // The new layer runs to the adjustment layer's end where its lane has room.
+    const std::size_t added = next->size() - 1;
+    fx::EffectClip made = (*next)[added];
+    const bool room = std::none_of(next->begin(), next->end(), [&](const fx::EffectClip& e) {
+        return e.id != made.id && e.lane == made.lane && e.start < end && e.end > start;
+    });
+    if (room) made.end = end;
+    made.apply_to = apply_to;
+    next->edit(added) = std::move(made);
+    const std::string name =
+        filter.name ? *filter.name : std::string(kavro_render::colour::looks::look_name(filter.id).value_or(filter.id));
+    const std::string label = fmt::format("Added the {} filter layer", name);
+    const bool done = session.edit(label, [list = std::move(*next)](Snapshot s) {
+        s.effects = list;
+        return s;
+    });
+    if (!done) return;
+    library::chips::record_use(parts.library, "filter", filter.id);
+    edit::Pick pick;
+    pick.effect = id;
+    session.editing.pick = std::move(pick);
+}
+
 // Puts `filter` on the picked filter layer, else on the picked clips (or the cut under the playhead), or takes the
 // look off when it is none ("None" on a picked filter layer deletes the layer).
 void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_core::filter::ClipFilter> filter) {
@@ -184,6 +238,10 @@ void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_c
                                  [&](json::Object& o) { kavro_core::filter::set_filter(o, written); })) {
             library::chips::record_use(parts.library, "filter", filter->id);
         }
+        return;
+    }
+    if (const auto* adjustment = picked_adjustment_layer(session); adjustment != nullptr && filter) {
+        filter_over_layer(session, parts, *adjustment, *filter);
         return;
     }
     const LookTargets found = look_targets(session);

@@ -29,11 +29,25 @@
 #include "kavro_editor/widgets.h"
 #include "kavro_text/build.h"
 #include "kavro_text/cards.h"
+#include "kavro_text/live.h"
 #include "kavro_text/model.h"
 
 namespace kavro_editor::editor::details::title_rows {
 
 namespace {
+
+// The sentence under the Weight slider when the title's family cannot show the chosen weight: the weight the
+// letters are drawn at instead. None when it can, or before the fonts are loaded.
+std::optional<std::string> missing_weight(const kavro_core::title_model::Typography& typo) {
+    const auto world = kavro_text::live::world();
+    if (!world || !world->fonts) return std::nullopt;
+    const std::string family = typo.font_family.empty() ? std::string("Montserrat") : typo.font_family;
+    const auto asked = static_cast<float>(typo.font_weight);
+    if (!world->fonts->has_family(family)) return std::nullopt;
+    const float drawn = world->fonts->nearest_weight(family, typo.italic, asked);
+    if (std::abs(drawn - asked) < 0.5f) return std::nullopt;
+    return fmt::format("{} has no {} weight here: drawn at {}.", family, std::lround(asked), std::lround(drawn));
+}
 
 // One toggle of a row of the Text page: its icon (or text) and hover text, and the typography value it writes.
 struct TypeToggle {
@@ -181,6 +195,9 @@ float font_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& 
                                   "title-weight");
     }
     y += PANEL_ROW;
+    if (const auto note = missing_weight(t.item.typography)) {
+        y += widgets::paragraph(ui, *note, fonts::sf(400, 11), c.muted, x + 96, y - 4, w - 96) + 4;
+    }
     y += typography_rows(ui, ed, state, t, x, y, w);
     // The words along an arc: a whole number from −100 to 100; 0 is straight and stores nothing.
     const auto curve = slider_spec(shift_step, "Curve", "", 0, -100, 100, 1);

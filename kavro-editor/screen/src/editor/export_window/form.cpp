@@ -303,7 +303,7 @@ float codec_rows(const Form& f, float y) {
     f.drop("fps", f.value(y), fmt::format("{} fps", rate_text(s.fps)), shortest(s.fps), std::move(rates));
     y += 38;
 
-    f.label("Color space", y);
+    f.label("Colour space", y);
     view::text(f.ui, widgets::LEFT_CENTER, "Rec. 709 SDR", 400, f.ed.text, f.x + VALUE, y + 15, 12.5f);
     y += 38;
 

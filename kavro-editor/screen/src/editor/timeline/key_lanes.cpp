@@ -1,5 +1,6 @@
 // The picked clip's keyframes on the timeline: the diamonds along its row and the key lanes under it. A press on
 // either is kept from the lanes below by the blocking rectangles the next frame's pointer reads.
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "editor/timeline/draw.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/key_values/props.h"
+#include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/editor/tokens.h"
@@ -195,8 +197,11 @@ class LanesPanel {
         ui::fill_rect(ui_, panel, colors_.shade, 6);
         ui::stroke_rect(ui_, panel, colors_.border, 6, 1);
         if (lanes_.empty()) {
-            paint::draw::text(pen(), "No keyframes yet \u2014 \u21e7\u2325K keys everything at the playhead",
-                              fonts::sf(400, 11.5f), x0_ + 10, (y0_ + y1_) / 2, colors_.ink_muted);
+            const std::vector<std::string> keys = commands::key_labels("keyEverything");
+            const std::string hint =
+                keys.empty() ? std::string("No keyframes yet")
+                             : fmt::format("No keyframes yet \u2014 {} keys everything at the playhead", keys.front());
+            paint::draw::text(pen(), hint, fonts::sf(400, 11.5f), x0_ + 10, (y0_ + y1_) / 2, colors_.ink_muted);
         } else {
             if (focus_) {
                 header();

@@ -47,6 +47,10 @@ struct SliderSpec {
 [[nodiscard]] std::optional<double> slider_with(const ui::Ui& ui, const Colours& c, const SliderSpec& spec, float x,
                                                 float y, float width, double value);
 
+/// The value text typed into a slider's value box stands for: a number (a decimal comma reads as the point, the
+/// slider's unit may follow it), rounded to the step and limited to the range; none when it is no number.
+[[nodiscard]] std::optional<double> typed_value(std::string_view text, const SliderSpec& spec);
+
 /// Whether a slider drawn in the last frame holds the keyboard: its arrow keys are then the slider's, and the
 /// screen's key commands leave them alone. UI thread only.
 [[nodiscard]] bool slider_holds_arrows();

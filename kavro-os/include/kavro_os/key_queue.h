@@ -1,0 +1,51 @@
+#pragma once
+// The keyboard's events as they arrive between frames, handed to the GUI toolkit one frame's worth at a time. The
+// toolkit only sees which keys are held at each frame's start, so a press and its release that arrive before the
+// same frame would cancel out (fast typing on a busy frame loses keys), a key repeat of a held key would not count
+// as a press, and two presses in one frame reach a text field in the wrong order (typed characters before keys).
+// Here every press, repeat and release gets a frame of its own where it needs one, in arrival order.
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_os::window {
+
+/// One event of the keyboard.
+struct KeyEvent {
+    enum class Kind { Down, Up, Text };
+    Kind kind = Kind::Down;
+    /// The toolkit's key index (negative: a key it does not know)
+    int key = -1;
+    /// The key is Shift, Control, Alt or Super: held with others, never a press of its own
+    bool modifier = false;
+    /// A Down sent by the system's key repeat while the key stays held
+    bool repeat = false;
+    /// The modifiers held once the event happened
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool super = false;
+    /// Text: the characters typed (UTF-8)
+    std::string text;
+    /// Down: the combination it makes ("Mod+KeyA", see `Context::pressed_keys`); none for keys without a name
+    std::optional<std::string> combo;
+};
+
+class KeyQueue {
+  public:
+    void push(KeyEvent event) { events_.push_back(std::move(event)); }
+    /// The events the next frame takes: those in arrival order up to the first that would undo or hide a change
+    /// this frame already made (a second change of the same key, a second press of a key other than a modifier,
+    /// a press after typed text). The rest wait for the following frames.
+    std::vector<KeyEvent> next_frame();
+    /// Whether events wait for a later frame (the loop draws one without waiting for input).
+    [[nodiscard]] bool pending() const { return !events_.empty(); }
+
+  private:
+    std::deque<KeyEvent> events_;
+};
+
+}  // namespace kavro_os::window

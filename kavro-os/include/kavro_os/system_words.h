@@ -1,0 +1,28 @@
+#pragma once
+// The words that name parts of this desktop in the program's text: the file manager, the sound output the system
+// picks, where synced folders live, what reads pictures of the system's own formats. The one place where text
+// changes by platform, as key labels change through `keys::label_of`.
+
+#include <string_view>
+
+namespace kavro_os::words {
+
+#ifdef __APPLE__
+/// The command that shows a file in the file manager.
+inline constexpr std::string_view REVEAL = "Show in Finder";
+/// The sound output row that follows the system's own choice of device.
+inline constexpr std::string_view SYSTEM_OUTPUT = "This Mac's choice";
+/// Where a folder shared between the user's computers can be picked.
+inline constexpr std::string_view SHARED_FOLDER_HINT =
+    "Pick a folder in iCloud Drive or Dropbox to share them with your other computers.";
+/// A HEIC picture that could not be turned into one the program reads.
+inline constexpr std::string_view HEIC_UNREAD = "HEIC pictures are read on a Mac \u2014 export it as JPEG first";
+#else
+inline constexpr std::string_view REVEAL = "Show in Files";
+inline constexpr std::string_view SYSTEM_OUTPUT = "The system's choice";
+inline constexpr std::string_view SHARED_FOLDER_HINT =
+    "Pick a synced folder (Dropbox, Nextcloud or another) to share them with your other computers.";
+inline constexpr std::string_view HEIC_UNREAD = "HEIC pictures can't be read here \u2014 export it as JPEG first";
+#endif
+
+}  // namespace kavro_os::words

@@ -1,0 +1,37 @@
+#include "kavro_os/key_queue.h"
+
+#include <algorithm>
+
+namespace kavro_os::window {
+
+std::vector<KeyEvent> KeyQueue::next_frame() {
+    std::vector<KeyEvent> out;
+    std::vector<int> changed;
+    bool pressed = false;
+    bool typed = false;
+    while (!events_.empty()) {
+        const KeyEvent& e = events_.front();
+        if (e.kind == KeyEvent::Kind::Text) {
+            typed = true;
+        } else {
+            const bool again = e.key >= 0 && std::find(changed.begin(), changed.end(), e.key) != changed.end();
+            // The toolkit applies typed characters before the keys of the same frame: a key pressed after text
+            // (Backspace after a letter) waits for the next frame, as does a second press.
+            const bool second_press = e.kind == KeyEvent::Kind::Down && !e.modifier && (pressed || typed);
+            if (again || second_press) {
+                break;
+            }
+            if (e.key >= 0) {
+                changed.push_back(e.key);
+            }
+            if (e.kind == KeyEvent::Kind::Down && !e.modifier) {
+                pressed = true;
+            }
+        }
+        out.push_back(std::move(events_.front()));
+        events_.pop_front();
+    }
+    return out;
+}
+
+}  // namespace kavro_os::window

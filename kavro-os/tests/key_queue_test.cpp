@@ -1,0 +1,163 @@
+#include "kavro_os/key_queue.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+#include "kavro_os/headless.h"
+
+namespace kavro_os::window {
+namespace {
+
+KeyEvent down(int key, bool modifier = false, bool repeat = false) {
+    KeyEvent k;
+    k.key = key;
+    k.modifier = modifier;
+    k.repeat = repeat;
+    return k;
+}
+KeyEvent up(int key, bool modifier = false) {
+    KeyEvent k = down(key, modifier);
+    k.kind = KeyEvent::Kind::Up;
+    return k;
+}
+KeyEvent text(std::string t) {
+    KeyEvent k;
+    k.kind = KeyEvent::Kind::Text;
+    k.text = std::move(t);
+    return k;
+}
+
+// The frames a queue hands out, each written as its events ("d4" key 4 down, "u4" up, "r4" repeat, "t:a" text).
+std::vector<std::string> frames_of(const std::vector<KeyEvent>& events) {
+    KeyQueue q;
+    for (const auto& e : events) {
+        q.push(e);
+    }
+    std::vector<std::string> out;
+    while (q.pending()) {
+        std::string f;
+        for (const auto& e : q.next_frame()) {
+            f += f.empty() ? "" : " ";
+            f += e.kind == KeyEvent::Kind::Text ? "t:" + e.text
+                                                : (e.kind == KeyEvent::Kind::Up ? "u"
+                                                   : e.repeat                   ? "r"
+                                                                                : "d") +
+                                                      std::to_string(e.key);
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+// Each case queues its events before one frame: no press may cancel out with its release, each press (repeats
+// too) gets a frame of its own, and a press never shares a frame with text typed before it.
+TEST(KeyQueue, EveryPressReachesAFrameOfItsOwnInOrder) {
+    constexpr int CTRL = 224;
+    struct Case {
+        std::string name;
+        std::vector<KeyEvent> events;
+        std::vector<std::string> frames;
+    };
+    const std::vector<Case> cases = {
+        {"press and release", {down(42), up(42)}, {"d42", "u42"}},
+        {"two presses", {down(42), up(42), down(42), up(42)}, {"d42", "u42", "d42", "u42"}},
+        {"repeats of a held key",
+         {down(42), down(42, false, true), down(42, false, true), up(42)},
+         {"d42", "r42", "r42", "u42"}},
+        {"a letter and its text, then Backspace",
+         {down(4), text("a"), up(4), down(42), up(42)},
+         {"d4 t:a", "u4 d42", "u42"}},
+        {"text then a press", {text("é"), down(42), up(42)}, {"t:é", "d42", "u42"}},
+        {"a modifier with its key", {down(CTRL, true), down(4), up(4), up(CTRL, true)}, {"d224 d4", "u4 u224"}},
+        {"two keys at once", {down(4), down(5), up(4), up(5)}, {"d4", "d5 u4", "u5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frames_of(c.events), c.frames);
+    }
+}
+
+// A text field in headless frames, fed through the window's key queue.
+class Field final : public App {
+  public:
+    std::string text;
+    bool focus = true;
+    void frame(Context&) override {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("field", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (focus) {
+            ImGui::SetKeyboardFocusHere();
+            focus = false;
+        }
+        char buffer[256] = {};
+        text.copy(buffer, sizeof(buffer) - 1);
+        ImGui::InputText("##text", buffer, sizeof(buffer));
+        text = buffer;
+        ImGui::End();
+    }
+    void on_exit() override {}
+    ClearColor clear_color() const override { return {}; }
+};
+
+// Keys given faster than frames come (ten Backspace presses all before one frame, or a held key's repeats), and
+// the text box's own editing keys.
+TEST(KeyQueue, ATextBoxSeesEveryKeyOfAQueue) {
+    using Keys = std::vector<std::pair<std::string, bool>>;  // combination, down
+    Keys ten;
+    for (int i = 0; i < 10; ++i) {
+        ten.emplace_back("Backspace", true);
+        ten.emplace_back("Backspace", false);
+    }
+    struct Case {
+        std::string name;
+        Keys keys;
+        int repeats;  // repeats of the first key, sent before everything else
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"ten quick presses", ten, 0, "one two three"},
+        {"a held key repeating", {{"Backspace", true}, {"Backspace", false}}, 9, "one two three"},
+        {"Ctrl+A and a letter", {{"Mod+KeyA", true}, {"Mod+KeyA", false}, {"KeyZ", true}, {"KeyZ", false}}, 0, "z"},
+        {"Ctrl+Backspace", {{"Mod+Backspace", true}, {"Mod+Backspace", false}}, 0, "one two three four "},
+        {"Shift+Home and a letter",
+         {{"Shift+Home", true}, {"Shift+Home", false}, {"KeyZ", true}, {"KeyZ", false}},
+         0,
+         "z"},
+        {"Home, Shift+End and Backspace",
+         {{"Home", true},
+          {"Home", false},
+          {"Shift+End", true},
+          {"Shift+End", false},
+          {"Backspace", true},
+          {"Backspace", false}},
+         0,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless window(400, 200);
+        Field field;
+        field.text = "one two three four five";
+        window.frame(field);
+        window.frame(field);  // the field holds the focus, its caret at the end
+        window.queue_key("End", true);
+        window.queue_key("End", false);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            window.queue_key(c.keys[i].first, c.keys[i].second);
+            for (int r = 0; i == 0 && r < c.repeats; ++r) {
+                window.queue_key(c.keys[i].first, true, Headless::Repeat::Yes);
+            }
+        }
+        for (int guard = 0; window.keys_pending() && guard < 200; ++guard) {
+            window.frame(field);
+        }
+        window.frame(field);
+        EXPECT_EQ(field.text, c.want);
+    }
+}
+
+}  // namespace
+}  // namespace kavro_os::window
