@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 namespace {
@@ -167,8 +168,8 @@ TEST(HttpClient, BrokenAnswersAreUnreachable) {
         HttpClient client(10s);
         EXPECT_EQ(client.send(get("http://127.0.0.1:" + std::to_string(raw.port()) + "/")),
                   tl::make_unexpected(Unreachable{}));
-        // The one address of the host was tried again once, then given up: no pin is left.
-        EXPECT_EQ(raw.accepted(), 2u);
+        // The one address of the host is not tried again, and no pin is left.
+        EXPECT_EQ(raw.accepted(), 1u);
         EXPECT_FALSE(client.pinned("127.0.0.1").has_value());
     }
 }
@@ -434,11 +435,54 @@ TEST(HttpClient, GivesUpAfterFiveAttemptsAndLeavesNoPin) {
     std::size_t attempts = 0;
     for (const auto& d : dead) attempts += d->accepted();
     EXPECT_EQ(attempts, 5u);
-    // No pin had failed, so the retries began again with the lookup's first address.
-    EXPECT_EQ(dead[0]->accepted(), 2u);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(dead[i]->accepted(), 1u);
-    EXPECT_EQ(dead[4]->accepted(), 0u);
+    // The address the first attempt reached is not tried again: the retries take the next four.
+    for (int i = 0; i <= 4; ++i) EXPECT_EQ(dead[i]->accepted(), 1u) << i;
+    EXPECT_EQ(dead[5]->accepted(), 0u);
     EXPECT_FALSE(client.pinned("127.0.0.1").has_value());
+}
+
+// A request that changes something is sent again only when it never went out: a POST whose answer never came may
+// have done its work already. A connection refused leaves nothing sent, so the next address takes it.
+TEST(HttpClient, APostThatWentOutIsNotSentAgain) {
+    TestServer server(ServerOptions{.host = "127.0.0.3"});
+    const std::uint16_t port = server.port();
+    // "/slow" answers only once the test is done with it, long after the client's time-out.
+    std::promise<void> done;
+    const std::shared_future<void> released = done.get_future().share();
+    for (const char* method : {"GET", "POST", "PATCH"}) {
+        server.route(method, "/slow", [released](const Asked&) {
+            released.wait();
+            return Answer{.body = "late"};
+        });
+    }
+    struct Case {
+        const char* name;
+        const char* method;
+        std::vector<std::string> addresses;
+        const char* path;
+        bool answered;
+        std::size_t hits;
+    } cases[] = {
+        {"POST, no answer", "POST", {"127.0.0.3", "127.0.0.3"}, "/slow", false, 1},
+        {"PATCH, no answer", "PATCH", {"127.0.0.3", "127.0.0.3"}, "/slow", false, 1},
+        {"POST, first address refuses", "POST", {"127.0.0.2", "127.0.0.3"}, "/echo", true, 1},
+        {"GET, no answer, another address", "GET", {"127.0.0.3", "127.0.0.3"}, "/slow", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = server.hits(c.path);
+        HttpClient client(HttpOptions{.timeout = 700ms, .lookup = [&](const std::string&, std::uint16_t p) {
+                                          std::vector<Address> out;
+                                          for (const auto& a : c.addresses) out.push_back({a, p});
+                                          return out;
+                                      }});
+        HttpRequest request = get("http://localhost:" + std::to_string(port) + c.path);
+        request.method = c.method;
+        request.body = HttpBody{.bytes = "{}", .content_type = "application/json"};
+        EXPECT_EQ(client.send(request).has_value(), c.answered);
+        EXPECT_EQ(server.hits(c.path) - before, c.hits);
+    }
+    done.set_value();
 }
 
 TEST(HttpClient, StoppedCallsEndAtOnceWithoutRetrying) {

@@ -92,15 +92,25 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
     if (!target || !detail::sendable(*exchange.request)) return tl::make_unexpected(Unreachable{});
     const bool proxied = !options.proxy.empty();
     if (!proxied) exchange.only = resolver.pinned(target->host);
+    detail::Exchange::Reached reached;
+    exchange.reached = &reached;
     if (auto reply = channels.run(exchange, stop)) return std::move(*reply);
     if (stop.stop_requested() || proxied) return tl::make_unexpected(Unreachable{});
+    // A request that changes something on the server and went out may have done so although no answer came back
+    // (a time-out, a cut connection): sending it again could sign in twice, mail a code twice or upload twice.
+    const std::string& method = exchange.request->method;
+    const bool repeatable = !(method == "POST" || method == "PATCH");
 
-    // Every failure, whatever its cause, is tried again on the host's other addresses: a dead address of a host
-    // with several is left behind, and the one that answers is kept for the next calls.
-    const auto failed = resolver.unpin(target->host);
-    const auto order = candidates(options.lookup(target->host, target->port), failed);
+    // Every other failure is tried again on the host's other addresses: a dead address of a host with several is
+    // left behind, and the one that answers is kept for the next calls. The address that just failed, pinned or
+    // the one the library chose, is not tried again.
+    const auto pinned = resolver.unpin(target->host);
+    const auto failed = pinned ? pinned : reached.address;
+    auto order = candidates(options.lookup(target->host, target->port), failed);
     constexpr std::size_t MAX_RETRIES = 4;
     for (std::size_t i = 0; i < order.size() && i < MAX_RETRIES; ++i) {
+        if (reached.sent && !repeatable) break;
+        reached = {};
         resolver.pin(target->host, order[i]);
         exchange.only = order[i];
         if (auto reply = channels.run(exchange, stop)) return std::move(*reply);

@@ -376,6 +376,17 @@ tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_tok
     const CURLcode code = perform(channel->multi, channel->easy, stop);
     long status = 0;
     curl_easy_getinfo(channel->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (ex.reached != nullptr) {
+        char* ip = nullptr;
+        long port = 0;
+        long request_bytes = 0;
+        curl_easy_getinfo(channel->easy, CURLINFO_PRIMARY_IP, &ip);
+        curl_easy_getinfo(channel->easy, CURLINFO_PRIMARY_PORT, &port);
+        curl_easy_getinfo(channel->easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+        if (ip != nullptr && *ip != '\0' && port > 0 && port <= 65535)
+            ex.reached->address = Address{ip, static_cast<std::uint16_t>(port)};
+        ex.reached->sent = request_bytes > 0;
+    }
     // A handle whose transfer was cut may still hold the settings of this request; it is reset when taken.
     impl_->give_back(std::move(channel));
     if (ex.head_status != nullptr) *ex.head_status = progress.head.status() >= 200 ? progress.head.status() : 0;

@@ -45,6 +45,13 @@ struct Exchange {
     const std::string* proxy = nullptr;
     /// When set, receives the answer's final status, also when the exchange then fails (0 when none came).
     std::uint16_t* head_status = nullptr;
+    /// When set, receives what the attempt reached: the address it connected to (none when no connection was made)
+    /// and whether any of the request went out on it.
+    struct Reached {
+        std::optional<Address> address;
+        bool sent = false;
+    };
+    Reached* reached = nullptr;
 };
 
 /// The connection state one client keeps between calls: idle curl handles with their connection pools, and the
