@@ -92,9 +92,9 @@ bool array_max(const Value& v, std::size_t max, Check check) {
     return true;
 }
 
-// Required and optional keys: `req` fails on an absent key, `maybe` passes it.
+// Required and optional keys: `must` fails on an absent key, `maybe` passes it.
 template <class Check>
-bool req(const Object& o, std::string_view key, Check check) {
+bool must(const Object& o, std::string_view key, Check check) {
     const auto* v = get(o, key);
     return v && check(*v);
 }
@@ -127,22 +127,23 @@ auto object_with(Check check) {
 // ---- The conversation kinds -------------------------------------------------------------------
 
 bool user_ok(const Object& o) {
-    return req(o, "text", text_of(60000)) && maybe(o, "file", object_with([](const Object& f) {
-                                                       return req(f, "name", text_of(300)) && req(f, "words", finite);
-                                                   })) &&
+    return must(o, "text", text_of(60000)) &&
+           maybe(o, "file", object_with([](const Object& f) {
+                     return must(f, "name", text_of(300)) && must(f, "words", finite);
+                 })) &&
            maybe(o, "script", text_of(60000)) &&
            maybe(o, "topic", object_with([](const Object& t) {
-                     return req(t, "title", text_of(200)) && maybe(t, "theme", text_of(400));
+                     return must(t, "title", text_of(200)) && maybe(t, "theme", text_of(400));
                  })) &&
            maybe(o, "song", object_with([](const Object& s) {
                      const auto* kind = get(s, "kind");
                      if (!kind || !kind->is_string()) return false;
                      if (kind->get_string() == "file")
-                         return req(s, "name", text_of(300)) && req(s, "asset", [](const Value& a) {
+                         return must(s, "name", text_of(300)) && must(s, "asset", [](const Value& a) {
                                     return a.is_string() && deep::matches(deep::Named::SongAsset, a.get_string());
                                 });
                      if (kind->get_string() == "youtube")
-                         return req(s, "id", [](const Value& a) {
+                         return must(s, "id", [](const Value& a) {
                              return a.is_string() && deep::matches(deep::Named::YoutubeId, a.get_string());
                          });
                      return false;
@@ -161,13 +162,13 @@ bool say_ok(const Value& v) {
                          return true;
                      }));
     }
-    return req(o, "text", text_of(60000));
+    return must(o, "text", text_of(60000));
 }
 
 bool ai_text_ok(const Object& o) {
     static const auto action = words({"export", "new-chat", "continue", "try-again", "send-song", "as-script",
                                       "open-editor", "voice-again", "open-settings"});
-    return req(o, "text", text_of(60000)) &&
+    return must(o, "text", text_of(60000)) &&
            maybe(o, "actions",
                  [](const Value& v) {
                      if (!v.is_array()) return false;
@@ -182,34 +183,34 @@ bool questions_ok(const Object& o) {
     return maybe(o, "answers",
                  [](const Value& v) {
                      return v.is_null() || object_with([](const Object& a) {
-                                return req(a, "format", text_of(100)) && req(a, "visuals", text_of(100)) &&
-                                       req(a, "transition", text_of(100)) && maybe(a, "hook", words({"off", "on"})) &&
+                                return must(a, "format", text_of(100)) && must(a, "visuals", text_of(100)) &&
+                                       must(a, "transition", text_of(100)) && maybe(a, "hook", words({"off", "on"})) &&
                                        maybe(a, "style", style_form) && maybe(a, "speed", words({"fast", "best"}));
                             })(v);
                  }) &&
            maybe(o, "style", object_with([](const Object& s) {
-                     return req(s, "id", style_form) && req(s, "by", words({"ai", "settings", "words"})) &&
+                     return must(s, "id", style_form) && must(s, "by", words({"ai", "settings", "words"})) &&
                             maybe(s, "topic", text_of(120));
                  }));
 }
 
 bool trailer_ok(const Object& o) {
-    return req(o, "seconds",
-               [](const Value& v) {
-                   const auto n = json::as_number(v);
-                   return n && *n >= 1 && *n <= 30 && std::floor(*n) == *n;
-               }) &&
-           req(o, "music", deep::trailer_music) && req(o, "decided", is_bool);
+    return must(o, "seconds",
+                [](const Value& v) {
+                    const auto n = json::as_number(v);
+                    return n && *n >= 1 && *n <= 30 && std::floor(*n) == *n;
+                }) &&
+           must(o, "music", deep::trailer_music) && must(o, "decided", is_bool);
 }
 
 bool hook_ok(const Object& o) {
     const bool has_cards = get(o, "cards") != nullptr;
     if (has_cards && get(o, "title")) return false;
-    return req(o, "line", [](const Value& v) { return text_max(v, 300) && !v.get_string().empty(); }) &&
-           (has_cards ? req(o, "cards", [](const Value& v) { return array_max(v, 3, text_of(120)); })
-                      : req(o, "title", text_of(200))) &&
-           req(o, "formula", words({"question", "bold-claim", "micro-story", "visual-shock", "curiosity-gap"})) &&
-           req(o, "why", text_of(300));
+    return must(o, "line", [](const Value& v) { return text_max(v, 300) && !v.get_string().empty(); }) &&
+           (has_cards ? must(o, "cards", [](const Value& v) { return array_max(v, 3, text_of(120)); })
+                      : must(o, "title", text_of(200))) &&
+           must(o, "formula", words({"question", "bold-claim", "micro-story", "visual-shock", "curiosity-gap"})) &&
+           must(o, "why", text_of(300));
 }
 
 bool voice_ok(const Object& o) {
@@ -221,7 +222,7 @@ bool voice_ok(const Object& o) {
 }
 
 bool error_ok(const Object& o) {
-    return req(o, "message", text_of(4000)) && maybe(o, "step", words({"voiceover"})) &&
+    return must(o, "message", text_of(4000)) && maybe(o, "step", words({"voiceover"})) &&
            maybe(o, "service", words({"ai33pro", "elevenlabs"}));
 }
 
@@ -246,45 +247,125 @@ bool agent_ok(const Object& o) {
         if (!one_of(*p, {"anthropic-api", "claude-cli", "gemini-api", "openai-api", "codex-cli"})) return false;
         provider = p->get_string();
     }
-    return req(o, "model", [provider](const Value& v) { return model_ok(provider, v); }) &&
-           req(o, "turn", text_of(64)) && req(o, "startedAt", text_of(40)) && maybe(o, "endedAt", text_of(40)) &&
-           req(o, "state", words({"done", "error", "working", "stopped"})) &&
+    return must(o, "model", [provider](const Value& v) { return model_ok(provider, v); }) &&
+           must(o, "turn", text_of(64)) && must(o, "startedAt", text_of(40)) && maybe(o, "endedAt", text_of(40)) &&
+           must(o, "state", words({"done", "error", "working", "stopped"})) &&
            maybe(o, "stopReason", words({"closed", "owner", "limit"})) && maybe(o, "error", text_of(4000)) &&
            maybe(o, "errorCode", words({"limit", "failed", "old-cli", "not-setup"})) &&
-           req(o, "text", text_of(20000)) &&
-           req(o, "tools",
-               [](const Value& v) {
-                   return array_max(v, 60, object_with([](const Object& t) {
-                                        return req(t, "name", text_of(60)) && req(t, "summary", text_of(300)) &&
-                                               req(t, "ok", is_bool);
-                                    }));
-               }) &&
+           must(o, "text", text_of(20000)) &&
+           must(o, "tools",
+                [](const Value& v) {
+                    return array_max(v, 60, object_with([](const Object& t) {
+                                         return must(t, "name", text_of(60)) && must(t, "summary", text_of(300)) &&
+                                                must(t, "ok", is_bool);
+                                     }));
+                }) &&
            maybe(o, "pictures",
                  [](const Value& v) {
                      return array_max(
                          v, 20, object_with([](const Object& p) {
-                             return req(p, "cut", finite) && req(p, "line", finite) && maybe(p, "score", finite) &&
+                             return must(p, "cut", finite) && must(p, "line", finite) && maybe(p, "score", finite) &&
                                     maybe(p, "tier", words({"strong", "usable", "reject"})) &&
-                                    req(p, "before", [](const Value& b) { return b.is_null() || deep::picture(b); }) &&
-                                    req(p, "after", deep::picture);
+                                    must(p, "before", [](const Value& b) { return b.is_null() || deep::picture(b); }) &&
+                                    must(p, "after", deep::picture);
                          }));
                  }) &&
            maybe(o, "sources",
                  [](const Value& v) {
                      return array_max(v, 40, object_with([](const Object& s) {
-                                          return req(s, "ref", text_of(8)) && req(s, "title", text_of(400)) &&
-                                                 req(s, "domain", source_domain) &&
-                                                 req(s, "url", [](const Value& u) { return https_max(u, 4096); });
+                                          return must(s, "ref", text_of(8)) && must(s, "title", text_of(400)) &&
+                                                 must(s, "domain", source_domain) &&
+                                                 must(s, "url", [](const Value& u) { return https_max(u, 4096); });
                                       }));
                  }) &&
            maybe(o, "edits", finite) && maybe(o, "undone", is_bool);
 }
 
 bool review_ok(const Object& o) {
-    return req(o, "startedAt", text_of(40)) && maybe(o, "endedAt", text_of(40)) &&
-           req(o, "state", words({"done", "failed", "working", "stopped"})) && req(o, "by", words({"ai", "owner"})) &&
+    return must(o, "startedAt", text_of(40)) && maybe(o, "endedAt", text_of(40)) &&
+           must(o, "state", words({"done", "failed", "working", "stopped"})) && must(o, "by", words({"ai", "owner"})) &&
            maybe(o, "error", text_of(4000)) && maybe(o, "changed", finite) &&
            deep::opt(o, "review", deep::review_facts);
+}
+
+// ---- The progress kinds -----------------------------------------------------------------------
+
+const auto source_name = words({"web", "nasa", "dvids", "local", "pexels", "pixabay", "youtube", "archive", "library",
+                                "unsplash", "openverse", "dailymotion"});
+const auto tier = words({"strong", "usable", "reject"});
+const auto step_kind = words({"cuts", "voice", "script", "checking", "searching"});
+const auto step_status = words({"done", "failed", "pending", "running", "stopped", "skipped"});
+const auto label_key = words({"run.step.youtubeOnly", "run.step.searchYoutube"});
+const auto part_kind = words({"name", "idea", "number", "action", "thing", "place", "topic"});
+const auto media_kind = words({"image", "video"});
+
+bool row_ok(const Object& r) {
+    return must(r, "id", text_of(100)) &&
+           must(r, "icon", words({"cut", "kept", "weak", "voice", "quote", "image", "timing"})) &&
+           must(r, "text", text_of(2000)) && maybe(r, "quote", text_of(2000)) && maybe(r, "meta", text_of(500)) &&
+           maybe(r, "thumbs",
+                 [](const Value& v) { return array_max(v, 3, [](const Value& t) { return https_max(t, 4096); }); }) &&
+           maybe(r, "more", finite) && maybe(r, "score", finite) &&
+           maybe(r, "segs", [](const Value& v) { return array_max(v, 200, finite); }) && maybe(r, "pinned", is_bool);
+}
+
+bool plan_step_ok(const Object& p) {
+    return must(p, "id", words({"search", "vision", "review", "voiceover", "keywords", "timeline"})) &&
+           must(p, "kind", step_kind) && must(p, "label", text_of(200)) && must(p, "status", step_status) &&
+           maybe(p, "summary", text_of(2000)) && maybe(p, "action", words({"turn-on-check"})) &&
+           maybe(p, "labelKey", label_key) &&
+           must(p, "rows", [](const Value& v) { return array_max(v, 400, object_with(row_ok)); });
+}
+
+bool run_ok(const Object& o) {
+    return must(o, "startedAt", text_of(40)) && maybe(o, "endedAt", text_of(40)) &&
+           must(o, "steps", object_with([](const Object& steps) {
+                    for (const auto& kv : steps)
+                        if (!text_max(kv.value(), 500)) return false;
+                    return true;
+                })) &&
+           must(o, "activity", [](const Value& v) { return array_max(v, 200, text_of(2000)); }) &&
+           maybe(o, "plan", [](const Value& v) { return array_max(v, 6, object_with(plan_step_ok)); }) &&
+           maybe(o, "card", deep::plan_facts);
+}
+
+bool shot_ok(const Object& s) {
+    return must(s, "line", finite) && must(s, "part", finite) && must(s, "start", finite) && must(s, "end", finite) &&
+           must(s, "url", text_of(4096)) && must(s, "kind", media_kind) && maybe(s, "seconds", finite) &&
+           must(s, "id", text_of(200)) && maybe(s, "score", finite) && maybe(s, "tier", tier) &&
+           maybe(s, "weak", is_bool) && must(s, "query", text_of(500)) && must(s, "source", source_name) &&
+           must(s, "by", text_of(300)) && must(s, "page", text_of(4096)) && maybe(s, "license", text_of(100)) &&
+           maybe(s, "title", text_of(300));
+}
+
+bool candidate_ok(const Object& c) {
+    return must(c, "id", text_of(200)) && must(c, "url", text_of(4096)) && must(c, "kind", media_kind) &&
+           maybe(c, "seconds", finite) && must(c, "width", finite) && must(c, "height", finite) &&
+           maybe(c, "score", finite) && maybe(c, "tier", tier) && maybe(c, "keep", is_bool) &&
+           maybe(c, "hasText", is_bool) && maybe(c, "frame", finite) && maybe(c, "reason", text_of(2000)) &&
+           must(c, "by", text_of(300)) && must(c, "source", source_name) && must(c, "query", text_of(500)) &&
+           maybe(c, "license", text_of(100));
+}
+
+bool script_part_ok(const Object& p) {
+    return must(p, "line", finite) && must(p, "words", text_of(2000)) && must(p, "kind", part_kind) &&
+           must(p, "brief", object_with([](const Object& b) {
+                    return must(b, "queries",
+                                [](const Value& q) {
+                                    return q.is_array() && q.get_array().size() == 3 && array_max(q, 3, text_of(200));
+                                }) &&
+                           must(b, "show", text_of(500)) && must(b, "avoid", text_of(500)) &&
+                           must(b, "prefer", words({"any", "clip", "photo"}));
+                })) &&
+           must(p, "candidates", [](const Value& v) { return array_max(v, 12, object_with(candidate_ok)); });
+}
+
+bool video_ok(const Object& o) {
+    return must(o, "duration", finite) && must(o, "lines", finite) && must(o, "cuts", finite) &&
+           must(o, "weak", finite) && must(o, "format", text_of(100)) &&
+           must(o, "shots", [](const Value& v) { return array_max(v, 2000, object_with(shot_ok)); }) &&
+           must(o, "parts", [](const Value& v) { return array_max(v, 2000, object_with(script_part_ok)); }) &&
+           maybe(o, "unchecked", [](const Value& v) { return v.is_bool() && v.get_bool(); });
 }
 
 }  // namespace
@@ -313,14 +394,140 @@ bool event_ok(const Value& v) {
     if (type == "error") return error_ok(o);
     if (type == "agent") return agent_ok(o);
     if (type == "review") return review_ok(o);
-    // The progress kinds ("run", "video") and the song kinds ("lyric-…") are refused until their own rules are
-    // built: a chat holding one is left unread rather than accepted unchecked.
+    if (type == "run") return run_ok(o);
+    if (type == "video") return video_ok(o);
+    // The song kinds ("lyric-…") are refused until their own rules are built: a chat holding one is left unread
+    // rather than accepted unchecked.
     return false;
 }
 
 // ---- Payload checks ---------------------------------------------------------------------------
 
+bool text(const Value& v) { return text_max(v, 300); }
+
 namespace deep {
+
+namespace {
+
+auto still = [](const Value& v) { return v.is_null() || https_max(v, 4096); };
+auto is_null = [](const Value& v) { return v.is_null(); };
+auto finite_num = [](const Value& v) { return num(v); };
+
+bool parts_block(const Object& b) {
+    return must(b, "lines", [](const Value& v) { return array_max(v, 400, text_of(2000)); }) &&
+           must(b, "parts",
+                [](const Value& v) {
+                    return array_max(v, 400, object_with([](const Object& p) {
+                                         return must(p, "line", finite_num) && must(p, "kind", part_kind) &&
+                                                must(p, "show", text_of(2000));
+                                     }));
+                }) &&
+           must(b, "linesDone", finite_num) && must(b, "topic", [](const Value& v) { return v.is_null() || text(v); });
+}
+
+bool voice_block(const Object& b) {
+    return must(b, "label", text_of(300)) &&
+           must(b, "pieces", [](const Value& v) { return v.is_array() && v.get_array().empty(); }) &&
+           must(b, "done", finite_num) && must(b, "total", finite_num) && must(b, "seconds", finite_num) &&
+           is_num(b, "words") && must(b, "peaks", [](const Value& v) { return v.is_null() || list_of(v, num); }) &&
+           must(b, "upload", is_bool);
+}
+
+bool youtube_block(const Value& v) {
+    if (v.is_null()) return true;
+    return object_with([](const Object& y) {
+        return must(y, "query", is_null) && must(y, "taking", is_null) && must(y, "searches", finite_num) &&
+               must(y, "videos", [](const Value& list) {
+                   return array_max(list, 12, object_with([](const Object& x) {
+                                        return must(x, "part", [](const Value& p) { return p.is_null() || num(p); }) &&
+                                               must(x, "query", text_of(500)) && must(x, "title", text_of(500)) &&
+                                               must(x, "channel", text_of(300)) && must(x, "seconds", finite_num) &&
+                                               must(x, "still", still) && must(x, "frames", [](const Value& f) {
+                                                   return f.is_array() && f.get_array().empty();
+                                               });
+                                    }));
+               });
+    })(v);
+}
+
+bool footage_block(const Object& b) {
+    return must(b, "found",
+                [](const Value& v) {
+                    return array_max(v, 12, object_with([](const Object& f) {
+                                         return must(f, "part", finite_num) && must(f, "text", text_of(2000)) &&
+                                                must(f, "still", still) && must(f, "clip", is_null) &&
+                                                must(f, "source", text_of(40)) && must(f, "isClip", is_bool);
+                                     }));
+                }) &&
+           must(b, "total", finite_num) && must(b, "clips", finite_num) &&
+           must(b, "counts", object_with([](const Object& c) {
+                    for (const auto& kv : c)
+                        if (!num(kv.value())) return false;
+                    return true;
+                })) &&
+           must(b, "part", is_null) && is_num(b, "parts") && must(b, "youtube", youtube_block);
+}
+
+bool check_block(const Object& b) {
+    return must(b, "off", is_bool) &&
+           must(b, "verdicts",
+                [](const Value& v) {
+                    return array_max(v, 400, object_with([](const Object& x) {
+                                         return must(x, "part", finite_num) && must(x, "text", text_of(2000)) &&
+                                                must(x, "still", still) && must(x, "clip", is_null) &&
+                                                maybe(x, "tier", [](const Value& t) { return t.is_null() || tier(t); });
+                                     }));
+                }) &&
+           must(b, "watching", is_null) && must(b, "parts", finite_num);
+}
+
+bool cuts_block(const Object& b) {
+    return must(b, "groups",
+                [](const Value& v) {
+                    return array_max(
+                        v, 400, object_with([](const Object& g) {
+                            return must(g, "line",
+                                        [](const Value& l) {
+                                            return num(l) || (l.is_string() && l.get_string() == "trailer");
+                                        }) &&
+                                   must(g, "text", text_of(2000)) && must(g, "cuts", [](const Value& c) {
+                                       return array_max(c, 400, object_with([](const Object& x) {
+                                                            return must(x, "len", finite_num) &&
+                                                                   must(x, "weak", is_bool) && must(x, "still", still);
+                                                        }));
+                                   });
+                        }));
+                }) &&
+           must(b, "total", finite_num) && must(b, "trailer", finite_num) && must(b, "weak", finite_num) &&
+           must(b, "duration", finite_num) &&
+           must(b, "first",
+                [](const Value& v) {
+                    return v.is_null() || object_with([](const Object& f) {
+                               return must(f, "still", still) && must(f, "clip", is_null);
+                           })(v);
+                }) &&
+           must(b, "youtube", [](const Value& v) {
+               return array_max(v, 400, object_with([](const Object& y) {
+                                    return must(y, "title", text_of(500)) && must(y, "from", finite_num) &&
+                                           must(y, "to", finite_num);
+                                }));
+           });
+}
+
+}  // namespace
+
+bool plan_facts(const Value& v) {
+    static const std::vector<std::string_view> six{"keywords", "voiceover", "search", "vision", "review", "timeline"};
+    static const std::vector<std::string_view> five{"keywords", "voiceover", "search", "vision", "timeline"};
+    return object_with([](const Object& c) {
+        const auto* steps = get(c, "steps");
+        if (!steps || !steps->is_array() || !(steps_are(*steps, six) || steps_are(*steps, five))) return false;
+        return opt(c, "review", review_facts) && must(c, "parts", object_with(parts_block)) &&
+               must(c, "voice", object_with(voice_block)) && must(c, "footage", object_with(footage_block)) &&
+               must(c, "check", object_with(check_block)) && must(c, "cuts", object_with(cuts_block)) &&
+               get(c, "rows") == nullptr;
+    })(v);
+}
 
 namespace {
 
@@ -360,15 +567,15 @@ bool music_track(const Object& t, std::string_view& source_out) {
     if (!license) return false;
     if (license->is_null()) {
         if (s != "file") return false;
-    } else if (
-        !object_with([](const Object& l) {
-            return req(l, "code", words({"by", "cc0"})) && req(l, "name", text_of(40)) && req(l, "url", text_of(200));
-        })(*license))
+    } else if (!object_with([](const Object& l) {
+                   return must(l, "code", words({"by", "cc0"})) && must(l, "name", text_of(40)) &&
+                          must(l, "url", text_of(200));
+               })(*license))
         return false;
-    if (!req(t, "title", text_of(200)) || !is_text(t)) return false;
-    if (!req(t, "page", [](const Value& v) { return v.is_null() || text_max(v, 300); })) return false;
+    if (!must(t, "title", text_of(200)) || !is_text(t)) return false;
+    if (!must(t, "page", [](const Value& v) { return v.is_null() || text_max(v, 300); })) return false;
     if (!maybe(t, "from", [](const Value& v) { return text_max(v, 60) && !v.get_string().empty(); })) return false;
-    if (!req(t, "duration", [](const Value& v) {
+    if (!must(t, "duration", [](const Value& v) {
             const auto n = json::as_number(v);
             return n && std::isfinite(*n) && *n > 0 && *n <= 36000;
         }))
@@ -381,9 +588,9 @@ bool music_track(const Object& t, std::string_view& source_out) {
 
 bool matches(Named which, std::string_view text) { return matches_pattern(named(which), text); }
 
-bool is_num(const Object& o, std::string_view key) { return req(o, key, finite); }
+bool is_num(const Object& o, std::string_view key) { return must(o, key, finite); }
 
-bool is_text(const Object& track) { return req(track, "author", text_of(120)); }
+bool is_text(const Object& track) { return must(track, "author", text_of(120)); }
 
 bool span(const Value& v) {
     return object_with([](const Object& o) { return is_num(o, "from") && is_num(o, "to"); })(v);
@@ -396,8 +603,8 @@ bool site(const Value& v) {
 
 bool picture(const Value& v) {
     return object_with([](const Object& p) {
-        return req(p, "id", text_of(200)) && req(p, "kind", words({"photo", "video"})) &&
-               req(p, "thumb", text_of(4096)) && req(p, "by", text_of(300)) && req(p, "site", site);
+        return must(p, "id", text_of(200)) && must(p, "kind", words({"photo", "video"})) &&
+               must(p, "thumb", text_of(4096)) && must(p, "by", text_of(300)) && must(p, "site", site);
     })(v);
 }
 
@@ -407,9 +614,9 @@ bool steps_are(const Value& steps, const std::vector<std::string_view>& ids) {
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::string_view id = ids[i];
         const bool ok = object_with([id](const Object& s) {
-            return req(s, "id", [id](const Value& v) { return v.is_string() && v.get_string() == id; }) &&
-                   req(s, "kind", words({"cuts", "voice", "script", "checking", "searching"})) &&
-                   req(s, "status", words({"done", "failed", "pending", "running", "stopped", "skipped"})) &&
+            return must(s, "id", [id](const Value& v) { return v.is_string() && v.get_string() == id; }) &&
+                   must(s, "kind", words({"cuts", "voice", "script", "checking", "searching"})) &&
+                   must(s, "status", words({"done", "failed", "pending", "running", "stopped", "skipped"})) &&
                    maybe(s, "summary", text_of(2000)) && maybe(s, "action", words({"turn-on-check"})) &&
                    maybe(s, "labelKey", words({"run.step.youtubeOnly", "run.step.searchYoutube"}));
         })(list[i]);
@@ -420,32 +627,32 @@ bool steps_are(const Value& steps, const std::vector<std::string_view>& ids) {
 
 bool review_facts(const Value& v) {
     return object_with([](const Object& r) {
-        return req(r, "marks",
-                   [](const Value& m) {
-                       return array_max(m, 400, object_with([](const Object& x) {
-                                            return req(x, "cut", finite) &&
-                                                   req(x, "verdict", words({"repeat", "wrong", "weak"})) &&
-                                                   req(x, "why", text_of(500)) && req(x, "words", text_of(2000)) &&
-                                                   req(x, "still", null_or_https);
-                                        }));
-                   }) &&
-               req(r, "fixes",
-                   [](const Value& f) {
-                       return array_max(f, 400, object_with([](const Object& x) {
-                                            return req(x, "cut", finite) && req(x, "words", text_of(2000)) &&
-                                                   req(x, "shows", text_of(500)) && req(x, "still", null_or_https) &&
-                                                   req(x, "was", null_or_https);
-                                        }));
-                   }) &&
-               req(r, "searches",
-                   [](const Value& s) {
-                       return array_max(s, 400, object_with([](const Object& x) {
-                                            return req(x, "query", text_of(500)) &&
-                                                   req(x, "source", words({"youtube", "stock"})) &&
-                                                   req(x, "found", finite);
-                                        }));
-                   }) &&
-               is_num(r, "looked") && is_num(r, "total") && req(r, "summary", [](const Value& s) {
+        return must(r, "marks",
+                    [](const Value& m) {
+                        return array_max(m, 400, object_with([](const Object& x) {
+                                             return must(x, "cut", finite) &&
+                                                    must(x, "verdict", words({"repeat", "wrong", "weak"})) &&
+                                                    must(x, "why", text_of(500)) && must(x, "words", text_of(2000)) &&
+                                                    must(x, "still", null_or_https);
+                                         }));
+                    }) &&
+               must(r, "fixes",
+                    [](const Value& f) {
+                        return array_max(f, 400, object_with([](const Object& x) {
+                                             return must(x, "cut", finite) && must(x, "words", text_of(2000)) &&
+                                                    must(x, "shows", text_of(500)) && must(x, "still", null_or_https) &&
+                                                    must(x, "was", null_or_https);
+                                         }));
+                    }) &&
+               must(r, "searches",
+                    [](const Value& s) {
+                        return array_max(s, 400, object_with([](const Object& x) {
+                                             return must(x, "query", text_of(500)) &&
+                                                    must(x, "source", words({"youtube", "stock"})) &&
+                                                    must(x, "found", finite);
+                                         }));
+                    }) &&
+               is_num(r, "looked") && is_num(r, "total") && must(r, "summary", [](const Value& s) {
                    return s.is_null() || object_with([](const Object& x) {
                               return is_num(x, "cuts") && is_num(x, "fixed") && is_num(x, "stillWeak");
                           })(s);

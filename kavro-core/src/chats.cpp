@@ -32,7 +32,7 @@ Read<void> each_key(const json::Object& o, const Take& take) {
     return {};
 }
 
-Read<std::string> text(const Value& v) { return json::read_string(v); }
+Read<std::string> str(const Value& v) { return json::read_string(v); }
 
 Read<double> number(const Value& v) { return json::read_f64(v); }
 
@@ -107,12 +107,12 @@ Read<Answers> read_answers(const Value& v) {
     Answers a;
     auto r =
         read_fields(*o, {"format", "visuals", "transition"}, [&](std::string_view k, const Value& x) -> Read<bool> {
-            if (k == "format") return put(a.format, text(x));
-            if (k == "visuals") return put(a.visuals, text(x));
-            if (k == "transition") return put(a.transition, text(x));
-            if (k == "hook") return put(a.hook, optional<std::string>(x, text));
-            if (k == "style") return put(a.style, optional<std::string>(x, text));
-            if (k == "speed") return put(a.speed, optional<std::string>(x, text));
+            if (k == "format") return put(a.format, str(x));
+            if (k == "visuals") return put(a.visuals, str(x));
+            if (k == "transition") return put(a.transition, str(x));
+            if (k == "hook") return put(a.hook, optional<std::string>(x, str));
+            if (k == "style") return put(a.style, optional<std::string>(x, str));
+            if (k == "speed") return put(a.speed, optional<std::string>(x, str));
             return false;
         });
     if (!r) return tl::unexpected(r.error());
@@ -124,8 +124,8 @@ Read<AgentTool> read_tool(const Value& v) {
     if (!o) return tl::unexpected(o.error());
     AgentTool t;
     auto r = read_fields(*o, {"name", "summary", "ok"}, [&](std::string_view k, const Value& x) -> Read<bool> {
-        if (k == "name") return put(t.name, text(x));
-        if (k == "summary") return put(t.summary, text(x));
+        if (k == "name") return put(t.name, str(x));
+        if (k == "summary") return put(t.summary, str(x));
         if (k == "ok") return put(t.ok, flag(x));
         return false;
     });
@@ -138,21 +138,21 @@ Read<SourceRef> read_source(const Value& v) {
     if (!o) return tl::unexpected(o.error());
     SourceRef s;
     auto r = read_fields(*o, {"ref", "title", "domain", "url"}, [&](std::string_view k, const Value& x) -> Read<bool> {
-        if (k == "ref") return put(s.ref, text(x));
-        if (k == "title") return put(s.title, text(x));
-        if (k == "domain") return put(s.domain, text(x));
-        if (k == "url") return put(s.url, text(x));
+        if (k == "ref") return put(s.ref, str(x));
+        if (k == "title") return put(s.title, str(x));
+        if (k == "domain") return put(s.domain, str(x));
+        if (k == "url") return put(s.url, str(x));
         return false;
     });
     if (!r) return tl::unexpected(r.error());
     return s;
 }
 
-auto opt_text = [](const Value& x) { return optional<std::string>(x, text); };
+auto opt_text = [](const Value& x) { return optional<std::string>(x, str); };
 auto opt_value = [](const Value& x) { return optional<Value>(x, any); };
 auto opt_number = [](const Value& x) { return optional<double>(x, number); };
 auto opt_flag = [](const Value& x) { return optional<bool>(x, flag); };
-auto texts = [](const Value& x) { return list<std::string>(x, text); };
+auto texts = [](const Value& x) { return list<std::string>(x, str); };
 auto opt_texts = [](const Value& x) { return optional<std::vector<std::string>>(x, texts); };
 auto values = [](const Value& x) { return list<Value>(x, any); };
 
@@ -184,7 +184,7 @@ Read<ChatEvent> read_event(const Value& v) {
     using S = std::string_view;
     if (type == "user")
         return event<User>(o, {"text"}, [](User& e, S k, const Value& x) -> Read<bool> {
-            if (k == "text") return put(e.text, text(x));
+            if (k == "text") return put(e.text, str(x));
             if (k == "file") return put(e.file, opt_value(x));
             if (k == "script") return put(e.script, opt_text(x));
             if (k == "topic") return put(e.topic, opt_value(x));
@@ -193,7 +193,7 @@ Read<ChatEvent> read_event(const Value& v) {
         });
     if (type == "ai-text")
         return event<AiText>(o, {"text"}, [](AiText& e, S k, const Value& x) -> Read<bool> {
-            if (k == "text") return put(e.text, text(x));
+            if (k == "text") return put(e.text, str(x));
             if (k == "actions") return put(e.actions, opt_texts(x));
             if (k == "says") return put(e.says, opt_value(x));
             return false;
@@ -213,11 +213,11 @@ Read<ChatEvent> read_event(const Value& v) {
         });
     if (type == "hook")
         return event<Hook>(o, {"line", "formula", "why"}, [](Hook& e, S k, const Value& x) -> Read<bool> {
-            if (k == "line") return put(e.line, text(x));
+            if (k == "line") return put(e.line, str(x));
             if (k == "cards") return put(e.cards, opt_texts(x));
             if (k == "title") return put(e.title, opt_text(x));
-            if (k == "formula") return put(e.formula, text(x));
-            if (k == "why") return put(e.why, text(x));
+            if (k == "formula") return put(e.formula, str(x));
+            if (k == "why") return put(e.why, str(x));
             return false;
         });
     if (type == "voice")
@@ -229,7 +229,7 @@ Read<ChatEvent> read_event(const Value& v) {
         });
     if (type == "run")
         return event<Run>(o, {"startedAt", "steps", "activity"}, [](Run& e, S k, const Value& x) -> Read<bool> {
-            if (k == "startedAt") return put(e.started_at, text(x));
+            if (k == "startedAt") return put(e.started_at, str(x));
             if (k == "endedAt") return put(e.ended_at, opt_text(x));
             if (k == "steps") return put(e.steps, object(x));
             if (k == "activity") return put(e.activity, texts(x));
@@ -244,7 +244,7 @@ Read<ChatEvent> read_event(const Value& v) {
                                 if (k == "lines") return put(e.lines, number(x));
                                 if (k == "cuts") return put(e.cuts, number(x));
                                 if (k == "weak") return put(e.weak, number(x));
-                                if (k == "format") return put(e.format, text(x));
+                                if (k == "format") return put(e.format, str(x));
                                 if (k == "shots") return put(e.shots, values(x));
                                 if (k == "parts") return put(e.parts, values(x));
                                 if (k == "unchecked") return put(e.unchecked, opt_flag(x));
@@ -252,17 +252,17 @@ Read<ChatEvent> read_event(const Value& v) {
                             });
     if (type == "error")
         return event<Error>(o, {"message"}, [](Error& e, S k, const Value& x) -> Read<bool> {
-            if (k == "message") return put(e.message, text(x));
+            if (k == "message") return put(e.message, str(x));
             if (k == "step") return put(e.step, opt_text(x));
             if (k == "service") return put(e.service, opt_text(x));
             return false;
         });
     if (type == "review")
         return event<Review>(o, {"startedAt", "state", "by"}, [](Review& e, S k, const Value& x) -> Read<bool> {
-            if (k == "startedAt") return put(e.started_at, text(x));
+            if (k == "startedAt") return put(e.started_at, str(x));
             if (k == "endedAt") return put(e.ended_at, opt_text(x));
-            if (k == "state") return put(e.state, text(x));
-            if (k == "by") return put(e.by, text(x));
+            if (k == "state") return put(e.state, str(x));
+            if (k == "by") return put(e.by, str(x));
             if (k == "error") return put(e.error, opt_text(x));
             if (k == "changed") return put(e.changed, opt_number(x));
             if (k == "review") return put(e.review, opt_value(x));
@@ -271,15 +271,15 @@ Read<ChatEvent> read_event(const Value& v) {
     if (type == "agent")
         return event<Agent>(o, {"turn", "model", "startedAt", "state", "text", "tools"},
                             [](Agent& e, S k, const Value& x) -> Read<bool> {
-                                if (k == "turn") return put(e.turn, text(x));
+                                if (k == "turn") return put(e.turn, str(x));
                                 if (k == "provider") return put(e.provider, opt_text(x));
-                                if (k == "model") return put(e.model, text(x));
-                                if (k == "startedAt") return put(e.started_at, text(x));
+                                if (k == "model") return put(e.model, str(x));
+                                if (k == "startedAt") return put(e.started_at, str(x));
                                 if (k == "endedAt") return put(e.ended_at, opt_text(x));
-                                if (k == "state") return put(e.state, text(x));
+                                if (k == "state") return put(e.state, str(x));
                                 if (k == "stopReason") return put(e.stop_reason, opt_text(x));
                                 if (k == "error") return put(e.error, opt_text(x));
-                                if (k == "text") return put(e.text, text(x));
+                                if (k == "text") return put(e.text, str(x));
                                 if (k == "tools") return put(e.tools, list<AgentTool>(x, read_tool));
                                 if (k == "edits") return put(e.edits, opt_number(x));
                                 if (k == "undone") return put(e.undone, opt_flag(x));

@@ -270,6 +270,131 @@ TEST(EventOk, TheConversationKindsKeepTheirRules) {
     }
 }
 
+// A run's progress card with every block, valid; `edit` changes one part of its text.
+std::string run_card(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    std::string steps;
+    for (const char* id : {"keywords", "voiceover", "search", "vision", "review", "timeline"})
+        steps += fmt::format(R"({}{{"id":"{}","kind":"cuts","status":"done"}})", steps.empty() ? "" : ",", id);
+    std::string card = fmt::format(
+        R"({{"steps":[{}],)"
+        R"("parts":{{"lines":["a"],"parts":[{{"line":0,"kind":"idea","show":"s"}}],"linesDone":1,"topic":null}},)"
+        R"("voice":{{"label":"l","pieces":[],"done":1,"total":1,"seconds":3,"words":5,"peaks":null,"upload":false}},)"
+        R"("footage":{{"found":[{{"part":0,"text":"t","still":null,"clip":null,"source":"pexels","isClip":false}}],)"
+        R"("total":1,"clips":0,"counts":{{"pexels":1}},"part":null,"parts":1,"youtube":null}},)"
+        R"("check":{{"off":false,"verdicts":[{{"part":0,"text":"t","still":null,"clip":null,"tier":null}}],)"
+        R"("watching":null,"parts":1}},)"
+        R"("cuts":{{"groups":[{{"line":"trailer","text":"t","cuts":[{{"len":2,"weak":false,"still":null}}]}}],)"
+        R"("total":1,"trailer":1,"weak":0,"duration":2,"first":null,"youtube":[]}}}})",
+        steps);
+    for (const auto& [from, to] : edits) {
+        const auto at = card.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) card.replace(at, from.size(), to);
+    }
+    return card;
+}
+
+TEST(EventOk, RunsVideosAndTheRunCard) {
+    const auto run = [](std::string_view extra) {
+        return fmt::format(R"({{"type":"run","startedAt":"s","steps":{{"a":"b"}},"activity":["x"]{}}})", extra);
+    };
+    const auto plan = [](std::string_view rows) {
+        return fmt::format(R"(,"plan":[{{"id":"search","kind":"searching","label":"l","status":"done"{}}}])", rows);
+    };
+    const auto row = [](std::string_view extra) {
+        return fmt::format(R"(,"rows":[{{"id":"r","icon":"cut","text":"t"{}}}])", extra);
+    };
+    std::string seven = R"(,"plan":[)";
+    for (int i = 0; i < 7; ++i)
+        seven += std::string(i ? "," : "") + R"({"id":"search","kind":"cuts","label":"l","status":"done","rows":[]})";
+    seven += "]";
+    std::string segs_201 = R"(,"segs":[)";
+    for (int i = 0; i < 201; ++i) segs_201 += std::string(i ? "," : "") + "1";
+    segs_201 += "]";
+    const std::string shot =
+        R"({"line":0,"part":0,"start":0,"end":1,"url":"/tmp/a.jpg","kind":"image","id":"i","query":"q",)"
+        R"("source":"local","by":"b","page":"p"})";
+    const auto video = [](std::string_view shots, std::string_view parts, std::string_view extra = "") {
+        return fmt::format(R"({{"type":"video","duration":1,"lines":1,"cuts":1,"weak":0,"format":"f",)"
+                           R"("shots":[{}],"parts":[{}]{}}})",
+                           shots, parts, extra);
+    };
+    const auto part = [](std::string_view queries, int candidates) {
+        std::string c;
+        for (int i = 0; i < candidates; ++i)
+            c += std::string(i ? "," : "") +
+                 R"({"id":"c","url":"u","kind":"video","width":1,"height":1,"by":"b","source":"nasa","query":"q"})";
+        return fmt::format(R"({{"line":0,"words":"w","kind":"name","brief":{{"queries":[{}],"show":"s","avoid":"a",)"
+                           R"("prefer":"any"}},"candidates":[{}]}})",
+                           queries, c);
+    };
+    std::string shots_2000, shots_2001;
+    for (int i = 0; i < 2001; ++i) (i < 2000 ? shots_2000 : shots_2001) += (i ? "," : "") + shot;
+    shots_2001 = shots_2000 + shots_2001;
+    struct Case {
+        std::string what, event;
+        bool ok;
+    };
+    const std::vector<Case> cases{
+        {"plain run", run(""), true},
+        {"steps array", R"({"type":"run","startedAt":"s","steps":[],"activity":[]})", false},
+        {"steps number", R"({"type":"run","startedAt":"s","steps":{"a":1},"activity":[]})", false},
+        {"steps empty", R"({"type":"run","startedAt":"s","steps":{},"activity":[]})", true},
+        {"seven plan steps", run(seven), false},
+        {"plan without rows", run(plan("")), false},
+        {"plan empty rows", run(plan(R"(,"rows":[])")), true},
+        {"row thumbs https", run(plan(row(R"(,"thumbs":["https://a/b"])"))), true},
+        {"row thumbs http", run(plan(row(R"(,"thumbs":["http://a/b"])"))), false},
+        {"row thumbs empty", run(plan(row(R"(,"thumbs":[""])"))), false},
+        {"four thumbs", run(plan(row(R"(,"thumbs":["https://a","https://b","https://c","https://d"])"))), false},
+        {"201 segs", run(plan(row(segs_201))), false},
+        {"segs text", run(plan(row(R"(,"segs":["1"])"))), false},
+        {"card null", run(R"(,"card":null)"), false},
+        {"card", run("," + std::string(R"("card":)") + run_card()), true},
+        {"five-step card", run(R"(,"card":)" + run_card({{R"({"id":"review","kind":"cuts","status":"done"},)", ""}})),
+         true},
+        {"card with rows", run(R"(,"card":)" + run_card({{R"("steps":)", R"("rows":[],"steps":)"}})), false},
+        {"card review null", run(R"(,"card":)" + run_card({{R"("steps":)", R"("review":null,"steps":)"}})), false},
+        {"voice piece", run(R"(,"card":)" + run_card({{R"("pieces":[])", R"("pieces":[1])"}})), false},
+        {"footage part", run(R"(,"card":)" + run_card({{R"("part":null)", R"("part":1)"}})), false},
+        {"watching", run(R"(,"card":)" + run_card({{R"("watching":null)", R"("watching":1)"}})), false},
+        {"youtube query",
+         run(R"(,"card":)" +
+             run_card({{R"("youtube":null)", R"("youtube":{"query":"q","taking":null,"searches":0,"videos":[]})"}})),
+         false},
+        {"youtube ok",
+         run(R"(,"card":)" +
+             run_card({{R"("youtube":null)", R"("youtube":{"query":null,"taking":null,"searches":0,"videos":[]})"}})),
+         true},
+        {"found still empty",
+         run(R"(,"card":)" +
+             run_card({{R"("still":null,"clip":null,"source")", R"("still":"","clip":null,"source")"}})),
+         false},
+        {"group line text", run(R"(,"card":)" + run_card({{R"("line":"trailer")", R"("line":"intro")"}})), false},
+        {"first clip", run(R"(,"card":)" + run_card({{R"("first":null)", R"("first":{"still":null,"clip":1})"}})),
+         false},
+        {"verdict tier weak", run(R"(,"card":)" + run_card({{R"("tier":null)", R"("tier":"weak")"}})), false},
+        {"video", video(shot, part(R"("a","b","c")", 0)), true},
+        {"video unchecked true", video(shot, "", R"(,"unchecked":true)"), true},
+        {"video unchecked false", video(shot, "", R"(,"unchecked":false)"), false},
+        {"shot without page",
+         video(R"({"line":0,"part":0,"start":0,"end":1,"url":"u","kind":"image","id":"i",)"
+               R"("query":"q","source":"local","by":"b"})",
+               ""),
+         false},
+        {"two queries", video("", part(R"("a","b")", 1)), false},
+        {"four queries", video("", part(R"("a","b","c","d")", 1)), false},
+        {"13 candidates", video("", part(R"("a","b","c")", 13)), false},
+        {"12 candidates", video("", part(R"("a","b","c")", 12)), true},
+        {"2000 shots", video(shots_2000, ""), true},
+        {"2001 shots", video(shots_2001, ""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chats::event_ok(parse(c.event)), c.ok);
+    }
+}
+
 TEST(DeepChecks, PayloadsHoldTheirShapeAndLimits) {
     const auto review = [](std::string_view marks, std::string_view summary) {
         return fmt::format(R"({{"marks":[{}],"fixes":[],"searches":[],"looked":1,"total":2{}}})", marks, summary);

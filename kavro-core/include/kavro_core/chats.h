@@ -159,6 +159,9 @@ struct ChatRecord {
 /// A JSON array of at most 200 elements, each passing `check`.
 [[nodiscard]] bool list_of(const json::Value& v, const std::function<bool(const json::Value&)>& check);
 
+/// A JSON string of at most 300 UTF-16 code units.
+[[nodiscard]] bool text(const json::Value& v);
+
 /// Whether a text is one of the interface message keys a reply may name.
 [[nodiscard]] bool says_key(std::string_view key);
 
@@ -186,6 +189,8 @@ namespace deep {
 /// A key may be left out; present, it must pass `check`.
 [[nodiscard]] bool opt(const json::Object& o, std::string_view key,
                        const std::function<bool(const json::Value&)>& check);
+/// A run's progress card: its steps and the blocks of each stage of the run.
+[[nodiscard]] bool plan_facts(const json::Value& v);
 /// A trailer's music: chosen by the assistant, or a track of the library or the owner's own file.
 [[nodiscard]] bool trailer_music(const json::Value& v);
 /// An https address on exactly `host` whose path starts with `prefix`.
