@@ -368,6 +368,55 @@ bool video_ok(const Object& o) {
            maybe(o, "unchecked", [](const Value& v) { return v.is_bool() && v.get_bool(); });
 }
 
+// ---- The song kinds ---------------------------------------------------------------------------
+
+const Pattern& jpeg_data() {
+    static const Pattern p("^data:image/jpeg;base64,[A-Za-z0-9+/=]+\\z");
+    return p;
+}
+
+bool lyric_settings_ok(const Object& o) {
+    return must(o, "part", [](const Value& v) { return v.is_null() || one_of(v, {"choose", "whole", "best"}); });
+}
+
+bool lyric_lines_ok(const Object& o) {
+    return must(o, "lines",
+                [](const Value& v) {
+                    return array_max(v, 400, object_with([](const Object& l) {
+                                         return must(l, "index", finite) && must(l, "text", text_of(500)) &&
+                                                must(l, "start", finite) && maybe(l, "end", finite);
+                                     }));
+                }) &&
+           must(o, "pick", [](const Value& v) {
+               if (v.is_null()) return true;
+               if (!v.is_object()) return false;
+               const auto& p = v.get_object();
+               return must(p, "first", finite) && must(p, "last", finite) &&
+                      *json::as_number(p.at("first")) <= *json::as_number(p.at("last"));
+           });
+}
+
+bool lyric_video_ok(const Object& o) {
+    return must(o, "file",
+                [](const Value& v) {
+                    return text_max(v, 300) && deep::matches(deep::Named::LyricFile, v.get_string());
+                }) &&
+           must(o, "duration", finite) && must(o, "title", text_of(300)) &&
+           must(o, "part",
+                object_with([](const Object& p) { return must(p, "from", finite) && must(p, "to", finite); })) &&
+           must(o, "scenes", finite) &&
+           must(o, "sync",
+                object_with([](const Object& p) { return must(p, "checked", finite) && must(p, "out", finite); })) &&
+           maybe(o, "poster",
+                 [](const Value& v) { return text_max(v, 200000) && matches_pattern(jpeg_data(), v.get_string()); });
+}
+
+bool lyric_run_ok(const Object& o) {
+    return must(o, "startedAt", text_of(40)) && maybe(o, "endedAt", text_of(40)) &&
+           maybe(o, "waiting", words({"lines", "lyrics"})) &&
+           must(o, "card", [](const Value& v) { return v.is_object() && deep::song_plan_facts(v); });
+}
+
 }  // namespace
 
 bool says_key(std::string_view key) { return says().contains(key); }
@@ -396,8 +445,10 @@ bool event_ok(const Value& v) {
     if (type == "review") return review_ok(o);
     if (type == "run") return run_ok(o);
     if (type == "video") return video_ok(o);
-    // The song kinds ("lyric-…") are refused until their own rules are built: a chat holding one is left unread
-    // rather than accepted unchecked.
+    if (type == "lyric-settings") return lyric_settings_ok(o);
+    if (type == "lyric-lines") return lyric_lines_ok(o);
+    if (type == "lyric-run") return lyric_run_ok(o);
+    if (type == "lyric-video") return lyric_video_ok(o);
     return false;
 }
 
@@ -526,6 +577,88 @@ bool plan_facts(const Value& v) {
                must(c, "voice", object_with(voice_block)) && must(c, "footage", object_with(footage_block)) &&
                must(c, "check", object_with(check_block)) && must(c, "cuts", object_with(cuts_block)) &&
                get(c, "rows") == nullptr;
+    })(v);
+}
+
+bool song_plan_facts(const Value& v) {
+    static const std::array<std::string_view, 5> ids{"song", "voice", "words", "plan", "render"};
+    const auto null_or_num = [](const Value& x) { return x.is_null() || num(x); };
+    const auto null_or_peaks = [](const Value& x) { return x.is_null() || list_of(x, num); };
+    return object_with([&](const Object& c) {
+        const auto* steps = get(c, "steps");
+        if (!steps || !steps->is_array() || steps->get_array().size() != ids.size()) return false;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::string_view id = ids[i];
+            if (!object_with([id](const Object& s) {
+                    return must(s, "id", [id](const Value& x) { return x.is_string() && x.get_string() == id; }) &&
+                           must(s, "status", words({"done", "failed", "waiting", "running", "stopped"})) &&
+                           maybe(s, "note", text_of(500));
+                })(steps->get_array()[i]))
+                return false;
+        }
+        const bool song = must(c, "song", [](const Value& x) {
+            return x.is_null() || object_with([](const Object& s) {
+                       return must(s, "title", text_of(300)) && must(s, "artist", text_of(300)) &&
+                              must(s, "duration", finite) &&
+                              must(s, "lyrics",
+                                   [](const Value& l) {
+                                       return l.is_null() || one_of(l, {"lrclib", "pasted", "youtube"});
+                                   }) &&
+                              must(s, "thumbnail",
+                                   [](const Value& t) {
+                                       return t.is_null() ||
+                                              (text_max(t, 500) && matches(Named::Ytimg, t.get_string()));
+                                   }) &&
+                              must(s, "part", [](const Value& p) { return p.is_null() || span(p); });
+                   })(x);
+        });
+        if (!song) return false;
+        const bool voice = must(c, "voice", object_with([&](const Object& b) {
+                                    return must(b, "done", finite) && must(b, "total", finite) &&
+                                           must(b, "seconds", null_or_num) && must(b, "download", is_null) &&
+                                           must(b, "peaks", null_or_peaks) && must(b, "vocalPeaks", null_or_peaks);
+                                }));
+        const auto pair = [](const Value& p) {
+            return p.is_array() && p.get_array().size() == 2 && text_max(p.get_array()[0], 100) &&
+                   num(p.get_array()[1]);
+        };
+        const bool words_ok =
+            voice && must(c, "words", object_with([&](const Object& b) {
+                              return must(b, "lines",
+                                          [&](const Value& l) {
+                                              return array_max(l, 200, object_with([&](const Object& line) {
+                                                                   return must(line, "text", text_of(500)) &&
+                                                                          must(line, "words", [&](const Value& w) {
+                                                                              return array_max(w, 60, pair);
+                                                                          });
+                                                               }));
+                                          }) &&
+                                     must(b, "timed", finite) && must(b, "total", finite) && must(b, "moved", finite) &&
+                                     must(b, "out", null_or_num) && maybe(b, "download", is_null);
+                          }));
+        const auto hex = [](const Value& x) { return x.is_string() && matches(Named::Hex, x.get_string()); };
+        const bool plan =
+            words_ok &&
+            must(c, "plan", object_with([&](const Object& b) {
+                     return must(b, "palette",
+                                 [&](const Value& p) {
+                                     return p.is_null() || object_with([&](const Object& pal) {
+                                                return must(pal, "dark", hex) && must(pal, "light", hex) &&
+                                                       must(pal, "accent", hex) && must(pal, "accent2", hex);
+                                            })(p);
+                                 }) &&
+                            must(b, "why", text_of(500)) && must(b, "scenes", [](const Value& s) {
+                                return array_max(s, 120, object_with([](const Object& x) {
+                                                     return must(x, "kind",
+                                                                 words({"slide", "photo", "scroll", "player"})) &&
+                                                            must(x, "text", text_of(500));
+                                                 }));
+                            });
+                 }));
+        return plan && must(c, "render", object_with([&](const Object& b) {
+                                return must(b, "frame", finite) && must(b, "frames", finite) &&
+                                       must(b, "seconds", null_or_num) && must(b, "preview", is_null);
+                            }));
     })(v);
 }
 

@@ -148,6 +148,42 @@ Read<SourceRef> read_source(const Value& v) {
     return s;
 }
 
+// A record of two required numbers: a pick, a span, a sync count.
+template <class T>
+Read<T> two_numbers(const Value& v, std::string_view a, double T::*first, std::string_view b, double T::*second) {
+    auto o = object(v);
+    if (!o) return tl::unexpected(o.error());
+    T out;
+    auto r = read_fields(*o, {a, b}, [&](std::string_view k, const Value& x) -> Read<bool> {
+        if (k == a) return put(out.*first, number(x));
+        if (k == b) return put(out.*second, number(x));
+        return false;
+    });
+    if (!r) return tl::unexpected(r.error());
+    return out;
+}
+
+Read<LinePick> read_pick(const Value& v) { return two_numbers(v, "first", &LinePick::first, "last", &LinePick::last); }
+Read<Span> read_span(const Value& v) { return two_numbers(v, "from", &Span::from, "to", &Span::to); }
+Read<SyncCount> read_sync(const Value& v) {
+    return two_numbers(v, "checked", &SyncCount::checked, "out", &SyncCount::out);
+}
+
+Read<SongLine> read_line(const Value& v) {
+    auto o = object(v);
+    if (!o) return tl::unexpected(o.error());
+    SongLine l;
+    auto r = read_fields(*o, {"index", "text", "start"}, [&](std::string_view k, const Value& x) -> Read<bool> {
+        if (k == "index") return put(l.index, number(x));
+        if (k == "text") return put(l.text, str(x));
+        if (k == "start") return put(l.start, number(x));
+        if (k == "end") return put(l.end, optional<double>(x, number));
+        return false;
+    });
+    if (!r) return tl::unexpected(r.error());
+    return l;
+}
+
 auto opt_text = [](const Value& x) { return optional<std::string>(x, str); };
 auto opt_value = [](const Value& x) { return optional<Value>(x, any); };
 auto opt_number = [](const Value& x) { return optional<double>(x, number); };
@@ -167,8 +203,10 @@ Read<ChatEvent> event(const json::Object& o, std::initializer_list<std::string_v
     return ChatEvent{std::move(e)};
 }
 
-constexpr std::array<std::string_view, 11> TYPES{"user", "ai-text", "questions", "trailer", "hook", "voice",
-                                                 "run",  "video",   "error",     "review",  "agent"};
+constexpr std::array<std::string_view, 15> TYPES{
+    "user",  "ai-text", "questions", "trailer",        "hook",        "voice",     "run",        "video",
+    "error", "review",  "agent",     "lyric-settings", "lyric-lines", "lyric-run", "lyric-video"};
+static_assert(TYPES.size() == std::variant_size_v<ChatEvent>);
 
 }  // namespace
 
@@ -286,6 +324,37 @@ Read<ChatEvent> read_event(const Value& v) {
                                 if (k == "sources") return put(e.sources, list<SourceRef>(x, read_source));
                                 return false;
                             });
+    if (type == "lyric-settings")
+        return event<LyricSettings>(o, {}, [](LyricSettings& e, S k, const Value& x) -> Read<bool> {
+            if (k == "part") return put(e.part, opt_text(x));
+            return false;
+        });
+    if (type == "lyric-lines")
+        return event<LyricLines>(o, {"lines"}, [](LyricLines& e, S k, const Value& x) -> Read<bool> {
+            if (k == "lines") return put(e.lines, list<SongLine>(x, read_line));
+            if (k == "pick") return put(e.pick, optional<LinePick>(x, read_pick));
+            return false;
+        });
+    if (type == "lyric-run")
+        return event<LyricRun>(o, {"startedAt", "card"}, [](LyricRun& e, S k, const Value& x) -> Read<bool> {
+            if (k == "startedAt") return put(e.started_at, str(x));
+            if (k == "endedAt") return put(e.ended_at, opt_text(x));
+            if (k == "waiting") return put(e.waiting, opt_text(x));
+            if (k == "card") return put(e.card, any(x));
+            return false;
+        });
+    if (type == "lyric-video")
+        return event<LyricVideo>(o, {"file", "duration", "title", "part", "scenes", "sync"},
+                                 [](LyricVideo& e, S k, const Value& x) -> Read<bool> {
+                                     if (k == "file") return put(e.file, str(x));
+                                     if (k == "duration") return put(e.duration, number(x));
+                                     if (k == "title") return put(e.title, str(x));
+                                     if (k == "part") return put(e.part, read_span(x));
+                                     if (k == "scenes") return put(e.scenes, number(x));
+                                     if (k == "sync") return put(e.sync, read_sync(x));
+                                     if (k == "poster") return put(e.poster, opt_text(x));
+                                     return false;
+                                 });
     return tl::unexpected(fail(fmt::format("unknown event type `{}`", type)));
 }
 

@@ -395,6 +395,117 @@ TEST(EventOk, RunsVideosAndTheRunCard) {
     }
 }
 
+// A lyric run's card, valid; each edit replaces the first occurrence of a piece of its text.
+std::string song_card(const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    std::string card =
+        R"({"steps":[{"id":"song","status":"done"},{"id":"voice","status":"done","note":"n"},)"
+        R"({"id":"words","status":"running"},{"id":"plan","status":"waiting"},{"id":"render","status":"waiting"}],)"
+        R"("song":{"title":"t","artist":"a","duration":180,"lyrics":"lrclib","thumbnail":null,"part":{"from":1,"to":2}},)"
+        R"("voice":{"done":1,"total":2,"seconds":null,"download":null,"peaks":[0.5],"vocalPeaks":null},)"
+        R"("words":{"lines":[{"text":"la","words":[["la",0.5]]}],"timed":1,"total":1,"moved":0,"out":null},)"
+        R"("plan":{"palette":{"dark":"#000000","light":"#FFFFFF","accent":"#ff0000","accent2":"#00ff00"},"why":"w",)"
+        R"("scenes":[{"kind":"slide","text":"t"}]},)"
+        R"("render":{"frame":0,"frames":10,"seconds":null,"preview":null}})";
+    for (const auto& [from, to] : edits) {
+        const auto at = card.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) card.replace(at, from.size(), to);
+    }
+    return card;
+}
+
+TEST(EventOk, TheSongKindsAndTheSongPlan) {
+    const auto lyric_run = [](const std::string& card) {
+        return fmt::format(R"({{"type":"lyric-run","startedAt":"s","waiting":"lines","card":{}}})", card);
+    };
+    const auto lyric_video = [](std::string_view extra) {
+        return fmt::format(R"({{"type":"lyric-video","file":"exports/song.mp4","duration":30,"title":"t",)"
+                           R"("part":{{"from":0,"to":30}},"scenes":4,"sync":{{"checked":12,"out":1}}{}}})",
+                           extra);
+    };
+    std::string pairs_61 = "[";
+    for (int i = 0; i < 61; ++i) pairs_61 += std::string(i ? "," : "") + R"(["la",1])";
+    pairs_61 += "]";
+    std::string scenes_121 = "[";
+    for (int i = 0; i < 121; ++i) scenes_121 += std::string(i ? "," : "") + R"({"kind":"photo","text":"t"})";
+    scenes_121 += "]";
+    struct Case {
+        std::string what, event;
+        bool ok;
+    };
+    const std::vector<Case> cases{
+        {"settings without part", R"({"type":"lyric-settings"})", false},
+        {"settings null", R"({"type":"lyric-settings","part":null})", true},
+        {"settings best", R"({"type":"lyric-settings","part":"best"})", true},
+        {"settings other", R"({"type":"lyric-settings","part":"half"})", false},
+        {"lines without pick", R"({"type":"lyric-lines","lines":[]})", false},
+        {"lines pick null", R"({"type":"lyric-lines","lines":[{"index":0,"text":"a","start":0}],"pick":null})", true},
+        {"pick backwards", R"({"type":"lyric-lines","lines":[],"pick":{"first":12,"last":4}})", false},
+        {"pick equal", R"({"type":"lyric-lines","lines":[],"pick":{"first":4,"last":4}})", true},
+        {"video", lyric_video(""), true},
+        {"video jpeg poster", lyric_video(R"(,"poster":"data:image/jpeg;base64,/9j/4AA=")"), true},
+        {"video png poster", lyric_video(R"(,"poster":"data:image/png;base64,iVBOR=")"), false},
+        {"video long poster",
+         lyric_video(fmt::format(R"(,"poster":"data:image/jpeg;base64,{}")", std::string(200001 - 23, 'A'))), false},
+        {"video in a subfolder",
+         R"({"type":"lyric-video","file":"exports/a/song.mp4","duration":30,"title":"t",)"
+         R"("part":{"from":0,"to":30},"scenes":4,"sync":{"checked":12,"out":1}})",
+         false},
+        {"run without card", R"({"type":"lyric-run","startedAt":"s"})", false},
+        {"run", lyric_run(song_card()), true},
+        {"steps out of order", lyric_run(song_card({{R"("id":"song")", R"("id":"voice")"}})), false},
+        {"step pending", lyric_run(song_card({{R"("status":"running")", R"("status":"pending")"}})), false},
+        {"long note", lyric_run(song_card({{R"("note":"n")", fmt::format(R"("note":"{}")", std::string(501, 'n'))}})),
+         false},
+        {"song null",
+         lyric_run(song_card({{R"("song":{"title":"t","artist":"a","duration":180,"lyrics":"lrclib",)"
+                               R"("thumbnail":null,"part":{"from":1,"to":2}})",
+                               R"("song":null)"}})),
+         true},
+        {"song without thumbnail", lyric_run(song_card({{R"("thumbnail":null,)", ""}})), false},
+        {"song thumbnail",
+         lyric_run(song_card({{R"("thumbnail":null)", R"("thumbnail":"https://i.ytimg.com/vi/a.jpg")"}})), true},
+        {"voice download", lyric_run(song_card({{R"("download":null)", R"("download":"x")"}})), false},
+        {"render preview", lyric_run(song_card({{R"("preview":null)", R"("preview":1)"}})), false},
+        {"three-element pair", lyric_run(song_card({{R"(["la",0.5])", R"(["la",0.5,1])"}})), false},
+        {"number first", lyric_run(song_card({{R"(["la",0.5])", R"([0.5,"la"])"}})), false},
+        {"61 pairs", lyric_run(song_card({{R"([["la",0.5]])", pairs_61}})), false},
+        {"palette null",
+         lyric_run(
+             song_card({{R"({"dark":"#000000","light":"#FFFFFF","accent":"#ff0000","accent2":"#00ff00"})", "null"}})),
+         true},
+        {"palette without accent2", lyric_run(song_card({{R"(,"accent2":"#00ff00")", ""}})), false},
+        {"121 scenes", lyric_run(song_card({{R"([{"kind":"slide","text":"t"}])", scenes_121}})), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chats::event_ok(parse(c.event)), c.ok);
+    }
+
+    // The typed reading of the song kinds.
+    const auto lines =
+        chats::read_event(parse(R"({"type":"lyric-lines","lines":[{"index":0,"text":"a","start":1,"end":null},)"
+                                R"({"index":1,"text":"b","start":2,"end":3}],"pick":{"first":0,"last":1}})"));
+    ASSERT_TRUE(lines);
+    const auto& l = std::get<chats::LyricLines>(*lines);
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_FALSE(l.lines[0].end);
+    EXPECT_EQ(l.lines[1].end, 3.0);
+    EXPECT_EQ(l.pick, (chats::LinePick{0, 1}));
+    const auto video = chats::read_event(parse(lyric_video("")));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(std::get<chats::LyricVideo>(*video).sync, (chats::SyncCount{12, 1}));
+    EXPECT_EQ(chats::type_of(*video), "lyric-video");
+    for (const char* bad : {R"({"type":"lyric-video","file":"f","duration":1,"title":"t","part":{"from":0},)"
+                            R"("scenes":1,"sync":{"checked":1,"out":0}})",
+                            R"({"type":"lyric-video","file":"f","duration":1,"title":"t","part":{"from":0,"to":1},)"
+                            R"("scenes":1,"sync":{"checked":"1","out":0}})",
+                            R"({"type":"lyric-lines","lines":{}})", R"({"type":"lyric-run","startedAt":"s"})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(chats::read_event(parse(bad)));
+    }
+}
+
 TEST(DeepChecks, PayloadsHoldTheirShapeAndLimits) {
     const auto review = [](std::string_view marks, std::string_view summary) {
         return fmt::format(R"({{"marks":[{}],"fixes":[],"searches":[],"looked":1,"total":2{}}})", marks, summary);
@@ -565,7 +676,7 @@ TEST(ChatFile, WritesOnlyValidChatsAndReadsBadFilesAsOneSentence) {
     ASSERT_TRUE(sample) << sample.error();
     EXPECT_EQ(sample->record.project_id, "trip-2024");
     EXPECT_TRUE(sample->record.pinned);
-    EXPECT_EQ(sample->record.events.size(), 9u);
+    EXPECT_EQ(sample->record.events.size(), 11u);
 }
 
 [[noreturn]] void write_forever(const fs::path& file, const json::Value& a, const json::Value& b, int progress) {

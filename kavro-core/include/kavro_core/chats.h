@@ -40,6 +40,33 @@ struct SourceRef {
     bool operator==(const SourceRef&) const = default;
 };
 
+/// One line of a song's lyrics with its time in the song, in seconds.
+struct SongLine {
+    double index = 0;
+    std::string text;
+    double start = 0;
+    std::optional<double> end;
+    bool operator==(const SongLine&) const = default;
+};
+
+/// The stretch of song lines the owner picked, counted from 0.
+struct LinePick {
+    double first = 0, last = 0;
+    bool operator==(const LinePick&) const = default;
+};
+
+/// A stretch of a song in seconds.
+struct Span {
+    double from = 0, to = 0;
+    bool operator==(const Span&) const = default;
+};
+
+/// How many of a video's words were checked against the sung voice, and how many were out of sync.
+struct SyncCount {
+    double checked = 0, out = 0;
+    bool operator==(const SyncCount&) const = default;
+};
+
 // ---- Events -----------------------------------------------------------------------------------
 
 struct User {
@@ -122,8 +149,36 @@ struct Agent {
     std::vector<SourceRef> sources;  ///< empty when the key is absent
 };
 
+/// Which part of the song a lyric video uses: "best", "whole" or "choose"; none until the owner answers.
+struct LyricSettings {
+    std::optional<std::string> part;
+};
+
+struct LyricLines {
+    std::vector<SongLine> lines;
+    std::optional<LinePick> pick;  ///< none until the owner picks
+};
+
+struct LyricRun {
+    std::string started_at;
+    std::optional<std::string> ended_at;
+    std::optional<std::string> waiting;  ///< "lines" or "lyrics"
+    json::Value card;
+};
+
+struct LyricVideo {
+    std::string file;  ///< relative to the project folder
+    double duration = 0;
+    std::string title;
+    Span part;
+    double scenes = 0;
+    SyncCount sync;
+    std::optional<std::string> poster;  ///< a JPEG data address
+};
+
 /// One entry of a chat's event list, told apart in the file by its "type".
-using ChatEvent = std::variant<User, AiText, Questions, Trailer, Hook, Voice, Run, Video, Error, Review, Agent>;
+using ChatEvent = std::variant<User, AiText, Questions, Trailer, Hook, Voice, Run, Video, Error, Review, Agent,
+                               LyricSettings, LyricLines, LyricRun, LyricVideo>;
 
 /// The "type" text of an event's kind.
 [[nodiscard]] std::string_view type_of(const ChatEvent& e);
@@ -191,6 +246,8 @@ namespace deep {
                        const std::function<bool(const json::Value&)>& check);
 /// A run's progress card: its steps and the blocks of each stage of the run.
 [[nodiscard]] bool plan_facts(const json::Value& v);
+/// A lyric run's card: its five steps and the blocks of song, voice, words, plan and render.
+[[nodiscard]] bool song_plan_facts(const json::Value& v);
 /// A trailer's music: chosen by the assistant, or a track of the library or the owner's own file.
 [[nodiscard]] bool trailer_music(const json::Value& v);
 /// An https address on exactly `host` whose path starts with `prefix`.
