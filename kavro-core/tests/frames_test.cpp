@@ -149,7 +149,9 @@ TEST(FrameGrid, TheFrameOnScreenIsTheLastOneStartedEvenForTimesStoredFromFrames)
     }
 }
 
-TEST(FrameGrid, ASpanHoldsEveryFrameStartingInsideIt) {
+// The end is exclusive and lies on the frame nearest to it, as a clip's end does: every frame counted is one a clip
+// reaching the project's end shows on, and none is left for nothing to cover.
+TEST(FrameGrid, AProjectHoldsTheFramesBeforeItsEndOnTheGrid) {
     struct Case {
         double duration, fps;
         std::int64_t count, last;
@@ -160,7 +162,10 @@ TEST(FrameGrid, ASpanHoldsEveryFrameStartingInsideIt) {
         {125 / 29.97, 29.97, 125, 124},  // the same at 29.97
         {25 / 23.976, 23.976, 25, 24},
         {31.0 / 30 + 1e-9, 30, 31, 30},  // a nanosecond over the last frame's end adds none
-        {4.11, 30, 124, 123},            // a part of a frame counts as a frame
+        {4.11, 30, 123, 122},            // under half a frame past frame 123's start: no clip ending there shows on it
+        {4.12, 30, 124, 123},            // over half a frame: a clip ending there shows on frame 123
+        {12.0123, 30, 360, 359},         // 12 s and a sound's tail: 360 frames, not a 361st that is black
+        {20.0 + 1e-7, 30, 600, 599},
         {10, 29.97, 300, 299},
         {0, 30, 0, 0},
         {-1, 30, 0, 0},

@@ -200,6 +200,30 @@ TEST_F(CaptionsTab, ImportsSrtVttAndSccIntoRowsAndRefusesABrokenFile) {
     }
 }
 
+// A page stays up after its last word by the template's hold (150 ms in the plain template), or until the next page
+// when the silence is short; the list says how long each one is on screen, not where its words end.
+TEST_F(CaptionsTab, TheListGivesEachCaptionTheTimeItIsOnScreen) {
+    open({in / "talk.srt"});
+    import_next();
+    ASSERT_EQ(rows(), THREE);
+    const auto view = cap::track_view(*state, 0);
+    ASSERT_EQ(view.rows.size(), 3u);
+    const struct {
+        double start, end;
+        const char* label;
+    } cases[] = {
+        {1.0, 2.65, "0:01.0 \u2013 0:02.7"},
+        {3.0, 4.15, "0:03.0 \u2013 0:04.2"},
+        {5.0, 6.65, "0:05.0 \u2013 0:06.7"},
+    };
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(cases[k].label);
+        EXPECT_NEAR(view.rows[k].start, cases[k].start, 1e-9);
+        EXPECT_NEAR(view.rows[k].end, cases[k].end, 1e-9);
+        EXPECT_NE(node(cases[k].label, Role::Label), nullptr);
+    }
+}
+
 TEST_F(CaptionsTab, AFileTooLargeToReadIsRefusedInOneSentenceAndTheTrackKeepsItsWords) {
     // Past 64 MB: a sparse file, so that nothing is written to the disk.
     { std::ofstream(in / "huge.srt", std::ios::binary) << "1\n00:00:01,000 --> 00:00:02,000\nHello\n"; }

@@ -79,6 +79,12 @@ TEST(PlayerRowTitle, CountsTheCutAtThePlayhead) {
     kavro_core::model::Project own;
     own.kind = Kind::Own;
     own.items = {clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5), clips::cut(5, 8)};
+    own.duration = 8;
+    // A gap shorter than half a frame after the last clip (room made for a sound that runs a hair longer): the
+    // project ends on the clip's last frame, and that is what the header names at the end.
+    kavro_core::model::Project tail = own;
+    tail.items = {clips::cut(0, 12), clips::gap(12, 12.0123)};
+    tail.duration = 12.0123;
     kavro_core::model::Project scripted = own;
     scripted.kind.reset();
     kavro_core::model::Project empty;
@@ -97,6 +103,9 @@ TEST(PlayerRowTitle, CountsTheCutAtThePlayhead) {
         {&own, 7.9, "· Clip 3 of 3"},
         {&own, -1, "· Clip 1 of 3"},
         {&own, 100, "· Clip 3 of 3"},
+        {&tail, 12.0123, "· Clip 1 of 1"},
+        {&tail, 12, "· Clip 1 of 1"},
+        {&tail, 11.99, "· Clip 1 of 1"},
         {&scripted, 2.5, "· Cut 2 of 4"},
         {&scripted, 0, "· Cut 1 of 4"},
         {&empty, 0, ""},

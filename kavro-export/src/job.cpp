@@ -41,17 +41,6 @@ constexpr std::uint32_t MAX_SIDE = 16'384;
 
 using Clock = std::chrono::steady_clock;
 
-// Each channel cut to [from, from + n), zeros past its end.
-kavro_core::sound::Channels cut(const kavro_core::sound::Channels& mix, std::size_t from, std::size_t n) {
-    kavro_core::sound::Channels out;
-    for (const auto& c : mix) {
-        kavro_core::sound::Channel part(n, 0.0f);
-        for (std::size_t i = 0; i < n && from + i < c.size(); ++i) part[i] = c[from + i];
-        out.push_back(std::move(part));
-    }
-    return out;
-}
-
 bool audible(const kavro_core::sound::Channels& channels) {
     return std::any_of(channels.begin(), channels.end(), [](const auto& c) {
         return std::any_of(c.begin(), c.end(), [](float x) { return std::abs(x) > 1e-5f; });
@@ -418,14 +407,13 @@ tl::expected<settings::Targets, ExportError> output_targets(const ExportJob& job
 
 // The soundtrack of the input's frames, and the stems that are not silent over them.
 void add_sound(const ExportJob& job, detail::VideoInput& input) {
-    const auto whole = sound::soundtrack_muted(job.doc, RATE, job.muted);
+    // Only the exported frames' sound is mixed: a few seconds of a long project cost those seconds.
     const std::size_t s0 = sample_at(static_cast<double>(input.first) / input.fps);
     const std::size_t n = sample_at(static_cast<double>(input.end - input.first) / input.fps);
-    input.mix = cut(whole, s0, n);
+    input.mix = sound::soundtrack_range(job.doc, RATE, job.muted, s0, n);
     if (job.settings.sound_tracks && job.settings.video) {
-        for (auto& [stem_name, channels] : sound::stems(job.doc, RATE, job.muted)) {
-            auto part = cut(channels, s0, n);
-            if (audible(part)) input.stems.emplace_back(stem_name, std::move(part));
+        for (auto& [stem_name, channels] : sound::stems(job.doc, RATE, job.muted, s0, n)) {
+            if (audible(channels)) input.stems.emplace_back(stem_name, std::move(channels));
         }
     }
 }

@@ -160,17 +160,71 @@ void split_keys(const std::vector<PropKey>& keys, std::vector<mix::Key>& values,
 
 namespace detail {
 
+namespace {
+
+// The sound of a cut or layer that has a mix entry: what is shown, its sound record and settings, and the file
+// and stream it is decoded from; none when it is no clip, has no sound, is off, lasts nothing or has no file.
 template <class Clip>
-std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
+struct Sounding {
+    decltype(model::shown(std::declval<const Clip&>())) shown;
+    kavro_core::clip_sound::ClipSound sound;
+    kavro_core::clip_sound::SoundSettings settings;
+    std::filesystem::path path;
+    std::optional<std::uint64_t> stream;
+};
+
+template <class Clip>
+std::optional<Sounding<Clip>> sounding_of(const EditorDoc& doc, const Clip& clip) {
     const auto shown = model::shown(clip);
     if (!shown.is_clip()) return std::nullopt;
     const auto sound = kavro_core::clip_sound::clip_sound_of(shown.extra());
     if (!sound || shown.is_off() || !(shown.end() > shown.start())) return std::nullopt;
     const auto file = kavro_core::media_files::local_file(doc.folder, *shown.visual());
     if (!file) return std::nullopt;
+    auto settings = kavro_core::clip_sound::sound_settings_of(sound->chain);
+    auto [path, stream] = sound_source(doc.folder, *file, settings);
+    return Sounding<Clip>{shown, *sound, std::move(settings), std::move(path), stream};
+}
 
-    const auto settings = kavro_core::clip_sound::sound_settings_of(sound->chain);
-    const auto [path, stream] = sound_source(doc.folder, *file, settings);
+template <class Clip>
+std::optional<Plan> plan_of(const EditorDoc& doc, const Clip& clip) {
+    const auto s = sounding_of(doc, clip);
+    if (!s) return std::nullopt;
+    const bool panned = s->settings.pan != 0 ||
+                        !prop_keys(kavro_core::keyframes::keys_of(s->shown.extra()), "pan", s->shown.start()).empty();
+    return Plan{s->path, s->stream, panned, false, true};
+}
+
+}  // namespace
+
+std::optional<Plan> plan_of(const EditorDoc& doc, const model::Item& item, const TrackSet& muted) {
+    if (is_muted(muted, TrackId::Kind::Main)) return std::nullopt;
+    return plan_of(doc, item);
+}
+
+std::optional<Plan> plan_of(const EditorDoc& doc, const kavro_core::overlays::Overlay& layer, const TrackSet& muted) {
+    if (is_muted(muted, TrackId::Kind::Overlay, layer.lane)) return std::nullopt;
+    return plan_of(doc, layer);
+}
+
+std::optional<Plan> plan_of(const EditorDoc& doc, const kavro_core::music::MusicClip& clip, const TrackSet& muted) {
+    if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) return std::nullopt;
+    const auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
+    const auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url);
+    if (!file) return std::nullopt;
+    return Plan{sound_source(doc.folder, *file, settings).first, std::nullopt, settings.pan != 0, clip.duck,
+                !clip.duck && !clip.sfx && clip.track.source == "file"};
+}
+
+template <class Clip>
+std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
+    const auto found = sounding_of(doc, clip);
+    if (!found) return std::nullopt;
+    const auto& shown = found->shown;
+    const auto* sound = &found->sound;
+    const auto& settings = found->settings;
+    const auto& path = found->path;
+    const auto& stream = found->stream;
     const double average = kavro_core::speed::rate_of(shown);
     const double a = shown.video_offset(), b = a + (shown.end() - shown.start()) * average;
     auto channels = decode(path, kavro_media::audio::Span{a, b}, rate, stream);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -30,7 +31,10 @@ void mute_music(TrackSet& muted) {
 
 }  // namespace
 
-std::vector<Stem> stems(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+namespace {
+
+// The rows each stem leaves out, besides `muted`: "Voiceover", "Clips", "Music".
+std::array<std::pair<const char*, TrackSet>, 3> stem_rows(const EditorDoc& doc, const TrackSet& muted) {
     TrackSet voice = muted;
     voice.insert(TrackId{TrackId::Kind::Main});
     mute_overlay_lanes(doc, voice);
@@ -41,10 +45,22 @@ std::vector<Stem> stems(const EditorDoc& doc, std::uint32_t rate, const TrackSet
     TrackSet music = muted;
     music.insert({TrackId{TrackId::Kind::Main}, TrackId{TrackId::Kind::Voice}});
     mute_overlay_lanes(doc, music);
+    return {{{"Voiceover", std::move(voice)}, {"Clips", std::move(clips)}, {"Music", std::move(music)}}};
+}
+
+}  // namespace
+
+std::vector<Stem> stems(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     std::vector<Stem> out;
-    out.emplace_back("Voiceover", soundtrack_muted(doc, rate, voice));
-    out.emplace_back("Clips", soundtrack_muted(doc, rate, clips));
-    out.emplace_back("Music", soundtrack_muted(doc, rate, music));
+    for (const auto& [name, rows] : stem_rows(doc, muted)) out.emplace_back(name, soundtrack_muted(doc, rate, rows));
+    return out;
+}
+
+std::vector<Stem> stems(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::size_t from,
+                        std::size_t count) {
+    std::vector<Stem> out;
+    for (const auto& [name, rows] : stem_rows(doc, muted))
+        out.emplace_back(name, soundtrack_range(doc, rate, rows, from, count));
     return out;
 }
 

@@ -637,6 +637,12 @@ TEST(ExportJob, FrameArithmetic) {
     EXPECT_EQ(frame_span(30, 3, std::make_pair(5.0, 6.0)), Span(89, 90));
     EXPECT_EQ(frame_span(30, 3, std::make_pair(1.0, 1.01)), Span(30, 31));
     EXPECT_EQ(frame_span(30, 0, std::nullopt), Span(0, 0));
+    // The end is exclusive, on the frame nearest to it: a tail of less than half a frame adds no black frame.
+    EXPECT_EQ(frame_span(30, 12, std::nullopt), Span(0, 360));
+    EXPECT_EQ(frame_span(30, 12.0123, std::nullopt), Span(0, 360));
+    EXPECT_EQ(frame_span(30, 20.0000001, std::nullopt), Span(0, 600));
+    EXPECT_EQ(frame_span(30, 12.02, std::nullopt), Span(0, 361));
+    EXPECT_EQ(frame_span(30, 12.0123, std::make_pair(11.0, 12.0123)), Span(330, 360));
     EXPECT_DOUBLE_EQ(export_fps(29.97), 30000.0 / 1001);
     EXPECT_DOUBLE_EQ(export_fps(23.976), 24000.0 / 1001);
     EXPECT_DOUBLE_EQ(export_fps(25), 25);

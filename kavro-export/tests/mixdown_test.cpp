@@ -296,3 +296,85 @@ TEST(SpeechTrack, WavAndCost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest difference between two mixes' samples; infinite when their shapes differ.
+double largest_difference(const Channels& a, const Channels& b) {
+    if (a.size() != b.size()) return INFINITY;
+    double most = 0;
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        if (a[c].size() != b[c].size()) return INFINITY;
+        for (std::size_t i = 0; i < a[c].size(); ++i) most = std::max(most, double(std::abs(a[c][i] - b[c][i])));
+    }
+    return most;
+}
+
+// Samples [from, from + n) of a whole mix, silence past its end.
+Channels part_of(const Channels& whole, std::size_t from, std::size_t n) {
+    Channels out;
+    for (const auto& c : whole) {
+        kavro_core::sound::Channel p(n, 0.0f);
+        for (std::size_t i = 0; i < n && from + i < c.size(); ++i) p[i] = c[from + i];
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A range of a long project is mixed from the clips sounding there: it equals that range of the whole mix, and
+// what it prepares follows the range (its clips and their samples), not the project.
+TEST(Mixdown, ARangeIsMixedFromTheClipsSoundingThere) {
+    const fs::path dir = clip_tone_and_voiceover_folder("range");
+    constexpr int CUTS = 60;
+    constexpr double CUT = 0.5;
+    ProjectSpec own;
+    own.duration = CUTS * CUT;
+    for (int k = 0; k < CUTS; ++k) {
+        if (k > 0) own.items += ",";
+        // Every seventh cut is panned; all of them are heard, so the ducked music is lowered under them.
+        own.items +=
+            frames_test::cut(k, k * CUT, (k + 1) * CUT, "media/clip.mp4",
+                             k % 7 == 3 ? R"(,"sound":{"volumeDb":-3,"pan":40})" : R"(,"sound":{"volumeDb":-3})");
+    }
+    own.music = frames_test::music("m1", 0, 10, 12, TONE_FILE, R"(,"duck":true)") + "," +
+                frames_test::music("m2", 1, 20.2, 21.7, TONE_FILE);
+    ProjectSpec lyric;
+    lyric.kind = "lyric";
+    lyric.duration = 6;
+    lyric.music = frames_test::music("m1", 0, 1, 3, TONE_FILE, R"(,"duck":true)");
+
+    struct Case {
+        const char* name;
+        const ProjectSpec* project;
+        TrackSet muted;
+        double from, seconds;
+    };
+    const Case cases[] = {
+        {"the first second", &own, {}, 0, 1},        {"across the ducked music", &own, {}, 9.7, 2.5},
+        {"past the end", &own, {}, 29.5, 1},         {"the music alone", &own, {TrackId{TrackId::Kind::Main}}, 9.5, 3},
+        {"a long range in slices", &own, {}, 0, 30}, {"under the voiceover", &lyric, {}, 0.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = frames_test::open(*c.project, dir);
+        const auto from = static_cast<std::size_t>(c.from * MIX_RATE);
+        const auto n = static_cast<std::size_t>(c.seconds * MIX_RATE);
+        const Channels whole = soundtrack_muted(doc, MIX_RATE, c.muted);
+        MixWork work;
+        const Channels range = soundtrack_range(doc, MIX_RATE, c.muted, from, n, &work);
+        EXPECT_LT(largest_difference(range, part_of(whole, from, n)), 1e-4);
+        EXPECT_GT(level(range, 0, c.seconds), 1e-3) << "the range is not silence";
+
+        // The clips that sound in the range or in the heard sound around it, each prepared once.
+        MixWork all;
+        (void)soundtrack_range(doc, MIX_RATE, c.muted, 0, static_cast<std::size_t>(c.project->duration * MIX_RATE),
+                               &all);
+        const double reach = c.seconds + 2 * (kavro_core::sound::mix::HEARD_LEAD + CUT);
+        const double tone_seconds = 2;  // a music clip holds its whole file
+        EXPECT_LE(work.clips, static_cast<std::size_t>(reach / CUT) + 3);
+        EXPECT_LE(static_cast<double>(work.samples), (2 * reach + tone_seconds) * MIX_RATE);
+        EXPECT_LE(work.clips, all.clips);
+    }
+}

@@ -260,13 +260,15 @@ tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(const 
     return static_cast<std::uint16_t>((*shape)->channels);
 }
 
-tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesystem::path& path) {
-    auto dec = open_sound(path, std::nullopt);
+tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesystem::path& path,
+                                                              std::optional<std::size_t> track) {
+    auto dec = open_sound(path, track);
     if (!dec) return tl::make_unexpected(dec.error());
     if (dec->stream < 0 || dec->codec->sample_rate <= 0) return std::optional<SoundInfo>();
     const AVStream* st = dec->input->streams[dec->stream];
     SoundInfo info;
     info.rate = static_cast<std::uint32_t>(dec->codec->sample_rate);
+    info.channels = dec->codec->ch_layout.nb_channels >= 2 ? 2 : 1;
     if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) {
         info.duration = static_cast<double>(st->duration) * av_q2d(st->time_base);
     } else if (dec->input->duration >= 1) {

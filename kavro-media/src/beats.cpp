@@ -9,7 +9,9 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <optional>
 
@@ -30,69 +32,99 @@ struct Tx {
 
 }  // namespace
 
-std::vector<Beat> find_beats(std::span<const float> x, double rate) {
-    auto hop = static_cast<std::size_t>(std::floor(0.01 * rate + 0.5));
-    if (hop < 1 || x.size() < FRAME) return {};
-    std::size_t frames = (x.size() - FRAME) / hop + 1;
-    if (frames < 3) return {};
+namespace {
 
+// Spectral flux of each frame, over all bins and over the bins below about 200 Hz (the kick and the bass, which
+// tell the beat from off-beat hats and claps).
+struct Flux {
+    std::vector<double> all;
+    std::vector<double> low;
+};
+
+// Frames start `lead` hops before the track, over silence, so that sound starting with the track rises like
+// any other onset instead of being the reference of the first difference.
+std::optional<Flux> flux_of(std::span<const float> x, double rate, std::size_t hop, std::size_t lead,
+                            std::size_t frames) {
     Tx tx;
     float scale = 1.0f;
-    if (av_tx_init(&tx.ctx, &tx.fn, AV_TX_FLOAT_RDFT, 0, FRAME, &scale, 0) < 0) return {};
+    if (av_tx_init(&tx.ctx, &tx.fn, AV_TX_FLOAT_RDFT, 0, FRAME, &scale, 0) < 0) return std::nullopt;
     std::vector<float> window(FRAME);
     for (int i = 0; i < FRAME; ++i) {
         window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / FRAME));
     }
     // av_tx wants aligned buffers: FRAME floats in, FRAME / 2 + 1 complex values out.
-    auto* in = static_cast<float*>(av_malloc(sizeof(float) * (FRAME + 2)));
-    auto* out = static_cast<AVComplexFloat*>(av_malloc(sizeof(AVComplexFloat) * (FRAME / 2 + 1)));
-    if (in == nullptr || out == nullptr) {
-        av_free(in);
-        av_free(out);
-        return {};
-    }
-    std::vector<float> prev(FRAME / 2), mag(FRAME / 2);
-    std::vector<double> flux(frames, 0.0);
-    for (std::size_t k = 0; k < frames; ++k) {
-        const float* s = x.data() + k * hop;
-        for (int i = 0; i < FRAME; ++i) in[i] = window[i] * s[i];
-        tx.fn(tx.ctx, out, in, sizeof(float));
-        double sum = 0;
-        for (int b = 1; b < FRAME / 2; ++b) {
-            double m = std::log(1.0 + 100.0 * std::hypot(out[b].re, out[b].im));
-            mag[b] = static_cast<float>(m);
-            if (k > 0) sum += std::max(m - prev[b], 0.0);
+    std::unique_ptr<float, decltype(&av_free)> in(static_cast<float*>(av_malloc(sizeof(float) * (FRAME + 2))),
+                                                  &av_free);
+    std::unique_ptr<AVComplexFloat, decltype(&av_free)> out(
+        static_cast<AVComplexFloat*>(av_malloc(sizeof(AVComplexFloat) * (FRAME / 2 + 1))), &av_free);
+    if (!in || !out) return std::nullopt;
+    const int low_bins = std::clamp(static_cast<int>(200.0 * FRAME / rate), 1, FRAME / 2 - 1);
+    std::vector<float> prev(FRAME / 2, 0.0f), mag(FRAME / 2);
+    Flux f{std::vector<double>(lead + frames, 0.0), std::vector<double>(lead + frames, 0.0)};
+    for (std::size_t k = 0; k < lead + frames; ++k) {
+        auto start = static_cast<std::ptrdiff_t>(k * hop) - static_cast<std::ptrdiff_t>(lead * hop);
+        for (int i = 0; i < FRAME; ++i) {
+            std::ptrdiff_t at = start + i;
+            in.get()[i] = at < 0 ? 0.0f : window[i] * x[static_cast<std::size_t>(at)];
         }
-        flux[k] = k > 0 ? sum : 0.0;
+        tx.fn(tx.ctx, out.get(), in.get(), sizeof(float));
+        double sum = 0, sum_low = 0;
+        for (int b = 1; b < FRAME / 2; ++b) {
+            double m = std::log(1.0 + 100.0 * std::hypot(out.get()[b].re, out.get()[b].im));
+            mag[b] = static_cast<float>(m);
+            double rise = k > 0 ? std::max(m - prev[b], 0.0) : 0.0;
+            sum += rise;
+            if (b <= low_bins) sum_low += rise;
+        }
+        f.all[k] = sum;
+        f.low[k] = sum_low;
         std::swap(prev, mag);
     }
-    av_free(in);
-    av_free(out);
+    return f;
+}
 
+}  // namespace
+
+std::vector<Beat> find_beats(std::span<const float> x, double rate) {
+    auto hop = static_cast<std::size_t>(std::floor(0.01 * rate + 0.5));
+    if (hop < 1 || x.size() < FRAME) return {};
+    std::size_t frames = (x.size() - FRAME) / hop + 1;
+    if (frames < 3) return {};
+    // Enough hops before the track for the first of them to see only silence.
+    const std::size_t lead = (FRAME + hop - 1) / hop;
+    auto flux = flux_of(x, rate, hop, lead, frames);
+    if (!flux) return {};
+    const std::vector<double>& f = flux->all;
+
+    // The strongest onset inside the track sets the scale: a track that starts loud rises from the silence before
+    // it by more than any onset of its music.
     double top = 0;
-    for (double f : flux) {
-        if (!std::isnan(f)) top = std::max(top, f);
+    for (std::size_t k = lead + 1; k < f.size(); ++k) {
+        if (!std::isnan(f[k])) top = std::max(top, f[k]);
     }
     if (top <= 0) return {};
     std::vector<Beat> beats;
-    for (std::size_t i = 1; i + 1 < frames; ++i) {
+    for (std::size_t i = 1; i + 1 < f.size(); ++i) {
         std::size_t lo = i >= 10 ? i - 10 : 0;
-        std::size_t hi = std::min(i + 10, frames - 1);
+        std::size_t hi = std::min(i + 10, f.size() - 1);
         double mean = 0;
         bool beaten = false;
         for (std::size_t j = lo; j <= hi; ++j) {
-            mean += flux[j];
+            mean += f[j];
             std::size_t d = j > i ? j - i : i - j;
-            if (d <= 5 && flux[j] > flux[i]) beaten = true;
+            if (d <= 5 && f[j] > f[i]) beaten = true;
         }
         mean /= static_cast<double>(hi - lo + 1);
-        if (beaten || flux[i] < 1.5 * mean || flux[i] < 0.05 * top) continue;
-        double t = round3((static_cast<double>(i * hop) + 512.0) / rate);
-        double s = round3(flux[i] / top);
+        if (beaten || f[i] < 1.5 * mean || f[i] < 0.05 * top) continue;
+        // A frame centred before the start finds sound that starts with the track: that onset is at 0.
+        double centre = static_cast<double>(i * hop) - static_cast<double>(lead * hop) + 512.0;
+        double t = round3(std::max(centre, 0.0) / rate);
+        double s = round3(std::min(f[i] / top, 1.0));
+        double b = round3(std::min(flux->low[i] / f[i], 1.0));
         if (beats.empty() || t - beats.back().time >= 0.1)
-            beats.push_back({t, s});
+            beats.push_back({t, s, b});
         else if (s > beats.back().strength)
-            beats.back() = {t, s};
+            beats.back() = {t, s, b};
     }
     return beats;
 }
@@ -132,45 +164,125 @@ std::optional<Grid> refit(std::span<const Beat> beats, Grid g) {
 
 }  // namespace
 
-std::vector<double> beat_grid(std::span<const Beat> beats, double duration) {
-    if (beats.size() < 4) return {};
+namespace {
+
+// Onsets are scored in windows of this many seconds, each with its own phase: across a longer span the
+// 2.5 ms steps of the period search drift off the onsets (a 0.5 s beat is tried as 0.49833 or 0.50083 s, a
+// whole beat apart after five minutes) and a wrong tempo whose lines meet the onsets by chance wins.
+constexpr double SPAN = 10.0;
+
+// Hits of the grid lines (p, phi) on the onsets, weighted by closeness and by `weight` of each onset.
+template <class Weight>
+double hits_of(std::span<const Beat> beats, double p, double phi, Weight weight, double* hits = nullptr) {
+    double sum = 0;
+    for (const Beat& b : beats) {
+        double d = std::abs(b.time - (phi + p * std::floor((b.time - phi) / p + 0.5)));
+        if (d < 0.05) {
+            if (hits != nullptr) *hits += 1;
+            sum += (1 - d / 0.05) * weight(b);
+        }
+    }
+    return sum;
+}
+
+// The period and the phase of the first window that score best; a later pair must score strictly higher.
+Grid search(std::span<const Beat> beats) {
     double mean = 0;
     for (const Beat& b : beats) mean += b.strength;
     double w = 0.5 * mean / static_cast<double>(beats.size());
-    double first = beats.front().time;
-    double last = beats.back().time;
-
+    std::vector<std::span<const Beat>> windows;
+    for (std::size_t from = 0; from < beats.size();) {
+        std::size_t to = from;
+        while (to < beats.size() && beats[to].time < beats[from].time + SPAN) ++to;
+        windows.push_back(beats.subspan(from, to - from));
+        from = to;
+    }
     Grid best;
     double best_score = -std::numeric_limits<double>::infinity();
     for (double p = 1.0 / 3.0; p <= 1.000000001; p += 0.0025) {
-        auto expected = std::max(std::floor((last - first) / p) + 1, 1.0);
-        for (double phi = 0; phi < p; phi += 0.01) {
-            double hits = 0, sum = 0;
-            for (const Beat& b : beats) {
-                double d = std::abs(b.time - (phi + p * std::floor((b.time - phi) / p + 0.5)));
-                if (d < 0.05) {
-                    hits += 1;
-                    sum += (1 - d / 0.05) * b.strength;
+        double score = 0;
+        double first_phi = 0;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            auto win = windows[i];
+            auto expected = std::max(std::floor((win.back().time - win.front().time) / p) + 1, 1.0);
+            double top = -std::numeric_limits<double>::infinity();
+            for (double phi = 0; phi < p; phi += 0.01) {
+                double hits = 0;
+                double sum = hits_of(
+                    win, p, phi, [](const Beat& b) { return b.strength; }, &hits);
+                double s = sum - w * std::max(expected - hits, 0.0);
+                if (s > top) {
+                    top = s;
+                    if (i == 0) first_phi = phi;
                 }
             }
-            double score = sum - w * std::max(expected - hits, 0.0);
-            if (score > best_score) {
-                best_score = score;
-                best = {p, phi};
-            }
+            score += top;
+        }
+        if (score > best_score) {
+            best_score = score;
+            best = {p, first_phi};
         }
     }
-    if (auto g = refit(beats, best)) {
-        best = *g;
-        if (auto again = refit(beats, best)) best = *again;
+    return best;
+}
+
+// Refits the grid through onsets of a span that doubles each time, so that the period is known well enough
+// for the next span before its onsets are counted, and ends with two refits over every onset.
+Grid follow(std::span<const Beat> beats, Grid g) {
+    double first = beats.front().time;
+    double last = beats.back().time;
+    for (double reach = first + SPAN; reach < last; reach = first + 2 * (reach - first)) {
+        auto upto = static_cast<std::size_t>(
+            std::upper_bound(beats.begin(), beats.end(), reach, [](double t, const Beat& b) { return t < b.time; }) -
+            beats.begin());
+        if (auto f = refit(beats.first(upto), g)) g = *f;
     }
+    if (auto f = refit(beats, g)) {
+        g = *f;
+        if (auto again = refit(beats, g)) g = *again;
+    }
+    return g;
+}
+
+// Moves a grid that sits on off-beat material (hats, claps, a swung second note) to the phase of the same
+// period whose onsets carry clearly more of the low end, where the kick and the bass mark the beat.
+Grid onto_the_beat(std::span<const Beat> beats, Grid g) {
+    auto bass = [](const Beat& b) { return b.bass; };
+    double here = hits_of(beats, g.p, g.phi, bass);
+    double best = here;
+    double shift = 0;
+    for (double d = 0.01; d < g.p - 0.005; d += 0.01) {
+        double s = hits_of(beats, g.p, g.phi + d, bass);
+        if (s > best) {
+            best = s;
+            shift = d;
+        }
+    }
+    if (!(best > 2 * here)) return g;
+    Grid moved{g.p, g.phi + shift};
+    if (auto f = refit(beats, moved)) {
+        moved = *f;
+        if (auto again = refit(beats, moved)) moved = *again;
+    }
+    return moved;
+}
+
+}  // namespace
+
+std::vector<double> beat_grid(std::span<const Beat> beats, double duration) {
+    if (beats.size() < 4) return {};
+    double first = beats.front().time;
+    double last = beats.back().time;
+    Grid best = onto_the_beat(beats, follow(beats, search(beats)));
 
     std::vector<double> raw;
     double end = std::min(duration, last + 1e-6);
     for (double k = std::ceil((first - 0.05 - best.phi) / best.p);; k += 1) {
         double d = best.phi + best.p * k;
         if (!(d <= end + 0.05) || raw.size() >= 4000) break;
-        if (d < 0) continue;
+        if (d <= -0.05) continue;
+        // A line just before the start is the beat at the start: onsets are found up to a hop early.
+        d = std::max(d, 0.0);
         double point = d;
         double nearest = 0.04;
         bool found = false;

@@ -3,6 +3,7 @@
 #include "detail/av.h"
 #include "support/media.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +101,13 @@ TEST(SoundInfo, RateAndDuration) {
     EXPECT_EQ((*info)->rate, 48'000u);
     ASSERT_TRUE((*info)->duration.has_value());
     EXPECT_NEAR(*(*info)->duration, 2.0, 1e-3);
+    EXPECT_EQ((*info)->channels, 2u);
+    // Each stream as the decoder picks it: the first of two_tracks is mono, the second stereo.
+    const auto first = sound_info(media_test::two_tracks(), 0);
+    const auto second = sound_info(media_test::two_tracks(), 1);
+    ASSERT_TRUE(first && *first && second && *second);
+    EXPECT_EQ((*first)->channels, 1u);
+    EXPECT_EQ((*second)->channels, 2u);
 }
 
 TEST(SoundTracks, LabelsAndTrackChoice) {
@@ -132,6 +140,51 @@ TEST(FileBeats, FindsTheGridOfAClickTrack) {
     for (std::size_t i = 1; i < beats->size(); ++i) EXPECT_NEAR((*beats)[i] - (*beats)[i - 1], 0.5, 0.03);
     EXPECT_NEAR(std::fmod((*beats)[0] - 0.25 + 0.25, 0.5) - 0.25, 0.0, 0.04);
     EXPECT_FALSE(file_beats(media_test::silent()).has_value());
+}
+
+TEST(FileBeats, GridSitsOnTheBeatsOfGeneratedTracks) {
+    // A kick: a 60 Hz sine dying away from each beat; hats: noise bursts.
+    const std::string kick = "0.8*sin(2*PI*60*t)*exp(-20*mod(t\\,{p}))";
+    struct Case {
+        const char* name;
+        std::string expr;  // with {p} for the beat period
+        double bpm;
+        int seconds;
+        double first;  // the first beat
+    };
+    const Case cases[] = {
+        {"kick 90", kick, 90, 20, 0},
+        {"kick 120", kick, 120, 15, 0},
+        {"kick 128", kick, 128, 15, 0},
+        // Five minutes: long enough for a period off by a step of the tempo search to drift a beat.
+        {"kick and off-beat hats", kick + "+0.2*sin(2*PI*110*t)+0.1*(2*random(0)-1)*exp(-40*mod(t+0.25\\,0.5))", 120,
+         300, 0},
+        {"swung hats", kick + "+0.15*(2*random(0)-1)*exp(-40*mod(t+0.2\\,{p}))", 100, 30, 0},
+        {"silent intro", "gte(t\\,3)*" + kick, 120, 15, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double period = 60.0 / c.bpm;
+        std::string expr = c.expr;
+        for (std::size_t at; (at = expr.find("{p}")) != std::string::npos;) {
+            expr.replace(at, 3, fmt::format("{:.6f}", period));
+        }
+        auto file =
+            media_test::make(fmt::format("beats-{}-{}.wav", c.name, c.seconds),
+                             {"-f", "lavfi", "-i", fmt::format("aevalsrc=exprs='{}':s=44100:d={}", expr, c.seconds),
+                              "-c:a", "pcm_s16le"});
+        auto beats = file_beats(file);
+        ASSERT_TRUE(beats.has_value());
+        std::vector<double> expected;
+        for (double t = c.first; t <= c.seconds - 0.1; t += period) expected.push_back(t);
+        EXPECT_EQ(beats->size(), expected.size());
+        for (std::size_t i = 0; i < std::min(expected.size(), beats->size()); ++i) {
+            if (std::abs((*beats)[i] - expected[i]) > 0.03) {
+                ADD_FAILURE() << "beat " << i << " at " << (*beats)[i] << " s, expected " << expected[i] << " s";
+                break;
+            }
+        }
+    }
 }
 
 TEST(StreamSoundTrack, BlocksAddUpToTheWholeDecode) {

@@ -50,12 +50,19 @@ inline constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
 /// `shown` as a frame number, saturated at ±FRAME_LIMIT; NaN counts as frame 0.
 [[nodiscard]] inline std::int64_t shown_index(double t, double fps) { return saturated(shown(t, fps)); }
 
-/// The number of frames of a project `duration` seconds long: ceil(duration·fps − 0.000001), and 0 when that is
-/// negative (or not a number). The microframe of slack keeps a duration stored from n / fps at n frames.
+/// The number of frames of a project `duration` seconds long: the frames before its end, which lies on the frame
+/// nearest to it, floor(duration·fps + 0.5), exactly as a clip ending there stops; 0 when that is negative (or not
+/// a number). The end is exclusive: a project of 12 s at 30 fps has frames 0 … 359, and a tail shorter than half a
+/// frame (a sound or a layer that runs a hair past the last clip) adds no frame that nothing would cover.
 [[nodiscard]] inline std::int64_t frame_count(double duration, double fps) {
-    const double f = std::ceil(fps * duration - 0.000001);
+    const double f = frames(duration, fps);
     if (!(f > 0)) return 0;
     return static_cast<std::int64_t>(std::min(f, FRAME_LIMIT));
+}
+
+/// Where a project `duration` seconds long ends on the frame grid: `frame_count / fps`, the length a clock shows.
+[[nodiscard]] inline double end_time(double duration, double fps) {
+    return static_cast<double>(frame_count(duration, fps)) / fps;
 }
 
 /// The last frame of a project `duration` seconds long: `frame_count − 1`, and frame 0 for an empty project.

@@ -88,12 +88,16 @@ PanGains pan_gains(double pan, std::size_t out_channels) {
     return {static_cast<float>(std::min(1 - p, 1.0)), static_cast<float>(std::min(1 + p, 1.0))};
 }
 
-// The duck curve: 1 away from speech, 0 from 125 ms inside it, one value per 10 ms.
-std::vector<double> duck_curve(std::size_t n, double rate, std::span<const Range> speech) {
-    const auto steps = static_cast<std::size_t>(std::ceil(static_cast<double>(n) / rate * 100));
-    std::vector<double> v(steps + 1, 1.0);
+// The last 10 ms step of a mix of `n` samples.
+std::size_t last_step_of(std::size_t n, double rate) {
+    return static_cast<std::size_t>(std::ceil(static_cast<double>(n) / rate * 100));
+}
+
+// The duck curve over the 10 ms steps k0 … k1: 1 away from speech, 0 from 125 ms inside it.
+std::vector<double> duck_steps(std::size_t k0, std::size_t k1, std::span<const Range> speech) {
+    std::vector<double> v(k1 + 1 - k0, 1.0);
     if (speech.empty()) return v;
-    for (std::size_t k = 0; k <= steps; ++k) {
+    for (std::size_t k = k0; k <= k1; ++k) {
         const double t = static_cast<double>(k) / 100;
         double d = INF;
         bool inside = false;
@@ -106,7 +110,7 @@ std::vector<double> duck_curve(std::size_t n, double rate, std::span<const Range
             d = std::min(d, r.first > t ? r.first - t : t - r.second);
         }
         if (!inside && std::isinf(d)) continue;
-        v[k] = std::clamp((d + 0.125) * 4, 0.0, 1.0);
+        v[k - k0] = std::clamp((d + 0.125) * 4, 0.0, 1.0);
     }
     return v;
 }
@@ -129,26 +133,35 @@ bool mixable(const ClipMix& c, double start, double end) {
     return !c.samples.empty() && !c.samples[0].empty() && start < end;
 }
 
-// Adds the sound of clips marked heard (and not ducked) to the speech, as spans of activity.
+// Adds the sound of clips marked heard (and not ducked) over samples [w0, w1) of a mix of `n` samples to the
+// speech, as spans of activity.
 std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<const PlacedClip> placed, std::size_t n,
-                                     double rate) {
-    std::vector<float> mono(n, 0.0f);
+                                     double rate, std::size_t w0, std::size_t w1) {
+    std::vector<float> mono(w1 - w0, 0.0f);
     for (const PlacedClip& k : placed) {
         const ClipMix& c = k.sound();
         if (!c.heard || c.duck || !k.audible()) continue;
         const Placement p = placement(c, k.sample_start, k.original->end, rate, n);
         const double g = std::pow(10.0, c.volume_db / 20);
         const double count = static_cast<double>(c.samples.size());
-        for (long long i = p.first; i < p.last; ++i) {
+        const long long last = std::min(p.last, static_cast<long long>(w1));
+        for (long long i = std::max(p.first, static_cast<long long>(w0)); i < last; ++i) {
             double s = 0;
             for (const Channel& ch : c.samples) s += sample_or_zero(ch, i + p.shift);
             const double v = s / count * g;
-            if (std::isfinite(v)) mono[static_cast<std::size_t>(i)] += static_cast<float>(v);
+            if (std::isfinite(v)) mono[static_cast<std::size_t>(i) - w0] += static_cast<float>(v);
         }
     }
     const std::array<std::span<const float>, 1> one{mono};
     const auto levels = vellumrig_audio_dsp::ducking::envelope_db(one, static_cast<float>(rate), 0.01f, 0.1f);
-    const auto spans = vellumrig_audio_dsp::ducking::activity(levels, 0.01f, -40, 0.2f, 0.35f);
+    auto spans = vellumrig_audio_dsp::ducking::activity(levels, 0.01f, -40, 0.2f, 0.35f);
+    if (w0 > 0) {
+        const double shift = static_cast<double>(w0) / rate;
+        for (auto& [a, b] : spans) {
+            a += shift;
+            b += shift;
+        }
+    }
     std::vector<Range> all(speech.begin(), speech.end());
     all.insert(all.end(), spans.begin(), spans.end());
     sort_by_start(all);
@@ -157,12 +170,11 @@ std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<co
     return out;
 }
 
-// Adds the clip's sound to samples [from, to) of `out`.
-void mix_clip(Channels& out, const PlacedClip& placed, double rate, std::span<const double> duck, std::size_t from,
-              std::size_t to) {
+// Adds the clip's sound to samples [from, to) of a mix of `n` samples, whose sample `origin` is `out`'s first.
+void mix_clip(Channels& out, std::size_t origin, std::size_t n, const PlacedClip& placed, double rate,
+              const Ducking& ducking, std::size_t from, std::size_t to) {
     const ClipMix& c = placed.sound();
     const double start = placed.original->start, end = placed.original->end;
-    const std::size_t n = out[0].size();
     Placement p = placement(c, placed.sample_start, end, rate, n);
     p.first = std::max(p.first, static_cast<long long>(from));
     p.last = std::min(p.last, static_cast<long long>(to));
@@ -186,7 +198,9 @@ void mix_clip(Channels& out, const PlacedClip& placed, double rate, std::span<co
         for (std::size_t ch = 0; ch < channels; ++ch) source[ch] = &c.samples[std::min(ch, c.samples.size() - 1)];
     }
     PanGains pan = pan_gains(c.pan, channels);
-    const std::size_t last_step = duck.size() - 1;
+    const std::span<const double> duck = ducking.curve;
+    const std::size_t first_step = ducking.first_step;
+    const std::size_t last_step = first_step + duck.size() - 1;
     bool have_gain = false;
     long long gain_step = 0;
     double g = 1;
@@ -201,8 +215,8 @@ void mix_clip(Channels& out, const PlacedClip& placed, double rate, std::span<co
             have_gain = true;
             gain_step = step;
             const double volume = c.volume_keys.empty() ? c.volume_db : key_value(c.volume_keys, c.volume_eases, t);
-            const auto k = std::min(static_cast<std::size_t>(std::max(rounded(t * 100), 0LL)), last_step);
-            g = std::pow(10.0, (volume - depth * (1 - duck[k])) / 20);
+            const auto k = std::clamp(static_cast<std::size_t>(std::max(rounded(t * 100), 0LL)), first_step, last_step);
+            g = std::pow(10.0, (volume - depth * (1 - duck[k - first_step])) / 20);
             if (!c.pan_keys.empty()) pan = pan_gains(key_value(c.pan_keys, c.pan_eases, t), channels);
         }
         const auto fg = static_cast<float>(f * g);
@@ -210,8 +224,9 @@ void mix_clip(Channels& out, const PlacedClip& placed, double rate, std::span<co
             const float x = sample_or_zero(*source[ch], i + p.shift);
             const float pg = ch == 0 ? pan.first : pan.rest;
             // A NaN or infinite source sample is heard as silence rather than poisoning the whole mix.
-            if (static_cast<std::size_t>(i) < out[ch].size() && std::isfinite(x)) {
-                out[ch][static_cast<std::size_t>(i)] += x * fg * pg;
+            const std::size_t at = static_cast<std::size_t>(i) - origin;
+            if (at < out[ch].size() && std::isfinite(x)) {
+                out[ch][at] += x * fg * pg;
             }
         }
     }
@@ -390,9 +405,30 @@ Ducking ducking(std::size_t n, std::uint32_t rate, std::span<const Range> speech
     const auto is = [&](auto field) {
         return std::any_of(placed.begin(), placed.end(), [&](const PlacedClip& p) { return p.original->*field; });
     };
-    if (is(&ClipMix::duck) && is(&ClipMix::heard)) ranges = with_heard_speech(speech, placed, n, rate);
-    out.curve = duck_curve(n, rate, ranges);
+    if (is(&ClipMix::duck) && is(&ClipMix::heard)) ranges = with_heard_speech(speech, placed, n, rate, 0, n);
+    out.curve = duck_steps(0, last_step_of(n, rate), ranges);
     out.soft_clip = std::any_of(placed.begin(), placed.end(), [](const PlacedClip& p) { return p.audible(); });
+    return out;
+}
+
+Ducking ducking_window(std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate_hz,
+                       std::span<const Range> speech, std::span<const PlacedClip> placed, bool ducks, bool soft_clip) {
+    Ducking out;
+    out.soft_clip = soft_clip;
+    if (rate_hz == 0) return out;
+    const double rate = rate_hz;
+    const std::size_t last = last_step_of(n, rate);
+    const auto step_of = [&](std::size_t i) {
+        return static_cast<std::size_t>(std::floor(static_cast<double>(i) / rate * 100));
+    };
+    out.first_step = std::min(step_of(from), last);
+    const std::size_t k1 = std::min(step_of(to) + 1, last);
+    std::vector<Range> ranges(speech.begin(), speech.end());
+    if (ducks) {
+        const auto lead = static_cast<std::size_t>(HEARD_LEAD * rate);
+        ranges = with_heard_speech(speech, placed, n, rate, from > lead ? from - lead : 0, std::min(to + lead, n));
+    }
+    out.curve = duck_steps(out.first_step, std::max(k1, out.first_step), ranges);
     return out;
 }
 
@@ -415,8 +451,24 @@ void mix_span(Channels& out, const Channels& base, std::uint32_t rate, const Duc
             out[ch][i] = b != nullptr && i < b->size() ? (*b)[i] : 0.0f;
     }
     for (const PlacedClip& p : placed)
-        if (p.audible()) mix_clip(out, p, rate, ducking.curve, from, to);
+        if (p.audible()) mix_clip(out, 0, out[0].size(), p, rate, ducking, from, to);
     if (ducking.soft_clip) soft_clip(out, from, to);
+}
+
+void mix_window(Channels& out, std::size_t origin, std::size_t n, const Channels& base, std::uint32_t rate,
+                const Ducking& ducking, std::span<const PlacedClip> placed) {
+    if (out.empty() || rate == 0 || ducking.curve.empty()) return;
+    const std::size_t length = out[0].size();
+    for (std::size_t ch = 0; ch < out.size(); ++ch) {
+        // A mono base under a stereo mix is in both channels, as the whole mix widens it.
+        const Channel* b = base.empty() ? nullptr : &base[std::min(ch, base.size() - 1)];
+        for (std::size_t i = 0; i < out[ch].size(); ++i)
+            out[ch][i] = b != nullptr && origin + i < b->size() && origin + i < n ? (*b)[origin + i] : 0.0f;
+    }
+    const std::size_t to = std::min(origin + length, n);
+    for (const PlacedClip& p : placed)
+        if (p.audible()) mix_clip(out, origin, n, p, rate, ducking, origin, to);
+    if (ducking.soft_clip) soft_clip(out, 0, to > origin ? to - origin : 0);
 }
 
 Channels mix_soundtrack(const Channels& base, std::uint32_t rate_hz, std::span<const Range> speech,

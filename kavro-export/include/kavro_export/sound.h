@@ -30,6 +30,22 @@ using kavro_core::timeline::scene::TrackSet;
 [[nodiscard]] Channels soundtrack_muted(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                                         const TrackSet& muted);
 
+/// What a range mix did: the clips it prepared and the sample frames of their prepared sound.
+struct MixWork {
+    std::size_t clips = 0;
+    std::size_t samples = 0;
+};
+
+/// Samples [from, from + count) of `soundtrack_muted(doc, rate, muted)` (silence past its end), with its channel
+/// count, made from the clips that sound there and the heard sound their ducking listens to around it: the work
+/// and the memory follow the range, not the project. Long ranges are mixed a slice at a time; a clip is prepared
+/// once while it sounds. The samples equal the whole mix's, but for the ducking of music under heard sound, whose
+/// detection looks `HEARD_LEAD` seconds around each slice (a difference far below what is heard). `work`, when
+/// given, adds up what was prepared.
+[[nodiscard]] Channels soundtrack_range(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                        const TrackSet& muted, std::size_t from, std::size_t count,
+                                        MixWork* work = nullptr);
+
 /// The name `missing_sounds` gives the project's voiceover.
 inline constexpr std::string_view VOICEOVER = "the voiceover";
 /// The sounds the mix of `doc` (with the rows in `muted` left out) would play and cannot find on this computer, so
@@ -60,6 +76,9 @@ using Stem = std::pair<std::string, Channels>;
 /// "Voiceover", "Clips" and "Music", always all three, in that order; the rows in `muted` are silent in each.
 [[nodiscard]] std::vector<Stem> stems(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                                       const TrackSet& muted = {});
+/// The stems' samples [from, from + count), each mixed as `soundtrack_range` mixes.
+[[nodiscard]] std::vector<Stem> stems(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                      const TrackSet& muted, std::size_t from, std::size_t count);
 
 /// The document the speech track is mixed from: music reduced to the user's own sound files that are not
 /// sound effects.

@@ -7,6 +7,7 @@
 #include "kavro_core/timeline/scene.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -39,6 +40,23 @@ using MusicFiles = std::map<std::string, std::optional<Channels>>;
                                                                         const kavro_core::music::MusicClip& clip,
                                                                         std::uint32_t rate, const TrackSet& muted,
                                                                         MusicFiles& decoded);
+
+/// What a clip's mix entry is made from, known without decoding its sound: the file and stream, whether its
+/// settings or keys pan it, and how it takes part in the ducking (lowered under speech; heard as speech).
+struct Plan {
+    std::filesystem::path path;
+    std::optional<std::uint64_t> stream;
+    bool panned = false;
+    bool duck = false;
+    bool heard = false;
+};
+/// The plan of a cut, a layer or a music clip; none exactly when `clip_entry` would find nothing to decode.
+[[nodiscard]] std::optional<Plan> plan_of(const kavro_core::editor_doc::EditorDoc& doc,
+                                          const kavro_core::model::Item& item, const TrackSet& muted);
+[[nodiscard]] std::optional<Plan> plan_of(const kavro_core::editor_doc::EditorDoc& doc,
+                                          const kavro_core::overlays::Overlay& layer, const TrackSet& muted);
+[[nodiscard]] std::optional<Plan> plan_of(const kavro_core::editor_doc::EditorDoc& doc,
+                                          const kavro_core::music::MusicClip& clip, const TrackSet& muted);
 
 /// Whether an entry makes the soundtrack stereo.
 [[nodiscard]] bool widens(const kavro_core::sound::mix::ClipMix& m);

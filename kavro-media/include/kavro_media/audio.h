@@ -25,10 +25,11 @@ struct Sound {
     bool operator==(const Sound&) const = default;
 };
 
-/// A stream's sample rate and length.
+/// A stream's sample rate, length and the channels it decodes to.
 struct SoundInfo {
     std::uint32_t rate = 0;
     std::optional<double> duration;  ///< seconds; absent when neither the stream nor the file knows it
+    std::uint16_t channels = 1;      ///< as `decode_sound_track` gives them: 1, or 2 for two or more
     bool operator==(const SoundInfo&) const = default;
 };
 
@@ -52,8 +53,10 @@ using BlockSink = std::function<void(std::span<const std::span<const float>> cha
 [[nodiscard]] tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(
     const std::filesystem::path& path, std::uint32_t rate, std::optional<std::size_t> track, const BlockSink& sink);
 
-/// Facts of the best sound stream; none when there is none or its rate is 0.
-[[nodiscard]] tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesystem::path& path);
+/// Facts of the best sound stream (or of the `track`-th, as `decode_sound_track` picks it); none when there is none
+/// or its rate is 0.
+[[nodiscard]] tl::expected<std::optional<SoundInfo>, MediaError> sound_info(
+    const std::filesystem::path& path, std::optional<std::size_t> track = std::nullopt);
 
 /// One label per sound stream in stream order ("Track 2 · Director · German · Stereo"); empty when the file
 /// cannot be opened or has no sound.

@@ -13,6 +13,7 @@ namespace kavro_media::beats {
 struct Beat {
     double time = 0;      ///< seconds, rounded to three decimals
     double strength = 0;  ///< 0..1, relative to the strongest onset, rounded to three decimals
+    double bass = 0;      ///< 0..1, the share of the onset's rise below 200 Hz, rounded to three decimals
     bool operator==(const Beat&) const = default;
 };
 

@@ -1,9 +1,19 @@
 #pragma once
-// Starting system commands and facts about the running system.
+// Starting system commands, owning child processes, and facts about the running system.
 
+#include <sys/types.h>
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro_os::process {
@@ -25,6 +35,142 @@ struct Output {
 
 /// Whether a program of that name can be found on PATH.
 [[nodiscard]] bool on_path(const std::string& program);
+
+// ---- Child processes that this process owns -------------------------------------------------------------------
+
+/// A child's environment: it receives exactly these variables, nothing else of ours.
+using Environment = std::map<std::string, std::string>;
+
+/// This process's environment (entries without "=" left out).
+[[nodiscard]] Environment parent_environment();
+
+/// The variables of `from` whose names are in `names`, values unchanged: the way a child's environment is built
+/// from an allow-list, so that a key held in any other variable never reaches it.
+[[nodiscard]] Environment allowed(const Environment& from, const std::vector<std::string_view>& names);
+
+/// Where a child's standard stream goes.
+enum class Stdio { Null, Pipe };
+
+/// A program to start. Never through a shell: `program` is run as given (an absolute path, or relative to the
+/// working folder; PATH is not searched) with `args` as its arguments, each one word whatever it holds.
+struct Command {
+    std::filesystem::path program;
+    std::vector<std::string> args;  ///< without the program itself
+    std::filesystem::path cwd;      ///< the working folder; empty: ours
+    Environment env;                ///< exactly the child's variables
+    Stdio in = Stdio::Pipe;
+    Stdio out = Stdio::Pipe;
+    Stdio err = Stdio::Pipe;
+    /// In a process group of its own whose id is the child's process id, so that ending the group reaches every
+    /// process the child starts in it.
+    bool own_group = true;
+};
+
+/// How a child ended by itself: its exit code (0 to 255) when it exited, else the signal that ended it.
+struct Exit {
+    std::optional<int> code;
+    std::optional<int> signal;
+    bool operator==(const Exit&) const = default;
+};
+
+/// A started child. It is owned: when the object goes while the child still runs, its tree is ended and the
+/// child waited for, so no process outlives its owner unnoticed. Movable, not copyable; not thread-safe.
+class Child {
+  public:
+    /// Starts the command. The error is one sentence with the system's reason.
+    [[nodiscard]] static tl::expected<Child, std::string> start(const Command& command);
+
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    /// The process group to signal: the child's own when it was started in one, else none.
+    [[nodiscard]] std::optional<pid_t> group() const { return own_group_ ? std::optional<pid_t>(pid_) : std::nullopt; }
+
+    /// The parent's ends of the pipes, -1 when that stream is not a pipe or was closed. Non-blocking, close-on-exec.
+    [[nodiscard]] int in_fd() const { return in_; }
+    [[nodiscard]] int out_fd() const { return out_; }
+    [[nodiscard]] int err_fd() const { return err_; }
+    /// Closes the child's standard input, so it sees the end of its input.
+    void close_in();
+    void close_out();
+    void close_err();
+
+    /// Whether the child has ended, without blocking; its end once it has. An error when the check itself fails.
+    [[nodiscard]] tl::expected<std::optional<Exit>, std::string> try_wait();
+    /// Waits until the child has ended (continuing after interruptions).
+    Exit wait();
+    /// The recorded end, when the child has been waited for.
+    [[nodiscard]] const std::optional<Exit>& exit() const { return exit_; }
+
+    /// Ends the whole tree: SIGTERM to the group, up to 300 ms for it to go, SIGKILL to the group, and SIGKILL to
+    /// the child itself unless its end has been recorded. Signal errors are ignored; the child is not waited for
+    /// here (call `wait`).
+    void end_tree();
+    /// SIGKILL to whatever is left of the child's group (nothing when it has none of its own).
+    void kill_group() const;
+
+  private:
+    Child() = default;
+    void release();
+
+    pid_t pid_ = -1;
+    bool own_group_ = false;
+    int in_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    std::optional<Exit> exit_;
+};
+
+/// Which output stream a line came from.
+enum class Stream { Out, Err };
+
+/// One line of a child's output, without its line break. `complete` is false only for a last line that ended
+/// without one (the stream closed first).
+struct Line {
+    Stream stream;
+    std::string_view text;
+    bool complete;
+};
+
+/// Why `run` gave no exit.
+enum class Stop {
+    Failed,       ///< the child could not be started, or checking on it failed
+    Cancelled,    ///< the cancel flag was set while it ran
+    TimedOut,     ///< it ran longer than the time limit
+    LineTooLong,  ///< it wrote a line longer than the bound
+    Ended,        ///< the line handler asked to end it
+};
+struct Stopped {
+    Stop stop;
+    std::string message;  ///< one sentence
+};
+
+struct RunOptions {
+    /// Written to the child's standard input (when it is a pipe), which is then closed. A child that closes its
+    /// input early is not an error: what is left is dropped.
+    std::string input;
+    /// None: no limit. Time equal to the limit still counts as within it.
+    std::optional<std::chrono::nanoseconds> time_limit;
+    /// Read once per poll (every 20 ms at most) with acquire ordering; may be null.
+    const std::atomic<bool>* cancel = nullptr;
+    /// The longest line, in bytes without its line break, either stream may write.
+    std::size_t max_line_bytes = std::size_t{1} << 20;
+    /// Called on the calling thread with each line as it arrives, lines of one stream in order. Returning false
+    /// ends the child's tree at once (the run then stops with `Stop::Ended`).
+    std::function<bool(const Line&)> on_line;
+};
+
+/// Runs the command to its end on the calling thread: writes the input, hands over each output line as it comes,
+/// and ends the child's whole tree when the cancel flag is set, the time limit passes, a line is too long or the
+/// line handler says so. Gives the child's end when it exited by itself. Nothing of the child's group outlives the
+/// call: what is left of the group when the child exits is killed at once, and the output already written is then
+/// read to its end (a process that left the group and holds the output open is waited for one second at most).
+/// Output streams that are not pipes are not read. Starts no thread.
+[[nodiscard]] tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& options);
 
 /// The system's name and release ("Linux", "6.1.0-18-amd64"); the release is empty when it cannot be read.
 struct SystemVersion {

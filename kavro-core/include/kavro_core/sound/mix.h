@@ -80,10 +80,23 @@ struct PlacedClip {
 struct Ducking {
     std::vector<double> curve;
     bool soft_clip = false;
+    std::size_t first_step = 0;  ///< the 10 ms step of `curve`'s first value (0 for a whole mix)
 };
 /// The ducking of a mix of `n` samples: the speech plus, when some clip ducks, the sound of the clips heard.
 [[nodiscard]] Ducking ducking(std::size_t n, std::uint32_t rate, std::span<const Range> speech,
                               std::span<const PlacedClip> placed);
+
+/// Seconds of heard sound before and after a window that its ducking listens to: the activity detection's
+/// envelope and hangover settle well within them.
+inline constexpr double HEARD_LEAD = 2.0;
+
+/// The ducking of samples [from, to) of a mix of `n` samples, its curve covering only the steps of that window.
+/// `ducks`: some clip of the whole mix is lowered under heard sound and some clip is heard (clips outside the
+/// window count); the heard sound comes from `placed` over `HEARD_LEAD` seconds around the window, so `placed` must
+/// hold every clip sounding there. `soft_clip`: some clip of the whole mix sounds.
+[[nodiscard]] Ducking ducking_window(std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate,
+                                     std::span<const Range> speech, std::span<const PlacedClip> placed, bool ducks,
+                                     bool soft_clip);
 
 /// The first sample of the 10 ms gain step sample `i` lies in. A span mixed by `mix_span` starts there.
 [[nodiscard]] std::size_t step_start(std::size_t i, std::uint32_t rate);
@@ -93,6 +106,13 @@ struct Ducking {
 /// `step_start`; clips that do not reach the span may be left out. Samples outside the span are not touched.
 void mix_span(Channels& out, const Channels& base, std::uint32_t rate, const Ducking& ducking,
               std::span<const PlacedClip> placed, std::size_t from, std::size_t to);
+
+/// Samples [origin, origin + length of `out`) of a mix of `n` samples into `out` (silence from `n` on): the
+/// base's samples (the whole base; a mono base in every channel) plus every audible placed clip, in order, then
+/// soft-clipped — what `mix_soundtrack` gives there when `ducking` covers the window. Clips that do not reach it may be
+/// left out.
+void mix_window(Channels& out, std::size_t origin, std::size_t n, const Channels& base, std::uint32_t rate,
+                const Ducking& ducking, std::span<const PlacedClip> placed);
 
 /// Mixes the clips onto the base at `rate` Hz; the result has the base's channel count and length.
 [[nodiscard]] Channels mix_soundtrack(const Channels& base, std::uint32_t rate, std::span<const Range> speech,

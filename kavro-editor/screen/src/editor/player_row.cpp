@@ -18,6 +18,7 @@
 #include "kavro_editor/editor/demos.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player.h"
+#include "kavro_editor/editor/player_frames.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -184,7 +185,9 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, cons
 
     // The clock: the playhead, then the total (or a preview's time and length).
     const double shown = demo ? demo->elapsed : parts.session.playhead;
-    const double whole = demo ? demo->length : parts.session.length();
+    // The total is where the last frame ends: the frames the export writes and the player plays.
+    const double whole =
+        demo ? demo->length : kavro_core::frame_grid::end_time(parts.session.length(), parts.session.doc.frame_rate());
     const auto now =
         view::text(ui, widgets::LEFT_CENTER, parts.services.clock_text(shown), 510, ed.text, left + 102, c, 12);
     const auto total = view::text(ui, widgets::LEFT_CENTER, fmt::format(" / {}", parts.services.clock_text(whole)), 400,
@@ -357,7 +360,11 @@ void guides(const ui::Ui& ui, const ui::Rect& frame, const Parts& parts) {
 
 std::string cut_counter(const kavro_core::model::Project& project, double playhead) {
     const auto& cuts = project.items;
-    const std::size_t at = kavro_core::lines::cut_index_at(cuts, playhead).value_or(0);
+    // The cut of the frame on screen: at the end of the project that is the last frame, never what starts there
+    // (a tail of a gap shorter than a frame).
+    const double fps = kavro_core::frame_grid::usable_rate(project.options.frame_rate.value_or(0));
+    const double shown = static_cast<double>(player::frame_at(playhead, fps, project.duration)) / fps;
+    const std::size_t at = kavro_core::lines::cut_index_at(cuts, shown).value_or(0);
     if (!kavro_core::model::is_own(project)) {
         return cuts.empty() ? std::string() : fmt::format("· Cut {} of {}", at + 1, cuts.size());
     }

@@ -44,7 +44,7 @@ struct PlanDoc {
 /// The first and end frame (not included) of a clip from `start` to `end` seconds.
 [[nodiscard]] std::pair<std::int64_t, std::int64_t> frames_of(double start, double end, double rate);
 
-/// The project's frame count: max(0, ceil(duration·rate − 0.000001)).
+/// The project's frame count: the frames before its end on the frame grid (`frame_grid::frame_count`).
 [[nodiscard]] std::int64_t frame_count(double duration, double rate);
 
 /// The main-track cut shown at a frame: cut 0 from frame 0, each later cut from its start frame, each up to the

@@ -177,8 +177,10 @@ void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
         for (std::size_t k = first; k < std::min(count, first + shown); ++k) {
             const CaptionPage& page = view.rows[k];
             const float top = scroll.top + static_cast<float>(k) * ROW_STEP;
-            row_view(scroll.ui, ed, {x, top, area.max_x - LIST_PAD, top + ROW_HEIGHT}, state, cui, k, page,
-                     view.words.words[page.first].start, view.words.words[page.last - 1].end);
+            // The page's own times, as it is laid out: it stays up past its last word by the template's hold
+            // (or until the next page when the silence is short), and the list says so.
+            row_view(scroll.ui, ed, {x, top, area.max_x - LIST_PAD, top + ROW_HEIGHT}, state, cui, k, page, page.start,
+                     page.end);
         }
         ui::end_scroll(static_cast<float>(count) * ROW_STEP);
     }

@@ -1,0 +1,141 @@
+#include "http/transfer.h"
+#include "kavro_net/http.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <map>
+#include <mutex>
+
+namespace kavro_net::http {
+
+struct StickyResolver::Pins {
+    mutable std::mutex mutex;
+    std::map<std::string, Address, std::less<>> by_host;
+};
+
+std::shared_ptr<StickyResolver::Pins> StickyResolver::make_pins() { return std::make_shared<Pins>(); }
+
+std::optional<Address> StickyResolver::pinned(const std::string& host) const {
+    std::lock_guard lock(pins_->mutex);
+    const auto it = pins_->by_host.find(host);
+    if (it == pins_->by_host.end()) return std::nullopt;
+    return it->second;
+}
+
+void StickyResolver::pin(const std::string& host, Address address) {
+    std::lock_guard lock(pins_->mutex);
+    pins_->by_host.insert_or_assign(host, std::move(address));
+}
+
+std::optional<Address> StickyResolver::unpin(const std::string& host) {
+    std::lock_guard lock(pins_->mutex);
+    const auto it = pins_->by_host.find(host);
+    if (it == pins_->by_host.end()) return std::nullopt;
+    Address was = std::move(it->second);
+    pins_->by_host.erase(it);
+    return was;
+}
+
+std::vector<Address> system_lookup(const std::string& host, std::uint16_t port) {
+    std::string name = host;
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &found) != 0) return {};
+    std::vector<Address> out;
+    for (addrinfo* a = found; a != nullptr && out.size() < 16; a = a->ai_next) {
+        char text[NI_MAXHOST];
+        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) continue;
+        out.push_back(Address{text, port});
+    }
+    freeaddrinfo(found);
+    return out;
+}
+
+struct HttpClient::Impl {
+    HttpOptions options;
+    detail::Channels channels;
+};
+
+HttpClient::HttpClient(std::chrono::milliseconds timeout) : HttpClient(HttpOptions{.timeout = timeout}) {}
+
+HttpClient::HttpClient(HttpOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    if (!impl_->options.lookup) impl_->options.lookup = &system_lookup;
+}
+
+HttpClient::~HttpClient() = default;
+
+namespace {
+
+// The retry's order: the IPv4 addresses as the lookup gave them, then the IPv6 ones, without the address that
+// just failed.
+std::vector<Address> candidates(std::vector<Address> found, const std::optional<Address>& failed) {
+    std::vector<Address> out;
+    for (const bool v6 : {false, true})
+        for (const auto& a : found)
+            if (a.is_v6() == v6 && !(failed && a == *failed)) out.push_back(a);
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resolver, const HttpOptions& options,
+                               detail::Exchange exchange, std::stop_token stop) {
+    const auto target = detail::url_host(exchange.request->url);
+    if (!target || !detail::sendable(*exchange.request)) return tl::make_unexpected(Unreachable{});
+    const bool proxied = !options.proxy.empty();
+    if (!proxied) exchange.only = resolver.pinned(target->host);
+    if (auto reply = channels.run(exchange, stop)) return std::move(*reply);
+    if (stop.stop_requested() || proxied) return tl::make_unexpected(Unreachable{});
+
+    // Every failure, whatever its cause, is tried again on the host's other addresses: a dead address of a host
+    // with several is left behind, and the one that answers is kept for the next calls.
+    const auto failed = resolver.unpin(target->host);
+    const auto order = candidates(options.lookup(target->host, target->port), failed);
+    constexpr std::size_t MAX_RETRIES = 4;
+    for (std::size_t i = 0; i < order.size() && i < MAX_RETRIES; ++i) {
+        resolver.pin(target->host, order[i]);
+        exchange.only = order[i];
+        if (auto reply = channels.run(exchange, stop)) return std::move(*reply);
+        if (stop.stop_requested()) break;
+    }
+    resolver.unpin(target->host);
+    return tl::make_unexpected(Unreachable{});
+}
+
+}  // namespace
+
+HttpResult<HttpReply> HttpClient::send(HttpRequest request, std::stop_token stop) {
+    detail::Exchange exchange;
+    exchange.request = &request;
+    exchange.timeout = impl_->options.timeout;
+    exchange.limit = SEND_LIMIT;
+    exchange.ca_file = &impl_->options.ca_file;
+    exchange.proxy = &impl_->options.proxy;
+    return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
+HttpResult<HttpReply> HttpClient::download(HttpRequest request, const std::filesystem::path& path, std::uint64_t limit,
+                                           std::stop_token stop) {
+    request.method = "GET";
+    request.body.reset();
+    detail::Exchange exchange;
+    exchange.request = &request;
+    exchange.file = &path;
+    exchange.timeout = impl_->options.download_timeout;
+    exchange.limit = limit;
+    exchange.ca_file = &impl_->options.ca_file;
+    exchange.proxy = &impl_->options.proxy;
+    return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
+std::shared_ptr<Http> make_client(std::chrono::milliseconds timeout) { return std::make_shared<HttpClient>(timeout); }
+
+}  // namespace kavro_net::http
