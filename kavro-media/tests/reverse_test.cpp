@@ -33,7 +33,7 @@ fs::path reverse_counting() {
                              "-shortest"});
 }
 
-int index_of(const decode::Frame& f) { return static_cast<int>(std::lround((f.rgba[0] * 219.0 / 255.0) / 3.0)); }
+int frame_index(const decode::Frame& f) { return static_cast<int>(std::lround((f.rgba[0] * 219.0 / 255.0) / 3.0)); }
 
 decode::VideoReader reader_of(const fs::path& p) {
     auto r = decode::VideoReader::open(p, 4096, 4096, decode::Decoding::SoftwareOnly);
@@ -77,7 +77,7 @@ TEST(ReverseVideoFile, PlaysFramesAndSoundBackwards) {
         SCOPED_TRACE(m);
         const auto* f = reader.frame_at(m / 30.0);
         ASSERT_NE(f, nullptr);
-        EXPECT_NEAR(index_of(*f), 59 - m, 1);
+        EXPECT_NEAR(frame_index(*f), 59 - m, 1);
     }
     auto sound = audio::decode_sound_track(out, std::nullopt, 48'000, std::nullopt);
     ASSERT_TRUE(sound && *sound);

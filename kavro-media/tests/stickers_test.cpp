@@ -13,7 +13,6 @@
 #include <numeric>
 
 namespace fs = std::filesystem;
-using kavro_media::stickers::encode;
 using kavro_media::stickers::fitted;
 using kavro_media::stickers::frame_at;
 using kavro_media::stickers::read_sticker;
@@ -372,7 +371,7 @@ TEST(EncodeApng, FramesReadBackAsWrittenWithTheirRate) {
     const std::vector<std::array<std::uint8_t, 4>> colours = {
         {255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 255}, {0, 0, 0, 0}};
     std::vector<std::uint32_t> heard;
-    const auto bytes = encode(
+    const auto bytes = kavro_media::stickers::encode(
         20, 10, 25, static_cast<std::uint32_t>(colours.size()),
         [&](std::uint32_t i) { return std::optional(solid(20, 10, colours[i])); },
         [&](std::uint32_t n) { heard.push_back(n); });
@@ -390,7 +389,9 @@ TEST(EncodeApng, FramesReadBackAsWrittenWithTheirRate) {
     // The rate is clamped to 1–50 frames per second.
     for (const auto& [fps, seconds] : {std::pair{0u, 1.0}, std::pair{200u, 0.02}}) {
         SCOPED_TRACE(fps);
-        const auto two = encode(4, 4, fps, 2, [](std::uint32_t) { return std::optional(solid(4, 4, {1, 2, 3, 4})); });
+        const auto two = kavro_media::stickers::encode(4, 4, fps, 2, [](std::uint32_t) {
+            return std::optional(solid(4, 4, {1, 2, 3, 4}));
+        });
         ASSERT_TRUE(two.has_value());
         const auto read = sheet_of(*two);
         ASSERT_TRUE(read.has_value());
@@ -400,20 +401,25 @@ TEST(EncodeApng, FramesReadBackAsWrittenWithTheirRate) {
 
 TEST(EncodeApng, StopsAtTheFirstBadFrame) {
     int asked = 0;
-    const auto missing = encode(4, 4, 10, 3, [&](std::uint32_t i) -> std::optional<std::vector<std::uint8_t>> {
-        ++asked;
-        if (i == 1) return std::nullopt;
-        return solid(4, 4, {0, 0, 0, 255});
-    });
+    const auto missing =
+        kavro_media::stickers::encode(4, 4, 10, 3, [&](std::uint32_t i) -> std::optional<std::vector<std::uint8_t>> {
+            ++asked;
+            if (i == 1) return std::nullopt;
+            return solid(4, 4, {0, 0, 0, 255});
+        });
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().text, "Picture 2 couldn\u2019t be read.");
     EXPECT_EQ(asked, 2);
 
-    const auto wrong = encode(4, 4, 10, 1, [](std::uint32_t) { return std::optional(solid(4, 3, {0, 0, 0, 255})); });
+    const auto wrong = kavro_media::stickers::encode(4, 4, 10, 1, [](std::uint32_t) {
+        return std::optional(solid(4, 3, {0, 0, 0, 255}));
+    });
     ASSERT_FALSE(wrong.has_value());
     EXPECT_EQ(wrong.error().text, "Frame 1 is not 4 \u00d7 4.");
 
-    EXPECT_FALSE(encode(4, 4, 10, 0, [](std::uint32_t) { return std::optional(solid(4, 4, {})); }).has_value());
+    EXPECT_FALSE(kavro_media::stickers::encode(4, 4, 10, 0, [](std::uint32_t) {
+                     return std::optional(solid(4, 4, {}));
+                 }).has_value());
 }
 
 TEST(Fitted, CentresThePictureOnATransparentCanvas) {

@@ -19,7 +19,7 @@ std::string transition_text(const Item& c) {
     return t == nullptr ? "-" : json::to_text(*t);
 }
 
-clips::Cuts three_cuts() {
+clips::Cuts three_plain_cuts() {
     return clips::track({clips::scripted_cut(0, 2), clips::scripted_cut(2, 4), clips::scripted_cut(4, 6)});
 }
 
@@ -37,12 +37,12 @@ TEST(SetTransition, StoresTheLengthAsAPlainTenth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        const clips::Cuts in = three_cuts();
+        const clips::Cuts in = three_plain_cuts();
         auto out = tr::set_transition(in, 1, CutTransition::make("dissolve", c.length));
         ASSERT_TRUE(out);
         EXPECT_EQ(transition_text((*out)[1]), c.want);
         EXPECT_EQ(transition_text((*out)[0]), "-");
-        EXPECT_EQ(in, three_cuts());  // the list handed in is left as it was
+        EXPECT_EQ(in, three_plain_cuts());  // the list handed in is left as it was
     }
 }
 
@@ -60,13 +60,13 @@ TEST(SetTransition, RefusesTheFirstCutGapsAndNoChange) {
         bool changes;
     };
     const Case cases[] = {
-        {"first cut", three_cuts(), 0, CutTransition::make("blur", 1), false},
-        {"out of range", three_cuts(), 3, CutTransition::make("blur", 1), false},
+        {"first cut", three_plain_cuts(), 0, CutTransition::make("blur", 1), false},
+        {"out of range", three_plain_cuts(), 3, CutTransition::make("blur", 1), false},
         {"into a gap", gapped, 1, CutTransition::make("blur", 1), false},
         {"after a gap", gapped, 2, CutTransition::make("wipeDown", 1), false},
         {"clearing after a gap works", gapped, 2, std::nullopt, true},
         {"the same again", with, 1, CutTransition::make("blur", 1.04), false},
-        {"clearing nothing", three_cuts(), 1, std::nullopt, false},
+        {"clearing nothing", three_plain_cuts(), 1, std::nullopt, false},
         {"unknown type clears", with, 1, CutTransition::make("sparkle", 1), true},
         {"library shader", with, 1, CutTransition::make("lab:ripple_2", 1), true},
     };
