@@ -2,6 +2,8 @@
 // addresses a download may come from.
 #include "kavro_net/update.h"
 
+#include "update/text.h"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -9,8 +11,8 @@
 namespace kavro_net::update {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using detail::is_ascii_digit;
+using detail::is_ascii_letter;
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string lowered(std::string_view text) {
     std::string out(text);

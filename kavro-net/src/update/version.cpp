@@ -2,12 +2,15 @@
 // everything and is never newer, so a bad feed can neither force nor block an update.
 #include "kavro_net/update.h"
 
+#include "update/text.h"
+
 #include <cstdlib>
 
 namespace kavro_net::update {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using detail::trim_space;
+constexpr auto is_digit = detail::is_ascii_digit;
 bool is_ident_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.';
 }
@@ -22,13 +25,6 @@ bool all_digits(std::string_view s) {
         if (!is_digit(c)) return false;
     }
     return true;
-}
-
-std::string_view trim_space(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 // Digits read as a 64-bit float, as the feed's own tools compare them (a long run loses precision, not order).
