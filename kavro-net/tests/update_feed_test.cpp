@@ -62,7 +62,8 @@ std::string manifest(std::string_view version, std::string_view url = "files/Kav
 
 // A loopback feed at /feed serving one manifest and whatever signature file the test gives.
 struct Feed {
-    TestServer server{Scheme::Https};
+    explicit Feed(Scheme scheme = Scheme::Https) : server(scheme) {}
+    TestServer server;
     HttpClient client{HttpOptions{.timeout = 20s, .ca_file = server.ca_file()}};
 
     void serve(const std::string& body, std::optional<std::string> signature) {
@@ -137,6 +138,14 @@ TEST(UpdateFeed, SignaturesThatDoNotHoldAreRefused) {
     }
 }
 
+TEST(UpdateFeed, OnlyTheBuildsOwnKeyVerifiesWithIt) {
+    // Whether this build holds a release key or none, a manifest signed by a key made here never passes with it.
+    const SigningKey key;
+    const auto body = manifest("1.3.0");
+    EXPECT_FALSE(update::verify_manifest(body, key.sign(body), update::release_key()));
+    EXPECT_TRUE(update::verify_manifest(body, key.sign(body), key.public_text()));
+}
+
 TEST(UpdateFeed, FeedFailuresKeepTheirKind) {
     const SigningKey key;
     Feed feed;
@@ -148,7 +157,8 @@ TEST(UpdateFeed, FeedFailuresKeepTheirKind) {
 
 TEST(UpdateFeed, HugeManifestIsRefusedBeforeItsSignatureIsFetched) {
     const SigningKey key;
-    Feed feed;
+    // Plain HTTP: the refusal is the same, without encrypting 64 MB on the way.
+    Feed feed(Scheme::Http);
     const std::string huge(100u << 20, ' ');
     feed.serve(huge, std::string("not looked at"));
     const auto fetched = feed.fetch(key.public_text());

@@ -132,6 +132,9 @@ inline constexpr std::size_t MANIFEST_LIMIT = std::size_t{1} << 20;
 /// Whether `sig_text` (base64 of 64 bytes, whitespace around it ignored) is the Ed25519 signature of the body by
 /// `key` (base64 of the 44-byte SubjectPublicKeyInfo of an Ed25519 key).
 [[nodiscard]] bool verify_manifest(std::string_view body, std::string_view sig_text, std::string_view key);
+/// The public key release manifests are signed with, in the form `verify_manifest` takes: the build setting
+/// `KAVRO_UPDATE_KEY`. Empty in a build made without one, so no manifest verifies.
+[[nodiscard]] std::string_view release_key();
 /// Fetches "{base}/{name}?t={t}" and its signature file, and gives the manifest's bytes once the signature holds.
 [[nodiscard]] tl::expected<std::string, FetchError> fetch_signed(std::string_view base, std::string_view name,
                                                                  const Fetch& fetch, std::string_view key,

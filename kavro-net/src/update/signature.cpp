@@ -50,6 +50,8 @@ std::optional<std::string> decode_base64(std::string_view text) {
 
 }  // namespace
 
+std::string_view release_key() { return KAVRO_UPDATE_KEY; }
+
 std::string sig_name(std::string_view name, std::string_view body) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
