@@ -18,17 +18,47 @@
 
 namespace kavro_os::process {
 
-bool spawn_detached(const std::vector<std::string>& argv) {
-    if (argv.empty()) {
-        return false;
-    }
-    // Everything the children need is prepared before fork: after it only async-signal-safe calls are made.
+namespace {
+
+// The argument vector exec takes, pointing into `argv`: made before fork, since after it only async-signal-safe
+// calls are made.
+std::vector<char*> exec_args(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
+    return args;
+}
+
+// In a forked child, after its standard handles are set: the program. When exec fails, one byte on `ready` tells
+// the parent so (a successful exec closes it unwritten).
+[[noreturn]] void exec_or_say(char* const* args, int ready) {
+    ::execvp(args[0], args);
+    const char failed = 1;
+    [[maybe_unused]] auto n = ::write(ready, &failed, 1);
+    ::_exit(127);
+}
+
+// In a forked child: the program with its standard handles on /dev/null.
+[[noreturn]] void exec_quietly(char* const* args, int ready) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    exec_or_say(args, ready);
+}
+
+}  // namespace
+
+bool spawn_detached(const std::vector<std::string>& argv) {
+    if (argv.empty()) {
+        return false;
+    }
+    const std::vector<char*> args = exec_args(argv);
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         return false;
@@ -47,16 +77,7 @@ bool spawn_detached(const std::vector<std::string>& argv) {
         if (grandchild != 0) {
             ::_exit(grandchild < 0 ? 1 : 0);
         }
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execvp(args[0], args.data());
-        const char failed = 1;
-        [[maybe_unused]] auto n = ::write(ready[1], &failed, 1);
-        ::_exit(127);
+        exec_quietly(args.data(), ready[1]);
     }
     ::close(ready[1]);
     int status = 0;
@@ -71,12 +92,7 @@ Bounded run_bounded(const std::vector<std::string>& argv, unsigned seconds) {
     if (argv.empty()) {
         return {};
     }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
+    const std::vector<char*> args = exec_args(argv);
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) {
         return {};
@@ -97,16 +113,7 @@ Bounded run_bounded(const std::vector<std::string>& argv, unsigned seconds) {
             ::_exit(126);
         }
         if (grandchild == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                ::dup2(null, 0);
-                ::dup2(null, 1);
-                ::dup2(null, 2);
-            }
-            ::execvp(args[0], args.data());
-            const char failed = 1;
-            [[maybe_unused]] auto n = ::write(ready[1], &failed, 1);
-            ::_exit(127);
+            exec_quietly(args.data(), ready[1]);
         }
         ::signal(SIGALRM, SIG_DFL);
         sigset_t alarm_only;
@@ -142,12 +149,7 @@ std::optional<Output> run_output(const std::vector<std::string>& argv, std::size
     if (argv.empty()) {
         return std::nullopt;
     }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
+    const std::vector<char*> args = exec_args(argv);
     int out[2];
     int ready[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -171,10 +173,7 @@ std::optional<Output> run_output(const std::vector<std::string>& argv, std::size
             ::dup2(null, 0);
         }
         ::dup2(out[1], 1);
-        ::execvp(args[0], args.data());
-        const char failed = 1;
-        [[maybe_unused]] auto n = ::write(ready[1], &failed, 1);
-        ::_exit(127);
+        exec_or_say(args.data(), ready[1]);
     }
     ::close(out[1]);
     ::close(ready[1]);
