@@ -245,7 +245,7 @@ TEST_F(AllMedia, LinkedMediaAreCopiedInOnAJob) {
     settings.link_media = true;
     prefs::set_edit_settings(app->prefs(), settings);
     app->set_dialogs(Dialogs::canned({clip}, std::nullopt));
-    click("Choose files\u2026");
+    click("Import files \u2014 or drag and drop them here");
     step();
     // Onto the main track as well, so the copy reaches the cut.
     state().add_read(app->read_one(clip), true, 3);

@@ -49,7 +49,7 @@ class BinPanel : public support::AppFrames {
         ASSERT_NE(app->editor(), nullptr);
         state = app->editor();
         step();
-        click("Choose files\u2026");
+        click("Import files \u2014 or drag and drop them here");
         step();
         step();
     }
@@ -162,6 +162,46 @@ class BinPanel : public support::AppFrames {
 };
 
 }  // namespace
+
+TEST_F(BinPanel, AnEmptyBinsStartCardOpensEachWayIn) {
+    start_on_store(data, app::Dialogs::canned({clip}, std::nullopt));
+    click("New empty project");
+    ASSERT_NE(app->editor(), nullptr);
+    state = app->editor();
+    step();
+    ASSERT_NE(node("Import files \u2014 or drag and drop them here"), nullptr) << "the drop zone";
+    struct Case {
+        const char* shortcut;
+        std::uint8_t view;  // the media view it opens
+        const char* said;   // what it says instead, when its service is not in this build
+    };
+    const Case cases[] = {
+        {"Stock library", 3, nullptr},
+        {"From a link", 5, nullptr},
+        {"Favourites", 1, nullptr},
+        {"Yours", 4, nullptr},
+        {"Record voice", 6, "Recording a voiceover isn't available in this version of Kavro yet."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortcut);
+        state->media_view = 6;
+        step();
+        click(c.shortcut);
+        step();
+        EXPECT_EQ(state->media_view, c.view);
+        if (c.said != nullptr) {
+            EXPECT_TRUE(toasted(c.said)) << ::testing::PrintToString(toast_texts());
+        }
+    }
+    // The drop zone asks for files, which land in the bin.
+    state->media_view = 6;
+    step();
+    click("Import files \u2014 or drag and drop them here");
+    step();
+    step();
+    EXPECT_EQ(state->bin_items().size(), 1u) << ::testing::PrintToString(toast_texts());
+    EXPECT_EQ(node("Stock library"), nullptr) << "a bin with media shows it instead of the start card";
+}
 
 TEST_F(BinPanel, ImportedMediaIsListedFilteredSortedPlacedFoldedRemovedAndDeleted) {
     open_with({clip, picture, song});

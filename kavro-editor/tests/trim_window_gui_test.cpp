@@ -1,10 +1,13 @@
 // The trim window driven headlessly through the whole application: the thumbnails strip read on its job, In and
 // Out dragged by their handles, Confirm as one undo step, Cancel and Escape changing nothing, and a clip whose file
-// is gone still trimmed over an empty strip.
+// is gone still trimmed over an empty strip; "Save as new clip" cutting the span into a clip of the media bin on a
+// job, the timeline left as it was.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -12,11 +15,16 @@
 #include <string>
 
 #include "editor_fixture.h"
+#include "kavro_core/bin_folders.h"
+#include "kavro_core/format.h"
+#include "kavro_core/media_files.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/span_save.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_media/probe.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
@@ -122,6 +130,15 @@ class TrimGui : public ::testing::Test {
         frame();
     }
     [[nodiscard]] const trim_cw::TrimSpan& span() const { return state->details_ui.trim.open->span; }
+    [[nodiscard]] std::vector<std::string> toasts() const {
+        std::vector<std::string> out;
+        for (const auto& t : app->toasts()) out.push_back(t.text);
+        return out;
+    }
+    [[nodiscard]] bool toasted(std::string_view text) const {
+        const auto all = toasts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
     [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
     [[nodiscard]] const kavro_core::model::Item& cut(std::size_t i) const { return state->doc.project.items[i]; }
 };
@@ -223,6 +240,79 @@ TEST_F(TrimGui, SpansTheClipCannotPlayAreRefused) {
     click("Confirm");
     EXPECT_TRUE(state->details_ui.trim.open);
     EXPECT_TRUE(state->doc.project.items == items);
+}
+
+TEST_F(TrimGui, SaveAsNewClipPutsTheSpanInTheBinAndLeavesTheTimeline) {
+    const auto items = state->doc.project.items;
+    const std::size_t bin_before = kavro_core::bin_folders::media_list(state->doc.project.extra).size();
+    open();
+    drag("Trim Out handle", 120);
+    const double in_s = span().in_s;
+    const double out_s = span().out_s;
+    ASSERT_GT(out_s - in_s, 2.5);
+    click("Save as new clip");
+    // The cut runs on a job of its own; the window waits for it.
+    if (state->details_ui.trim.open && state->details_ui.trim.open->saving) {
+        state->details_ui.trim.open->saving->finish();
+    }
+    frames(2);
+    EXPECT_FALSE(state->details_ui.trim.open) << "the window closes once the clip is in the bin";
+    EXPECT_TRUE(state->doc.project.items == items) << "the timeline is left as it was";
+
+    auto bin = kavro_core::bin_folders::media_list(state->doc.project.extra);
+    ASSERT_EQ(bin.size(), bin_before + 1);
+    const auto visual = kavro_core::model::read_visual(std::move(bin.front()));
+    ASSERT_TRUE(visual);
+    EXPECT_EQ(visual->kind, "video");
+    const std::string name = fmt::format("clip {}–{}", kavro_core::format::format_timecode(in_s),
+                                         kavro_core::format::format_timecode(out_s));
+    EXPECT_EQ(kavro_core::json::str_of(visual->extra, "creatorName"), name);
+    EXPECT_TRUE(toasted(fmt::format("Saved \"{}\" as a new clip in the media bin.", name)))
+        << ::testing::PrintToString(toasts());
+    const auto file = kavro_core::media_files::local_file(state->doc.folder, *visual);
+    ASSERT_TRUE(file && fs::is_regular_file(*file));
+    // The new clip plays the span: the frames copied from the key frame before In lie before its start.
+    const auto facts = kavro_media::probe::probe(*file);
+    ASSERT_TRUE(facts);
+    ASSERT_TRUE(facts->duration);
+    EXPECT_NEAR(*facts->duration, out_s - in_s, 0.15);
+}
+
+TEST_F(TrimGui, SaveAsNewClipRefusalsAreSaidAndLeaveNoFile) {
+    const auto listing = [this] {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(media)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = listing();
+    // Too short a span: said at once, nothing started.
+    open();
+    drag("Trim Out handle", -160);
+    ASSERT_LT(span().out_s - span().in_s, kavro_media::trim::SHORTEST_SECONDS);
+    ASSERT_GT(span().out_s - span().in_s, trim_cw::TRIM_MIN_SPAN);
+    click("Save as new clip");
+    EXPECT_TRUE(state->details_ui.trim.open);
+    EXPECT_FALSE(state->details_ui.trim.open->saving);
+    EXPECT_TRUE(toasted(editor::span_save::failure_sentence(kavro_media::trim::TrimError::TooShort)))
+        << ::testing::PrintToString(toasts());
+    click("Cancel");
+
+    // A cut stopped before it began says nothing and leaves nothing.
+    const auto ask = editor::span_save::save_ask(*state, editor::details::Cut{0}, trim_cw::TrimSpan{1, 3, 6, 2});
+    ASSERT_TRUE(ask) << ask.error();
+    const std::atomic<bool> stopped{true};
+    const auto cut = editor::span_save::saved_clip(*ask, stopped, nullptr);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message, "");
+    EXPECT_EQ(listing(), before);
+
+    // A clip whose file is gone cannot be cut.
+    fs::remove(media / "clip.mp4");
+    open();
+    click("Save as new clip");
+    EXPECT_TRUE(toasted(editor::span_save::SAVE_NO_FILE)) << ::testing::PrintToString(toasts());
+    EXPECT_FALSE(state->details_ui.trim.open->saving);
 }
 
 }  // namespace

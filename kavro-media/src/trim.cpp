@@ -78,11 +78,13 @@ tl::expected<OutputPtr, TrimError> open_output(const fs::path& temporary, const 
 struct Window {
     std::int64_t end_ticks = 0;     ///< input stream ticks: packets from here on are past the window
     std::int64_t offset_ticks = 0;  ///< output stream ticks taken off every time
+    std::int64_t start_ticks = 0;   ///< input stream ticks of the window's start
 };
 
 // Copies the stream's packets from the seek point until the window's end; true when at least one was written.
 tl::expected<bool, TrimError> copy_packets(AVFormatContext* input, int index, AVFormatContext* output,
-                                           const Window& window, const std::atomic<bool>& cancel) {
+                                           const Window& window, const std::atomic<bool>& cancel,
+                                           std::atomic<float>* progress) {
     PacketPtr packet(av_packet_alloc());
     if (!packet) return Failed(TrimError::CannotCopy);
     const AVRational in_base = input->streams[index]->time_base;
@@ -118,6 +120,11 @@ tl::expected<bool, TrimError> copy_packets(AVFormatContext* input, int index, AV
         // The muxer takes the packet's reference, success or not.
         if (av_interleaved_write_frame(output, &p) < 0) return Failed(TrimError::CannotCopy);
         written = true;
+        if (progress != nullptr && window.end_ticks > window.start_ticks) {
+            const double share = static_cast<double>(t - window.start_ticks) /
+                                 static_cast<double>(window.end_ticks - window.start_ticks);
+            progress->store(static_cast<float>(std::clamp(share, 0.0, 1.0)));
+        }
     }
     return written;
 }
@@ -139,7 +146,8 @@ std::string_view code_of(TrimError error) {
 }
 
 tl::expected<Trimmed, TrimError> trim_clip(const TrimSource& source, const fs::path& output,
-                                           const std::atomic<bool>& cancel, double start, double end) {
+                                           const std::atomic<bool>& cancel, double start, double end,
+                                           std::atomic<float>* progress) {
     if (cancel.load()) return Failed(TrimError::Aborted);
     probe::init();
     auto opened = open_source(source);
@@ -154,6 +162,7 @@ tl::expected<Trimmed, TrimError> trim_clip(const TrimSource& source, const fs::p
     if (!(e - s >= SHORTEST_SECONDS)) return Failed(TrimError::TooShort);
     Window window;
     window.end_ticks = ticks(e, stream.time_base);
+    window.start_ticks = ticks(s, stream.time_base);
 
     const auto seek_us = static_cast<std::int64_t>(s * 1'000'000);
     if (avformat_seek_file(input, -1, INT64_MIN, seek_us, seek_us, 0) < 0) return Failed(TrimError::Unreadable);
@@ -169,7 +178,7 @@ tl::expected<Trimmed, TrimError> trim_clip(const TrimSource& source, const fs::p
     if (!muxer) return fail(muxer.error());
     window.offset_ticks = ticks(s, (*muxer)->streams[0]->time_base);
 
-    const auto copied = copy_packets(input, opened->stream, muxer->get(), window, cancel);
+    const auto copied = copy_packets(input, opened->stream, muxer->get(), window, cancel, progress);
     if (!copied) return fail(copied.error());
     if (!*copied) return fail(TrimError::Unreadable);
     if (av_write_trailer(muxer->get()) < 0) return fail(TrimError::CannotCopy);

@@ -114,8 +114,12 @@ TEST(TrimClip, CopiesTheSourcePacketsFromTheKeyFrameBeforeTheWindowToItsEnd) {
         SCOPED_TRACE(testing::Message() << c.start << "–" << c.end);
         const fs::path dir = fresh("trim-window");
         const fs::path out = dir / "clip.mp4";
-        const auto trimmed = trim_clip(TrimFile{source}, out, media_test::NOT_CANCELLED, c.start, c.end);
+        std::atomic<float> progress{-1};
+        const auto trimmed = trim_clip(TrimFile{source}, out, media_test::NOT_CANCELLED, c.start, c.end, &progress);
         ASSERT_TRUE(trimmed) << code_of(trimmed.error());
+        // The last packet copied is decoded a few frames before the window's end.
+        EXPECT_GT(progress.load(), 0.8f);
+        EXPECT_LE(progress.load(), 1.0f);
         EXPECT_DOUBLE_EQ(trimmed->start, c.cut_start);
         EXPECT_NEAR(trimmed->end, c.cut_end, 0.05);
         EXPECT_EQ(trimmed->bytes, fs::file_size(out));

@@ -46,7 +46,9 @@ inline constexpr double SHORTEST_SECONDS = 0.5;
 /// seconds, packets unchanged and the sound left out. The copy starts at the key frame at or before `start`, so its
 /// first frames may carry negative times. Nothing is left at `output` when it fails, and no temporary file either
 /// unless the final rename fails. Blocks the calling thread; `cancel` is read at the start and before each packet.
+/// `progress`, when given, is set after each packet written to the share of the window copied so far (0 to 1).
 [[nodiscard]] tl::expected<Trimmed, TrimError> trim_clip(const TrimSource& source, const std::filesystem::path& output,
-                                                         const std::atomic<bool>& cancel, double start, double end);
+                                                         const std::atomic<bool>& cancel, double start, double end,
+                                                         std::atomic<float>* progress = nullptr);
 
 }  // namespace kavro_media::trim

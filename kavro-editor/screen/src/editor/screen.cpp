@@ -93,20 +93,36 @@ void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::s
     text(ui, widgets::CENTER, words, 400, ed.text_muted, area.center_x(), area.center_y(), 12);
 }
 
-// The Import view: the two ways to bring files in besides dropping them.
-void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area) {
-    const float cx = area.center_x();
-    const float cy = area.center_y();
-    text(ui, widgets::CENTER, "Bring in pictures, videos and sounds", 590, ed.text_strong, cx, cy - 44, 13);
-    text(ui, widgets::CENTER, "or drop them anywhere on the editor", 400, ed.text_muted, cx, cy - 24, 11.5f);
-    if (btn_primary_named(ui, ed, {cx - 80, cy, cx + 80, cy + 30}, "Choose files…", "Choose files…", "upload",
-                          "ed-import-files")
-            .clicked) {
-        host.project.import_dialog();
-    }
-    if (btn(ui, ed, {cx - 80, cy + 38, cx + 80, cy + 68}, "Import a folder", "folder-input", "ed-import-folder")
-            .clicked) {
-        host.project.import_folder();
+// An empty bin's start card, kept off the panel's right and bottom edges, and what its answer opens: the import
+// dialog or folder import, the library, link, favourites or brand kit view, or the voiceover recorder.
+void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area,
+                 EditorState& state) {
+    const ui::Rect card{area.min_x + 10, area.min_y + 10, area.max_x - 10, area.max_y - 10};
+    const auto answer = bin_panel::empty_bin(ui, ed, card);
+    if (!answer) return;
+    using bin_panel::StartAnswer;
+    switch (*answer) {
+        case StartAnswer::DropZone:
+            host.project.import_dialog();
+            break;
+        case StartAnswer::ImportFolder:
+            host.project.import_folder();
+            break;
+        case StartAnswer::StockLibrary:
+            state.media_view = 3;
+            break;
+        case StartAnswer::FromLink:
+            state.media_view = 5;
+            break;
+        case StartAnswer::RecordVoice:
+            state.toggle_recorder();
+            break;
+        case StartAnswer::Favourites:
+            state.media_view = 1;
+            break;
+        case StartAnswer::Yours:
+            state.media_view = 4;
+            break;
     }
 }
 
@@ -197,7 +213,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     if (state.left_tab == 0) {
         const ui::Rect content = media_tab(ui, ed, left, state);
         if (state.media_view == 6 && bin_panel::bin_is_empty(state)) {
-            import_view(host, ui, ed, content);
+            import_view(host, ui, ed, content, state);
         } else if (state.media_view == 6) {
             bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
         } else if (state.media_view == 4) {

@@ -15,6 +15,8 @@
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/compound_clips.h"
 #include "kavro_editor/editor/demos.h"
+#include "kavro_editor/editor/details/crop_window.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/details/trim_window.h"

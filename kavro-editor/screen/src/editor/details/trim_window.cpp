@@ -5,6 +5,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <string>
 
 #include "kavro_core/format.h"
@@ -26,6 +28,41 @@ void free_trim_textures(kavro_os::window::Context& window, TrimWin& win) {
         if (t) window.free_texture(t->id);
         t.reset();
     }
+}
+
+// The "Save as new clip" row: the button, or while the cut runs its share with Stop. True when a clip landed in the
+// bin (the window closes).
+bool save_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, Session& session, TrimWin& win) {
+    if (win.saving) {
+        if (const auto landed = win.saving->poll(session)) {
+            win.saving.reset();
+            if (*landed) return true;
+        }
+    }
+    if (win.saving) {
+        const float share = std::clamp(win.saving->progress(), 0.0f, 1.0f);
+        const std::string text = fmt::format("Saving the new clip… {} %", static_cast<int>(std::lround(share * 100)));
+        view::text(ui, widgets::LEFT_CENTER, text, 400, ed.text, row.min_x, row.center_y(), 12);
+        widgets::readable(ui, {row.min_x, row.min_y, row.min_x + 200, row.max_y}, text);
+        const ui::Rect bar{row.min_x + 200, row.center_y() - 3, row.max_x - 90, row.center_y() + 3};
+        ui::fill_rect(ui, bar, ed.field, 3);
+        ui::fill_rect(ui, {bar.min_x, bar.min_y, bar.min_x + bar.width() * share, bar.max_y}, ed.accent, 3);
+        ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+        if (view::btn(ui, ed, {row.max_x - 80, row.min_y, row.max_x, row.max_y}, "Stop", std::nullopt,
+                      "ed-trim-save-stop")
+                .clicked) {
+            win.saving->cancel();
+        }
+        return false;
+    }
+    if (view::btn(ui, ed, {row.min_x, row.min_y, row.min_x + 150, row.max_y}, "Save as new clip", std::nullopt,
+                  "ed-trim-save")
+            .clicked) {
+        auto saving = std::make_unique<span_save::Saving>();
+        saving->wake = ui.gui().window().waker();
+        if (saving->start(session, win.target, win.span)) win.saving = std::move(saving);
+    }
+    return false;
 }
 
 // Starts the job on the first frame (so that it can wake the window) and uploads what arrived since.
@@ -138,6 +175,11 @@ void trim_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
                    ed.text_muted, card.min_x + 24, strip.max_y + 52, 11.5f);
     }
     const float by = card.max_y - 46;
+    if (save_row(area, ed, {card.min_x + 24, by, card.max_x - 220, by + 30}, session, win)) {
+        ui::end_floating();
+        free_trim_textures(window, win);
+        return;
+    }
     const bool cancel =
         view::btn(area, ed, {card.max_x - 196, by, card.max_x - 116, by + 30}, "Cancel", std::nullopt, "ed-trim-cancel")
             .clicked;

@@ -1,13 +1,16 @@
 #pragma once
 // The trim window: a modal card over the editor with a strip of thumbnails of the clip's whole source, In and Out
 // handles dragged over it, and Cancel and Confirm. The thumbnails are read on a job and shown as they arrive.
-// Nothing changes in the project before Confirm, which is one undoable step (clip_windows.h).
+// Nothing changes in the project before Confirm, which is one undoable step (clip_windows.h). "Save as new clip"
+// cuts the span into a clip of its own in the media bin instead, on a job with its progress and Stop (span_save.h),
+// and leaves the timeline as it is.
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "kavro_editor/editor/clip_windows.h"
+#include "kavro_editor/editor/span_save.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -33,6 +36,8 @@ struct TrimWin {
     /// The strip's textures by place; none where no picture arrived (yet).
     std::vector<std::optional<ui::Texture>> textures = std::vector<std::optional<ui::Texture>>(TRIM_STRIP_THUMBS);
     std::optional<TrimHandle> drag;
+    /// "Save as new clip": the span being cut into the bin; none before it was asked for.
+    std::unique_ptr<span_save::Saving> saving;
 };
 
 /// What the editor keeps of the trim window: the one open, and textures of a replaced one still to free.
