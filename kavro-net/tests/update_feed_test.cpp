@@ -1,5 +1,6 @@
 #include "kavro_net/update.h"
 #include "kavro_net_testing/test_server.h"
+#include "kavro_os/system_words.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -188,7 +189,7 @@ TEST(UpdateFeed, SignedManifestsThatFailTheirChecksAreRefusedWithTheirSentence) 
          "{\"version\":\"1.3.0\",\"files\":[{\"arch\":\"universal\"},{\"arch\":\"x64\",\"url\":\"a.zip\",\"sha512\":"
          "\"" +
              SHA + "\",\"size\":1}]}",
-         "The update file names an unknown Mac."},
+         kavro_os::words::UPDATE_UNKNOWN_MACHINE.data()},
         {"short sha512", "{\"version\":\"1.3.0\",\"files\":[{\"arch\":\"x64\",\"sha512\":\"abc\",\"size\":1}]}",
          "The update file has no sha512 for a download."},
         {"sha512 with a space",

@@ -2,6 +2,7 @@
 // sentence, so nothing partial is ever handed on.
 #include "kavro_core/json.h"
 #include "kavro_net/update.h"
+#include "kavro_os/system_words.h"
 
 #include "update/text.h"
 
@@ -58,7 +59,7 @@ tl::expected<MacFile, std::string> read_file(const json::value& entry, const std
     const auto* object = entry.if_object();
     const auto* arch = object ? object->if_contains("arch") : nullptr;
     if (!arch || !arch->is_string() || (arch->get_string() != "x64" && arch->get_string() != "arm64")) {
-        return tl::make_unexpected(std::string("The update file names an unknown Mac."));
+        return tl::make_unexpected(std::string(kavro_os::words::UPDATE_UNKNOWN_MACHINE));
     }
     const auto* sha = object->if_contains("sha512");
     if (!sha || !sha->is_string() || !sha512_text_ok(sha->get_string())) {

@@ -17,12 +17,15 @@ inline constexpr std::string_view SHARED_FOLDER_HINT =
     "Pick a folder in iCloud Drive or Dropbox to share them with your other computers.";
 /// A HEIC picture that could not be turned into one the program reads.
 inline constexpr std::string_view HEIC_UNREAD = "HEIC pictures are read on a Mac \u2014 export it as JPEG first";
+/// An update manifest whose download names a kind of computer the program does not know.
+inline constexpr std::string_view UPDATE_UNKNOWN_MACHINE = "The update file names an unknown Mac.";
 #else
 inline constexpr std::string_view REVEAL = "Show in Files";
 inline constexpr std::string_view SYSTEM_OUTPUT = "The system's choice";
 inline constexpr std::string_view SHARED_FOLDER_HINT =
     "Pick a synced folder (Dropbox, Nextcloud or another) to share them with your other computers.";
 inline constexpr std::string_view HEIC_UNREAD = "HEIC pictures can't be read here \u2014 export it as JPEG first";
+inline constexpr std::string_view UPDATE_UNKNOWN_MACHINE = "The update file names an unknown kind of computer.";
 #endif
 
 }  // namespace kavro_os::words
