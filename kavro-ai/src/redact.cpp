@@ -38,17 +38,6 @@ bool continues_word(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
 }
 
-std::string replace_every(std::string_view text, std::string_view what, std::string_view with) {
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t hit = text.find(what); hit != std::string_view::npos; hit = text.find(what, at)) {
-        out.append(text.substr(at, hit - at)).append(with);
-        at = hit + what.size();
-    }
-    out.append(text.substr(at));
-    return out;
-}
-
 }  // namespace
 
 std::string redact_secrets(std::string_view text) {
@@ -62,7 +51,8 @@ std::string redact_secrets(std::string_view text) {
 std::string redact_for_agent(std::string_view text, const std::vector<std::string>& private_texts) {
     std::string masked = kavro_core::utf8::lossy(text);
     for (const auto& secret : private_texts) {
-        if (kavro_core::text::utf16_length(secret) >= 8) masked = replace_every(masked, secret, HIDDEN);
+        if (kavro_core::text::utf16_length(secret) >= 8)
+            masked = kavro_core::text::replace_every(masked, secret, HIDDEN);
     }
     masked = redact_secrets(masked);
     std::string out;

@@ -79,17 +79,6 @@ std::optional<std::string> page_path(std::string_view text) {
     return first_chars(path, 200);
 }
 
-std::string replace_all(std::string_view text, std::string_view what, std::string_view with) {
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, from)) {
-        out.append(text.substr(from, at - from)).append(with);
-        from = at + what.size();
-    }
-    out.append(text.substr(from));
-    return out;
-}
-
 std::optional<std::string> string_of(const json::Object& o, std::string_view key) {
     const auto* v = o.if_contains(key);
     if (v == nullptr || !v->is_string()) {
@@ -105,7 +94,8 @@ CrashReport crash_record(CrashKind kind, std::string_view reason, std::optional<
                          const CrashFacts& facts) {
     CrashReport r;
     if (const std::string_view d = detail ? text::trim_ascii(*detail) : std::string_view(); !d.empty()) {
-        const std::string text = facts.home && !facts.home->empty() ? replace_all(d, *facts.home, "~") : std::string(d);
+        const std::string text =
+            facts.home && !facts.home->empty() ? kavro_core::text::replace_every(d, *facts.home, "~") : std::string(d);
         r.detail = first_chars(text, 1200);
     }
     r.at = utc::rfc3339_ms(facts.now);

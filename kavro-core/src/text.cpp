@@ -127,4 +127,16 @@ bool is_font_family_name(std::string_view s) {
     return true;
 }
 
+std::string replace_every(std::string_view text, std::string_view what, std::string_view with) {
+    if (what.empty()) return std::string(text);
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t hit = text.find(what); hit != std::string_view::npos; hit = text.find(what, at)) {
+        out.append(text.substr(at, hit - at)).append(with);
+        at = hit + what.size();
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
 }  // namespace kavro_core::text

@@ -46,4 +46,7 @@ namespace kavro_core::text {
 /// made only of letters, digits, spaces, apostrophes, ampersands, dots and hyphens ("Noto Sans", "M+ 1p" is not).
 [[nodiscard]] bool is_font_family_name(std::string_view s);
 
+/// The text with every occurrence of `what` (not empty) replaced by `with`, left to right, none overlapping.
+[[nodiscard]] std::string replace_every(std::string_view text, std::string_view what, std::string_view with);
+
 }  // namespace kavro_core::text
