@@ -113,3 +113,26 @@ TEST(SecretStores, WithoutAKeyringItemsAreKeptForTheSessionOnly) {
     EXPECT_EQ(item.store->load(), "session key");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
+
+TEST(SecretStores, AnItemOpenedLaterIsOpenedOnceOnItsFirstUse) {
+    auto secrets = std::make_shared<FakeSecrets>();
+    int opened = 0;
+    kavro_net::store::LaterStore later([&] {
+        ++opened;
+        return kavro_net::store::open_secret_item(true, secrets, "Kavro", "keys");
+    });
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(later.load());
+    EXPECT_TRUE(later.save("k"));
+    EXPECT_EQ(later.load(), "k");
+    EXPECT_EQ(later.keeping(), Keeping::Keyring);
+    EXPECT_EQ(opened, 1);
+    later.forget();
+    EXPECT_TRUE(secrets->items.empty());
+
+    // An opener that gives no store leaves the item in memory for this run.
+    kavro_net::store::LaterStore none([] { return kavro_net::store::SecretItem{nullptr, Keeping::Keyring}; });
+    EXPECT_TRUE(none.save("m"));
+    EXPECT_EQ(none.load(), "m");
+    EXPECT_EQ(none.keeping(), Keeping::SessionOnly);
+}

@@ -9,6 +9,7 @@
 
 #include "detail/overloaded.h"
 #include "kavro_core/utc.h"
+#include "kavro_editor/account/secrets.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
@@ -94,7 +95,11 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       jobs_(jobs),
       cloud_(services::no_cloud()),
       sheets_(std::make_unique<account::SettingsSheet>()),
-      updates_(services::no_updates()) {}
+      updates_(services::no_updates()) {
+    net_.http = std::make_shared<kavro_net::http::HttpClient>(kavro_net::http::HttpOptions{});
+    net_.keys_item = account::secret_store("keys");
+    net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);
+}
 
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
     : AppParts(std::move(folders), ctx, jobs, std::move(store)) {

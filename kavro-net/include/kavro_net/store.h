@@ -2,6 +2,7 @@
 // that the session, the service keys and the tests share the same stores.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +92,26 @@ struct SecretItem {
 /// so that secrets still work for this run and are never written to a file in the clear. Asks the session bus:
 /// call it once at start-up, off the UI thread's frames.
 [[nodiscard]] SecretItem open_secret_item(const std::string& service, const std::string& account);
+
+/// A secret item opened on its first use rather than when it is made: the program builds its stores at start-up
+/// without asking the session bus during its first frames. Safe to share between threads.
+class LaterStore final : public SessionStore {
+  public:
+    explicit LaterStore(std::function<SecretItem()> open) : open_(std::move(open)) {}
+
+    [[nodiscard]] std::optional<std::string> load() override;
+    [[nodiscard]] bool save(std::string_view bytes) override;
+    void forget() override;
+    /// Where the item is kept (opens it when that was not done yet).
+    [[nodiscard]] Keeping keeping();
+
+  private:
+    SessionStore& opened();
+
+    std::function<SecretItem()> open_;
+    std::once_flag once_;
+    SecretItem item_;
+};
 
 /// The same decision with the probe and the keyring given, for callers that already hold them.
 [[nodiscard]] SecretItem open_secret_item(bool keyring_answers, std::shared_ptr<kavro_os::secrets::Secrets> secrets,

@@ -87,4 +87,25 @@ SecretItem open_secret_item(const std::string& service, const std::string& accou
                             account);
 }
 
+SessionStore& LaterStore::opened() {
+    std::call_once(once_, [this] {
+        item_ = open_();
+        if (!item_.store) {
+            item_ = {std::make_shared<MemoryStore>(), Keeping::SessionOnly};
+        }
+    });
+    return *item_.store;
+}
+
+std::optional<std::string> LaterStore::load() { return opened().load(); }
+
+bool LaterStore::save(std::string_view bytes) { return opened().save(bytes); }
+
+void LaterStore::forget() { opened().forget(); }
+
+Keeping LaterStore::keeping() {
+    opened();
+    return item_.keeping;
+}
+
 }  // namespace kavro_net::store

@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/editor_ptr.h"
+#include "kavro_editor/editor/network.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/templates/model.h"
@@ -168,6 +169,8 @@ class AppParts : public PageServices {
     std::optional<std::chrono::milliseconds> first_frame_;
     std::optional<std::chrono::milliseconds> first_page_after_;
     Dialogs dialogs_;
+    /// The one web transport and the user's own service keys, shared by every service client.
+    editor::Network net_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
     /// The opening under way, what it read and the editor being built from that.
     EditorOpening opening_;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_editor/editor/network.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/ui.h"
@@ -81,6 +82,7 @@ struct Services {
     services::Sheets& sheets;
     OpenProject& project;
     ui::Gui& gui;
+    Network& net;
 };
 
 }  // namespace kavro_editor::editor
