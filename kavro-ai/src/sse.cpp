@@ -1,6 +1,6 @@
 #include "kavro_ai/sse.h"
 
-#include <boost/json/parse.hpp>
+#include <boost/json/parser.hpp>
 
 #include "kavro_core/text.h"
 
@@ -8,16 +8,19 @@ namespace kavro_ai::sse {
 
 namespace json = boost::json;
 
-void SseReader::line(std::string_view text, std::vector<json::value>& out) const {
+void SseReader::line(std::string_view text, std::vector<json::value>& out) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (!text.starts_with("data:")) return;
     const std::string_view rest = kavro_core::text::trim_ascii(text.substr(5));
     if (rest.empty()) return;
     // Only objects, arrays and the other JSON values the services send; "[DONE]" and cut-off lines do not parse.
+    // One parser for the whole stream: its buffers are made once, not once an event.
+    if (!parser_) parser_ = std::make_unique<json::parser>();
+    parser_->reset();
     boost::system::error_code ec;
-    json::value v = json::parse(rest, ec);
+    parser_->write(rest.data(), rest.size(), ec);
     if (ec) return;
-    out.push_back(std::move(v));
+    out.push_back(parser_->release());
 }
 
 bool SseReader::feed(std::string_view piece, std::vector<json::value>& out) {

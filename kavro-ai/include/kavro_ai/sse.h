@@ -3,8 +3,10 @@
 // rest reads as JSON is one value, in stream order. Event names, ids, comments, blank lines and data that does not
 // read (an end marker, a cut-off line) are passed over.
 
+#include <boost/json/parser.hpp>
 #include <boost/json/value.hpp>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +29,9 @@ class SseReader {
     [[nodiscard]] bool overflowed() const { return overflowed_; }
 
   private:
-    void line(std::string_view text, std::vector<boost::json::value>& out) const;
+    void line(std::string_view text, std::vector<boost::json::value>& out);
     std::size_t max_line_;
+    std::unique_ptr<boost::json::parser> parser_;
     std::string partial_;
     bool overflowed_ = false;
 };
