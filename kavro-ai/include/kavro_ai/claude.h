@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kavro_ai/cancel.h"
+#include "kavro_ai/cli.h"
 
 namespace kavro_ai::claude {
 
@@ -139,5 +140,16 @@ inline constexpr std::string_view GATE_REFUSAL =
 
 /// The text quoted for a POSIX shell.
 [[nodiscard]] std::string shell_quote(std::string_view text);
+
+/// Whether the CLI is installed, which version, and whether the owner is signed in.
+struct ClaudeStatus {
+    std::optional<std::filesystem::path> path;
+    std::optional<cli::Version> version;
+    bool logged_in = false;
+    bool operator==(const ClaudeStatus&) const = default;
+};
+
+/// Finds the CLI and asks it for its version and sign-in state (two short runs of at most 15 s each).
+[[nodiscard]] ClaudeStatus status();
 
 }  // namespace kavro_ai::claude
