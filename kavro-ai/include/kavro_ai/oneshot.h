@@ -1,0 +1,111 @@
+#pragma once
+// One-shot structured requests: ask an AI model once for one JSON value that matches a schema. The providers, the
+// records that travel in and out of them, and `ask`, which checks each answer, asks once more with a repair prompt
+// when it does not match, and turns whatever went wrong into one sentence for the owner.
+
+#include <boost/json/value.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <utility>
+#include <vector>
+
+#include "kavro_ai/cancel.h"
+#include "kavro_ai/key_ais.h"
+#include "kavro_net/http.h"
+
+namespace kavro_ai::oneshot {
+
+/// One request, borrowed by the providers for one call.
+struct Request {
+    /// The command-line providers stop the agent when it runs out; the key providers rely on the transport's.
+    std::chrono::milliseconds limit{180'000};
+    std::string system;  ///< empty: none
+    std::string prompt;
+    boost::json::value schema;
+    bool no_thinking = false;
+};
+
+/// What a provider returns on success.
+struct Answer {
+    std::string text;  ///< as received, not trimmed
+    std::optional<std::string> model;
+    std::optional<std::string> note;
+    std::optional<boost::json::value> value;  ///< the JSON found in the answer
+};
+
+enum class FailKind { Other, SignIn, Limit, Declined, BadAnswer, TimedOut, Cancelled, CliFailed, Failed, NoConnection };
+
+struct Fail {
+    FailKind kind = FailKind::Other;
+    std::string message;  ///< one sentence for the owner
+    bool operator==(const Fail&) const = default;
+};
+
+/// A one-shot provider: owned by the caller, used on one thread.
+class Provider {
+  public:
+    virtual ~Provider() = default;
+    /// "claude-cli", "codex-cli", "gemini-api", "openai-api" or "anthropic-api".
+    [[nodiscard]] virtual std::string_view id() const = 0;
+    /// Nothing when it can be asked, else the reason (a sentence for the owner).
+    [[nodiscard]] virtual std::optional<std::string> ready() const = 0;
+    /// Blocks until the answer is complete.
+    [[nodiscard]] virtual tl::expected<Answer, Fail> generate(const Request& request, const CancelFlag& cancel) = 0;
+};
+
+/// What `ask` returns on success.
+struct Asked {
+    boost::json::value value;
+    std::optional<std::string> model;
+    std::optional<std::string> note;
+    std::string provider;                                    ///< the answering provider's id
+    std::vector<std::pair<std::string, std::string>> notes;  ///< (label, text) of those passed over, then the note
+};
+
+/// The label the owner sees for a provider id ("Claude · API key"); "AI" for an unknown id.
+[[nodiscard]] std::string_view label(std::string_view id);
+
+/// Asks the providers in order (at most two are tried), each answer checked against `check`, with one repair request
+/// per provider when it does not match.
+[[nodiscard]] tl::expected<Asked, Fail> ask(const std::vector<Provider*>& providers, const Request& request,
+                                            const boost::json::value& check, const CancelFlag& cancel);
+
+/// A one-shot request with the owner's OpenAI or Anthropic key.
+class KeyOneShot final : public Provider {
+  public:
+    /// Waits between retries: returns after the duration, or earlier once the flag is raised.
+    using Sleep = std::function<void(std::chrono::milliseconds, const CancelFlag&)>;
+
+    [[nodiscard]] static KeyOneShot openai(kavro_net::http::Http& transport, std::string key, std::string model,
+                                           const key_ais::Hosts& hosts);
+    [[nodiscard]] static KeyOneShot anthropic(kavro_net::http::Http& transport, std::string key, std::string model,
+                                              const key_ais::Hosts& hosts);
+
+    [[nodiscard]] std::string_view id() const override { return openai_ ? "openai-api" : "anthropic-api"; }
+    [[nodiscard]] std::optional<std::string> ready() const override;
+    [[nodiscard]] tl::expected<Answer, Fail> generate(const Request& request, const CancelFlag& cancel) override;
+
+    /// One request form with its retries; the flag is true only for a 400 reply (a plain request may then pass).
+    [[nodiscard]] tl::expected<Answer, std::pair<Fail, bool>> once(const Request& request, bool structured,
+                                                                   const CancelFlag& cancel);
+
+    /// Replaces the retry waits (tests).
+    void set_sleep(Sleep sleep) { sleep_ = std::move(sleep); }
+
+  private:
+    KeyOneShot(kavro_net::http::Http& transport, std::string key, std::string model, const key_ais::Hosts& hosts,
+               bool openai);
+    kavro_net::http::Http* transport_;
+    std::string key_;
+    std::string model_;
+    const key_ais::Hosts* hosts_;
+    bool openai_;
+    Sleep sleep_;
+};
+
+}  // namespace kavro_ai::oneshot

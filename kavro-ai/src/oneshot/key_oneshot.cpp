@@ -1,0 +1,216 @@
+#include <fmt/format.h>
+
+#include <boost/json/parse.hpp>
+#include <condition_variable>
+#include <mutex>
+
+#include "kavro_ai/json.h"
+#include "kavro_ai/jstext.h"
+#include "kavro_ai/log.h"
+#include "kavro_ai/oneshot.h"
+#include "kavro_ai/redact.h"
+#include "kavro_core/text.h"
+
+namespace kavro_ai::oneshot {
+
+namespace bj = boost::json;
+
+namespace {
+
+// A wait that a raised flag ends at once.
+void cancellable_sleep(std::chrono::milliseconds d, const CancelFlag& cancel) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    const std::stop_token token = cancel ? cancel->token() : std::stop_token{};
+    cv.wait_for(lock, token, d, [] { return false; });
+}
+
+const bj::value* member(const bj::value& v, std::string_view key) {
+    return v.is_object() ? v.get_object().if_contains(key) : nullptr;
+}
+
+bool has_string(const bj::value& v, std::string_view key, std::string_view text) {
+    const auto* m = member(v, key);
+    return m != nullptr && m->is_string() && m->get_string() == text;
+}
+
+}  // namespace
+
+KeyOneShot::KeyOneShot(kavro_net::http::Http& transport, std::string key, std::string model,
+                       const key_ais::Hosts& hosts, bool openai)
+    : transport_(&transport),
+      key_(std::move(key)),
+      model_(std::move(model)),
+      hosts_(&hosts),
+      openai_(openai),
+      sleep_(&cancellable_sleep) {}
+
+KeyOneShot KeyOneShot::openai(kavro_net::http::Http& transport, std::string key, std::string model,
+                              const key_ais::Hosts& hosts) {
+    return KeyOneShot(transport, std::move(key), std::move(model), hosts, true);
+}
+
+KeyOneShot KeyOneShot::anthropic(kavro_net::http::Http& transport, std::string key, std::string model,
+                                 const key_ais::Hosts& hosts) {
+    return KeyOneShot(transport, std::move(key), std::move(model), hosts, false);
+}
+
+std::optional<std::string> KeyOneShot::ready() const {
+    if (!kavro_core::text::trim(key_).empty()) return std::nullopt;
+    return fmt::format("Add an {} API key in Settings → AI & keys.", openai_ ? "OpenAI" : "Anthropic");
+}
+
+tl::expected<Answer, Fail> KeyOneShot::generate(const Request& request, const CancelFlag& cancel) {
+    auto first = once(request, true, cancel);
+    if (first) return std::move(*first);
+    if (!first.error().second) return tl::make_unexpected(std::move(first.error().first));
+    auto plain = once(request, false, cancel);
+    if (plain) return std::move(*plain);
+    return tl::make_unexpected(std::move(plain.error().first));
+}
+
+tl::expected<Answer, std::pair<Fail, bool>> KeyOneShot::once(const Request& request, bool structured,
+                                                             const CancelFlag& cancel) {
+    using Failure = std::pair<Fail, bool>;
+    const std::string service = openai_ ? "OpenAI" : "Anthropic";
+    auto fail = [](FailKind kind, std::string message, bool plain_retry = false) {
+        return tl::make_unexpected(Failure{Fail{kind, std::move(message)}, plain_retry});
+    };
+    // Trimmed like the chat turns' keys: a pasted line break would make the header unsendable.
+    const std::string key(kavro_core::text::trim(key_));
+    key_ais::Headers headers;
+    std::string url;
+    if (openai_) {
+        headers = {{"Authorization", fmt::format("Bearer {}", key)}};
+        url = hosts_->openai + "/responses";
+    } else {
+        headers = {{"x-api-key", key}, {"anthropic-version", "2023-06-01"}};
+        url = hosts_->anthropic + "/v1/messages";
+    }
+    if (cancelled(cancel)) return fail(FailKind::Cancelled, "The request was cancelled.");
+    const std::string prompt =
+        structured
+            ? request.prompt
+            : fmt::format("{}\n\nReturn only a JSON value that matches this JSON Schema, with no other text:\n{}",
+                          request.prompt, jstext::stringify(request.schema));
+    bj::object body;
+    body["model"] = model_;
+    if (openai_) {
+        if (!request.system.empty()) body["instructions"] = request.system;
+        body["input"] = bj::array{
+            bj::object{{"role", "user"}, {"content", bj::array{bj::object{{"type", "input_text"}, {"text", prompt}}}}}};
+        if (structured) {
+            bj::object format;
+            format["type"] = "json_schema";
+            format["name"] = "kavro_answer";
+            format["strict"] = true;
+            format["schema"] = json::convert(request.schema, true, false);
+            body["text"] = bj::object{{"format", std::move(format)}};
+        }
+        body["store"] = false;
+    } else {
+        body["max_tokens"] = 16000;
+        if (!request.system.empty()) body["system"] = request.system;
+        body["messages"] = bj::array{
+            bj::object{{"role", "user"}, {"content", bj::array{bj::object{{"type", "text"}, {"text", prompt}}}}}};
+        if (structured) {
+            bj::object format{{"type", "json_schema"}, {"schema", json::convert(request.schema, false, false)}};
+            body["output_config"] = bj::object{{"format", std::move(format)}};
+        }
+    }
+
+    key_ais::Reply reply;
+    bj::value answer;
+    for (int retries = 0;;) {
+        const auto got = key_ais::post(*transport_, url, headers, body, cancel);
+        if (!got) {
+            if (cancelled(cancel)) return fail(FailKind::Cancelled, "The request was cancelled.");
+            return fail(FailKind::NoConnection, fmt::format("Could not reach {}.", service));
+        }
+        reply = *got;
+        boost::system::error_code ec;
+        answer = bj::parse(reply.body, ec);
+        if (ec) answer = nullptr;
+        if (reply.status <= 299) break;
+        if ((reply.status == 429 || reply.status >= 500) && retries < 2) {
+            ++retries;
+            log::line(fmt::format("{} one-shot: status {}, asking again", service, reply.status), {key});
+            sleep_(std::chrono::seconds(2 * retries), cancel);
+            if (cancelled(cancel)) return fail(FailKind::Cancelled, "The request was cancelled.");
+            continue;
+        }
+        break;
+    }
+    if (reply.status > 299) {
+        boost::system::error_code ec;
+        const auto* m = answer.find_pointer("/error/message", ec);
+        const std::string message =
+            m != nullptr && m->is_string() ? jstext::slice(redact::redact_secrets(m->get_string()), 200) : "";
+        if (reply.status == 400)
+            return fail(FailKind::Failed,
+                        fmt::format("{} refused the request (400){}.", service,
+                                    message.empty() ? std::string() : ": " + message),
+                        true);
+        if (reply.status == 401 || reply.status == 403)
+            return fail(FailKind::SignIn, fmt::format("The {} API key was rejected.", service));
+        if (reply.status == 429)
+            return fail(FailKind::Limit,
+                        fmt::format("{}'s rate limit for your API key is reached — try again in a minute.", service));
+        return fail(FailKind::Failed, fmt::format("{} returned HTTP {}.", service, reply.status));
+    }
+
+    std::string text;
+    if (openai_) {
+        const auto* output = member(answer, "output");
+        if (output != nullptr && output->is_array()) {
+            for (const auto& item : output->get_array()) {
+                if (!has_string(item, "type", "message")) continue;
+                const auto* content = member(item, "content");
+                if (content == nullptr || !content->is_array()) continue;
+                for (const auto& part : content->get_array())
+                    if (has_string(part, "type", "refusal"))
+                        return fail(FailKind::Declined, "OpenAI declined to answer this.");
+            }
+        }
+        if (has_string(answer, "status", "failed"))
+            return fail(FailKind::Failed, "OpenAI could not answer this request.");
+        if (output != nullptr && output->is_array())
+            for (const auto& item : output->get_array()) {
+                if (!has_string(item, "type", "message")) continue;
+                const auto* content = member(item, "content");
+                if (content == nullptr || !content->is_array()) continue;
+                for (const auto& part : content->get_array()) {
+                    const auto* t = member(part, "text");
+                    if (has_string(part, "type", "output_text") && t != nullptr && t->is_string())
+                        text += t->get_string();
+                }
+            }
+    } else {
+        const auto* content = member(answer, "content");
+        if (content != nullptr && content->is_array())
+            for (const auto& block : content->get_array()) {
+                const auto* t = member(block, "text");
+                if (has_string(block, "type", "text") && t != nullptr && t->is_string()) text += t->get_string();
+            }
+        if (has_string(answer, "stop_reason", "refusal"))
+            return fail(FailKind::Declined, "Claude declined to answer this.");
+    }
+
+    Answer out;
+    if (structured) {
+        boost::system::error_code ec;
+        bj::value v = bj::parse(kavro_core::text::trim(text), ec);
+        if (!ec) out.value = openai_ ? json::prune_nulls(v, request.schema) : std::move(v);
+    } else {
+        out.value = json::extract_first_json(text, json::top_kind(request.schema));
+    }
+    const auto* model = member(answer, "model");
+    out.model = model != nullptr && model->is_string() && !model->get_string().empty()
+                    ? std::string(model->get_string())
+                    : model_;
+    out.text = std::move(text);
+    return out;
+}
+
+}  // namespace kavro_ai::oneshot
