@@ -84,9 +84,9 @@ TEST(ClaudeCommand, OutputLinesAreRead) {
     EXPECT_EQ(
         parse_line(
             R"({"type":"rate_limit_event","rate_limit_info":{"status":"rejected","resetsAt":1700000000,"rateLimitType":"five_hour"}})"),
-        Line{Line::Limits{ClaudeLimits{"rejected", "five_hour", 1700000000.0, std::nullopt}}});
+        (Line{Line::Limits{ClaudeLimits{"rejected", "five_hour", 1700000000.0, std::nullopt}}}));
     EXPECT_EQ(parse_line(R"({"type":"rate_limit_event","rate_limit_info":{"status":"odd"}})"), Line{Line::Skip{}});
-    EXPECT_EQ(parse_line(R"({"type":"result"})"), Line{Line::Result{"", false, ""}});
+    EXPECT_EQ(parse_line(R"({"type":"result"})"), (Line{Line::Result{"", false, ""}}));
     for (const char* skip : {"", "not json", "[]", R"({"type":"system","subtype":"other"})", R"({"type":7})",
                              R"({"type":"assistant","message":{"content":[{"type":"tool_use","name":1}]}})"}) {
         SCOPED_TRACE(skip);
@@ -163,7 +163,7 @@ TEST(ClaudeTurn, LimitsAndCancelEndTheAgentsWholeTree) {
     std::ifstream kid_file(tmp.path() / "kid");
     pid_t kid = 0;
     ASSERT_TRUE(kid_file >> kid);
-    EXPECT_NE(::kill(kid, 0), 0) << "the agent's own child outlived the turn";
+    EXPECT_TRUE(cli_support::gone(kid)) << "the agent's own child outlived the turn";
 
     // The time limit, and a flag raised before the turn.
     Recorder timed;

@@ -4,13 +4,17 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "kavro_test/processes.h"
 
 namespace cli_support {
 
@@ -61,6 +65,16 @@ inline std::string prints(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += "printf '%s\\n' " + quoted(l) + "\n";
     return out;
+}
+
+/// Waits until the process no longer runs (a killed one takes a moment to go); false after a generous bound.
+inline bool gone(pid_t pid) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (kavro_test::is_running(pid)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 }  // namespace cli_support

@@ -92,7 +92,8 @@ TEST(CliText, VersionsAndErrorLines) {
     EXPECT_EQ(error_line("warning: old config\n", "  last words  \n\n"), "last words");
     EXPECT_EQ(error_line("", ""), "");
     EXPECT_EQ(error_line("Error: key sk-ant-api03-abcdefghijklmnop rejected", ""), "Error: key [hidden] rejected");
-    const std::string long_line = "error " + std::string(400, 'x');
+    std::string long_line = "error";
+    while (long_line.size() < 400) long_line += " word";
     EXPECT_EQ(error_line(long_line, ""), long_line.substr(0, 300) + "\u2026");
 }
 
@@ -121,7 +122,9 @@ TEST(CliRun, RunsToItsEndOrStopsTheWholeTree) {
               tl::make_unexpected(CliEnd{CliEnd::Kind::Cancelled, {}}));
     std::ifstream kid_file(tmp.path() / "kid");
     pid_t kid = 0;
-    if (kid_file >> kid) EXPECT_NE(::kill(kid, 0), 0) << "the child's own child outlived the run";
+    if (kid_file >> kid) {
+        EXPECT_TRUE(cli_support::gone(kid)) << "the child's own child outlived the run";
+    }
 
     const auto missing = run(tmp.path() / "missing", {}, tmp.path(), "", 1s, {});
     ASSERT_FALSE(missing.has_value());

@@ -24,18 +24,18 @@ namespace kavro_ai::oneshot {
 struct Request {
     /// The command-line providers stop the agent when it runs out; the key providers rely on the transport's.
     std::chrono::milliseconds limit{180'000};
-    std::string system;  ///< empty: none
-    std::string prompt;
-    boost::json::value schema;
+    std::string system{};  ///< empty: none
+    std::string prompt{};
+    boost::json::value schema{};
     bool no_thinking = false;
 };
 
 /// What a provider returns on success.
 struct Answer {
-    std::string text;  ///< as received, not trimmed
-    std::optional<std::string> model;
-    std::optional<std::string> note;
-    std::optional<boost::json::value> value;  ///< the JSON found in the answer
+    std::string text{};  ///< as received, not trimmed
+    std::optional<std::string> model{};
+    std::optional<std::string> note{};
+    std::optional<boost::json::value> value{};  ///< the JSON found in the answer
 };
 
 enum class FailKind { Other, SignIn, Limit, Declined, BadAnswer, TimedOut, Cancelled, CliFailed, Failed, NoConnection };
