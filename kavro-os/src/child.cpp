@@ -79,6 +79,39 @@ ssize_t write_quietly(int fd, const char* data, std::size_t n) {
 
 }  // namespace
 
+Read read_some(int fd, char* buffer, std::size_t size, std::chrono::milliseconds wait) {
+    if (fd < 0) return Read{Read::Kind::Closed, 0};
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(wait.count()));
+    if (ready < 0) return Read{errno == EINTR ? Read::Kind::Nothing : Read::Kind::Closed, 0};
+    if (ready == 0) return Read{Read::Kind::Nothing, 0};
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read{Read::Kind::Nothing, 0};
+    if (n <= 0) return Read{Read::Kind::Closed, 0};
+    return Read{Read::Kind::Data, static_cast<std::size_t>(n)};
+}
+
+bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds limit) {
+    if (fd < 0) return false;
+    const auto until = Clock::now() + limit;
+    while (!bytes.empty()) {
+        const ssize_t n = write_quietly(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
+    }
+    return true;
+}
+
 Environment parent_environment() {
     Environment env;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {

@@ -2,12 +2,22 @@
 // Chat turns through the Codex command-line agent's app server: what a turn is given, how it ended, and the owner's
 // ChatGPT rate limits it reports.
 
+#include <boost/json/value.hpp>
+#include <chrono>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tl/expected.hpp>
 #include <variant>
 #include <vector>
+
+#include "kavro_ai/cancel.h"
+#include "kavro_ai/cli.h"
+#include "kavro_ai/tools/bridge.h"
+#include "kavro_os/process.h"
 
 namespace kavro_ai::codex {
 
@@ -76,5 +86,76 @@ struct TurnInput {
     std::string model;  ///< empty: the app server's default
     std::string app;    ///< "Kavro AI"
 };
+
+/// Whether the CLI is installed, which version, and whether the owner is signed in.
+struct CodexStatus {
+    std::optional<std::filesystem::path> path;
+    std::optional<cli::Version> version;
+    bool signed_in = false;
+    bool operator==(const CodexStatus&) const = default;
+};
+
+/// The JSON-RPC line channel to one app-server child (lines without a "jsonrpc" member), read on the thread that
+/// owns it: no thread of its own. Messages that arrive while an answer is awaited wait in `pending`.
+class Rpc {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit Rpc(kavro_os::process::Child child) : child_(std::move(child)) {}
+    Rpc(const Rpc&) = delete;
+    Rpc& operator=(const Rpc&) = delete;
+    ~Rpc() { end(); }
+
+    /// Writes {"id", "method", "params"} and gives the id (1 for the first request). A failed write is ignored.
+    std::uint64_t send(std::string_view method, boost::json::value params);
+    /// Writes {"method"} alone.
+    void notify(std::string_view method);
+    /// Writes any message as one line.
+    void write(const boost::json::value& message);
+    /// Waits for the response to `id`: its "result" (null when none), or an error text: "stopped" for a raised flag,
+    /// "ChatGPT took too long." past the deadline, "ChatGPT stopped unexpectedly." once the output ended, the
+    /// error's "message", else "ChatGPT could not answer.". Other messages are kept in `pending`.
+    [[nodiscard]] tl::expected<boost::json::value, std::string> answer(std::uint64_t id, const CancelFlag& cancel,
+                                                                       Clock::time_point deadline);
+    /// The next message: the oldest kept one, else one read within `wait`. `Closed` once the output ended.
+    enum class Next { Message, Nothing, Closed };
+    Next next(boost::json::value& message, std::chrono::milliseconds wait);
+    /// Kills the child, closes its input and waits for it. Later calls do nothing.
+    void end();
+
+  private:
+    // Reads what the child wrote within `wait` and queues each JSON line; false once its output ended.
+    bool pump(std::chrono::milliseconds wait);
+    kavro_os::process::Child child_;
+    std::deque<boost::json::value> pending_;
+    std::string partial_;
+    bool closed_ = false;
+    bool ended_ = false;
+    std::uint64_t next_id_ = 0;
+};
+
+/// {"type": "inputText", "text": text} in an array of one.
+[[nodiscard]] boost::json::value text_items(std::string_view text);
+
+/// The app server's command line: "app-server", every Codex tool and feature off, and each of the owner's MCP
+/// servers switched off.
+[[nodiscard]] std::vector<std::string> args(const std::vector<std::string>& mcp_servers);
+/// The chat tools as the app server's dynamic tools, one "kavro" namespace.
+[[nodiscard]] boost::json::value tool_specs(std::string_view app);
+/// The names of the owner's Codex MCP servers; none when they cannot be listed.
+[[nodiscard]] std::optional<std::vector<std::string>> mcp_names(const std::filesystem::path& executable);
+/// The owner's ChatGPT limits out of a rate-limit report.
+[[nodiscard]] std::optional<ChatgptLimits> parse_rate_limits(const boost::json::value& value);
+/// Asks a short-lived app server for the owner's limits (15 s at most).
+[[nodiscard]] std::optional<ChatgptLimits> read_limits(const std::filesystem::path& executable);
+/// Finds the CLI and asks for its version and sign-in state.
+[[nodiscard]] CodexStatus status();
+
+/// Runs one turn through a new app-server child; the child is gone when it returns. The flag is read at least
+/// every 100 ms.
+[[nodiscard]] Outcome run_turn(const TurnInput& input, const tools::ToolBridge& bridge, const CancelFlag& cancel,
+                               std::chrono::milliseconds limit, Sink& sink);
+/// The conversation of one turn over an open channel.
+[[nodiscard]] Outcome turn(Rpc& rpc, const TurnInput& input, const tools::ToolBridge& bridge, const CancelFlag& cancel,
+                           Rpc::Clock::time_point deadline, Sink& sink);
 
 }  // namespace kavro_ai::codex

@@ -139,6 +139,19 @@ class Child {
     std::optional<Exit> exit_;
 };
 
+/// What `read_some` found on a pipe end of a child.
+struct Read {
+    enum class Kind { Data, Nothing, Closed };
+    Kind kind = Kind::Nothing;
+    std::size_t bytes = 0;  ///< for `Data`
+};
+/// Waits at most `wait` for bytes on a (non-blocking) pipe end and reads what is there into `buffer`: `Nothing`
+/// when none came in time, `Closed` at the end of the stream or on a read error.
+[[nodiscard]] Read read_some(int fd, char* buffer, std::size_t size, std::chrono::milliseconds wait);
+/// Writes all of `bytes` to a (non-blocking) pipe end, waiting for room at most `limit` in all; a closed reader
+/// raises no signal. False when not everything was written.
+bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds limit);
+
 /// Which output stream a line came from.
 enum class Stream { Out, Err };
 
