@@ -84,7 +84,7 @@ struct Agent : kavro_ai::key_ais::Sink {
 
 /// Runs a turn on a worker thread while this thread serves its tool calls, as the UI thread does each frame.
 template <class Turn>
-kavro_ai::key_ais::TurnResult run_serving(Agent& agent, Turn turn) {
+auto run_serving(Agent& agent, Turn turn) {
     auto [bridge, queue] = kavro_ai::tools::ToolBridge::make();
     struct Host : kavro_ai::tools::ToolHost {
         Agent* agent;
