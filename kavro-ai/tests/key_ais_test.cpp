@@ -2,9 +2,11 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <mutex>
 
 #include "kavro_ai/jstext.h"
 #include "kavro_ai/key_ais.h"
+#include "kavro_ai/log.h"
 #include "kavro_net_testing/fake_http.h"
 #include "key_ais_support.h"
 
@@ -365,3 +367,46 @@ TEST(OpenaiTurn, LimitsAndRefusals) {
 }
 
 }  // namespace key_ais_test
+
+namespace key_ais_log_test {
+
+using namespace kavro_ai::key_ais;
+using key_ais_support::Agent;
+using key_ais_support::run_serving;
+using key_ais_support::Script;
+using namespace std::chrono_literals;
+
+// Every line a driver logs is masked: the turn's own key (whatever its form), other keys and private paths.
+TEST(KeyAisLog, DriverLinesNeverCarryTheKey) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    kavro_ai::log::set_sink([&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        lines.emplace_back(line);
+    });
+    kavro_net::testing::TestServer server(kavro_net::testing::Scheme::Https);
+    kavro_net::http::HttpClient client(kavro_net::http::HttpOptions{.timeout = 60s, .ca_file = server.ca_file()});
+    const Hosts hosts{.anthropic = server.url("")};
+    Script script(server, "/v1/messages");
+    script.json(R"({"error":{"message":"key short-key-42 is not valid, see /home/owner/.config"}})", 418);
+    Agent agent;
+    const auto end = run_serving(agent, [&](const kavro_ai::tools::ToolBridge& b) {
+        return anthropic_turn(KeyTurn{.transport = client,
+                                      .key = "short-key-42",
+                                      .prompt = "p",
+                                      .system = "s",
+                                      .model = "m",
+                                      .app = "Kavro AI",
+                                      .hosts = hosts},
+                              b, agent.stop, agent, agent.wait());
+    });
+    kavro_ai::log::set_sink({});
+    EXPECT_EQ(end, tl::make_unexpected(std::string("Anthropic answered 418.")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].find("short-key-42"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("/home/owner"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("418"), std::string::npos) << lines[0];
+    EXPECT_EQ(kavro_ai::log::masked("a sk-ant-api03-abcdefghijklmnopqrstuv b", {}), "a [hidden] b");
+}
+
+}  // namespace key_ais_log_test

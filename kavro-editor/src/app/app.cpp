@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "detail/overloaded.h"
+#include "kavro_ai/log.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/account/secrets.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -99,6 +100,8 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     net_.http = std::make_shared<kavro_net::http::HttpClient>(kavro_net::http::HttpOptions{});
     net_.keys_item = account::secret_store("keys");
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);
+    // The AI providers' drivers write their (masked) lines to the application log.
+    kavro_ai::log::set_sink([](std::string_view line) { applog::line(line); });
 }
 
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
