@@ -192,3 +192,39 @@ TEST(ClaudeGate, OnlyTheChatToolsPass) {
 }
 
 }  // namespace claude_turn_test
+
+namespace claude_models_test {
+
+namespace fs = std::filesystem;
+using namespace kavro_ai::claude;
+using cli_support::prints;
+using cli_support::quoted;
+using cli_support::script;
+using namespace std::chrono_literals;
+
+TEST(ClaudeModels, TheCliListsItsModelsOnAControlRequest) {
+    const kavro_os::folders::TempFolder tmp("kavro-claude-models");
+    const fs::path log = tmp.path() / "request";
+    // The answer comes after other lines; the CLI then waits on its open input until it is ended.
+    const fs::path cli = script(
+        tmp.path() / "claude",
+        "read -r l; printf '%s\\n' \"$l\" > " + quoted(log.string()) + "\n" +
+            prints(
+                {"not json", R"({"type":"system"})",
+                 R"({"type":"control_response","response":{"response":{"models":[{"value":"default","displayName":"Default","description":"Best"},{"value":7},{"value":"haiku"}]}}})"}) +
+            "sleep 600\n");
+    const auto listed = models(cli, {}, tmp.path(), 60s);
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(*listed, (std::vector<ModelEntry>{{"default", "Default", "Best"}, {"haiku", "", ""}}));
+    std::ifstream in(log);
+    std::string sent;
+    std::getline(in, sent);
+    EXPECT_EQ(sent, R"({"request_id":"kavro-models","type":"control_request","request":{"subtype":"initialize"}})");
+
+    const fs::path silent = script(tmp.path() / "silent", "sleep 600\n");
+    EXPECT_EQ(models(silent, {}, tmp.path(), 200ms), std::nullopt);
+    const fs::path quits = script(tmp.path() / "quits", prints({R"({"type":"control_response"})"}));
+    EXPECT_EQ(models(quits, {}, tmp.path(), 60s), std::nullopt);
+}
+
+}  // namespace claude_models_test

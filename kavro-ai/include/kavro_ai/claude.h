@@ -152,4 +152,19 @@ struct ClaudeStatus {
 /// Finds the CLI and asks it for its version and sign-in state (two short runs of at most 15 s each).
 [[nodiscard]] ClaudeStatus status();
 
+/// One model the CLI offers.
+struct ModelEntry {
+    std::string value;  ///< what the CLI takes as a model name
+    std::string display_name;
+    std::string description;
+    bool operator==(const ModelEntry&) const = default;
+};
+
+/// The CLI's own model list, asked with one control request on its input (the CLI is ended afterwards); none when
+/// it did not answer within `limit`.
+[[nodiscard]] std::optional<std::vector<ModelEntry>> models(const std::filesystem::path& cli,
+                                                            const std::vector<std::string>& args,
+                                                            const std::filesystem::path& cwd,
+                                                            std::chrono::milliseconds limit);
+
 }  // namespace kavro_ai::claude

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 
 #include "kavro_ai/jstext.h"
@@ -284,6 +285,73 @@ ClaudeStatus status() {
         const json::value v = json::parse(*auth, ec);
         const auto* in = ec ? nullptr : member(v, "loggedIn");
         out.logged_in = in != nullptr && in->is_bool() && in->get_bool();
+    }
+    return out;
+}
+
+std::optional<std::vector<ModelEntry>> models(const std::filesystem::path& cli_path,
+                                              const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                              std::chrono::milliseconds limit) {
+    process::Command c = cli::command(cli_path, args, cwd);
+    c.in = c.out = process::Stdio::Pipe;
+    c.err = process::Stdio::Null;
+    c.own_group = true;
+    auto child = process::Child::start(c);
+    if (!child) return std::nullopt;
+    json::object request;
+    request["request_id"] = "kavro-models";
+    request["type"] = "control_request";
+    request["request"] = json::object{{"subtype", "initialize"}};
+    (void)process::write_all(child->in_fd(), jstext::stringify(request) + "\n", limit);
+
+    // Standard input stays open while the answer is awaited; the first control response is the answer.
+    std::optional<json::value> response;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    std::string partial;
+    bool open = true;
+    while (open && !response) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        char buffer[8192];
+        const auto got =
+            process::read_some(child->out_fd(), buffer, sizeof buffer, std::min(left, std::chrono::milliseconds(100)));
+        if (got.kind == process::Read::Kind::Closed) break;
+        if (got.kind == process::Read::Kind::Nothing) continue;
+        std::string_view piece(buffer, got.bytes);
+        while (!piece.empty() && !response) {
+            const auto end = piece.find('\n');
+            if (end == std::string_view::npos) {
+                partial.append(piece);
+                break;
+            }
+            partial.append(piece.substr(0, end));
+            piece.remove_prefix(end + 1);
+            std::string_view line = partial;
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (kavro_core::utf8::lossy(line) != line) {
+                open = false;
+                break;
+            }
+            boost::system::error_code ec;
+            json::value v = json::parse(line, ec);
+            if (!ec && string_member(v, "type") == "control_response") response = std::move(v);
+            partial.clear();
+        }
+    }
+    child->close_in();
+    if (auto done = child->try_wait(); !done || !*done) child->kill_group();
+    (void)child->wait();
+    if (!response) return std::nullopt;
+    boost::system::error_code ec;
+    const auto* list = response->find_pointer("/response/response/models", ec);
+    if (list == nullptr || !list->is_array()) return std::nullopt;
+    std::vector<ModelEntry> out;
+    for (const auto& item : list->get_array()) {
+        const auto* value = member(item, "value");
+        if (value == nullptr || !value->is_string()) continue;
+        out.push_back(ModelEntry{std::string(value->get_string()), std::string(string_member(item, "displayName")),
+                                 std::string(string_member(item, "description"))});
     }
     return out;
 }
