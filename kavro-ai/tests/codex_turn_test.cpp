@@ -217,3 +217,32 @@ TEST(CodexLimits, RateLimitReports) {
 }
 
 }  // namespace codex_turn_test
+
+namespace codex_status_test {
+
+namespace fs = std::filesystem;
+using namespace kavro_ai::codex;
+using cli_support::prints;
+using cli_support::script;
+
+TEST(CodexStatus, McpNamesAndLimitsFromFakeClis) {
+    const kavro_os::folders::TempFolder tmp("kavro-codex-status");
+    const fs::path listing =
+        script(tmp.path() / "codex", prints({R"([{"name":"docs"},{"enabled":true},{"name":"web"}])"}));
+    EXPECT_EQ(mcp_names(listing), (std::vector<std::string>{"docs", "", "web"}));
+    EXPECT_EQ(mcp_names(script(tmp.path() / "odd", prints({R"({"name":"x"})"}))), std::nullopt);
+
+    // A short-lived app server: initialize, then the limits.
+    const std::string take = "read -r l\n";
+    const fs::path server = script(
+        tmp.path() / "limits",
+        take + prints({R"({"id":1,"result":{}})"}) + take + take +
+            prints({R"({"id":2,"result":{"rateLimits":{"primary":{"usedPercent":40,"windowDurationMins":300}}}})"}) +
+            "sleep 600\n");
+    EXPECT_EQ(read_limits(server), (ChatgptLimits{ChatgptWindow{40, std::nullopt}, std::nullopt, std::nullopt}));
+    const fs::path refusing =
+        script(tmp.path() / "refusing", take + prints({R"({"id":1,"error":{}})"}) + "sleep 600\n");
+    EXPECT_EQ(read_limits(refusing), std::nullopt);
+}
+
+}  // namespace codex_status_test
