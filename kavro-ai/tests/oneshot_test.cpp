@@ -180,3 +180,127 @@ TEST(KeyOneShot, StructuredThenPlainRequestsAgainstTheServices) {
 }
 
 }  // namespace oneshot_test
+
+namespace gemini_oneshot_test {
+
+namespace json = boost::json;
+using namespace kavro_ai::oneshot;
+using kavro_net::testing::Answer;
+using kavro_net::testing::Asked;
+using kavro_net::testing::Scheme;
+using kavro_net::testing::TestServer;
+using key_ais_support::Script;
+using namespace std::chrono_literals;
+
+const json::value SCHEMA = json::parse(R"({"type":"object","properties":{"words":{"type":"array"}}})");
+const std::string OK_ANSWER = R"({"candidates":[{"content":{"parts":[{"text":" {\"words\":[]} "}]}}]})";
+
+struct GeminiKey {
+    TestServer server{Scheme::Https};
+    kavro_net::http::HttpClient client{kavro_net::http::HttpOptions{.timeout = 60s, .ca_file = server.ca_file()}};
+    kavro_ai::key_ais::Hosts hosts{.gemini = server.url("/v1beta/models")};
+    std::vector<std::chrono::milliseconds> waits;
+    GeminiOneShot make(std::string model) {
+        GeminiOneShot p(client, "gk", std::move(model), hosts);
+        p.set_sleep([this](std::chrono::milliseconds d, const kavro_ai::CancelFlag&) { waits.push_back(d); });
+        return p;
+    }
+};
+
+TEST(GeminiOneShot, RetriesFallbacksAndFailures) {
+    {
+        SCOPED_TRACE("busy five times, then the lighter model answers");
+        GeminiKey g;
+        Script chosen(g.server, "/v1beta/models/gemini-2.5-flash:generateContent");
+        for (int i = 0; i < 6; ++i) chosen.json(R"({"error":{"message":"overloaded"}})", 503);
+        Script lighter(g.server, "/v1beta/models/gemini-flash-lite-latest:generateContent");
+        lighter.json(OK_ANSWER);
+        auto p = g.make("gemini-2.5-flash");
+        const auto got = p.generate(Request{.prompt = "P", .schema = SCHEMA}, kavro_ai::make_cancel());
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        EXPECT_EQ(got->value, json::parse(R"({"words":[]})"));
+        EXPECT_EQ(got->note,
+                  "gemini-2.5-flash was too busy (Google: high demand); gemini-flash-lite-latest answered "
+                  "this request.");
+        EXPECT_EQ(g.waits, (std::vector<std::chrono::milliseconds>{2s, 5s, 12s, 25s, 45s}));
+        const json::value body = chosen.body(0);
+        EXPECT_EQ(body.at("generationConfig").at("thinkingConfig"), json::parse(R"({"thinkingBudget":0})"));
+        EXPECT_FALSE(body.as_object().contains("systemInstruction"));
+        EXPECT_EQ(chosen.asked()[0].header("x-goog-api-key"), "gk");
+    }
+    {
+        SCOPED_TRACE("a missing model is replaced");
+        GeminiKey g;
+        g.server.route("GET", "/v1beta/models", [](const Asked&) {
+            return Answer{.content_type = "application/json",
+                          .body = R"({"models":[{"name":"models/gemini-pro-latest"}]})"};
+        });
+        Script chosen(g.server, "/v1beta/models/gemini-3-pro:generateContent");
+        chosen.json("{}", 404);
+        Script other(g.server, "/v1beta/models/gemini-pro-latest:generateContent");
+        other.json(OK_ANSWER);
+        auto p = g.make("gemini-3-pro");
+        const auto got = p.generate(Request{.prompt = "P", .schema = SCHEMA}, kavro_ai::make_cancel());
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        EXPECT_EQ(got->note,
+                  "gemini-3-pro isn't available to this Gemini API key: Kavro AI switched to gemini-pro-latest.");
+    }
+    {
+        SCOPED_TRACE("a refused thinking setting is dropped once");
+        GeminiKey g;
+        Script chosen(g.server, "/v1beta/models/gemini-3-pro:generateContent");
+        chosen.json(R"({"error":{"message":"thinking level not supported"}})", 400);
+        chosen.json(R"({"error":{"message":"still bad"}})", 400);
+        auto p = g.make("gemini-3-pro");
+        const auto got = p.generate(Request{.prompt = "P", .schema = SCHEMA}, kavro_ai::make_cancel());
+        EXPECT_EQ(got.error(), (Fail{FailKind::Failed, "Gemini returned HTTP 400: still bad."}));
+        EXPECT_TRUE(chosen.body(0).at("generationConfig").as_object().contains("thinkingConfig"));
+        EXPECT_FALSE(chosen.body(1).at("generationConfig").as_object().contains("thinkingConfig"));
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint16_t, std::string>> replies;
+        Fail fail;
+        std::vector<std::chrono::milliseconds> waits;
+    } cases[] = {
+        {"daily quota",
+         {{429, R"({"error":{"details":[{"violations":[{"quotaId":"PerDay","quotaValue":"250"}]}]}})"}},
+         {FailKind::Limit,
+          "Gemini's daily limit for gemini-x (250 requests a day) is used up; it resets at midnight Pacific time."},
+         {}},
+        {"rate limited three times",
+         {{429, R"({"error":{"details":[{"retryDelay":"3.5s"}]}})"}, {429, "{}"}, {429, "{}"}},
+         {FailKind::Limit, "Gemini quota or rate limit exceeded."},
+         {3500ms, 40s}},
+        {"a key named in a 400",
+         {{400, R"({"error":{"message":"API key not valid."}})"}},
+         {FailKind::SignIn, "The Gemini API key was rejected."},
+         {}},
+        {"a blocked prompt",
+         {{200, R"({"promptFeedback":{"blockReason":"SAFETY"}})"}},
+         {FailKind::Declined, "Gemini declined to look at these pictures (SAFETY)."},
+         {}},
+        {"an empty answer",
+         {{200, R"({"candidates":[{"content":{"parts":[{"text":" "}]},"finishReason":"MAX_TOKENS"}]})"}},
+         {FailKind::Declined, "Gemini declined to look at these pictures (MAX_TOKENS)."},
+         {}},
+        {"another model missing",
+         {{404, "{}"}},
+         {FailKind::Failed,
+          "Gemini model \"gemini-x\" isn't available to this key. Choose another in the composer\u2019s model menu."},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeminiKey g;
+        Script chosen(g.server, "/v1beta/models/gemini-x:generateContent");
+        for (const auto& [status, body] : c.replies) chosen.json(body, status);
+        auto p = g.make("gemini-x");
+        const auto got = p.generate(Request{.prompt = "P", .schema = SCHEMA}, kavro_ai::make_cancel());
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error(), c.fail);
+        EXPECT_EQ(g.waits, c.waits);
+    }
+}
+
+}  // namespace gemini_oneshot_test

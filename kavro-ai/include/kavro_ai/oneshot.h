@@ -108,4 +108,48 @@ class KeyOneShot final : public Provider {
     Sleep sleep_;
 };
 
+/// The failure of one Gemini request to one model.
+struct GemErr {
+    enum class Kind { Final, Busy, Limited, Unavailable, BadRequest };
+    Kind kind = Kind::Final;
+    Fail fail{};                 ///< for `Final`, `Busy`, `BadRequest`
+    boost::json::value reply{};  ///< for `Limited`: the error reply
+};
+
+/// A one-shot request with the owner's Gemini key: retries busy and rate-limited answers, drops the thinking setting
+/// when the service refuses it, and falls back to another model when the chosen one is busy or missing.
+class GeminiOneShot final : public Provider {
+  public:
+    /// Returns after the duration, or earlier once the flag is raised.
+    using Sleep = std::function<void(std::chrono::milliseconds, const CancelFlag&)>;
+
+    GeminiOneShot(kavro_net::http::Http& transport, std::string key, std::string model, const key_ais::Hosts& hosts);
+
+    [[nodiscard]] std::string_view id() const override { return "gemini-api"; }
+    [[nodiscard]] std::optional<std::string> ready() const override;
+    [[nodiscard]] tl::expected<Answer, Fail> generate(const Request& request, const CancelFlag& cancel) override;
+
+    [[nodiscard]] tl::expected<Answer, GemErr> once(const Request& request, std::string_view model, bool thinking,
+                                                    const CancelFlag& cancel);
+    [[nodiscard]] tl::expected<Answer, GemErr> with_retries(const Request& request, std::string_view model,
+                                                            const CancelFlag& cancel);
+    [[nodiscard]] static Fail final_failure(const GemErr& error);
+
+    void set_sleep(Sleep sleep) { sleep_ = std::move(sleep); }
+
+  private:
+    kavro_net::http::Http* transport_;
+    std::string key_;
+    std::string model_;
+    const key_ais::Hosts* hosts_;
+    Sleep sleep_;
+};
+
+/// The request body of a Gemini one-shot request.
+[[nodiscard]] boost::json::object gemini_body(const Request& request, std::string_view model, bool thinking);
+/// The thinking setting for a model, or none.
+[[nodiscard]] std::optional<boost::json::object> keyword_thinking(std::string_view model);
+/// The daily quota named in an error's details ("250"), or none.
+[[nodiscard]] std::optional<std::string> quota_value(const boost::json::value& details);
+
 }  // namespace kavro_ai::oneshot
