@@ -68,6 +68,10 @@ struct Unreachable {
 template <class T>
 using HttpResult = tl::expected<T, Unreachable>;
 
+/// Takes a 2xx body's bytes as they arrive, in order, with the answer's status (a resumed "Range" request tells
+/// 206 from 200 before it writes anything); false stops the transfer (the call then fails).
+using Sink = std::function<bool(std::uint16_t status, std::string_view chunk)>;
+
 /// The seam every client is written against; `HttpClient` is the real one. Safe to share across threads.
 class Http {
   public:
@@ -80,6 +84,12 @@ class Http {
     /// returned without reading its body or touching `path`. The reply's body is always empty.
     [[nodiscard]] virtual HttpResult<HttpReply> download(HttpRequest request, const std::filesystem::path& path,
                                                          std::uint64_t limit, std::stop_token stop = {}) = 0;
+    /// A GET of the request's url with its headers whose 2xx body is handed to `sink` as it arrives, at most
+    /// `limit` bytes (more fails the call). A non-2xx reply is returned without reading its body. A call that fails
+    /// after some bytes reached the sink is not tried again, so the sink never sees a byte twice. The reply's body
+    /// is always empty. This default sends the request whole and hands the body over in one piece.
+    [[nodiscard]] virtual HttpResult<HttpReply> stream(HttpRequest request, const Sink& sink, std::uint64_t limit,
+                                                       std::stop_token stop = {});
 };
 
 /// The most bytes `send` holds in memory for one answer.
@@ -142,6 +152,8 @@ class HttpClient final : public Http {
     [[nodiscard]] HttpResult<HttpReply> send(HttpRequest request, std::stop_token stop = {}) override;
     [[nodiscard]] HttpResult<HttpReply> download(HttpRequest request, const std::filesystem::path& path,
                                                  std::uint64_t limit, std::stop_token stop = {}) override;
+    [[nodiscard]] HttpResult<HttpReply> stream(HttpRequest request, const Sink& sink, std::uint64_t limit,
+                                               std::stop_token stop = {}) override;
 
     /// The address the host is pinned to, if any.
     [[nodiscard]] std::optional<Address> pinned(const std::string& host) const { return resolver_.pinned(host); }

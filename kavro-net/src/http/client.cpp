@@ -95,7 +95,7 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
     detail::Exchange::Reached reached;
     exchange.reached = &reached;
     if (auto reply = channels.run(exchange, stop)) return std::move(*reply);
-    if (stop.stop_requested() || proxied) return tl::make_unexpected(Unreachable{});
+    if (stop.stop_requested() || proxied || reached.delivered) return tl::make_unexpected(Unreachable{});
     // A request that changes something on the server and went out may have done so although no answer came back
     // (a time-out, a cut connection): sending it again could sign in twice, mail a code twice or upload twice.
     const std::string& method = exchange.request->method;
@@ -109,7 +109,7 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
     auto order = candidates(options.lookup(target->host, target->port), failed);
     constexpr std::size_t MAX_RETRIES = 4;
     for (std::size_t i = 0; i < order.size() && i < MAX_RETRIES; ++i) {
-        if (reached.sent && !repeatable) break;
+        if ((reached.sent && !repeatable) || reached.delivered) break;
         reached = {};
         resolver.pin(target->host, order[i]);
         exchange.only = order[i];
@@ -144,6 +144,31 @@ HttpResult<HttpReply> HttpClient::download(HttpRequest request, const std::files
     exchange.ca_file = &impl_->options.ca_file;
     exchange.proxy = &impl_->options.proxy;
     return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
+HttpResult<HttpReply> HttpClient::stream(HttpRequest request, const Sink& sink, std::uint64_t limit,
+                                         std::stop_token stop) {
+    request.method = "GET";
+    request.body.reset();
+    detail::Exchange exchange;
+    exchange.request = &request;
+    exchange.sink = &sink;
+    exchange.timeout = impl_->options.download_timeout;
+    exchange.limit = limit;
+    exchange.ca_file = &impl_->options.ca_file;
+    exchange.proxy = &impl_->options.proxy;
+    return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
+HttpResult<HttpReply> Http::stream(HttpRequest request, const Sink& sink, std::uint64_t limit, std::stop_token stop) {
+    request.method = "GET";
+    request.body.reset();
+    auto reply = send(std::move(request), stop);
+    if (!reply || reply->status < 200 || reply->status > 299) return reply;
+    if (reply->body.size() > limit || (!reply->body.empty() && !sink(reply->status, reply->body)))
+        return tl::make_unexpected(Unreachable{});
+    reply->body.clear();
+    return reply;
 }
 
 std::shared_ptr<Http> make_client(std::chrono::milliseconds timeout) { return std::make_shared<HttpClient>(timeout); }

@@ -82,6 +82,8 @@ struct Progress {
     std::optional<kavro_os::TempFile> file;
     bool file_failed = false;
     bool too_big = false;
+    // A stream's sink asked for the transfer to end.
+    bool sink_stopped = false;
     // A download that met a non-2xx head stops there: the reply is complete without its body.
     bool head_only = false;
 };
@@ -107,6 +109,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& p = *static_cast<Progress*>(user);
     const size_t n = size * count;
     p.head.feed(std::string_view(data, n));
+    if (p.exchange->sink != nullptr && p.head.complete() && !p.head_only && !success(p.head.status())) {
+        p.head_only = true;
+        return 0;
+    }
     if (p.exchange->file != nullptr && p.head.complete() && !p.file && !p.head_only) {
         if (!success(p.head.status())) {
             p.head_only = true;
@@ -130,6 +136,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     p.written += n;
+    if (p.exchange->sink != nullptr) {
+        if (p.exchange->reached != nullptr) p.exchange->reached->delivered = true;
+        if (!(*p.exchange->sink)(p.head.status(), std::string_view(data, n))) {
+            p.sink_stopped = true;
+            return 0;
+        }
+        return n;
+    }
     if (p.exchange->file == nullptr) {
         p.body.append(data, n);
         return n;
@@ -274,7 +288,7 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
     set(CURLOPT_ACCEPT_ENCODING, "");
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(ex.timeout.count()));
     // A download's limit is kept by the callbacks: a non-2xx answer announcing a large body is still a reply.
-    if (ex.file == nullptr) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ex.limit));
+    if (ex.file == nullptr && ex.sink == nullptr) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ex.limit));
     set(CURLOPT_HEADERFUNCTION, &on_header);
     set(CURLOPT_HEADERDATA, &progress);
     set(CURLOPT_WRITEFUNCTION, &on_body);
@@ -291,7 +305,8 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
     }
 
     for (const auto& [name, value] : request.headers) headers = append(std::move(headers), header_line(name, value));
-    const bool with_body = ex.file == nullptr && request.body.has_value();
+    const bool streamed = ex.file != nullptr || ex.sink != nullptr;
+    const bool with_body = !streamed && request.body.has_value();
     if (with_body && !has_header(request, "content-type"))
         headers = append(std::move(headers), request.body->content_type.empty()
                                                  ? std::string("Content-Type:")
@@ -300,7 +315,7 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
     if (with_body && !has_header(request, "expect")) headers = append(std::move(headers), "Expect:");
     if (headers) set(CURLOPT_HTTPHEADER, headers.get());
 
-    if (ex.file != nullptr) {
+    if (streamed) {
         set(CURLOPT_HTTPGET, 1L);
         // Large reads mean fewer writes to the file: a 1 GB download took a third longer with the 16 KB default.
         set(CURLOPT_BUFFERSIZE, 512L * 1024L);
@@ -401,12 +416,14 @@ tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_tok
     }
     if (progress.too_big || code == CURLE_FILESIZE_EXCEEDED) return tl::make_unexpected(Failure::TooBig);
     if (progress.file_failed) return tl::make_unexpected(Failure::File);
+    if (progress.sink_stopped) return tl::make_unexpected(Failure::Stopped);
     if (code != CURLE_OK || status < 100 || status > 999) return tl::make_unexpected(Failure::Transfer);
 
     HttpReply reply;
     reply.status = static_cast<std::uint16_t>(status);
     reply.content_type = progress.head.content_type();
     reply.location = progress.head.location();
+    if (ex.sink != nullptr) return reply;
     if (ex.file == nullptr) {
         reply.body = std::move(progress.body);
         return reply;
