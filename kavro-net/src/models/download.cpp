@@ -50,8 +50,8 @@ SpeechModel described(std::string label, std::string file, std::string folder, s
     const std::string key = folder + "/" + file;
     std::string url = setting(KAVRO_MODEL_URLS, key);
     if (url.empty()) url = std::move(default_url);
-    return SpeechModel{std::move(label), std::move(file), setting(KAVRO_MODEL_DIGESTS, key), std::move(url),
-                       std::move(folder), size};
+    return SpeechModel{std::move(label), std::move(file),   setting(KAVRO_MODEL_DIGESTS, key),
+                       std::move(url),   std::move(folder), size};
 }
 
 constexpr std::size_t CHUNK = 262'144;
@@ -137,8 +137,7 @@ std::optional<std::string> resolved(const std::string& current, const std::strin
 }  // namespace
 
 const SpeechModel MODNET = described("Person cut-out (better)", "modnet.onnx", "modnet", 25'888'640, "");
-const SpeechModel HTDEMUCS =
-    described("Voice isolation", "htdemucs_fp16weights.onnx", "htdemucs", 165'612'636, "");
+const SpeechModel HTDEMUCS = described("Voice isolation", "htdemucs_fp16weights.onnx", "htdemucs", 165'612'636, "");
 const SpeechModel WHISPER_BASE =
     described("Fast", "ggml-base-q5_1.bin", "whisper", 59'707'625,
               "https://" KAVRO_MODEL_HUB "/ggerganov/whisper.cpp/resolve/main/ggml-base-q5_1.bin");
@@ -183,8 +182,8 @@ bool model_host(std::string_view url, const Hub& hub) {
     if (host.empty()) return false;
     auto within = [&](const std::string& domain) {
         if (domain.empty()) return false;
-        return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
-                                  host[host.size() - domain.size() - 1] == '.');
+        return host == domain ||
+               (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
     };
     return within(hub.long_domain) || within(hub.short_domain);
 }
@@ -205,9 +204,9 @@ std::optional<std::filesystem::path> model_path(const std::filesystem::path& roo
     return file;
 }
 
-tl::expected<std::filesystem::path, DownloadError> download(const std::filesystem::path& root,
-                                                            const SpeechModel& model, const Progress& progress,
-                                                            const Cancel& cancel, const DownloadOptions& options) {
+tl::expected<std::filesystem::path, DownloadError> download(const std::filesystem::path& root, const SpeechModel& model,
+                                                            const Progress& progress, const Cancel& cancel,
+                                                            const DownloadOptions& options) {
     namespace http = kavro_net::http;
     if (auto kept = model_path(root, model)) return *kept;
     const auto failed = [] { return tl::make_unexpected(DownloadError{Failed{}}); };
@@ -244,7 +243,7 @@ tl::expected<std::filesystem::path, DownloadError> download(const std::filesyste
             stopped = true;
             return false;
         }
-        if (status != 200 && status != 206) return false;
+        if (status != 200 && !(status == 206 && had > 0)) return false;
         if (file.fd < 0) {
             const bool append = status == 206 && had > 0;
             if (!append && had > 0) EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
@@ -308,8 +307,8 @@ tl::expected<std::filesystem::path, DownloadError> download(const std::filesyste
     if (reply->status != 200 && !resumed) return failed();
     if (file.fd < 0) {
         // An empty body: nothing reached the sink.
-        file.fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (resumed ? O_APPEND : O_TRUNC),
-                         0666);
+        file.fd =
+            ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (resumed ? O_APPEND : O_TRUNC), 0666);
         if (file.fd < 0) return tl::make_unexpected(save_error(errno));
         if (!resumed) count = 0;
         if (resumed) count = had;
