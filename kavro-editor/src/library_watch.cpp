@@ -62,6 +62,9 @@ FolderMark folder_mark(const std::filesystem::path& folder) {
     FolderMark out;
     add_marks(out, folder, "");
     add_marks(out, folder / "previews", "previews/");
+    for (std::string_view kind : kavro_core::library::KINDS) {
+        add_marks(out, folder / kind, std::string(kind) + "/");
+    }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
@@ -93,7 +96,7 @@ Watch reinstalling(const std::filesystem::path& folder, std::function<void(const
     return Watch(
         folder, EVERY,
         [folder, first = std::move(first), log = std::move(log)](bool at_start) {
-            const auto items = kavro_qm::library::read_item_folder(folder);
+            const auto items = kavro_qm::library::read_item_folder(folder, log);
             if (at_start) {
                 first(items);
                 return;

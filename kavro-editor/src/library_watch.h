@@ -22,8 +22,8 @@ namespace kavro_editor::library_watch {
 /// never be drawn. Any thread.
 [[nodiscard]] std::vector<std::string> install(const kavro_core::library::Library& items);
 
-/// What a library folder holds as far as a change goes: the name and mark of each file in it and in its "previews"
-/// folder, in name order. Equal marks: nothing arrived, left or changed.
+/// What a library folder holds as far as a change goes: the name and mark of each file in it, in its "previews"
+/// folder and in its kind folders, in name order. Equal marks: nothing arrived, left or changed.
 using FolderMark = std::vector<std::pair<std::string, kavro_core::fsx::FileMark>>;
 [[nodiscard]] FolderMark folder_mark(const std::filesystem::path& folder);
 
