@@ -5,12 +5,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_net/library.h"
+#include "kavro_net/library_client.h"
 
 namespace kavro_net::library {
 
@@ -84,10 +92,20 @@ struct Kept {
 };
 
 /// The library folder: "index.json", one folder per kind with "{id}@{version}.json" and ".file", and "previews"
-/// with "{id}@{preview}.webp".
+/// with "{id}@{preview}.webp"; and, when made with a request interface, the client of the library endpoints of the
+/// maker's server that keeps that folder.
+///
+/// The client's operations block (run them on the library service's thread) and may be called from any thread.
+/// Every request waits on the pacer first. The index and the kept items are read from the folder once, at first
+/// need, and then kept current by the client's own writes.
 class KeptLibrary {
   public:
     explicit KeptLibrary(std::filesystem::path root) : root_(std::move(root)) {}
+    /// The client of the folder `root` and of the server behind `api`. Touches no file.
+    KeptLibrary(std::filesystem::path root, std::shared_ptr<LibraryApi> api, std::shared_ptr<Pacer> pacer)
+        : root_(std::move(root)), api_(std::move(api)), pacer_(std::move(pacer)) {}
+    KeptLibrary(const KeptLibrary&) = delete;
+    KeptLibrary& operator=(const KeptLibrary&) = delete;
     [[nodiscard]] const std::filesystem::path& root() const { return root_; }
 
     /// The path of an item file; `ext` is "json" or "file".
@@ -101,8 +119,62 @@ class KeptLibrary {
     /// are skipped, and so are payloads that are not regular files (a link or a FIFO is never followed).
     [[nodiscard]] std::map<std::string, Kept> read_kept() const;
 
+    // ---- The client ----------------------------------------------------------------------------------------------
+
+    /// The most ids one items or previews request names.
+    static constexpr std::size_t BATCH = 40;
+    /// The largest payload the client fetches, and the largest kept item text it writes.
+    static constexpr std::uint64_t MAX_FETCH_BYTES = std::uint64_t{16} << 20;
+    static constexpr std::uint64_t MAX_KEPT_TEXT = std::uint64_t{1} << 20;
+    /// The most use reports one sending carries.
+    static constexpr std::size_t MAX_USES = 200;
+
+    /// One request through the pacer and the request interface; "offline" becomes `Offline`, any other error
+    /// `Failed` (also without a request interface).
+    [[nodiscard]] LibResult<kavro_net::account::Reply> call(std::string_view method, std::string_view path,
+                                                            kavro_net::account::Body body,
+                                                            kavro_net::account::ReplyAs as);
+    /// The kept index: the records of "index.json" in its order (empty when it is missing or damaged).
+    [[nodiscard]] std::vector<Summary> index();
+    /// The kept items, by id in byte order.
+    [[nodiscard]] std::vector<Kept> kept();
+    /// Fetches the server's list, replaces "index.json" when it changed, and downloads newer versions of kept
+    /// items. Whether the list changed.
+    [[nodiscard]] LibResult<bool> refresh();
+    /// Downloads the items of `ids` that are valid, new or listed at a higher version than kept, 40 per request,
+    /// each payload checked against its size and digest before anything of the item is written.
+    [[nodiscard]] Many download_many(const std::vector<std::string>& ids);
+    /// A sound's payload: the kept file when there is one, else fetched (at most 16 MiB) and not kept.
+    [[nodiscard]] LibResult<std::string> listen(std::string_view id);
+    /// Sends 1 to 200 valid use reports in one request; whether the server took them. Invalid lists send nothing.
+    [[nodiscard]] bool send_uses(const std::vector<Use>& uses);
+
+    /// Asked between two batches of pictures whether to go on; called with no lock held.
+    using KeepGoing = std::function<bool()>;
+    /// Fetches the preview pictures of (id, preview number) pairs whose file is missing, 40 per request; how many
+    /// were written. Pairs the server did not answer for are not asked for again while the client lives.
+    [[nodiscard]] std::size_t previews(const std::vector<std::pair<std::string, std::uint64_t>>& pairs,
+                                       const KeepGoing& keep_going);
+    /// `previews` of every shown record of the kept index that has a preview number, in index order.
+    [[nodiscard]] std::size_t prefetch_pictures(const KeepGoing& keep_going);
+    /// How many shown records of the kept index with a preview number still lack their picture and were not
+    /// found missing at the server.
+    [[nodiscard]] std::size_t pictures_missing();
+
   private:
+    /// The kept map, read from the folder at first need. Caller holds `state_mutex_`.
+    std::map<std::string, Kept>& kept_map_locked();
+    /// Keeps one item of an items answer; false when it cannot be kept.
+    [[nodiscard]] bool keep_one(const std::string& id, const json::Array* items, bool& offline);
+
     std::filesystem::path root_;
+    std::shared_ptr<LibraryApi> api_{};
+    std::shared_ptr<Pacer> pacer_{};
+    std::mutex state_mutex_;
+    std::optional<std::vector<Summary>> index_cache_;
+    std::optional<std::map<std::string, Kept>> kept_map_;
+    std::mutex no_pictures_mutex_;
+    std::set<std::pair<std::string, std::uint64_t>> no_pictures_;
 };
 
 }  // namespace kavro_net::library
