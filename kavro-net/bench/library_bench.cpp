@@ -37,8 +37,8 @@ std::string index_of(std::size_t n, std::uint64_t version) {
     std::string out = "{\"items\":[";
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) out += ',';
-        out += LibraryServer::listing(LibraryServer::id_of(i), i % 2 ? "effect" : "sticker", version, std::nullopt,
-                                      i + 1);
+        out +=
+            LibraryServer::listing(LibraryServer::id_of(i), i % 2 ? "effect" : "sticker", version, std::nullopt, i + 1);
     }
     return out + "]}";
 }

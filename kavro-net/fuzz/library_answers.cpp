@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 1: {
             for (const auto& s : lib::KeptLibrary(root).index()) ids.push_back(s.id);
-            for (std::uint64_t i = 0; i < 3; ++i) ids.push_back("00000000-0000-4000-8000-00000000000" + std::to_string(i));
+            for (std::uint64_t i = 0; i < 3; ++i)
+                ids.push_back("00000000-0000-4000-8000-00000000000" + std::to_string(i));
             const auto many = client.download_many(ids);
             for (const auto& k : client.kept())
                 if (!lib::is_item_id(k.id)) std::abort();

@@ -410,4 +410,38 @@ TEST(LibraryRefresh, TakesALargeIndexWithOneItemListedOverAndOver) {
     EXPECT_EQ(rig.items_requests(), 1u);
 }
 
+TEST(LibraryDownload, DropsItemsThatCouldEscapeOrBreakTheFolder) {
+    Rig rig;
+    const std::string id = LibraryServer::id_of(5);
+    ASSERT_TRUE(rig.client->refresh());
+    const auto item = [&](const std::string& fields) {
+        return "{\"items\":[{\"id\":\"" + id + "\",\"name\":\"n\",\"group\":\"g\",\"data\":{}," + fields + "}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"unknown kind", item("\"kind\":\"plugin\",\"version\":1")},
+        {"a kind that climbs", item("\"kind\":\"../../x\",\"version\":1")},
+        {"negative version", item("\"kind\":\"effect\",\"version\":-1")},
+        {"huge version", item("\"kind\":\"effect\",\"version\":1e300")},
+        {"fractional version", item("\"kind\":\"effect\",\"version\":1.5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.library.queue("/v1/library/items", Answer{.content_type = "application/json", .body = c.answer});
+        EXPECT_EQ(rig.client->download_many({id}).failed, std::vector<std::string>{id});
+    }
+    // An id that names a path is never asked for.
+    for (const std::string& bad :
+         {std::string("../../../../etc/passwd"), std::string("/etc/passwd"), std::string(36, '.')}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(rig.client->download_many({bad}), lib::Many{});
+    }
+    EXPECT_EQ(rig.items_requests(), std::size(cases));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(rig.root.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{});
+}
+
 }  // namespace library_client_test
