@@ -212,11 +212,12 @@ std::vector<double> music(const Music& m) {
 }
 
 json::Object credits(double seconds) {
-    return json::Object{
-        {"author", "Kavro"},
-        {"duration", std::round(seconds * 100) / 100},
-        {"license", json::Object{{"name", "CC0 1.0"}, {"url", "https://creativecommons.org/publicdomain/zero/1.0/"}}},
-        {"credit", "Synthesised for Kavro's starter library"}};
+    return json::Object{{"author", "Kavro"},
+                        {"duration", std::round(seconds * 100) / 100},
+                        {"license", json::Object{{"code", "CC0-1.0"},
+                                                 {"name", "CC0 1.0"},
+                                                 {"url", "https://creativecommons.org/publicdomain/zero/1.0/"}}},
+                        {"credit", "Synthesised for Kavro's starter library"}};
 }
 
 }  // namespace
@@ -233,7 +234,7 @@ void add_stickers(std::vector<Item>& out) {
         if (!png) std::exit(1);
         json::Object data{
             {"words", s.words}, {"position", position++}, {"licence", "Noto Color Emoji, SIL Open Font License 1.1"}};
-        out.push_back({"sticker", fmt::format("noto:{}", s.codepoint), s.name, s.group, std::move(data),
+        out.push_back({"sticker", fmt::format("sticker:{}", s.codepoint), s.name, s.group, std::move(data),
                        Payload{"image/png", *png}, std::nullopt});
     }
 }

@@ -12,6 +12,7 @@
 
 #include "kavro_core/anim_recipe.h"
 #include "kavro_core/library.h"
+#include "kavro_core/music.h"
 #include "kavro_media/audio.h"
 #include "kavro_qm/effects/registry.h"
 #include "kavro_qm/library.h"
@@ -229,7 +230,9 @@ TEST_F(StarterLibrary, EveryStickerDrawsAndEverySoundPlays) {
             EXPECT_GT(peak, 0.05) << "silent";
             const auto* meta = item->data.as_object().if_contains("meta");
             ASSERT_TRUE(meta && meta->is_object()) << "credits in the item";
-            EXPECT_TRUE(meta->as_object().contains("license"));
+            const auto* licence = meta->as_object().if_contains("license");
+            ASSERT_NE(licence, nullptr);
+            EXPECT_TRUE(kavro_core::music::read_license(*licence)) << "a licence a music track keeps";
         }
     }
 }
