@@ -214,7 +214,7 @@ std::vector<double> music(const Music& m) {
 json::Object credits(double seconds) {
     return json::Object{{"author", "Kavro"},
                         {"duration", std::round(seconds * 100) / 100},
-                        {"license", json::Object{{"code", "CC0-1.0"},
+                        {"license", json::Object{{"code", "cc0"},
                                                  {"name", "CC0 1.0"},
                                                  {"url", "https://creativecommons.org/publicdomain/zero/1.0/"}}},
                         {"credit", "Synthesised for Kavro's starter library"}};

@@ -232,7 +232,11 @@ TEST_F(StarterLibrary, EveryStickerDrawsAndEverySoundPlays) {
             ASSERT_TRUE(meta && meta->is_object()) << "credits in the item";
             const auto* licence = meta->as_object().if_contains("license");
             ASSERT_NE(licence, nullptr);
-            EXPECT_TRUE(kavro_core::music::read_license(*licence)) << "a licence a music track keeps";
+            // The credits go with the track the sound becomes in a project.
+            const kavro_core::json::Object track{
+                {"source", "file"}, {"url", frames_test::TONE_FILE}, {"title", item->name}, {"author", "Kavro"},
+                {"page", nullptr},  {"license", *licence},           {"duration", 1}};
+            EXPECT_TRUE(kavro_core::music::track_of(kavro_core::json::Value(track))) << "a licence a track keeps";
         }
     }
 }
