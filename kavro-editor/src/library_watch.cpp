@@ -91,11 +91,13 @@ Watch::Watch(std::filesystem::path folder, std::chrono::milliseconds every, std:
           }
       }) {}
 
-Watch reinstalling(const std::filesystem::path& folder, std::function<void(const kavro_core::library::Library&)> first,
+Watch reinstalling(const std::filesystem::path& folder, std::function<void()> prepare,
+                   std::function<void(const kavro_core::library::Library&)> first,
                    std::function<void(const std::string&)> log, std::function<void()> wake) {
     return Watch(
         folder, EVERY,
-        [folder, first = std::move(first), log = std::move(log)](bool at_start) {
+        [folder, prepare = std::move(prepare), first = std::move(first), log = std::move(log)](bool at_start) {
+            if (at_start && prepare) prepare();
             const auto items = kavro_qm::library::read_item_folder(folder, log);
             if (at_start) {
                 first(items);

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto parsed = kavro_core::json::parse(bytes);
     if (!parsed) return 0;
     const kavro_core::json::Value* item = parsed->is_object() ? parsed->get_object().if_contains("item") : nullptr;
-    for (const kavro_core::json::Value* v : {&*parsed, item}) {
+    const kavro_core::json::Value* whole = &*parsed;
+    for (const kavro_core::json::Value* v : {whole, item}) {
         if (v == nullptr) continue;
         (void)kavro_core::library::item_of(*v);
         const auto s = lib::Summary::of(*v);
