@@ -23,6 +23,10 @@ if(KAVRO_TESTS)
   target_include_directories(kavro_render_frames_tests PRIVATE tests/frames src ${PROJECT_SOURCE_DIR}/kavro-media/tests
     ${PROJECT_SOURCE_DIR}/kavro-text/tests)
   kavro_test_paths(kavro_render_frames_tests MEDIA_CACHE "${CMAKE_CURRENT_BINARY_DIR}/test-media")
+  # The starter library the build writes beside the programs, drawn item by item.
+  target_compile_definitions(kavro_render_frames_tests PRIVATE
+    STARTER_LIBRARY="${CMAKE_BINARY_DIR}/entry/starter-library")
+  add_dependencies(kavro_render_frames_tests kavro_starter_library)
   target_link_libraries(kavro_render_frames_tests PRIVATE kavro_render_frames kavro_text
     PkgConfig::RENDER_FRAMES_TEST_AV kavro_warnings GTest::gtest GTest::gtest_main)
   # Frames drawn on the GPU load the Vulkan driver, which is unloaded before the leak check runs.

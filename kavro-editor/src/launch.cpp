@@ -28,6 +28,7 @@
 #include "kavro_os/memory.h"
 #include "kavro_qm/library.h"
 #include "kavro_speech/denoise.h"
+#include "kavro_starter/install.h"
 #include "kavro_text/live.h"
 #include "library_watch.h"
 
@@ -283,9 +284,22 @@ using WindowWake = std::pair<std::mutex, std::function<void()>>;
 // effects and filters leave the frame as it is and text layers and captions draw nothing. What could not be
 // loaded is said in the log, and start-up goes on. The same thread then installs the library again whenever its
 // folder changes, and asks the window for a frame once the window is there.
+// Puts the starter library's items the data folder's library does not have yet into it; what could not be written
+// is said in the log.
+void install_starter(const app::Folders& folders) {
+    const auto starter = kavro_starter::starter_folder();
+    if (!starter) {
+        trace("the starter library is not beside the program");
+        return;
+    }
+    const auto done =
+        kavro_starter::install(*starter, folders.data / "library", [](const std::string& problem) { trace(problem); });
+    if (done.added > 0) trace(fmt::format("starter library: {} items installed", done.added));
+}
+
 library_watch::Watch watch_library(const app::Folders& folders, const std::shared_ptr<WindowWake>& window_wake) {
     return library_watch::reinstalling(
-        folders.data / "library",
+        folders.data / "library", [folders] { install_starter(folders); },
         [fonts = folders.data / "fonts"](const kavro_core::library::Library& items) {
             for (const auto& problem : library_watch::install(items)) trace(problem);
             for (const auto& problem : kavro_text::live::load_world(fonts, items)) trace(problem);
@@ -356,6 +370,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     kavro_text::live::install_text_masks();
     if (mode.kind == Mode::Kind::ExportBench) {
         kavro_editor::editor::cutout::install_models(folders.data);
+        install_starter(folders);
         // Engine effects and filters, caption templates and animations, and text motions all come from the data
         // folder's library items, read once.
         const auto items = kavro_qm::library::read_item_folder(folders.data / "library");

@@ -62,6 +62,9 @@ FolderMark folder_mark(const std::filesystem::path& folder) {
     FolderMark out;
     add_marks(out, folder, "");
     add_marks(out, folder / "previews", "previews/");
+    for (std::string_view kind : kavro_core::library::KINDS) {
+        add_marks(out, folder / kind, std::string(kind) + "/");
+    }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
 }
@@ -88,12 +91,14 @@ Watch::Watch(std::filesystem::path folder, std::chrono::milliseconds every, std:
           }
       }) {}
 
-Watch reinstalling(const std::filesystem::path& folder, std::function<void(const kavro_core::library::Library&)> first,
+Watch reinstalling(const std::filesystem::path& folder, std::function<void()> prepare,
+                   std::function<void(const kavro_core::library::Library&)> first,
                    std::function<void(const std::string&)> log, std::function<void()> wake) {
     return Watch(
         folder, EVERY,
-        [folder, first = std::move(first), log = std::move(log)](bool at_start) {
-            const auto items = kavro_qm::library::read_item_folder(folder);
+        [folder, prepare = std::move(prepare), first = std::move(first), log = std::move(log)](bool at_start) {
+            if (at_start && prepare) prepare();
+            const auto items = kavro_qm::library::read_item_folder(folder, log);
             if (at_start) {
                 first(items);
                 return;

@@ -22,8 +22,8 @@ namespace kavro_editor::library_watch {
 /// never be drawn. Any thread.
 [[nodiscard]] std::vector<std::string> install(const kavro_core::library::Library& items);
 
-/// What a library folder holds as far as a change goes: the name and mark of each file in it and in its "previews"
-/// folder, in name order. Equal marks: nothing arrived, left or changed.
+/// What a library folder holds as far as a change goes: the name and mark of each file in it, in its "previews"
+/// folder and in its kind folders, in name order. Equal marks: nothing arrived, left or changed.
 using FolderMark = std::vector<std::pair<std::string, kavro_core::fsx::FileMark>>;
 [[nodiscard]] FolderMark folder_mark(const std::filesystem::path& folder);
 
@@ -40,10 +40,11 @@ class Watch {
     kavro_core::work::Job job_;
 };
 
-/// The watch over the data folder's library `folder`: `first` runs once with the items read at start (it installs
-/// them with the fonts); every change after installs the items again (`install`), each sentence for the log going to
+/// The watch over the data folder's library `folder`: `prepare` runs once on the watch's thread before anything is
+/// read (it may put items into the folder), `first` runs once with the items read at start (it installs them with
+/// the fonts); every change after installs the items again (`install`), each sentence for the log going to
 /// `log`, then calls `wake`.
-[[nodiscard]] Watch reinstalling(const std::filesystem::path& folder,
+[[nodiscard]] Watch reinstalling(const std::filesystem::path& folder, std::function<void()> prepare,
                                  std::function<void(const kavro_core::library::Library&)> first,
                                  std::function<void(const std::string&)> log, std::function<void()> wake);
 

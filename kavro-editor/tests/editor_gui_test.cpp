@@ -140,7 +140,8 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Library");
     EXPECT_EQ(state->media_view, 3);
     frame();
-    EXPECT_NE(node("The Library view is not available in this build."), nullptr);
+    EXPECT_EQ(state->library_ui.library_shelf, 2) << "the Backgrounds shelf first";
+    EXPECT_NE(node("Add Black"), nullptr) << "the Backgrounds shelf shows its swatches";
     click("Stock");
     EXPECT_EQ(state->library_ui.library_shelf, 1);
     click("Link");

@@ -269,10 +269,10 @@ void TestServer::route(const std::string& method, const std::string& path, Route
         Asked asked;
         asked.method = req.method;
         asked.path = req.path;
-        for (const auto& [n, v] : req.headers) asked.headers.emplace_back(n, v);
-        asked.body = req.body;
         const auto q = req.target.find('?');
         if (q != std::string::npos) asked.query = req.target.substr(q + 1);
+        for (const auto& [n, v] : req.headers) asked.headers.emplace_back(n, v);
+        asked.body = req.body;
         Answer a = answer(asked);
         res.status = a.status;
         for (const auto& [n, v] : a.headers) res.set_header(n, v);

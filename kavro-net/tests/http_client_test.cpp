@@ -540,3 +540,63 @@ TEST(HttpClient, ServesCallsFromManyThreadsAtOnce) {
 }
 
 }  // namespace
+
+namespace http_stream_test {
+
+TEST(HttpClientStream, HandsTheBodyOverAsItArrivesAndNeverTwice) {
+    using kavro_net::http::HttpClient;
+    using kavro_net::http::HttpOptions;
+    using kavro_net::http::HttpRequest;
+    using kavro_net::testing::pattern_bytes;
+    using kavro_net::testing::Scheme;
+    using kavro_net::testing::TestServer;
+    TestServer server(Scheme::Https);
+    HttpClient client(HttpOptions{.ca_file = server.ca_file()});
+    struct Case {
+        const char* path;
+        bool whole;
+        std::uint16_t status;
+        std::size_t bytes;
+    } cases[] = {
+        {"/chunked/300000", true, 200, 300'000},
+        {"/status/404", true, 404, 0},  // a non-2xx answer: no body reaches the sink
+        {"/short", false, 0, 10},       // cut after ten of a thousand bytes: a failure, not tried again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string got;
+        std::vector<std::uint16_t> statuses;
+        const std::size_t before = server.hits(c.path);
+        const auto reply = kavro_net::http::stream_get(
+            client, HttpRequest{.url = server.url(c.path)},
+            [&](std::uint16_t status, std::string_view chunk) {
+                statuses.push_back(status);
+                got.append(chunk);
+                return true;
+            },
+            1 << 20);
+        EXPECT_EQ(reply.has_value(), c.whole);
+        if (reply) {
+            EXPECT_EQ(reply->status, c.status);
+        }
+        EXPECT_LE(got.size(), c.bytes);
+        if (c.whole) {
+            EXPECT_EQ(got.size(), c.bytes);
+            EXPECT_TRUE(got == pattern_bytes(got.size()));
+        }
+        for (const auto s : statuses) EXPECT_EQ(s, 200);
+        EXPECT_EQ(server.hits(c.path) - before, 1u);
+    }
+    // A sink that says stop ends the call.
+    const auto stopped = kavro_net::http::stream_get(
+        client, HttpRequest{.url = server.url("/bytes/100000")}, [](std::uint16_t, std::string_view) { return false; },
+        1 << 20);
+    EXPECT_FALSE(stopped.has_value());
+    // More than the limit fails.
+    EXPECT_FALSE(kavro_net::http::stream_get(
+                     client, HttpRequest{.url = server.url("/bytes/5000")},
+                     [](std::uint16_t, std::string_view) { return true; }, 4999)
+                     .has_value());
+}
+
+}  // namespace http_stream_test

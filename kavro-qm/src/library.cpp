@@ -271,13 +271,15 @@ void set_library(std::shared_ptr<const QmLibrary> library) {
     slot() = std::move(library);
 }
 
-kavro_core::library::Library read_item_folder(const std::filesystem::path& folder) {
-    kavro_core::library::Library lib;
-    lib.folder = folder;
+kavro_core::library::Library read_item_folder(const std::filesystem::path& folder,
+                                              const kavro_core::library::Problems& problems) {
+    kavro_core::library::Library kept = kavro_core::library::Library::open(folder, problems);
+    std::vector<std::shared_ptr<const kavro_core::library::KeptItem>> items = std::move(kept.items);
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().extension() == ".json" && entry.is_regular_file(ec)) files.push_back(entry.path());
+        if (entry.path().extension() == ".json" && entry.is_regular_file(ec) && entry.path().filename() != "index.json")
+            files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) {
@@ -286,9 +288,14 @@ kavro_core::library::Library read_item_folder(const std::filesystem::path& folde
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         auto parsed = json::parse(bytes);
         if (!parsed) continue;
-        if (auto item = kavro_core::library::kept_item_of(*parsed))
-            lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
+        if (auto item = kavro_core::library::kept_item_of(*parsed)) {
+            // A loose item without ids of its own is filed under its file's name.
+            if (item->id.empty()) item->id = f.stem().string();
+            items.push_back(std::make_shared<const kavro_core::library::KeptItem>(std::move(*item)));
+        }
     }
+    kavro_core::library::Library lib = kavro_core::library::Library::from_items(std::move(items));
+    lib.folder = folder;
     return lib;
 }
 

@@ -102,6 +102,10 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);
     // The AI providers' drivers write their (masked) lines to the application log.
     kavro_ai::log::set_sink([](std::string_view line) { applog::line(line); });
+    // The library the service downloads into is installed for drawing by the folder's own watch; the hub publishes
+    // it to the panels.
+    net_.library = library::LibraryHub(std::make_shared<library::live::LiveLibrary>(), folders_.data, {},
+                                       [](const std::string& sentence) { applog::line(sentence); });
 }
 
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
@@ -279,8 +283,21 @@ void KavroApp::handle(Done done) {
                done);
 }
 
+void KavroApp::sync_library() {
+    // The service runs while an account is signed in (a running one makes `start` do nothing) and stops when
+    // nobody is.
+    if (net_.library_api && !net_.account_id.empty()) {
+        net_.library.set_who(net_.account_id);
+        net_.library.start(net_.library_api, waker());
+    } else if (net_.library.on()) {
+        net_.library.stop();
+        net_.library.set_who({});
+    }
+}
+
 void KavroApp::ui(kavro_os::window::Context& ctx) {
     crash_reports::set_page(page_name(page_));
+    sync_library();
     gui_.begin_frame(ctx);
     backdrop::begin_frame(ctx);
     const ui::Ui root = ui::begin_root(gui_);

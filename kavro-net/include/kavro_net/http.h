@@ -75,6 +75,10 @@ struct StreamSink {
     /// Each piece of the body as it arrives, in order, after transfer decoding (a stream asks for no compression).
     /// False ends the call.
     std::function<bool(std::string_view piece)> chunk{};
+    /// The most body bytes taken; more ends the call as `Unreachable`.
+    std::uint64_t limit = UINT64_MAX;
+    /// Bounded by the client's download time-out (long answers, files) instead of its overall time-out.
+    bool long_answer = false;
 };
 
 /// The seam every client is written against; `HttpClient` is the real one. Safe to share across threads.
@@ -146,6 +150,17 @@ struct HttpOptions {
 };
 
 /// The transport on libcurl. Each client has its own connection pools (idle connections are kept for reuse
+/// Takes a 2xx body's bytes as they arrive, in order, with the answer's status (a resumed "Range" request tells 206
+/// from 200 before it writes anything); false stops the transfer (the call then fails).
+using Sink = std::function<bool(std::uint16_t status, std::string_view chunk)>;
+
+/// A GET of the request's url with its headers whose 2xx body is handed to `sink` as it arrives, at most `limit`
+/// bytes (more fails the call), bounded by the download time-out. A non-2xx reply is returned without its body. A
+/// call that fails after some bytes reached the sink is not tried again, so the sink never sees a byte twice. The
+/// reply's body is always empty.
+[[nodiscard]] HttpResult<HttpReply> stream_get(Http& http, HttpRequest request, const Sink& sink, std::uint64_t limit,
+                                               std::stop_token stop = {});
+
 /// between its calls), its own TLS session cache and its own pins.
 class HttpClient final : public Http {
   public:

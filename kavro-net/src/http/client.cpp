@@ -150,9 +150,9 @@ HttpResult<HttpReply> HttpClient::stream(HttpRequest request, const StreamSink& 
     detail::Exchange exchange;
     exchange.request = &request;
     exchange.sink = &sink;
-    exchange.timeout = impl_->options.timeout;
-    // Nothing is held: the sink keeps what it needs.
-    exchange.limit = UINT64_MAX;
+    exchange.timeout = sink.long_answer ? impl_->options.download_timeout : impl_->options.timeout;
+    // Nothing is held: the sink keeps what it needs, up to its own bound.
+    exchange.limit = sink.limit;
     exchange.ca_file = &impl_->options.ca_file;
     exchange.proxy = &impl_->options.proxy;
     return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
@@ -164,7 +164,31 @@ HttpResult<HttpReply> Http::stream(HttpRequest request, const StreamSink& sink, 
     std::string body = std::move(reply->body);
     reply->body.clear();
     if (sink.head && !sink.head(*reply)) return tl::make_unexpected(Unreachable{});
+    if (body.size() > sink.limit) return tl::make_unexpected(Unreachable{});
     if (sink.chunk && !body.empty() && !sink.chunk(body)) return tl::make_unexpected(Unreachable{});
+    return reply;
+}
+
+HttpResult<HttpReply> stream_get(Http& http, HttpRequest request, const Sink& sink, std::uint64_t limit,
+                                 std::stop_token stop) {
+    request.method = "GET";
+    request.body.reset();
+    std::optional<HttpReply> refused;
+    std::uint16_t status = 0;
+    StreamSink take;
+    take.limit = limit;
+    take.long_answer = true;
+    take.head = [&](const HttpReply& head) {
+        if (head.status < 200 || head.status > 299) {
+            refused = head;
+            return false;
+        }
+        status = head.status;
+        return true;
+    };
+    take.chunk = [&](std::string_view piece) { return sink(status, piece); };
+    auto reply = http.stream(std::move(request), take, stop);
+    if (!reply && refused) return *refused;
     return reply;
 }
 

@@ -113,9 +113,12 @@ class QmLibrary {
 [[nodiscard]] std::shared_ptr<const QmLibrary> library();
 void set_library(std::shared_ptr<const QmLibrary> library);
 
-/// Reads the content-library items kept as JSON files ("*.json", at most 4 MiB each, regular files only) in a
-/// folder, in name order; files that do not read are left out.
-[[nodiscard]] kavro_core::library::Library read_item_folder(const std::filesystem::path& folder);
+/// Reads a content-library folder: the items of its kind folders (`Library::open`, each refused file said to
+/// `problems`), then the items kept as loose JSON files ("*.json" beside them, at most 4 MiB each, regular files
+/// only, in name order); files that do not read are left out, and of items of one kind and key the highest version
+/// stays.
+[[nodiscard]] kavro_core::library::Library read_item_folder(const std::filesystem::path& folder,
+                                                            const kavro_core::library::Problems& problems = {});
 /// Installs the presets of content-library items already read (`read_item_folder`) as the library, and gives the
 /// library's problems (`QmLibrary::problems`) for the log.
 [[nodiscard]] std::vector<std::string> install(const kavro_core::library::Library& items);

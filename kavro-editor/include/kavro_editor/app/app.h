@@ -233,6 +233,8 @@ class KavroApp : public AppParts {
     void prepare_look(kavro_os::window::Context& ctx);
     /// A dialog's problem as a toast, then the results of background jobs in the order sent.
     void take_results();
+    /// Starts or stops the content-library service as an account is signed in or not.
+    void sync_library();
     /// Quitting, relaunching, or closing the window over a project (which goes home); true when the window closes
     /// at the end of this frame and nothing more is drawn.
     bool closing_now(kavro_os::window::Context& ctx);

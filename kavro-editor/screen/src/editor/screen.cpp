@@ -34,6 +34,7 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/handles.h"
 #include "kavro_editor/editor/layout_menu.h"
+#include "kavro_editor/editor/library_shelves.h"
 #include "kavro_editor/editor/player_paint.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/player_tools.h"
@@ -178,16 +179,10 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             }
         }
     }
-    // The library shelves are not drawn yet: their view says so rather than stay blank. The Import view (the media
-    // bin), the "Yours" view (the brand kit) and the all-media views draw in `left_panel`; the link view says why it
-    // is not here.
-    static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 1> NOT_YET = {{
-        {3, "Library"},
-    }};
-    for (const auto& [view, label] : NOT_YET) {
-        if (state.media_view == view) {
-            notice(ui, ed, content, fmt::format("The {} view is not available in this build.", label));
-        }
+    // The Library view draws its shelves here. The Import view (the media bin), the "Yours" view (the brand kit) and
+    // the all-media views draw in `left_panel`; the link view says why it is not here.
+    if (state.media_view == 3) {
+        library_shelves::shelf(ui, ed, content, state);
     }
     if (state.media_view == 5) {
         notice(ui, ed, content, LINK_LATER);

@@ -4,7 +4,9 @@
 // from any thread (the transport's calls block, so they run on workers, never in a frame).
 
 #include <memory>
+#include <string>
 
+#include "kavro_editor/library/hub.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
@@ -16,6 +18,12 @@ struct Network {
     std::shared_ptr<kavro_net::keys::KeyStore> keys;
     /// The secret item behind `keys`, opened on its first use; says whether the keys outlive this run.
     std::shared_ptr<kavro_net::store::LaterStore> keys_item;
+    /// The content-library hub: its service keeps the library from the maker's server while an account is signed
+    /// in (`library_api` set); copies share everything.
+    library::LibraryHub library;
+    /// The signed-in account's authorised requests to the maker's server and its id; none while nobody is signed in.
+    std::shared_ptr<kavro_net::library::LibraryApi> library_api;
+    std::string account_id;
 };
 
 }  // namespace kavro_editor::editor

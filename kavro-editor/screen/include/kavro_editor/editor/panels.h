@@ -90,11 +90,14 @@ struct LookLibrary {
     LibraryPrefs filters;  ///< the Filters tab's recently used looks ({"favourites", "recent"})
 };
 using audio::AudioUi;
-/// The library shelves: the shelf shown (0–4), its selected text and whether a background result is awaited.
+/// The library shelves: the shelf shown (0–4), its selected text, whether a background result is awaited, and the
+/// intros shelf's search and chip.
 struct LibraryUi {
-    std::uint8_t library_shelf = 0;
+    std::uint8_t library_shelf = 2;  ///< Backgrounds when the project opens
     std::optional<std::string> selected;
     bool pending = false;
+    std::string intro_words;     ///< the intros shelf's search words
+    std::size_t intro_chip = 0;  ///< the intros shelf's chip: 0 all, 1 intros, 2 endings
 };
 /// The brand kit page of the "Yours" view: the listing it draws (none: read again before the next frame), the colour
 /// being typed, the colour or file being renamed as (id, typed name), the file whose deletion waits for

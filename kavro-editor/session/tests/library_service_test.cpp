@@ -1,0 +1,365 @@
+#include "kavro_editor/library/hub.h"
+#include "kavro_editor/library/index.h"
+#include "kavro_editor/library/worker.h"
+#include "kavro_net/http.h"
+#include "kavro_net_testing/library_server.h"
+#include "kavro_os/fs.h"
+#include "kavro_os/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace library_service_test {
+
+namespace fs = std::filesystem;
+namespace lib = kavro_net::library;
+namespace account = kavro_net::account;
+using kavro_editor::library::Index;
+using kavro_editor::library::LibraryHub;
+using kavro_editor::library::Mark;
+using kavro_editor::library::Summary;
+using kavro_editor::library::Worker;
+using kavro_net::testing::Answer;
+using kavro_net::testing::LibraryServer;
+using kavro_net::testing::ServedItem;
+using kavro_net::testing::TestServer;
+
+// The library endpoints asked straight over the transport, as the account client does once signed in.
+struct DirectApi final : lib::LibraryApi {
+    explicit DirectApi(std::string base) : base_(std::move(base)) {}
+    account::AccountResult<account::Reply> call(std::string_view method, std::string_view path, account::Body body,
+                                                account::ReplyAs as) override {
+        if (path.starts_with("/v1/library/items")) {
+            std::unique_lock lock(gate_mutex_);
+            gate_cv_.wait(lock, [&] { return open_; });
+        }
+        kavro_net::http::HttpRequest request{.url = base_ + std::string(path), .method = std::string(method)};
+        if (auto* value = std::get_if<account::Value>(&body))
+            request.body = kavro_net::http::HttpBody{kavro_core::json::to_text(*value), "application/json"};
+        auto reply = http_.send(std::move(request));
+        if (!reply) return tl::make_unexpected(account::AccountError{"offline", "no"});
+        if (reply->status < 200 || reply->status > 299)
+            return tl::make_unexpected(account::AccountError{"server_error", "no"});
+        if (as == account::ReplyAs::Bytes) return account::Reply(account::Bytes{reply->body, reply->content_type});
+        auto parsed = kavro_core::json::parse(reply->body);
+        return account::Reply(parsed ? *parsed : account::Value());
+    }
+    /// Holds every items request until `open` (tests that look at a mark while its download waits).
+    void close() {
+        std::lock_guard lock(gate_mutex_);
+        open_ = false;
+    }
+    void open() {
+        {
+            std::lock_guard lock(gate_mutex_);
+            open_ = true;
+        }
+        gate_cv_.notify_all();
+    }
+    std::mutex gate_mutex_;
+    std::condition_variable gate_cv_;
+    bool open_ = true;
+    std::string base_;
+    kavro_net::http::HttpClient http_{std::chrono::milliseconds(20'000)};
+};
+
+// A data folder, a loopback library server and the pieces of a hub on them.
+struct Rig {
+    Rig() { ids = serve(1, 3, "sticker"); }
+    std::vector<std::string> serve(std::uint64_t first, std::uint64_t n, const std::string& kind,
+                                   bool starter = false) {
+        std::vector<std::string> out;
+        for (std::uint64_t i = first; i < first + n; ++i) {
+            const std::string id = LibraryServer::id_of(i);
+            auto listing = *kavro_core::json::parse(LibraryServer::listing(id, kind, 1));
+            if (starter) listing.as_object()["starter"] = true;
+            library.put(id, ServedItem{kavro_core::json::to_text(listing), "{\"v\":1}"});
+            out.push_back(id);
+        }
+        return out;
+    }
+    std::shared_ptr<lib::KeptLibrary> client() {
+        return std::make_shared<lib::KeptLibrary>(data.path() / "library", api, pacer);
+    }
+    Worker worker() {
+        return Worker(client(), hub, std::chrono::milliseconds(0), std::make_shared<kavro_editor::library::Shared>(),
+                      {});
+    }
+    static std::string key(const std::string& id) { return "dl:" + id; }
+
+    TestServer server;
+    LibraryServer library{server};
+    std::shared_ptr<DirectApi> direct = std::make_shared<DirectApi>(server.url(""));
+    std::shared_ptr<lib::LibraryApi> api = direct;
+    std::shared_ptr<lib::Pacer> pacer =
+        std::make_shared<lib::Pacer>([] { return std::uint64_t{0}; }, [](std::uint64_t) {}, 1'000'000, 1);
+    kavro_os::folders::TempFolder data{"kavro-library-hub"};
+    std::shared_ptr<kavro_editor::library::live::LiveLibrary> live =
+        std::make_shared<kavro_editor::library::live::LiveLibrary>();
+    std::vector<std::string> said;
+    LibraryHub hub{live, data.path(), {}, [this](const std::string& s) { said.push_back(s); }};
+    std::vector<std::string> ids;
+};
+
+// Waits, with a generous bound, until `done` holds.
+template <class F>
+bool eventually(F done) {
+    for (int i = 0; i < 6000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+Summary row(const std::string& id, const std::string& kind, std::optional<std::string> app_id = std::nullopt) {
+    Summary s;
+    s.id = id;
+    s.kind = kind;
+    s.name = "n";
+    s.app_id = std::move(app_id);
+    return s;
+}
+
+TEST(LibraryIndex, FindsRowsByKeyAndFontFamilyFirstRowFirst) {
+    const std::string a = LibraryServer::id_of(1), b = LibraryServer::id_of(2), c = LibraryServer::id_of(3);
+    auto font = row(c, "font", "inter");
+    font.font = kavro_core::json::Object{{"family", "Inter Display"}};
+    auto odd_font = row(LibraryServer::id_of(4), "font");
+    odd_font.font = kavro_core::json::Object{{"family", 3}};
+    auto second = row(b, "effect", "glow");
+    second.name = "second";
+    const Index index = Index::of({row(a, "effect", "glow"), second, row(b, "sound"), font, odd_font});
+    ASSERT_NE(index.get("effect", "glow"), nullptr);
+    EXPECT_EQ(index.get("effect", "glow")->id, a);
+    EXPECT_EQ(index.get("effect", a), nullptr);
+    EXPECT_EQ(index.get("sound", "dl:" + b)->id, b);
+    EXPECT_EQ(index.get("transition", "dl:" + b), nullptr);
+    EXPECT_EQ(index.font("  INTER display \t")->id, c);
+    EXPECT_EQ(index.font("3"), nullptr);
+}
+
+TEST(LibraryIndex, ReadsTheIndexFileAgainOnlyWhenItChanged) {
+    kavro_os::folders::TempFolder folder("kavro-library-index");
+    kavro_core::library::Library library;
+    library.folder = folder.path();
+    EXPECT_TRUE(kavro_editor::library::index_rows(library).empty());
+    const std::string one =
+        "{\"items\":[" + LibraryServer::listing(LibraryServer::id_of(1), "effect", 1, {}, 3) + ",{\"id\":\"bad\"}]}";
+    ASSERT_TRUE(kavro_os::atomic_write(folder.path() / "index.json", one));
+    const auto first = kavro_editor::library::index_json(folder.path());
+    EXPECT_EQ(kavro_editor::library::index_json(folder.path()), first);  // the same parse, shared
+    const auto rows = kavro_editor::library::index_rows(library);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(kavro_editor::library::picture_of(library, rows[0]));
+    fs::create_directories(folder.path() / "previews" / (rows[0].id + "@3.webp"));  // a folder, not a picture
+    EXPECT_FALSE(kavro_editor::library::picture_of(library, rows[0]));
+    fs::remove(folder.path() / "previews" / (rows[0].id + "@3.webp"));
+    ASSERT_TRUE(kavro_os::atomic_write(folder.path() / "previews" / (rows[0].id + "@3.webp"), "RIFF"));
+    EXPECT_TRUE(kavro_editor::library::picture_of(library, rows[0]));
+
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {{"not JSON", "{"}, {"no items", "{\"x\":[]}"}, {"items not a list", "{\"items\":{}}"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kavro_os::atomic_write(folder.path() / "index.json", c.text));
+        EXPECT_TRUE(kavro_editor::library::index_rows(library).empty());
+    }
+}
+
+TEST(LibraryHubAlone, WorksOnUsesWithoutAService) {
+    Rig rig;
+    EXPECT_FALSE(rig.hub.on());
+    EXPECT_TRUE(rig.hub.online());
+    EXPECT_EQ(rig.hub.index(), nullptr);
+    EXPECT_EQ(rig.hub.mark("effect", "x"), std::nullopt);
+    EXPECT_EQ(rig.hub.downloading(), 0u);
+    EXPECT_EQ(rig.hub.listen(rig.ids[0]), nullptr);
+    rig.hub.want({{"effect", "x"}});
+    rig.hub.stop();
+    rig.hub.record({}, 1);
+    EXPECT_FALSE(fs::exists(rig.hub.uses_file()));
+    rig.hub.record({{"effect", "glow"}, {"effect", "glow"}}, 1'800'000'000'000);
+    EXPECT_EQ(rig.hub.mine("effect").at(0).second.count, 2u);
+    // A second hub of the folder reads what the first saved.
+    LibraryHub again(rig.live, rig.data.path());
+    EXPECT_EQ(again.mine("effect").at(0).second.count, 2u);
+}
+
+TEST(LibraryWorker, WantsMarkAndDownloadForty) {
+    Rig rig;
+    rig.serve(100, 100, "transition");
+    Worker worker = rig.worker();
+    std::vector<std::pair<std::string, std::string>> wanted;
+    for (std::uint64_t i = 100; i < 200; ++i) wanted.emplace_back("transition", Rig::key(LibraryServer::id_of(i)));
+    wanted.emplace_back("transition", "dl:" + LibraryServer::id_of(999));  // not in the index
+    // An empty index is refreshed first.
+    worker.want(wanted);
+    const auto asked = rig.library.asked("/v1/library/items");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(std::count(asked[2].query.begin(), asked[2].query.end(), ','), 19);
+    EXPECT_EQ(rig.library.count("/v1/library"), 1u);
+    EXPECT_EQ(worker.shared().marks.size(), 1u);
+    EXPECT_EQ(worker.shared().marks.at("transition:dl:" + LibraryServer::id_of(999)), Mark::Failed);
+    ASSERT_NE(rig.live->current(), nullptr);
+    EXPECT_EQ(rig.live->current()->of_kind("transition").size(), 100u);
+    // Kept at the listed version: nothing fetched, the mark removed.
+    worker.shared().marks["transition:" + Rig::key(LibraryServer::id_of(100))] = Mark::Waiting;
+    worker.want({{"transition", Rig::key(LibraryServer::id_of(100))}});
+    EXPECT_TRUE(worker.shared().marks.find("transition:" + Rig::key(LibraryServer::id_of(100))) ==
+                worker.shared().marks.end());
+    EXPECT_EQ(rig.library.count("/v1/library/items"), 3u);
+}
+
+TEST(LibraryWorker, MarksFailedDownloadsAndSaysSoOnce) {
+    Rig rig;
+    Worker worker = rig.worker();
+    worker.refresh();
+    rig.library.queue("/v1/library/items", Answer{.status = 500, .body = "{}"});
+    worker.want({{"sticker", Rig::key(rig.ids[0])}, {"sticker", Rig::key(rig.ids[1])}});
+    EXPECT_EQ(worker.shared().marks.at("sticker:" + Rig::key(rig.ids[0])), Mark::Failed);
+    EXPECT_EQ(worker.shared().marks.at("sticker:" + Rig::key(rig.ids[1])), Mark::Failed);
+    EXPECT_EQ(rig.said, std::vector<std::string>{"2 library item(s) could not be downloaded."});
+    EXPECT_TRUE(worker.shared().online.load());
+}
+
+TEST(LibraryWorker, StopsBetweenBatchesWhenTheEditorStopsWanting) {
+    Rig rig;
+    rig.serve(100, 100, "text");
+    Worker worker = rig.worker();
+    worker.refresh();
+    worker.shared().stop_wanted.store(true);
+    std::vector<std::pair<std::string, std::string>> wanted;
+    for (std::uint64_t i = 100; i < 200; ++i) wanted.emplace_back("text", Rig::key(LibraryServer::id_of(i)));
+    worker.want(wanted);
+    EXPECT_EQ(rig.library.count("/v1/library/items"), 0u);
+    EXPECT_TRUE(worker.shared().marks.empty());
+}
+
+TEST(LibraryWorker, FillsEachListedDataItemOnceAndReloadsEveryTenthBatch) {
+    Rig rig;
+    // 450 fillable items (one of them listed 1,000 times), a sticker and a hidden item that are not filled.
+    std::string index = "{\"items\":[";
+    for (std::uint64_t i = 1; i <= 450; ++i) {
+        const std::string id = LibraryServer::id_of(i);
+        const std::string listing = LibraryServer::listing(id, "filter", 1);
+        rig.library.put(id, ServedItem{listing});
+        index += (i > 1 ? "," : "") + listing;
+    }
+    for (int i = 0; i < 1000; ++i) index += "," + LibraryServer::listing(LibraryServer::id_of(1), "filter", 1);
+    index += "," + LibraryServer::listing(LibraryServer::id_of(900), "sticker", 1);
+    index += ",{\"id\":\"" + LibraryServer::id_of(901) +
+             "\",\"kind\":\"effect\",\"name\":\"h\",\"group\":\"g\",\"version\":1,\"shown\":false}]}";
+    rig.library.set_index(index);
+    Worker worker = rig.worker();
+    ASSERT_TRUE(worker.client().refresh());
+    worker.publish_index();
+    EXPECT_EQ(rig.said.size(), 1u);
+    const auto queue = worker.fill_queue();
+    ASSERT_EQ(queue.size(), 450u);
+    std::vector<std::uint64_t> generations;
+    for (std::size_t step = 0, at = 0; at < queue.size(); ++step) {
+        const std::size_t to = std::min(queue.size(), at + 40);
+        worker.fill_step(
+            {queue.begin() + static_cast<std::ptrdiff_t>(at), queue.begin() + static_cast<std::ptrdiff_t>(to)},
+            to == queue.size(), step);
+        at = to;
+        generations.push_back(rig.live->generation());
+    }
+    ASSERT_EQ(generations.size(), 12u);
+    EXPECT_EQ(generations[8], 0u);
+    EXPECT_EQ(generations[9], 1u);
+    EXPECT_EQ(generations[10], 1u);
+    EXPECT_EQ(generations[11], 2u);
+    EXPECT_EQ(rig.live->current()->of_kind("filter").size(), 450u);
+    EXPECT_TRUE(worker.fill_queue().empty());
+    // Fills set no marks.
+    EXPECT_TRUE(worker.shared().marks.empty());
+}
+
+TEST(LibraryWorker, SendsTheAccountsUsesAndKeepsThemWhenTheServerRefuses) {
+    Rig rig;
+    Worker worker = rig.worker();
+    worker.uses();  // nobody signed in
+    rig.hub.with_uses([&](auto& uses) {
+        uses.record("u-1", "sticker", Rig::key(rig.ids[0]), rig.ids[0], 1'800'000'000'000);
+        uses.record("u-1", "sticker", Rig::key(rig.ids[0]), rig.ids[0], 1'800'000'000'000);
+        uses.record("u-2", "sticker", Rig::key(rig.ids[1]), rig.ids[1], 1'800'000'000'000);
+        return 0;
+    });
+    worker.uses();
+    EXPECT_EQ(rig.library.count("/v1/library/uses"), 0u);
+    rig.hub.set_who("u-1");
+    rig.library.queue("/v1/library/uses", Answer{.status = 503, .body = "{}"});
+    worker.uses();
+    EXPECT_EQ(rig.hub.with_uses([](auto& u) { return u.pending("u-1").size(); }), 1u);
+    worker.uses();
+    const auto sent = rig.library.asked("/v1/library/uses");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].body, "{\"uses\":[{\"id\":\"" + rig.ids[0] + "\",\"n\":2,\"at\":\"2027-01-15T08:00:00.000Z\"}]}");
+    EXPECT_TRUE(rig.hub.with_uses([](auto& u) { return u.pending("u-1").empty(); }));
+    EXPECT_EQ(rig.hub.with_uses([](auto& u) { return u.pending("u-2").size(); }), 1u);
+    // What was sent is off the record on disk too.
+    EXPECT_TRUE(kavro_core::library_uses::Uses::load(rig.hub.uses_file()).pending("u-1").empty());
+}
+
+TEST(LibraryService, DownloadsAWantedItemOnItsOwnThread) {
+    Rig rig;
+    int repaints = 0;
+    std::mutex m;
+    rig.hub.start(rig.api,
+                  [&] {
+                      std::lock_guard l(m);
+                      ++repaints;
+                  },
+                  {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    EXPECT_TRUE(rig.hub.on());
+    rig.hub.start(rig.api);  // a second start changes nothing
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 3; }));
+    rig.direct->close();
+    rig.hub.want({{"sticker", Rig::key(rig.ids[0])}, {"effect", "dl:" + LibraryServer::id_of(77)}});
+    EXPECT_EQ(rig.hub.mark("sticker", Rig::key(rig.ids[0])), Mark::Waiting);
+    EXPECT_EQ(rig.hub.downloading(), 2u);
+    rig.direct->open();
+    ASSERT_TRUE(eventually([&] { return !rig.hub.mark("sticker", Rig::key(rig.ids[0])); }));
+    ASSERT_TRUE(eventually([&] { return rig.hub.mark("effect", "dl:" + LibraryServer::id_of(77)) == Mark::Failed; }));
+    ASSERT_TRUE(
+        eventually([&] { return rig.live->current() && rig.live->current()->get("sticker", Rig::key(rig.ids[0])); }));
+    // A use recorded while the service runs carries the server's id of the item.
+    rig.hub.record({{"sticker", Rig::key(rig.ids[0])}}, 1'800'000'000'000);
+    EXPECT_EQ(rig.hub.with_uses([](auto& u) { return u.pending(""); }).at(0).key, rig.ids[0]);
+    // Held at the index's version: no mark.
+    rig.hub.want({{"sticker", Rig::key(rig.ids[0])}});
+    EXPECT_EQ(rig.hub.mark("sticker", Rig::key(rig.ids[0])), std::nullopt);
+
+    // A sound for listening, and the offline state after a listen that finds no server.
+    auto heard = rig.hub.listen(rig.ids[1]);
+    ASSERT_NE(heard, nullptr);
+    auto answer = heard->receive_for(std::chrono::seconds(60));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->has_value());  // an item without payload: the server has no file
+    EXPECT_TRUE(rig.hub.online());
+    rig.hub.stop();
+    rig.hub.stop();
+    EXPECT_FALSE(rig.hub.on());
+    EXPECT_TRUE(rig.hub.online());
+}
+
+TEST(LibraryService, StopWantingDropsWaitingMarksOnly) {
+    Rig rig;
+    rig.hub.start(std::make_shared<DirectApi>("http://127.0.0.1:1"), {}, {.pacer = rig.pacer});
+    rig.hub.want({{"effect", "a"}, {"effect", "b"}, {"effect", "c"}});
+    EXPECT_EQ(rig.hub.downloading(), 3u);
+    rig.hub.stop_wanting();
+    EXPECT_EQ(rig.hub.downloading(), 0u);
+    ASSERT_TRUE(eventually([&] { return !rig.hub.online(); }));
+    rig.hub.stop();
+}
+
+}  // namespace library_service_test

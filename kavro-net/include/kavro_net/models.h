@@ -1,0 +1,117 @@
+// The on-device model files fetched from the model hub on first use and kept in the data folder's "models" folder:
+// their descriptors, the one download routine every feature uses, the check that a model is kept, and the rule of
+// which hosts a download may touch.
+//
+// A descriptor fixes the exact size and SHA-256 digest of its file; a file is kept only when both match, and a
+// kept file is recognised afterwards by the marker "<file>.ok" beside it (the digest's text), never hashed again.
+#pragma once
+
+#include <tl/expected.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "kavro_net/http.h"
+
+namespace kavro_net::models {
+
+/// One downloadable model file.
+struct SpeechModel {
+    std::string label;   ///< what the interface calls the model or its group
+    std::string file;    ///< the file name kept in the model's folder
+    std::string sha256;  ///< the SHA-256 of the whole file, 64 lower-case hex digits; empty: not available here
+    std::string url;     ///< the https address of the file on the model hub at a fixed revision
+    std::string folder;  ///< the sub-folder of the models folder that holds the file
+    std::uint64_t size = 0;
+    bool operator==(const SpeechModel&) const = default;
+};
+
+// The model table. Addresses and digests are build settings; a build without a digest for a file never keeps it.
+extern const SpeechModel MODNET;
+extern const SpeechModel HTDEMUCS;
+extern const SpeechModel WHISPER_BASE;
+extern const SpeechModel WHISPER_SMALL;
+extern const SpeechModel SIGLIP_TOKENIZER;
+extern const SpeechModel SIGLIP_TEXT_MODEL;
+extern const SpeechModel SIGLIP_VISION_MODEL;
+extern const SpeechModel WAV2VEC2;
+extern const std::array<SpeechModel, 2> WHISPER_MODELS;
+extern const std::array<SpeechModel, 3> SIGLIP_FILES;
+
+/// The size of the three picture-check files together.
+inline constexpr std::uint64_t SIGLIP_BYTES = 503'840'830;
+
+/// The domains a model download may request: each one itself or any of its subdomains, over https only.
+struct Hub {
+    std::string long_domain;
+    std::string short_domain;
+};
+
+/// The hub of this build (build settings).
+[[nodiscard]] const Hub& default_hub();
+
+/// Whether a download may request `url`: an absolute https URL whose host is one of the hub's domains or ends
+/// with a dot and one of them. Port, user and path are not looked at.
+[[nodiscard]] bool model_host(std::string_view url, const Hub& hub = default_hub());
+
+struct Stopped {
+    bool operator==(const Stopped&) const = default;
+};
+struct Failed {
+    bool operator==(const Failed&) const = default;
+};
+struct Mismatch {
+    bool operator==(const Mismatch&) const = default;
+};
+struct Save {
+    std::string error;  ///< the file system's sentence
+    bool operator==(const Save&) const = default;
+};
+
+/// Why a download did not keep its file.
+struct DownloadError {
+    std::variant<Stopped, Failed, Mismatch, Save> why;
+    /// The sentence to show: "Stopped.", the connection sentence, the checksum sentence, or "The model couldn't
+    /// be saved: " and the file system's sentence.
+    [[nodiscard]] std::string words() const;
+    bool operator==(const DownloadError&) const = default;
+};
+
+/// Set by another thread to stop a download between two chunks.
+using Cancel = std::shared_ptr<std::atomic<bool>>;
+
+/// Called on the downloading thread with the bytes of the file received so far (a resumed download counts the
+/// bytes it already had).
+using Progress = std::function<void(std::uint64_t)>;
+
+/// The kept file of `model` under `root` ("models/<folder>/<file>") when its marker holds the descriptor's digest
+/// (white space around it ignored) and the file has the descriptor's size; the content is not hashed again.
+[[nodiscard]] std::optional<std::filesystem::path> model_path(const std::filesystem::path& root,
+                                                              const SpeechModel& model);
+
+struct DownloadOptions {
+    /// The transport; none: a new client for the call (TLS checked, 30-minute bound on the transfer).
+    std::shared_ptr<kavro_net::http::Http> http{};
+    Hub hub = default_hub();
+};
+
+/// Makes sure `model` is kept under `root` and gives its path. A kept model is given at once. Otherwise the file
+/// streams into "<file>.part" through a running SHA-256; at most five redirects are followed, each within the hub.
+/// A connection cut in the middle keeps the part, and the next call asks for the rest only ("Range"); the whole
+/// file is checked against size and digest before it takes the file's name and gets its marker, and a file that
+/// does not match is removed. Blocks; run it on a worker thread, at most one download per descriptor at a time.
+[[nodiscard]] tl::expected<std::filesystem::path, DownloadError> download(const std::filesystem::path& root,
+                                                                          const SpeechModel& model,
+                                                                          const Progress& progress,
+                                                                          const Cancel& cancel,
+                                                                          const DownloadOptions& options = {});
+
+}  // namespace kavro_net::models

@@ -1,0 +1,335 @@
+#include "kavro_net/models.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/url.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "kavro_os/fs.h"
+
+namespace kavro_net::models {
+
+namespace {
+
+// The parts of the model table that are build settings: the hub's domains, each file's address and digest.
+#ifndef KAVRO_MODEL_HUB
+#define KAVRO_MODEL_HUB "huggingface.co"
+#endif
+#ifndef KAVRO_MODEL_HUB_SHORT
+#define KAVRO_MODEL_HUB_SHORT "hf.co"
+#endif
+#ifndef KAVRO_MODEL_URLS
+#define KAVRO_MODEL_URLS ""
+#endif
+#ifndef KAVRO_MODEL_DIGESTS
+#define KAVRO_MODEL_DIGESTS ""
+#endif
+
+// "name=value;name=value" of a build setting: the value of `name`, empty when it is not there.
+std::string setting(std::string_view list, std::string_view name) {
+    while (!list.empty()) {
+        const auto end = list.find(';');
+        const std::string_view entry = list.substr(0, end);
+        const auto eq = entry.find('=');
+        if (eq != std::string_view::npos && entry.substr(0, eq) == name) return std::string(entry.substr(eq + 1));
+        if (end == std::string_view::npos) break;
+        list.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+SpeechModel described(std::string label, std::string file, std::string folder, std::uint64_t size,
+                      std::string default_url) {
+    const std::string key = folder + "/" + file;
+    std::string url = setting(KAVRO_MODEL_URLS, key);
+    if (url.empty()) url = std::move(default_url);
+    return SpeechModel{std::move(label), std::move(file),   setting(KAVRO_MODEL_DIGESTS, key),
+                       std::move(url),   std::move(folder), size};
+}
+
+constexpr std::size_t CHUNK = 262'144;
+constexpr int MAX_REDIRECTS = 5;
+
+struct DigestFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using Digest = std::unique_ptr<EVP_MD_CTX, DigestFree>;
+
+std::string hex_of(const unsigned char* bytes, std::size_t n) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(DIGITS[bytes[i] >> 4]);
+        out.push_back(DIGITS[bytes[i] & 15]);
+    }
+    return out;
+}
+
+DownloadError save_error(std::string text) { return DownloadError{Save{std::move(text)}}; }
+DownloadError save_error(int errno_value) { return save_error(kavro_os::os_error(errno_value).text); }
+
+// The open "<file>.part", closed with the value.
+struct PartFile {
+    int fd = -1;
+    PartFile() = default;
+    explicit PartFile(int f) : fd(f) {}
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    ~PartFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Writes every byte; an interrupted write is tried again.
+    bool write_all(std::string_view bytes) const {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+};
+
+// The bytes a cut download left in "<file>.part": fed to the digest, the count of them, the file open at its end.
+// A part that cannot be read, is not a plain file or is not shorter than the model starts the file afresh.
+std::uint64_t resume_from(const std::filesystem::path& part, std::uint64_t size, EVP_MD_CTX* digest) {
+    struct stat st {};
+    if (::lstat(part.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<std::uint64_t>(st.st_size) >= size)
+        return 0;
+    auto file = kavro_os::open_regular(part, size);
+    if (!file) return 0;
+    std::vector<char> buffer(CHUNK);
+    std::uint64_t have = 0;
+    for (;;) {
+        const ssize_t n = ::read(file->fd(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;
+        if (n == 0) break;
+        EVP_DigestUpdate(digest, buffer.data(), static_cast<std::size_t>(n));
+        have += static_cast<std::uint64_t>(n);
+    }
+    return have;
+}
+
+// The URL `location` names, seen from `current`; none when it does not read.
+std::optional<std::string> resolved(const std::string& current, const std::string& location) {
+    for (const char c : location) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 || b > 0x7e) && c != '\t') return std::nullopt;
+    }
+    auto base = boost::urls::parse_absolute_uri(current);
+    auto ref = boost::urls::parse_uri_reference(location);
+    if (!base || !ref) return std::nullopt;
+    boost::urls::url out;
+    if (!boost::urls::resolve(*base, *ref, out)) return std::nullopt;
+    return std::string(out.buffer());
+}
+
+}  // namespace
+
+const SpeechModel MODNET = described("Person cut-out (better)", "modnet.onnx", "modnet", 25'888'640, "");
+const SpeechModel HTDEMUCS = described("Voice isolation", "htdemucs_fp16weights.onnx", "htdemucs", 165'612'636, "");
+const SpeechModel WHISPER_BASE =
+    described("Fast", "ggml-base-q5_1.bin", "whisper", 59'707'625,
+              "https://" KAVRO_MODEL_HUB "/ggerganov/whisper.cpp/resolve/main/ggml-base-q5_1.bin");
+const SpeechModel WHISPER_SMALL =
+    described("Better", "ggml-small-q5_1.bin", "whisper", 190'085'487,
+              "https://" KAVRO_MODEL_HUB "/ggerganov/whisper.cpp/resolve/main/ggml-small-q5_1.bin");
+const SpeechModel SIGLIP_TOKENIZER =
+    described("Picture check", "tokenizer.json", "siglip2-base-patch16-224", 34'363'039, "");
+const SpeechModel SIGLIP_TEXT_MODEL =
+    described("Picture check", "text_model_quantized.onnx", "siglip2-base-patch16-224", 283'438'275, "");
+const SpeechModel SIGLIP_VISION_MODEL =
+    described("Picture check", "vision_model_fp16.onnx", "siglip2-base-patch16-224", 186'039'516, "");
+const SpeechModel WAV2VEC2 = described("Word timing", "model_fp16.onnx", "wav2vec2-base-960h-fp16", 189'192'204, "");
+const std::array<SpeechModel, 2> WHISPER_MODELS = {WHISPER_BASE, WHISPER_SMALL};
+const std::array<SpeechModel, 3> SIGLIP_FILES = {SIGLIP_TOKENIZER, SIGLIP_TEXT_MODEL, SIGLIP_VISION_MODEL};
+
+const Hub& default_hub() {
+    static const Hub hub{KAVRO_MODEL_HUB, KAVRO_MODEL_HUB_SHORT};
+    return hub;
+}
+
+std::string DownloadError::words() const {
+    struct Say {
+        std::string operator()(const Stopped&) const { return "Stopped."; }
+        std::string operator()(const Failed&) const {
+            return "The model couldn't be downloaded. Check the internet connection and try again.";
+        }
+        std::string operator()(const Mismatch&) const {
+            return "The model's download didn't match the checksum built into Kavro, so it was not kept.";
+        }
+        std::string operator()(const Save& save) const { return "The model couldn't be saved: " + save.error; }
+    };
+    return std::visit(Say{}, why);
+}
+
+bool model_host(std::string_view url, const Hub& hub) {
+    auto parsed = boost::urls::parse_absolute_uri(url);
+    if (!parsed || parsed->scheme() != "https" || !parsed->has_authority()) return false;
+    std::string host = parsed->host();
+    for (char& c : host)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (host.empty()) return false;
+    auto within = [&](const std::string& domain) {
+        if (domain.empty()) return false;
+        return host == domain ||
+               (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
+    };
+    return within(hub.long_domain) || within(hub.short_domain);
+}
+
+std::optional<std::filesystem::path> model_path(const std::filesystem::path& root, const SpeechModel& model) {
+    const auto folder = root / "models" / model.folder;
+    const auto file = folder / model.file;
+    if (model.sha256.empty()) return std::nullopt;
+    auto marker = kavro_os::read_all(folder / (model.file + ".ok"), 4096);
+    if (!marker) return std::nullopt;
+    std::string_view text = *marker;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    if (text != model.sha256) return std::nullopt;
+    std::error_code ec;
+    const auto length = std::filesystem::file_size(file, ec);
+    if (ec || length != model.size) return std::nullopt;
+    return file;
+}
+
+tl::expected<std::filesystem::path, DownloadError> download(const std::filesystem::path& root, const SpeechModel& model,
+                                                            const Progress& progress, const Cancel& cancel,
+                                                            const DownloadOptions& options) {
+    namespace http = kavro_net::http;
+    if (auto kept = model_path(root, model)) return *kept;
+    const auto failed = [] { return tl::make_unexpected(DownloadError{Failed{}}); };
+    // A build that carries no digest for this file cannot check it, so it never fetches it.
+    if (model.sha256.empty() || model.url.empty()) return failed();
+
+    const auto folder = root / "models" / model.folder;
+    if (auto made = kavro_os::make_folders(folder); !made) return tl::make_unexpected(save_error(made.error().text));
+    const auto part = folder / (model.file + ".part");
+    const auto target = folder / model.file;
+
+    std::shared_ptr<http::Http> transport = options.http;
+    if (!transport) {
+        http::HttpOptions settings;
+        settings.timeout = std::chrono::seconds(30);
+        settings.download_timeout = std::chrono::seconds(1800);
+        transport = std::make_shared<http::HttpClient>(settings);
+    }
+    const bool stop_now = cancel && cancel->load();
+
+    Digest digest(EVP_MD_CTX_new());
+    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) return failed();
+    const std::uint64_t had = stop_now ? 0 : resume_from(part, model.size, digest.get());
+    if (had == 0) EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+
+    // The body goes straight to the part file and the digest: appended to a resumed part when the server answers
+    // 206, over a fresh one when it answers 200.
+    PartFile file;
+    std::uint64_t count = 0;
+    bool oversized = false, stopped = false, unwritable = false;
+    int write_errno = 0;
+    const http::Sink sink = [&](std::uint16_t status, std::string_view chunk) {
+        if (stop_now) {
+            stopped = true;
+            return false;
+        }
+        if (status != 200 && !(status == 206 && had > 0)) return false;
+        if (file.fd < 0) {
+            const bool append = status == 206 && had > 0;
+            if (!append && had > 0) EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+            count = append ? had : 0;
+            const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+            file.fd = ::open(part.c_str(), flags, 0666);
+            if (file.fd < 0) {
+                write_errno = errno;
+                unwritable = true;
+                return false;
+            }
+        }
+        for (std::size_t at = 0; at < chunk.size(); at += CHUNK) {
+            const auto piece = chunk.substr(at, CHUNK);
+            if (count + piece.size() > model.size) {
+                oversized = true;
+                return false;
+            }
+            EVP_DigestUpdate(digest.get(), piece.data(), piece.size());
+            if (!file.write_all(piece)) {
+                write_errno = errno;
+                unwritable = true;
+                return false;
+            }
+            count += piece.size();
+            if (progress) progress(count);
+            if (cancel && cancel->load()) {
+                stopped = true;
+                return false;
+            }
+        }
+        return true;
+    };
+
+    std::string url = model.url;
+    http::HttpResult<http::HttpReply> reply = tl::make_unexpected(http::Unreachable{});
+    for (int redirects = 0;;) {
+        if (!model_host(url, options.hub)) return failed();
+        http::HttpRequest request{.url = url, .headers = {{"user-agent", "Kavro"}}};
+        if (had > 0) request.headers.emplace_back("range", "bytes=" + std::to_string(had) + "-");
+        reply = http::stream_get(*transport, std::move(request), sink, model.size + 1);
+        if (!reply || reply->status < 300 || reply->status > 399) break;
+        if (!reply->location) return failed();
+        auto next = resolved(url, *reply->location);
+        if (!next || ++redirects > MAX_REDIRECTS) return failed();
+        url = std::move(*next);
+    }
+
+    const bool resumed = reply && reply->status == 206 && had > 0;
+    if (stopped || (stop_now && reply && (reply->status == 200 || resumed))) {
+        kavro_os::remove_quietly(part);
+        return tl::make_unexpected(DownloadError{Stopped{}});
+    }
+    if (unwritable) return tl::make_unexpected(save_error(write_errno));
+    if (oversized) {
+        kavro_os::remove_quietly(part);
+        return failed();
+    }
+    // A connection cut in the middle keeps what arrived for the next attempt to go on from.
+    if (!reply) return failed();
+    if (reply->status != 200 && !resumed) return failed();
+    if (file.fd < 0) {
+        // An empty body: nothing reached the sink.
+        file.fd =
+            ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (resumed ? O_APPEND : O_TRUNC), 0666);
+        if (file.fd < 0) return tl::make_unexpected(save_error(errno));
+        if (!resumed) count = 0;
+        if (resumed) count = had;
+    }
+    if (::fsync(file.fd) != 0) return tl::make_unexpected(save_error(errno));
+    ::close(file.fd);
+    file.fd = -1;
+
+    unsigned char sum[EVP_MAX_MD_SIZE];
+    unsigned int sum_size = 0;
+    EVP_DigestFinal_ex(digest.get(), sum, &sum_size);
+    if (count != model.size || hex_of(sum, sum_size) != model.sha256) {
+        kavro_os::remove_quietly(part);
+        return tl::make_unexpected(DownloadError{Mismatch{}});
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, target, ec);
+    if (ec) return tl::make_unexpected(save_error(kavro_os::os_error(ec).text));
+    if (auto marked = kavro_os::atomic_write(folder / (model.file + ".ok"), model.sha256); !marked)
+        return tl::make_unexpected(save_error(marked.error().text));
+    return target;
+}
+
+}  // namespace kavro_net::models

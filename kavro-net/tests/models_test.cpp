@@ -1,0 +1,347 @@
+#include "kavro_net/models.h"
+#include "kavro_net_testing/test_server.h"
+#include "kavro_os/fs.h"
+#include "kavro_os/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+namespace models_test {
+
+namespace fs = std::filesystem;
+namespace http = kavro_net::http;
+namespace models = kavro_net::models;
+using kavro_net::testing::Answer;
+using kavro_net::testing::Asked;
+using kavro_net::testing::pattern_bytes;
+using kavro_net::testing::Scheme;
+using kavro_net::testing::TestServer;
+
+std::string sha256_hex(std::string_view bytes) {
+    unsigned char sum[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), sum, &n, EVP_sha256(), nullptr);
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < n; ++i) {
+        out.push_back(DIGITS[sum[i] >> 4]);
+        out.push_back(DIGITS[sum[i] & 15]);
+    }
+    return out;
+}
+
+const models::Hub TEST_HUB{"localhost", "short.localhost"};
+
+// A model of `bytes` served at `path` of the hub at `server`.
+models::SpeechModel model_of(const TestServer& server, std::string_view path, std::string_view bytes) {
+    return models::SpeechModel{"Test model", "test.onnx", sha256_hex(bytes), server.url_as("localhost", path),
+                               "test",       bytes.size()};
+}
+
+models::DownloadOptions options_for(const TestServer& server) {
+    http::HttpOptions o;
+    o.ca_file = server.ca_file();
+    return models::DownloadOptions{std::make_shared<http::HttpClient>(o), TEST_HUB};
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A route that serves `body`; the server itself answers a "range: bytes=N-" request with a 206 of the rest.
+kavro_net::testing::Route serving(std::string body) {
+    return [body = std::move(body)](const Asked&) { return Answer{.body = body}; };
+}
+
+TEST(ModelDownload, KeepsTheCheckedFileWithItsMarkerAndThenAsksNothing) {
+    TestServer server(Scheme::Https);
+    const std::string bytes = pattern_bytes(700'000);
+    server.route("GET", "/m/model.onnx", serving(bytes));
+    const auto model = model_of(server, "/m/model.onnx", bytes);
+    kavro_os::folders::TempFolder root("kavro-models");
+
+    std::vector<std::uint64_t> seen;
+    const auto got = models::download(
+        root.path(), model, [&](std::uint64_t n) { seen.push_back(n); }, {}, options_for(server));
+    ASSERT_TRUE(got.has_value()) << got.error().words();
+    EXPECT_EQ(*got, root.path() / "models" / "test" / "test.onnx");
+    EXPECT_TRUE(kavro_os::read_all(*got).value_or("") == bytes);
+    EXPECT_EQ(kavro_os::read_all(root.path() / "models/test/test.onnx.ok").value_or(""), model.sha256);
+    EXPECT_EQ(names_in(root.path() / "models/test"), (std::vector<std::string>{"test.onnx", "test.onnx.ok"}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), bytes.size());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(models::model_path(root.path(), model), *got);
+
+    seen.clear();
+    const auto again = models::download(
+        root.path(), model, [&](std::uint64_t n) { seen.push_back(n); }, {}, options_for(server));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(server.hits("/m/model.onnx"), 1u);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(ModelDownload, RefusesWhatDoesNotMatchAndKeepsNothing) {
+    TestServer server(Scheme::Https);
+    const std::string bytes = pattern_bytes(5000);
+    std::string one_off = bytes;
+    one_off[100] = '#';
+    server.route("GET", "/m/short", [&](const Asked&) { return Answer{.body = bytes.substr(0, 4999)}; });
+    server.route("GET", "/m/long", [&](const Asked&) { return Answer{.body = bytes + "x"}; });
+    server.route("GET", "/m/changed", [&](const Asked&) { return Answer{.body = one_off}; });
+    server.route("GET", "/m/partial", [&](const Asked&) { return Answer{.status = 206, .body = bytes}; });
+    server.route("GET", "/m/nothing", [&](const Asked&) { return Answer{.status = 204}; });
+    server.route("GET", "/m/missing", [&](const Asked&) { return Answer{.status = 404, .body = "no"}; });
+    struct Case {
+        const char* path;
+        models::DownloadError want;
+    } cases[] = {
+        {"/m/short", {models::Mismatch{}}}, {"/m/changed", {models::Mismatch{}}}, {"/m/long", {models::Failed{}}},
+        {"/m/partial", {models::Failed{}}}, {"/m/nothing", {models::Failed{}}},   {"/m/missing", {models::Failed{}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        kavro_os::folders::TempFolder root("kavro-models");
+        const auto got = models::download(root.path(), model_of(server, c.path, bytes), {}, {}, options_for(server));
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error(), c.want);
+        EXPECT_EQ(names_in(root.path() / "models/test"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(models::DownloadError{models::Mismatch{}}.words(),
+              "The model's download didn't match the checksum built into Kavro, so it was not kept.");
+}
+
+TEST(ModelDownload, FollowsRedirectsWithinTheHubOnly) {
+    TestServer server(Scheme::Https);
+    const std::string bytes = pattern_bytes(3000);
+    server.route("GET", "/file", serving(bytes));
+    // /hop/{n} sends to /hop/{n-1} (relative), /hop/0 to the file.
+    for (int n = 0; n <= 6; ++n) {
+        server.route("GET", "/hop/" + std::to_string(n), [n](const Asked&) {
+            return Answer{.status = 302, .headers = {{"location", n == 0 ? "/file" : std::to_string(n - 1)}}};
+        });
+    }
+    server.route("GET", "/away", [&](const Asked&) {
+        return Answer{.status = 302, .headers = {{"location", server.url("/file")}}};
+    });
+    struct Case {
+        const char* path;
+        bool kept;
+    } cases[] = {{"/hop/4", true}, {"/hop/5", false}, {"/away", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        kavro_os::folders::TempFolder root("kavro-models");
+        const std::size_t before = server.hits("/file");
+        const auto got = models::download(root.path(), model_of(server, c.path, bytes), {}, {}, options_for(server));
+        EXPECT_EQ(got.has_value(), c.kept);
+        if (!c.kept) {
+            EXPECT_EQ(got.error(), models::DownloadError{models::Failed{}});
+            EXPECT_EQ(server.hits("/file"), before);
+        }
+    }
+}
+
+TEST(ModelDownload, AsksOnlyForAllowedHosts) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://localhost/a", true},
+        {"https://cdn.localhost:8443/a", true},
+        {"https://LOCALHOST/a", true},
+        {"https://short.localhost/a", true},
+        {"http://localhost/a", false},
+        {"https://evillocalhost/a", false},
+        {"https://localhost.evil/a", false},
+        {"https:///a", false},
+        {"not a url", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(models::model_host(c.url, TEST_HUB), c.allowed);
+    }
+    // A refused address is never requested.
+    TestServer server(Scheme::Http);
+    kavro_os::folders::TempFolder root("kavro-models");
+    auto model = model_of(server, "/bytes/10", pattern_bytes(10));
+    model.url = server.url_as("localhost", "/bytes/10");
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options_for(server)).error(),
+              models::DownloadError{models::Failed{}});
+    EXPECT_EQ(server.total_hits(), 0u);
+}
+
+// A transport that hands over the first `cut` bytes of its body and then loses the connection, once.
+class CutHttp final : public http::Http {
+  public:
+    CutHttp(std::string body, std::size_t cut) : body_(std::move(body)), cut_(cut) {}
+    http::HttpResult<http::HttpReply> send(http::HttpRequest, std::stop_token) override {
+        return tl::make_unexpected(http::Unreachable{});
+    }
+    http::HttpResult<http::HttpReply> download(http::HttpRequest, const fs::path&, std::uint64_t,
+                                               std::stop_token) override {
+        return tl::make_unexpected(http::Unreachable{});
+    }
+    http::HttpResult<http::HttpReply> stream(http::HttpRequest request, const http::StreamSink& sink,
+                                             std::stop_token) override {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        std::string range;
+        for (const auto& [name, value] : request.headers)
+            if (name == "range") range = value;
+        if (!range.empty()) {
+            const auto from = std::stoul(range.substr(6));
+            if (!sink.head(http::HttpReply{.status = 206}) || !sink.chunk(std::string_view(body_).substr(from)))
+                return tl::make_unexpected(http::Unreachable{});
+            return http::HttpReply{.status = 206};
+        }
+        if (!sink.head(http::HttpReply{.status = 200}) || !sink.chunk(std::string_view(body_).substr(0, cut_)))
+            return tl::make_unexpected(http::Unreachable{});
+        return tl::make_unexpected(http::Unreachable{});
+    }
+    std::vector<http::HttpRequest> requests_;
+    std::string body_;
+
+  private:
+    std::size_t cut_;
+    std::mutex mutex_;
+};
+
+TEST(ModelDownload, GoesOnFromWhereACutConnectionLeftOff) {
+    const std::string bytes = pattern_bytes(600'000);
+    auto cut = std::make_shared<CutHttp>(bytes, 250'000);
+    const models::SpeechModel model{"Test model",          "test.onnx", sha256_hex(bytes),
+                                    "https://localhost/m", "test",      bytes.size()};
+    kavro_os::folders::TempFolder root("kavro-models");
+    const models::DownloadOptions options{cut, TEST_HUB};
+
+    const auto first = models::download(root.path(), model, {}, {}, options);
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error(), models::DownloadError{models::Failed{}});
+    EXPECT_EQ(fs::file_size(root.path() / "models/test/test.onnx.part"), 250'000u);
+    EXPECT_FALSE(models::model_path(root.path(), model));
+
+    std::uint64_t last = 0;
+    const auto second = models::download(
+        root.path(), model, [&](std::uint64_t n) { last = n; }, {}, options);
+    ASSERT_TRUE(second.has_value()) << second.error().words();
+    ASSERT_EQ(cut->requests_.size(), 2u);
+    EXPECT_EQ(cut->requests_[1].headers.back(), (std::pair<std::string, std::string>{"range", "bytes=250000-"}));
+    EXPECT_EQ(last, bytes.size());
+    EXPECT_TRUE(kavro_os::read_all(*second).value_or("") == bytes);
+    EXPECT_EQ(names_in(root.path() / "models/test"), (std::vector<std::string>{"test.onnx", "test.onnx.ok"}));
+}
+
+TEST(ModelDownload, ChecksAResumedFileWhole) {
+    const std::string bytes = pattern_bytes(400'000);
+    const models::SpeechModel model{"Test model",          "test.onnx", sha256_hex(bytes),
+                                    "https://localhost/m", "test",      bytes.size()};
+    struct Case {
+        const char* name;
+        std::string part;
+        bool kept;
+    } cases[] = {
+        {"a good part", bytes.substr(0, 123'456), true},
+        {"a spoilt part", std::string(123'456, '#'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavro_os::folders::TempFolder root("kavro-models");
+        ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/test/test.onnx.part", c.part));
+        auto http = std::make_shared<CutHttp>(bytes, bytes.size());
+        const auto got = models::download(root.path(), model, {}, {}, models::DownloadOptions{http, TEST_HUB});
+        EXPECT_EQ(got.has_value(), c.kept) << (got ? "" : got.error().words());
+        ASSERT_EQ(http->requests_.size(), 1u);
+        EXPECT_EQ(http->requests_[0].headers.back().second, "bytes=123456-");
+        if (c.kept) {
+            EXPECT_TRUE(kavro_os::read_all(*got).value_or("") == bytes);
+        } else {
+            EXPECT_EQ(got.error(), models::DownloadError{models::Mismatch{}});
+            EXPECT_EQ(names_in(root.path() / "models/test"), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(ModelDownload, RefusesAServerThatAnswersARangeWithTheWrongPart) {
+    // This server slices the body for a range request yet calls it a whole answer (200).
+    TestServer server(Scheme::Https);
+    const std::string bytes = pattern_bytes(300'000);
+    server.route("GET", "/m", serving(bytes));
+    kavro_os::folders::TempFolder root("kavro-models");
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/test/test.onnx.part", bytes.substr(0, 1000)));
+    const auto got = models::download(root.path(), model_of(server, "/m", bytes), {}, {}, options_for(server));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(server.last("/m")->header("range"), "bytes=1000-");
+    EXPECT_EQ(names_in(root.path() / "models/test"), std::vector<std::string>{});
+}
+
+TEST(ModelDownload, StopsWhenCancelledAndLeavesNoPart) {
+    TestServer server(Scheme::Https);
+    const std::string bytes = pattern_bytes(2'000'000);
+    server.route("GET", "/m", serving(bytes));
+    const auto model = model_of(server, "/m", bytes);
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "set before the call" : "set during the download");
+        kavro_os::folders::TempFolder root("kavro-models");
+        auto cancel = std::make_shared<std::atomic<bool>>(before);
+        const auto got = models::download(
+            root.path(), model, [&](std::uint64_t) { cancel->store(true); }, cancel, options_for(server));
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().words(), "Stopped.");
+        EXPECT_EQ(names_in(root.path() / "models/test"), std::vector<std::string>{});
+    }
+}
+
+TEST(ModelPath, TrustsTheMarkerAndTheSizeOnly) {
+    const std::string bytes = pattern_bytes(1000);
+    const models::SpeechModel model{"m", "f.bin", sha256_hex(bytes), "https://localhost/f", "dir", bytes.size()};
+    std::string upper = model.sha256;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    struct Case {
+        const char* name;
+        std::string marker;
+        std::string file;
+        bool kept;
+    } cases[] = {
+        {"exact", model.sha256, bytes, true},
+        {"marker with a line break and spaces", "  " + model.sha256 + "\n", bytes, true},
+        {"marker in capitals", upper, bytes, false},
+        {"file one byte short", model.sha256, bytes.substr(1), false},
+        {"same size, other bytes (not hashed again)", model.sha256, std::string(1000, 'z'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavro_os::folders::TempFolder root("kavro-models");
+        ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/dir/f.bin", c.file));
+        ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/dir/f.bin.ok", c.marker));
+        EXPECT_EQ(models::model_path(root.path(), model).has_value(), c.kept);
+    }
+}
+
+TEST(ModelDownload, SaysWhyTheFolderCannotBeMade) {
+    kavro_os::folders::TempFolder root("kavro-models");
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models", "a file where the folder goes"));
+    const models::SpeechModel model{"m", "f.bin", std::string(64, 'a'), "https://localhost/f", "dir", 10};
+    const auto got = models::download(root.path(), model, {}, {}, models::DownloadOptions{{}, TEST_HUB});
+    ASSERT_FALSE(got.has_value());
+    EXPECT_TRUE(got.error().words().starts_with("The model couldn't be saved: ")) << got.error().words();
+    EXPECT_GT(got.error().words().size(), std::string_view("The model couldn't be saved: ").size());
+}
+
+TEST(ModelTable, DescribesEveryFileWithItsFolderAndSize) {
+    EXPECT_EQ(models::SIGLIP_FILES[0].size + models::SIGLIP_FILES[1].size + models::SIGLIP_FILES[2].size,
+              models::SIGLIP_BYTES);
+    EXPECT_EQ(models::WHISPER_MODELS[0].file, "ggml-base-q5_1.bin");
+    EXPECT_EQ(models::MODNET.folder, "modnet");
+    for (const auto* m : {&models::WHISPER_BASE, &models::WHISPER_SMALL})
+        EXPECT_TRUE(models::model_host(m->url)) << m->url;
+}
+
+}  // namespace models_test
