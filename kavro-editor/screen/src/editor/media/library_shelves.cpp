@@ -122,7 +122,8 @@ void backgrounds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, E
         if (r.min_y > area.max_y) break;
         ui::fill_rect(ui, r, ed.control, 6);
         if (const auto tex = ui.gui().svg(fmt::format("background:{}", b.id), swatch_svg(b), SWATCH_PX)) {
-            ui::image(ui, *tex, r, 0, 0, 1, 1, ui::WHITE);
+            // The 16:9 document lies in the middle of the square texture.
+            ui::image(ui, *tex, r, 0, 0.21875f, 1, 0.78125f, ui::WHITE);
         }
         view::text(ui, widgets::LEFT_CENTER, b.name, 400, ed.text, x, r.max_y + 11, 11.5f);
         if (add_tile(ui, ed, r, b.id, b.name)) library_add::add_background(state, b);
