@@ -213,7 +213,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
-        } else {
+        } else if (state.media_view != 3) {
+            // The Library view's shelves are drawn by `media_tab`.
             all_media::panel(host, ui, ed, content, state, state.all_media_ui, state.media, state.command_table,
                              state.media_view);
         }

@@ -105,7 +105,8 @@ bool add_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::st
     return add.clicked;
 }
 
-void backgrounds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+// Draws the shelf from the top of `area` (as wide as the shelf, as tall as it needs); its height.
+float backgrounds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     const float x0 = area.min_x + 12;
     float y = area.min_y + 12;
     view::text(ui, widgets::LEFT_CENTER, "Backgrounds", 590, ed.text_strong, x0, y + 8, 13);
@@ -119,17 +120,21 @@ void backgrounds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, E
         const float x = x0 + static_cast<float>(i % cols) * (side + GAP);
         const float top = y + static_cast<float>(i / cols) * (tile_h + 24 + GAP);
         const ui::Rect r{x, top, x + side, top + tile_h};
-        if (r.min_y > area.max_y) break;
         ui::fill_rect(ui, r, ed.control, 6);
         if (const auto tex = ui.gui().svg(fmt::format("background:{}", b.id), swatch_svg(b), SWATCH_PX)) {
-            ui::image(ui, *tex, r, 0, 0, 1, 1, ui::WHITE);
+            // The 16:9 document lies in the middle of the square texture.
+            ui::image(ui, *tex, r, 0, 0.21875f, 1, 0.78125f, ui::WHITE);
         }
         view::text(ui, widgets::LEFT_CENTER, b.name, 400, ed.text, x, r.max_y + 11, 11.5f);
         if (add_tile(ui, ed, r, b.id, b.name)) library_add::add_background(state, b);
     }
+    const auto rows =
+        static_cast<float>((bg::LIBRARY.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
+    return y - area.min_y + rows * (tile_h + 24 + GAP) + 12;
 }
 
-void intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+// Draws the shelf from the top of `area`; its height.
+float intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     auto& lib = state.library_ui;
     const float x0 = area.min_x + 12, x1 = area.max_x - 12;
     float y = area.min_y + 12;
@@ -174,12 +179,11 @@ void intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Editor
     }
     if (shown.empty()) {
         view::text(ui, widgets::LEFT_CENTER, "No intro or ending matches", 400, ed.text_muted, x0, y + 10, 12);
-        return;
+        return y - area.min_y + 32;
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const auto& t = *shown[i];
         const ui::Rect r{x0, y, x1, y + 40};
-        if (r.min_y > area.max_y) break;
         ui::fill_rect(ui, r, ed.control, 6);
         view::text(ui, widgets::LEFT_CENTER, t.name, 590, ed.text_strong, x0 + 10, r.center_y() - 7, 12.5f);
         view::text(ui, widgets::LEFT_CENTER, t.category == "intro" ? "Intro" : "Ending", 400, ed.text_muted, x0 + 10,
@@ -189,6 +193,7 @@ void intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Editor
         }
         y += 40 + GAP;
     }
+    return y - area.min_y + 12;
 }
 
 }  // namespace
@@ -200,8 +205,14 @@ void set_shelf_view(std::uint8_t shelf, ShelfView view) {
 
 void shelf(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     const std::uint8_t which = state.library_ui.library_shelf;
-    if (which == BACKGROUNDS) return backgrounds(ui, ed, area, state);
-    if (which == INTROS) return intros(ui, ed, area, state);
+    if (which == BACKGROUNDS || which == INTROS) {
+        const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shelf-{}", which), area);
+        // The width leaves the scroll bar clear.
+        const ui::Rect inner{scroll.left, scroll.top, scroll.left + area.width() - 12, scroll.top + area.height()};
+        ui::end_scroll(which == BACKGROUNDS ? backgrounds(scroll.ui, ed, inner, state)
+                                            : intros(scroll.ui, ed, inner, state));
+        return;
+    }
     ShelfView view;
     {
         std::scoped_lock held(views_lock());
