@@ -555,6 +555,26 @@ TEST_F(CaptionsTab, TheRowsKeepInsideThePanelWhileTheAddFormIsOpen) {
     }
 }
 
+// Asked whether to listen, the auto page's Cancel and Listen stay in sight: a picked caption's bar does not cover
+// them.
+TEST_F(CaptionsTab, TheQuestionToListenIsNotCoveredByThePickedCaptionsBar) {
+    open({in / "talk.srt"});
+    import_next();
+    click("How are you", Role::Button);
+    ASSERT_NE(node("Edit words", Role::Button), nullptr);
+    state->captions_ui.page = 0;
+    step();
+    click("Generate", Role::Button);
+    step();
+    const auto* cancel = node("Cancel", Role::Button);
+    const auto* listen = node("Listen", Role::Button);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(listen, nullptr);
+    if (const auto* bar = node("Edit words", Role::Button)) {
+        EXPECT_GE(bar->bounds.min_y, std::max(cancel->bounds.max_y, listen->bounds.max_y));
+    }
+}
+
 TEST_F(CaptionsTab, AChipsMenuRenamesAndRemovesALanguageAfterAsking) {
     open({in / "talk.srt"});
     import_next();

@@ -19,12 +19,15 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/colour/adjustment_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
+#include "kavro_editor/editor/colour/look_tiles.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effect_tiles.h"
+#include "kavro_media/picture.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_qm/library.h"
+#include "kavro_render/colour/looks.h"
 #include "kavro_test/paths.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
@@ -358,6 +361,89 @@ TEST_F(ColourTab, TheFiltersSideMenuShowsOneGroupAtATime) {
     frame();
     EXPECT_NE(node("Warm", Role::Button), nullptr);
     EXPECT_NE(node("Mono", Role::Button), nullptr);
+}
+
+// A look tile shows the look over the centred square of the picked picture, and over the drawn scene when a video is
+// picked; each preview is made once.
+TEST_F(ColourTab, LookTilesShowTheLookOverThePickedPictureOrTheDrawnScene) {
+    // A picture in red, green and blue thirds: its centred square is the green third.
+    const fs::path folder = data / "projects" / "p1";
+    fs::create_directories(folder / "media");
+    kavro_media::picture::Picture thirds{std::vector<std::uint8_t>(300 * 100 * 4), 300, 100};
+    for (std::size_t i = 0; i < thirds.rgba.size(); i += 4) {
+        const std::size_t third = (i / 4) % 300 / 100;
+        thirds.rgba[i + third] = 200;
+        thirds.rgba[i + 3] = 255;
+    }
+    const auto png = kavro_media::picture::png(thirds);
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(kavro_os::atomic_write(folder / "media" / "thirds.png",
+                                       std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
+    editor_fixture::write_project(
+        data / "projects", "p1",
+        R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Walk","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[)"
+        R"({"index":0,"start":0,"end":2,"phraseIndex":0,"visual":{"id":"thirds","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"media/thirds.png","localPath":"media/thirds.png","width":300,"height":100},)"
+        R"("videoOffset":0,"motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""},)"
+        R"({"index":1,"start":2,"end":4,"phraseIndex":0,"visual":{"id":"walk","kind":"video","pexelsId":0,)"
+        R"("sourceUrl":"media/walk.mp4","localPath":"media/walk.mp4","width":320,"height":180},)"
+        R"("videoOffset":0,"motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}],)"
+        R"("music":[],"markers":[],"duration":4})");
+    start_app(data / "data", dialog_answers);
+    ASSERT_NO_FATAL_FAILURE(open_p1());
+    editor::edit::Pick p;
+    p.cut = 0;
+    state->editing.pick = p;
+    state->left_tab = 7;
+    frame();
+    auto& tiles = state->details_ui.colour.tiles;
+    ASSERT_TRUE(tiles) << "the Filters tab keeps its tiles' pictures";
+    const auto lut = kavro_render::colour::looks::builtin_lut("kavro:warm");
+    ASSERT_TRUE(lut);
+    // The picture is read off the frame: the tiles show the scene until it is in.
+    for (int i = 0; i < 50 && !tiles->kept("thirds|kavro:warm"); ++i) {
+        tiles->finish();
+        frame();
+    }
+    const auto on_picture = tiles->kept("thirds|kavro:warm");
+    ASSERT_TRUE(on_picture) << "the Warm tile is drawn on the picked picture";
+    const auto* image = window.texture_image(on_picture->id);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, editor::colour::TILE_SIDE);
+    const auto warmed = kavro_render::colour::lut::apply_lut({0, 200 / 255.0, 0}, *lut);
+    for (const std::size_t px : {std::size_t{0}, std::size_t{48 * 96 + 48}, std::size_t{96 * 96 - 1}}) {
+        SCOPED_TRACE(px);
+        // Only the green middle third, warmed.
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(image->rgba[px * 4 + k], std::lround(std::clamp(warmed[k], 0.0, 1.0) * 255));
+        }
+    }
+    const auto cool = tiles->kept("thirds|kavro:cool");
+    ASSERT_TRUE(cool) << "every built-in look in view has its tile";
+    EXPECT_NE(window.texture_image(cool->id)->rgba, image->rgba);
+
+    // A picked video previews the looks on the drawn scene.
+    p.cut = 1;
+    state->editing.pick = p;
+    frames(2);
+    const auto on_scene = tiles->kept("scene|kavro:warm");
+    ASSERT_TRUE(on_scene);
+    EXPECT_EQ(window.texture_image(on_scene->id)->rgba,
+              editor::colour::through_lut(editor::colour::scene().pixels, lut.get()));
+    // Going back to the picture takes the kept previews again.
+    const auto look_textures = [&] {
+        return std::count_if(window.texture_names.begin(), window.texture_names.end(),
+                             [](const std::string& n) { return n.starts_with("look-tile-"); });
+    };
+    const auto made = look_textures();
+    p.cut = 0;
+    state->editing.pick = p;
+    frames(2);
+    EXPECT_EQ(tiles->kept("thirds|kavro:warm"), on_picture);
+    EXPECT_EQ(look_textures(), made) << "nothing is made twice";
 }
 
 // The chips list the looks by use, "None" takes the look off, and a new look keeps the clip's strength.

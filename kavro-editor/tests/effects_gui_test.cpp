@@ -702,7 +702,7 @@ TEST(EffectTilePreviews, AStillIsTakenAtThePresetsThumbnailMoment) {
 
 // The tile under the pointer plays its clip through: picture k is taken at the middle of the k-th of the clip's
 // equal steps and shown k / 12 s after the pointer arrived, again every 2 s; a library effect's picture follows
-// the clip's progress.
+// its tile's progress through a 3 s loop.
 TEST(EffectTilePreviews, TheHoverPreviewPlaysTheClipThrough) {
     const struct {
         double seconds;
@@ -719,9 +719,8 @@ TEST(EffectTilePreviews, TheHoverPreviewPlaysTheClipThrough) {
         SCOPED_TRACE(k);
         const auto px = effects::draw_preview(*drawer, "rise", effects::hover_seconds(k));
         ASSERT_EQ(px.size(), std::size_t{effects::PREVIEW_W} * effects::PREVIEW_H * 4);
-        // The clip's progress at the picture's frame (30 a second) as a grey level.
-        const double frame = std::llround(effects::hover_seconds(k) * 30);
-        EXPECT_NEAR(px[px.size() / 2], 255 * frame / 60, 4);
+        // The tile's progress through its 3 s loop as a grey level.
+        EXPECT_NEAR(px[px.size() / 2], 255 * effects::hover_seconds(k) / 3, 4);
     }
 }
 

@@ -238,4 +238,21 @@ TEST_F(Heads, TheHoverCardSaysACutsWordsWhyItsPictureIsWeakAndACaptionsText) {
     EXPECT_EQ(lines[0].text, "See you tomorrow");
 }
 
+// The card of the cut under the pointer goes when the context menu opens over it and stays away while it is open.
+TEST_F(Heads, TheHoverCardIsHiddenWhileTheContextMenuIsOpen) {
+    const auto& last = *state->timeline_view.last;
+    const auto& cut = state->doc.project.items[0];
+    const float x = static_cast<float>(last.origin.first + 16 + (cut.start + cut.end) / 2 * state->zoom);
+    const float y = static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2);
+    window.move_pointer(x, y);
+    ASSERT_TRUE(frames_until([&] { return state->timeline_view.hover_card.shown; })) << "the card shows after a rest";
+    window.set_button(1, true);
+    frame();
+    window.set_button(1, false);
+    frame();
+    ASSERT_TRUE(state->open_menu.has_value()) << "a secondary click opens the menu";
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_FALSE(state->timeline_view.hover_card.shown) << "the card does not show under the menu";
+}
+
 }  // namespace timeline_heads_gui_test

@@ -217,6 +217,16 @@ TEST_F(Keys, TheKeyLanesPickEaseCurveAndDeleteAKey) {
     frame();
     ASSERT_NE(node("Keyframes under the clip"), nullptr);
     ASSERT_NE(node("Opacity at 0:01.50"), nullptr);
+    {
+        // The panel takes room of its own: the row under the clip's starts below it.
+        frame();
+        const auto* panel = node("Keyframes under the clip");
+        ASSERT_NE(panel, nullptr);
+        const auto& last = *state->timeline_view.last;
+        const double below = last.origin.second + last.layout.voice.top;
+        EXPECT_GE(below, panel->bounds.max_y) << "the voice row is not covered by the key lanes";
+        EXPECT_GT(panel->bounds.max_y, last.origin.second + last.layout.main.top + last.layout.main.height);
+    }
     click_node("Opacity at 0:01.50");
     ASSERT_TRUE(state->timeline_view.keys.picked);
     EXPECT_EQ(state->timeline_view.keys.picked->prop, "opacity");

@@ -1,4 +1,5 @@
 #include "kavro_core/library.h"
+#include "kavro_core/looks/mask.h"
 #include "kavro_render/lab/library.h"
 #include "kavro_render/plan/planner.h"
 #include "library_guard.h"
@@ -53,6 +54,38 @@ TEST(FramePass, ALibraryEffectWithItsUniformsAndProgress) {
     const auto instant = frame_pass(clip("lab:glow", 1, 1), 31, 30, NO_LUTS);
     ASSERT_TRUE(instant);
     EXPECT_DOUBLE_EQ(std::get<effects::EffectDraw>(*instant).progress, 1);
+}
+
+TEST(TileDraw, ALibraryEffectsTileLoopsEveryThreeSecondsAtItsDefaults) {
+    const test::LibraryGuard lib({GLOW});
+    struct Case {
+        double time;
+        bool masked;
+        double progress;
+        double intensity;
+    };
+    const Case cases[] = {
+        {0, false, 0, 0.85},        {1.5, false, 0.5, 0.85}, {4.5, false, 0.5, 0.85},
+        {-0.75, false, 0.75, 0.85}, {3, true, 0, 1},
+    };
+    const auto mask = kavro_core::looks::mask_of(
+        json::parse(R"({"mask": {"shape": "rect", "x": 0, "y": 0, "w": 0.5, "h": 0.5, "rotation": 0, "feather": 0}})")
+            .value()
+            .get_object());
+    ASSERT_TRUE(mask);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.time << (c.masked ? " masked" : ""));
+        const auto draw = effects::tile_draw("lab:glow", c.masked ? mask : std::nullopt, c.time);
+        ASSERT_TRUE(draw);
+        EXPECT_EQ(draw->id, "tile:lab:glow");
+        EXPECT_EQ(draw->name, "Glow");
+        // The parameters keep their defaults whatever a clip of the effect would hold.
+        EXPECT_EQ(draw->uniforms,
+                  (lab::Uniforms{{"time", {c.time}}, {"intensity", {c.intensity}}, {"rings", {3}}, {"radius", {1}}}));
+        EXPECT_DOUBLE_EQ(draw->progress, c.progress);
+        EXPECT_EQ(draw->mask.has_value(), c.masked);
+    }
+    EXPECT_FALSE(effects::tile_draw("lab:nope", std::nullopt, 1));
 }
 
 TEST(FramePass, ClipsWithNothingToDrawGiveNoPass) {

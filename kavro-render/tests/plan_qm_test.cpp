@@ -8,6 +8,7 @@
 #include "kavro_render/plan/planner.h"
 #include "library_guard.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace kavro_render::plan {
@@ -70,6 +71,44 @@ TEST(EnginePass, AClipsDrawCarriesItsCleanedValuesAndTiming) {
     ASSERT_TRUE(early);
     EXPECT_EQ(std::get<effects::QmDraw>(*early).seed, 1);
     EXPECT_EQ(std::get<effects::QmDraw>(*early).t, 0);
+}
+
+TEST(EnginePass, ATilesDrawLoopsOverThePresetsLengthWithItsOwnSeed) {
+    constexpr const char* FLASH = R"({"kind": "effect", "name": "Flash", "appId": "qm:flash", "data": {"preset": {
+        "id": "flash", "category": "light", "timing": "one-shot", "thumb": {"amount": 0.6}, "layers": [{"use": "blur"}],
+        "controls": [{"key": "size", "targets": [{"layer": 0, "param": "radius"}]}]}}})";
+    constexpr const char* LONG = R"({"kind": "effect", "name": "Long", "appId": "qm:long", "data": {"preset": {
+        "id": "long", "category": "blur", "duration": 6, "layers": [{"use": "blur"}], "controls": []}}})";
+    const EnginePresets presets({SOFT, WARM, FLASH, LONG});
+    struct Case {
+        const char* name;
+        double time;
+        double t, length, amount;
+    };
+    const Case cases[] = {
+        {"qm:soft", 5, 1, 4, 1},         // continuous: a 4 s loop
+        {"qm:flash", 2.5, 0.5, 2, 0.6},  // one-shot: a 2 s loop at the thumbnail's amount
+        {"qm:long", 13, 1, 6, 1},        // its own duration
+        {"qm:soft", -1, 3, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " at " << c.time);
+        const auto draw = effects::qm_tile_draw(c.name, c.time);
+        ASSERT_TRUE(draw);
+        EXPECT_EQ(draw->id, fmt::format("tile:{}", c.name));
+        EXPECT_EQ(draw->effect, c.name);
+        EXPECT_TRUE(draw->values.empty());
+        EXPECT_EQ(draw->seed, 7);
+        EXPECT_EQ(draw->speed, 1);
+        EXPECT_DOUBLE_EQ(draw->amount, c.amount);
+        EXPECT_DOUBLE_EQ(draw->t, c.t);
+        EXPECT_DOUBLE_EQ(draw->length, c.length);
+        EXPECT_EQ(draw->fps, 30);
+        EXPECT_FALSE(draw->mask);
+    }
+    // A filter preset is no effect to draw, and neither is a name the library lacks.
+    EXPECT_FALSE(effects::qm_tile_draw("qm:warm", 1));
+    EXPECT_FALSE(effects::qm_tile_draw("qm:gone", 1));
 }
 
 TEST(EnginePass, FiltersOfClipsAndFilterLayers) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/icons.h"
@@ -137,6 +139,14 @@ void new_card(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     }
 }
 
+ui::Rect fitted_inside(const ui::Rect& box, int width, int height) {
+    if (width <= 0 || height <= 0) return box;
+    const float scale = std::min(box.width() / static_cast<float>(width), box.height() / static_cast<float>(height));
+    const float w = static_cast<float>(width) * scale;
+    const float h = static_cast<float>(height) * scale;
+    return Rect::xywh(box.center_x() - w / 2, box.center_y() - h / 2, w, h);
+}
+
 void last_card(app::PageServices& app, const ui::Ui& ui, const Rect& r, const view::HomeProject& project) {
     const theme::Palette p = app.palette();
     card_background(ui, p, r);
@@ -149,7 +159,8 @@ void last_card(app::PageServices& app, const ui::Ui& ui, const Rect& r, const vi
     ui::fill_rect(ui, cover, ui::Color{0, 0, 0, 255}, 10);
     if (project.thumbnail) {
         if (const auto tex = app.textures().data_url(app.gui(), *project.thumbnail)) {
-            textures::paint_cover(ui, *tex, cover, 10, 1);
+            // The whole picture, fitted inside the cover at its own shape: a wide project is not cut to a tall one.
+            textures::paint_cover(ui, *tex, fitted_inside(cover, tex->width, tex->height), 10, 1);
         }
     }
     const Rect play{cover.center_x() - 20, cover.center_y() - 20, cover.center_x() + 20, cover.center_y() + 20};

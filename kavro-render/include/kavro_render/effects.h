@@ -64,6 +64,22 @@ struct QmDraw {
 /// The draw's effect resolved against its preset in the installed engine library; none when it does not resolve.
 [[nodiscard]] std::optional<kavro_qm::effects::ResolvedItem> qm_item(const QmDraw& draw);
 
+/// Library effect tiles loop over this many seconds.
+inline constexpr double TILE_LOOP_SECONDS = 3;
+/// The seed an engine effect's tile is drawn with.
+inline constexpr double TILE_SEED = 7;
+
+/// The draw of a library effect's preview tile `time` seconds into its loop: its default values at intensity 0.85
+/// (1 with a mask, which it carries), its progress through a `TILE_LOOP_SECONDS` loop; none when the library of kept
+/// effects does not hold it.
+[[nodiscard]] std::optional<EffectDraw> tile_draw(std::string_view name,
+                                                  const std::optional<kavro_core::looks::Mask>& mask, double time);
+/// The draw of an engine effect's preview tile `time` seconds into its loop, the preset's own length (its duration,
+/// else 2 s for a one-shot and 4 s for any other timing): no values, seed `TILE_SEED`, speed 1, the thumbnail's
+/// amount (1 without one), 30 frames a second; none when the engine library has no such preset or it does not
+/// resolve.
+[[nodiscard]] std::optional<QmDraw> qm_tile_draw(std::string_view name, double time);
+
 /// The names of the effects the clips use between `from` and `to` seconds that neither the library of kept effects
 /// nor the engine's library can draw on this computer: each name once, in order of first use. Adjust and filter
 /// layers and clips that are off are not counted.

@@ -13,6 +13,8 @@
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/planner.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +52,24 @@ std::optional<EffectDraw> effect_draw(const kavro_core::effects::EffectClip& cli
     for (auto& u : lab::params::resolve_uniforms(*kept->imp, values)) draw.uniforms.push_back(std::move(u));
     draw.progress = unit((t - clip.start) / std::max(1 / fps, clip.end - clip.start));
     if (auto m = kavro_core::looks::mask_of(clip.extra); m && !m->custom_empty()) draw.mask = std::move(m);
+    return draw;
+}
+
+std::optional<EffectDraw> tile_draw(std::string_view name, const std::optional<kavro_core::looks::Mask>& mask,
+                                    double time) {
+    const auto library = lab::library();
+    const lab::KeptEffect* kept = library->effect(name);
+    if (kept == nullptr || !kept->imp) return std::nullopt;
+    EffectDraw draw;
+    draw.id = fmt::format("tile:{}", name);
+    draw.name = kept->title;
+    draw.imp = kept->imp;
+    draw.uniforms = {{"time", {time}}, {"intensity", {mask ? 1.0 : 0.85}}};
+    for (auto& u : lab::params::resolve_uniforms(*kept->imp, lab::params::params_for(kept->imp->parameters, {})))
+        draw.uniforms.push_back(std::move(u));
+    const double looped = std::isfinite(time) ? std::fmod(time, TILE_LOOP_SECONDS) : 0;
+    draw.progress = (looped < 0 ? looped + TILE_LOOP_SECONDS : looped) / TILE_LOOP_SECONDS;
+    draw.mask = mask;
     return draw;
 }
 

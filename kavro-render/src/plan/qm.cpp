@@ -8,6 +8,8 @@
 #include "kavro_render/effects.h"
 #include "kavro_render/plan/layer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,28 @@ std::optional<kavro_qm::effects::ResolvedItem> qm_item(const QmDraw& draw) {
         kavro_qm::effects::resolve::resolve_item(*preset, draw.values, "normal", draw.seed, draw.speed, draw.amount);
     if (!item) return std::nullopt;
     return std::move(*item);
+}
+
+std::optional<QmDraw> qm_tile_draw(std::string_view name, double time) {
+    const auto preset = kavro_qm::library::library()->effect(name);
+    if (!preset) return std::nullopt;
+    // A duration that is not a positive number is read as none.
+    const bool own = preset->duration && std::isfinite(*preset->duration) && *preset->duration > 0;
+    const double length = own ? *preset->duration : preset->timing == "one-shot" ? 2 : 4;
+    QmDraw draw;
+    draw.id = fmt::format("tile:{}", name);
+    draw.effect = std::string(name);
+    draw.name = preset->name;
+    draw.seed = TILE_SEED;
+    draw.speed = 1;
+    const double amount = preset->thumb.amount.value_or(1);
+    draw.amount = std::isfinite(amount) ? std::clamp(amount, 0.0, 1.0) : 1;
+    const double looped = std::isfinite(time) ? std::fmod(time, length) : 0;
+    draw.t = looped < 0 ? looped + length : looped;
+    draw.length = length;
+    draw.fps = 30;
+    if (!qm_item(draw)) return std::nullopt;
+    return draw;
 }
 
 }  // namespace effects

@@ -51,6 +51,9 @@ void shape_chips(editor::Preferences& prefs, const theme::Palette& p, const ui::
 void new_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 /// The "Last opened" card of a project.
 void last_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project);
+/// The largest rectangle of a `width` × `height` picture's shape centred inside `box` (the box itself for a picture
+/// without a size).
+[[nodiscard]] ui::Rect fitted_inside(const ui::Rect& box, int width, int height);
 
 /// The facts line of the last-opened card: "{shape} · {length} · {n} cut{s} · edited {when}".
 [[nodiscard]] std::string facts_line(const view::HomeProject& project, view::Instant now);

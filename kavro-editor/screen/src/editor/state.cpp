@@ -214,7 +214,8 @@ timeline::Parts EditorState::timeline_parts() {
                                             menus::serve(menu_parts(), *ask);
                                         }
                                     },
-                                .shown_demo = [this] { return demos::shown_time(*this, demo_parts()); }};
+                                .shown_demo = [this] { return demos::shown_time(*this, demo_parts()); },
+                                .menu_open = [this] { return open_menu.has_value(); }};
     return {.session = *this,
             .playback = *this,
             .zoom = zoom,

@@ -54,26 +54,31 @@ std::optional<ui::Color> colour_of_hex(std::string_view text) {
 }
 
 // A small button on a section's head, right-aligned at `right`.
+// A head's button at the right end of its row; `shown` (the label when empty) is what it says, for a row too narrow
+// for its whole label.
 bool head_button(const ui::Ui& ui, const tokens::Ed& ed, std::string_view id, std::string_view label,
-                 std::string_view icon, float right, float top, bool enabled) {
-    const float w = widgets::text_width(ui, label, fonts::sf(510, 11.5f)) + 30;
+                 std::string_view icon, float right, float top, bool enabled, std::string_view shown = {}) {
+    const std::string_view words = shown.empty() ? label : shown;
+    const float w = widgets::text_width(ui, words, fonts::sf(510, 11.5f)) + 30;
     const Rect r{right - w, top + 2, right, top + 26};
     const auto hit = widgets::hit(ui, r, ui.id_of("yours-head-btn", id), label,
                                   enabled ? widgets::Sense::Click : widgets::Sense::Hover);
     ui::fill_rect(ui, r, enabled && hit.hovered ? ed.control_hover : ed.control, 6);
     const ui::Color ink = enabled ? ed.text : ed.text_muted;
     icons::paint(ui, {r.min_x + 7, r.center_y() - 6, r.min_x + 19, r.center_y() + 6}, icon, ink, 12);
-    widgets::text(ui, widgets::LEFT_CENTER, label, fonts::sf(510, 11.5f), ink, r.min_x + 24, r.center_y(), 0);
+    widgets::text(ui, widgets::LEFT_CENTER, words, fonts::sf(510, 11.5f), ink, r.min_x + 24, r.center_y(), 0);
     return enabled && hit.clicked;
 }
 
-void head(const ui::Ui& ui, const tokens::Ed& ed, std::string_view icon, std::string_view title, std::string_view count,
-          float x, float y) {
+// A section's icon, title and count; gives where the count ends.
+float head(const ui::Ui& ui, const tokens::Ed& ed, std::string_view icon, std::string_view title,
+           std::string_view count, float x, float y) {
     icons::paint(ui, {x, y + 6, x + 16, y + 22}, icon, ed.text_strong, 14);
     const auto size =
         widgets::text(ui, widgets::LEFT_CENTER, title, fonts::sf(590, 13), ed.text_strong, x + 22, y + 14, 0);
-    widgets::text(ui, widgets::LEFT_CENTER, count, fonts::sf(400, 11.5f), ed.text_muted, x + 30 + size.width, y + 14,
-                  0);
+    const auto counted = widgets::text(ui, widgets::LEFT_CENTER, count, fonts::sf(400, 11.5f), ed.text_muted,
+                                       x + 30 + size.width, y + 14, 0);
+    return x + 30 + size.width + counted.width;
 }
 
 // What the page asks for in a frame; carried out once it is drawn.
@@ -295,9 +300,13 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
             files.push_back(&f);
         }
     }
-    head(ui, ed, section.icon, section.title, fmt::format("{}/{}", files.size(), section.limit), x, y);
-    if (head_button(ui, ed, fmt::format("upload-{}", number), fmt::format("Upload {}", section.title), "upload",
-                    x + width, y, true)) {
+    const float taken =
+        head(ui, ed, section.icon, section.title, fmt::format("{}/{}", files.size(), section.limit), x, y);
+    // The whole label when it fits beside the title and count; else the button says only what it does.
+    const std::string label = fmt::format("Upload {}", section.title);
+    const bool fits = x + width - (widgets::text_width(ui, label, fonts::sf(510, 11.5f)) + 30) >= taken + 8;
+    if (head_button(ui, ed, fmt::format("upload-{}", number), label, "upload", x + width, y, true,
+                    fits ? std::string_view{} : std::string_view("Upload"))) {
         asked.upload = section.kind;
     }
     const float top = y + 34;

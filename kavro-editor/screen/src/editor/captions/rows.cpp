@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "kavro_editor/editor/captions/heard.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/tab.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -184,7 +185,10 @@ void rows_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
         }
         ui::end_scroll(static_cast<float>(count) * ROW_STEP);
     }
-    if (pick && *pick < rows_of(state, cui).rows.size()) {
+    // The auto page's question keeps its Cancel and Listen buttons in sight: the bar waits for the answer when there
+    // is no room for it under them.
+    const bool asking = cui.page == AUTO && std::holds_alternative<heard::Asking>(cui.heard.state);
+    if (pick && *pick < rows_of(state, cui).rows.size() && (!asking || area.height() >= EDIT_BAR)) {
         edit_bar(ui, ed, {x, area.max_y - EDIT_BAR, area.max_x - LIST_PAD, area.max_y - 4}, state, cui, *pick);
     }
 }

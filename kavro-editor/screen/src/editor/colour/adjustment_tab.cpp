@@ -50,12 +50,40 @@ struct TileHit {
     bool drag_started = false;
 };
 
+// A tile's label in at most two centred lines that fit inside it, the second cut with "…" when the rest is longer.
+std::vector<std::string> label_lines(const ui::Ui& ui, std::string_view label, float room) {
+    const fonts::FontId font = fonts::sf(400, 11.5f);
+    std::vector<std::string> lines{""};
+    std::size_t from = 0;
+    while (from < label.size()) {
+        const std::size_t space = label.find(' ', from);
+        const std::string_view word = label.substr(from, space == std::string_view::npos ? label.npos : space - from);
+        from = space == std::string_view::npos ? label.size() : space + 1;
+        if (word.empty()) continue;
+        std::string& last = lines.back();
+        const std::string joined = last.empty() ? std::string(word) : fmt::format("{} {}", last, word);
+        if (last.empty() || lines.size() == 2 || widgets::text_width(ui, joined, font) <= room) {
+            last = joined;
+        } else {
+            lines.emplace_back(word);
+        }
+    }
+    for (std::string& line : lines) line = widgets::layout(widgets::job(line, font, {}, room, 0)).shown;
+    return lines;
+}
+
 TileHit layer_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view id,
                    std::string_view label) {
     const auto hit = widgets::hit(ui, r, ui.id_of("ed-look-tile", id), label, widgets::Sense::Click);
     ui::fill_rect(ui, r, hit.hovered ? ed.control_hover : ed.control, 8);
     ui::push_clip(ui, r);
-    view::text(ui, widgets::CENTER, view::short_text(label, 16), 400, ed.text, r.center_x(), r.center_y(), 11.5f);
+    const auto lines = label_lines(ui, label, r.width() - 10);
+    constexpr float LINE = 14;
+    float y = r.center_y() - LINE * static_cast<float>(lines.size() - 1) / 2;
+    for (const std::string& line : lines) {
+        view::text(ui, widgets::CENTER, line, 400, ed.text, r.center_x(), y, 11.5f);
+        y += LINE;
+    }
     ui::pop_clip(ui);
     return {hit.clicked, hit.drag_started};
 }

@@ -1,5 +1,5 @@
-// The Filters tab: look tiles whose small previews are the look's own formula over a strip of sample colours (no
-// picture is decoded for them), the project's imported LUTs, and the LUT import.
+// The Filters tab: look tiles whose small previews are the look over the picked clip's picture (or a drawn scene),
+// the project's imported LUTs, and the LUT import.
 #include "kavro_editor/editor/colour/filters_tab.h"
 
 #include <fmt/format.h>
@@ -15,6 +15,7 @@
 #include "kavro_core/hash.h"
 #include "kavro_core/library_uses.h"
 #include "kavro_core/names.h"
+#include "kavro_editor/editor/colour/look_tiles.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/effect_tiles.h"
@@ -65,19 +66,8 @@ constexpr std::array<BuiltIn, 13> BUILT_IN = {{{"warm", "colour"},
                                                {"mono", "bw"},
                                                {"noir", "bw"},
                                                {"sepia", "bw"}}};
-// The colours a tile shows through its look: skin, sky, foliage, shadow and highlight.
-constexpr std::array<kavro_render::colour::lut::Rgb, 5> SAMPLES = {
-    {{0.85, 0.62, 0.48}, {0.35, 0.6, 0.9}, {0.3, 0.6, 0.25}, {0.15, 0.12, 0.1}, {0.95, 0.93, 0.88}}};
-// An engine preset's tile before its preview is drawn.
-constexpr std::array<ui::Color, 5> NEUTRAL = {
-    {{70, 70, 76, 255}, {90, 90, 96, 255}, {110, 110, 116, 255}, {90, 90, 96, 255}, {70, 70, 76, 255}}};
 // The largest 3-D table kept: larger ones are resampled on import.
 constexpr std::uint32_t LARGEST_KEPT = 65;
-
-ui::Color to_colour(const kavro_render::colour::lut::Rgb& c) {
-    auto ch = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    return ui::Color{ch(c[0]), ch(c[1]), ch(c[2]), 255};
-}
 
 // The clips a look goes on: the picked layers (the single pick first, then the others by id), else the picked cuts
 // that show a picture (the single pick first, then the others in order), else, with nothing picked at all, the cut
@@ -283,22 +273,17 @@ void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_c
 // A tile's picture square inside its cell.
 ui::Rect picture_of(const ui::Rect& r) { return {r.min_x + 6, r.min_y + 6, r.max_x - 6, r.max_y - 24}; }
 
-// One tile: a strip of the sample colours through the look (or the engine's drawn preview; the "None" tile has
-// neither), the label under it.
+// One tile: the look's picture (the "None" tile has none, nor has a tile whose picture is not drawn yet), the label
+// under it.
 ui::Response tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::string_view id,
-                  std::string_view label, const std::array<ui::Color, 5>* strip, bool on,
-                  std::optional<ui::Texture> picture = std::nullopt) {
+                  std::string_view label, bool on, std::optional<ui::Texture> picture = std::nullopt) {
     const auto hit = widgets::hit(ui, r, ui.id_of("ed-look", id), label, widgets::Sense::Click);
     ui::fill_rect(ui, r, hit.hovered || on ? ed.control_hover : ed.control, 8);
     const ui::Rect pic = picture_of(r);
     if (picture) {
         textures::paint_cover(ui, *picture, pic, 4, 1);
-    } else if (strip != nullptr) {
-        const float band = pic.width() / static_cast<float>(strip->size());
-        for (std::size_t i = 0; i < strip->size(); ++i) {
-            const float left = pic.min_x + band * static_cast<float>(i);
-            ui::fill_rect(ui, {left, pic.min_y, left + band, pic.max_y}, (*strip)[i]);
-        }
+    } else {
+        ui::fill_rect(ui, pic, ed.well, 4);
     }
     if (on) ui::stroke_rect(ui, r, ed.accent, 8, 1.5f);
     ui::push_clip(ui, r);
@@ -329,15 +314,6 @@ void tile_action(Session& session, const FiltersParts& parts, const ui::Response
     } else if (hit.drag_started && ready) {
         parts.drag = filter_drag(filter, label);
     }
-}
-
-// The strip a built-in look shows: the sample colours through its formula.
-std::array<ui::Color, 5> builtin_strip(std::string_view name) {
-    std::array<ui::Color, 5> strip{};
-    for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
-        strip[c] = to_colour(looks::formula(name, SAMPLES[c]).value_or(SAMPLES[c]));
-    }
-    return strip;
 }
 
 std::optional<std::string> shown_filter(const Session& session) {
@@ -373,6 +349,10 @@ struct FilterGrid {
     float x = 0;
     float y = 0;
     std::optional<std::string> current = std::nullopt;
+    // The picture looks are previewed on this frame, and the same pixels shared with the engine's previews.
+    LookTileCache& tiles;
+    const BasePicture& base;
+    std::shared_ptr<const std::vector<std::uint8_t>> engine_base = nullptr;
 
     [[nodiscard]] ui::Rect cell(std::size_t i) const {
         const float left = x + (t + 8) * static_cast<float>(i % n);
@@ -397,15 +377,15 @@ struct FilterGrid {
         const ui::Rect r = cell(i);
         const bool seen = r.max_y >= area.min_y && r.min_y <= area.max_y;
         // A preset on this computer shows its drawn preview, else the library's own picture of it.
-        auto picture = seen && item.ready
-                           ? parts.effects.previews->preview(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id))
+        auto picture = seen && item.ready && engine_base
+                           ? parts.effects.previews->filter_over(item.id, base.key, engine_base)
                            : std::nullopt;
         if (!picture && seen && item.picture) {
             picture =
                 parts.effects.pictures->picture(fmt::format("{}{}", effects::FILTER_PREVIEW, item.id), *item.picture);
         }
         const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
-        const auto hit = tile(scroll.ui, ed, r, tile_id, item.name, &NEUTRAL, current == item.id, picture);
+        const auto hit = tile(scroll.ui, ed, r, tile_id, item.name, current == item.id, picture);
         if (!item.ready && seen) {
             // Nothing is fetched on this computer: the badge says the filter is not here, and why.
             const ui::Rect pic = picture_of(r);
@@ -418,9 +398,12 @@ struct FilterGrid {
     }
     void builtin_tile(std::size_t i, const BuiltIn& look) {
         const std::string id = fmt::format("kavro:{}", look.name);
-        const auto strip = builtin_strip(look.name);
         const std::string_view name = looks::look_name(id).value_or(look.name);
-        tile_action(session, parts, tile(scroll.ui, ed, cell(i), id, name, &strip, current == id),
+        const ui::Rect r = cell(i);
+        const bool seen = r.max_y >= area.min_y && r.min_y <= area.max_y;
+        const auto picture =
+            seen ? tiles.look_tile(scroll.ui.gui(), base, id, looks::builtin_lut(id).get()) : std::nullopt;
+        tile_action(session, parts, tile(scroll.ui, ed, r, id, name, current == id, picture),
                     {id, std::nullopt, 100, false}, name);
     }
 
@@ -493,20 +476,21 @@ struct FilterGrid {
         for (std::size_t i = 0; i < mine.size(); ++i) {
             const OwnLut& own = mine[i];
             const std::string id = fmt::format("own:{}", own.key);
-            std::array<ui::Color, 5> strip{};
-            // A kept file that is gone or does not read leaves the plain colours.
-            const auto lut = kavro_render::colour::filter::lut_at(kept_lut(parts.looks, own.key));
-            for (std::size_t c = 0; c < SAMPLES.size(); ++c) {
-                strip[c] = to_colour(lut ? kavro_render::colour::lut::apply_lut(SAMPLES[c], *lut) : SAMPLES[c]);
-            }
             const ui::Rect r = cell(i);
+            const bool seen = r.max_y >= area.min_y && r.min_y <= area.max_y;
+            // A kept file that is gone or does not read leaves the picture as it is.
+            std::optional<ui::Texture> picture;
+            if (seen) {
+                const auto lut = kavro_render::colour::filter::lut_at(kept_lut(parts.looks, own.key));
+                picture = tiles.look_tile(scroll.ui.gui(), base, id, lut.get());
+            }
             // The remove button lies over the tile, so it claims the pointer before the tile does.
             const ui::Rect x_box{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
             const std::string remove_tip =
                 fmt::format("Remove \u201c{}\u201d from Kavro (projects keep their copy)", own.name);
             const auto remove = widgets::hit(scroll.ui, x_box, scroll.ui.id_of("ed-lut-remove", own.key), remove_tip,
                                              widgets::Sense::Click);
-            const auto hit = tile(scroll.ui, ed, r, id, own.name, &strip, current == id);
+            const auto hit = tile(scroll.ui, ed, r, id, own.name, current == id, picture);
             icons::paint(scroll.ui, {x_box.min_x + 3.5f, x_box.min_y + 3.5f, x_box.max_x - 3.5f, x_box.max_y - 3.5f},
                          "x", ed.text_strong, 11);
             if (remove.hovered) ui::tooltip(scroll.ui, remove_tip);
@@ -564,6 +548,8 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
     }
     const std::size_t view = cu.filter_view;
     const ui::Rect area{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    if (!cu.tiles) cu.tiles = std::make_shared<LookTileCache>();
+    const BasePicture base = cu.tiles->tile_base(ui.gui(), session);
     FilterGrid g{.ed = ed,
                  .session = session,
                  .parts = parts,
@@ -573,7 +559,9 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
                  .others = others,
                  .shown_view = view,
                  .area = area,
-                 .scroll = ui::begin_scroll(ui, fmt::format("ed-filters-{}", view), area)};
+                 .scroll = ui::begin_scroll(ui, fmt::format("ed-filters-{}", view), area),
+                 .tiles = *cu.tiles,
+                 .base = base};
     // The scroll bar takes its share of the area: tiles fit into what stays visible.
     g.width = std::min(area.width(), g.scroll.visible.max_x - g.scroll.left);
     g.n = static_cast<std::size_t>(std::max(2.0f, std::floor((g.width - 20 + 8) / 84)));
@@ -582,6 +570,7 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
     g.y = g.scroll.top + 10;
     g.current = shown_filter(session);
     if (film != nullptr || !others.empty()) {
+        g.engine_base = std::make_shared<const std::vector<std::uint8_t>>(base.pixels);
         parts.effects.previews->pump(ui.gui());
         parts.effects.pictures->pump(ui.gui());
     }
@@ -589,7 +578,7 @@ void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
     library::chips::row(g.scroll.ui, ed, cu.filter_chip, "ed-filter-chip", g.x, g.y, g.width - 28);
     g.y += library::chips::ROW_HEIGHT + 10;
     if (cu.filter_chip == 0 && view != 5) {
-        if (tile(g.scroll.ui, ed, g.cell(0), "none", "None", nullptr, !g.current).clicked) {
+        if (tile(g.scroll.ui, ed, g.cell(0), "none", "None", !g.current).clicked) {
             use_look(session, parts, std::nullopt);
         }
         g.y += g.t + 30;

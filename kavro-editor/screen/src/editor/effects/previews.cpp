@@ -175,23 +175,20 @@ namespace {
 
 constexpr double PREVIEW_FPS = 30;
 
-// A library (shader) effect drawn as a new clip of it starts, over the demo picture, `seconds` into the preview's
-// clip; empty when the effect draws nothing or there is no GPU.
+// A library (shader) effect's tile over the demo picture, `seconds` into its loop; empty when the effect draws
+// nothing or there is no GPU.
 std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view effect, double seconds) {
     namespace plan = kavro_render::plan;
-    kavro_core::effects::EffectClip clip;
-    clip.start = 0;
-    clip.end = preview_seconds(effect);
-    kavro_core::edits::effects::start_as(clip, effect);
-    // An effect for part of the picture shows where it acts: over the part a new clip of it covers.
+    // An effect for part of the picture shows where it acts: over the part its tiles are drawn with.
     const auto* kept = kavro_render::lab::library()->effect(effect);
-    if (auto mask = tile_mask(kept ? std::string_view(kept->group) : std::string_view{});
-        mask && !kavro_core::effects::masked(clip)) {
-        clip.extra["mask"] = std::move(*mask);
+    std::optional<kavro_core::looks::Mask> mask;
+    if (auto part = tile_mask(kept ? std::string_view(kept->group) : std::string_view{})) {
+        kavro_core::json::Object item;
+        item["mask"] = std::move(*part);
+        mask = kavro_core::looks::mask_of(item);
     }
-    const auto pass = plan::frame_pass(clip, std::llround(seconds * PREVIEW_FPS), PREVIEW_FPS,
-                                       [](std::string_view) { return nullptr; });
-    kavro_render::gpu::Renderer* renderer = pass ? renderer_of(drawer) : nullptr;
+    const auto draw = kavro_render::effects::tile_draw(effect, mask, seconds);
+    kavro_render::gpu::Renderer* renderer = draw ? renderer_of(drawer) : nullptr;
     if (renderer == nullptr) {
         return {};
     }
@@ -200,7 +197,7 @@ std::vector<std::uint8_t> draw_library_preview(Drawer& drawer, std::string_view 
     frame.width = PREVIEW_W;
     frame.height = PREVIEW_H;
     frame.layers.push_back(plan::picture_layer(source, PREVIEW_W, PREVIEW_H, PREVIEW_W, PREVIEW_H));
-    frame.all_looks.push_back(*pass);
+    frame.all_looks.push_back(plan::FramePass{*draw});
     const auto picture = drawer.photo(photo_for(effect));
     const auto provider = [&](const plan::Source& wanted) -> std::optional<kavro_render::gpu::Picture> {
         if (wanted != source) return std::nullopt;
@@ -249,25 +246,39 @@ std::vector<std::uint8_t> draw_preview(Drawer& drawer, std::string_view effect, 
     const auto library = kavro_qm::library::library();
     // A filter preset's preview is asked for by its id after `FILTER_PREVIEW`; its grade is drawn at full strength.
     const bool filter = effect.starts_with(FILTER_PREVIEW);
-    const auto preset = filter ? nullptr : library->effect(effect);
+    const auto draw = filter ? std::nullopt : kavro_render::effects::qm_tile_draw(effect, seconds);
     const auto packed = filter ? library->packed(effect.substr(FILTER_PREVIEW.size()), 1) : nullptr;
-    kavro_render::gpu::Renderer* renderer = preset || packed ? renderer_of(drawer) : nullptr;
+    kavro_render::gpu::Renderer* renderer = draw || packed ? renderer_of(drawer) : nullptr;
     if (renderer == nullptr) {
         return {};
     }
-    std::optional<kavro_qm::effects::ResolvedItem> item;
-    if (preset) {
-        if (auto resolved = kavro_qm::effects::resolve::resolve_item(*preset, {}, "normal", 1, 1, 1)) {
-            item = std::move(*resolved);
-        }
-    } else {
-        item = kavro_qm::grade::pack::filter_item(packed);
-    }
+    std::optional<kavro_qm::effects::ResolvedItem> item =
+        draw ? kavro_render::effects::qm_item(*draw) : kavro_qm::grade::pack::filter_item(packed);
     if (!item) {
         return {};
     }
     auto drawn = renderer->qm_picture(*drawer.photo(photo_for(effect)), PREVIEW_W, PREVIEW_H, {std::move(*item)},
-                                      seconds, preview_seconds(effect), PREVIEW_FPS);
+                                      draw ? draw->t : seconds, draw ? draw->length : preview_seconds(effect),
+                                      draw ? draw->fps : PREVIEW_FPS);
+    return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::uint8_t> draw_filter_over(Drawer& drawer, std::string_view filter,
+                                           const std::vector<std::uint8_t>& base, std::uint32_t side) {
+    if (side == 0 || base.size() != std::size_t{side} * side * 4) return {};
+    const auto library = kavro_qm::library::library();
+    const auto preset = library->filter(filter);
+    if (!preset) return {};
+    // At the strength the filter starts with on a clip.
+    const double strength =
+        std::isfinite(preset->default_intensity) ? std::clamp(preset->default_intensity / 100, 0.0, 1.0) : 1.0;
+    const auto packed = library->packed(filter, strength);
+    kavro_render::gpu::Renderer* renderer = packed ? renderer_of(drawer) : nullptr;
+    if (renderer == nullptr) return {};
+    auto item = kavro_qm::grade::pack::filter_item(packed);
+    // A grade that changes nothing leaves the picture as it is.
+    if (!item) return base;
+    auto drawn = renderer->qm_picture(base, side, side, {std::move(*item)}, 0, 4, PREVIEW_FPS);
     return drawn ? std::move(*drawn) : std::vector<std::uint8_t>{};
 }
 
@@ -300,6 +311,11 @@ std::optional<double> preset_seconds(std::string_view effect) {
 }  // namespace
 
 double preview_seconds(std::string_view effect) {
+    // A library effect's tile loops as its draw does.
+    if (!effect.starts_with(FILTER_PREVIEW) && !kavro_render::effects::is_engine_name(effect) &&
+        kavro_render::lab::library()->effect(effect) != nullptr) {
+        return kavro_render::effects::TILE_LOOP_SECONDS;
+    }
     const auto own = preset_seconds(effect);
     if (!own || !std::isfinite(*own)) return PREVIEW_CLIP_SECONDS;
     return std::clamp(*own, PREVIEW_CLIP_MIN_SECONDS, PREVIEW_CLIP_MAX_SECONDS);
@@ -330,14 +346,29 @@ double hover_seconds(std::size_t k, double length) {
     return (static_cast<double>(std::min(k, n - 1)) + 0.5) * length / static_cast<double>(n);
 }
 
+std::optional<ui::Texture> FxShelf::filter_over(std::string_view id, std::string base_key,
+                                                std::shared_ptr<const std::vector<std::uint8_t>> base) {
+    return shot(fmt::format("{}{}", FILTER_PREVIEW, id),
+                FxShot{fmt::format("{}{}", FILTER_PREVIEW, id), 0, std::move(base_key), std::move(base)},
+                tile_shelf::Stale::Keep);
+}
+
 std::optional<ui::Texture> FxShelf::hover(std::string_view id, std::size_t k) {
-    return shot(fmt::format("hover:{}", k), FxShot{std::string(id), hover_seconds(k, preview_seconds(id))});
+    return shot(fmt::format("hover:{}", k),
+                FxShot{std::string(id), hover_seconds(k, preview_seconds(id)), {}, nullptr});
 }
 
 FxShelf::FxShelf()
     : Shelf(
           [drawer = make_drawer()]() -> std::optional<Draw> {
               return Draw([drawer](std::string_view, const FxShot& shot) {
+                  if (shot.base) {
+                      const auto side = static_cast<std::uint32_t>(std::lround(std::sqrt(shot.base->size() / 4.0)));
+                      return tile_shelf::Picture{
+                          side, side,
+                          draw_filter_over(*drawer, std::string_view(shot.id).substr(FILTER_PREVIEW.size()), *shot.base,
+                                           side)};
+                  }
                   return tile_shelf::Picture{PREVIEW_W, PREVIEW_H, draw_preview(*drawer, shot.id, shot.seconds)};
               });
           },

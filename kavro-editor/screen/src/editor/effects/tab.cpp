@@ -198,9 +198,10 @@ const EffectsUi::Lists& tile_lists(EffectsUi& fui, LibraryHub& library) {
     });
 }
 
-void line(const ui::Scroll& scroll, const tokens::Ed& ed, std::string_view text, float x, float& y) {
-    view::text(scroll.ui, widgets::LEFT_CENTER, text, 400, ed.text_muted, x, y + 12, 12);
-    y += 24;
+// A notice over the list, wrapped at the list's width `w`.
+void line(const ui::Scroll& scroll, const tokens::Ed& ed, std::string_view text, float x, float& y, float w) {
+    const float h = widgets::paragraph(scroll.ui, text, fonts::sf(400, 12), ed.text_muted, x, y + 4, w);
+    y += std::max(24.0f, h + 8);
 }
 
 }  // namespace
@@ -350,13 +351,13 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
     y += library::chips::row(scroll.ui, ed, fui.chip, "ed-fx-chip", x, y, w) + 10;
     const Grid grid = grid_of(w);
     if (library.empty() && sections.empty()) {
-        line(scroll, ed, "The library's effects show here once it is on this computer.", x, y);
+        line(scroll, ed, "The library's effects show here once it is on this computer.", x, y, w);
     } else if (const auto order =
                    library::chips::order(parts.library, "effect", fui.chip, chip_candidates(sections, library),
                                          favourites(fui.prefs), recent(fui.prefs))) {
         const auto shown = chip_tiles(sections, library, *order, fui.search);
         if (shown.empty()) {
-            line(scroll, ed, kavro_core::library_uses::empty_line(fui.chip), x, y);
+            line(scroll, ed, kavro_core::library_uses::empty_line(fui.chip), x, y, w);
         }
         y += tile_grid(scroll, ed, session, fui, grid, shown, "tile", x, y, todo);
     } else {
@@ -367,7 +368,7 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             y += tile_grid(scroll, ed, session, fui, grid, shelf.tiles, shelf.scope, x, y, todo) + 6;
         }
         if (shelves.empty()) {
-            line(scroll, ed, "Nothing matches", x, y);
+            line(scroll, ed, "Nothing matches", x, y, w);
         }
     }
     ui::end_scroll(y - scroll.top + 16);

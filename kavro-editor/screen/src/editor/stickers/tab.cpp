@@ -376,12 +376,14 @@ class TabFrame {
         float y = g.y0 + 70;
         float extra = 0;
         if (shown.empty()) {
-            view::text(
-                ui_, widgets::LEFT_CENTER,
+            // Wrapped at the grid's width: the panel may be narrower than the sentence.
+            const float wrap = g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1);
+            const float h = widgets::paragraph(
+                ui_,
                 all.empty() ? "The library's stickers show here once it is on this computer." : "No sticker matches",
-                400, ed_.text_muted, g.x0, y + 8, 12);
-            y += 24;
-            extra = 24;
+                fonts::sf(400, 12), ed_.text_muted, g.x0, y, wrap);
+            extra = std::max(24.0f, h + 8);
+            y += extra;
         }
         const ui::Rect seen = ui::visible_rect();
         for (std::size_t n = 0; n < shown.size(); ++n) {

@@ -316,6 +316,8 @@ void Frame::place_lanes() {
     View& view = p_.view;
     lane_input_ = drawn_->lanes;
     layout_ = drawn_->layout;
+    // The key lanes under the picked clip take room of their own: the rows below move down.
+    paint::make_room(layout_, p_.key_lanes ? p_.view.keys.room : std::nullopt);
     const double visible = std::max(static_cast<double>(lanes_.height()), 0.0);
     const double most_y = std::max(std::max(layout_.height, visible) - visible, 0.0);
     view.scroll_y = std::clamp(std::isfinite(view.scroll_y) ? view.scroll_y : 0.0, 0.0, most_y);
@@ -337,6 +339,7 @@ void Frame::paint_args() {
     args_.lanes = lane_input_;
     args_.track_size = static_cast<geometry::TrackSize>(p_.track_size);
     args_.wave_size = lane_input_.wave;
+    args_.room = p_.key_lanes ? p_.view.keys.room : std::nullopt;
     args_.voice_gain = session_.editing.muted.contains(TrackId{TrackId::Kind::Voice, 0}) ? 0 : 1;
     args_.cut_strips = drawn_->cut_strips;
     args_.layer_strips = drawn_->layer_strips;

@@ -51,8 +51,9 @@ bool busy(const Parts& parts) {
     const bool held = io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2];
     const bool moving = io.MouseWheel != 0 || io.MouseWheelH != 0;
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    return held || moving || escape || parts.live_drag || parts.view.marquee || parts.media_drag || parts.sound_drag ||
-           parts.transition_drag;
+    const bool menu = parts.services.menu_open && parts.services.menu_open();
+    return held || moving || escape || menu || parts.live_drag || parts.view.marquee || parts.media_drag ||
+           parts.sound_drag || parts.transition_drag;
 }
 
 // What lies under a content point: a cut body that is not a gap (away from its edges), or a caption page.

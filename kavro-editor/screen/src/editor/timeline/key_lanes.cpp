@@ -184,6 +184,8 @@ class LanesPanel {
         x1_ = x0_ + std::max(length * zoom_, MIN_WIDTH);
         y0_ = origin_.second + row_.top + row_.height + LANES_GAP;
         y1_ = y0_ + height();
+        // The rows below make room for the panel from the next frame on.
+        keys_.room = std::pair{row_.top + row_.height, height() + 2 * LANES_GAP};
         const ui::Rect panel{static_cast<float>(x0_), static_cast<float>(y0_), static_cast<float>(x1_),
                              static_cast<float>(y1_)};
         visible_ = {std::max(panel.min_x, band_.min_x), std::max(panel.min_y, band_.min_y),
@@ -534,6 +536,7 @@ void key_lanes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Ses
                const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin) {
     auto row = target_row(state, layout);
     if (!row) {
+        keys.room.reset();
         return;
     }
     LanesPanel(ui, ed, band, state, keys, zoom, std::move(*row), origin).run();

@@ -348,12 +348,29 @@ geometry::LaneLayout scene_layout(const scene::Scene& s, geometry::TrackSize tra
     return geometry::lane_layout(in);
 }
 
+void make_room(geometry::LaneLayout& layout, const std::optional<std::pair<double, double>>& room) {
+    if (!room || !(room->second > 0)) return;
+    const auto [at, height] = *room;
+    const auto move = [&](geometry::LaneBox& box) {
+        if (box.top >= at - 0.5) box.top += height;
+    };
+    for (auto* rows : {&layout.effects, &layout.overlays, &layout.music}) {
+        for (auto& box : *rows) move(box);
+    }
+    for (auto* box : {&layout.captions, &layout.lines, &layout.main, &layout.voice}) move(*box);
+    if (layout.layers_top >= at - 0.5) layout.layers_top += height;
+    layout.divider_y = layout.layers_top - 1;
+    if (layout.bottom >= at - 0.5) layout.bottom += height;
+    layout.height += height;
+}
+
 void paint_scene(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args) {
     const draw::Pen pen{ui, args.origin};
     const Colors& c = args.colors;
     const double left = args.left;
     const double right = args.left + args.width;
-    const geometry::LaneLayout layout = scene_layout(s, args.track_size, args.lanes);
+    geometry::LaneLayout layout = scene_layout(s, args.track_size, args.lanes);
+    make_room(layout, args.room);
     const std::vector<Row> rows = rows_of(s, layout, args);
     const std::set<std::string> picked = picked_rows(s);
 

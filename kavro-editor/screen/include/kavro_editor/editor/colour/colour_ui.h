@@ -45,6 +45,8 @@ struct OwnLut {
     bool operator==(const OwnLut&) const = default;
 };
 
+class LookTileCache;
+
 struct ColourUi {
     /// The chosen page: 0 Basic, 1 HSL, 2 Curves, 3 Colour wheel, 4 Mask; any other value shows Basic.
     std::size_t page = 0;
@@ -70,6 +72,8 @@ struct ColourUi {
     std::size_t adjustment_view = 0;
     /// A saved preset being renamed in the Yours view: its id and the name typed so far.
     std::optional<std::pair<std::string, std::string>> preset_renaming;
+    /// The pictures of the look tiles of the Filters and Adjustment tabs; made when one first shows.
+    std::shared_ptr<LookTileCache> tiles;
 };
 
 }  // namespace kavro_editor::editor::colour

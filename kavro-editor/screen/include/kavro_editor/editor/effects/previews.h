@@ -96,12 +96,19 @@ struct Drawer;
 /// the library no longer holds. A moment past the preview's clip is shown at the clip's last frame.
 [[nodiscard]] double still_seconds(std::string_view effect);
 
-/// What one effect preview shows: effect `id` (a filter after `FILTER_PREVIEW`) at `seconds` into its clip.
+/// What one effect preview shows: effect `id` (a filter after `FILTER_PREVIEW`) at `seconds` into its clip; a
+/// filter over `base` (a square picture, straight-alpha RGBA) when one is given, known by `base_key`.
 struct FxShot {
     std::string id;
     double seconds = STILL_SECONDS;
-    bool operator==(const FxShot&) const = default;
+    std::string base_key;
+    std::shared_ptr<const std::vector<std::uint8_t>> base;
+    bool operator==(const FxShot& o) const { return id == o.id && seconds == o.seconds && base_key == o.base_key; }
 };
+/// A filter preset (its id without `FILTER_PREVIEW`) drawn at its default strength over the square picture `base` (side
+/// × side × 4 bytes); empty when it cannot be drawn. Blocks: for the previews' job.
+[[nodiscard]] std::vector<std::uint8_t> draw_filter_over(Drawer& drawer, std::string_view filter,
+                                                         const std::vector<std::uint8_t>& base, std::uint32_t side);
 /// The pictures of the hover preview of a clip `length` seconds long: one every 1 / `HOVER_FPS` s, at least one.
 [[nodiscard]] std::size_t hover_pictures(double length = PREVIEW_CLIP_SECONDS);
 /// The picture of the hover preview of a clip `length` seconds long shown `seconds` after the pointer arrived, and
@@ -117,11 +124,15 @@ class FxShelf : public tile_shelf::Shelf<FxShot> {
 
     /// The texture of effect `id`'s still when it is drawn; otherwise queues it and gives none.
     [[nodiscard]] std::optional<ui::Texture> preview(std::string_view id) {
-        return tile(id, FxShot{std::string(id), still_seconds(id)});
+        return tile(id, FxShot{std::string(id), still_seconds(id), {}, nullptr});
     }
     /// The texture of picture `k` of effect `id`'s hover preview once it is drawn; asking for another effect's
     /// queues it.
     [[nodiscard]] std::optional<ui::Texture> hover(std::string_view id, std::size_t k);
+    /// The texture of engine filter `id` drawn over the base picture `base` (known by `base_key`) once it is; a new
+    /// base draws it again, the picture over the base before showing meanwhile.
+    [[nodiscard]] std::optional<ui::Texture> filter_over(std::string_view id, std::string base_key,
+                                                         std::shared_ptr<const std::vector<std::uint8_t>> base);
 };
 
 /// The library's own preview pictures of tiles, read from their files on the shelf's job.

@@ -67,6 +67,9 @@ struct KeysUi {
     /// Screen rectangles of the floating key panels as last drawn; a press inside one is not the lanes'.
     std::vector<ui::Rect> blocking;
     std::optional<EaseMenu> menu;
+    /// The room the key lanes panel took as last drawn: (content y of the bottom of the clip's row, height); the
+    /// rows below it move down by the height.
+    std::optional<std::pair<double, double>> room;
 
     [[nodiscard]] bool blocks(float x, float y) const;
 };

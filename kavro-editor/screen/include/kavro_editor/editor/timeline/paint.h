@@ -103,6 +103,8 @@ struct PaintArgs {
     std::map<std::string, Strip> layer_strips;
     geometry::TrackSize track_size = geometry::TrackSize::Default;
     geometry::WaveSize wave_size = geometry::WaveSize::Default;
+    /// Room kept open in the lanes (`make_room`): the key lanes under the picked clip's row.
+    std::optional<std::pair<double, double>> room;
 };
 
 /// Waveform height factor of a wave size: 0.6, 1.0 or 1.7.
@@ -111,6 +113,9 @@ struct PaintArgs {
 /// The lane geometry the painter draws and the hit test reads.
 [[nodiscard]] geometry::LaneLayout scene_layout(const scene::Scene& scene, geometry::TrackSize track,
                                                 const geometry::LaneInput& lanes);
+/// Opens room of (content y, height) in `layout`: every row whose top is at or below that y moves down by the
+/// height, and the layout grows by it. Nothing without a room.
+void make_room(geometry::LaneLayout& layout, const std::optional<std::pair<double, double>>& room);
 
 /// Paints the lanes of `scene`: rows, clips, captions, lines, voiceover, music, drop mark, badges and caret.
 void paint_scene(const ui::Ui& ui, const scene::Scene& scene, const PaintArgs& args);

@@ -66,6 +66,8 @@ struct Services {
     std::function<void(const ui::Ui& ui, const tokens::Ed& ed, double time)> menus;
     /// The time a library preview shows on the player; none without one.
     std::function<std::optional<double>()> shown_demo;
+    /// Whether the context menu is open (the clips' hover card stays hidden under it); none: never.
+    std::function<bool()> menu_open;
 };
 
 /// What the timeline panel works with: the session it edits, the preview's play state, its own view and drag, the
