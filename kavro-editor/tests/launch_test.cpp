@@ -267,7 +267,7 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
     const kavro_os::folders::TempFolder data_folder("kavro-missing-modes");
     const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
-    for (const char* option : {"--mcp", "--chat-tools", "--agent-gate"}) {
+    for (const char* option : {"--chat-tools", "--agent-gate"}) {
         SCOPED_TRACE(option);
         Program p(data, {option});
         ASSERT_GT(p.pid, 0) << p.failure;

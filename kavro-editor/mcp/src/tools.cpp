@@ -82,6 +82,11 @@ bj::array tools::list() {
              "\"none\".",
              {{"kind", choice({"cut", "overlay", "none"})}, {"index", typed("integer")}, {"id", typed("string")}},
              {"kind"}, false));
+    out.emplace_back(tool("new_project", "New project", "Make an empty project and open it.",
+                          {{"shape", typed("string",
+                                           "\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"4:3\", \"21:9\" or "
+                                           "\"original\" (the first picture's).")}},
+                          {}, false));
     out.emplace_back(tool("undo", "Undo", "Undo the last change.", {}, {}, false));
     out.emplace_back(tool("redo", "Redo", "Redo what was undone.", {}, {}, false));
     out.emplace_back(tool(
@@ -130,6 +135,13 @@ bj::array direct::list() {
          {"size", typed("number")},
          {"color", typed("string")}},
         {"text"}, false));
+    out.emplace_back(tools::tool("import_files", "Add own files",
+                                 "Read pictures, clips or sound files from this computer into the project's Media; "
+                                 "to_track (default true) also puts the pictures and clips at the end of an own "
+                                 "video's main track.",
+                                 {{"paths", bj::object{{"type", "array"}, {"items", bj::object{{"type", "string"}}}}},
+                                  {"to_track", typed("boolean")}},
+                                 {"paths"}, false));
     return out;
 }
 

@@ -142,7 +142,12 @@ TEST(McpToolTable, EveryEntryHasTheFullShape) {
         EXPECT_TRUE(tools::exists(names.back()));
     }
     EXPECT_EQ(names.front(), "get_state");
-    EXPECT_EQ(names.back(), "add_text") << "the direct tools come after the interface tools";
+    const auto direct = kavro_editor::mcp::direct::list();
+    ASSERT_LT(direct.size(), list.size());
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+        EXPECT_EQ(direct[i], list[list.size() - direct.size() + i])
+            << "the direct tools come after the interface tools";
+    }
     for (const char* no : {"Get_state", "get_state ", "", "add_texts"}) {
         EXPECT_FALSE(tools::exists(no)) << no;
     }
