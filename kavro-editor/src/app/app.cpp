@@ -1,4 +1,5 @@
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/app/mcp_page.h"
 
 #include <fmt/format.h>
 
@@ -430,6 +431,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     settings_->draw(*this, root, content);
     updates::overlays(*this, root, content, notes_escaped);
     overlays::toasts(*this, root, content);
+    mcp_page::overlay(*this, root, content);
 
     return editor;
 }

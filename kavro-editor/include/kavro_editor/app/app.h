@@ -276,6 +276,7 @@ class KavroApp : public AppParts {
   public:
     /// The MCP server: outside AI applications' tool calls, run once a frame.
     [[nodiscard]] mcp_tools::Server& mcp() { return mcp_; }
+    [[nodiscard]] mcp_tools::Server* mcp_server() override { return &mcp_; }
 
   private:
     mcp_tools::Server mcp_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_editor/mcp/connect.h"
 #include "kavro_editor/mcp/hub.h"
 #include "kavro_os/window.h"
 
@@ -63,6 +64,9 @@ class Server {
     [[nodiscard]] mcp::Hub& hub() { return hub_; }
     /// Whether calls wait (the application then asks for quick frames).
     [[nodiscard]] bool busy() const { return !waits_.empty() || hub_.shared()->queued() > 0; }
+
+    /// The change to Claude Desktop's settings file that the AI connections page shows before it is made.
+    std::optional<mcp::connect::DesktopAddition> pending_desktop;
 
   private:
     mcp::Hub hub_;
