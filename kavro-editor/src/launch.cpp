@@ -21,6 +21,7 @@
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/flavor.h"
+#include "kavro_editor/mcp/bridge.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
@@ -160,7 +161,7 @@ std::string usage_text(std::uint8_t flavor) {
     return fmt::format(
         "Usage: kavro [option]\n"
         "\n"
-        "Without an option, {} opens its window.\n"
+        "Without an option, {0} opens its window.\n"
         "\n"
         "Options:\n"
         "  -h, --help                      print this help and exit\n"
@@ -169,15 +170,17 @@ std::string usage_text(std::uint8_t flavor) {
         "                                  exits with 1 when a check fails\n"
         "  --export-bench FOLDER [SECONDS] export the first SECONDS (default 5) of the project in FOLDER with the\n"
         "                                  default settings into a scratch folder and print the time of each stage\n"
-        "  --mcp, --chat-tools, --agent-gate\n"
-        "                                  the connections for AI apps; not in this build\n"
+        "  --mcp                           connect an AI app to the running {0} through standard input and output\n"
+        "  --agent-gate                    answer a command-line agent's tool permission questions (started by {0}\n"
+        "                                  itself)\n"
+        "  --chat-tools                    the assistant's tools for a command-line agent; not in this build\n"
         "\n"
         "Environment:\n"
-        "  KAVRO_USER_DATA      the data folder (default $XDG_DATA_HOME/{})\n"
-        "  KAVRO_PROJECTS_ROOT  the projects folder (default ~/Documents/{} Projects)\n"
+        "  KAVRO_USER_DATA      the data folder (default $XDG_DATA_HOME/{0})\n"
+        "  KAVRO_PROJECTS_ROOT  the projects folder (default ~/Documents/{0} Projects)\n"
         "  KAVRO_LOG            info or debug: a more talkative log (logs/kavro.log in the data folder)\n"
         "  KAVRO_TRACE_START    print the timed start-up steps\n",
-        edition_name(flavor), edition_name(flavor), edition_name(flavor));
+        edition_name(flavor));
 }
 
 std::string version_text(std::uint8_t flavor) { return fmt::format("{} {}", edition_name(flavor), KAVRO_VERSION); }
@@ -388,6 +391,10 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         }
         std::fflush(stdout);
         return check.exit_code;
+    }
+    if (mode.kind == Mode::Kind::Mcp) {
+        // The stdio bridge to the running editor's MCP socket: no window, no single-instance lock.
+        return mcp::bridge::run(folders.data);
     }
     if (mode.kind != Mode::Kind::Window) {
         // The automation bridge, chat-tools relay and agent gate come with their own parts of the program.

@@ -10,6 +10,7 @@
 #include "detail/draw.h"
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
+#include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/prefs.h"
@@ -76,8 +77,6 @@ std::string_view missing_service(int page) {
         case 7:
             return "Keys for stock sites, sounds and voices come with those services, which are not part of this "
                    "version yet.";
-        case 10:
-            return "Connections for AI apps are not part of this version yet.";
         default:
             return "This page is not part of this version yet.";
     }
@@ -304,6 +303,13 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
     float top = y;
     if (header != HEADERS.end()) {
         top += prefs_pages::lead(ui, p, header->title, header->paragraph, x, y, width);
+    }
+    if (shown == AI_CONNECTIONS_PAGE && app.mcp_server() != nullptr) {
+        const auto drawn = app::mcp_page::ai_page(app, *app.mcp_server(), ui, p, x, top, width);
+        if (drawn.notice) {
+            app.toast(drawn.notice->first, drawn.notice->second);
+        }
+        return {top + drawn.height + 14 - y, false, std::nullopt};
     }
     if (shown == ABOUT_PAGE) {
         const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, x, top, width);

@@ -1,4 +1,5 @@
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/app/mcp_page.h"
 
 #include <fmt/format.h>
 
@@ -312,6 +313,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     prepare_look(ctx);
     const theme::Palette palette = theme::Palette::of(prefs_.night);
     take_results();
+    mcp_.frame(*this, ctx);
     updates_->tick(editor_busy(*this));
 
     // Menu bar choices made since the last frame, in the order chosen.
@@ -449,6 +451,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     settings_->draw(*this, root, content);
     updates::overlays(*this, root, content, notes_escaped);
     overlays::toasts(*this, root, content);
+    mcp_page::overlay(*this, root, content);
 
     return editor;
 }

@@ -43,6 +43,10 @@ struct Services;
 
 namespace kavro_editor::app {
 
+namespace mcp_tools {
+class Server;
+}
+
 class PageServices {
   public:
     PageServices() = default;
@@ -97,6 +101,8 @@ class PageServices {
     [[nodiscard]] virtual const std::shared_ptr<kavro_os::audio::Output>& audio_output() = 0;
     /// The services the editor screen is drawn with (its preferences and clock among them).
     [[nodiscard]] virtual const editor::Services& editor_services() = 0;
+    /// The MCP server (the AI connections page); none where the pages run without one.
+    [[nodiscard]] virtual mcp_tools::Server* mcp_server() { return nullptr; }
     virtual void toast(std::string_view text, bool flagged) = 0;
     /// The toasts on screen, oldest first.
     [[nodiscard]] virtual const std::vector<Toast>& toasts() const = 0;

@@ -78,6 +78,7 @@ inline constexpr int PERFORMANCE_PAGE = 3;
 inline constexpr int LOOK_PAGE = 4;
 inline constexpr int PRESETS_PAGE = 8;
 inline constexpr int ABOUT_PAGE = 9;
+inline constexpr int AI_CONNECTIONS_PAGE = 10;
 /// The highest page number.
 inline constexpr int LAST_PAGE = 17;
 

@@ -1,0 +1,265 @@
+#include "kavro_editor/app/mcp_page.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "detail/draw.h"
+#include "detail/fonts.h"
+#include "detail/interact.h"
+#include "kavro_core/utf8.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/mcp_tools.h"
+#include "kavro_editor/app/page_services.h"
+#include "kavro_editor/mcp/connect.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_os/folders.h"
+
+namespace kavro_editor::app::mcp_page {
+
+namespace {
+
+using ui::Rect;
+using widgets::Anchor;
+using widgets::HAlign;
+using widgets::VAlign;
+
+constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
+
+void keep_answer(KavroApp& app, const std::string& name, bool allowed) {
+    app.mcp().hub().answer(name, allowed);
+    auto settings = mcp_tools::settings_of(app.prefs());
+    auto& list = allowed ? settings.allowed : settings.refused;
+    if (std::find(list.begin(), list.end(), name) == list.end()) {
+        list.push_back(name);
+    }
+    mcp_tools::put_settings(app.prefs(), settings);
+    app.save_prefs();
+}
+
+}  // namespace
+
+std::string question_title(std::string_view name) { return fmt::format("{} wants to edit your videos", name); }
+
+void overlay(KavroApp& app, const ui::Ui& ui, const Rect& content) {
+    const auto asking = app.mcp().hub().asking();
+    if (!asking) {
+        return;
+    }
+    const theme::Palette p = app.palette();
+    const Rect card = Rect::xywh(content.center_x() - 230, content.min_y + 62, 460, 176);
+    const ui::Ui area = ui::begin_floating(ui.gui(), "mcp-allow", card);
+    ui::shadow(area, card, p.shadow, 14, 0, 10, 28);
+    widgets::detail::interact(area, card, area.id_of("mcp-allow-card"), widgets::Sense::Click,
+                              widgets::detail::Overlap::Yes);
+    ui::fill_rect(area, card, p.bg_soft, 14);
+    ui::stroke_rect(area, card, p.line, 14, 1);
+    const std::string title = question_title(*asking);
+    widgets::text(area, LEFT_CENTER, title, fonts::jk(700, 15), p.text, card.min_x + 24, card.min_y + 36, 0);
+    widgets::readable(area, Rect::xywh(card.min_x + 24, card.min_y + 26, card.width() - 48, 20), title);
+    const fonts::FontId body = fonts::jk(500, 12.5f);
+    const auto [bw, bh] = widgets::wrapped_size(body, QUESTION_BODY, card.width() - 48);
+    widgets::paint_wrapped(area, body, card.min_x + 24, card.min_y + 62, p.muted, QUESTION_BODY, card.width() - 48);
+    widgets::readable(area, Rect::xywh(card.min_x + 24, card.min_y + 62, bw, bh), QUESTION_BODY);
+    const fonts::FontId label = fonts::jk(700, 12);
+    const float allow_w = widgets::text_width(area, "Allow", label) + 24;
+    const Rect allow{card.max_x - 24 - allow_w, card.max_y - 46, card.max_x - 24, card.max_y - 16};
+    const float deny_w = widgets::text_width(area, "Don't allow", label) + 24;
+    const Rect deny{allow.min_x - 10 - deny_w, allow.min_y, allow.min_x - 10, allow.max_y};
+    const bool yes =
+        widgets::button(area, p, allow, "Allow", std::nullopt, widgets::ButtonKind::Primary, true, true).clicked;
+    const bool no =
+        widgets::button(area, p, deny, "Don't allow", std::nullopt, widgets::ButtonKind::Plain, true, true).clicked;
+    ui::end_floating();
+    if (yes || no) {
+        keep_answer(app, *asking, yes);
+    }
+}
+
+}  // namespace kavro_editor::app::mcp_page
+
+namespace kavro_editor::app::mcp_page {
+
+namespace {
+
+constexpr ui::Color GREEN{47, 179, 107, 255};
+
+// This program as the command another application starts ("kavro" when its path cannot be found).
+std::string this_program() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("kavro") : kavro_core::utf8::lossy(exe.string());
+}
+
+float heading(const ui::Ui& ui, const theme::Palette& p, std::string_view text, float x, float y, float width) {
+    return widgets::paragraph(ui, text, fonts::jk(700, 14), p.text, x, y, width) + 8;
+}
+
+float para(const ui::Ui& ui, const theme::Palette& p, std::string_view text, float x, float y, float width) {
+    return widgets::paragraph(ui, text, fonts::sf(400, 12), p.muted, x, y, width);
+}
+
+float rule(const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    ui::fill_rect(ui, Rect{x, y + 6, x + width, y + 7}, p.line, 0);
+    return 18;
+}
+
+Rect right_button(const ui::Ui& ui, std::string_view label, float right, float top) {
+    const float w = widgets::small_button_width(ui, label);
+    return Rect{right - w, top, right, top + 30};
+}
+
+}  // namespace
+
+PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p, float x,
+                float y, float width) {
+    PageOut out;
+    const float top = y;
+    auto settings = mcp_tools::settings_of(app.prefs());
+    const auto save = [&] {
+        mcp_tools::put_settings(app.prefs(), settings);
+        app.save_prefs();
+    };
+
+    // The switch.
+    widgets::text(ui, LEFT_CENTER, "Allow AI connections", fonts::sf(590, 13.5f), p.text, x, y + 11, 0);
+    if (widgets::toggle(ui, p, "Allow AI connections", settings.on, x + width, y)) {
+        settings.on = !settings.on;
+        save();
+    }
+    y += 26;
+    y += para(ui, p, "Each app asks you once before it can edit.", x, y, width - 60) + 6;
+    if (settings.on) {
+        const auto names = server.hub().shared()->connected();
+        std::string line = "On \u2014 no AI app connected now.";
+        if (!names.empty()) {
+            line = "Connected now: ";
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                line += (i > 0 ? ", " : "") + names[i];
+            }
+            line += ".";
+        }
+        y += widgets::paragraph(ui, line, fonts::sf(590, 12.5f), p.text, x, y, width) + 4;
+    }
+    y += rule(ui, p, x, y, width);
+
+    // The applications asked about.
+    y += heading(ui, p, "AI apps", x, y, width);
+    std::optional<std::string> removed;
+    const auto app_row = [&](const std::string& name, bool allowed) {
+        widgets::text(ui, LEFT_CENTER, name, fonts::sf(510, 13), p.text, x, y + 19, 0);
+        widgets::text(ui, LEFT_CENTER, allowed ? "Allowed" : "Not allowed", fonts::sf(400, 12), p.muted, x + 260,
+                      y + 19, 0);
+        const Rect b = right_button(ui, "Remove", x + width, y + 4);
+        if (widgets::button(ui, p, b, "Remove", std::nullopt, widgets::ButtonKind::Plain, true, true).clicked) {
+            removed = name;
+        }
+        y += 38;
+    };
+    for (const auto& name : settings.allowed) {
+        app_row(name, true);
+    }
+    for (const auto& name : settings.refused) {
+        app_row(name, false);
+    }
+    if (settings.allowed.empty() && settings.refused.empty()) {
+        y += para(ui, p, "None yet.", x, y, width) + 4;
+    }
+    if (removed) {
+        std::erase(settings.allowed, *removed);
+        std::erase(settings.refused, *removed);
+        save();
+        // It asks again when it reconnects.
+        server.hub().shared()->close_all();
+    }
+    y += rule(ui, p, x, y, width);
+
+    // Adding Kavro to another application.
+    y += heading(ui, p, "Connect", x, y, width);
+    y += para(ui, p, "Adds Kavro to the app. You see the change first.", x, y, width) + 8;
+    const std::string program = this_program();
+    const auto config =
+        mcp::connect::desktop_config(kavro_os::folders::env("HOME"), kavro_os::folders::env("XDG_CONFIG_HOME"));
+    const auto state = config ? mcp::connect::desktop_state(*config, program) : mcp::connect::Added::No;
+    widgets::text(ui, LEFT_CENTER, "Claude Desktop", fonts::sf(510, 13), p.text, x, y + 20, 0);
+    const std::string_view word = state == mcp::connect::Added::Yes         ? "Added"
+                                  : state == mcp::connect::Added::OtherCopy ? "Added \u2014 another Kavro copy"
+                                                                            : "Not added";
+    widgets::text(ui, LEFT_CENTER, word, fonts::sf(510, 12), state == mcp::connect::Added::Yes ? GREEN : p.muted,
+                  x + 160, y + 20, 0);
+    const std::string_view connect_label = state == mcp::connect::Added::Yes ? "Connect again" : "Connect";
+    const Rect cb = right_button(ui, connect_label, x + width, y + 5);
+    if (widgets::button(ui, p, cb, connect_label, std::nullopt,
+                        state == mcp::connect::Added::Yes ? widgets::ButtonKind::Plain : widgets::ButtonKind::Primary,
+                        true, true)
+            .clicked) {
+        if (!config) {
+            out.notice = {"No home folder.", true};
+        } else if (auto prepared = mcp::connect::prepare_desktop(*config, program)) {
+            server.pending_desktop = std::move(*prepared);
+        } else {
+            server.pending_desktop.reset();
+            out.notice = {prepared.error(), true};
+        }
+    }
+    y += 40;
+
+    if (server.pending_desktop) {
+        const auto& pending = *server.pending_desktop;
+        std::string message = fmt::format("Adds to Claude Desktop's settings ({}), under mcpServers:\n\n{}",
+                                          pending.file.string(), mcp::connect::entry_text(program));
+        if (pending.other_servers > 0) {
+            message += fmt::format("\n\nYour other {} server(s) stay as they are. A backup of the file is kept.",
+                                   pending.other_servers);
+        }
+        const fonts::FontId mono = fonts::sf(400, 11.5f);
+        const auto [mw, mh] = widgets::wrapped_size(mono, message, width - 36);
+        const float shown = std::min(mh, 240.0f);
+        const Rect card{x, y, x + width, y + shown + 82};
+        ui::fill_rect(ui, card, p.bg_soft, 10);
+        ui::stroke_rect(ui, card, p.line, 10, 1);
+        widgets::paint_wrapped(ui, mono, x + 12, y + 12, p.text, message, width - 36);
+        widgets::readable(ui, Rect::xywh(x + 12, y + 12, mw, shown), message);
+        const Rect add = Rect::xywh(x + 12, card.max_y - 44, widgets::small_button_width(ui, "Add"), 30);
+        const Rect cancel = Rect::xywh(add.max_x + 8, add.min_y, widgets::small_button_width(ui, "Cancel"), 30);
+        const bool adding =
+            widgets::button(ui, p, add, "Add", std::nullopt, widgets::ButtonKind::Primary, true, true).clicked;
+        const bool cancelled =
+            widgets::button(ui, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, true, true).clicked;
+        if (adding) {
+            const auto done = mcp::connect::apply_desktop(pending, std::chrono::system_clock::now());
+            out.notice = done ? std::pair<std::string, bool>{"Added to Claude Desktop \u2014 quit and open Claude "
+                                                             "Desktop again to use Kavro there.",
+                                                             false}
+                              : std::pair<std::string, bool>{done.error(), true};
+            if (!settings.on) {
+                settings.on = true;
+                save();
+            }
+        }
+        if (adding || cancelled) {
+            server.pending_desktop.reset();
+        }
+        y = card.max_y + 10;
+    }
+
+    y += para(ui, p,
+              "Another AI app (Cursor, Windsurf, VS Code \u2026): copy its settings and paste them under "
+              "mcpServers in the app's MCP settings file.",
+              x, y, width) +
+         8;
+    const Rect copy = Rect::xywh(x, y, widgets::small_button_width(ui, "Copy MCP settings"), 30);
+    if (widgets::button(ui, p, copy, "Copy MCP settings", std::nullopt, widgets::ButtonKind::Plain, true, true)
+            .clicked) {
+        app.gui().window().set_clipboard_text(mcp::connect::entry_text(program));
+        out.notice = {"Copied \u2014 paste it under mcpServers in the AI app's settings.", false};
+    }
+    y += 30 + 14;
+    out.height = y - top;
+    return out;
+}
+
+}  // namespace kavro_editor::app::mcp_page
