@@ -26,6 +26,7 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/editor_ptr.h"
 #include "kavro_editor/editor/network.h"
+#include "kavro_editor/menu_bar.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/templates/model.h"
@@ -163,6 +164,8 @@ class AppParts : public PageServices {
     std::optional<bool> theme_applied_;
     bool closing_ = false;
     bool quit_asked_ = false;
+    /// The menus drawn inside the window, where the desktop has no global menu bar (none in tests).
+    std::optional<menu_bar::MenuBar> menu_bar_;
     bool trash_open_ = false;
     Clock::time_point refreshed_at_ = Clock::now();
     Clock::time_point started_ = Clock::now();

@@ -1,0 +1,141 @@
+#include "kavro_editor/menu_bar.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kavro_editor/app/page_services.h"
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/menu_panel.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_os/window.h"
+
+namespace kavro_editor::menu_bar {
+namespace {
+
+struct StandardRow {
+    std::string_view label;
+    Standard standard;
+};
+// Hiding the one window of the program is minimising it here; the services menu and hiding or showing other
+// programs belong to a desktop this one is not.
+constexpr std::array STANDARD = {
+    StandardRow{"Quit", {"quit", "Mod+KeyQ"}},
+    StandardRow{"Hide", {"hide", "Mod+KeyH"}},
+    StandardRow{"Minimize", {"minimize", "Mod+KeyM"}},
+    StandardRow{"Enter Full Screen", {"fullScreen", "F11"}},
+};
+
+constexpr float TITLE_PAD = 10;
+
+}  // namespace
+
+std::optional<Standard> standard_item(std::string_view label) {
+    const auto it =
+        std::find_if(STANDARD.begin(), STANDARD.end(), [&](const StandardRow& r) { return r.label == label; });
+    if (it == STANDARD.end()) {
+        return std::nullopt;
+    }
+    return it->standard;
+}
+
+std::vector<Row> rows_of(const mac_menu::Menu& menu, bool full) {
+    std::vector<Row> rows;
+    bool rule = false;
+    for (const mac_menu::Item& item : menu.items) {
+        if (item.kind == mac_menu::Item::Kind::Separator) {
+            rule = !rows.empty();
+            continue;
+        }
+        Row row;
+        if (item.kind == mac_menu::Item::Kind::Own) {
+            row.label = std::string(item.label);
+            row.id = std::string(item.id);
+            const auto keys = editor::commands::key_labels(item.id);
+            if (!keys.empty()) {
+                row.key = keys.front();
+            }
+        } else if (const auto standard = standard_item(item.label)) {
+            row.label = standard->id == "fullScreen" && full ? "Leave Full Screen" : std::string(item.label);
+            row.id = std::string(standard->id);
+            row.key = editor::keymap::combo_label(standard->combo);
+        } else {
+            continue;
+        }
+        row.rule_above = rule;
+        rule = false;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void take_keys(app::PageServices& app, kavro_os::window::Context& ctx) {
+    const std::vector<std::string> pressed = ctx.pressed_keys();
+    for (std::size_t i = pressed.size(); i-- > 0;) {
+        const auto it = std::find_if(STANDARD.begin(), STANDARD.end(),
+                                     [&](const StandardRow& r) { return r.standard.combo == pressed[i]; });
+        if (it == STANDARD.end()) {
+            continue;
+        }
+        ctx.take_key(i);
+        (void)app.run_command(it->standard.id, 0);
+    }
+}
+
+void draw(MenuBar& bar, app::PageServices& app, const ui::Ui& root, const ui::Rect& strip) {
+    const theme::Palette p = app.palette();
+    ui::fill_rect(root, strip, p.bg_soft);
+    ui::line(root, strip.min_x, strip.max_y - 0.5f, strip.max_x, strip.max_y - 0.5f, p.line, 1);
+    const auto menus = mac_menu::menus();
+    const fonts::FontId font = fonts::sf(510, 13);
+    float x = strip.min_x + 6;
+    bool title_clicked = false;
+    std::vector<float> lefts;
+    for (std::size_t i = 0; i < menus.size(); ++i) {
+        const std::string_view title = menus[i].title;
+        const float w = widgets::text_width(root, title, font) + 2 * TITLE_PAD;
+        const ui::Rect r{x, strip.min_y + 2, x + w, strip.max_y - 2};
+        const auto hit = widgets::hit(root, r, root.id_of("menu-bar", title), title, widgets::Sense::Click);
+        const bool open = bar.open == i;
+        if (open || hit.hovered) {
+            ui::fill_rect(root, r, open ? p.control : p.card, 6);
+        }
+        widgets::text(root, widgets::CENTER, title, font, open ? p.text : p.muted, r.center_x(), r.center_y(), 0);
+        if (hit.clicked) {
+            title_clicked = true;
+            bar.open = open ? std::nullopt : std::optional<std::size_t>(i);
+        } else if (hit.hovered && bar.open && !open) {
+            // With a menu open, pointing at another title opens that one instead.
+            bar.open = i;
+        }
+        lefts.push_back(x);
+        x += w;
+    }
+    if (!bar.open || *bar.open >= menus.size()) {
+        bar.open.reset();
+        return;
+    }
+    if (menu_panel::take_escape(root.gui())) {
+        bar.open.reset();
+        return;
+    }
+    const std::size_t shown = *bar.open;
+    const std::vector<Row> rows = rows_of(menus[shown], root.gui().window().full_screen().value_or(false));
+    std::vector<menu_panel::Item> items;
+    items.reserve(rows.size());
+    for (const Row& row : rows) {
+        items.push_back({row.label, "", row.key, false, row.rule_above, false});
+    }
+    const auto choice =
+        menu_panel::draw(app.night(), root.gui(), "menu-bar-panel", std::nullopt, items, lefts[shown], strip.max_y + 2);
+    if (choice.picked && *choice.picked < rows.size()) {
+        bar.open.reset();
+        mac_menu::choose(rows[*choice.picked].id);
+        root.gui().window().repaint_after(std::chrono::milliseconds(0));
+    } else if (choice.close && !title_clicked) {
+        bar.open.reset();
+    }
+}
+
+}  // namespace kavro_editor::menu_bar
