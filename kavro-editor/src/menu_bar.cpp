@@ -70,7 +70,11 @@ std::vector<Row> rows_of(const mac_menu::Menu& menu, bool full) {
     return rows;
 }
 
-void take_keys(app::PageServices& app, kavro_os::window::Context& ctx) {
+void take_keys(MenuBar& bar, app::PageServices& app, kavro_os::window::Context& ctx) {
+    // Escape closes an open menu before anything under it sees the key.
+    if (bar.open && menu_panel::take_escape(app.gui())) {
+        bar.open.reset();
+    }
     const std::vector<std::string> pressed = ctx.pressed_keys();
     for (std::size_t i = pressed.size(); i-- > 0;) {
         const auto it = std::find_if(STANDARD.begin(), STANDARD.end(),
@@ -113,10 +117,6 @@ void draw(MenuBar& bar, app::PageServices& app, const ui::Ui& root, const ui::Re
         x += w;
     }
     if (!bar.open || *bar.open >= menus.size()) {
-        bar.open.reset();
-        return;
-    }
-    if (menu_panel::take_escape(root.gui())) {
         bar.open.reset();
         return;
     }

@@ -55,9 +55,9 @@ struct MenuBar {
     std::optional<std::size_t> open;
 };
 
-/// Runs the command of a standard item's key pressed in this frame (Ctrl+Q quits, Ctrl+H and Ctrl+M minimise, F11
-/// fills the screen), taking the press out of the frame's input. Called before the pages draw.
-void take_keys(app::PageServices& app, kavro_os::window::Context& ctx);
+/// Before the pages draw: Escape closes an open menu, and a standard item's key pressed in this frame runs its
+/// command (Ctrl+Q quits, Ctrl+H and Ctrl+M minimise, F11 fills the screen); each press used leaves the input.
+void take_keys(MenuBar& bar, app::PageServices& app, kavro_os::window::Context& ctx);
 
 /// Draws the strip over `strip` and the open menu below it, and queues the chosen row's command for the next
 /// frame's `mac_menu::run`, exactly as a native menu choice.

@@ -297,7 +297,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // Menu bar choices made since the last frame, in the order chosen.
     mac_menu::run(*this, ctx);
     if (menu_bar_) {
-        menu_bar::take_keys(*this, ctx);
+        menu_bar::take_keys(*menu_bar_, *this, ctx);
     }
     if (closing_now(ctx)) {
         return;
