@@ -437,6 +437,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
         brand_card::card(*this, root, content);
     }
     settings_->draw(*this, root, content);
+    env_check.window(*this, root, content);
     updates::overlays(*this, root, content, notes_escaped);
     overlays::toasts(*this, root, content);
 

@@ -78,10 +78,10 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
         auto& window = a.gui().window();
         window.set_full_screen(!window.full_screen().value_or(false));
     });
-    // Their windows (computer check, guide, feedback) take these commands once they are built; until then the choice
+    // Their windows (guide, feedback) take these commands once they are built; until then the choice
     // says so rather than doing nothing.
-    for (const auto& [id, label] : {std::pair{"check", "Check this computer"}, std::pair{"guide", "Kavro Guide"},
-                                    std::pair{"feedback", "Send feedback\u2026"}}) {
+    row("check", "Check this computer", [](KavroApp& a, const Args&) { a.env_check.open(); });
+    for (const auto& [id, label] : {std::pair{"guide", "Kavro Guide"}, std::pair{"feedback", "Send feedback\u2026"}}) {
         row(id, label, [label = std::string(label)](KavroApp& a, const Args&) {
             a.toast(editor::commands::not_built(label), false);
         });

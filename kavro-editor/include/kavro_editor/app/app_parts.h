@@ -26,6 +26,7 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/editor_ptr.h"
 #include "kavro_editor/editor/network.h"
+#include "kavro_editor/help_check.h"
 #include "kavro_editor/menu_bar.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
@@ -75,6 +76,8 @@ class AppParts : public PageServices {
     /// The release notes on screen, and the notes of this version after an update, read once at start (none once
     /// they were seen).
     updates::ui::UpdateUi update_ui;
+    /// The "Check this computer" window.
+    help_check::EnvCheck env_check;
     [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
     std::optional<updates::whats_new::Pending> notes_pending;
     [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }
