@@ -93,26 +93,40 @@ void draw(MenuBar& bar, app::PageServices& app, const ui::Ui& root, const ui::Re
     ui::line(root, strip.min_x, strip.max_y - 0.5f, strip.max_x, strip.max_y - 0.5f, p.line, 1);
     const auto menus = mac_menu::menus();
     const fonts::FontId font = fonts::sf(510, 13);
+    // An open menu's panel lies over the strip's titles, so where the pointer is decides over them, not their hits.
+    const auto at = ui::pointer();
+    const bool pressed = ui::pointer_pressed();
+    const bool was_open = bar.open.has_value();
     float x = strip.min_x + 6;
-    bool title_clicked = false;
+    bool on_title = false;
     std::vector<float> lefts;
     for (std::size_t i = 0; i < menus.size(); ++i) {
         const std::string_view title = menus[i].title;
         const float w = widgets::text_width(root, title, font) + 2 * TITLE_PAD;
         const ui::Rect r{x, strip.min_y + 2, x + w, strip.max_y - 2};
         const auto hit = widgets::hit(root, r, root.id_of("menu-bar", title), title, widgets::Sense::Click);
-        const bool open = bar.open == i;
-        if (open || hit.hovered) {
-            ui::fill_rect(root, r, open ? p.control : p.card, 6);
-        }
-        widgets::text(root, widgets::CENTER, title, font, open ? p.text : p.muted, r.center_x(), r.center_y(), 0);
-        if (hit.clicked) {
-            title_clicked = true;
-            bar.open = open ? std::nullopt : std::optional<std::size_t>(i);
-        } else if (hit.hovered && bar.open && !open) {
+        const bool over = at && r.contains(at->first, at->second);
+        if (over && bar.open && bar.open != i) {
             // With a menu open, pointing at another title opens that one instead.
             bar.open = i;
         }
+        if (over && pressed && was_open) {
+            // A press on the open menu's title closes it; its release must not open it again.
+            on_title = true;
+            bar.open.reset();
+            bar.closed_by_press = i;
+        } else if (hit.clicked) {
+            if (bar.closed_by_press == i) {
+                bar.closed_by_press.reset();
+            } else {
+                bar.open = bar.open == i ? std::nullopt : std::optional<std::size_t>(i);
+            }
+        }
+        const bool open = bar.open == i;
+        if (open || hit.hovered || over) {
+            ui::fill_rect(root, r, open ? p.control : p.card, 6);
+        }
+        widgets::text(root, widgets::CENTER, title, font, open ? p.text : p.muted, r.center_x(), r.center_y(), 0);
         lefts.push_back(x);
         x += w;
     }
@@ -133,7 +147,7 @@ void draw(MenuBar& bar, app::PageServices& app, const ui::Ui& root, const ui::Re
         bar.open.reset();
         mac_menu::choose(rows[*choice.picked].id);
         root.gui().window().repaint_after(std::chrono::milliseconds(0));
-    } else if (choice.close && !title_clicked) {
+    } else if (choice.close && !on_title) {
         bar.open.reset();
     }
 }

@@ -92,6 +92,20 @@ TEST_F(InWindowMenus, ATitleOpensItsRowsAndARowRunsItsCommand) {
     app->update_ui.open.reset();
     frame();
 
+    // With a menu open, pointing at another title opens that one; a click on the open title closes it.
+    click("File");
+    ASSERT_NE(support::last_node(app->a11y(), "Back to Home"), nullptr);
+    const auto* help = support::last_node(app->a11y(), "Help");
+    ASSERT_NE(help, nullptr);
+    window.move_pointer(help->bounds.center_x(), help->bounds.center_y());
+    frame();
+    frame();
+    EXPECT_EQ(support::last_node(app->a11y(), "Back to Home"), nullptr);
+    EXPECT_NE(support::last_node(app->a11y(), "Check this computer"), nullptr);
+    click("Help");
+    frame();
+    EXPECT_EQ(support::last_node(app->a11y(), "Check this computer"), nullptr) << "the open title's click closed it";
+
     // Escape closes an open menu without running anything.
     click("File");
     ASSERT_NE(support::last_node(app->a11y(), "Back to Home"), nullptr);

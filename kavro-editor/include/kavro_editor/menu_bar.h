@@ -53,6 +53,8 @@ struct Standard {
 /// The state of the strip between frames: the menu open, if any.
 struct MenuBar {
     std::optional<std::size_t> open;
+    /// The title whose press closed its menu; the click that press ends opens nothing.
+    std::optional<std::size_t> closed_by_press;
 };
 
 /// Before the pages draw: Escape closes an open menu, and a standard item's key pressed in this frame runs its
