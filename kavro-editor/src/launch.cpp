@@ -430,6 +430,9 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
             window_wake->second = ctx.waker();
         }
         application->set_started(started);
+        if (!menu) {
+            application->show_menu_bar();
+        }
         // Modals show a blurred copy of the window behind them from now on.
         backdrop::ENABLED = true;
         applog::start_step("app made");

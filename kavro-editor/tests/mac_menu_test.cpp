@@ -99,7 +99,6 @@ TEST_F(MenuBar, CommandsThatNeedAProjectDoNothingOnTheHomePage) {
 
 TEST_F(MenuBar, HelpWindowsNotInThisBuildSaySoInsteadOfDoingNothing) {
     const std::pair<const char*, const char*> cases[] = {
-        {"check", "Check this computer: not in this build yet."},
         {"guide", "Kavro Guide: not in this build yet."},
         {"feedback", "Send feedback\u2026: not in this build yet."},
     };

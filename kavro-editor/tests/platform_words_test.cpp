@@ -224,8 +224,8 @@ TEST(InterfaceText, EverySymbolOfTheProgramsTextIsInTheInterfaceFont) {
     harness::Scene scene(window);
     scene.step();
     scene.step();
-    ASSERT_TRUE(fonts::installed());
-    const ImFont* font = fonts::detail::font_for(fonts::jk(500, 13));
+    ASSERT_TRUE(kavro_editor::fonts::installed());
+    const ImFont* font = kavro_editor::fonts::detail::font_for(kavro_editor::fonts::jk(500, 13));
     ASSERT_NE(font, nullptr);
     std::map<char32_t, std::string> missing;
     each_literal([&](const std::string& file, const Literal& l) {

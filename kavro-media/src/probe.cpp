@@ -30,6 +30,16 @@ void init() {
     });
 }
 
+bool has_encoder(const std::string& name) {
+    init();
+    return avcodec_find_encoder_by_name(name.c_str()) != nullptr;
+}
+
+bool has_decoder(const std::string& name) {
+    init();
+    return avcodec_find_decoder_by_name(name.c_str()) != nullptr;
+}
+
 std::optional<FileKind> kind_by_name(const std::filesystem::path& path) {
     auto ext = detail::extension_of(path);
     if (!ext) return std::nullopt;

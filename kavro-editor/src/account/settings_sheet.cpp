@@ -13,6 +13,7 @@
 #include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/network.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/fonts.h"
@@ -74,9 +75,6 @@ std::string_view missing_service(int page) {
         case 6:
             return "Signing in to a Kavro account is not part of this version, so there is nothing to change here "
                    "yet.";
-        case 7:
-            return "Keys for stock sites, sounds and voices come with those services, which are not part of this "
-                   "version yet.";
         default:
             return "This page is not part of this version yet.";
     }
@@ -217,6 +215,7 @@ void SettingsSheet::open_settings(int page) {
     keys.key_note.reset();
     if (page != 5 && page != 6) {
         output_devices_.reset();
+        key_edit.reset();
     }
 }
 
@@ -311,6 +310,10 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         }
         return {top + drawn.height + 14 - y, false, std::nullopt};
     }
+    if (shown == KEYS_PAGE) {
+        const prefs_pages::PageOut out = keys_page(app, ui, x, top, width);
+        return {top + out.height - y, false, std::nullopt};
+    }
     if (shown == ABOUT_PAGE) {
         const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, x, top, width);
         if (act) {
@@ -333,6 +336,47 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
             app.editor_services(), app.folders().data, [&app] { app.take_shared_presets(); }, *presets);
     }
     return {top - y, false, std::nullopt};
+}
+
+prefs_pages::PageOut SettingsSheet::keys_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
+    const editor::Network& net = app.editor_services().net;
+    if (!net.keys) {
+        return {widgets::paragraph(ui, "Keys can't be kept in this run.", fonts::sf(400, 12.5f), app.palette().muted, x,
+                                   y, width),
+                false, std::nullopt};
+    }
+    // The first read opens the keyring over the session bus: never on the frame.
+    if (!keys_asked_) {
+        keys_asked_ = true;
+        app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, keys = net.keys,
+                                                      item = net.keys_item](const std::stop_token&) {
+            (void)keys->load();
+            const std::string keeping = item ? std::string(kavro_net::store::keeping_sentence(item->keeping())) : "";
+            const std::lock_guard lock(slot->mutex);
+            slot->read = true;
+            slot->keeping = keeping;
+        });
+    }
+    bool read = false;
+    std::string keeping;
+    {
+        const std::lock_guard lock(keys_slot_->mutex);
+        read = keys_slot_->read;
+        keeping = keys_slot_->keeping;
+    }
+    // Once read, the store answers from its cache: a key saved elsewhere shows at once.
+    const std::optional<kavro_net::keys::OwnKeys> stored =
+        read ? std::optional<kavro_net::keys::OwnKeys>(net.keys->load()) : std::nullopt;
+    auto out = settings::keys_page(ui, app.palette(), stored, keeping, key_edit, x, y, width);
+    if (out.write) {
+        app.jobs().start(app.gui().window().waker(),
+                         [slot = keys_slot_, keys = net.keys, write = std::move(*out.write)](const std::stop_token&) {
+                             const auto kept = keys->save(write.field, write.text);
+                             const std::lock_guard lock(slot->mutex);
+                             slot->said.emplace_back(kept ? write.notice : kept.error().message, !kept);
+                         });
+    }
+    return {out.height, false, std::nullopt};
 }
 
 void SettingsSheet::save(const editor::Services& host, const std::shared_ptr<kavro_os::audio::Output>& output) {
@@ -400,6 +444,16 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
     } else if (!ui::keyboard_taken() && !app.update_window().open) {
         const auto pressed = window.pressed_keys();
         escaped = std::find(pressed.begin(), pressed.end(), "Escape") != pressed.end();
+    }
+
+    // What the key writes said since the last frame.
+    std::vector<std::pair<std::string, bool>> said;
+    {
+        const std::lock_guard lock(keys_slot_->mutex);
+        said = std::exchange(keys_slot_->said, {});
+    }
+    for (const auto& [text, failed] : said) {
+        app.toast(text, failed);
     }
 
     // Work before the pages: the edit settings shown, the sound outputs and the storage figures.

@@ -318,6 +318,9 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     // Menu bar choices made since the last frame, in the order chosen.
     mac_menu::run(*this, ctx);
+    if (menu_bar_) {
+        menu_bar::take_keys(*menu_bar_, *this, ctx);
+    }
     if (closing_now(ctx)) {
         return;
     }
@@ -329,11 +332,18 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     expire_toasts(toasts_, Clock::now());
 
-    const ui::Rect content = ui::content_rect();
+    ui::Rect content = ui::content_rect();
+    const ui::Rect strip{content.min_x, content.min_y, content.max_x, content.min_y + menu_bar::HEIGHT};
+    if (menu_bar_) {
+        content.min_y = strip.max_y;
+    }
     const PageLayout layout = page_layout(content);
     chrome::drag_area(root, layout.drag_strip, "top");
     ui::fill_rect(root, content, palette.bg);
     const bool editor = draw_pages(root, ctx, content, layout);
+    if (menu_bar_) {
+        menu_bar::draw(*menu_bar_, *this, root, strip);
+    }
 
     if (!editor && !first_page_after_) {
         first_page_after_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
@@ -449,6 +459,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
         brand_card::card(*this, root, content);
     }
     settings_->draw(*this, root, content);
+    env_check.window(*this, root, content);
     updates::overlays(*this, root, content, notes_escaped);
     overlays::toasts(*this, root, content);
     mcp_page::overlay(*this, root, content);

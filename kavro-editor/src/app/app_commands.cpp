@@ -70,10 +70,18 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
     row("templates", "Templates", [](KavroApp& a, const Args&) { a.go(page::Templates{}); });
     row("brandKit", "Brand kit", [](KavroApp& a, const Args&) { a.open_brand_kit(); });
     row("whatsnew", "What\u2019s new", [](KavroApp& a, const Args&) { a.update_ui.open = updates::ui::AllNotes{}; });
-    // Their windows (computer check, guide, feedback) take these commands once they are built; until then the choice
+    // The window's standard items: the menu bar's Quit, Hide, Minimize and full-screen rows and their keys.
+    row("quit", "Quit", [](KavroApp& a, const Args&) { a.quit(); });
+    row("hide", "Hide", [](KavroApp& a, const Args&) { a.gui().window().minimise(); });
+    row("minimize", "Minimize", [](KavroApp& a, const Args&) { a.gui().window().minimise(); });
+    row("fullScreen", "Full screen", [](KavroApp& a, const Args&) {
+        auto& window = a.gui().window();
+        window.set_full_screen(!window.full_screen().value_or(false));
+    });
+    // Their windows (guide, feedback) take these commands once they are built; until then the choice
     // says so rather than doing nothing.
-    for (const auto& [id, label] : {std::pair{"check", "Check this computer"}, std::pair{"guide", "Kavro Guide"},
-                                    std::pair{"feedback", "Send feedback\u2026"}}) {
+    row("check", "Check this computer", [](KavroApp& a, const Args&) { a.env_check.open(); });
+    for (const auto& [id, label] : {std::pair{"guide", "Kavro Guide"}, std::pair{"feedback", "Send feedback\u2026"}}) {
         row(id, label, [label = std::string(label)](KavroApp& a, const Args&) {
             a.toast(editor::commands::not_built(label), false);
         });

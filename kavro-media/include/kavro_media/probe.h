@@ -19,6 +19,10 @@ namespace kavro_media::probe {
 /// every operation that opens an FFmpeg context runs it first.
 void init();
 
+/// Whether this build of FFmpeg has an encoder (or a decoder) of this name ("libx264", "aac", "h264"); runs `init`.
+[[nodiscard]] bool has_encoder(const std::string& name);
+[[nodiscard]] bool has_decoder(const std::string& name);
+
 /// What a file name says about a file: a video or a picture, and the canonical extension
 /// ("jpg", "png", "webp", "mp4", "mov" or "webm").
 struct FileKind {

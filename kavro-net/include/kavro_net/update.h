@@ -1,6 +1,6 @@
 // The application's update feed, apart from the operating system: web addresses and versions, the signed manifest
-// and its checks. Every function here is pure or takes the transport as an argument; none keeps state, and all may
-// run on any thread.
+// and its checks, and the digest check of a download. Every function here is pure or takes the transport or a file as
+// an argument; none keeps state between calls, and all may run on any thread.
 #pragma once
 
 #include "kavro_net/http.h"
@@ -8,8 +8,11 @@
 #include <tl/expected.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -152,6 +155,32 @@ struct MacFile {
     double size = 0;
     bool operator==(const MacFile&) const = default;
 };
+
+/// The SHA-512 digest of a stream of bytes, fed as they arrive (a download while it is written).
+class Sha512Stream {
+  public:
+    Sha512Stream();
+    ~Sha512Stream();
+    Sha512Stream(const Sha512Stream&) = delete;
+    Sha512Stream& operator=(const Sha512Stream&) = delete;
+    void add(std::span<const std::uint8_t> bytes);
+    /// The digest as base64 text (the manifest's form) and the bytes fed; the stream starts afresh.
+    [[nodiscard]] std::pair<std::string, std::uint64_t> finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The SHA-512 (base64) and byte count of the regular file at `path`, read in blocks; the sentence why not for a
+/// file that is missing, unreadable or not a regular file.
+[[nodiscard]] tl::expected<std::pair<std::string, std::uint64_t>, std::string> digest_file(
+    const std::filesystem::path& path);
+
+/// Whether the file at `path` is the download `file` names: its byte count equals `size` exactly and its SHA-512
+/// equals `sha512` byte for byte. The checksum sentence otherwise ("The download wasn’t the right file …"), or the
+/// sentence why the file could not be read.
+[[nodiscard]] tl::expected<void, std::string> check_download(const std::filesystem::path& path, const MacFile& file);
 
 struct MacManifest {
     /// As written in the file.

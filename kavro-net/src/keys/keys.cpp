@@ -1,4 +1,5 @@
 #include "kavro_net/keys.h"
+#include "kavro_os/system_words.h"
 
 #include <fmt/format.h>
 #include <boost/json.hpp>
@@ -182,8 +183,7 @@ tl::expected<void, KeyError> KeyStore::save(KeyField field, std::string_view val
         cache_ = std::move(now);
     }
     if (!kept) {
-        return tl::make_unexpected(
-            KeyError{KeyError::Code::NotKept, "The key couldn’t be kept: the system keyring isn’t available."});
+        return tl::make_unexpected(KeyError{KeyError::Code::NotKept, std::string(kavro_os::words::KEY_NOT_KEPT)});
     }
     return {};
 }

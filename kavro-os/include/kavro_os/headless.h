@@ -100,6 +100,9 @@ class Headless final : public Context {
     void set_maximised(bool maximised) override { maximised_ = maximised; }
     std::optional<bool> full_screen() const override { return full_screen_; }
     void set_full_screen(bool full) override { full_screen_ = full; }
+    void minimise() override { ++minimised; }
+    /// How many times the application asked to minimise the window.
+    int minimised = 0;
     void close() override { closed = true; }
     bool close_requested() const override { return close_now_ && !close_cancelled_; }
     void cancel_close() override { close_cancelled_ = true; }

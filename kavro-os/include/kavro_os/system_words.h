@@ -19,6 +19,10 @@ inline constexpr std::string_view SHARED_FOLDER_HINT =
 inline constexpr std::string_view HEIC_UNREAD = "HEIC pictures are read on a Mac \u2014 export it as JPEG first";
 /// An update manifest whose download names a kind of computer the program does not know.
 inline constexpr std::string_view UPDATE_UNKNOWN_MACHINE = "The update file names an unknown Mac.";
+/// How this copy of the program gets its updates, where it does not update itself.
+inline constexpr std::string_view UPDATE_HOW = "Updates work in the installed app only.";
+/// A key the system's secret store would not keep.
+inline constexpr std::string_view KEY_NOT_KEPT = "The key couldn’t be kept: the Mac’s Keychain isn’t available.";
 #else
 inline constexpr std::string_view REVEAL = "Show in Files";
 inline constexpr std::string_view SYSTEM_OUTPUT = "The system's choice";
@@ -26,6 +30,10 @@ inline constexpr std::string_view SHARED_FOLDER_HINT =
     "Pick a synced folder (Dropbox, Nextcloud or another) to share them with your other computers.";
 inline constexpr std::string_view HEIC_UNREAD = "HEIC pictures can't be read here \u2014 export it as JPEG first";
 inline constexpr std::string_view UPDATE_UNKNOWN_MACHINE = "The update file names an unknown kind of computer.";
+inline constexpr std::string_view UPDATE_HOW =
+    "Kavro is updated with the package you installed it from: use your system’s software updater or package "
+    "manager.";
+inline constexpr std::string_view KEY_NOT_KEPT = "The key couldn’t be kept: the system keyring isn’t available.";
 #endif
 
 }  // namespace kavro_os::words

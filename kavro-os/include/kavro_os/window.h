@@ -93,6 +93,8 @@ class Context {
     [[nodiscard]] virtual std::optional<bool> full_screen() const = 0;
     /// Makes the window fill the screen or leaves that state; from the next frame on.
     virtual void set_full_screen(bool full) = 0;
+    /// Shrinks the window to the desktop's task bar or dock; from the next frame on.
+    virtual void minimise() = 0;
     /// Closes the window; the loop ends after this frame.
     virtual void close() = 0;
     /// Whether the user asked to close the window in this frame.

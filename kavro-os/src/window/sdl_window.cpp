@@ -89,6 +89,7 @@ class SdlWindow final : public Context {
         return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     }
     void set_full_screen(bool full) override { want_full_screen_ = full; }
+    void minimise() override { want_minimised_ = true; }
     void close() override { close_ = true; }
     bool close_requested() const override { return close_asked_ && !close_cancelled_; }
     bool quit_requested() const override { return quit_asked_; }
@@ -194,6 +195,7 @@ class SdlWindow final : public Context {
     bool quit_asked_ = false;  // stays set: the loop ends after the frame that saw it
     std::optional<bool> want_maximised_;
     std::optional<bool> want_full_screen_;
+    bool want_minimised_ = false;
     std::optional<Clock::time_point> next_frame_;
     std::vector<std::function<void()>> font_rebuilds_;
     std::vector<std::function<void(Image)>> screenshots_;
@@ -717,7 +719,14 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
 }
 
 void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
+    if (std::exchange(ctx.want_minimised_, false)) {
+        SDL_MinimizeWindow(window);
+    }
     if (!ctx.want_maximised_) {
+        if (ctx.want_full_screen_) {
+            SDL_SetWindowFullscreen(window, *ctx.want_full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            ctx.want_full_screen_.reset();
+        }
         return;
     }
     if (*ctx.want_maximised_) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_editor/account/keys_page.h"
 #include "kavro_editor/account/prefs_pages.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
@@ -52,6 +53,15 @@ struct NavGroup {
 /// The pitch of the navigation rows in a sheet `height` points high (28 to 34).
 [[nodiscard]] float row_pitch(float height);
 
+/// What the workers of the Keys page hand back: whether the key store was read, how keys are kept here, and the
+/// sentences of finished writes (with whether each is a failure), in order.
+struct KeysSlot {
+    std::mutex mutex;
+    bool read = false;
+    std::string keeping;
+    std::vector<std::pair<std::string, bool>> said;
+};
+
 /// The last storage measurement, shared with the thread that measures.
 struct StorageSlot {
     std::mutex mutex;
@@ -77,6 +87,8 @@ class SettingsSheet final : public services::Sheets {
     [[nodiscard]] std::optional<storage::Usage> usage() const;
 
     prefs_pages::KeysUi keys;
+    /// The Keys page's entry box or removal question.
+    settings::KeyEdit key_edit;
 
   private:
     /// The page list down the sheet's side; a click opens that page.
@@ -94,7 +106,13 @@ class SettingsSheet final : public services::Sheets {
     /// reopened on `output` when the output device changed).
     void save(const editor::Services& host, const std::shared_ptr<kavro_os::audio::Output>& output);
 
+    /// The Keys page: reads the key store on a job the first time it shows, writes asked keys on jobs, and
+    /// toasts what the writes said.
+    prefs_pages::PageOut keys_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
+
     std::optional<int> page_;
+    std::shared_ptr<KeysSlot> keys_slot_ = std::make_shared<KeysSlot>();
+    bool keys_asked_ = false;
     std::optional<prefs::EditSettings> pending_edit_;
     bool pending_clock_ = true;
     bool measured_ = false;

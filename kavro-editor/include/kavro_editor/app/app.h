@@ -206,6 +206,10 @@ class KavroApp : public AppParts {
 
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
+    /// Draws the menus inside the window from now on (for a desktop without a global menu bar).
+    void show_menu_bar() { menu_bar_.emplace(); }
+    /// The in-window menu bar's state; none when it is not shown.
+    [[nodiscard]] const std::optional<menu_bar::MenuBar>& menu_bar() const { return menu_bar_; }
     /// Before the program ends: saves the open project when a save is due and waits up to `limit` for the
     /// writes under way; what is still at work then ends with the process.
     void finish_writes(std::chrono::milliseconds limit);

@@ -26,6 +26,8 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/editor_ptr.h"
 #include "kavro_editor/editor/network.h"
+#include "kavro_editor/help_check.h"
+#include "kavro_editor/menu_bar.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/templates/model.h"
@@ -74,6 +76,8 @@ class AppParts : public PageServices {
     /// The release notes on screen, and the notes of this version after an update, read once at start (none once
     /// they were seen).
     updates::ui::UpdateUi update_ui;
+    /// The "Check this computer" window.
+    help_check::EnvCheck env_check;
     [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
     std::optional<updates::whats_new::Pending> notes_pending;
     [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }
@@ -163,6 +167,8 @@ class AppParts : public PageServices {
     std::optional<bool> theme_applied_;
     bool closing_ = false;
     bool quit_asked_ = false;
+    /// The menus drawn inside the window, where the desktop has no global menu bar (none in tests).
+    std::optional<menu_bar::MenuBar> menu_bar_;
     bool trash_open_ = false;
     Clock::time_point refreshed_at_ = Clock::now();
     Clock::time_point started_ = Clock::now();

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "kavro_editor/updates/notes.h"
+#include "kavro_os/system_words.h"
 
 namespace kavro_editor::updates {
 
@@ -47,8 +48,8 @@ struct CopySystemInfo {
 /// What the page asks of the sheet, at most one per frame (the later control in page order wins).
 using AboutAct = std::variant<CopyText, ShowLicences, OpenNotes, ShowLog, CopySystemInfo>;
 
-/// What the Updates row says while the program has no updater.
-inline constexpr std::string_view NO_UPDATER = "Updates come with the updater, which is not part of this version yet.";
+/// What the Updates row says on a system where the program does not replace itself: how it gets its updates.
+inline constexpr std::string_view NO_UPDATER = kavro_os::words::UPDATE_HOW;
 
 /// "Kavro {version} · {system} {processor}".
 [[nodiscard]] std::string version_line(std::string_view version);

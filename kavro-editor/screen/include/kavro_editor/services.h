@@ -76,6 +76,7 @@ inline constexpr int EDITING_PAGE = 1;
 inline constexpr int SHORTCUTS_PAGE = 2;
 inline constexpr int PERFORMANCE_PAGE = 3;
 inline constexpr int LOOK_PAGE = 4;
+inline constexpr int KEYS_PAGE = 7;
 inline constexpr int PRESETS_PAGE = 8;
 inline constexpr int ABOUT_PAGE = 9;
 inline constexpr int AI_CONNECTIONS_PAGE = 10;

@@ -124,6 +124,10 @@ Size heading(const Ui& ui, Anchor anchor, std::string_view text, std::uint16_t w
 /// The app-wide button. Key ("btn", label, min x, min y).
 Response button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view label,
                 std::optional<std::string_view> icon, ButtonKind kind, bool compact, bool enabled);
+/// A `button` showing `label` whose id and accessible name come from `name` instead ("Pexels: Edit key"), for rows
+/// whose buttons say the same thing.
+Response named_button(const Ui& ui, const Palette& p, const Rect& rect, std::string_view label, std::string_view name,
+                      std::optional<std::string_view> icon, ButtonKind kind, bool compact, bool enabled);
 /// The width of a small button labelled `label` (30 points high, as the settings pages use it): the label in the
 /// heading face at 12 points, plus 24.
 [[nodiscard]] float small_button_width(const Ui& ui, std::string_view label);
@@ -167,6 +171,11 @@ struct Edit {
 /// the whole text; the toolkit remembers that per id until the focus is lost.
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
                std::string_view label, bool take_focus);
+/// A one-line editor of a secret over `rect`: every character shown as a bullet, never selected or copied out as
+/// text; `hint` shows while it is empty. It takes the keyboard focus the first time it is drawn (when nothing else
+/// holds it). `entered` is set when Enter gave up its focus in this frame.
+Edit secret_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+                 Color hint_color, std::string_view label, std::string_view hint);
 
 /// What Enter does in a multi-line text editor.
 enum class AreaEnter : std::uint8_t {

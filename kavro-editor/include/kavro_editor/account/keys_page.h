@@ -1,0 +1,81 @@
+#pragma once
+// The Keys page of the settings sheet: the user's own keys for stock sites, sounds and voices, in three cards,
+// each key masked, with Add, Edit and Remove. The page only draws and says what was asked; the sheet writes the
+// key into the key store off the frame (the keyring may take its time) and shows the sentence that comes back.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/theme.h"
+#include "kavro_editor/ui.h"
+#include "kavro_net/keys.h"
+
+namespace kavro_editor::account::settings {
+
+/// No key row.
+inline constexpr std::uint8_t NO_KEY = 255;
+
+/// The page's part of the settings sheet's state: what is typed, and the row whose entry box (or removal
+/// question) is open. At most one of the two rows is set.
+struct KeyEdit {
+    std::string key_text;
+    std::uint8_t key_editing = NO_KEY;
+    std::uint8_t key_removing = NO_KEY;
+    /// Closes the entry box and the question and forgets what was typed.
+    void reset() {
+        key_text.clear();
+        key_editing = NO_KEY;
+        key_removing = NO_KEY;
+    }
+};
+
+/// One row of the service key table: the store's field and what the page says of it.
+struct KeyService {
+    kavro_net::keys::KeyField field;
+    std::string_view description;
+};
+/// The table in the store's order (its index is the field's value).
+[[nodiscard]] std::span<const KeyService> key_services();
+
+/// A card of the page: its title, its icon and its rows (indexes of `key_services`).
+struct KeyGroup {
+    std::string_view title;
+    std::string_view icon;
+    std::span<const std::uint8_t> keys;
+};
+/// "Stock pictures", "Music & sounds" and "Voice"; the AI keys are edited on the AI pages.
+[[nodiscard]] std::span<const KeyGroup> key_groups();
+
+/// The row's title: "{label} key", or the label alone for the two Openverse halves.
+[[nodiscard]] std::string key_title(std::uint8_t index);
+/// The line under the title: the description, with " · key " and the masked key once one is stored.
+[[nodiscard]] std::string key_line(std::uint8_t index, const kavro_net::keys::OwnKeys& keys);
+/// "{label} key saved." / "{label} saved."
+[[nodiscard]] std::string saved_notice(std::uint8_t index);
+/// "{label} key removed." / "{label} removed."
+[[nodiscard]] std::string removed_notice(std::uint8_t index);
+
+/// A write the page asks for: `text` stored under `field` (empty: the key removed), and the sentence to show when
+/// the store took it.
+struct KeyWrite {
+    kavro_net::keys::KeyField field;
+    std::string text;
+    std::string notice;
+};
+
+/// What the page did in a frame: the height it used and the write asked for, if any.
+struct KeysOut {
+    float height = 0;
+    std::optional<KeyWrite> write;
+};
+
+/// Draws the page's cards from (x, y) over `width`. `keys` is what the store holds (none: not read yet, the page
+/// says it is reading); `keeping` is the sentence of how keys are kept here (empty for the keyring).
+KeysOut keys_page(const ui::Ui& ui, const theme::Palette& p, const std::optional<kavro_net::keys::OwnKeys>& keys,
+                  std::string_view keeping, KeyEdit& edit, float x, float y, float width);
+
+}  // namespace kavro_editor::account::settings

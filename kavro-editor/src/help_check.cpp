@@ -1,0 +1,332 @@
+#include "kavro_editor/help_check.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "kavro_editor/app/jobs.h"
+#include "kavro_editor/app/page_services.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/menu_panel.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_media/probe.h"
+#include "kavro_net/account.h"
+#include "kavro_net/http.h"
+#include "kavro_os/fs.h"
+#include "kavro_render/gpu/device.h"
+
+namespace kavro_editor::help_check {
+namespace {
+
+constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
+constexpr std::string_view UNREAD = "Couldn\u2019t be read";
+
+std::string joined(const std::vector<std::string>& labels) {
+    std::string out;
+    for (const auto& l : labels) {
+        out += out.empty() ? l : " \u00b7 " + l;
+    }
+    return out;
+}
+
+bool holds(const std::vector<std::string>& labels, std::string_view label) {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+Row gpu_row(const std::string& gpu) {
+    if (gpu == "no adapter") {
+        return {"Graphics", "No GPU Kavro can draw with \u2014 the player and effects can\u2019t draw", Status::Bad};
+    }
+    if (gpu == "could not be read") {
+        return {"Graphics", std::string(UNREAD), Status::Warn};
+    }
+    return {"Graphics", gpu, Status::Ok};
+}
+
+Row encoders_row(std::string_view label, const std::vector<std::string>& found, std::string_view main,
+                 std::string_view none) {
+    if (found.empty()) {
+        return {label, std::string(none), Status::Bad};
+    }
+    return {label, joined(found), holds(found, main) ? Status::Ok : Status::Warn};
+}
+
+Row decode_row(Decodes d) {
+    switch (d) {
+        case Decodes::Yes:
+            return {"Video playback", "H.264 plays", Status::Ok};
+        case Decodes::No:
+            return {"Video playback", "H.264 can\u2019t be played here", Status::Bad};
+        case Decodes::Unknown:
+            break;
+    }
+    return {"Video playback", std::string(UNREAD), Status::Warn};
+}
+
+Row disk_row(const std::optional<std::pair<std::uint64_t, std::uint64_t>>& disk) {
+    if (!disk) {
+        return {"Disk space", std::string(UNREAD), Status::Warn};
+    }
+    const auto [free, total] = *disk;
+    const Status s = free < GIB ? Status::Bad : free < 5 * GIB ? Status::Warn : Status::Ok;
+    return {"Disk space", fmt::format("{} free of {}", size_words(free), size_words(total)), s};
+}
+
+Row system_row(const std::optional<SystemFacts>& facts) {
+    if (!facts) {
+        return {"Processor and memory", std::string(UNREAD), Status::Warn};
+    }
+    return {"Processor and memory",
+            fmt::format("{} \u00b7 {} cores \u00b7 {} GB", facts->cpu, facts->cores, facts->memory_gb),
+            facts->memory_gb < 8 ? Status::Warn : Status::Ok};
+}
+
+Row server_row(const std::optional<std::uint64_t>& ms) {
+    constexpr std::string_view LABEL = "Internet and the Kavro server";
+    if (!ms) {
+        return {LABEL, "The Kavro server didn\u2019t answer (offline?)", Status::Warn};
+    }
+    if (*ms <= 1500) {
+        return {LABEL, fmt::format("Online \u2014 the server answered in {} ms", *ms), Status::Ok};
+    }
+    return {LABEL, fmt::format("Online, but the server took {} ms", *ms), Status::Warn};
+}
+
+// The processor's name from the system's own description of it; empty when it says none.
+std::string cpu_name() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    for (int n = 0; n < 4096 && std::getline(in, line); ++n) {
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string name = line.substr(colon + 1);
+                name.erase(0, name.find_first_not_of(" \t"));
+                name.erase(name.find_last_not_of(" \t\r") + 1);
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
+class SystemProbes final : public Probes {
+  public:
+    SystemProbes(std::filesystem::path projects, std::string server)
+        : projects_(std::move(projects)), server_(std::move(server)) {}
+
+    std::string gpu() override { return kavro_render::gpu::adapter_name().value_or("no adapter"); }
+    // The export's own encoders.
+    std::vector<std::string> video_encoders() override { return found({{"H.264", "libx264"}, {"HEVC", "libx265"}}); }
+    Decodes h264_decodes() override { return kavro_media::probe::has_decoder("h264") ? Decodes::Yes : Decodes::No; }
+    std::vector<std::string> audio_encoders() override { return found({{"AAC", "aac"}, {"FLAC", "flac"}}); }
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> disk() override { return disk_of(projects_); }
+    std::optional<SystemFacts> system() override {
+        const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long page = ::sysconf(_SC_PAGE_SIZE);
+        if (cores <= 0 || pages <= 0 || page <= 0) {
+            return std::nullopt;
+        }
+        SystemFacts f;
+        f.cpu = cpu_name();
+        if (f.cpu.empty()) {
+            f.cpu = "This computer\u2019s processor";
+        }
+        f.cores = static_cast<std::uint32_t>(cores);
+        f.memory_gb = (static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)) >> 30;
+        return f;
+    }
+    std::optional<std::uint64_t> server_ms() override {
+        kavro_net::http::HttpClient client(std::chrono::milliseconds(8000));
+        kavro_net::http::HttpRequest request;
+        request.url = server_ + "/v1/health";
+        const auto start = std::chrono::steady_clock::now();
+        const auto reply = client.send(std::move(request));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (!reply || reply->status != 200) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    }
+
+  private:
+    static std::vector<std::string> found(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        std::vector<std::string> out;
+        for (const auto& [label, name] : pairs) {
+            if (kavro_media::probe::has_encoder(name)) {
+                out.emplace_back(label);
+            }
+        }
+        return out;
+    }
+
+    std::filesystem::path projects_;
+    std::string server_;
+};
+
+}  // namespace
+
+std::unique_ptr<Probes> system_probes(std::filesystem::path projects_root, std::string server) {
+    return std::make_unique<SystemProbes>(std::move(projects_root), std::move(server));
+}
+
+std::vector<Row> run_checks(Probes& probes) {
+    std::vector<Row> rows;
+    rows.push_back(gpu_row(probes.gpu()));
+    rows.push_back(encoders_row("Video export", probes.video_encoders(), "H.264",
+                                "No video encoder \u2014 export can\u2019t run"));
+    rows.push_back(decode_row(probes.h264_decodes()));
+    rows.push_back(encoders_row("Sound export", probes.audio_encoders(), "AAC",
+                                "No sound encoder \u2014 the export has no sound"));
+    rows.push_back(disk_row(probes.disk()));
+    rows.push_back(system_row(probes.system()));
+    rows.push_back(server_row(probes.server_ms()));
+    return rows;
+}
+
+std::string report(const std::vector<Row>& rows) {
+    std::string out;
+    for (const Row& r : rows) {
+        const std::string_view mark = r.status == Status::Ok ? "\u2713" : r.status == Status::Warn ? "!" : "\u2715";
+        if (!out.empty()) {
+            out += '\n';
+        }
+        out += fmt::format("{} {}: {}", mark, r.label, r.detail);
+    }
+    return out;
+}
+
+std::string size_words(std::uint64_t bytes) {
+    if (bytes < 100 * GIB) {
+        return fmt::format("{:.1f} GB", static_cast<double>(bytes) / static_cast<double>(GIB));
+    }
+    return fmt::format("{} GB", bytes >> 30);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> disk_of(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    std::error_code ec;
+    while (!std::filesystem::exists(at, ec)) {
+        if (!at.has_relative_path()) {
+            return std::nullopt;
+        }
+        at = at.parent_path();
+    }
+    const auto space = kavro_os::disk_space(at);
+    if (!space) {
+        return std::nullopt;
+    }
+    return std::pair{space->free, space->total};
+}
+
+void EnvCheck::open() {
+    shown_ = true;
+    rows_.reset();
+    running_.reset();
+}
+
+void EnvCheck::start(app::PageServices& app) {
+    running_ = std::make_shared<Slot>();
+    std::unique_ptr<Probes> probes =
+        probe_maker ? probe_maker()
+                    : system_probes(app.folders().projects, std::string(kavro_net::account::default_base()));
+    std::shared_ptr<Probes> shared(std::move(probes));
+    app.jobs().start(app.gui().window().waker(), [slot = running_, shared](const std::stop_token&) {
+        auto rows = run_checks(*shared);
+        const std::lock_guard lock(slot->mutex);
+        slot->rows = std::move(rows);
+    });
+}
+
+void EnvCheck::window(app::PageServices& app, const ui::Ui& ui, const ui::Rect& screen) {
+    if (!shown_) {
+        return;
+    }
+    if (!rows_ && !running_) {
+        start(app);
+    }
+    if (running_) {
+        const std::lock_guard lock(running_->mutex);
+        if (running_->rows) {
+            rows_ = std::move(running_->rows);
+        }
+    }
+    if (rows_) {
+        running_.reset();
+    }
+    const bool escaped = menu_panel::take_escape(app.gui());
+
+    const theme::Palette p = app.palette();
+    const float w = std::min(560.0f, screen.width() - 40);
+    const ui::Rect card{screen.center_x() - w / 2, screen.center_y() - 235, screen.center_x() + w / 2,
+                        screen.center_y() + 235};
+    const ui::Ui area = ui::begin_floating(ui.gui(), "env-check", screen);
+    const auto backdrop = widgets::modal_card(
+        area, screen, card, {"env-check-backdrop", "Close", "env-check-card", "Check this computer", p.card, 16});
+    widgets::text(area, widgets::LEFT_CENTER, "Check this computer", fonts::jk(700, 17), p.text, card.min_x + 24,
+                  card.min_y + 24, 0);
+    widgets::text(area, widgets::LEFT_CENTER, "What Kavro can use here. Nothing is sent.", fonts::sf(400, 12.5f),
+                  p.muted, card.min_x + 24, card.min_y + 56, 0);
+    const bool closed =
+        widgets::icon_button(area, p, {card.max_x - 48, card.min_y + 14, card.max_x - 14, card.min_y + 48}, "x",
+                             "Close", false)
+            .clicked;
+    if (!rows_) {
+        widgets::text(area, widgets::LEFT_CENTER, "Checking\u2026", fonts::sf(510, 13), p.muted, card.min_x + 24,
+                      card.min_y + 94, 0);
+    } else {
+        float y = card.min_y + 82;
+        for (const Row& r : *rows_) {
+            const ui::Rect band{card.min_x + 16, y, card.max_x - 16, y + 42};
+            ui::fill_rect(area, band, p.control, 10);
+            const ui::Color tint = r.status == Status::Ok     ? ui::Color{0x2F, 0xB3, 0x6B, 255}
+                                   : r.status == Status::Warn ? ui::Color{0xE0, 0x9A, 0x2B, 255}
+                                                              : p.danger;
+            const std::string_view icon = r.status == Status::Ok     ? "check"
+                                          : r.status == Status::Warn ? "triangle-alert"
+                                                                     : "x";
+            icons::paint(area, {card.min_x + 28.5f, y + 13.5f, card.min_x + 43.5f, y + 28.5f}, icon, tint, 15);
+            widgets::text(area, widgets::LEFT_CENTER, r.label, fonts::sf(590, 12.5f), p.text, card.min_x + 56, y + 13,
+                          0);
+            widgets::text(area, widgets::LEFT_CENTER, r.detail, fonts::sf(400, 12), p.muted, card.min_x + 56, y + 29,
+                          band.max_x - card.min_x - 64);
+            widgets::readable(area, band, fmt::format("{}: {}", r.label, r.detail));
+            y += 48;
+        }
+    }
+    const auto width_of = [&](std::string_view label) {
+        return widgets::text_width(area, label, fonts::jk(700, 12)) + 24;
+    };
+    const float copy_w = width_of("Copy results");
+    const ui::Rect copy_r{card.max_x - 24 - copy_w, card.max_y - 50, card.max_x - 24, card.max_y - 18};
+    const float again_w = width_of("Check again");
+    const ui::Rect again_r{copy_r.min_x - 8 - again_w, copy_r.min_y, copy_r.min_x - 8, copy_r.max_y};
+    const bool done = rows_.has_value();
+    const bool copy =
+        widgets::button(area, p, copy_r, "Copy results", std::nullopt, widgets::ButtonKind::Plain, true, done).clicked;
+    const bool again =
+        widgets::button(area, p, again_r, "Check again", std::nullopt, widgets::ButtonKind::Primary, true, done)
+            .clicked;
+    ui::end_floating();
+
+    if (copy && rows_) {
+        app.gui().window().set_clipboard_text(report(*rows_));
+        app.toast("Results copied", false);
+    }
+    if (again) {
+        rows_.reset();
+        running_.reset();
+    }
+    if (closed || escaped || backdrop.clicked) {
+        shown_ = false;
+        running_.reset();
+    }
+}
+
+}  // namespace kavro_editor::help_check
