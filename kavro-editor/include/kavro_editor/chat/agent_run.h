@@ -1,0 +1,129 @@
+#pragma once
+// One assistant turn off the UI thread: which provider answers (the chosen one when it is ready, else the first
+// ready one), one retry with the next ready provider after a silent failure, and the turn's messages to the UI
+// thread. Tool calls travel on the turn's tool bridge, never on its event channel.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kavro_ai/tools/bridge.h"
+#include "kavro_core/work/channel.h"
+
+namespace kavro_editor::chat::agent_run {
+
+/// The five ways the assistant answers, in the order fallback tries them.
+enum class Provider : std::uint8_t { ClaudeCli, CodexCli, GeminiKey, AnthropicKey, OpenaiKey };
+inline constexpr Provider PROVIDERS[] = {Provider::ClaudeCli, Provider::CodexCli, Provider::GeminiKey,
+                                         Provider::AnthropicKey, Provider::OpenaiKey};
+
+/// "Claude", "ChatGPT", "Gemini", "Claude (API key)", "OpenAI (API key)".
+[[nodiscard]] std::string_view label(Provider p);
+/// The id a chat stores: "claude-cli", "codex-cli", "gemini-api", "anthropic-api", "openai-api".
+[[nodiscard]] std::string_view provider_id(Provider p);
+/// The provider of a stored id.
+[[nodiscard]] std::optional<Provider> provider_of(std::string_view id);
+/// The model asked for when fallback chose the provider ("" leaves it to the provider).
+[[nodiscard]] std::string_view fallback_model(Provider p);
+
+enum class ErrorCode : std::uint8_t { NotSetup, OldCli, Limit, Failed };
+/// "not-setup", "old-cli", "limit", "failed".
+[[nodiscard]] std::string_view code_text(ErrorCode c);
+
+/// How a turn ended.
+struct TurnEnd {
+    struct Failed {
+        std::string message;
+        ErrorCode code = ErrorCode::Failed;
+        std::optional<Provider> also_failed;
+    };
+    struct Done {};
+    struct Stopped {
+        std::string reason;  ///< "owner" or "limit"
+    };
+    std::variant<Failed, Done, Stopped> how;
+};
+
+/// A turn's messages to the UI thread; exactly one `End` closes every turn.
+struct RunEvent {
+    struct Attempt {
+        Provider provider = Provider::ClaudeCli;
+        std::string model;
+        std::optional<std::string> note;
+    };
+    struct Text {
+        std::string text;
+    };
+    struct End {
+        TurnEnd end;
+    };
+    std::variant<Attempt, Text, End> what;
+};
+
+using Events = kavro_core::work::Channel<RunEvent>;
+
+/// The UI side of a running turn.
+struct Turn {
+    std::shared_ptr<Events> events;
+    kavro_ai::tools::CallQueue calls;
+    std::shared_ptr<std::atomic<bool>> stop;
+};
+
+/// What one turn is asked.
+struct TurnRequest {
+    std::string model;
+    std::string prompt;
+    std::string system;
+    std::vector<std::pair<Provider, std::string>> keys;  ///< the owner's API keys, none blank
+    std::filesystem::path program;                       ///< this executable, for a command-line agent's relay
+    std::filesystem::path data_dir;
+    Provider provider = Provider::ClaudeCli;
+};
+
+/// Where one attempt's answer text goes: marks the turn as having streamed, then sends the text on.
+class Out {
+  public:
+    Out(std::shared_ptr<Events> events, std::shared_ptr<std::atomic<bool>> streamed)
+        : events_(std::move(events)), streamed_(std::move(streamed)) {}
+    void text(std::string_view piece);
+
+  private:
+    std::shared_ptr<Events> events_;
+    std::shared_ptr<std::atomic<bool>> streamed_;
+};
+
+/// How providers are reached: whether one is ready, and one attempt of one provider with a model. The turn thread
+/// calls both; the provider drivers fill them in.
+struct Providers {
+    std::function<bool(Provider, const std::vector<std::pair<Provider, std::string>>& keys)> ready;
+    std::function<TurnEnd(Provider, const std::string& model, const TurnRequest&, kavro_ai::tools::ToolBridge&,
+                          const std::atomic<bool>& stop, Out&)>
+        attempt;
+};
+
+/// The providers this build reaches: a key provider is ready with a non-blank key, but no provider can answer
+/// until its driver is in the build, and an attempt says so as a set-up failure.
+[[nodiscard]] Providers built_in();
+
+/// A failure with code `Failed` whose message is redacted and cut to 500 characters.
+[[nodiscard]] TurnEnd failed(std::string_view message);
+
+/// Starts the turn thread (detached) and gives the UI side of the turn.
+[[nodiscard]] Turn start(TurnRequest request, Providers providers);
+
+/// The turn thread's work, on the calling thread: choice, attempts and the one `End`.
+void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools::ToolBridge bridge,
+         const std::shared_ptr<Events>& events, const std::shared_ptr<std::atomic<bool>>& stop);
+
+/// A fresh request folder "kavro-ai-turn-{32 hex digits}" in the system's temporary folder.
+[[nodiscard]] std::optional<std::filesystem::path> tempfile_dir();
+
+}  // namespace kavro_editor::chat::agent_run
