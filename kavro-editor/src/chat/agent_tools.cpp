@@ -213,7 +213,10 @@ std::size_t ChatTools::after(const Items& before, const Items& now) {
                 if (fact.score) {
                     note["score"] = std::isfinite(*fact.score) ? jv::num_value(*fact.score) : bj::value(nullptr);
                 }
-                if (fact.tier) note["tier"] = *fact.tier;
+                // Only the check's own tier words are kept: the chat refuses a note with any other.
+                if (fact.tier && (*fact.tier == "strong" || *fact.tier == "usable" || *fact.tier == "reject")) {
+                    note["tier"] = *fact.tier;
+                }
                 note["before"] =
                     p->before && p->before->visual
                         ? bj::value(kavro_ai::turn::picture_ref(agent_facts::picture_of(*p->before->visual)))
