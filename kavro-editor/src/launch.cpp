@@ -12,6 +12,7 @@
 
 #include "detail/resources.h"
 #include "detail/svg.h"
+#include "kavro_ai/claude.h"
 #include "kavro_core/library.h"
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_core/utf8.h"
@@ -59,6 +60,18 @@ void on_terminate() {
 int not_in_this_build(Mode::Kind kind) {
     std::fprintf(stderr, "kavro: %s is not in this build\n", std::string(option_of(kind)).c_str());
     return 1;
+}
+
+// Reads the hook's input to its end (what was read when reading fails) and prints the decision as it stands:
+// nothing to allow the tool, the refusal otherwise. Always 0: a refusal is an answer, not a failure.
+int agent_gate() {
+    std::string input;
+    char buffer[8192];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) input.append(buffer, n);
+    const std::string decision = kavro_ai::claude::gate(input);
+    std::fwrite(decision.data(), 1, decision.size(), stdout);
+    std::fflush(stdout);
+    return 0;
 }
 
 kavro_os::window::Image window_icon(std::uint8_t flavor) {
@@ -319,6 +332,10 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // Help, the version and a mistyped option are answered before any folder, lock, log or window is touched.
     if (const auto code = answer_command_line(flavor_value, mode)) {
         return *code;
+    }
+    if (mode.kind == Mode::Kind::AgentGate) {
+        // The command-line agent's pre-tool hook: one decision per process, and nothing touched on the disk.
+        return agent_gate();
     }
     // Playback and export make and free pictures of several megabytes a frame.
     kavro_os::memory::hold_freed_memory();

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include "kavro_os/folders.h"
+#include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
 #include "kavro_test/paths.h"
 
@@ -267,7 +268,7 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
     const kavro_os::folders::TempFolder data_folder("kavro-missing-modes");
     const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
-    for (const char* option : {"--mcp", "--chat-tools", "--agent-gate"}) {
+    for (const char* option : {"--mcp", "--chat-tools"}) {
         SCOPED_TRACE(option);
         Program p(data, {option});
         ASSERT_GT(p.pid, 0) << p.failure;
@@ -287,6 +288,52 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
                                                      R"(noise-suppression model isn't on this computer \(put )")))
         << report;
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "windowless modes take no lock";
+}
+
+// The command-line agent's pre-tool hook: the chat tools of the program's own server pass silently, anything else is
+// refused with one JSON object and no line feed; the exit status is 0 either way, and no folder is touched.
+TEST(Launch, TheAgentGateAnswersEachToolCall) {
+    const kavro_os::folders::TempFolder data_folder("kavro-agent-gate");
+    const fs::path data = data_folder.path() / "data";
+    const std::string refusal = R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",)"
+                                R"("permissionDecisionReason":"Only the Kavro AI tools can be used here."}})";
+    struct Case {
+        const char* input;
+        bool allowed;
+    } cases[] = {
+        {R"({"tool_name":"mcp__kavro__get_cut","tool_input":{"cut":1},"session_id":"s"})", true},
+        {R"({"tool_name":"mcp__kavro__start_lyric_video"})", true},
+        {R"({"tool_name":"Bash"})", false},
+        {R"({"tool_name":"mcp__other__get_cut"})", false},
+        {R"({"tool_name":"mcp__kavro__get_cut "})", false},
+        {R"({"tool_name":"MCP__KAVRO__GET_CUT"})", false},
+        {R"({"tool_name":7})", false},
+        {"", false},
+        {"not json \xff", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        kavro_os::process::Command command;
+        command.program = kavro_test::paths::KAVRO_EXE;
+        command.args = {"--agent-gate"};
+        command.env = {{"KAVRO_USER_DATA", data.string()}, {"HOME", data_folder.path().string()}};
+        command.err = kavro_os::process::Stdio::Null;
+        std::string out;
+        bool line_feed = false;
+        kavro_os::process::RunOptions options;
+        options.input = c.input;
+        options.on_line = [&](const kavro_os::process::Line& line) {
+            out.append(line.text);
+            line_feed = line_feed || line.complete;
+            return true;
+        };
+        const auto end = kavro_os::process::run(command, options);
+        ASSERT_TRUE(end.has_value()) << end.error().message;
+        EXPECT_EQ(end->code, 0);
+        EXPECT_EQ(out, c.allowed ? "" : refusal);
+        EXPECT_FALSE(line_feed);
+    }
+    EXPECT_FALSE(fs::exists(data));
 }
 
 // Help and the version print and end at once; a mistyped option ends with 2 and one sentence. None of them opens a

@@ -271,10 +271,35 @@ void TestServer::route(const std::string& method, const std::string& path, Route
         asked.path = req.path;
         for (const auto& [n, v] : req.headers) asked.headers.emplace_back(n, v);
         asked.body = req.body;
-        const Answer a = answer(asked);
+        const auto q = req.target.find('?');
+        if (q != std::string::npos) asked.query = req.target.substr(q + 1);
+        Answer a = answer(asked);
         res.status = a.status;
         for (const auto& [n, v] : a.headers) res.set_header(n, v);
-        res.set_content(a.body, a.content_type);
+        if (a.chunks.empty() && !a.hold_open) {
+            res.set_content(a.body, a.content_type);
+            return;
+        }
+        std::vector<std::string> pieces;
+        if (!a.body.empty()) pieces.push_back(std::move(a.body));
+        for (auto& c : a.chunks) pieces.push_back(std::move(c));
+        res.set_chunked_content_provider(a.content_type,
+                                         [this, pieces = std::move(pieces), hold = a.hold_open, next = std::size_t{0}](
+                                             size_t, httplib::DataSink& sink) mutable {
+                                             while (next < pieces.size() && pieces[next].empty()) ++next;
+                                             if (next < pieces.size()) {
+                                                 const std::string& piece = pieces[next++];
+                                                 return sink.write(piece.data(), piece.size());
+                                             }
+                                             if (!hold) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             // Open without a byte until the server stops.
+                                             std::unique_lock lock(impl_->mutex);
+                                             impl_->changed.wait(lock, [this] { return impl_->stopping.load(); });
+                                             return false;
+                                         });
     };
     // Literal paths: escape what a regular expression would read.
     std::string pattern;

@@ -68,6 +68,15 @@ struct Unreachable {
 template <class T>
 using HttpResult = tl::expected<T, Unreachable>;
 
+/// What `stream` hands over while an answer arrives, on the calling thread. Either member may be empty.
+struct StreamSink {
+    /// The answer's head once complete: status, content type and location, an empty body. False ends the call.
+    std::function<bool(const HttpReply& head)> head{};
+    /// Each piece of the body as it arrives, in order, after transfer decoding (a stream asks for no compression).
+    /// False ends the call.
+    std::function<bool(std::string_view piece)> chunk{};
+};
+
 /// The seam every client is written against; `HttpClient` is the real one. Safe to share across threads.
 class Http {
   public:
@@ -80,6 +89,13 @@ class Http {
     /// returned without reading its body or touching `path`. The reply's body is always empty.
     [[nodiscard]] virtual HttpResult<HttpReply> download(HttpRequest request, const std::filesystem::path& path,
                                                          std::uint64_t limit, std::stop_token stop = {}) = 0;
+    /// Performs the request and hands the answer to `sink` as it arrives (server-sent events, long answers), with
+    /// no bound on its size: the sink keeps what it needs. Gives the head (an empty body) once the answer is whole;
+    /// `Unreachable` when no complete answer came, a stop was requested or the sink ended the call. An answer whose
+    /// head reached the sink is never asked for again. The default sends the request and hands over the whole body
+    /// as one piece.
+    [[nodiscard]] virtual HttpResult<HttpReply> stream(HttpRequest request, const StreamSink& sink,
+                                                       std::stop_token stop = {});
 };
 
 /// The most bytes `send` holds in memory for one answer.
@@ -142,6 +158,8 @@ class HttpClient final : public Http {
     [[nodiscard]] HttpResult<HttpReply> send(HttpRequest request, std::stop_token stop = {}) override;
     [[nodiscard]] HttpResult<HttpReply> download(HttpRequest request, const std::filesystem::path& path,
                                                  std::uint64_t limit, std::stop_token stop = {}) override;
+    [[nodiscard]] HttpResult<HttpReply> stream(HttpRequest request, const StreamSink& sink,
+                                               std::stop_token stop = {}) override;
 
     /// The address the host is pinned to, if any.
     [[nodiscard]] std::optional<Address> pinned(const std::string& host) const { return resolver_.pinned(host); }

@@ -95,7 +95,7 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
     detail::Exchange::Reached reached;
     exchange.reached = &reached;
     if (auto reply = channels.run(exchange, stop)) return std::move(*reply);
-    if (stop.stop_requested() || proxied) return tl::make_unexpected(Unreachable{});
+    if (stop.stop_requested() || proxied || reached.delivered) return tl::make_unexpected(Unreachable{});
     // A request that changes something on the server and went out may have done so although no answer came back
     // (a time-out, a cut connection): sending it again could sign in twice, mail a code twice or upload twice.
     const std::string& method = exchange.request->method;
@@ -109,7 +109,7 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
     auto order = candidates(options.lookup(target->host, target->port), failed);
     constexpr std::size_t MAX_RETRIES = 4;
     for (std::size_t i = 0; i < order.size() && i < MAX_RETRIES; ++i) {
-        if (reached.sent && !repeatable) break;
+        if ((reached.sent && !repeatable) || reached.delivered) break;
         reached = {};
         resolver.pin(target->host, order[i]);
         exchange.only = order[i];
@@ -144,6 +144,28 @@ HttpResult<HttpReply> HttpClient::download(HttpRequest request, const std::files
     exchange.ca_file = &impl_->options.ca_file;
     exchange.proxy = &impl_->options.proxy;
     return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
+HttpResult<HttpReply> HttpClient::stream(HttpRequest request, const StreamSink& sink, std::stop_token stop) {
+    detail::Exchange exchange;
+    exchange.request = &request;
+    exchange.sink = &sink;
+    exchange.timeout = impl_->options.timeout;
+    // Nothing is held: the sink keeps what it needs.
+    exchange.limit = UINT64_MAX;
+    exchange.ca_file = &impl_->options.ca_file;
+    exchange.proxy = &impl_->options.proxy;
+    return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
+HttpResult<HttpReply> Http::stream(HttpRequest request, const StreamSink& sink, std::stop_token stop) {
+    auto reply = send(std::move(request), stop);
+    if (!reply) return reply;
+    std::string body = std::move(reply->body);
+    reply->body.clear();
+    if (sink.head && !sink.head(*reply)) return tl::make_unexpected(Unreachable{});
+    if (sink.chunk && !body.empty() && !sink.chunk(body)) return tl::make_unexpected(Unreachable{});
+    return reply;
 }
 
 std::shared_ptr<Http> make_client(std::chrono::milliseconds timeout) { return std::make_shared<HttpClient>(timeout); }

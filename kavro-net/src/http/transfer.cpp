@@ -84,6 +84,9 @@ struct Progress {
     bool too_big = false;
     // A download that met a non-2xx head stops there: the reply is complete without its body.
     bool head_only = false;
+    // A stream's head went to its sink, and whether the sink then ended the call.
+    bool head_given = false;
+    bool sink_ended = false;
 };
 
 bool success(std::uint16_t status) { return status >= 200 && status <= 299; }
@@ -107,6 +110,20 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& p = *static_cast<Progress*>(user);
     const size_t n = size * count;
     p.head.feed(std::string_view(data, n));
+    if (p.exchange->sink != nullptr && p.head.complete() && !p.head_given) {
+        p.head_given = true;
+        if (p.exchange->reached != nullptr) p.exchange->reached->delivered = true;
+        if (p.exchange->sink->head) {
+            HttpReply head;
+            head.status = p.head.status();
+            head.content_type = p.head.content_type();
+            head.location = p.head.location();
+            if (!p.exchange->sink->head(head)) {
+                p.sink_ended = true;
+                return 0;
+            }
+        }
+    }
     if (p.exchange->file != nullptr && p.head.complete() && !p.file && !p.head_only) {
         if (!success(p.head.status())) {
             p.head_only = true;
@@ -130,6 +147,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     p.written += n;
+    if (p.exchange->sink != nullptr) {
+        if (p.exchange->sink->chunk && !p.exchange->sink->chunk(std::string_view(data, n))) {
+            p.sink_ended = true;
+            return 0;
+        }
+        return n;
+    }
     if (p.exchange->file == nullptr) {
         p.body.append(data, n);
         return n;
@@ -271,10 +295,11 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_ACCEPT_ENCODING, "");
+    // A stream asks for no compression: a server's compressor may hold events back until it has a block to send.
+    if (ex.sink == nullptr) set(CURLOPT_ACCEPT_ENCODING, "");
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(ex.timeout.count()));
     // A download's limit is kept by the callbacks: a non-2xx answer announcing a large body is still a reply.
-    if (ex.file == nullptr) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ex.limit));
+    if (ex.file == nullptr && ex.sink == nullptr) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(ex.limit));
     set(CURLOPT_HEADERFUNCTION, &on_header);
     set(CURLOPT_HEADERDATA, &progress);
     set(CURLOPT_WRITEFUNCTION, &on_body);
@@ -391,7 +416,7 @@ tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_tok
     impl_->give_back(std::move(channel));
     if (ex.head_status != nullptr) *ex.head_status = progress.head.status() >= 200 ? progress.head.status() : 0;
 
-    if (stop.stop_requested()) return tl::make_unexpected(Failure::Stopped);
+    if (stop.stop_requested() || progress.sink_ended) return tl::make_unexpected(Failure::Stopped);
     if (progress.head_only) {
         HttpReply reply;
         reply.status = progress.head.status();

@@ -36,6 +36,8 @@ struct Exchange {
     const HttpRequest* request = nullptr;
     /// A download: a GET whose 2xx body goes to this file; null: `send`, the body kept in memory.
     const std::filesystem::path* file = nullptr;
+    /// A stream: the head and each piece of the body go to this sink, and nothing is kept; null otherwise.
+    const StreamSink* sink = nullptr;
     std::chrono::milliseconds timeout{0};
     /// The most body bytes accepted, counted both as received and after decoding.
     std::uint64_t limit = 0;
@@ -50,6 +52,8 @@ struct Exchange {
     struct Reached {
         std::optional<Address> address;
         bool sent = false;
+        /// A stream's head reached its sink: the answer must not be asked for again.
+        bool delivered = false;
     };
     Reached* reached = nullptr;
 };

@@ -15,6 +15,9 @@
 //   /hang                         answers only once `release()` is called or the server stops
 //   /echo                         200 with the request's body, any method
 //
+// A test's own route may answer in pieces (`Answer::chunks`) and keep its answer open (`Answer::hold_open`), the
+// way a server streams events.
+//
 // `RawServer` speaks raw TCP for what an HTTP server library will not do: close at once, keep silent (a TLS
 // handshake that stalls), send canned bytes, or echo.
 #pragma once
@@ -75,6 +78,10 @@ struct Answer {
     std::string content_type = "application/octet-stream";
     std::vector<std::pair<std::string, std::string>> headers{};
     std::string body{};
+    /// When given, the body is sent as these pieces, one chunk each and each written on its own (after `body`).
+    std::vector<std::string> chunks{};
+    /// After the pieces, the answer stays open without another byte until the server stops.
+    bool hold_open = false;
 };
 
 using Route = std::function<Answer(const Asked&)>;

@@ -1,0 +1,82 @@
+#pragma once
+// The owner's command-line agents as programs on this computer: finding them, the environment their children get,
+// running them under a time limit and a cancel flag, and one readable line out of a failed run.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <variant>
+#include <vector>
+
+#include "kavro_ai/cancel.h"
+#include "kavro_os/process.h"
+
+namespace kavro_ai::cli {
+
+/// The output and exit code of a child that ended by itself (invalid UTF-8 replaced by U+FFFD).
+struct CliRun {
+    std::string stdout_text;
+    std::string stderr_text;
+    std::optional<std::int32_t> code;  ///< none when a signal ended it
+    bool operator==(const CliRun&) const = default;
+};
+
+/// Why a `run` gave no `CliRun`.
+struct CliEnd {
+    enum class Kind { Failed, Cancelled, TimedOut };
+    Kind kind = Kind::Failed;
+    std::string message;  ///< for `Failed`: the system's reason
+    bool operator==(const CliEnd&) const = default;
+};
+
+/// A version triple, compared major first.
+struct Version {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t patch = 0;
+    auto operator<=>(const Version&) const = default;
+};
+
+/// The executable of a bare program name ("claude", "codex"): the usual install folders first, then PATH, then the
+/// owner's login shell. Never one inside a CLI's own data folder.
+[[nodiscard]] std::optional<std::filesystem::path> find_binary(std::string_view name);
+
+/// True for a path under ~/.claude, ~/.codex or ~/.gemini.
+[[nodiscard]] bool is_private_cli_path(const std::filesystem::path& path);
+
+/// The first "major.minor.patch" in a version output.
+[[nodiscard]] std::optional<Version> parse_version(std::string_view text);
+
+/// The environment a command-line agent gets: a fixed list of kept variables, loopback-only proxies and a rebuilt
+/// PATH with the program's folder first. Nothing else of ours, keys included.
+[[nodiscard]] kavro_os::process::Environment child_env(const std::optional<std::filesystem::path>& program_dir);
+
+/// True for a proxy on 127.0.0.1 without user information.
+[[nodiscard]] bool is_loopback_proxy(std::string_view value);
+
+/// A child command with `child_env`; streams and process group are left to the caller.
+[[nodiscard]] kavro_os::process::Command command(const std::filesystem::path& program, std::vector<std::string> args,
+                                                 const std::filesystem::path& cwd);
+
+/// Runs the program to its end with `input` on its standard input, in a process group of its own that is ended
+/// when the cancel flag is set or the time limit passes.
+[[nodiscard]] tl::expected<CliRun, CliEnd> run(const std::filesystem::path& program,
+                                               const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                                               std::string_view input, std::chrono::nanoseconds limit,
+                                               const CancelFlag& cancel);
+
+/// The standard output of a short command (a version or sign-in query) run from the temporary folder; none when it
+/// did not start, timed out or wrote invalid UTF-8.
+[[nodiscard]] std::optional<std::string> run_short(const std::filesystem::path& program,
+                                                   const std::vector<std::string>& args,
+                                                   std::chrono::milliseconds limit);
+
+/// The one line of a failed run's output worth showing: the first that speaks of an error or a sign-in, else the
+/// last; secrets masked, at most 300 characters.
+[[nodiscard]] std::string error_line(std::string_view stderr_text, std::string_view stdout_text);
+
+}  // namespace kavro_ai::cli

@@ -1,0 +1,107 @@
+#include <fmt/format.h>
+#include <boost/json/parse.hpp>
+
+#include "kavro_ai/jstext.h"
+#include "kavro_ai/key_ais.h"
+#include "kavro_ai/log.h"
+#include "key_ais/detail.h"
+
+namespace kavro_ai::key_ais {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::size_t ANTHROPIC_MAX_EXCHANGES = 60;
+
+json::object anthropic_body(const KeyTurn& turn, const json::array& messages) {
+    json::object body;
+    body["model"] = turn.model;
+    body["max_tokens"] = 8192;
+    body["system"] = turn.system;
+    body["tools"] = anthropic_tools();
+    body["messages"] = messages;
+    return body;
+}
+
+}  // namespace
+
+TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop, Sink& sink,
+                          const Wait& wait) {
+    const std::string key = detail::trimmed_key(turn.key);
+    if (key.empty()) return tl::make_unexpected(std::string("Add an Anthropic API key in Settings → AI & keys."));
+    const std::vector<std::string> secrets{key};
+    const std::string url = turn.hosts.anthropic + "/v1/messages";
+    const Headers headers{{"x-api-key", key}, {"anthropic-version", "2023-06-01"}};
+
+    json::array messages;
+    messages.push_back(json::object{{"role", "user"}, {"content", turn.prompt}});
+    for (std::size_t exchanges = 0;;) {
+        Reply reply;
+        for (int retries = 0;; ++retries) {
+            if (retries == 0 && cancelled(stop)) return claude::Cancelled{};
+            const auto got = post(turn.transport, url, headers, anthropic_body(turn, messages), stop);
+            if (!got) {
+                if (cancelled(stop)) return claude::Cancelled{};
+                log::line("Anthropic: no answer", secrets);
+                return tl::make_unexpected(std::string("Could not reach Anthropic."));
+            }
+            reply = *got;
+            if (reply.status >= 500 && reply.status <= 599 && retries < 2) {
+                log::line(fmt::format("Anthropic: status {}, asking again", reply.status), secrets);
+                wait(retries == 0 ? 2s : 5s);
+                if (cancelled(stop)) return claude::Cancelled{};
+                continue;
+            }
+            break;
+        }
+        if (reply.status == 401 || reply.status == 403)
+            return tl::make_unexpected(std::string("Anthropic refused the API key."));
+        if (reply.status == 429) return claude::LimitReached{};
+        if (reply.status != 200) {
+            log::line(fmt::format("Anthropic: status {}: {}", reply.status, jstext::slice(reply.body, 300)), secrets);
+            return tl::make_unexpected(fmt::format("Anthropic answered {}.", reply.status));
+        }
+        boost::system::error_code ec;
+        json::value answer = json::parse(reply.body, ec);
+        if (ec) return tl::make_unexpected(std::string("Anthropic's answer couldn't be read."));
+
+        const json::array* content = detail::array_at(answer, "content");
+        const json::array empty;
+        if (content == nullptr) content = &empty;
+        for (const auto& block : *content)
+            if (detail::string_at(block, "type") == "text" && block.get_object().contains("text") &&
+                block.get_object().at("text").is_string())
+                sink.text(block.get_object().at("text").get_string());
+        const std::string_view stop_reason = detail::string_at(answer, "stop_reason");
+        if (stop_reason == "refusal") return tl::make_unexpected(std::string("Claude declined to answer this."));
+        std::vector<const json::value*> uses;
+        for (const auto& block : *content)
+            if (detail::string_at(block, "type") == "tool_use") uses.push_back(&block);
+        if (uses.empty()) return claude::Done{};
+        if (stop_reason == "max_tokens")
+            return tl::make_unexpected(std::string("Claude's answer was cut off before it finished a tool call."));
+
+        messages.push_back(json::object{{"role", "assistant"}, {"content", *content}});
+        json::array results;
+        for (const json::value* use : uses) {
+            const json::object& block = use->get_object();
+            const std::string_view name = detail::string_at(*use, "name");
+            const json::value* input = block.if_contains("input");
+            const tools::ToolOutcome outcome = detail::call_tool(bridge, name, input != nullptr ? *input : nullptr);
+            if (cancelled(stop)) return claude::Cancelled{};
+            json::object result;
+            result["type"] = "tool_result";
+            const json::value* id = block.if_contains("id");
+            result["tool_use_id"] = id != nullptr ? *id : nullptr;
+            result["content"] = jstext::stringify(outcome.data);
+            if (!outcome.ok) result["is_error"] = true;
+            results.push_back(std::move(result));
+        }
+        messages.push_back(json::object{{"role", "user"}, {"content", std::move(results)}});
+        if (++exchanges == ANTHROPIC_MAX_EXCHANGES) return claude::CutShort{};
+    }
+}
+
+}  // namespace kavro_ai::key_ais

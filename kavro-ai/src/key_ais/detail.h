@@ -1,0 +1,33 @@
+// What the three API-key turns share inside the library.
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "kavro_ai/key_ais.h"
+#include "kavro_core/text.h"
+
+namespace kavro_ai::key_ais::detail {
+
+/// The transport's stop for the flag: raised flag, stopped call.
+[[nodiscard]] std::stop_token token_of(const CancelFlag& stop);
+/// The request sent with its answer read whole as it streams in (at most the transport's send limit).
+[[nodiscard]] ReplyResult collect(kavro_net::http::Http& transport, kavro_net::http::HttpRequest request,
+                                  const CancelFlag& stop);
+[[nodiscard]] kavro_net::http::HttpRequest post_request(const std::string& url, const Headers& headers,
+                                                        const boost::json::value& body);
+[[nodiscard]] std::string trimmed_key(std::string_view key);
+/// The text as JSON; null when it does not read.
+[[nodiscard]] boost::json::value read_json(std::string_view text);
+/// The value at a JSON pointer, or null.
+[[nodiscard]] const boost::json::value* at(const boost::json::value& v, std::string_view pointer);
+/// The object member as a string; empty when absent or of another kind.
+[[nodiscard]] std::string_view string_at(const boost::json::value& v, std::string_view key);
+[[nodiscard]] const boost::json::array* array_at(const boost::json::value& v, std::string_view key);
+/// A chat tool through the bridge with its own time limit and strict checking.
+[[nodiscard]] tools::ToolOutcome call_tool(const tools::ToolBridge& bridge, std::string_view name,
+                                           const boost::json::value& args);
+
+}  // namespace kavro_ai::key_ais::detail
