@@ -150,7 +150,7 @@ TEST(ChatAgent, ANewChatAndContinuingIt) {
     host.provider = ar::Provider::GeminiKey;
     host.model = "gemini-flash-lite-latest";
     host.providers_.attempt = [&](ar::Provider, const std::string&, const ar::TurnRequest& r,
-                                  kavro_ai::tools::ToolBridge&, const std::atomic<bool>&, ar::Out& out) {
+                                  kavro_ai::tools::ToolBridge&, const kavro_ai::CancelFlag&, ar::Out& out) {
         prompt = r.prompt;
         out.text("Hello!");
         return ar::TurnEnd{ar::TurnEnd::Done{}};

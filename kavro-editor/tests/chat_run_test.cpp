@@ -35,7 +35,7 @@ Seen run_with(Provider chosen, const std::map<Provider, Behaviour>& ready) {
     ar::Providers providers;
     providers.ready = [&](Provider p, const auto&) { return ready.count(p) > 0; };
     providers.attempt = [&](Provider p, const std::string&, const ar::TurnRequest&, kavro_ai::tools::ToolBridge& bridge,
-                            const std::atomic<bool>&, ar::Out& out) {
+                            const kavro_ai::CancelFlag&, ar::Out& out) {
         const auto& b = ready.at(p);
         if (b.tool) {
             // A call that passed its checks, answered by nobody: the turn counts as having used a tool.
@@ -50,7 +50,7 @@ Seen run_with(Provider chosen, const std::map<Provider, Behaviour>& ready) {
     request.model = "chosen-model";
     auto [bridge, calls] = kavro_ai::tools::ToolBridge::make();
     auto events = std::make_shared<ar::Events>();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto stop = kavro_ai::make_cancel();
     ar::run(request, providers, bridge, events, stop);
     Seen seen;
     while (auto e = events->try_receive()) {

@@ -154,7 +154,7 @@ jv::Array& ChatFile::events_mut() {
 Turn scripted_turn(std::vector<Step> steps) {
     auto [bridge, calls] = kavro_ai::tools::ToolBridge::make();
     auto events = std::make_shared<agent_run::Events>();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto stop = kavro_ai::make_cancel();
     std::thread([steps = std::move(steps), bridge = std::move(bridge), events]() mutable {
         (void)events->send(RunEvent{RunEvent::Attempt{Provider::ClaudeCli, "sonnet", std::nullopt}});
         for (auto& step : steps) {
@@ -493,7 +493,7 @@ tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event) {
 }
 
 bool stop_and_wait(Working& working, std::chrono::milliseconds limit) {
-    working.handle.stop->store(true);
+    working.handle.stop->raise();
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();

@@ -4,8 +4,10 @@
 #include <system_error>
 #include <thread>
 
+#include "kavro_ai/cli.h"
 #include "kavro_ai/redact.h"
 #include "kavro_core/text.h"
+#include "kavro_net/http.h"
 #include "kavro_os/fs.h"
 
 namespace kavro_editor::chat::agent_run {
@@ -69,17 +71,84 @@ TurnEnd failed(std::string_view message) {
         TurnEnd::Failed{first_chars(kavro_ai::redact::redact_secrets(message), 500), ErrorCode::Failed, std::nullopt}};
 }
 
-Providers built_in() {
+bool claude_ready(const kavro_ai::claude::ClaudeStatus& status) {
+    return status.path && status.logged_in && status.version && *status.version >= kavro_ai::cli::Version{2, 1, 290};
+}
+
+namespace {
+
+std::string_view limit_message(Provider p) {
+    switch (p) {
+        case Provider::ClaudeCli:
+            return "Claude's limit is reached.";
+        case Provider::CodexCli:
+            return "ChatGPT's limit is reached.";
+        case Provider::GeminiKey:
+            return "Gemini's limit is reached for today.";
+        case Provider::AnthropicKey:
+            return "Your Anthropic API key's limit is reached.";
+        case Provider::OpenaiKey:
+            return "Your OpenAI API key's limit is reached.";
+    }
+    return "The limit is reached.";
+}
+
+TurnEnd of_outcome(Provider p, const kavro_ai::claude::Outcome& outcome) {
+    namespace cl = kavro_ai::claude;
+    if (std::holds_alternative<cl::Done>(outcome)) return TurnEnd{TurnEnd::Done{}};
+    if (std::holds_alternative<cl::Cancelled>(outcome)) return TurnEnd{TurnEnd::Stopped{"owner"}};
+    if (std::holds_alternative<cl::CutShort>(outcome)) return TurnEnd{TurnEnd::Stopped{"limit"}};
+    if (std::holds_alternative<cl::LimitReached>(outcome)) {
+        return TurnEnd{TurnEnd::Failed{std::string(limit_message(p)), ErrorCode::Limit, std::nullopt}};
+    }
+    return failed(std::get<cl::Failed>(outcome).message);
+}
+
+TurnEnd key_attempt(Provider p, const std::string& model, const TurnRequest& request,
+                    const kavro_ai::tools::ToolBridge& bridge, const kavro_ai::CancelFlag& stop, Out& out,
+                    const kavro_ai::key_ais::Hosts& hosts) {
+    std::string key;
+    for (const auto& [which, k] : request.keys) {
+        if (which == p) {
+            key = k;
+            break;
+        }
+    }
+    const auto transport = kavro_net::http::make_client(std::chrono::seconds(300));
+    const kavro_ai::key_ais::KeyTurn turn{*transport, key, request.prompt, request.system, model, "Kavro AI", hosts};
+    const kavro_ai::key_ais::Wait wait = [&stop](std::chrono::milliseconds d) {
+        const auto until = std::chrono::steady_clock::now() + d;
+        while (!stop->raised() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                std::chrono::milliseconds(100), until - std::chrono::steady_clock::now()));
+        }
+    };
+    kavro_ai::key_ais::TurnResult r =
+        p == Provider::GeminiKey      ? kavro_ai::key_ais::gemini_turn(turn, bridge, stop, out, wait)
+        : p == Provider::AnthropicKey ? kavro_ai::key_ais::anthropic_turn(turn, bridge, stop, out, wait)
+                                      : kavro_ai::key_ais::openai_turn(turn, bridge, stop, out, wait);
+    if (!r) return failed(r.error());
+    return of_outcome(p, *r);
+}
+
+}  // namespace
+
+Providers built_in(kavro_ai::key_ais::Hosts hosts) {
     Providers p;
     p.ready = [](Provider provider, const std::vector<std::pair<Provider, std::string>>& keys) {
-        if (provider == Provider::ClaudeCli || provider == Provider::CodexCli) return false;
+        if (provider == Provider::ClaudeCli) return claude_ready(kavro_ai::claude::status());
+        if (provider == Provider::CodexCli) return false;
         for (const auto& [which, key] : keys) {
             if (which == provider && !kavro_core::text::trim(key).empty()) return true;
         }
         return false;
     };
-    p.attempt = [](Provider provider, const std::string&, const TurnRequest&, kavro_ai::tools::ToolBridge&,
-                   const std::atomic<bool>&, Out&) {
+    p.attempt = [hosts = std::move(hosts)](Provider provider, const std::string& model, const TurnRequest& request,
+                                           kavro_ai::tools::ToolBridge& bridge, const kavro_ai::CancelFlag& stop,
+                                           Out& out) {
+        if (provider == Provider::GeminiKey || provider == Provider::AnthropicKey || provider == Provider::OpenaiKey) {
+            return key_attempt(provider, model, request, bridge, stop, out, hosts);
+        }
         return TurnEnd{TurnEnd::Failed{fmt::format("{} can't answer in this version of Kavro AI.", label(provider)),
                                        ErrorCode::NotSetup, std::nullopt}};
     };
@@ -87,7 +156,7 @@ Providers built_in() {
 }
 
 void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools::ToolBridge bridge,
-         const std::shared_ptr<Events>& events, const std::shared_ptr<std::atomic<bool>>& stop) {
+         const std::shared_ptr<Events>& events, const kavro_ai::CancelFlag& stop) {
     const auto ready = [&](Provider p) { return providers.ready && providers.ready(p, request.keys); };
     const auto finish = [&](TurnEnd end) {
         bridge.stop();
@@ -116,9 +185,9 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
     }
 
     const auto attempt = [&](Provider p, const std::string& m, Out& out) {
-        TurnEnd r = providers.attempt ? providers.attempt(p, m, request, bridge, *stop, out)
+        TurnEnd r = providers.attempt ? providers.attempt(p, m, request, bridge, stop, out)
                                       : TurnEnd{TurnEnd::Failed{std::string(NOT_SET_UP), ErrorCode::NotSetup, {}}};
-        if (stop->load() && !std::holds_alternative<TurnEnd::Done>(r.how)) r = TurnEnd{TurnEnd::Stopped{"owner"}};
+        if (stop->raised() && !std::holds_alternative<TurnEnd::Done>(r.how)) r = TurnEnd{TurnEnd::Stopped{"owner"}};
         return r;
     };
 
@@ -129,7 +198,7 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
 
     const auto* f = std::get_if<TurnEnd::Failed>(&result.how);
     const bool retry = f != nullptr && (f->code == ErrorCode::Limit || f->code == ErrorCode::Failed) &&
-                       !streamed->load(std::memory_order_acquire) && !bridge.used() && !stop->load();
+                       !streamed->load(std::memory_order_acquire) && !bridge.used() && !stop->raised();
     if (retry) {
         std::optional<Provider> next;
         for (const auto p : PROVIDERS) {
@@ -138,7 +207,7 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
                 break;
             }
         }
-        if (next && stop->load()) {
+        if (next && stop->raised()) {
             result = TurnEnd{TurnEnd::Stopped{"owner"}};
         } else if (next) {
             const std::string next_model(fallback_model(*next));
@@ -161,7 +230,7 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
 Turn start(TurnRequest request, Providers providers) {
     auto [bridge, calls] = kavro_ai::tools::ToolBridge::make();
     auto events = std::make_shared<Events>();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto stop = kavro_ai::make_cancel();
     std::thread([request = std::move(request), providers = std::move(providers), bridge = std::move(bridge), events,
                  stop]() mutable {
         run(request, providers, std::move(bridge), events, stop);

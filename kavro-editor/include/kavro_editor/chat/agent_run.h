@@ -15,6 +15,10 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_ai/cancel.h"
+#include "kavro_ai/claude.h"
+#include "kavro_ai/codex.h"
+#include "kavro_ai/key_ais.h"
 #include "kavro_ai/tools/bridge.h"
 #include "kavro_core/work/channel.h"
 
@@ -74,7 +78,7 @@ using Events = kavro_core::work::Channel<RunEvent>;
 struct Turn {
     std::shared_ptr<Events> events;
     kavro_ai::tools::CallQueue calls;
-    std::shared_ptr<std::atomic<bool>> stop;
+    kavro_ai::CancelFlag stop;
 };
 
 /// What one turn is asked.
@@ -88,12 +92,15 @@ struct TurnRequest {
     Provider provider = Provider::ClaudeCli;
 };
 
-/// Where one attempt's answer text goes: marks the turn as having streamed, then sends the text on.
-class Out {
+/// Where one attempt's answer goes, whichever driver gives it: each piece of text marks the turn as having streamed
+/// and is sent on; limits and the drivers' other reports are not the chat's.
+class Out final : public kavro_ai::key_ais::Sink, public kavro_ai::claude::Sink, public kavro_ai::codex::Sink {
   public:
     Out(std::shared_ptr<Events> events, std::shared_ptr<std::atomic<bool>> streamed)
         : events_(std::move(events)), streamed_(std::move(streamed)) {}
-    void text(std::string_view piece);
+    void text(std::string_view piece) override;
+    void limits(const kavro_ai::claude::ClaudeLimits&) override {}
+    void limits(const kavro_ai::codex::ChatgptLimits&) override {}
 
   private:
     std::shared_ptr<Events> events_;
@@ -105,13 +112,16 @@ class Out {
 struct Providers {
     std::function<bool(Provider, const std::vector<std::pair<Provider, std::string>>& keys)> ready;
     std::function<TurnEnd(Provider, const std::string& model, const TurnRequest&, kavro_ai::tools::ToolBridge&,
-                          const std::atomic<bool>& stop, Out&)>
+                          const kavro_ai::CancelFlag& stop, Out&)>
         attempt;
 };
 
-/// The providers this build reaches: a key provider is ready with a non-blank key, but no provider can answer
-/// until its driver is in the build, and an attempt says so as a set-up failure.
-[[nodiscard]] Providers built_in();
+/// The providers as the drivers reach them: the key providers at `hosts`, the Claude Code CLI when it is installed,
+/// signed in and new enough. The ChatGPT (Codex CLI) driver is not in this build: it is never ready.
+[[nodiscard]] Providers built_in(kavro_ai::key_ais::Hosts hosts = {});
+
+/// Whether the installed Claude Code CLI can answer: found, signed in, version 2.1.290 or newer.
+[[nodiscard]] bool claude_ready(const kavro_ai::claude::ClaudeStatus& status);
 
 /// A failure with code `Failed` whose message is redacted and cut to 500 characters.
 [[nodiscard]] TurnEnd failed(std::string_view message);
@@ -121,7 +131,7 @@ struct Providers {
 
 /// The turn thread's work, on the calling thread: choice, attempts and the one `End`.
 void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools::ToolBridge bridge,
-         const std::shared_ptr<Events>& events, const std::shared_ptr<std::atomic<bool>>& stop);
+         const std::shared_ptr<Events>& events, const kavro_ai::CancelFlag& stop);
 
 /// A fresh request folder "kavro-ai-turn-{32 hex digits}" in the system's temporary folder.
 [[nodiscard]] std::optional<std::filesystem::path> tempfile_dir();
