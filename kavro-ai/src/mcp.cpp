@@ -20,13 +20,7 @@ const bj::value* member(const bj::value& v, std::string_view key) {
 }
 
 bj::value initialize_result(const bj::value& params) {
-    std::string_view version = DEFAULT_VERSION;
-    if (const auto* asked = member(params, "protocolVersion"); asked != nullptr && asked->is_string()) {
-        for (const auto v : VERSIONS) {
-            if (asked->get_string() == v) version = v;
-        }
-    }
-    return bj::object{{"protocolVersion", version},
+    return bj::object{{"protocolVersion", protocol_version(params)},
                       {"capabilities", bj::object{{"tools", bj::object{{"listChanged", false}}}}},
                       {"serverInfo", bj::object{{"name", "kavro"}, {"title", "Kavro AI"}, {"version", "1.0.0"}}}};
 }
@@ -45,6 +39,15 @@ bj::value call_result(const bj::value& params, ToolHost& host) {
 }
 
 }  // namespace
+
+std::string_view protocol_version(const bj::value& params) {
+    if (const auto* asked = member(params, "protocolVersion"); asked != nullptr && asked->is_string()) {
+        for (const auto v : VERSIONS) {
+            if (asked->get_string() == v) return v;
+        }
+    }
+    return DEFAULT_VERSION;
+}
 
 bj::value ok(const bj::value& id, bj::value result) {
     return bj::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};

@@ -21,6 +21,7 @@
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/flavor.h"
+#include "kavro_editor/mcp/bridge.h"
 #include "kavro_editor/os.h"
 #include "kavro_editor/single.h"
 #include "kavro_editor/ui.h"
@@ -373,6 +374,10 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         }
         std::fflush(stdout);
         return check.exit_code;
+    }
+    if (mode.kind == Mode::Kind::Mcp) {
+        // The stdio bridge to the running editor's MCP socket: no window, no single-instance lock.
+        return mcp::bridge::run(folders.data);
     }
     if (mode.kind != Mode::Kind::Window) {
         // The automation bridge, chat-tools relay and agent gate come with their own parts of the program.

@@ -268,7 +268,7 @@ TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
     const kavro_os::folders::TempFolder data_folder("kavro-missing-modes");
     const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
-    for (const char* option : {"--mcp", "--chat-tools"}) {
+    for (const char* option : {"--chat-tools"}) {
         SCOPED_TRACE(option);
         Program p(data, {option});
         ASSERT_GT(p.pid, 0) << p.failure;

@@ -27,6 +27,13 @@ fs::path app_data_base(const fs::path& home, const std::optional<std::string>& x
     return home / ".local" / "share";
 }
 
+fs::path runtime_base(const std::optional<std::string>& xdg_runtime_dir, const fs::path& fallback) {
+    if (xdg_runtime_dir && !xdg_runtime_dir->empty() && fs::path(*xdg_runtime_dir).is_absolute()) {
+        return fs::path(*xdg_runtime_dir);
+    }
+    return fallback;
+}
+
 fs::path documents(const fs::path& home) { return home / "Documents"; }
 
 void create_all(const fs::path& folder) {

@@ -28,6 +28,17 @@ TEST(AppDataBase, FollowsAbsoluteXdgDataHomeOnly) {
     EXPECT_EQ(folders::documents("/home/u"), fs::path("/home/u/Documents"));
 }
 
+TEST(RuntimeBase, FollowsAbsoluteXdgRuntimeDirOnly) {
+    const std::pair<std::optional<std::string>, fs::path> cases[] = {{std::nullopt, "/fallback"},
+                                                                     {"", "/fallback"},
+                                                                     {"run/user", "/fallback"},
+                                                                     {"/run/user/1000", "/run/user/1000"}};
+    for (const auto& [xdg, expected] : cases) {
+        SCOPED_TRACE(xdg.value_or("<unset>"));
+        EXPECT_EQ(folders::runtime_base(xdg, "/fallback"), expected);
+    }
+}
+
 TEST(Env, EmptyValueCountsAsSet) {
     ::setenv("KAVRO_OS_TEST_EMPTY", "", 1);
     ::unsetenv("KAVRO_OS_TEST_UNSET");

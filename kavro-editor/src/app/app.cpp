@@ -292,6 +292,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     prepare_look(ctx);
     const theme::Palette palette = theme::Palette::of(prefs_.night);
     take_results();
+    mcp_.frame(*this, ctx);
     updates_->tick(editor_busy(*this));
 
     // Menu bar choices made since the last frame, in the order chosen.

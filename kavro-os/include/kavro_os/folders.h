@@ -15,6 +15,11 @@ namespace kavro_os::folders {
 [[nodiscard]] std::filesystem::path app_data_base(const std::filesystem::path& home,
                                                   const std::optional<std::string>& xdg_data_home);
 
+/// The folder for the user's sockets and other run-time files: `xdg_runtime_dir` when it is an absolute path
+/// (the desktop makes it the user's own, mode 0700), else `fallback`.
+[[nodiscard]] std::filesystem::path runtime_base(const std::optional<std::string>& xdg_runtime_dir,
+                                                 const std::filesystem::path& fallback);
+
 /// The user's documents folder: home / "Documents".
 [[nodiscard]] std::filesystem::path documents(const std::filesystem::path& home);
 

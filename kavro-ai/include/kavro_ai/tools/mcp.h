@@ -15,6 +15,10 @@ namespace kavro_ai::tools {
 /// Blocks while `host` runs a tool.
 [[nodiscard]] std::optional<boost::json::value> mcp_handle(std::string_view line, ToolHost& host);
 
+/// The protocol version to answer an `initialize` with: the one its params ask for when this server speaks it,
+/// else "2025-06-18".
+[[nodiscard]] std::string_view protocol_version(const boost::json::value& params);
+
 /// {"jsonrpc":"2.0","id":…,"result":…}
 [[nodiscard]] boost::json::value ok(const boost::json::value& id, boost::json::value result);
 /// {"jsonrpc":"2.0","id":…,"error":{"code":…,"message":…}}

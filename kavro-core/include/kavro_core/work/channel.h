@@ -78,6 +78,12 @@ class Channel {
         ready_.notify_all();
     }
 
+    /// Whether the sender has closed the channel (queued values may still wait to be taken).
+    [[nodiscard]] bool closed() {
+        const std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
     /// The receiver takes nothing more: queued values are dropped and waiting senders released.
     void stop() {
         const std::lock_guard lock(mutex_);

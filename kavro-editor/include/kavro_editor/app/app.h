@@ -19,6 +19,7 @@
 #include "kavro_editor/app/home_lists.h"
 #include "kavro_editor/app/home_state.h"
 #include "kavro_editor/app/jobs.h"
+#include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/app/opening.h"
 #include "kavro_editor/app/pages.h"
 #include "kavro_editor/app/project_store.h"
@@ -271,6 +272,13 @@ class KavroApp : public AppParts {
     /// What `editor_services` hands out, made on first use.
     struct EditorHost;
     std::shared_ptr<EditorHost> editor_host_;
+
+  public:
+    /// The MCP server: outside AI applications' tool calls, run once a frame.
+    [[nodiscard]] mcp_tools::Server& mcp() { return mcp_; }
+
+  private:
+    mcp_tools::Server mcp_;
 };
 
 }  // namespace kavro_editor::app

@@ -1,0 +1,73 @@
+#pragma once
+// The UI thread's side of the MCP server: once a frame the application syncs the hub with the preferences, serves
+// the calls that wait for later frames, and runs the queued outside tool calls. Every tool that changes the project
+// runs as a command of the editor's one command table or as one session edit, so each is one undo step, exactly as
+// the same command given by key or menu.
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_editor/mcp/hub.h"
+#include "kavro_os/window.h"
+
+namespace kavro_editor::prefs {
+struct Prefs;
+}
+
+namespace kavro_editor::app {
+
+class KavroApp;
+
+namespace mcp_tools {
+
+/// The preferences of AI connections: "mcpOn" (switched off unless set), "mcpAllowed" and "mcpRefused" (the
+/// names of applications the person allowed or refused).
+struct Settings {
+    bool on = false;
+    std::vector<std::string> allowed;
+    std::vector<std::string> refused;
+};
+[[nodiscard]] Settings settings_of(const prefs::Prefs& prefs);
+/// Writes the settings into the preferences' kept keys (the caller saves them).
+void put_settings(prefs::Prefs& prefs, const Settings& settings);
+
+/// A call answered in a later frame: `poll` runs once a frame until it gives the reply; after `frames` frames
+/// without one the call is answered with `late`.
+struct Wait {
+    mcp::Call call;
+    std::function<std::optional<mcp::Reply>(KavroApp&, kavro_os::window::Context&)> poll;
+    int frames = 0;
+    std::string late;
+};
+
+/// The `get_state` report: page, window, settings sheet, and with a project open its id, name, length, playhead,
+/// playing, selection and the newest undo and redo labels.
+[[nodiscard]] boost::json::object state(const KavroApp& app, kavro_os::window::Context& ctx);
+/// The `get_timeline` report of the open project (none without one); `full` keeps every field of every clip.
+[[nodiscard]] std::optional<boost::json::object> timeline(const KavroApp& app, bool full);
+
+/// Runs one call on the UI thread: answers it at once, or hands it back as a `Wait`.
+[[nodiscard]] std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call);
+
+/// The hub and the calls waiting for later frames, owned by the application.
+class Server {
+  public:
+    /// Once a frame: syncs the hub (on, the permission lists, the waker), serves the waiting calls, and runs the
+    /// queued ones unless a modal box is open (they stay queued until it closes).
+    void frame(KavroApp& app, kavro_os::window::Context& ctx);
+    [[nodiscard]] mcp::Hub& hub() { return hub_; }
+    /// Whether calls wait (the application then asks for quick frames).
+    [[nodiscard]] bool busy() const { return !waits_.empty() || hub_.shared()->queued() > 0; }
+
+  private:
+    mcp::Hub hub_;
+    std::vector<Wait> waits_;
+};
+
+}  // namespace mcp_tools
+}  // namespace kavro_editor::app

@@ -1,0 +1,42 @@
+// Whatever an outside application writes on the MCP socket: the bytes read as lines with a small bound, each line
+// handled as a JSON-RPC message (AI connections off, so that nothing waits for a UI thread), and the application
+// names tidied.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/mcp/hub.h"
+#include "kavro_editor/mcp/protocol.h"
+#include "kavro_os/unix_socket.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static kavro_editor::mcp::Shared shared;  // off: tool calls are answered at once with the switched-off text
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    (void)kavro_editor::mcp::protocol::tidy_name(text);
+
+    const int fd = ::memfd_create("jsonrpc-line", MFD_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::lseek(fd, 0, SEEK_SET) == 0) {
+        kavro_os::unix_socket::LineReader lines(fd, 4096);
+        std::string line;
+        std::string app;
+        for (;;) {
+            const auto status = lines.next(line);
+            if (status == kavro_os::unix_socket::LineReader::Status::TooLong) {
+                continue;
+            }
+            if (status != kavro_os::unix_socket::LineReader::Status::Line) {
+                break;
+            }
+            (void)kavro_editor::mcp::protocol::handle(line, app, shared);
+        }
+    }
+    ::close(fd);
+    return 0;
+}

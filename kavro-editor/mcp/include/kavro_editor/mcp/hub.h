@@ -1,0 +1,219 @@
+#pragma once
+// The meeting point of the MCP server: outside AI applications reach the editor on connection threads, but tools
+// run only on the UI thread, inside its frame. The hub carries every outside tool call to the UI thread and its
+// answer back, keeps each application's permission and the list of connected applications, and switches the
+// server on and off as the preferences say.
+//
+// `Hub` belongs to the application and is touched only by the UI thread; `Shared` is what it shares, by reference
+// counting, with the accept thread and every connection thread. Each field of `Shared` has its own lock.
+
+#include <sys/types.h>
+
+#include <boost/json/array.hpp>
+#include <boost/json/value.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "kavro_core/work/channel.h"
+#include "kavro_os/unix_socket.h"
+
+namespace kavro_editor::mcp {
+
+/// An outside application's permission; the values are stored as 0, 1, 2.
+enum class Answer : std::uint8_t {
+    Allowed,  ///< it may call tools
+    Refused,  ///< the person said no
+    Asking,   ///< the question is open
+};
+
+/// The answer to one tool call: MCP content items, in order, and whether the call failed ("isError").
+struct Reply {
+    boost::json::array content;
+    bool error = false;
+
+    /// One text item.
+    [[nodiscard]] static Reply text(std::string_view text);
+    /// One text item of the value pretty-printed (two spaces, keys in their stored order).
+    [[nodiscard]] static Reply json(const boost::json::value& value);
+    /// The picture (PNG bytes, as base64) first, then its caption.
+    [[nodiscard]] static Reply image_png(std::string_view png, std::string_view caption);
+    /// The caption first, then the picture (JPEG bytes, as base64).
+    [[nodiscard]] static Reply image_jpeg(std::string_view jpeg, std::string_view caption);
+    /// This reply with the error flag set.
+    [[nodiscard]] Reply failed() &&;
+};
+
+/// The sentence of a call that the UI thread did not answer (in time, or at all).
+inline constexpr std::string_view NO_ANSWER = "Kavro didn't answer in time (is its window open?)";
+/// The sentence of a call refused because too many calls wait already.
+inline constexpr std::string_view TOO_MANY_CALLS = "Kavro has too many calls waiting; try again in a moment.";
+
+/// The answering end of one call. Answered at most once; dropped unanswered, it releases the waiting connection at
+/// once with `NO_ANSWER`.
+class Responder {
+  public:
+    explicit Responder(std::shared_ptr<kavro_core::work::Channel<Reply>> channel) : channel_(std::move(channel)) {}
+    Responder(Responder&&) noexcept = default;
+    Responder& operator=(Responder&& other) noexcept;
+    Responder(const Responder&) = delete;
+    Responder& operator=(const Responder&) = delete;
+    ~Responder() { release(); }
+
+    /// Hands the reply to the caller; later calls do nothing. False when the caller has given up.
+    bool send(Reply reply);
+    /// Whether the caller still waits for this reply.
+    [[nodiscard]] bool waiting() const { return channel_ != nullptr; }
+
+  private:
+    void release();
+    std::shared_ptr<kavro_core::work::Channel<Reply>> channel_;
+};
+
+/// One outside tool call waiting for the UI thread.
+struct Call {
+    std::string tool;
+    std::string app;           ///< the name under which the calling application was allowed
+    boost::json::value args;   ///< as the application sent them (an empty object when it sent none)
+    Responder reply;           ///< answered exactly once by the UI side
+    std::uint64_t number = 0;  ///< the call's place in arrival order
+};
+
+/// The state the hub shares with the server's threads. Every member function is safe from any thread unless it
+/// says otherwise.
+class Shared {
+  public:
+    /// At most this many calls wait for the UI thread at once; more are refused at once with `TOO_MANY_CALLS`.
+    static constexpr std::size_t MAX_QUEUED_CALLS = 256;
+    /// At most this many connections are served at once; more are closed as they arrive.
+    static constexpr std::size_t MAX_CONNECTIONS = 64;
+
+    /// Queues a call and blocks until the UI thread answers it or `limit` passes (then `NO_ANSWER`). `gone`, when
+    /// given, is asked now and then while the call still waits in the queue: once it says the caller has gone, the
+    /// call is taken out unrun and `NO_ANSWER` returned. Never called on the UI thread.
+    [[nodiscard]] Reply call(std::string_view app, std::string_view tool, boost::json::value args,
+                             std::chrono::milliseconds limit = std::chrono::seconds(180),
+                             const std::function<bool()>& gone = {});
+
+    /// The application's permission, asking the person when it is unknown (its entry becomes "asking" and the UI
+    /// is woken to show the question). Blocks at most `wait` while the question is open.
+    [[nodiscard]] Answer answer_for(const std::string& app, std::chrono::milliseconds wait);
+
+    /// Asks the UI thread for a new frame soon (no-op until the hub has a waker).
+    void repaint() const;
+    /// Shuts every socket connection down in both directions; each connection thread then ends on its own.
+    void close_all();
+    /// The names of the connected applications, sorted by bytes, each once; unnamed connections are left out.
+    [[nodiscard]] std::vector<std::string> connected() const;
+    /// How many connections are open, named or not.
+    [[nodiscard]] std::size_t connection_count() const;
+
+    // ---- The connection table, for the connection threads ----------------------------------------------------
+    /// Enters a new connection with a handle to shut it down by; none when `MAX_CONNECTIONS` are open already.
+    [[nodiscard]] std::optional<std::uint64_t> open_connection(std::optional<kavro_os::unix_socket::Stream> handle);
+    /// Names a connection (its application's tidied name).
+    void name_connection(std::uint64_t id, const std::string& name);
+    /// Removes a connection's entry (closing its handle) and wakes the UI thread.
+    void close_connection(std::uint64_t id);
+
+    // ---- For the UI thread (through `Hub`) --------------------------------------------------------------------
+    [[nodiscard]] std::vector<Call> take_calls();
+    /// How many calls wait in the queue.
+    [[nodiscard]] std::size_t queued() const;
+    void answer(const std::string& app, bool allowed);
+    [[nodiscard]] std::optional<std::string> asking() const;
+    /// Puts the preference lists in force: allowed, then refused (a name in both ends refused); entries in neither
+    /// list are forgotten unless their question is open.
+    void sync_permissions(const std::vector<std::string>& allowed, const std::vector<std::string>& refused);
+    void set_waker(std::function<void()> waker);
+    /// Ends the server for good: every queued call and every open question is released unanswered.
+    void shut();
+
+    /// AI connections switched on, as passed to the latest `Hub::sync`.
+    std::atomic<bool> on{false};
+    /// The user whose processes may connect: the owner of this process. A seam for tests, set before serving.
+    uid_t owner_uid = 0;
+
+    Shared();
+
+  private:
+    struct Connection {
+        std::string name;
+        std::optional<kavro_os::unix_socket::Stream> handle;
+    };
+
+    mutable std::mutex calls_mutex_;
+    std::deque<Call> calls_;
+    std::uint64_t next_call_ = 0;
+
+    mutable std::mutex permissions_mutex_;
+    std::condition_variable answered_;
+    std::map<std::string, Answer> permissions_;
+    std::atomic<bool> shut_{false};
+
+    mutable std::mutex connections_mutex_;
+    std::map<std::uint64_t, Connection> connections_;
+    std::atomic<std::uint64_t> next_connection_{0};
+
+    mutable std::mutex waker_mutex_;
+    std::function<void()> waker_;
+};
+
+/// The folder the server's socket lives in for `data_folder`: the user's runtime folder when the desktop gives
+/// one, else the data folder itself.
+[[nodiscard]] std::filesystem::path socket_path(const std::filesystem::path& data_folder);
+
+/// The MCP hub owned by the application; UI thread only.
+class Hub {
+  public:
+    /// No socket, a fresh `Shared`; starts no thread and touches no file.
+    Hub();
+    /// Stops the server as `sync` does when switched off.
+    ~Hub();
+    Hub(const Hub&) = delete;
+    Hub& operator=(const Hub&) = delete;
+
+    /// Once per frame: takes the waker, puts the permission lists in force and switches the server on (binds the
+    /// socket for `data_folder`, starts the accept thread) or off (stops it, shuts every connection, removes the
+    /// socket file). A failed bind is logged through `log` and tried again at the next `sync`.
+    void sync(const std::function<void()>& waker, const std::filesystem::path& data_folder, bool on,
+              const std::vector<std::string>& allowed, const std::vector<std::string>& refused);
+
+    /// Every queued call in arrival order.
+    [[nodiscard]] std::vector<Call> take_calls() { return shared_->take_calls(); }
+    /// Records the person's answer for an application and wakes every thread waiting for it.
+    void answer(const std::string& app, bool allowed) { shared_->answer(app, allowed); }
+    /// The first application (in byte order) whose question is open.
+    [[nodiscard]] std::optional<std::string> asking() const { return shared_->asking(); }
+
+    [[nodiscard]] const std::shared_ptr<Shared>& shared() const { return shared_; }
+    /// The socket the server listens at; none while it is off.
+    [[nodiscard]] const std::optional<std::filesystem::path>& listening() const { return socket_; }
+
+    /// Where the hub writes its log lines ("mcp: AI connections on" …); the application's log by default.
+    std::function<void(std::string_view)> log;
+
+  private:
+    void stop();
+
+    std::shared_ptr<Shared> shared_;
+    std::optional<std::filesystem::path> socket_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::thread accept_;
+};
+
+}  // namespace kavro_editor::mcp

@@ -1,0 +1,35 @@
+#pragma once
+// The table of the tools an outside AI application may call: each tool's name, title, description, input schema
+// and annotations as "tools/list" reports them, the interface tools first and the direct editing tools after
+// them, and the lookup that tells whether a tool exists. Built afresh from constants on every call; safe on any
+// thread.
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <initializer_list>
+#include <string_view>
+
+namespace kavro_editor::mcp::tools {
+
+/// One tool entry: {"name", "title", "description", "inputSchema": {"type": "object", "properties",
+/// "required"}, "annotations": {"title", "readOnlyHint", "destructiveHint": false, "openWorldHint": false}}.
+[[nodiscard]] boost::json::value tool(std::string_view name, std::string_view title, std::string_view description,
+                                      boost::json::object properties, std::initializer_list<std::string_view> required,
+                                      bool read_only);
+
+/// Every tool: the interface tools in their order, then the direct editing tools.
+[[nodiscard]] boost::json::array list();
+
+/// Whether a tool of exactly this name (case and blanks count) is in `list`.
+[[nodiscard]] bool exists(std::string_view name);
+
+}  // namespace kavro_editor::mcp::tools
+
+namespace kavro_editor::mcp::direct {
+
+/// The direct editing tools, which change the open project in one call and one undo step each.
+[[nodiscard]] boost::json::array list();
+
+}  // namespace kavro_editor::mcp::direct

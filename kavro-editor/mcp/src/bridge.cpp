@@ -1,0 +1,162 @@
+#include "kavro_editor/mcp/bridge.h"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/mcp/hub.h"
+#include "kavro_editor/mcp/protocol.h"
+#include "kavro_os/lock.h"
+#include "kavro_os/process.h"
+#include "kavro_os/unix_socket.h"
+
+namespace kavro_editor::mcp::bridge {
+
+namespace us = kavro_os::unix_socket;
+
+namespace {
+
+bool write_fd(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Copies bytes from one descriptor to another until the end, a read error or a write that fails. The bridge
+// adds and checks nothing: whatever the application and the editor write passes unchanged, in bounded memory.
+bool pump(int from, const std::function<bool(std::string_view)>& to) {
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(from, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0;
+        }
+        if (!to(std::string_view(buf, static_cast<std::size_t>(n)))) {
+            return false;
+        }
+    }
+}
+
+void start_this_program() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        (void)kavro_os::process::spawn_detached({exe.string()});
+    }
+}
+
+std::optional<us::Stream> wait_for_editor(const std::filesystem::path& socket, const Options& options) {
+    const auto deadline = std::chrono::steady_clock::now() + options.wait;
+    for (;;) {
+        if (auto stream = us::connect(socket)) {
+            return std::move(*stream);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(options.retry);
+    }
+}
+
+int relay(us::Stream stream, const Options& options) {
+    auto reading = stream.duplicate();
+    if (!reading) {
+        return 1;
+    }
+    std::thread reader;
+    try {
+        reader = std::thread([&options, in = std::move(*reading)] {
+            (void)pump(in.fd(), [&](std::string_view bytes) { return write_fd(options.out_fd, bytes); });
+        });
+    } catch (const std::system_error&) {
+        return 1;
+    }
+    (void)pump(options.in_fd, [&](std::string_view bytes) { return stream.write_all(bytes).has_value(); });
+    // The editor sees the end of the requests and still answers the last ones; the reader ends when it closes.
+    stream.shutdown_write();
+    reader.join();
+    return 0;
+}
+
+int refuse_all(const Options& options) {
+    (void)write_fd(options.err_fd, fmt::format("kavro --mcp: {}\n", NOT_ANSWERING));
+    us::LineReader lines(options.in_fd, protocol::MAX_LINE_BYTES);
+    std::string line;
+    for (;;) {
+        const auto status = lines.next(line);
+        if (status == us::LineReader::Status::TooLong) {
+            continue;
+        }
+        if (status != us::LineReader::Status::Line) {
+            return 1;
+        }
+        const auto message = kavro_core::json::parse(line);
+        if (!message || !message->is_object()) {
+            continue;
+        }
+        const auto* id = message->get_object().if_contains("id");
+        if (id == nullptr || id->is_null()) {
+            continue;
+        }
+        const auto answer = kavro_core::json::to_text(protocol::err(*id, -32000, NOT_ANSWERING)) + "\n";
+        if (!write_fd(options.out_fd, answer)) {
+            return 1;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<int> start_lock(const std::filesystem::path& data_folder) {
+    const int fd = kavro_os::lock::take_waiting(data_folder, "mcp-start.lock");
+    return fd < 0 ? std::nullopt : std::optional<int>(fd);
+}
+
+int run(const std::filesystem::path& data_folder, const Options& options) {
+    const auto socket = socket_path(data_folder);
+    if (auto stream = us::connect(socket)) {
+        return relay(std::move(*stream), options);
+    }
+    const auto lock = start_lock(data_folder);
+    const auto release = [&] {
+        if (lock) {
+            kavro_os::lock::release(*lock);
+        }
+    };
+    if (auto stream = us::connect(socket)) {
+        release();
+        return relay(std::move(*stream), options);
+    }
+    if (options.start_editor) {
+        options.start_editor();
+    } else {
+        start_this_program();
+    }
+    if (auto stream = wait_for_editor(socket, options)) {
+        release();
+        return relay(std::move(*stream), options);
+    }
+    // A bridge that gave up keeps the lock until its input ends, so that a bridge started after it waits.
+    const int code = refuse_all(options);
+    release();
+    return code;
+}
+
+}  // namespace kavro_editor::mcp::bridge

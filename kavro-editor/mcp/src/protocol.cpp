@@ -1,0 +1,210 @@
+#include "kavro_editor/mcp/protocol.h"
+
+#include <poll.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "kavro_core/json.h"
+#include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
+#include "kavro_editor/mcp/tools.h"
+
+namespace kavro_editor::mcp::protocol {
+
+namespace bj = boost::json;
+using kavro_os::unix_socket::LineReader;
+using kavro_os::unix_socket::Stream;
+
+namespace {
+
+constexpr std::string_view INSTRUCTIONS =
+    "Kavro is a video editor running on this computer; these tools work on the open window. Start with get_state. "
+    "get_timeline gives the whole timeline of the open project. Act with the editor's own actions (list_actions, "
+    "run_action; set_playhead and select first), or with the direct tools: add_text. Every edit is one undo step "
+    "(undo, redo). screenshot shows the window; export makes the video file.";
+
+constexpr auto PERMISSION_WAIT = std::chrono::seconds(120);
+
+const bj::value* member(const bj::value& v, std::string_view key) {
+    return v.is_object() ? v.get_object().if_contains(key) : nullptr;
+}
+
+const bj::value* at_path(const bj::value& v, std::string_view a, std::string_view b) {
+    const auto* first = member(v, a);
+    return first != nullptr ? member(*first, b) : nullptr;
+}
+
+bj::value initialize(const bj::value& params, std::string& app, Shared& shared) {
+    const bj::value* raw = at_path(params, "clientInfo", "title");
+    if (raw == nullptr) {
+        raw = at_path(params, "clientInfo", "name");
+    }
+    app = tidy_name(raw != nullptr && raw->is_string() ? std::string_view(raw->get_string()) : DEFAULT_APP);
+    shared.repaint();
+    return bj::object{{"protocolVersion", kavro_ai::tools::protocol_version(params)},
+                      {"capabilities", bj::object{{"tools", bj::object{{"listChanged", false}}}}},
+                      {"serverInfo", bj::object{{"name", "kavro"}, {"title", "Kavro"}, {"version", "1.0.0"}}},
+                      {"instructions", INSTRUCTIONS}};
+}
+
+std::optional<Reply> refusal(Shared& shared, const std::string& caller) {
+    if (!shared.on.load()) {
+        return Reply::text(OFF).failed();
+    }
+    switch (shared.answer_for(caller, PERMISSION_WAIT)) {
+        case Answer::Allowed:
+            return std::nullopt;
+        case Answer::Refused:
+            return Reply::text(fmt::format("The person using Kavro didn't allow {} to edit their videos.", caller))
+                .failed();
+        case Answer::Asking:
+            break;
+    }
+    return Reply::text(
+               fmt::format("Kavro is asking whether {} may edit; no answer yet. Try again in a moment.", caller))
+        .failed();
+}
+
+bj::value call_tool(const bj::value& id, const bj::value& params, const std::string& app, Shared& shared,
+                    const std::function<bool()>& gone) {
+    const auto* n = member(params, "name");
+    const std::string name = n != nullptr && n->is_string() ? std::string(n->get_string()) : "";
+    if (!tools::exists(name)) {
+        return err(id, -32602, fmt::format("Unknown tool: {}", name));
+    }
+    const auto* a = member(params, "arguments");
+    bj::value args = a != nullptr ? *a : bj::value(bj::object{});
+    const std::string caller = app.empty() ? std::string(DEFAULT_APP) : app;
+    Reply reply = [&] {
+        if (auto refused = refusal(shared, caller)) {
+            return std::move(*refused);
+        }
+        return shared.call(caller, name, std::move(args), std::chrono::seconds(180), gone);
+    }();
+    return ok(id, bj::object{{"content", std::move(reply.content)}, {"isError", reply.error}});
+}
+
+bool blank(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+// Whether the peer has closed its end entirely (not only its writing half, after which it still reads answers).
+bool hung_up(int fd) {
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+std::optional<bj::value> handle(std::string_view line, std::string& app, Shared& shared,
+                                const std::function<bool()>& gone) {
+    auto parsed = kavro_core::json::parse(line);
+    if (!parsed) {
+        return err(nullptr, -32700, "Parse error");
+    }
+    const bj::value& message = *parsed;
+    const auto* id_member = member(message, "id");
+    if (id_member == nullptr || id_member->is_null()) {
+        return std::nullopt;
+    }
+    const bj::value id = *id_member;
+    const auto* p = member(message, "params");
+    const bj::value params = p != nullptr ? *p : bj::value(nullptr);
+    const auto* m = member(message, "method");
+    const std::string_view method = m != nullptr && m->is_string() ? std::string_view(m->get_string()) : "";
+    if (method == "ping") {
+        return ok(id, bj::object{});
+    }
+    if (method == "initialize") {
+        return ok(id, initialize(params, app, shared));
+    }
+    if (method == "tools/list") {
+        return ok(id, bj::object{{"tools", tools::list()}});
+    }
+    if (method == "tools/call") {
+        return call_tool(id, params, app, shared, gone);
+    }
+    return err(id, -32601, fmt::format("Method not found: {}", method));
+}
+
+void serve(Stream stream, std::shared_ptr<Shared> shared) {
+    auto handle_copy = stream.duplicate();
+    const auto number =
+        shared->open_connection(handle_copy ? std::optional<Stream>(std::move(*handle_copy)) : std::optional<Stream>());
+    if (!number) {
+        return;  // too many connections: this one closes at once
+    }
+    const int fd = stream.fd();
+    const auto gone = [fd] { return hung_up(fd); };
+    std::string app;
+    LineReader reader(fd, MAX_LINE_BYTES);
+    std::string line;
+    for (;;) {
+        const auto status = reader.next(line);
+        std::optional<bj::value> response;
+        if (status == LineReader::Status::TooLong) {
+            response = err(nullptr, -32700, "Parse error");
+        } else if (status != LineReader::Status::Line) {
+            break;
+        } else if (blank(line)) {
+            continue;
+        } else if (kavro_core::utf8::lossy(line) != line) {
+            break;  // not UTF-8: the connection ends quietly
+        } else {
+            response = handle(line, app, *shared, gone);
+            if (!app.empty()) {
+                shared->name_connection(*number, app);
+            }
+        }
+        if (response && !stream.write_line(kavro_core::json::to_text(*response))) {
+            break;
+        }
+    }
+    shared->close_connection(*number);
+}
+
+std::string tidy_name(std::string_view raw) {
+    const std::string_view name = kavro_core::text::trim(raw);
+    std::string lower(name.substr(0, 5));
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    if (lower == "codex") {
+        return "ChatGPT (Codex)";
+    }
+    bool reads_as_name = false;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto d = kavro_core::utf8::decode(name, at);
+        reads_as_name = reads_as_name || d.c == U' ' || u_isupper(static_cast<UChar32>(d.c));
+        at = d.next;
+    }
+    const auto first_40 = [](std::string_view text) { return std::string(kavro_core::utf8::first(text, 40)); };
+    if (reads_as_name) {
+        return first_40(kavro_core::utf8::lossy(name));
+    }
+    std::string words;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("-_", start);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        const std::string_view piece = name.substr(start, end - start);
+        if (!piece.empty()) {
+            if (!words.empty()) {
+                words += ' ';
+            }
+            const auto d = kavro_core::utf8::decode(piece, 0);
+            icu::UnicodeString(static_cast<UChar32>(d.c)).toUpper().toUTF8String(words);
+            words += kavro_core::utf8::lossy(piece.substr(d.next));
+        }
+        start = end + 1;
+    }
+    return first_40(words);
+}
+
+}  // namespace kavro_editor::mcp::protocol

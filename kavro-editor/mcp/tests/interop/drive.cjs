@@ -1,0 +1,91 @@
+// An outside MCP client, the official TypeScript SDK, driving a running editor through `kavro --mcp`.
+// Usage: node drive.cjs <kavro executable> <media file> <export folder>
+// The editor's data folder and runtime folder come from the environment (KAVRO_USER_DATA, XDG_RUNTIME_DIR).
+// Prints one JSON line per step on standard output and "ALL DONE" at the end; exits 1 on the first failure.
+const { Client } = require("@modelcontextprotocol/sdk/client/index.js");
+const { StdioClientTransport } = require("@modelcontextprotocol/sdk/client/stdio.js");
+
+const [exe, media, exportFolder] = process.argv.slice(2);
+
+function fail(message) {
+  console.log(JSON.stringify({ failed: message }));
+  process.exit(1);
+}
+
+function textOf(result) {
+  const item = (result.content || []).find((c) => c.type === "text");
+  return item ? item.text : "";
+}
+
+async function call(client, name, args) {
+  const result = await client.callTool({ name, arguments: args || {} }, undefined, { timeout: 600000 });
+  if (result.isError) fail(`${name}: ${textOf(result)}`);
+  return result;
+}
+
+async function state(client) {
+  return JSON.parse(textOf(await call(client, "get_state")));
+}
+
+async function main() {
+  const transport = new StdioClientTransport({ command: exe, args: ["--mcp"], env: process.env, stderr: "inherit" });
+  const client = new Client({ name: "kavro-interop-test", version: "1.0.0" });
+  await client.connect(transport);
+  const info = client.getServerVersion();
+  console.log(JSON.stringify({ server: info }));
+
+  const { tools } = await client.listTools();
+  const names = tools.map((t) => t.name);
+  console.log(JSON.stringify({ tools: names }));
+  for (const needed of ["get_state", "run_action", "add_text", "screenshot", "export", "undo"]) {
+    if (!names.includes(needed)) fail(`tools/list lacks ${needed}`);
+  }
+
+  const first = await state(client);
+  console.log(JSON.stringify({ state: first }));
+  if (first.page !== "home") fail(`the editor should start at home, is at ${first.page}`);
+
+  await call(client, "new_project", { shape: "16:9" });
+  await call(client, "import_files", { paths: [media] });
+  const before = await state(client);
+  const undoBefore = before.undo;
+  console.log(JSON.stringify({ opened: before }));
+
+  await call(client, "set_playhead", { seconds: before.duration / 2 });
+  await call(client, "run_action", { id: "split" });
+  const split = await state(client);
+  console.log(JSON.stringify({ split: split.undo }));
+  if (split.undo === undoBefore) fail("the split made no undo step");
+
+  const added = JSON.parse(textOf(await call(client, "add_text", { text: "Hello from outside", at: 0.5 })));
+  const titled = await state(client);
+  console.log(JSON.stringify({ title: added, undo: titled.undo }));
+  if (titled.undo === split.undo) fail("the title made no undo step");
+
+  const shot = await call(client, "screenshot", {});
+  const image = shot.content.find((c) => c.type === "image");
+  if (!image || image.mimeType !== "image/png" || image.data.length < 100) fail("no screenshot");
+  console.log(JSON.stringify({ screenshot: image.data.length, caption: textOf(shot) }));
+
+  const exported = JSON.parse(
+    textOf(await call(client, "export", { start: true, wait: true, resolution: "720p", folder: exportFolder, name: "interop" })),
+  );
+  console.log(JSON.stringify({ exported }));
+  if (!exported.files || exported.files.length !== 1 || !require("fs").existsSync(exported.files[0])) {
+    fail(`the export made no file: ${JSON.stringify(exported)}`);
+  }
+
+  // Each edit is one undo step: one undo takes the title away, the next the split.
+  await call(client, "undo");
+  const undone = await state(client);
+  console.log(JSON.stringify({ after_undo: undone.undo }));
+  if (undone.undo !== split.undo) fail(`one undo should leave the split's step, left ${undone.undo}`);
+  await call(client, "undo");
+  const undone2 = await state(client);
+  if (undone2.undo !== undoBefore) fail(`a second undo should leave the import's step, left ${undone2.undo}`);
+
+  await client.close();
+  console.log("ALL DONE");
+}
+
+main().catch((e) => fail(String(e && e.stack ? e.stack : e)));

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kavro_editor/mcp/bridge.h"
+#include "kavro_editor/mcp/protocol.h"
+#include "mcp_fixture.h"
+
+namespace protocol = kavro_editor::mcp::protocol;
+namespace bj = boost::json;
+using kavro_editor::mcp::Answer;
+using kavro_editor::mcp::NO_ANSWER;
+using kavro_editor::mcp::Shared;
+using mcp_test::Call;
+using mcp_test::call_line;
+using mcp_test::Client;
+using mcp_test::eventually;
+using mcp_test::INIT;
+using mcp_test::Reply;
+using mcp_test::Served;
+
+namespace {
+
+std::string text_of(const bj::value& response) {
+    return std::string(response.at("result").at("content").at(0).at("text").as_string());
+}
+
+bool is_error(const bj::value& response) { return response.at("result").at("isError").as_bool(); }
+
+Reply echo(const Call& c) {
+    return Reply::text(fmt::format("{} by {}: {}", c.tool, c.app, kavro_core::json::to_text(c.args)));
+}
+
+}  // namespace
+
+TEST(McpServer, CallsTravelToTheUiThreadAndBack) {
+    Served served;
+    struct stat st {};
+    ASSERT_EQ(::stat(served.socket().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    served.answer_with(echo);
+
+    Client a(served.socket());
+    EXPECT_EQ(a.request(INIT).at("result").at("serverInfo").at("name"), bj::value("kavro"));
+    const auto answer = a.request(call_line(2, "set_playhead", R"({"seconds":2.5})"));
+    EXPECT_EQ(answer.at("id"), bj::value(2));
+    EXPECT_FALSE(is_error(answer));
+    EXPECT_EQ(text_of(answer), R"(set_playhead by Test Client: {"seconds":2.5})");
+
+    Client unnamed(served.socket());
+    unnamed.send(call_line(3, "get_state"));
+    ASSERT_TRUE(eventually([&] { return served.hub.asking() == std::optional<std::string>("An AI app"); }))
+        << "a connection that never introduced itself calls as \"An AI app\", which is asked about";
+    EXPECT_EQ(served.hub.shared()->connected(), (std::vector<std::string>{"Test Client"}))
+        << "a connection that has not introduced itself is not listed";
+    served.hub.answer("An AI app", false);
+    EXPECT_TRUE(is_error(unnamed.receive()));
+}
+
+TEST(McpServer, AsksOnceAndHonoursTheAnswer) {
+    Served served(std::vector<std::string>{});
+    served.answer_with(echo);
+    Client client(served.socket());
+    (void)client.request(INIT);
+    std::thread answerer([&] {
+        ASSERT_TRUE(eventually([&] { return served.hub.asking().has_value(); }));
+        EXPECT_EQ(*served.hub.asking(), "Test Client");
+        served.hub.answer("Test Client", false);
+    });
+    const auto refused = client.request(call_line(2, "get_state"));
+    answerer.join();
+    EXPECT_TRUE(is_error(refused));
+    EXPECT_EQ(text_of(refused), "The person using Kavro didn't allow Test Client to edit their videos.");
+
+    served.hub.answer("Test Client", true);
+    EXPECT_FALSE(is_error(client.request(call_line(3, "get_state"))));
+
+    // The preference lists win at the next sync: a name in both lists is refused.
+    served.hub.sync([] {}, served.data(), true, {"Test Client"}, {"Test Client"});
+    EXPECT_EQ(served.hub.shared()->answer_for("Test Client", std::chrono::milliseconds(0)), Answer::Refused);
+}
+
+TEST(McpServer, TwoCallsInOneFrameComeInArrivalOrderAndADroppedCallAnswersAtOnce) {
+    Served served;
+    Client a(served.socket());
+    Client b(served.socket());
+    (void)a.request(INIT);
+    (void)b.request(INIT);
+    a.send(call_line(1, "undo"));
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->queued() == 1; }));
+    b.send(call_line(1, "redo"));
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->queued() == 2; }));
+    auto calls = served.hub.take_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].tool, "undo");
+    EXPECT_EQ(calls[1].tool, "redo");
+    EXPECT_TRUE(served.hub.take_calls().empty());
+    calls[0].reply.send(Reply::text("undone"));
+    calls.clear();  // the second is dropped unanswered
+    EXPECT_EQ(text_of(a.receive()), "undone");
+    const auto dropped = b.receive();
+    EXPECT_TRUE(is_error(dropped));
+    EXPECT_EQ(text_of(dropped), NO_ANSWER);
+}
+
+TEST(McpServer, RefusesAProcessOfAnotherUser) {
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    served.hub.shared()->owner_uid = ::geteuid() + 1;  // as if this test ran as someone else
+    served.sync(true);
+    Client stranger(served.socket());
+    const auto refused = stranger.receive();
+    EXPECT_EQ(refused.at("error").at("code"), bj::value(-32000));
+    EXPECT_EQ(refused.at("error").at("message"), bj::value(protocol::OTHER_USER));
+    EXPECT_TRUE(stranger.receive().is_null()) << "and the connection is closed";
+    EXPECT_EQ(served.hub.shared()->connection_count(), 0u);
+}
+
+TEST(McpServer, BadInputGetsOneErrorAndTheConnectionGoesOn) {
+    Served served;
+    served.answer_with(echo);
+    Client client(served.socket());
+    std::thread writer([&] {
+        const std::string chunk(1 << 20, '[');
+        for (int i = 0; i < 100; ++i) {
+            if (!client.stream().write_all(chunk)) {
+                return;
+            }
+        }
+        client.send("");
+        client.send("   ");
+        client.send(R"({"jsonrpc":"2.0","id":9,"method":"ping"})"
+                    "\r");
+    });
+    const auto too_long = client.receive();
+    EXPECT_EQ(too_long.at("error").at("code"), bj::value(-32700));
+    EXPECT_EQ(client.receive().at("id"), bj::value(9)) << "blank lines skipped, CR LF read as LF";
+    writer.join();
+
+    // A line that is not UTF-8 ends the connection quietly.
+    client.send("{\"id\":1,\"method\":\"ping\",\"x\":\"\xff\"}");
+    EXPECT_TRUE(client.receive().is_null());
+}
+
+TEST(McpServer, AFloodOfCallsStaysBounded) {
+    Served served;
+    auto& shared = *served.hub.shared();
+    // Far more callers than the queue holds, with the UI thread busy elsewhere: the queue fills to its bound and
+    // every other caller is refused at once.
+    constexpr std::size_t CALLERS = Shared::MAX_QUEUED_CALLS + 40;
+    std::atomic<std::size_t> refused{0};
+    std::vector<std::jthread> callers;
+    for (std::size_t i = 0; i < CALLERS; ++i) {
+        callers.emplace_back([&] {
+            const auto r = shared.call("Test Client", "get_state", bj::object{});
+            if (r.content.at(0).at("text") == bj::value(kavro_editor::mcp::TOO_MANY_CALLS)) {
+                ++refused;
+            }
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return shared.queued() + refused.load() == CALLERS; }));
+    EXPECT_EQ(shared.queued(), Shared::MAX_QUEUED_CALLS);
+    EXPECT_EQ(refused.load(), CALLERS - Shared::MAX_QUEUED_CALLS);
+    for (auto& c : served.hub.take_calls()) {
+        c.reply.send(Reply::text("ok"));
+    }
+    callers.clear();
+
+    // Ten thousand calls down one connection, each answered in turn.
+    served.answer_with([](const Call&) { return Reply::text("ok"); });
+    Client client(served.socket());
+    (void)client.request(INIT);
+    std::thread writer([&] {
+        for (int i = 0; i < 10000; ++i) {
+            client.send(call_line(i, "get_state"));
+        }
+    });
+    int answered = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const auto r = client.receive();
+        if (r.is_null()) {
+            break;
+        }
+        answered += r.at("id") == bj::value(i) && !is_error(r) ? 1 : 0;
+    }
+    writer.join();
+    EXPECT_EQ(answered, 10000);
+}
+
+TEST(McpServer, ACallerThatHangsUpTakesItsCallBackUnrun) {
+    Served served;
+    {
+        Client client(served.socket());
+        (void)client.request(INIT);
+        client.send(call_line(2, "run_action", R"({"id":"split"})"));
+        ASSERT_TRUE(eventually([&] { return served.hub.shared()->queued() == 1; }));
+    }
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->connection_count() == 0; }));
+    EXPECT_TRUE(served.hub.take_calls().empty()) << "the UI thread never sees the call of a client that has gone";
+}
+
+TEST(McpServer, SwitchingOffClosesConnectionsAndRemovesTheSocket) {
+    Served served;
+    const auto socket = served.socket();
+    Client client(served.socket());
+    (void)client.request(INIT);
+    served.sync(false);
+    EXPECT_FALSE(served.hub.listening());
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_TRUE(client.receive().is_null());
+    served.sync(true);
+    ASSERT_TRUE(served.hub.listening());
+    Client again(served.socket());
+    EXPECT_EQ(again.request(R"({"jsonrpc":"2.0","id":1,"method":"ping"})").at("id"), bj::value(1));
+}
+
+TEST(McpBridge, CopiesLinesBothWaysUnchanged) {
+    Served served;
+    served.answer_with(echo);
+    int in[2];
+    int out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    kavro_editor::mcp::bridge::Options options;
+    options.in_fd = in[0];
+    options.out_fd = out[1];
+    options.start_editor = [] { ADD_FAILURE() << "the editor runs already"; };
+    int code = -1;
+    std::thread bridge([&] { code = kavro_editor::mcp::bridge::run(served.data(), options); });
+    const std::string requests = INIT + "\n" + call_line(2, "undo") + "\n";
+    ASSERT_EQ(::write(in[1], requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
+    ::close(in[1]);  // standard input ends while the editor still answers
+    bridge.join();
+    ::close(out[1]);
+    ::close(in[0]);
+    kavro_os::unix_socket::LineReader lines(out[0], 1 << 20);
+    std::string line;
+    ASSERT_EQ(lines.next(line), kavro_os::unix_socket::LineReader::Status::Line);
+    EXPECT_NE(line.find("\"serverInfo\""), std::string::npos);
+    ASSERT_EQ(lines.next(line), kavro_os::unix_socket::LineReader::Status::Line);
+    EXPECT_NE(line.find("undo by Test Client"), std::string::npos);
+    EXPECT_EQ(lines.next(line), kavro_os::unix_socket::LineReader::Status::End);
+    ::close(out[0]);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(std::filesystem::exists(served.data() / "mcp-start.lock")) << "no lock is touched";
+}
+
+TEST(McpBridge, AnswersEveryRequestWhenTheEditorCannotBeReached) {
+    const kavro_os::folders::TempFolder runtime("kavro-mcp-run");
+    const kavro_os::folders::TempFolder data("kavro-mcp-none");
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    int in[2];
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    kavro_editor::mcp::bridge::Options options;
+    options.in_fd = in[0];
+    options.out_fd = out[1];
+    options.err_fd = err[1];
+    int started = 0;
+    options.start_editor = [&] { ++started; };
+    options.wait = std::chrono::milliseconds(0);
+    const std::string requests = R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})"
+                                 "\n"
+                                 R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                                 "\n"
+                                 "not json\n";
+    ASSERT_EQ(::write(in[1], requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
+    ::close(in[1]);
+    EXPECT_EQ(kavro_editor::mcp::bridge::run(data.path(), options), 1);
+    EXPECT_EQ(started, 1);
+    ::close(out[1]);
+    ::close(err[1]);
+    ::close(in[0]);
+    std::string said(4096, '\0');
+    said.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(err[0], said.data(), said.size()))));
+    EXPECT_EQ(said, fmt::format("kavro --mcp: {}\n", kavro_editor::mcp::bridge::NOT_ANSWERING));
+    kavro_os::unix_socket::LineReader lines(out[0], 1 << 20);
+    std::string line;
+    ASSERT_EQ(lines.next(line), kavro_os::unix_socket::LineReader::Status::Line);
+    EXPECT_EQ(
+        *kavro_core::json::parse(line),
+        *kavro_core::json::parse(fmt::format(R"({{"jsonrpc":"2.0","id":3,"error":{{"code":-32000,"message":"{}"}}}})",
+                                             kavro_editor::mcp::bridge::NOT_ANSWERING)));
+    EXPECT_EQ(lines.next(line), kavro_os::unix_socket::LineReader::Status::End) << "the notification gets nothing";
+    ::close(out[0]);
+    ::close(err[0]);
+}

@@ -1,0 +1,616 @@
+#include "kavro_editor/app/mcp_tools.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "detail/overloaded.h"
+#include "kavro_core/edits/live_text.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
+#include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/export_win.h"
+#include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/lifecycle.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/titles.h"
+#include "kavro_editor/prefs.h"
+#include "kavro_media/picture.h"
+#include "kavro_text/build.h"
+
+namespace kavro_editor::app::mcp_tools {
+
+namespace bj = boost::json;
+using kavro_editor::detail::Overloaded;
+using mcp::Reply;
+
+namespace {
+
+constexpr std::string_view NO_PROJECT = "No project is open (open_project first).";
+// Acting tools answer after this many frames, so that the answer follows what the screen shows.
+constexpr int SHOWN_AFTER = 2;
+// Waits for work of the application (a project made and opened, files read, an export) end after this many frames.
+constexpr int LONG_WAIT_FRAMES = 60 * 600;
+
+std::vector<std::string> names_of(const bj::object& kept, std::string_view key) {
+    std::vector<std::string> out;
+    if (const auto* list = kept.if_contains(key); list != nullptr && list->is_array()) {
+        for (const auto& v : list->get_array()) {
+            if (v.is_string()) {
+                out.emplace_back(v.get_string());
+            }
+        }
+    }
+    return out;
+}
+
+const bj::value* arg(const mcp::Call& c, std::string_view key) {
+    return c.args.is_object() ? c.args.get_object().if_contains(key) : nullptr;
+}
+
+std::optional<double> number_arg(const mcp::Call& c, std::string_view key) {
+    const auto* v = arg(c, key);
+    if (v == nullptr || !v->is_number()) {
+        return std::nullopt;
+    }
+    const double x = v->to_number<double>();
+    return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+}
+
+std::optional<std::string> text_arg(const mcp::Call& c, std::string_view key) {
+    const auto* v = arg(c, key);
+    return v != nullptr && v->is_string() ? std::optional<std::string>(std::string(v->get_string())) : std::nullopt;
+}
+
+bool flag_arg(const mcp::Call& c, std::string_view key) {
+    const auto* v = arg(c, key);
+    return v != nullptr && v->is_bool() && v->get_bool();
+}
+
+Reply fail(std::string_view sentence) { return Reply::text(sentence).failed(); }
+
+template <class Steps>
+bj::value label_or_null(const Steps& steps) {
+    return steps.empty() ? bj::value(nullptr) : bj::value(steps.back().label);
+}
+
+bj::object pick_json(const editor::Pick& pick) {
+    const auto opt_index = [](const std::optional<std::uint64_t>& v) { return v ? bj::value(*v) : bj::value(nullptr); };
+    const auto opt_text = [](const std::optional<std::string>& v) { return v ? bj::value(*v) : bj::value(nullptr); };
+    bj::array more_cuts;
+    for (const auto i : pick.cut_set) {
+        if (!pick.cut || i != *pick.cut) {
+            more_cuts.emplace_back(i);
+        }
+    }
+    bj::array more_overlays;
+    for (const auto& id : pick.overlay_set) {
+        if (!pick.overlay || id != *pick.overlay) {
+            more_overlays.emplace_back(id);
+        }
+    }
+    return bj::object{{"cut", opt_index(pick.cut)},
+                      {"more_cuts", std::move(more_cuts)},
+                      {"overlay", opt_text(pick.overlay)},
+                      {"more_overlays", std::move(more_overlays)},
+                      {"music", opt_text(pick.music)},
+                      {"effect", opt_text(pick.effect)},
+                      {"marker", opt_text(pick.marker)},
+                      {"transition_before_cut", opt_index(pick.transition)},
+                      {"caption", opt_index(pick.caption_row)},
+                      {"voice", pick.voice}};
+}
+
+// A reply made once the screen has shown the change: `frames` frames from now.
+Wait after_frames(mcp::Call call, Reply reply, int frames = SHOWN_AFTER) {
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    auto left = std::make_shared<int>(frames);
+    return Wait{std::move(call),
+                [shared, left](KavroApp&, kavro_os::window::Context&) -> std::optional<Reply> {
+                    if (--*left > 0) {
+                        return std::nullopt;
+                    }
+                    return std::move(*shared);
+                },
+                frames + 1, std::string(mcp::NO_ANSWER)};
+}
+
+// Runs a row of the editor's command table: the one way keys, menus and outside callers give a command.
+std::optional<Wait> run_command(KavroApp& app, mcp::Call call, std::string_view id, std::string_view done) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return after_frames(std::move(call), fail(NO_PROJECT), 0);
+    }
+    auto& table = editor::lifecycle::commands(*ed);
+    if (table.find(id) == nullptr) {
+        return after_frames(std::move(call), fail(fmt::format("There is no action \"{}\" (list_actions).", id)), 0);
+    }
+    if (!table.enabled(*ed, id)) {
+        const auto* row = table.find(id);
+        return after_frames(std::move(call), fail(fmt::format("{} can't be done now.", row->label)), 0);
+    }
+    const auto result = table.run(*ed, id);
+    if (!result) {
+        return after_frames(std::move(call), fail(result.error().sentence), 0);
+    }
+    const std::string said = result->said.empty() ? std::string(done) : result->said;
+    return after_frames(std::move(call), Reply::text(said));
+}
+
+Reply list_actions(KavroApp& app) {
+    const auto* ed = app.editor();
+    bj::array rows;
+    const auto& table = ed != nullptr ? editor::lifecycle::commands(*ed) : app.commands();
+    for (const auto& c : table.all()) {
+        bj::array keys;
+        for (const auto& k : editor::commands::key_labels(c.id)) {
+            keys.emplace_back(k);
+        }
+        rows.emplace_back(bj::object{{"id", c.id},
+                                     {"name", c.label},
+                                     {"keys", std::move(keys)},
+                                     {"enabled", ed != nullptr ? table.enabled(*ed, c.id) : c.needs_no_session()}});
+    }
+    return Reply::json(rows);
+}
+
+std::optional<Wait> select(KavroApp& app, mcp::Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return after_frames(std::move(call), fail(NO_PROJECT), 0);
+    }
+    const auto kind = text_arg(call, "kind").value_or("");
+    if (kind == "none") {
+        ed->editing.pick = {};
+    } else if (kind == "cut") {
+        const auto index = number_arg(call, "index");
+        const auto count = ed->doc.project.items.size();
+        if (!index || *index < 0 || *index >= static_cast<double>(count) || std::trunc(*index) != *index) {
+            return after_frames(std::move(call),
+                                fail(fmt::format("There is no cut {} on the main track (it has {}; get_timeline).",
+                                                 index ? fmt::format("{}", *index) : "without an index", count)),
+                                0);
+        }
+        ed->editing.pick = {};
+        ed->editing.pick.cut = static_cast<std::uint64_t>(*index);
+    } else if (kind == "overlay") {
+        const auto id = text_arg(call, "id").value_or("");
+        const auto& layers = ed->doc.overlays;
+        const bool found = std::any_of(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
+        if (!found) {
+            return after_frames(std::move(call), fail(fmt::format("There is no layer \"{}\" (get_timeline).", id)), 0);
+        }
+        ed->editing.pick = editor::Pick::of_overlay(id);
+    } else {
+        return after_frames(std::move(call), fail("Select a \"cut\", an \"overlay\" or \"none\"."), 0);
+    }
+    return after_frames(std::move(call), Reply::json(pick_json(ed->editing.pick)));
+}
+
+std::optional<Wait> add_text(KavroApp& app, mcp::Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return after_frames(std::move(call), fail(NO_PROJECT), 0);
+    }
+    const auto words = text_arg(call, "text");
+    if (!words || words->empty()) {
+        return after_frames(std::move(call), fail("add_text needs the text's words."), 0);
+    }
+    const auto [fw, fh] = kavro_core::edits::live_text::frame_pixels(ed->doc.frame());
+    const double wrap = fw >= fh ? std::floor(0.86 * fw + 0.5) : 929;
+    const std::size_t said_before = ed->messages.size();
+    editor::titles::AddAt at;
+    at.time = number_arg(call, "at");
+    if (at.time && (*at.time < 0 || *at.time > ed->length())) {
+        return after_frames(
+            std::move(call),
+            fail(fmt::format("The video is {:.1f} s long: a text can start from 0 to then.", ed->length())), 0);
+    }
+    const auto id = editor::titles::add_text(*ed, kavro_text::build::default_glyphworks(*words, wrap),
+                                             editor::lifecycle::layer_counter(*ed), at);
+    if (!id) {
+        const std::string why = ed->messages.size() > said_before ? ed->messages.back() : "The text couldn't be added.";
+        return after_frames(std::move(call), fail(why), 0);
+    }
+    return after_frames(std::move(call), Reply::json(bj::object{{"layer", *id}}));
+}
+
+std::optional<Wait> screenshot(kavro_os::window::Context& ctx, mcp::Call call) {
+    const auto max_width = number_arg(call, "max_width");
+    const float ppp = ctx.pixels_per_point();
+    auto picture = std::make_shared<std::optional<kavro_os::window::Image>>();
+    ctx.request_screenshot([picture](kavro_os::window::Image image) { *picture = std::move(image); });
+    return Wait{std::move(call),
+                [picture, max_width, ppp](KavroApp&, kavro_os::window::Context&) -> std::optional<Reply> {
+                    if (!picture->has_value()) {
+                        return std::nullopt;
+                    }
+                    const auto& image = **picture;
+                    kavro_media::picture::Picture p{image.rgba, static_cast<std::uint32_t>(image.width),
+                                                    static_cast<std::uint32_t>(image.height)};
+                    // One pixel a point, or smaller when asked.
+                    double scale = ppp > 0 ? 1.0 / ppp : 1.0;
+                    if (max_width && *max_width >= 16 && image.width * scale > *max_width) {
+                        scale = *max_width / image.width;
+                    }
+                    if (std::abs(scale - 1.0) > 1e-3 && image.width > 0 && image.height > 0) {
+                        p = kavro_media::picture::fill(
+                            p, std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(image.width * scale))),
+                            std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(image.height * scale))));
+                    }
+                    const auto png = kavro_media::picture::png(p);
+                    if (!png) {
+                        return fail("The window's picture couldn't be made.");
+                    }
+                    const double points_per_pixel = 1.0 / (scale * ppp);
+                    const std::string caption =
+                        std::abs(points_per_pixel - 1.0) < 1e-3
+                            ? fmt::format("Kavro's window, {}\u00d7{} points (one pixel a point).", p.width, p.height)
+                            : fmt::format("Kavro's window at {}\u00d7{} pixels: one pixel is {:.3f} points.", p.width,
+                                          p.height, points_per_pixel);
+                    return Reply::image_png(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()),
+                                            caption);
+                },
+                30, "The window's picture didn't come (is the window showing?)."};
+}
+
+std::optional<Wait> new_project(KavroApp& app, mcp::Call call) {
+    const std::optional<std::string> before = app.editor() != nullptr ? std::optional(app.editor()->id) : std::nullopt;
+    if (const auto shape = text_arg(call, "shape")) {
+        const std::string kept = app.prefs().next_shape;
+        app.prefs().next_shape = *shape;
+        app.create_empty();
+        app.prefs().next_shape = kept;
+    } else {
+        app.create_empty();
+    }
+    auto settled = std::make_shared<int>(0);
+    return Wait{std::move(call),
+                [before, settled](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
+                    const auto* ed = a.editor();
+                    if (ed == nullptr || (before && ed->id == *before)) {
+                        return std::nullopt;
+                    }
+                    // A few frames more, so that the editor has drawn itself before the answer.
+                    if (++*settled < 4) {
+                        return std::nullopt;
+                    }
+                    return Reply::json(bj::object{{"id", ed->id}, {"name", ed->doc.project.name}});
+                },
+                LONG_WAIT_FRAMES, "The new project didn't open in time."};
+}
+
+std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return after_frames(std::move(call), fail(NO_PROJECT), 0);
+    }
+    std::vector<std::filesystem::path> files;
+    if (const auto* paths = arg(call, "paths"); paths != nullptr && paths->is_array()) {
+        for (const auto& p : paths->get_array()) {
+            if (p.is_string()) {
+                files.emplace_back(std::string(p.get_string()));
+            }
+        }
+    }
+    for (const auto& f : files) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(f, ec)) {
+            return after_frames(std::move(call), fail(fmt::format("There is no file at {}.", f.string())), 0);
+        }
+    }
+    if (files.empty()) {
+        return after_frames(std::move(call), fail("import_files needs the paths of pictures or videos."), 0);
+    }
+    const std::size_t cuts_before = ed->doc.project.items.size();
+    const std::string project = ed->id;
+    const std::size_t said_before = ed->messages.size();
+    const auto* to_track = arg(call, "to_track");
+    app.editor_import(std::move(files), to_track == nullptr || !to_track->is_bool() || to_track->get_bool());
+    return Wait{std::move(call),
+                [cuts_before, project, said_before](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
+                    const auto* e = a.editor();
+                    if (e == nullptr || e->id != project) {
+                        return fail("The project was closed while its files were read.");
+                    }
+                    if (e->doc.project.items.size() > cuts_before ||
+                        (a.jobs().running() == 0 && e->messages.size() == said_before)) {
+                        return Reply::json(bj::object{{"cuts", e->doc.project.items.size()}});
+                    }
+                    if (e->messages.size() > said_before && a.jobs().running() == 0) {
+                        return fail(e->messages.back());
+                    }
+                    return std::nullopt;
+                },
+                LONG_WAIT_FRAMES, "The files took too long to read."};
+}
+
+std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return after_frames(std::move(call), fail(NO_PROJECT), 0);
+    }
+    const auto& host = app.editor_services();
+    editor::export_window::open(host);
+    auto parts = editor::export_window::open_parts(host);
+    if (!parts || !parts->win) {
+        return after_frames(std::move(call), fail("The export window couldn't open."), 0);
+    }
+    auto& win = *parts->win;
+    const bool start = flag_arg(call, "start") || arg(call, "resolution") || arg(call, "fps") || arg(call, "format") ||
+                       arg(call, "name") || arg(call, "folder");
+    if (!start) {
+        return after_frames(std::move(call), Reply::text("The export window is open: set it and click Export."));
+    }
+    if (win.running) {
+        return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
+    }
+    for (const char* key : {"resolution", "format"}) {
+        if (const auto v = text_arg(call, key)) {
+            editor::export_window::apply(win, key, *v);
+        }
+    }
+    if (const auto fps = number_arg(call, "fps")) {
+        editor::export_window::apply(win, "fps", editor::export_window::shortest(*fps));
+    }
+    if (const auto name = text_arg(call, "name")) {
+        win.name = *name;
+    }
+    if (const auto folder = text_arg(call, "folder")) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*folder, ec)) {
+            return after_frames(std::move(call), fail(fmt::format("There is no folder at {}.", *folder)), 0);
+        }
+        win.folder = *folder;
+    }
+    win.result.reset();
+    editor::export_window::start(host);
+    if (!win.running) {
+        return after_frames(std::move(call), fail("The export couldn't start."), 0);
+    }
+    if (!flag_arg(call, "wait")) {
+        return after_frames(std::move(call), Reply::text("The export runs (get_state shows how far)."));
+    }
+    const std::string project = ed->id;
+    return Wait{std::move(call),
+                [project](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
+                    const auto* e = a.editor();
+                    if (e == nullptr || e->id != project) {
+                        return fail("The project was closed during its export.");
+                    }
+                    const auto& host = a.editor_services();
+                    editor::export_window::poll(host);
+                    auto p = editor::export_window::open_parts(host);
+                    if (!p || !p->win || p->win->running || !p->win->result) {
+                        return std::nullopt;
+                    }
+                    const auto& w = *p->win;
+                    if (!*w.result) {
+                        return fail(w.result->error().message);
+                    }
+                    const auto& made = **w.result;
+                    bj::array files;
+                    for (const auto& f : {made.video, made.sound}) {
+                        if (f) {
+                            files.emplace_back(f->string());
+                        }
+                    }
+                    for (const auto* list : {&made.files, &made.stills, &made.caption_files}) {
+                        for (const auto& f : *list) {
+                            files.emplace_back(f.string());
+                        }
+                    }
+                    return Reply::json(bj::object{{"files", std::move(files)}});
+                },
+                LONG_WAIT_FRAMES, "The export took too long."};
+}
+
+}  // namespace
+
+Settings settings_of(const prefs::Prefs& prefs) {
+    Settings s;
+    const auto kept = kavro_core::json::parse(prefs.kept);
+    if (!kept || !kept->is_object()) {
+        return s;
+    }
+    const auto& o = kept->get_object();
+    if (const auto* on = o.if_contains("mcpOn"); on != nullptr && on->is_bool()) {
+        s.on = on->get_bool();
+    }
+    s.allowed = names_of(o, "mcpAllowed");
+    s.refused = names_of(o, "mcpRefused");
+    return s;
+}
+
+void put_settings(prefs::Prefs& prefs, const Settings& settings) {
+    auto kept = kavro_core::json::parse(prefs.kept);
+    bj::object o = kept && kept->is_object() ? kept->get_object() : bj::object{};
+    const auto list = [](const std::vector<std::string>& names) {
+        bj::array a;
+        for (const auto& n : names) {
+            a.emplace_back(n);
+        }
+        return a;
+    };
+    o["mcpOn"] = settings.on;
+    o["mcpAllowed"] = list(settings.allowed);
+    o["mcpRefused"] = list(settings.refused);
+    prefs.kept = kavro_core::json::to_text(o);
+}
+
+bj::object state(KavroApp& app, kavro_os::window::Context& ctx) {
+    (void)ctx;
+    const auto content = ui::content_rect();
+    const std::string_view page =
+        std::visit(Overloaded{[](const page::Home&) { return std::string_view("home"); },
+                              [](const page::Templates&) { return std::string_view("templates"); },
+                              [](const page::Projects&) { return std::string_view("projects"); },
+                              [](const page::Project&) { return std::string_view("editor"); }},
+                   app.page());
+    bj::object out{{"page", page},
+                   {"window", bj::object{{"width", content.width()},
+                                         {"height", content.height()},
+                                         {"unit", "points (= screenshot pixels)"}}},
+                   {"settings_open", app.sheets().settings_page().has_value()}};
+    const auto* ed = app.editor();
+    if (ed == nullptr) {
+        return out;
+    }
+    out["project"] = bj::object{
+        {"id", ed->id}, {"name", ed->doc.project.name}, {"own_video", kavro_core::model::is_own(ed->doc.project)}};
+    out["duration"] = ed->length();
+    out["playhead"] = ed->playhead;
+    out["playing"] = ed->playing;
+    out["selection"] = pick_json(ed->editing.pick);
+    out["undo"] = label_or_null(ed->editing.history.undo_steps());
+    out["redo"] = label_or_null(ed->editing.history.redo_steps());
+    return out;
+}
+
+std::optional<bj::object> timeline(KavroApp& app, bool full) {
+    const auto* ed = app.editor();
+    if (ed == nullptr) {
+        return std::nullopt;
+    }
+    const auto data = ed->doc.data();
+    const auto& doc = data.is_object() ? data.get_object() : bj::object{};
+    const auto entries = [&](std::string_view key) {
+        bj::array out;
+        const auto* list = doc.if_contains(key);
+        if (list == nullptr || !list->is_array()) {
+            return out;
+        }
+        for (const auto& e : list->get_array()) {
+            if (full || !e.is_object()) {
+                out.push_back(e);
+                continue;
+            }
+            bj::object brief;
+            for (const auto& kv : e.get_object()) {
+                const auto& v = kv.value();
+                const bool long_list = v.is_array() && v.get_array().size() > 24;
+                const bool picture_data = v.is_string() && v.get_string().starts_with("data:");
+                static constexpr std::string_view DROPPED[] = {"keys",  "words",  "curve",
+                                                               "spans", "points", "keyframes"};
+                if (long_list || picture_data ||
+                    std::find(std::begin(DROPPED), std::end(DROPPED), kv.key()) != std::end(DROPPED)) {
+                    continue;
+                }
+                brief.emplace(kv.key(), v);
+            }
+            out.emplace_back(std::move(brief));
+        }
+        return out;
+    };
+    return bj::object{{"project", bj::object{{"id", ed->id},
+                                             {"name", ed->doc.project.name},
+                                             {"frame", ed->doc.frame()},
+                                             {"fps", ed->doc.frame_rate()},
+                                             {"own_video", kavro_core::model::is_own(ed->doc.project)}}},
+                      {"duration", ed->length()},
+                      {"playhead", ed->playhead},
+                      {"selection", pick_json(ed->editing.pick)},
+                      {"main_track", entries("items")},
+                      {"layers", entries("overlays")},
+                      {"music_and_sounds", entries("music")},
+                      {"effects", entries("effects")},
+                      {"markers", doc.contains("markers") ? doc.at("markers") : bj::value(bj::array{})},
+                      {"undo", label_or_null(ed->editing.history.undo_steps())}};
+}
+
+std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
+    const std::string tool = call.tool;
+    const auto now = [&](Reply reply) -> std::optional<Wait> {
+        call.reply.send(std::move(reply));
+        return std::nullopt;
+    };
+    if (tool == "get_state") {
+        return now(Reply::json(state(app, ctx)));
+    }
+    if (tool == "get_timeline") {
+        auto t = timeline(app, flag_arg(call, "full"));
+        return now(t ? Reply::json(*t) : fail(NO_PROJECT));
+    }
+    if (tool == "list_actions") {
+        return now(list_actions(app));
+    }
+    if (tool == "screenshot") {
+        return screenshot(ctx, std::move(call));
+    }
+    if (tool == "run_action") {
+        const auto id = text_arg(call, "id").value_or("");
+        return run_command(app, std::move(call), id, fmt::format("Done: {}.", id));
+    }
+    if (tool == "undo" || tool == "redo") {
+        return run_command(app, std::move(call), tool, tool == "undo" ? "Undone." : "Redone.");
+    }
+    if (tool == "set_playhead") {
+        auto* ed = app.editor();
+        const auto seconds = number_arg(call, "seconds");
+        if (ed == nullptr || !seconds) {
+            return now(fail(ed == nullptr ? NO_PROJECT : "set_playhead needs the time in seconds."));
+        }
+        ed->seek(std::clamp(*seconds, 0.0, ed->length()));
+        return after_frames(std::move(call), Reply::text(fmt::format("The playhead is at {:.3f} s.", ed->playhead)));
+    }
+    if (tool == "select") {
+        return select(app, std::move(call));
+    }
+    if (tool == "add_text") {
+        return add_text(app, std::move(call));
+    }
+    if (tool == "new_project") {
+        return new_project(app, std::move(call));
+    }
+    if (tool == "import_files") {
+        return import_files(app, std::move(call));
+    }
+    if (tool == "export") {
+        return export_video(app, std::move(call));
+    }
+    return now(fail(fmt::format("{} isn't in this build of Kavro.", tool)));
+}
+
+void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
+    const Settings s = settings_of(app.prefs());
+    if (!hub_.log) {
+        hub_.log = [](std::string_view line) { applog::line(line); };
+    }
+    hub_.sync(ctx.waker(), app.folders().data, s.on, s.allowed, s.refused);
+
+    // The calls that wait for later frames.
+    std::vector<Wait> still;
+    for (auto& w : waits_) {
+        if (!w.call.reply.waiting()) {
+            continue;  // the caller has gone
+        }
+        if (auto reply = w.poll(app, ctx)) {
+            w.call.reply.send(std::move(*reply));
+        } else if (--w.frames <= 0) {
+            w.call.reply.send(fail(w.late));
+        } else {
+            still.push_back(std::move(w));
+        }
+    }
+    waits_ = std::move(still);
+
+    // While a box waits for the person's answer, the calls stay queued: nothing acts behind it.
+    const bool modal = app.home_ui().confirm.has_value() || app.sheets().settings_page().has_value();
+    if (!modal) {
+        for (auto& call : hub_.take_calls()) {
+            if (auto w = run(app, ctx, std::move(call))) {
+                waits_.push_back(std::move(*w));
+            }
+        }
+    }
+    if (busy()) {
+        ctx.repaint_after(std::chrono::milliseconds(modal ? 100 : 0));
+    }
+}
+
+}  // namespace kavro_editor::app::mcp_tools

@@ -1,0 +1,162 @@
+#pragma once
+// Local stream sockets between processes of the same computer: a server socket at a path in the file system,
+// accepting connections together with the peer's credentials, line-oriented reading with a bound on a line's
+// length, and the client's connect.
+
+#include <sys/types.h>
+
+#include <tl/expected.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavro_os::unix_socket {
+
+/// Why a socket call failed: the system's error number (0 when it was not a system call, e.g. a path too long)
+/// and one plain sentence.
+struct SocketError {
+    int code = 0;
+    std::string message;
+    bool operator==(const SocketError&) const = default;
+};
+
+template <class T>
+using Result = tl::expected<T, SocketError>;
+
+/// Who is at the other end of a connection, as the kernel tells it (not as the peer claims).
+struct Peer {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool operator==(const Peer&) const = default;
+};
+
+/// The longest path a socket can be bound or connected at (the address holds it with its terminating NUL).
+[[nodiscard]] std::size_t max_path_bytes();
+
+/// One connected stream socket, in blocking mode. Move-only; the socket is closed when the object goes.
+class Stream {
+  public:
+    Stream() = default;
+    explicit Stream(int fd) : fd_(fd) {}
+    ~Stream();
+    Stream(Stream&& other) noexcept;
+    Stream& operator=(Stream&& other) noexcept;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+    [[nodiscard]] int fd() const { return fd_; }
+
+    /// Writes all of `bytes`, going on after short writes and interruptions. A closed peer is an error (never
+    /// a SIGPIPE).
+    [[nodiscard]] Result<void> write_all(std::string_view bytes) const;
+    /// Writes `line` and one line feed.
+    [[nodiscard]] Result<void> write_line(std::string_view line) const;
+
+    /// Ends the writing direction: the peer reads the end of the stream, and can still answer.
+    void shutdown_write() const;
+    /// Ends both directions. Safe from another thread while one blocks in a read or a write on this stream:
+    /// that call returns (end of stream or an error), which is how a blocked connection thread is stopped.
+    void shutdown_both() const;
+
+    /// A second handle of the same socket (e.g. one thread reads, another writes).
+    [[nodiscard]] Result<Stream> duplicate() const;
+
+    /// The kernel's record of the peer's process, user and group.
+    [[nodiscard]] Result<Peer> peer() const;
+
+    void close();
+
+  private:
+    int fd_ = -1;
+};
+
+/// Reads lines from a descriptor (a socket or a pipe, e.g. standard input) through a buffer of its own. A line
+/// ends at a line feed; the line feed and one carriage return before it are dropped; the last line may end at
+/// the end of the stream instead. A line longer than the bound is never kept whole: its bytes are read and dropped
+/// up to its end, and it is reported once as `TooLong`, so memory stays bounded whatever the peer sends.
+class LineReader {
+  public:
+    enum class Status {
+        Line,     ///< `line` holds the next line
+        TooLong,  ///< a line longer than the bound was skipped; reading goes on with the next one
+        End,      ///< the stream ended (no more lines)
+        Error,    ///< a read failed
+    };
+
+    /// Does not own `fd`. `max_line_bytes` bounds one line (at least 1).
+    LineReader(int fd, std::size_t max_line_bytes);
+
+    /// Blocks until a whole line, the end of the stream or an error. `line` is replaced on `Line` only.
+    [[nodiscard]] Status next(std::string& line);
+
+  private:
+    [[nodiscard]] bool fill();
+
+    int fd_;
+    std::size_t max_;
+    std::string buf_;
+    std::size_t start_ = 0;  // where the next line begins in buf_
+    std::size_t scan_ = 0;   // buf_ holds no line feed between start_ and scan_
+    bool skipping_ = false;  // the rest of a line past the bound is being dropped
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+/// A connection that a server accepted, with the peer the kernel reported for it.
+struct Accepted {
+    Stream stream;
+    Peer peer;
+};
+
+/// Options of a server socket.
+struct ListenOptions {
+    /// The permissions the socket file gets after the bind (only the owner may connect by default).
+    unsigned mode = 0600;
+    int backlog = 16;
+};
+
+/// A bound, listening socket in non-blocking mode. Dropping it closes the socket; the socket file stays until the
+/// owner removes it (`remove_socket_file`).
+class Listener {
+  public:
+    Listener() = default;
+    ~Listener();
+    Listener(Listener&& other) noexcept;
+    Listener& operator=(Listener&& other) noexcept;
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] int fd() const { return fd_; }
+
+    /// Takes one pending connection without blocking: none when nobody is waiting. The accepted stream is in
+    /// blocking mode and carries the peer's credentials.
+    [[nodiscard]] Result<std::optional<Accepted>> accept() const;
+
+    /// Waits at most `timeout_ms` for a connection to be pending (true) — lets an accept thread look at its stop
+    /// flag between waits without spinning.
+    [[nodiscard]] bool wait_pending(int timeout_ms) const;
+
+  private:
+    friend Result<Listener> listen(const std::filesystem::path& path, const ListenOptions& options);
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+/// Binds a server socket at `path`. A socket file left there by a process that ended (nobody answers a probe
+/// connection) is removed first; one that a live server holds is left alone and the bind fails (address in use).
+/// The socket file gets `options.mode`.
+[[nodiscard]] Result<Listener> listen(const std::filesystem::path& path, const ListenOptions& options = {});
+
+/// Connects to the server socket at `path` (blocking).
+[[nodiscard]] Result<Stream> connect(const std::filesystem::path& path);
+
+/// Removes the socket file at `path`, ignoring a missing one.
+void remove_socket_file(const std::filesystem::path& path);
+
+}  // namespace kavro_os::unix_socket

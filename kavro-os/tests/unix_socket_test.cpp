@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kavro_os/temp_folder.h"
+#include "kavro_os/unix_socket.h"
+
+namespace fs = std::filesystem;
+using kavro_os::folders::TempFolder;
+// Inside the namespace, so that its names win over those of other layers in the one test program.
+namespace kavro_os::unix_socket {
+namespace {
+
+using Status = LineReader::Status;
+
+struct Read {
+    Status status;
+    std::string line;
+    bool operator==(const Read&) const = default;
+};
+
+// Everything a reader with bound `max` makes of `input`, up to and with the end of the stream.
+std::vector<Read> read_all(const std::string& input, std::size_t max) {
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::thread writer([&] {
+        const Stream out(fds[1]);
+        EXPECT_TRUE(out.write_all(input));
+    });
+    std::vector<Read> got;
+    {
+        const Stream in(fds[0]);
+        LineReader reader(in.fd(), max);
+        for (;;) {
+            std::string line;
+            const Status s = reader.next(line);
+            got.push_back({s, s == Status::Line ? line : ""});
+            if (s == Status::End || s == Status::Error || got.size() > 20) {
+                break;
+            }
+        }
+    }
+    writer.join();
+    return got;
+}
+
+// A client connected to `listener`, and the connection the listener accepted for it.
+std::pair<Stream, Accepted> pair_through(const Listener& listener) {
+    auto client = connect(listener.path());
+    EXPECT_TRUE(client) << (client ? "" : client.error().message);
+    EXPECT_TRUE(listener.wait_pending(10000));
+    auto accepted = listener.accept();
+    EXPECT_TRUE(accepted && accepted->has_value());
+    return {std::move(*client), std::move(**accepted)};
+}
+
+}  // namespace
+
+TEST(LineReader, SplitsLinesAndBoundsTheirLength) {
+    const std::string long_line(40, 'x');
+    struct Case {
+        const char* name;
+        std::string input;
+        std::size_t max;
+        std::vector<Read> want;
+    };
+    const std::vector<Case> cases = {
+        {"line feeds and one carriage return dropped",
+         "a\nb\r\n\n",
+         16,
+         {{Status::Line, "a"}, {Status::Line, "b"}, {Status::Line, ""}, {Status::End, ""}}},
+        {"the last line may end at the end of the stream",
+         "one\ntwo",
+         16,
+         {{Status::Line, "one"}, {Status::Line, "two"}, {Status::End, ""}}},
+        {"a line of exactly the bound is kept",
+         "abcd\r\nx\n",
+         4,
+         {{Status::Line, "abcd"}, {Status::Line, "x"}, {Status::End, ""}}},
+        {"a long line is skipped once and reading goes on",
+         long_line + "\nok\n",
+         8,
+         {{Status::TooLong, ""}, {Status::Line, "ok"}, {Status::End, ""}}},
+        {"a long last line without a line feed",
+         "ok\n" + long_line,
+         8,
+         {{Status::Line, "ok"}, {Status::TooLong, ""}, {Status::End, ""}}},
+        {"an empty stream", "", 8, {{Status::End, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read_all(c.input, c.max), c.want);
+    }
+}
+
+TEST(LineReader, SkipsAHundredMegabyteLineWhileItStreams) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::thread writer([fd = fds[1]] {
+        const Stream out(fd);
+        const std::string chunk(1 << 20, '{');
+        for (int i = 0; i < 100; ++i) {
+            if (!out.write_all(chunk)) {
+                return;
+            }
+        }
+        EXPECT_TRUE(out.write_all("\n{\"after\":1}\n"));
+    });
+    const Stream in(fds[0]);
+    LineReader reader(in.fd(), 1 << 20);
+    std::string line;
+    EXPECT_EQ(reader.next(line), Status::TooLong);
+    EXPECT_EQ(reader.next(line), Status::Line);
+    EXPECT_EQ(line, "{\"after\":1}");
+    writer.join();
+}
+
+TEST(UnixSocket, ServesLinesToTheOwnerOnlyAndNamesThePeer) {
+    const TempFolder tmp("kavro-os-sock");
+    const auto path = tmp / "test.sock";
+    auto listener = listen(path);
+    ASSERT_TRUE(listener) << listener.error().message;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto none = listener->accept();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value()) << "nothing pending: no connection, no wait";
+
+    auto [client, server] = pair_through(*listener);
+    EXPECT_EQ(server.peer.uid, ::getuid());
+    EXPECT_EQ(server.peer.pid, ::getpid());
+    EXPECT_EQ(server.peer, *client.peer());
+
+    ASSERT_TRUE(client.write_line("{\"id\":1}"));
+    client.shutdown_write();
+    LineReader reader(server.stream.fd(), 64);
+    std::string line;
+    EXPECT_EQ(reader.next(line), Status::Line);
+    EXPECT_EQ(line, "{\"id\":1}");
+    EXPECT_EQ(reader.next(line), Status::End) << "the client's half-close is the end of its requests";
+    ASSERT_TRUE(server.stream.write_line("answer")) << "the other direction stays open";
+    LineReader back(client.fd(), 64);
+    EXPECT_EQ(back.next(line), Status::Line);
+    EXPECT_EQ(line, "answer");
+
+    server.stream.close();
+    EXPECT_EQ(back.next(line), Status::End);
+    EXPECT_FALSE(client.write_all(std::string(1 << 20, 'x'))) << "writing to a closed peer fails without a signal";
+}
+
+TEST(UnixSocket, RebindsOverAStaleFileButNeverOverALiveServer) {
+    const TempFolder tmp("kavro-os-sock-stale");
+    const auto path = tmp / "app.sock";
+    {
+        auto first = listen(path);
+        ASSERT_TRUE(first);
+    }
+    ASSERT_TRUE(fs::exists(path)) << "the file stays after its listener closed, as after a crash";
+    auto live = listen(path);
+    ASSERT_TRUE(live) << "the stale file is removed: " << live.error().message;
+
+    auto second = listen(path);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().code, EADDRINUSE);
+    auto [client, server] = pair_through(*live);
+    EXPECT_TRUE(client.is_open()) << "the live server still answers";
+
+    const auto plain = tmp / "plain.sock";
+    std::ofstream(plain) << "keep me";
+    EXPECT_FALSE(listen(plain)) << "a file that is not a socket is never removed";
+    EXPECT_TRUE(fs::exists(plain));
+
+    remove_socket_file(path);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(connect(path));
+}
+
+TEST(UnixSocket, RefusesPathsThatCannotBeAddresses) {
+    const TempFolder tmp("kavro-os-sock-long");
+    const auto too_long = tmp / std::string(max_path_bytes(), 'a');
+    EXPECT_FALSE(listen(too_long));
+    EXPECT_FALSE(connect(too_long));
+    EXPECT_FALSE(connect(tmp / "missing.sock"));
+}
+
+TEST(UnixSocket, ShuttingDownFromAnotherThreadEndsABlockedRead) {
+    const TempFolder tmp("kavro-os-sock-stop");
+    auto listener = listen(tmp / "s.sock");
+    ASSERT_TRUE(listener);
+    auto [client, server] = pair_through(*listener);
+    Status got = Status::Line;
+    std::thread reader([&, fd = server.stream.fd()] {
+        LineReader lines(fd, 64);
+        std::string line;
+        got = lines.next(line);
+    });
+    server.stream.shutdown_both();
+    reader.join();
+    EXPECT_EQ(got, Status::End);
+    auto dup = client.duplicate();
+    ASSERT_TRUE(dup);
+    EXPECT_NE(dup->fd(), client.fd());
+}
+
+}  // namespace kavro_os::unix_socket
