@@ -18,6 +18,7 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/chat/tools_socket.h"
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/flavor.h"
@@ -374,6 +375,10 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         }
         std::fflush(stdout);
         return check.exit_code;
+    }
+    if (mode.kind == Mode::Kind::ChatTools) {
+        // A command-line agent's MCP server: its standard input and output carried to the chat-tools socket.
+        return chat::tools_socket::relay(mode.socket, mode.token);
     }
     if (mode.kind == Mode::Kind::Mcp) {
         // The stdio bridge to the running editor's MCP socket: no window, no single-instance lock.

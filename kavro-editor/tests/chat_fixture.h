@@ -56,7 +56,7 @@ class Host : public ac::ChatHost {
     Host() {
         kavro_test::put(dir / "projects" / std::string(PROJECT) / "project.json", script_project(PROJECT));
         store = kavro_editor::app::open_store(dir / "projects");
-        providers_ = ar::built_in();
+        providers_ = ar::built_in(nullptr);
     }
 
     /// Opens the project in an editing session (edits then become its undo steps).
@@ -99,7 +99,11 @@ class Host : public ac::ChatHost {
     std::pair<ar::Provider, std::string> choice() override { return {provider, model}; }
     std::vector<std::pair<ar::Provider, std::string>> ai_keys() override { return keys; }
     std::vector<std::string> service_secrets() override { return secrets; }
-    ar::Providers providers() override { return providers_; }
+    ar::Providers providers(std::shared_ptr<kavro_editor::chat::tools_socket::ToolsServer> server) override {
+        auto p = providers_;
+        p.server = std::move(server);
+        return p;
+    }
     std::unique_ptr<kavro_editor::chat::agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
                                                                       ac::Marks& marks) override {
         return std::make_unique<ac::AppWorld>(std::move(record), marks, session.get(), *store);

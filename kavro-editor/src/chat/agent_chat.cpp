@@ -13,6 +13,7 @@
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_facts.h"
 #include "kavro_editor/chat/tools_socket.h"
 #include "kavro_editor/editor/edit/project_store.h"
@@ -264,15 +265,24 @@ bool send(ChatHost& host, std::string_view message_in) {
     host.clear_composer();
     host.invalidate_thread();
 
-    Turn turn = [&] {
-        if (agent.script) {
-            auto steps = std::move(*agent.script);
-            agent.script.reset();
-            return scripted_turn(std::move(steps));
+    std::optional<Turn> turn;
+    if (agent.script) {
+        auto steps = std::move(*agent.script);
+        agent.script.reset();
+        turn = scripted_turn(std::move(steps));
+    } else {
+        if (!agent.tools) {
+            auto server = tools_socket::ToolsServer::start(tools_socket::socket_path(host.data_dir()),
+                                                           [](std::string_view line) { applog::line(line); });
+            if (!server) {
+                host.toast(fmt::format("Kavro AI couldn't open its tools for the AI: {}", server.error()));
+                return false;
+            }
+            agent.tools = std::move(*server);
         }
-        return agent_run::start(std::move(request), host.providers());
-    }();
-    Working w{std::move(turn), chat_id, {}, n + 1, 0, std::nullopt};
+        turn = agent_run::start(std::move(request), host.providers(agent.tools));
+    }
+    Working w{std::move(*turn), chat_id, {}, n + 1, 0, std::nullopt};
     w.context.chat_id = chat_id;
     w.context.turn_id = turn_id;
     w.context.message = n;

@@ -6,6 +6,8 @@
 
 #include "kavro_ai/cli.h"
 #include "kavro_ai/redact.h"
+#include "kavro_core/fsx.h"
+#include "kavro_core/json.h"
 #include "kavro_core/text.h"
 #include "kavro_net/http.h"
 #include "kavro_os/fs.h"
@@ -131,10 +133,46 @@ TurnEnd key_attempt(Provider p, const std::string& model, const TurnRequest& req
     return of_outcome(p, *r);
 }
 
+TurnEnd claude_attempt(const std::string& model, const TurnRequest& request, kavro_ai::tools::ToolBridge& bridge,
+                       const kavro_ai::CancelFlag& stop, Out& out, tools_socket::ToolsServer& server) {
+    namespace cl = kavro_ai::claude;
+    const auto dir = tempfile_dir();
+    if (!dir) return failed("Kavro AI couldn't make the request's folder.");
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } remove{*dir};
+    const auto work = *dir / "work";
+    (void)kavro_os::make_folders(work);
+    const auto status = cl::status();
+    if (!status.path || !status.logged_in) {
+        return TurnEnd{TurnEnd::Failed{"Claude isn't set up. Settings → AI & keys → Add provider → Claude.",
+                                       ErrorCode::NotSetup, std::nullopt}};
+    }
+    if (!claude_ready(status)) {
+        return TurnEnd{
+            TurnEnd::Failed{"Update Claude Code — Kavro AI needs 2.1.290 or newer.", ErrorCode::OldCli, std::nullopt}};
+    }
+    const std::string token = tools_socket::new_token();
+    server.open_turn(token, bridge.clone());
+    const std::string program = request.program.string();
+    const auto mcp = *dir / "mcp.json";
+    (void)kavro_core::fsx::atomic_write(
+        mcp, kavro_core::json::to_text(cl::mcp_config({program, "--chat-tools", token, server.path().string()})));
+    const auto settings = cl::settings_json({program, "--agent-gate"});
+    const auto args = cl::turn_args(model, request.system, mcp, settings);
+    const auto outcome = cl::run_turn(*status.path, args, work, request.prompt, stop, std::chrono::seconds(1200), out);
+    return of_outcome(Provider::ClaudeCli, outcome);
+}
+
 }  // namespace
 
-Providers built_in(kavro_ai::key_ais::Hosts hosts) {
+Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server, kavro_ai::key_ais::Hosts hosts) {
     Providers p;
+    p.server = server;
     p.ready = [](Provider provider, const std::vector<std::pair<Provider, std::string>>& keys) {
         if (provider == Provider::ClaudeCli) return claude_ready(kavro_ai::claude::status());
         if (provider == Provider::CodexCli) return false;
@@ -143,12 +181,14 @@ Providers built_in(kavro_ai::key_ais::Hosts hosts) {
         }
         return false;
     };
-    p.attempt = [hosts = std::move(hosts)](Provider provider, const std::string& model, const TurnRequest& request,
-                                           kavro_ai::tools::ToolBridge& bridge, const kavro_ai::CancelFlag& stop,
-                                           Out& out) {
+    p.attempt = [hosts = std::move(hosts), server](Provider provider, const std::string& model,
+                                                   const TurnRequest& request, kavro_ai::tools::ToolBridge& bridge,
+                                                   const kavro_ai::CancelFlag& stop, Out& out) {
         if (provider == Provider::GeminiKey || provider == Provider::AnthropicKey || provider == Provider::OpenaiKey) {
             return key_attempt(provider, model, request, bridge, stop, out, hosts);
         }
+        if (provider == Provider::ClaudeCli && server)
+            return claude_attempt(model, request, bridge, stop, out, *server);
         return TurnEnd{TurnEnd::Failed{fmt::format("{} can't answer in this version of Kavro AI.", label(provider)),
                                        ErrorCode::NotSetup, std::nullopt}};
     };
@@ -160,6 +200,7 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
     const auto ready = [&](Provider p) { return providers.ready && providers.ready(p, request.keys); };
     const auto finish = [&](TurnEnd end) {
         bridge.stop();
+        if (providers.server) providers.server->close_turn();
         (void)events->send(RunEvent{RunEvent::End{std::move(end)}});
     };
 

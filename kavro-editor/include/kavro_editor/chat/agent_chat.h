@@ -94,6 +94,8 @@ struct Working {
 struct AgentChat {
     std::optional<Working> working;
     std::optional<std::vector<Step>> script;
+    /// The chat-tools socket, started by the first turn that asks a provider and kept for the later ones.
+    std::shared_ptr<tools_socket::ToolsServer> tools;
     kavro_ai::changes::TurnChanges changes;
     std::vector<kavro_ai::turn::Pending> pending;
     std::optional<std::string> export_after;
@@ -118,8 +120,8 @@ class ChatHost {
     /// The owner's AI keys, none blank; and every service key text, for redaction.
     [[nodiscard]] virtual std::vector<std::pair<Provider, std::string>> ai_keys() = 0;
     [[nodiscard]] virtual std::vector<std::string> service_secrets() = 0;
-    /// How providers are reached.
-    [[nodiscard]] virtual agent_run::Providers providers() = 0;
+    /// How providers are reached, with the chat-tools socket for a command-line agent.
+    [[nodiscard]] virtual agent_run::Providers providers(std::shared_ptr<tools_socket::ToolsServer> server) = 0;
     /// The world of a chat's tools over the application; marks collect in `marks`.
     [[nodiscard]] virtual std::unique_ptr<agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
                                                                         Marks& marks) = 0;

@@ -21,6 +21,7 @@
 #include "kavro_ai/key_ais.h"
 #include "kavro_ai/tools/bridge.h"
 #include "kavro_core/work/channel.h"
+#include "kavro_editor/chat/tools_socket.h"
 
 namespace kavro_editor::chat::agent_run {
 
@@ -114,11 +115,14 @@ struct Providers {
     std::function<TurnEnd(Provider, const std::string& model, const TurnRequest&, kavro_ai::tools::ToolBridge&,
                           const kavro_ai::CancelFlag& stop, Out&)>
         attempt;
+    /// The chat-tools socket a command-line agent reaches the tools through; its turn is closed when a turn ends.
+    std::shared_ptr<tools_socket::ToolsServer> server;
 };
 
 /// The providers as the drivers reach them: the key providers at `hosts`, the Claude Code CLI when it is installed,
 /// signed in and new enough. The ChatGPT (Codex CLI) driver is not in this build: it is never ready.
-[[nodiscard]] Providers built_in(kavro_ai::key_ais::Hosts hosts = {});
+[[nodiscard]] Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server,
+                                 kavro_ai::key_ais::Hosts hosts = {});
 
 /// Whether the installed Claude Code CLI can answer: found, signed in, version 2.1.290 or newer.
 [[nodiscard]] bool claude_ready(const kavro_ai::claude::ClaudeStatus& status);
