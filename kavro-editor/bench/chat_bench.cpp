@@ -52,15 +52,18 @@ void BM_OpenChat(benchmark::State& state) {
         if (i % 2 == 0) {
             events.push_back(boost::json::object{{"type", "user"}, {"text", "make the cuts smoother, please"}});
         } else {
-            events.push_back(boost::json::object{{"type", "agent"}, {"turn", "t"}, {"model", "sonnet"},
-                                                 {"startedAt", "2026-01-01T00:00:00.000Z"}, {"state", "done"},
-                                                 {"text", std::string(400, 'w')}, {"tools", boost::json::array{}}});
+            events.push_back(boost::json::object{{"type", "agent"},
+                                                 {"turn", "t"},
+                                                 {"model", "sonnet"},
+                                                 {"startedAt", "2026-01-01T00:00:00.000Z"},
+                                                 {"state", "done"},
+                                                 {"text", std::string(400, 'w')},
+                                                 {"tools", boost::json::array{}}});
         }
     }
-    const boost::json::object doc{{"version", 2},          {"id", "chat-0123456789ab"},
-                                  {"projectId", nullptr},  {"title", "Bench"},
-                                  {"createdAt", "t"},      {"updatedAt", "t"},
-                                  {"events", std::move(events)}};
+    const boost::json::object doc{
+        {"version", 2},     {"id", "chat-0123456789ab"}, {"projectId", nullptr},       {"title", "Bench"},
+        {"createdAt", "t"}, {"updatedAt", "t"},          {"events", std::move(events)}};
     const auto path = dir.path() / "chat.json";
     (void)kavro_core::fsx::atomic_write(path, kavro_core::json::to_text(boost::json::value(doc)));
     for (auto _ : state) {
