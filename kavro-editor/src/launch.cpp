@@ -18,6 +18,7 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/chat/tools_socket.h"
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/flavor.h"
@@ -173,7 +174,8 @@ std::string usage_text(std::uint8_t flavor) {
         "  --mcp                           connect an AI app to the running {0} through standard input and output\n"
         "  --agent-gate                    answer a command-line agent's tool permission questions (started by {0}\n"
         "                                  itself)\n"
-        "  --chat-tools                    the assistant's tools for a command-line agent; not in this build\n"
+        "  --chat-tools TOKEN SOCKET       carry a command-line agent's tool calls to the running assistant (started by\n"
+        "                                  {0} itself)\n"
         "\n"
         "Environment:\n"
         "  KAVRO_USER_DATA      the data folder (default $XDG_DATA_HOME/{0})\n"
@@ -392,12 +394,16 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         std::fflush(stdout);
         return check.exit_code;
     }
+    if (mode.kind == Mode::Kind::ChatTools) {
+        // A command-line agent's MCP server: its standard input and output carried to the chat-tools socket.
+        return chat::tools_socket::relay(mode.socket, mode.token);
+    }
     if (mode.kind == Mode::Kind::Mcp) {
         // The stdio bridge to the running editor's MCP socket: no window, no single-instance lock.
         return mcp::bridge::run(folders.data);
     }
     if (mode.kind != Mode::Kind::Window) {
-        // The automation bridge, chat-tools relay and agent gate come with their own parts of the program.
+        // A mode without a part of its own in this program.
         return not_in_this_build(mode.kind);
     }
 

@@ -264,17 +264,18 @@ TEST(Launch, BothEditionsReachTheirFirstFrame) {
     }
 }
 
-TEST(Launch, ModesOfLaterPartsSayTheyAreMissing) {
+TEST(Launch, TheChatToolsRelayWithNoAssistantSaysSoAndTheMediaCheckReports) {
     const kavro_os::folders::TempFolder data_folder("kavro-missing-modes");
     const std::filesystem::path& data = data_folder.path();
     fs::remove_all(data);
-    for (const char* option : {"--chat-tools"}) {
-        SCOPED_TRACE(option);
-        Program p(data, {option});
-        ASSERT_GT(p.pid, 0) << p.failure;
-        const std::string out = p.read_until("\x01");
-        EXPECT_NE(p.wait(), 0);
-        EXPECT_NE(out.find(std::string("kavro: ") + option + " is not in this build\n"), std::string::npos) << out;
+    // The chat-tools relay with no assistant listening says so and fails.
+    {
+        Program relay(data, {"--chat-tools", "0123", (data / "nobody.sock").string()}, false,
+                      kavro_test::paths::KAVRO_AI_EXE);
+        ASSERT_GT(relay.pid, 0) << relay.failure;
+        const std::string out = relay.read_until("\x01");
+        EXPECT_EQ(relay.wait(), 1);
+        EXPECT_NE(out.find("kavro-ai --chat-tools: Kavro AI isn't running.\n"), std::string::npos) << out;
     }
     // The media self test prints its report first on standard output and fails here, where no model runs.
     Program check(data, {"--media-check"});

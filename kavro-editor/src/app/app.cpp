@@ -1,6 +1,10 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/mcp_page.h"
 
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/flavor.h"
+#include "kavro_os/folders.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -314,6 +318,17 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     const theme::Palette palette = theme::Palette::of(prefs_.night);
     take_results();
     mcp_.frame(*this, ctx);
+    if (flavor::FLAVOR.load() == 1) {
+        if (!chat) {
+            chat = std::make_shared<chat::screens::ChatUi>();
+            chat_turn = chat::screens::quit_stopper(*chat);
+            // A prepared reply to play instead of asking a provider, for trying the chat without one.
+            if (const auto script = kavro_os::folders::env("KAVRO_AI_SCRIPT")) {
+                chat->agent.script = chat::screens::read_script(*script);
+            }
+        }
+        chat::agent_chat::tick(*chat::screens::host_of(*this, *chat, &ctx));
+    }
     updates_->tick(editor_busy(*this));
 
     // Menu bar choices made since the last frame, in the order chosen.
@@ -435,7 +450,9 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     }
     const bool editor = project != nullptr && draw_editor(*this, root, content, ctx);
     if (!editor) {
-        if (std::holds_alternative<page::Home>(page_)) {
+        if (std::holds_alternative<page::Home>(page_) && chat) {
+            chat::screens::chat_home(*this, *chat, root, layout.page, ctx);
+        } else if (std::holds_alternative<page::Home>(page_)) {
             home::page(*this, root, layout.page);
         } else if (std::holds_alternative<page::Templates>(page_)) {
             templates::page(*this, root, layout.page);

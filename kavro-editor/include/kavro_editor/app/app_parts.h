@@ -41,6 +41,10 @@ namespace kavro_editor::account {
 class SettingsSheet;
 }
 
+namespace kavro_editor::chat::screens {
+struct ChatUi;
+}
+
 namespace kavro_editor::editor {
 class Session;
 namespace edit {
@@ -81,6 +85,10 @@ class AppParts : public PageServices {
     [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
     std::optional<updates::whats_new::Pending> notes_pending;
     [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }
+    /// The one web transport and the user's own service keys.
+    [[nodiscard]] const editor::Network& network() const { return net_; }
+    /// The assistant's chat screens and chat agent (the assistant edition).
+    std::shared_ptr<chat::screens::ChatUi> chat;
     /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
     std::unique_ptr<services::Working> chat_turn;
     std::unique_ptr<services::Working> video_run;

@@ -1,0 +1,177 @@
+#pragma once
+// The assistant's chat agent on the UI thread: the chat file, sending a message, the per-frame turn pump, the
+// undo of one reply, scripted turns and the application world the chat tools edit through.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kavro_ai/changes.h"
+#include "kavro_ai/turn.h"
+#include "kavro_core/chats.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/chat/agent_run.h"
+#include "kavro_editor/chat/agent_tools.h"
+
+namespace kavro_editor::editor {
+class SessionCore;
+namespace edit {
+class ProjectStore;
+}
+}  // namespace kavro_editor::editor
+
+namespace kavro_editor::chat::agent_chat {
+
+namespace fs = std::filesystem;
+using agent_run::Provider;
+using agent_run::Turn;
+using agent_run::TurnEnd;
+
+/// The current time as "2025-03-04T05:06:07.089Z".
+[[nodiscard]] std::string now_iso();
+
+/// A chat's title from its first message: the first line with text, trimmed, at most 60 characters; "New chat".
+[[nodiscard]] std::string chat_title(std::string_view message);
+
+/// A new turn id in the layout of a version-4 UUID.
+[[nodiscard]] std::string new_turn_id();
+
+/// One chat's file in memory. Every write of a chat goes through `save`.
+struct ChatFile {
+    fs::path path;
+    kavro_core::json::Value doc;  ///< always an object
+    bool writable = true;         ///< false for a chat of the earlier edition, shown but never written
+
+    /// A new chat in `folder` ("chat-" and 12 hex digits, ".json"), titled from `message`; nothing is written yet.
+    [[nodiscard]] static ChatFile make(const fs::path& folder, std::string_view message, std::string_view now);
+    /// Checks and writes the document whole; one sentence when it cannot.
+    [[nodiscard]] tl::expected<void, std::string> save() const;
+    /// The document's "id" text; empty when it has none.
+    [[nodiscard]] std::string id() const;
+    /// The "events" array, made an empty one first when it is missing or not an array.
+    [[nodiscard]] kavro_core::json::Array& events_mut();
+};
+
+/// The largest chat text a save writes.
+inline constexpr std::size_t MAX_CHAT_TEXT = 16u << 20;
+
+/// One step of a scripted turn.
+struct Step {
+    struct Text {
+        std::string text;
+    };
+    struct Tool {
+        std::string name;
+        kavro_core::json::Value args;
+    };
+    struct End {
+        TurnEnd end;
+    };
+    std::variant<Text, Tool, End> what;
+};
+
+/// A turn that plays `steps` instead of asking a provider; its tool calls go through a real bridge.
+[[nodiscard]] Turn scripted_turn(std::vector<Step> steps);
+
+/// The one running turn.
+struct Working {
+    Turn handle;
+    std::string chat;
+    kavro_ai::turn::TurnCtx context;
+    std::size_t agent_index = 0;
+    std::size_t edits = 0;
+    std::optional<std::string_view> stop_reason;
+};
+
+/// The chat agent's state, held by the chat screens.
+struct AgentChat {
+    std::optional<Working> working;
+    std::optional<std::vector<Step>> script;
+    /// The chat-tools socket, started by the first turn that asks a provider and kept for the later ones.
+    std::shared_ptr<tools_socket::ToolsServer> tools;
+    kavro_ai::changes::TurnChanges changes;
+    std::vector<kavro_ai::turn::Pending> pending;
+    std::optional<std::string> export_after;
+};
+
+using Marks = std::vector<std::pair<std::size_t, bool>>;
+
+/// What the chat agent needs of the application.
+class ChatHost {
+  public:
+    virtual ~ChatHost() = default;
+    virtual AgentChat& agent() = 0;
+    virtual void toast(std::string_view text) = 0;
+    virtual void log(std::string_view text) = 0;
+    [[nodiscard]] virtual fs::path data_dir() = 0;
+    /// The chat file on screen.
+    virtual std::optional<ChatFile>& held() = 0;
+    /// The id of the chat open on screen.
+    virtual std::optional<std::string>& open_chat() = 0;
+    /// The composer's provider and model.
+    [[nodiscard]] virtual std::pair<Provider, std::string> choice() = 0;
+    /// The owner's AI keys, none blank; and every service key text, for redaction.
+    [[nodiscard]] virtual std::vector<std::pair<Provider, std::string>> ai_keys() = 0;
+    [[nodiscard]] virtual std::vector<std::string> service_secrets() = 0;
+    /// How providers are reached, with the chat-tools socket for a command-line agent.
+    [[nodiscard]] virtual agent_run::Providers providers(std::shared_ptr<tools_socket::ToolsServer> server) = 0;
+    /// The world of a chat's tools over the application; marks collect in `marks`.
+    [[nodiscard]] virtual std::unique_ptr<agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
+                                                                        Marks& marks) = 0;
+    virtual void clear_composer() = 0;
+    virtual void invalidate_thread() = 0;
+    virtual void reread_chats() = 0;
+    virtual void redraw_within(std::chrono::milliseconds ms) = 0;
+    /// Hands a script to the script-to-video run; false when it refuses.
+    virtual bool send_script(std::string_view script, std::optional<std::size_t> message) = 0;
+    /// Opens a project in the editor.
+    virtual void open_project(std::string_view id) = 0;
+    /// Whether the editor shows project `id`; opens its export window when asked.
+    [[nodiscard]] virtual bool editor_shows(std::string_view id) = 0;
+    virtual void open_export_window() = 0;
+};
+
+/// Sends the owner's message; true when it was taken. Every refusal is one toast.
+bool send(ChatHost& host, std::string_view message);
+/// One frame's work of the running turn and of the last one's after-reply actions.
+void tick(ChatHost& host);
+/// Takes back the edits of the reply at `event`; the sentence to show when it cannot.
+tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event);
+/// Raises the turn's stop flag and waits at most `limit` for its end; true when it ended in time.
+bool stop_and_wait(Working& working, std::chrono::milliseconds limit);
+
+/// The application world: the chat's project is the editor's when it is open on it (edits become undo steps),
+/// else the stored project (edits rewrite it).
+class AppWorld final : public agent_tools::ChatWorld {
+  public:
+    AppWorld(kavro_core::chats::ChatRecord record, Marks& marks, editor::SessionCore* editor,
+             editor::edit::ProjectStore& store)
+        : record_(std::move(record)), marks_(marks), editor_(editor), store_(store) {}
+
+    std::optional<kavro_core::chats::ChatRecord> chat() override { return record_; }
+    std::optional<kavro_core::model::Project> project() override;
+    std::optional<std::string> project_name() override;
+    std::optional<bool> voice_saved() override;
+    std::string_view busy() override { return "none"; }
+    bool own_project() override;
+    bool edit(std::string_view label, std::optional<agent_tools::Items> items,
+              agent_tools::CaptionsEdit captions) override;
+    void mark_undone(std::size_t index, bool undone) override { marks_.emplace_back(index, undone); }
+    void changed(const std::vector<std::uint32_t>&) override {}
+
+  private:
+    [[nodiscard]] bool editor_on_it() const;
+    kavro_core::chats::ChatRecord record_;
+    Marks& marks_;
+    editor::SessionCore* editor_;
+    editor::edit::ProjectStore& store_;
+};
+
+}  // namespace kavro_editor::chat::agent_chat

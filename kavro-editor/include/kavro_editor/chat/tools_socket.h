@@ -1,0 +1,59 @@
+#pragma once
+// The chat tools for a command-line agent: a Unix socket (owner-only) where each connection first names the
+// running turn's token and is then served MCP lines through that turn's tool bridge, and the relay mode that the
+// agent starts as its MCP server, which carries its standard input and output to the socket.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+
+#include "kavro_ai/tools/bridge.h"
+
+namespace kavro_editor::chat::tools_socket {
+
+/// 16 bytes of the system's entropy source as 32 lower-case hexadecimal digits.
+[[nodiscard]] std::string new_token();
+
+/// Where the socket of the application with data folder `data` lies: the user's runtime folder when there is
+/// one, else the data folder.
+[[nodiscard]] std::filesystem::path socket_path(const std::filesystem::path& data);
+
+/// The chat-tools server, one per application; the last holder's drop stops it.
+class ToolsServer {
+  public:
+    using Log = std::function<void(std::string_view)>;
+
+    /// Binds the socket at `path` (permission bits 0600) and starts its accept thread. `log` hears of refused
+    /// connections, never with their token.
+    [[nodiscard]] static tl::expected<std::shared_ptr<ToolsServer>, std::string> start(
+        const std::filesystem::path& path, Log log);
+    ~ToolsServer();
+    ToolsServer(const ToolsServer&) = delete;
+    ToolsServer& operator=(const ToolsServer&) = delete;
+
+    /// Registers the running turn; an earlier registration is dropped.
+    void open_turn(std::string token, kavro_ai::tools::ToolBridge bridge);
+    /// Takes the registration away and closes its bridge.
+    void close_turn();
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+    struct Shared;
+
+  private:
+    ToolsServer(std::filesystem::path path, std::shared_ptr<Shared> shared)
+        : path_(std::move(path)), shared_(std::move(shared)) {}
+    std::filesystem::path path_;
+    std::shared_ptr<Shared> shared_;
+};
+
+/// The relay mode: connects to `socket`, sends the token, then carries lines both ways until standard input ends.
+/// 0 when it ran, 1 when it could not connect or send its first line.
+[[nodiscard]] int relay(const std::filesystem::path& socket, std::string_view token);
+
+}  // namespace kavro_editor::chat::tools_socket

@@ -1,0 +1,590 @@
+#include "kavro_editor/chat/agent_chat.h"
+
+#include <fmt/format.h>
+#include <algorithm>
+#include <thread>
+
+#include "kavro_ai/facts.h"
+#include "kavro_ai/history.h"
+#include "kavro_ai/jstext.h"
+#include "kavro_ai/prompt.h"
+#include "kavro_ai/redact.h"
+#include "kavro_core/fsx.h"
+#include "kavro_core/text.h"
+#include "kavro_core/utc.h"
+#include "kavro_core/utf8.h"
+#include "kavro_editor/applog.h"
+#include "kavro_editor/chat/agent_facts.h"
+#include "kavro_editor/chat/tools_socket.h"
+#include "kavro_editor/editor/edit/project_store.h"
+#include "kavro_editor/editor/session_core.h"
+#include "kavro_os/fs.h"
+
+namespace kavro_editor::chat::agent_chat {
+
+namespace bj = boost::json;
+namespace ch = kavro_core::chats;
+namespace jv = kavro_core::json;
+using agent_run::RunEvent;
+
+namespace {
+
+constexpr std::string_view EARLIER_EDITION = "Kavro";
+
+bool unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_unicode(std::string_view s) {
+    std::size_t a = 0, b = 0;
+    bool seen = false;
+    for (std::size_t at = 0; at < s.size();) {
+        const auto d = kavro_core::utf8::decode(s, at);
+        if (!unicode_space(d.c)) {
+            if (!seen) a = at;
+            seen = true;
+            b = d.next;
+        }
+        at = d.next;
+    }
+    return seen ? s.substr(a, b - a) : std::string_view();
+}
+
+std::string first_chars(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < s.size();) {
+        if (count == n) return std::string(s.substr(0, at));
+        at = kavro_core::utf8::decode(s, at).next;
+        ++count;
+    }
+    return std::string(s);
+}
+
+std::size_t char_count(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < s.size(); at = kavro_core::utf8::decode(s, at).next) ++count;
+    return count;
+}
+
+bj::object* agent_event(ChatFile& file, std::size_t index) {
+    auto& events = file.events_mut();
+    if (index >= events.size() || !events[index].is_object()) return nullptr;
+    return &events[index].as_object();
+}
+
+// The held chat when it is the one a turn writes, with the turn's reply event in its list.
+ChatFile* turn_chat(ChatHost& host, const Working& w) {
+    auto& held = host.held();
+    if (!held || held->id() != w.chat) return nullptr;
+    if (w.agent_index >= held->events_mut().size()) return nullptr;
+    return &*held;
+}
+
+}  // namespace
+
+std::string now_iso() { return kavro_core::utc::rfc3339_ms(kavro_core::utc::system_clock()()); }
+
+std::string chat_title(std::string_view message) {
+    std::size_t at = 0;
+    while (at <= message.size()) {
+        const auto lf = message.find('\n', at);
+        std::string_view line = message.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto t = trim_unicode(line);
+        if (!t.empty()) return first_chars(t, 60);
+        if (lf == std::string_view::npos) break;
+        at = lf + 1;
+    }
+    return "New chat";
+}
+
+std::string new_turn_id() {
+    const std::string t = tools_socket::new_token();
+    return fmt::format("{}-{}-4{}-a{}-{}", t.substr(0, 8), t.substr(8, 4), t.substr(13, 3), t.substr(17, 3),
+                       t.substr(20, 12));
+}
+
+ChatFile ChatFile::make(const fs::path& folder, std::string_view message, std::string_view now) {
+    const std::string id = "chat-" + tools_socket::new_token().substr(0, 12);
+    bj::object doc;
+    doc["version"] = 2;
+    doc["id"] = id;
+    doc["projectId"] = nullptr;
+    doc["title"] = chat_title(message);
+    doc["createdAt"] = now;
+    doc["updatedAt"] = now;
+    doc["events"] = bj::array{};
+    return ChatFile{folder / (id + ".json"), std::move(doc), true};
+}
+
+tl::expected<void, std::string> ChatFile::save() const {
+    if (!writable) return tl::make_unexpected(fmt::format("{}'s chats are read only here.", EARLIER_EDITION));
+    if (auto r = ch::validate_chat(doc); !r) {
+        return tl::make_unexpected(fmt::format("The chat can't be saved: {}.", r.error()));
+    }
+    const std::string text = jv::to_text(doc);
+    if (text.size() > MAX_CHAT_TEXT) return tl::make_unexpected(std::string("The chat is too large to save."));
+    if (path.has_parent_path()) {
+        if (auto made = kavro_os::make_folders(path.parent_path()); !made) {
+            return tl::make_unexpected(made.error().text);
+        }
+    }
+    if (auto written = kavro_core::fsx::atomic_write(path, text); !written) {
+        return tl::make_unexpected(written.error().text);
+    }
+    return {};
+}
+
+std::string ChatFile::id() const {
+    if (!doc.is_object()) return {};
+    const auto* v = doc.get_object().if_contains("id");
+    return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+jv::Array& ChatFile::events_mut() {
+    auto& o = doc.as_object();
+    auto* v = o.if_contains("events");
+    if (v == nullptr || !v->is_array()) {
+        jv::set(o, "events", bj::array{});
+        v = o.if_contains("events");
+    }
+    return v->as_array();
+}
+
+Turn scripted_turn(std::vector<Step> steps) {
+    auto [bridge, calls] = kavro_ai::tools::ToolBridge::make();
+    auto events = std::make_shared<agent_run::Events>();
+    auto stop = kavro_ai::make_cancel();
+    std::thread([steps = std::move(steps), bridge = std::move(bridge), events]() mutable {
+        (void)events->send(RunEvent{RunEvent::Attempt{Provider::ClaudeCli, "sonnet", std::nullopt}});
+        for (auto& step : steps) {
+            if (auto* t = std::get_if<Step::Text>(&step.what)) {
+                (void)events->send(RunEvent{RunEvent::Text{t->text}});
+            } else if (auto* tool = std::get_if<Step::Tool>(&step.what)) {
+                (void)bridge.call_checked(tool->name, tool->args, std::chrono::seconds(30),
+                                          kavro_ai::tools::Strict::Yes);
+            } else {
+                (void)events->send(RunEvent{RunEvent::End{std::get<Step::End>(step.what).end}});
+                return;
+            }
+        }
+        (void)events->send(RunEvent{RunEvent::End{TurnEnd{TurnEnd::Done{}}}});
+    }).detach();
+    return Turn{std::move(events), std::move(calls), std::move(stop)};
+}
+
+bool send(ChatHost& host, std::string_view message_in) {
+    AgentChat& agent = host.agent();
+    const std::string message(trim_unicode(message_in));
+    if (message.empty()) return false;
+    if (agent.working) {
+        host.toast("The AI is already working \u2014 wait for it, or Stop.");
+        return false;
+    }
+    if (char_count(message) > 20'000) {
+        host.toast("That message is too long (20,000 characters at most).");
+        return false;
+    }
+    if (kavro_ai::turn::is_script(message)) {
+        if (!host.send_script(message, std::nullopt)) return false;
+        host.clear_composer();
+        return true;
+    }
+    const std::string now = now_iso();
+    const fs::path folder = host.data_dir() / "chats";
+
+    const auto& open = host.open_chat();
+    auto& held = host.held();
+    std::optional<ChatFile> file;
+    if (held && open && held->id() == *open) file = *held;
+    if (!file || !file->writable) {
+        if (file && !file->writable) {
+            host.toast(fmt::format("This is one of {}'s chats \u2014 Continue here makes your own copy to chat in.",
+                                   EARLIER_EDITION));
+            return false;
+        }
+        file = ChatFile::make(folder, message, now);
+    }
+    auto& events = file->events_mut();
+    const std::size_t n = events.size();
+    const std::string turn_id = new_turn_id();
+    const auto [provider, model] = host.choice();
+    events.push_back(bj::object{{"type", "user"}, {"text", message}});
+    events.push_back(bj::object{{"type", "agent"},
+                                {"turn", turn_id},
+                                {"provider", agent_run::provider_id(provider)},
+                                {"model", model},
+                                {"startedAt", now},
+                                {"state", "working"},
+                                {"text", ""},
+                                {"tools", bj::array{}}});
+    auto& doc = file->doc.as_object();
+    jv::set(doc, "updatedAt", bj::value(now));
+    const auto* version = doc.if_contains("version");
+    if (version == nullptr || !version->is_number() || !(jv::as_number(*version).value_or(0) >= 2)) {
+        jv::set(doc, "version", bj::value(2));
+    }
+    auto record = ch::validate_chat(file->doc);
+    if (!record) {
+        host.toast("This chat can't take another message (it is full) \u2014 start a new chat.");
+        return false;
+    }
+    if (auto saved = file->save(); !saved) {
+        host.toast(saved.error());
+        return false;
+    }
+
+    // The prompt: the project's facts (live, else from the chat's saved video), the history before this message.
+    Marks marks;
+    auto world = host.world(*record, marks);
+    auto project = world->project();
+    std::optional<kavro_ai::facts::Facts> facts;
+    if (project && !project->items.empty()) facts = agent_facts::facts_of(*project);
+    if (!facts) facts = kavro_ai::facts::facts_from_record(*record);
+    kavro_ai::history::StateInput state;
+    state.project = project ? std::optional<std::string>(project->name) : std::nullopt;
+    state.voice_saved = project ? world->voice_saved() : std::nullopt;
+    state.turn = turn_id;
+    state.facts = std::move(facts);
+    state.record = &*record;
+    const auto history = kavro_ai::history::history_entries(*record, n);
+    agent_run::TurnRequest request;
+    request.prompt = kavro_ai::prompt::build_prompt(message, history, kavro_ai::history::state_block(state));
+    request.system = kavro_ai::prompt::agent_system_prompt(std::nullopt);
+    request.model = model;
+    request.provider = provider;
+    request.keys = host.ai_keys();
+    request.data_dir = host.data_dir();
+    std::error_code ec;
+    request.program = fs::read_symlink("/proc/self/exe", ec);
+
+    const std::string chat_id = file->id();
+    host.open_chat() = chat_id;
+    host.held() = std::move(file);
+    host.clear_composer();
+    host.invalidate_thread();
+
+    std::optional<Turn> turn;
+    if (agent.script) {
+        auto steps = std::move(*agent.script);
+        agent.script.reset();
+        turn = scripted_turn(std::move(steps));
+    } else {
+        if (!agent.tools) {
+            auto server = tools_socket::ToolsServer::start(tools_socket::socket_path(host.data_dir()),
+                                                           [](std::string_view line) { applog::line(line); });
+            if (!server) {
+                host.toast(fmt::format("Kavro AI couldn't open its tools for the AI: {}", server.error()));
+                return false;
+            }
+            agent.tools = std::move(*server);
+        }
+        turn = agent_run::start(std::move(request), host.providers(agent.tools));
+    }
+    Working w{std::move(*turn), chat_id, {}, n + 1, 0, std::nullopt};
+    w.context.chat_id = chat_id;
+    w.context.turn_id = turn_id;
+    w.context.message = n;
+    agent.working = std::move(w);
+    host.reread_chats();
+    return true;
+}
+
+namespace {
+
+void after_reply_actions(ChatHost& host) {
+    AgentChat& agent = host.agent();
+    if (agent.export_after && host.editor_shows(*agent.export_after)) {
+        agent.export_after.reset();
+        host.open_export_window();
+    }
+    auto pending = std::move(agent.pending);
+    agent.pending.clear();
+    std::optional<std::string> project;
+    if (auto& held = host.held(); held && held->doc.is_object()) {
+        const auto* p = held->doc.get_object().if_contains("projectId");
+        if (p != nullptr && p->is_string()) project = std::string(p->get_string());
+    }
+    for (auto& action : pending) {
+        std::visit(
+            [&](auto& a) {
+                using T = std::decay_t<decltype(a)>;
+                if constexpr (std::is_same_v<T, kavro_ai::turn::Pending::Editor> ||
+                              std::is_same_v<T, kavro_ai::turn::Pending::Export>) {
+                    if (!project) {
+                        host.toast("This chat has no project to open yet.");
+                        return;
+                    }
+                    host.open_project(*project);
+                    if constexpr (std::is_same_v<T, kavro_ai::turn::Pending::Export>) agent.export_after = *project;
+                } else if constexpr (std::is_same_v<T, kavro_ai::turn::Pending::Script>) {
+                    (void)host.send_script(a.text, a.message);
+                } else {
+                    host.toast("Lyric videos come with a later step of Kavro AI.");
+                }
+            },
+            action.what);
+    }
+}
+
+kavro_ai::tools::ToolOutcome redacted(ChatHost& host, kavro_ai::tools::ToolOutcome outcome) {
+    std::vector<std::string> secrets;
+    for (auto& [p, key] : host.ai_keys()) secrets.push_back(key);
+    for (auto& s : host.service_secrets()) {
+        if (!s.empty()) secrets.push_back(std::move(s));
+    }
+    const std::string text = kavro_ai::redact::redact_for_agent(kavro_ai::jstext::stringify(outcome.data), secrets);
+    if (auto back = jv::parse(text)) {
+        outcome.data = std::move(*back);
+    } else {
+        outcome.data = bj::object{{"text", text}};
+    }
+    outcome.summary = kavro_ai::redact::redact_for_agent(outcome.summary, secrets);
+    return outcome;
+}
+
+}  // namespace
+
+void tick(ChatHost& host) {
+    after_reply_actions(host);
+    AgentChat& agent = host.agent();
+    if (!agent.working) return;
+    Working w = std::move(*agent.working);
+    agent.working.reset();
+    host.redraw_within(std::chrono::milliseconds(60));
+    bool touched = false;
+
+    for (auto& call : w.handle.calls.take()) {
+        auto& held = host.held();
+        std::optional<ch::ChatRecord> record;
+        if (held && held->id() == w.chat) {
+            if (auto r = ch::validate_chat(held->doc)) record = std::move(*r);
+        }
+        if (!record) {
+            (void)call.reply.send(kavro_ai::tools::ToolOutcome::fail("This chat is gone."));
+            touched = true;
+            continue;
+        }
+        auto changes = std::move(agent.changes);
+        agent.changes = {};
+        const auto count_of = [&](const kavro_ai::changes::TurnChanges& c) {
+            const auto it = c.replies.find(w.context.turn_id);
+            return it == c.replies.end() ? std::size_t{0} : it->second.size();
+        };
+        const std::size_t before = count_of(changes);
+        Marks marks;
+        kavro_ai::tools::ToolOutcome outcome = [&] {
+            auto world = host.world(std::move(*record), marks);
+            agent_tools::ChatTools tools(*world, w.context, changes);
+            return tools.call(call.name, call.args);
+        }();
+        w.edits += count_of(changes) - before;
+        agent.changes = std::move(changes);
+        outcome = redacted(host, std::move(outcome));
+        if (auto& now_held = host.held(); now_held && now_held->id() == w.chat) {
+            auto& events = now_held->events_mut();
+            for (const auto& [index, flag] : marks) {
+                if (index < events.size() && events[index].is_object()) {
+                    jv::set(events[index].as_object(), "undone", bj::value(flag));
+                }
+            }
+            if (auto* e = agent_event(*now_held, w.agent_index)) {
+                auto* tools = e->if_contains("tools");
+                if (tools != nullptr && tools->is_array() && tools->get_array().size() <= 59) {
+                    tools->as_array().push_back(bj::object{{"name", call.name},
+                                                           {"summary", kavro_ai::jstext::slice(outcome.summary, 300)},
+                                                           {"ok", outcome.ok}});
+                }
+            }
+            if (auto saved = now_held->save(); !saved) host.log(fmt::format("chat not saved: {}", saved.error()));
+        }
+        (void)call.reply.send(std::move(outcome));
+        touched = true;
+    }
+
+    std::optional<TurnEnd> end;
+    while (auto event = w.handle.events->try_receive()) {
+        if (auto* e = std::get_if<RunEvent::End>(&event->what)) {
+            end = std::move(e->end);
+            break;
+        }
+        ChatFile* file = turn_chat(host, w);
+        bj::object* reply = file != nullptr ? agent_event(*file, w.agent_index) : nullptr;
+        if (reply == nullptr) continue;
+        const auto current = [&] {
+            const auto* t = reply->if_contains("text");
+            return t != nullptr && t->is_string() ? std::string(t->get_string()) : std::string();
+        };
+        if (auto* a = std::get_if<RunEvent::Attempt>(&event->what)) {
+            jv::set(*reply, "provider", bj::value(agent_run::provider_id(a->provider)));
+            jv::set(*reply, "model", bj::value(a->model));
+            if (a->note) jv::set(*reply, "text", bj::value(current() + "\n\n" + *a->note));
+        } else if (auto* t = std::get_if<RunEvent::Text>(&event->what)) {
+            jv::set(*reply, "text", bj::value(kavro_ai::jstext::slice(current() + t->text, 20'000)));
+        }
+        touched = true;
+    }
+
+    if (!end) {
+        if (touched) host.invalidate_thread();
+        agent.working = std::move(w);
+        return;
+    }
+
+    const std::string now = now_iso();
+    if (ChatFile* file = turn_chat(host, w)) {
+        if (bj::object* reply = agent_event(*file, w.agent_index)) {
+            jv::set(*reply, "endedAt", bj::value(now));
+            if (w.edits > 0) jv::set(*reply, "edits", bj::value(w.edits));
+            if (!w.context.swaps.empty()) {
+                jv::set(*reply, "pictures", bj::value(bj::array(w.context.swaps.begin(), w.context.swaps.end())));
+            }
+            const auto* text = reply->if_contains("text");
+            const auto sources = w.context.refs.sources(
+                text != nullptr && text->is_string() ? std::string_view(text->get_string()) : std::string_view());
+            if (!sources.empty()) jv::set(*reply, "sources", bj::value(sources));
+            std::visit(
+                [&](const auto& how) {
+                    using T = std::decay_t<decltype(how)>;
+                    if constexpr (std::is_same_v<T, TurnEnd::Done>) {
+                        jv::set(*reply, "state", bj::value("done"));
+                    } else if constexpr (std::is_same_v<T, TurnEnd::Stopped>) {
+                        jv::set(*reply, "state", bj::value("stopped"));
+                        jv::set(*reply, "stopReason",
+                                bj::value(w.stop_reason ? std::string(*w.stop_reason) : how.reason));
+                    } else {
+                        jv::set(*reply, "state", bj::value("error"));
+                        jv::set(*reply, "errorCode", bj::value(agent_run::code_text(how.code)));
+                        const std::string error = how.also_failed
+                                                      ? fmt::format("{} {} couldn't answer either.", how.message,
+                                                                    agent_run::label(*how.also_failed))
+                                                      : how.message;
+                        jv::set(*reply, "error", bj::value(kavro_ai::jstext::slice(error, 4000)));
+                    }
+                },
+                end->how);
+            jv::set(file->doc.as_object(), "updatedAt", bj::value(now));
+            if (auto saved = file->save(); !saved) host.toast(saved.error());
+        }
+    }
+    agent.pending = std::move(w.context.pending);
+    host.invalidate_thread();
+    host.reread_chats();
+}
+
+tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event) {
+    AgentChat& agent = host.agent();
+    if (agent.working) return tl::make_unexpected(std::string("Wait for the AI to finish."));
+    auto& held = host.held();
+    if (!held || !held->writable) return tl::make_unexpected(std::string("That reply is gone."));
+    auto record = ch::validate_chat(held->doc);
+    if (!record) return tl::make_unexpected(std::string("That reply is gone."));
+    kavro_ai::turn::TurnCtx context;
+    auto changes = std::move(agent.changes);
+    agent.changes = {};
+    Marks marks;
+    kavro_ai::tools::ToolOutcome outcome = [&] {
+        auto world = host.world(*record, marks);
+        agent_tools::ChatTools tools(*world, context, changes);
+        return tools.turn_back(*record, event, true, "reply");
+    }();
+    agent.changes = std::move(changes);
+    if (!outcome.ok) return tl::make_unexpected(outcome.summary);
+    auto& events = held->events_mut();
+    for (const auto& [index, flag] : marks) {
+        if (index < events.size() && events[index].is_object()) {
+            jv::set(events[index].as_object(), "undone", bj::value(flag));
+        }
+    }
+    if (auto saved = held->save(); !saved) return tl::make_unexpected(saved.error());
+    host.invalidate_thread();
+    return {};
+}
+
+bool stop_and_wait(Working& working, std::chrono::milliseconds limit) {
+    working.handle.stop->raise();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        auto event = working.handle.events->receive_for(deadline - now);
+        if (!event) return false;
+        if (std::holds_alternative<RunEvent::End>(event->what)) return true;
+    }
+}
+
+// ---- The application world ---------------------------------------------------------------------
+
+bool AppWorld::editor_on_it() const {
+    return editor_ != nullptr && record_.project_id && editor_->id == *record_.project_id;
+}
+
+std::optional<kavro_core::model::Project> AppWorld::project() {
+    if (!record_.project_id) return std::nullopt;
+    if (editor_on_it()) {
+        kavro_core::model::Project p = editor_->doc.project;
+        const auto snap = editor_->snapshot();
+        p.items = snap.items;
+        return p;
+    }
+    auto opened = store_.open(*record_.project_id);
+    if (!opened) return std::nullopt;
+    return opened->project();
+}
+
+std::optional<std::string> AppWorld::project_name() {
+    auto p = project();
+    if (!p) return std::nullopt;
+    return p->name;
+}
+
+std::optional<bool> AppWorld::voice_saved() {
+    if (!record_.project_id) return std::nullopt;
+    const std::string& id = *record_.project_id;
+    if (id.empty() || id.size() > 80) return std::nullopt;
+    const auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    if (!lower_or_digit(id[0])) return std::nullopt;
+    for (const char c : id) {
+        if (!lower_or_digit(c) && c != '-') return std::nullopt;
+    }
+    std::error_code ec;
+    return fs::is_regular_file(store_.root() / id / "voiceover.wav", ec);
+}
+
+bool AppWorld::own_project() {
+    auto p = project();
+    return p && kavro_core::model::is_own(*p);
+}
+
+bool AppWorld::edit(std::string_view label, std::optional<agent_tools::Items> items,
+                    agent_tools::CaptionsEdit captions) {
+    if (!record_.project_id) return false;
+    if (editor_on_it()) {
+        return editor_->edit(label, [&](editor::Snapshot s) {
+            if (items) s.items = *items;
+            if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) s.captions.reset();
+            if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) s.captions = set->value;
+            return s;
+        });
+    }
+    auto opened = store_.open(*record_.project_id);
+    if (!opened) return false;
+    jv::Object doc = opened->take_data();
+    if (items) jv::set(doc, "items", bj::value(kavro_core::model::write_items(*items)));
+    if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) {
+        if (auto* o = doc.if_contains("options"); o != nullptr && o->is_object())
+            jv::remove(o->as_object(), "captions");
+    } else if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) {
+        auto* o = doc.if_contains("options");
+        if (o == nullptr || !o->is_object()) {
+            jv::set(doc, "options", bj::value(bj::object{}));
+            o = doc.if_contains("options");
+        }
+        jv::set(o->as_object(), "captions", set->value);
+    }
+    jv::set(doc, "updatedAt", bj::value(now_iso()));
+    return store_.save(*record_.project_id, bj::value(std::move(doc))).has_value();
+}
+
+}  // namespace kavro_editor::chat::agent_chat

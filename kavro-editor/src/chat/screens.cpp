@@ -1,0 +1,229 @@
+#include "kavro_editor/chat/screens.h"
+
+#include <fmt/format.h>
+#include <boost/json/parse.hpp>
+
+#include "kavro_core/fsx.h"
+#include "kavro_core/text.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/applog.h"
+#include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::chat::screens {
+
+namespace bj = boost::json;
+using ui::Rect;
+using widgets::LEFT_CENTER;
+using widgets::LEFT_TOP;
+
+namespace {
+
+class AppHost final : public agent_chat::ChatHost {
+  public:
+    AppHost(app::KavroApp& app, ChatUi& state, kavro_os::window::Context* ctx) : app_(app), s_(state), ctx_(ctx) {}
+
+    agent_chat::AgentChat& agent() override { return s_.agent; }
+    void toast(std::string_view text) override { app_.toast(text, false); }
+    void log(std::string_view text) override { applog::line(text); }
+    std::filesystem::path data_dir() override { return app_.folders().data; }
+    std::optional<agent_chat::ChatFile>& held() override { return s_.held; }
+    std::optional<std::string>& open_chat() override { return s_.open; }
+    std::pair<agent_run::Provider, std::string> choice() override { return {s_.provider, s_.model}; }
+    std::vector<std::pair<agent_run::Provider, std::string>> ai_keys() override {
+        std::vector<std::pair<agent_run::Provider, std::string>> out;
+        const auto& keys = app_.network().keys;
+        if (!keys) return out;
+        const auto own = keys->load();
+        using kavro_net::keys::KeyField;
+        const std::pair<agent_run::Provider, KeyField> table[] = {
+            {agent_run::Provider::GeminiKey, KeyField::GeminiApiKey},
+            {agent_run::Provider::AnthropicKey, KeyField::AnthropicApiKey},
+            {agent_run::Provider::OpenaiKey, KeyField::OpenaiApiKey}};
+        for (const auto& [p, f] : table) {
+            const std::string key(own.get(f));
+            if (!kavro_core::text::trim(key).empty()) out.emplace_back(p, key);
+        }
+        return out;
+    }
+    std::vector<std::string> service_secrets() override {
+        const auto& keys = app_.network().keys;
+        return keys ? keys->load().values() : std::vector<std::string>{};
+    }
+    agent_run::Providers providers(std::shared_ptr<tools_socket::ToolsServer> server) override {
+        return agent_run::built_in(std::move(server));
+    }
+    std::unique_ptr<agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
+                                                  agent_chat::Marks& marks) override {
+        return std::make_unique<agent_chat::AppWorld>(std::move(record), marks, app_.editor(), app_.store());
+    }
+    void clear_composer() override { s_.composer.clear(); }
+    void invalidate_thread() override {}
+    void reread_chats() override {}
+    void redraw_within(std::chrono::milliseconds ms) override {
+        if (ctx_ != nullptr) ctx_->repaint_after(ms);
+    }
+    bool send_script(std::string_view, std::optional<std::size_t>) override {
+        app_.toast("Making a video from a script comes with a later step of Kavro AI.", false);
+        return false;
+    }
+    void open_project(std::string_view id) override { app_.open(id); }
+    bool editor_shows(std::string_view id) override { return app_.editor() != nullptr && app_.editor()->id == id; }
+    void open_export_window() override {}
+
+  private:
+    app::KavroApp& app_;
+    ChatUi& s_;
+    kavro_os::window::Context* ctx_;
+};
+
+std::string_view str(const bj::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
+}
+
+}  // namespace
+
+std::unique_ptr<services::Working> quit_stopper(ChatUi& state) {
+    struct Stopper final : services::Working {
+        ChatUi& s;
+        explicit Stopper(ChatUi& st) : s(st) {}
+        bool stop_and_wait(double seconds) override {
+            if (!s.agent.working) return true;
+            const bool ended = agent_chat::stop_and_wait(
+                *s.agent.working, std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)));
+            s.agent.working.reset();
+            return ended;
+        }
+    };
+    return std::make_unique<Stopper>(state);
+}
+
+std::unique_ptr<agent_chat::ChatHost> host_of(app::KavroApp& app, ChatUi& state, kavro_os::window::Context* ctx) {
+    return std::make_unique<AppHost>(app, state, ctx);
+}
+
+std::optional<std::vector<agent_chat::Step>> read_script(const std::filesystem::path& path) {
+    auto bytes = kavro_core::fsx::read_file(path, 1u << 20);
+    if (!bytes) return std::nullopt;
+    auto v = kavro_core::json::parse(*bytes);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<agent_chat::Step> steps;
+    for (const auto& e : v->get_array()) {
+        if (!e.is_object()) return std::nullopt;
+        const auto& o = e.get_object();
+        if (const auto* t = o.if_contains("text"); t != nullptr && t->is_string()) {
+            steps.push_back({agent_chat::Step::Text{std::string(t->get_string())}});
+        } else if (const auto* n = o.if_contains("tool"); n != nullptr && n->is_string()) {
+            const auto* a = o.if_contains("args");
+            steps.push_back({agent_chat::Step::Tool{std::string(n->get_string()), a != nullptr ? *a : bj::value()}});
+        } else if (o.contains("end")) {
+            steps.push_back({agent_chat::Step::End{agent_run::TurnEnd{agent_run::TurnEnd::Done{}}}});
+        } else {
+            return std::nullopt;
+        }
+    }
+    return steps;
+}
+
+void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
+    const theme::Palette p = app.palette();
+    auto host = host_of(app, state, &ctx);
+    const float left = rect.min_x + 40, width = std::min(760.0f, rect.width() - 80);
+    float y = rect.min_y + 28;
+    const char* title = "New chat";
+    std::string chat_title;
+    if (state.held && state.held->doc.is_object()) {
+        chat_title = std::string(str(state.held->doc.get_object(), "title"));
+        title = chat_title.c_str();
+    }
+    widgets::heading(ui, LEFT_TOP, title, 700, p.text, left, y, 22, width);
+    y += 44;
+
+    // The thread: the owner's messages and each reply with its tool cards.
+    const float composer_top = rect.max_y - 150;
+    std::optional<std::size_t> undo;
+    if (state.held) {
+        const auto& events = state.held->events_mut();
+        for (std::size_t i = 0; i < events.size() && y < composer_top - 30; ++i) {
+            if (!events[i].is_object()) continue;
+            const auto& e = events[i].get_object();
+            const auto type = str(e, "type");
+            if (type == "user") {
+                widgets::text(ui, LEFT_TOP, "You", fonts::jk(700, 12), p.muted, left, y, width);
+                y += 18;
+                y += widgets::paragraph(ui, str(e, "text"), fonts::jk(500, 14), p.text, left, y, width) + 14;
+            } else if (type == "agent") {
+                widgets::text(ui, LEFT_TOP, "Kavro AI", fonts::jk(700, 12), p.accent, left, y, width);
+                y += 18;
+                const auto text = str(e, "text");
+                const bool working = str(e, "state") == "working";
+                if (!text.empty()) {
+                    y += widgets::paragraph(ui, text, fonts::jk(500, 14), p.text, left, y, width) + 6;
+                } else if (working) {
+                    widgets::text(ui, LEFT_TOP, "Working…", fonts::jk(500, 14), p.muted, left, y, width);
+                    y += 22;
+                }
+                if (const auto* tools = e.if_contains("tools"); tools != nullptr && tools->is_array()) {
+                    for (const auto& t : tools->get_array()) {
+                        if (!t.is_object()) continue;
+                        const auto& to = t.get_object();
+                        const bool ok = to.contains("ok") && to.at("ok").is_bool() && to.at("ok").get_bool();
+                        const Rect card{left, y, left + width, y + 30};
+                        ui::fill_rect(ui, card, p.card, 8);
+                        ui::stroke_rect(ui, card, ok ? p.line : p.danger, 8, 1);
+                        const std::string line = fmt::format("{} {} \u2014 {}", ok ? "\u2713" : "\u2717",
+                                                             str(to, "name"), str(to, "summary"));
+                        widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 12.5f), ok ? p.text : p.danger, left + 12,
+                                      card.center_y(), width - 24);
+                        widgets::readable(ui, card, line);
+                        y += 36;
+                    }
+                }
+                if (str(e, "state") == "error") {
+                    y += widgets::paragraph(ui, str(e, "error"), fonts::jk(500, 13), p.danger, left, y, width) + 6;
+                }
+                const auto* edits = e.if_contains("edits");
+                const auto* undone = e.if_contains("undone");
+                const bool is_undone = undone != nullptr && undone->is_bool() && undone->get_bool();
+                if (!working && edits != nullptr && edits->is_number() && !is_undone) {
+                    const Rect b{left, y, left + 150, y + 30};
+                    if (widgets::button(ui.child(fmt::format("reply-{}", i)), p, b, "Undo this reply", std::nullopt,
+                                        widgets::ButtonKind::Outline, true, !state.agent.working)
+                            .clicked) {
+                        undo = i;
+                    }
+                    y += 38;
+                } else if (is_undone) {
+                    widgets::text(ui, LEFT_TOP, "Undone", fonts::jk(600, 12), p.muted, left, y, width);
+                    y += 22;
+                }
+                y += 10;
+            }
+        }
+    } else {
+        widgets::paragraph(ui,
+                           "Ask Kavro AI to change your video: \"make the cuts smoother\", \"change cut 3's picture\".",
+                           fonts::jk(500, 14), p.muted, left, y, width);
+    }
+    if (undo) {
+        if (auto r = agent_chat::undo_reply(*host, *undo); !r) app.toast(r.error(), false);
+    }
+
+    // The composer.
+    const Rect box{left, composer_top, left + width, composer_top + 90};
+    ui::fill_rect(ui, box, p.card, 12);
+    ui::stroke_rect(ui, box, p.line, 12, 1);
+    const auto edit = widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 110, box.max_y - 10},
+                                         ui.id_of("composer"), state.composer, fonts::jk(500, 14), p.text, p.faint,
+                                         "Message Kavro AI", "Message Kavro AI", widgets::AreaEnter::Leaves);
+    const Rect send_rect{box.max_x - 96, box.max_y - 44, box.max_x - 12, box.max_y - 12};
+    const bool sent = widgets::button(ui, p, send_rect, "Send", std::nullopt, widgets::ButtonKind::Primary, true,
+                                      !state.agent.working)
+                          .clicked;
+    if (sent || edit.entered) (void)agent_chat::send(*host, state.composer);
+}
+
+}  // namespace kavro_editor::chat::screens

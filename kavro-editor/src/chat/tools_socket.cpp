@@ -1,0 +1,190 @@
+#include "kavro_editor/chat/tools_socket.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "kavro_ai/jstext.h"
+#include "kavro_ai/tools/mcp.h"
+#include "kavro_core/json.h"
+#include "kavro_core/utf8.h"
+#include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
+#include "kavro_os/unix_socket.h"
+
+namespace kavro_editor::chat::tools_socket {
+
+namespace us = kavro_os::unix_socket;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A line of MCP may carry a long tool argument; anything longer is dropped whole.
+constexpr std::size_t MAX_LINE = 8u << 20;
+
+struct Registration {
+    std::string token;
+    kavro_ai::tools::ToolBridge bridge;
+};
+
+// Compares two tokens in a time that does not tell how much of them matched.
+bool same_token(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// Whether the text is well-formed UTF-8: a byte that starts no sequence reads as a one-byte U+FFFD.
+bool well_formed(std::string_view s) {
+    for (std::size_t at = 0; at < s.size();) {
+        const auto d = kavro_core::utf8::decode(s, at);
+        if (d.c == 0xFFFD && d.next - at != 3) return false;
+        at = d.next;
+    }
+    return true;
+}
+
+std::uint64_t fnv1a(std::string_view s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+struct ToolsServer::Shared {
+    std::mutex mutex;
+    std::optional<Registration> current;
+    std::atomic<bool> stopping{false};
+    us::Listener listener;
+    Log log;
+
+    void serve(us::Accepted accepted);
+};
+
+std::string new_token() { return kavro_os::random_hex(16); }
+
+fs::path socket_path(const fs::path& data) {
+    const auto runtime = kavro_os::folders::runtime_base(kavro_os::folders::env("XDG_RUNTIME_DIR"), {});
+    if (runtime.empty()) return data / "chat-tools.sock";
+    return runtime / fmt::format("kavro-ai-chat-tools-{:016x}.sock", fnv1a(data.lexically_normal().string()));
+}
+
+void ToolsServer::Shared::serve(us::Accepted accepted) {
+    // Only a process of this user may reach the tools, whatever the socket file's permissions say.
+    if (accepted.peer.uid != ::getuid()) {
+        log(fmt::format("chat tools: refused a connection of user {}", accepted.peer.uid));
+        return;
+    }
+    auto writer = accepted.stream.duplicate();
+    if (!writer) return;
+    us::LineReader reader(accepted.stream.fd(), MAX_LINE);
+    std::string line;
+    if (reader.next(line) != us::LineReader::Status::Line) return;
+    std::optional<std::string> token;
+    if (auto v = kavro_core::json::parse(line); v && v->is_object()) {
+        if (const auto* t = v->get_object().if_contains("turn"); t != nullptr && t->is_string()) {
+            token = std::string(t->get_string());
+        }
+    }
+    std::optional<kavro_ai::tools::ToolBridge> bridge;
+    {
+        const std::lock_guard lock(mutex);
+        if (token && !token->empty() && current && same_token(*token, current->token)) bridge = current->bridge.clone();
+    }
+    if (!bridge) {
+        log(fmt::format("chat tools: refused a connection of process {} without the running turn's token",
+                        accepted.peer.pid));
+        return;
+    }
+    for (;;) {
+        const auto status = reader.next(line);
+        if (status == us::LineReader::Status::TooLong) continue;
+        if (status != us::LineReader::Status::Line) break;
+        const auto answer = kavro_ai::tools::mcp_handle(line, *bridge);
+        if (answer && !writer->write_line(kavro_ai::jstext::stringify(*answer))) break;
+    }
+}
+
+tl::expected<std::shared_ptr<ToolsServer>, std::string> ToolsServer::start(const fs::path& path, Log log) {
+    kavro_os::folders::create_all(path.parent_path());
+    auto listener = us::listen(path, us::ListenOptions{0600, 16});
+    if (!listener) return tl::make_unexpected(listener.error().message);
+    auto shared = std::make_shared<Shared>();
+    shared->listener = std::move(*listener);
+    shared->log = log ? std::move(log) : Log([](std::string_view) {});
+    std::thread([shared] {
+        while (!shared->stopping.load()) {
+            if (!shared->listener.wait_pending(200)) continue;
+            auto accepted = shared->listener.accept();
+            if (!accepted || !*accepted) continue;
+            if (shared->stopping.load()) break;
+            std::thread([shared, a = std::move(**accepted)]() mutable { shared->serve(std::move(a)); }).detach();
+        }
+        us::remove_socket_file(shared->listener.path());
+        shared->listener = us::Listener();
+    }).detach();
+    return std::shared_ptr<ToolsServer>(new ToolsServer(path, std::move(shared)));
+}
+
+ToolsServer::~ToolsServer() {
+    shared_->stopping.store(true);
+    close_turn();
+}
+
+void ToolsServer::open_turn(std::string token, kavro_ai::tools::ToolBridge bridge) {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->current = Registration{std::move(token), std::move(bridge)};
+}
+
+void ToolsServer::close_turn() {
+    std::optional<Registration> taken;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        taken.swap(shared_->current);
+    }
+    if (taken) taken->bridge.stop();
+}
+
+int relay(const fs::path& socket, std::string_view token) {
+    auto stream = us::connect(socket);
+    if (!stream) {
+        std::fputs("kavro-ai --chat-tools: Kavro AI isn't running.\n", stderr);
+        return 1;
+    }
+    boost::json::object hello;
+    hello["turn"] = token;
+    if (!stream->write_line(kavro_ai::jstext::stringify(hello))) return 1;
+    auto reading = stream->duplicate();
+    if (!reading) return 1;
+    std::thread reader([r = std::move(*reading)]() mutable {
+        us::LineReader lines(r.fd(), MAX_LINE);
+        std::string line;
+        while (lines.next(line) == us::LineReader::Status::Line) {
+            if (!well_formed(line)) break;
+            line += '\n';
+            if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) break;
+        }
+        r.close();
+    });
+    us::LineReader input(STDIN_FILENO, MAX_LINE);
+    std::string line;
+    for (;;) {
+        const auto status = input.next(line);
+        if (status == us::LineReader::Status::TooLong) continue;
+        if (status != us::LineReader::Status::Line || !well_formed(line)) break;
+        if (!stream->write_line(line)) break;
+    }
+    stream->shutdown_write();
+    reader.join();
+    stream->close();
+    return 0;
+}
+
+}  // namespace kavro_editor::chat::tools_socket

@@ -1,0 +1,301 @@
+// The assistant's chat agent without a window: messages sent, scripted turns pumped frame by frame, tool calls
+// editing the project, replies undone, providers falling back, and the chat file kept whole.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+#include <regex>
+
+#include "chat_fixture.h"
+#include "kavro_core/edits/transitions.h"
+
+namespace {
+
+using namespace chat_fixture;
+namespace bj = boost::json;
+namespace jv = kavro_core::json;
+using ac::Step;
+
+std::vector<Step> steps_of(std::vector<Step> s) { return s; }
+
+Step text(std::string t) { return Step{Step::Text{std::move(t)}}; }
+Step tool(std::string name, std::string_view args) { return Step{Step::Tool{std::move(name), bj::parse(args)}}; }
+
+std::optional<std::string> transition_into(const kavro_core::model::Item& cut) {
+    const auto t = kavro_core::edits::transitions::CutTransition::of(cut);
+    return t ? std::optional<std::string>(t->type) : std::nullopt;
+}
+
+TEST(ChatAgent, AScriptedReplyEditsTheOpenProjectAndIsUndoneInOneStep) {
+    Host host;
+    host.open_editor();
+    host.hold_project_chat();
+    const auto before = host.session->snapshot().items;
+    host.agent_.script =
+        steps_of({text("Smoother now"), tool("set_transitions", R"({"scope":"all","type":"Dissolve"})"),
+                  tool("use_candidate", R"({"cut":3,"candidateId":"alt2"})"), text(", and cut 3 changed.")});
+    ASSERT_TRUE(ac::send(host, "  make the cuts smoother please \n"));
+    EXPECT_TRUE(host.toasts.empty()) << host.toasts.front();
+    EXPECT_EQ(host.cleared, 1);
+    ASSERT_TRUE(host.agent_.working);
+    const std::size_t agent_index = host.agent_.working->agent_index;
+    host.pump();
+    EXPECT_GT(host.redraws, 0);
+    EXPECT_TRUE(host.toasts.empty()) << host.toasts.front();
+    EXPECT_TRUE(host.logs.empty()) << host.logs.front();
+
+    // The chat on disk: the owner's message, then the reply with its text, its tools and its edits.
+    const auto back = kavro_core::chats::read_chat_file(host.held_->path);
+    ASSERT_TRUE(back) << back.error();
+    const auto& events = back->tree.at("events").as_array();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].at("text"), "make the cuts smoother please");
+    const auto& reply = events[agent_index].as_object();
+    EXPECT_EQ(reply.at("state"), "done");
+    EXPECT_EQ(reply.at("provider"), "claude-cli");
+    EXPECT_EQ(reply.at("text"), "Smoother now, and cut 3 changed.");
+    EXPECT_TRUE(std::regex_match(std::string(reply.at("turn").as_string()),
+                                 std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-a[0-9a-f]{3}-[0-9a-f]{12}")));
+    const auto& tools = reply.at("tools").as_array();
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_EQ(tools[0].at("summary"), "Transitions: Dissolve on every cut point (2 cut points)");
+    EXPECT_EQ(tools[1].at("summary"), "Cut 3: picture changed (Strong)");
+    EXPECT_EQ(tools[1].at("ok"), true);
+    EXPECT_EQ(reply.at("edits"), 3);
+    ASSERT_TRUE(reply.contains("pictures"));
+    EXPECT_EQ(reply.at("pictures").as_array()[0].at("cut"), 3);
+
+    // The project changed as the tools said, as two undo steps of the editor.
+    const auto after = host.session->snapshot().items;
+    EXPECT_FALSE(transition_into(after[0]));
+    EXPECT_EQ(transition_into(after[1]), "dissolve");
+    EXPECT_EQ(transition_into(after[2]), "dissolve");
+    EXPECT_EQ(after[2].shot().visual->id, "alt2");
+
+    // "Undo this reply": one step back to the project before the reply.
+    ASSERT_TRUE(ac::undo_reply(host, agent_index));
+    const auto undone = host.session->snapshot().items;
+    for (std::size_t k = 0; k < undone.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(transition_into(undone[k]), transition_into(before[k]));
+        EXPECT_EQ(undone[k].shot().visual->id, before[k].shot().visual->id);
+    }
+    const auto saved = kavro_core::chats::read_chat_file(host.held_->path);
+    EXPECT_EQ(saved->tree.at("events").as_array()[agent_index].at("undone"), true);
+    EXPECT_EQ(ac::undo_reply(host, agent_index).error(), "That reply is already undone.");
+    EXPECT_EQ(host.session->undo(), "AI undo \u00b7 make the cuts smoother please");
+    EXPECT_EQ(host.session->undo(), "AI \u00b7 Cut 3 picture");
+    EXPECT_EQ(host.session->undo(), "AI \u00b7 Dissolve on every cut point");
+}
+
+TEST(ChatAgent, EditsOfAClosedProjectRewriteTheStoredProject) {
+    Host host;
+    host.hold_project_chat();
+    host.agent_.script =
+        steps_of({tool("set_transitions", R"({"scope":"cut","cut":2,"type":"dissolve","duration":7})")});
+    ASSERT_TRUE(ac::send(host, "fade into cut 2"));
+    host.pump();
+    auto opened = host.store->open(Host::PROJECT);
+    ASSERT_TRUE(opened);
+    const auto& items = opened->project().items;
+    const auto t = kavro_core::edits::transitions::CutTransition::of(items[1]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->type, "dissolve");
+    EXPECT_EQ(t->length, 5) << "7 s is held to 5 s";
+    EXPECT_FALSE(transition_into(items[2]));
+    EXPECT_EQ(host.reply(1).at("edits"), 1);
+}
+
+TEST(ChatAgent, SendingRefusesWithOneSentenceAndKeepsTheChat) {
+    Host host;
+    host.hold_project_chat();
+    const auto saved = kavro_test::slurp(host.held_->path);
+    const struct {
+        std::string message;
+        std::optional<std::string> toast;
+    } cases[] = {
+        {" \n\t ", std::nullopt},
+        {std::string(20'001, 'a'), "That message is too long (20,000 characters at most)."},
+        {"a" + std::string(19'999, ' ') + "b", "That message is too long (20,000 characters at most)."},
+        {std::string(10 << 20, 'x'), "That message is too long (20,000 characters at most)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 20));
+        host.toasts.clear();
+        EXPECT_FALSE(ac::send(host, c.message));
+        EXPECT_EQ(host.toasts, c.toast ? std::vector<std::string>{*c.toast} : std::vector<std::string>{});
+        EXPECT_EQ(kavro_test::slurp(host.held_->path), saved);
+        EXPECT_FALSE(host.agent_.working);
+    }
+    // A script goes to the video run; refused there, nothing is written.
+    std::string script;
+    for (int i = 0; i < 45; ++i) script += "word ";
+    EXPECT_FALSE(ac::send(host, script));
+    EXPECT_EQ(host.scripts.size(), 1u);
+    EXPECT_EQ(kavro_test::slurp(host.held_->path), saved);
+
+    // Exactly 20,000 characters go out; while that turn runs, nothing else does.
+    host.agent_.script = steps_of({});
+    EXPECT_TRUE(ac::send(host, std::string(20'000, 'a')));
+    host.toasts.clear();
+    EXPECT_FALSE(ac::send(host, "again"));
+    EXPECT_EQ(host.toasts, std::vector<std::string>{"The AI is already working \u2014 wait for it, or Stop."});
+    EXPECT_EQ(ac::undo_reply(host, 1).error(), "Wait for the AI to finish.");
+    host.pump();
+}
+
+TEST(ChatAgent, ANewChatAndContinuingIt) {
+    Host host;
+    std::string prompt;
+    host.keys = {{ar::Provider::GeminiKey, "gm-key"}};
+    host.provider = ar::Provider::GeminiKey;
+    host.model = "gemini-flash-lite-latest";
+    host.providers_.attempt = [&](ar::Provider, const std::string&, const ar::TurnRequest& r,
+                                  kavro_ai::tools::ToolBridge&, const kavro_ai::CancelFlag&, ar::Out& out) {
+        prompt = r.prompt;
+        out.text("Hello!");
+        return ar::TurnEnd{ar::TurnEnd::Done{}};
+    };
+    ASSERT_TRUE(ac::send(host, "\n  \r\nWhat can you do?\r\nmore")) << host.toasts.front();
+    host.pump();
+    ASSERT_TRUE(host.held_);
+    const std::string id = host.held_->id();
+    EXPECT_TRUE(std::regex_match(id, std::regex("chat-[0-9a-f]{12}")));
+    EXPECT_EQ(host.held_->path, host.dir / "data" / "chats" / (id + ".json"));
+    EXPECT_EQ(host.held_->doc.at("title"), "What can you do?");
+    EXPECT_EQ(host.reply(1).at("provider"), "gemini-api");
+    EXPECT_EQ(host.reply(1).at("text"), "Hello!");
+    EXPECT_NE(prompt.find("<history>[]</history>"), std::string::npos);
+
+    // Reopened from its file, the chat takes the next message with the first one in its history.
+    auto loaded = kavro_core::chats::read_chat_file(host.held_->path);
+    ASSERT_TRUE(loaded);
+    host.held_ = ac::ChatFile{host.held_->path, loaded->tree, true};
+    ASSERT_TRUE(ac::send(host, "and then?"));
+    host.pump();
+    EXPECT_EQ(host.held_->id(), id);
+    EXPECT_EQ(host.held_->events_mut().size(), 4u);
+    EXPECT_NE(prompt.find(R"({"role":"owner","n":1,"text":"What can you do? more"},{"role":"kavro","text":"Hello!"})"),
+              std::string::npos)
+        << prompt;
+    EXPECT_NE(prompt.find("<owner_message>and then?</owner_message>"), std::string::npos);
+}
+
+TEST(ChatAgent, ToolCallsForAChatNoLongerOnScreenChangeNothing) {
+    Host host;
+    host.open_editor();
+    host.hold_project_chat();
+    host.agent_.script = steps_of({tool("set_transitions", R"({"scope":"all","type":"dissolve"})"), text("late")});
+    ASSERT_TRUE(ac::send(host, "smoother"));
+    const std::string path = host.held_->path.string();
+    host.held_.reset();  // the owner opened another chat
+    host.open.reset();
+    host.pump();
+    const auto items = host.session->snapshot().items;
+    EXPECT_FALSE(transition_into(items[1]));
+    const auto back = kavro_core::chats::read_chat_file(path);
+    EXPECT_EQ(back->tree.at("events").as_array()[1].at("state"), "working");
+    EXPECT_TRUE(ac::send(host, "next message starts a new chat"));
+    host.pump();
+}
+
+TEST(ChatAgent, RepliesRecordHowTheTurnEnded) {
+    const struct {
+        std::string name;
+        ar::TurnEnd end;
+        std::optional<std::string_view> owner_stop;
+        std::string state, extra_key, extra;
+    } cases[] = {
+        {"failed",
+         {ar::TurnEnd::Failed{"Claude's limit is reached.", ar::ErrorCode::Limit, ar::Provider::CodexCli}},
+         std::nullopt,
+         "error",
+         "error",
+         "Claude's limit is reached. ChatGPT couldn't answer either."},
+        {"limit", {ar::TurnEnd::Stopped{"limit"}}, std::nullopt, "stopped", "stopReason", "limit"},
+        {"owner", {ar::TurnEnd::Stopped{"limit"}}, "owner", "stopped", "stopReason", "owner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.hold_project_chat();
+        host.agent_.script = steps_of({Step{Step::End{c.end}}, text("never")});
+        ASSERT_TRUE(ac::send(host, "hi"));
+        host.agent_.working->stop_reason = c.owner_stop;
+        host.pump();
+        EXPECT_EQ(host.reply(1).at("state"), bj::value(c.state));
+        EXPECT_EQ(host.reply(1).at(c.extra_key), bj::value(c.extra));
+        EXPECT_EQ(host.reply(1).at("text"), "");
+        EXPECT_FALSE(host.reply(1).contains("edits"));
+        if (c.name == "failed") {
+            EXPECT_EQ(host.reply(1).at("errorCode"), "limit");
+        }
+    }
+}
+
+TEST(ChatAgent, AfterReplyActions) {
+    Host host;
+    host.open_editor();
+    host.hold_project_chat();
+    host.agent_.script = steps_of({tool("open_export", "{}")});
+    ASSERT_TRUE(ac::send(host, "export it"));
+    host.pump();
+    ac::tick(host);
+    EXPECT_EQ(host.opened, std::vector<std::string>{std::string(Host::PROJECT)});
+    EXPECT_EQ(host.exports, 1) << "the editor shows the project, so the export window opens";
+
+    Host bare;
+    bare.agent_.pending.push_back({kavro_ai::turn::Pending::Editor{2}});
+    ac::tick(bare);
+    EXPECT_EQ(bare.toasts, std::vector<std::string>{"This chat has no project to open yet."});
+}
+
+TEST(ChatFile, TitlesSavesAndEvents) {
+    const struct {
+        std::string message, title;
+    } titles[] = {
+        {"\n  \r\nHello world\r\n", "Hello world"},
+        {std::string(100, 'a'), std::string(60, 'a')},
+        {"\u00e9\u00e9\u00e9" + std::string(70, 'b'), "\u00e9\u00e9\u00e9" + std::string(57, 'b')},
+        {" \t\n ", "New chat"},
+    };
+    for (const auto& t : titles) {
+        SCOPED_TRACE(t.message);
+        EXPECT_EQ(ac::chat_title(t.message), t.title);
+    }
+    EXPECT_TRUE(std::regex_match(ac::now_iso(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+
+    kavro_test::TempDir dir;
+    auto file = ac::ChatFile::make(dir / "chats", "hi", "2026-01-01T00:00:00.000Z");
+    EXPECT_EQ(file.path.filename().string(), file.id() + ".json");
+    ASSERT_TRUE(file.save()) << "the first save makes the folder";
+    EXPECT_TRUE(fs::exists(file.path));
+
+    auto theirs = file;
+    theirs.writable = false;
+    jv::set(theirs.doc.as_object(), "id", bj::value(3));
+    EXPECT_EQ(theirs.save().error(), "Kavro's chats are read only here.");
+    EXPECT_EQ(theirs.id(), "");
+
+    auto full = file;
+    for (int i = 0; i < 501; ++i) full.events_mut().push_back(bj::object{{"type", "user"}, {"text", "x"}});
+    const auto refused = full.save();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().rfind("The chat can't be saved: ", 0), 0u) << refused.error();
+
+    auto nulled = file;
+    jv::set(nulled.doc.as_object(), "events", nullptr);
+    EXPECT_TRUE(nulled.events_mut().empty());
+    EXPECT_EQ(std::prev(nulled.doc.as_object().end())->key(), "events");
+
+    // Exactly 16 MiB of text is written (a key the chat does not know fills it); a byte more is refused.
+    auto big = file;
+    jv::set(big.doc.as_object(), "pad", bj::value(""));
+    const std::size_t bare = jv::to_text(big.doc).size();
+    big.doc.as_object()["pad"] = std::string(ac::MAX_CHAT_TEXT - bare, 'a');
+    ASSERT_EQ(jv::to_text(big.doc).size(), ac::MAX_CHAT_TEXT);
+    EXPECT_TRUE(big.save());
+    big.doc.as_object()["pad"] = std::string(ac::MAX_CHAT_TEXT - bare + 1, 'a');
+    EXPECT_EQ(big.save().error(), "The chat is too large to save.");
+}
+
+}  // namespace
