@@ -55,10 +55,11 @@ std::string answer_of(const std::string& key, std::size_t count, std::string (*h
     return out + "]}";
 }
 
-StockSites::StockSites(std::size_t hits, std::filesystem::path media_folder)
+StockSites::StockSites(std::size_t hits, std::filesystem::path media_folder, AnswerType type)
     : server_(ServerOptions{.scheme = Scheme::Https}), hits_(hits), media_(std::move(media_folder)) {
     const std::string media = base() + "/media";
-    const auto json = [](std::string body) { return Answer{200, "application/json", {}, std::move(body)}; };
+    const std::string content_type = type == AnswerType::Json ? "application/json" : "application/octet-stream";
+    const auto json = [content_type](std::string body) { return Answer{200, content_type, {}, std::move(body)}; };
     server_.route("GET", "/v1/search",
                   [=, this](const Asked&) { return json(answer_of("photos", hits_, pexels_photo_hit, media)); });
     server_.route("GET", "/videos/search",

@@ -25,11 +25,16 @@ namespace kavro_net::testing {
 [[nodiscard]] std::string answer_of(const std::string& key, std::size_t count,
                                     std::string (*hit)(int, const std::string&), const std::string& media);
 
+/// Whether answers are sent as JSON (which the server library compresses for clients that accept gzip, slowly:
+/// some 20 ms for 60 KB) or as plain bytes (for benchmarks of the client).
+enum class AnswerType { Json, Bytes };
+
 class StockSites {
   public:
     /// Starts the server; `hits` hits per search. Media files are served from `media_folder` (the file names of the
     /// hits), or as small pattern bytes when it is empty.
-    explicit StockSites(std::size_t hits = 5, std::filesystem::path media_folder = {});
+    explicit StockSites(std::size_t hits = 5, std::filesystem::path media_folder = {},
+                        AnswerType type = AnswerType::Json);
 
     /// "https://127.0.0.1:{port}".
     [[nodiscard]] std::string base() const;
