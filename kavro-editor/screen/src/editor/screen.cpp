@@ -83,6 +83,8 @@ constexpr std::array<Tab, TAB_COUNT> TABS = {{
     {"layout-template", "Templates"},
 }};
 
+// The library's "Stock" shelf, drawn by the stock shelf panel.
+constexpr std::uint8_t STOCK_SHELF = 1;
 constexpr std::array<std::string_view, 5> SHELVES = {"Kavro library", "Stock", "Backgrounds", "Green screen",
                                                      "Intros & endings"};
 
@@ -185,7 +187,7 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
         {3, "Library"},
     }};
     for (const auto& [view, label] : NOT_YET) {
-        if (state.media_view == view) {
+        if (state.media_view == view && !(view == 3 && state.library_ui.library_shelf == STOCK_SHELF)) {
             notice(ui, ed, content, fmt::format("The {} view is not available in this build.", label));
         }
     }
@@ -216,6 +218,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             import_view(host, ui, ed, content, state);
         } else if (state.media_view == 6) {
             bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
+        } else if (state.media_view == 3 && state.library_ui.library_shelf == STOCK_SHELF) {
+            stock_shelf::panel(host, ui, ed, content, state, state.stock_shelf);
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
         } else {

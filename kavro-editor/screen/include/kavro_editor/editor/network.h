@@ -7,6 +7,7 @@
 
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
+#include "kavro_net/stock.h"
 #include "kavro_net/store.h"
 
 namespace kavro_editor::editor {
@@ -16,6 +17,8 @@ struct Network {
     std::shared_ptr<kavro_net::keys::KeyStore> keys;
     /// The secret item behind `keys`, opened on its first use; says whether the keys outlive this run.
     std::shared_ptr<kavro_net::store::LaterStore> keys_item;
+    /// The stock and sound search client over `http`, with its one result cache.
+    std::shared_ptr<kavro_net::stock::StockClient> stock;
 };
 
 }  // namespace kavro_editor::editor

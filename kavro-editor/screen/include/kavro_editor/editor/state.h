@@ -34,6 +34,7 @@
 #include "kavro_editor/editor/screen_layout.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/sound.h"
+#include "kavro_editor/editor/stock_shelf.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/timelines_ui.h"
 #include "kavro_editor/ui.h"
@@ -199,6 +200,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     LibraryUi library_ui;
     YoursUi yours_ui;
     LinkUi link_ui;
+    stock_shelf::StockShelf stock_shelf;
     std::shared_ptr<LinkWork> link_work;
 
     // Playback and timeline view.
