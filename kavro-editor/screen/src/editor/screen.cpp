@@ -112,6 +112,7 @@ void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
             break;
         case StartAnswer::StockLibrary:
             state.media_view = 3;
+            state.library_ui.library_shelf = STOCK_SHELF;
             break;
         case StartAnswer::FromLink:
             state.media_view = 5;
