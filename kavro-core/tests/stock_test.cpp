@@ -338,3 +338,39 @@ TEST(StockTools, MergeSourceNamesAndRenditions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundHits, FreeLicencesOnlyWithTheirCredit) {
+    const auto fs = [](std::string_view licence, std::string_view previews) {
+        return stock::freesound_track(j(std::string(R"({"id":4,"name":"Door <b>slam</b>","username":"rec",)") +
+                                        R"("duration":1.5,"url":"https://freesound.org/people/rec/sounds/4/",)" +
+                                        R"("license":")" + std::string(licence) + R"(","previews":)" +
+                                        std::string(previews) + "}"));
+    };
+    const char* preview = R"({"preview-hq-mp3":"https://cdn.freesound.org/4-hq.mp3"})";
+    const auto cc0 = fs("http://creativecommons.org/publicdomain/zero/1.0/", preview);
+    ASSERT_TRUE(cc0);
+    EXPECT_EQ(json::to_text(*cc0),
+              R"({"source":"freesound","url":"https://cdn.freesound.org/4-hq.mp3","title":"Door slam","author":"rec",)"
+              R"("page":"https://freesound.org/people/rec/sounds/4/","license":{"code":"cc0","name":"CC0 1.0",)"
+              R"("url":"http://creativecommons.org/publicdomain/zero/1.0/"},"duration":1.5})");
+    EXPECT_TRUE(fs("https://creativecommons.org/licenses/by/4.0/", preview));
+    EXPECT_FALSE(fs("https://creativecommons.org/licenses/by-nc/4.0/", preview)) << "non-commercial is not free";
+    EXPECT_FALSE(fs("http://creativecommons.org/publicdomain/zero/1.0/", R"({"preview-hq-mp3":"http://x.mp3"})"));
+    EXPECT_FALSE(stock::freesound_track(j("[]")));
+
+    const auto ov = stock::openverse_track(
+        j(R"({"id":"a","title":"Rain","creator":"Ann","license":"by","url":"https://cdn.example.org/rain.mp3",)"
+          R"("foreign_landing_url":"https://example.org/rain","duration":61500})"));
+    ASSERT_TRUE(ov);
+    EXPECT_EQ(json::num_of(*ov, "duration"), 61.5);
+    EXPECT_FALSE(stock::openverse_track(j(R"({"license":"by-sa","url":"https://x/a.mp3"})")));
+
+    const auto t = [](const char* url) { return json::Object{{"url", url}}; };
+    const auto kept = stock::merged({t("a"), t("b"), t("a")}, "rain");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(json::str_of(kept[1], "words"), "rain");
+}
+
+}  // namespace

@@ -79,6 +79,17 @@ using Param = std::pair<std::string, std::string>;
 [[nodiscard]] std::optional<Visual> unsplash_photo(const json::Value& hit, std::string_view query,
                                                    std::string_view orientation);
 
+// ---- Sound hits ---------------------------------------------------------------------------------------------------
+
+/// A Freesound hit as a searched track: {"source": "freesound", "url" (the https preview), "title", "author", "page",
+/// "license" {"code", "name", "url"}, "duration"}; none unless its licence is CC0 or CC BY and it has a preview.
+[[nodiscard]] std::optional<json::Object> freesound_track(const json::Value& hit);
+/// An Openverse audio hit as a searched track of the same form ("source": "openverse"); "duration" comes in
+/// milliseconds and is kept in seconds.
+[[nodiscard]] std::optional<json::Object> openverse_track(const json::Value& hit);
+/// The tracks in order, each address once, at most 30, each with "words" (the first 100 characters of `words`).
+[[nodiscard]] std::vector<json::Object> merged(std::vector<json::Object> tracks, std::string_view words);
+
 /// The hosts the converters trust, lower case.
 inline constexpr std::string_view PEXELS_SITE = "https://www.pexels.com";
 inline constexpr std::string_view PIXABAY_SITE = "https://pixabay.com";
