@@ -714,7 +714,11 @@ void use_found_track(const Services& host, Session& state, const audio::Parts& p
                track]() -> tl::expected<json::Object, EditorError> {
                   auto file = sound_file(*http, url, dir, stand_ins);
                   if (!file) return tl::make_unexpected(EditorError{file.error()});
-                  auto imported = kavro_media::own_music::import_music_to(folder, *file);
+                  // The kept copy is named by the address; the address says what kind of sound it is.
+                  const auto parsed = kavro_core::weburl::WebUrl::parse(url);
+                  const std::string ext =
+                      parsed && parsed->extension().size() > 1 ? parsed->extension().substr(1) : "mp3";
+                  auto imported = kavro_media::own_music::import_music_to(folder, *file, ext);
                   if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
                   json::Object t = std::move(imported->first);
                   // The kept copy plays from the project; the credits name the service, author, page and licence.
