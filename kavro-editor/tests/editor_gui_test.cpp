@@ -143,10 +143,12 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_NE(node("The Library view is not available in this build."), nullptr);
     click("Stock");
     EXPECT_EQ(state->library_ui.library_shelf, 1);
+    frame();
+    EXPECT_NE(node("Search stock media"), nullptr) << "the Stock shelf draws its search";
     click("Link");
     EXPECT_EQ(state->media_view, 5);
     frame();
-    EXPECT_NE(node("Clips from a web link come with the network features."), nullptr);
+    EXPECT_NE(node("Web page address"), nullptr) << "the Link view takes a web address";
     EXPECT_FALSE(editor::keys::blocked(state->key_parts())) << "the Link view leaves the editor's keys working";
     click("Everything");
     EXPECT_EQ(state->media_view, 0);

@@ -88,9 +88,6 @@ constexpr std::uint8_t STOCK_SHELF = 1;
 constexpr std::array<std::string_view, 5> SHELVES = {"Kavro library", "Stock", "Backgrounds", "Green screen",
                                                      "Intros & endings"};
 
-// Clips from web links need the network; until it comes the Link view says so and opens nothing.
-constexpr std::string_view LINK_LATER = "Clips from a web link come with the network features.";
-
 void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::string_view words) {
     text(ui, widgets::CENTER, words, 400, ed.text_muted, area.center_x(), area.center_y(), 12);
 }
@@ -192,9 +189,7 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             notice(ui, ed, content, fmt::format("The {} view is not available in this build.", label));
         }
     }
-    if (state.media_view == 5) {
-        notice(ui, ed, content, LINK_LATER);
-    }
+
     return content;
 }
 
@@ -219,6 +214,8 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             import_view(host, ui, ed, content, state);
         } else if (state.media_view == 6) {
             bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
+        } else if (state.media_view == 5) {
+            link_clip::view(host, ui, ed, content, state, state.link_clip);
         } else if (state.media_view == 3 && state.library_ui.library_shelf == STOCK_SHELF) {
             stock_shelf::panel(host, ui, ed, content, state, state.stock_shelf);
         } else if (state.media_view == 4) {

@@ -1,6 +1,7 @@
 #include "kavro_editor/editor/stock_shelf.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
