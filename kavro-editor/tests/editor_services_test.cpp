@@ -110,7 +110,7 @@ class EditorOverFakes : public ::testing::Test, public kavro_os::window::App {
     std::unique_ptr<services::Sheets> sheets = services::no_sheets();
     editor::Network net{nullptr,
                         std::make_shared<kavro_net::keys::KeyStore>(std::make_shared<kavro_net::store::MemoryStore>()),
-                        nullptr};
+                        nullptr, nullptr};
     editor::Services services{host, dialogs, host, *sheets, host, gui, net};
 };
 

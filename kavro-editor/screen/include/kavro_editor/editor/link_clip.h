@@ -14,11 +14,11 @@
 #include "kavro_editor/ui.h"
 #include "kavro_net/ytdlp.h"
 
-namespace kavro_editor::tokens {
+namespace kavro_editor::editor {
+
+namespace tokens {
 struct Ed;
 }
-
-namespace kavro_editor::editor {
 
 struct Services;
 class EditorState;

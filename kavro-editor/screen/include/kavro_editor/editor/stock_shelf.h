@@ -16,11 +16,11 @@
 #include "kavro_core/work/job.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::tokens {
+namespace kavro_editor::editor {
+
+namespace tokens {
 struct Ed;
 }
-
-namespace kavro_editor::editor {
 
 struct Services;
 class EditorState;
