@@ -109,7 +109,10 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Audio");
     EXPECT_EQ(state->left_tab, 1);
     frame();
-    EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr) << "the Audio tab says why it cannot search yet";
+    (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    frame();
+    frame();
+    EXPECT_NE(node(editor::audio::SIGN_IN_OR_KEYS), nullptr) << "the Audio tab says why it cannot search";
     click("Yours");
     frame();
     EXPECT_NE(node("Add a music file\u2026"), nullptr);
