@@ -111,7 +111,9 @@ class AudioTabGui : public support::EditorGui {
 TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_NE(node("Kavro library"), nullptr) << "the Music shelf opens first, with the library's rows";
-    EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr);
+    (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    frames(2);
+    EXPECT_NE(node(editor::audio::SIGN_IN_OR_KEYS), nullptr);
     ASSERT_NE(node("Calm", Role::Button), nullptr);
     EXPECT_NE(node("Ann \u00b7 CC0 \u00b7 0:03"), nullptr);
     EXPECT_NE(node("Far", Role::Button), nullptr);
@@ -354,13 +356,16 @@ TEST(AudioCached, FindsAKeptPreviewByItsAddressOnlyWhereItIsAFile) {
 }
 
 // A fresh editor's Music shelf: the genre "Cinematic" chosen and its words asked, the answer saying why nothing is
-// searched in this build. Typing, removing the genre and Enter ask again; each kind keeps its own words.
+// searched without keys or an account. Typing, removing the genre and Enter ask again; each kind keeps its own words.
 TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing) {
     ASSERT_NO_FATAL_FAILURE(open());
     auto& a = state->audio_ui;
     EXPECT_EQ(a.view, editor::audio::Shelf::Music);
     EXPECT_EQ(a.asked[0], "cinematic");
-    EXPECT_EQ(a.results[0], std::string(editor::audio::SEARCH_LATER));
+    // Without keys or an account the search job answers why it cannot search.
+    (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    frames(2);
+    EXPECT_EQ(a.results[0], std::string(editor::audio::SIGN_IN_OR_KEYS));
     EXPECT_NE(node("Remove Cinematic"), nullptr) << "the default genre's chip";
 
     press("Search music", Role::TextField);
@@ -386,7 +391,9 @@ TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing)
     click("Filter by genre");
     click("Lo-fi");
     EXPECT_EQ(a.genre, 1U);
-    EXPECT_EQ(a.results[0], std::string(editor::audio::SEARCH_LATER));
+    (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    frames(2);
+    EXPECT_EQ(a.results[0], std::string(editor::audio::SIGN_IN_OR_KEYS));
     // A press outside closes the menu and changes nothing.
     click("Filter by genre");
     ASSERT_TRUE(a.genre_menu);
@@ -415,7 +422,9 @@ TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing)
     click("Sound effects");
     EXPECT_EQ(a.asked[1], "whoosh");
     EXPECT_EQ(a.asked[0], "piano") << "the music search keeps its words";
-    EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr);
+    (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    frames(2);
+    EXPECT_NE(node(editor::audio::SIGN_IN_OR_KEYS), nullptr);
     a.forget();
     EXPECT_FALSE(a.asked[1].has_value());
     frame();

@@ -109,7 +109,10 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Audio");
     EXPECT_EQ(state->left_tab, 1);
     frame();
-    EXPECT_NE(node(editor::AUDIO_SEARCH_LATER), nullptr) << "the Audio tab says why it cannot search yet";
+    (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    frame();
+    frame();
+    EXPECT_NE(node(editor::audio::SIGN_IN_OR_KEYS), nullptr) << "the Audio tab says why it cannot search";
     click("Yours");
     frame();
     EXPECT_NE(node("Add a music file\u2026"), nullptr);
@@ -144,10 +147,12 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_NE(node("Add Black"), nullptr) << "the Backgrounds shelf shows its swatches";
     click("Stock");
     EXPECT_EQ(state->library_ui.library_shelf, 1);
+    frame();
+    EXPECT_NE(node("Search stock media"), nullptr) << "the Stock shelf draws its search";
     click("Link");
     EXPECT_EQ(state->media_view, 5);
     frame();
-    EXPECT_NE(node("Clips from a web link come with the network features."), nullptr);
+    EXPECT_NE(node("Web page address"), nullptr) << "the Link view takes a web address";
     EXPECT_FALSE(editor::keys::blocked(state->key_parts())) << "the Link view leaves the editor's keys working";
     click("Everything");
     EXPECT_EQ(state->media_view, 0);

@@ -111,7 +111,8 @@ class EditorOverFakes : public ::testing::Test, public kavro_os::window::App {
     editor::Network net{
         nullptr, std::make_shared<kavro_net::keys::KeyStore>(std::make_shared<kavro_net::store::MemoryStore>()),
         nullptr, {},
-        nullptr, {}};
+        nullptr, {},
+        nullptr};
     editor::Services services{host, dialogs, host, *sheets, host, gui, net};
 };
 

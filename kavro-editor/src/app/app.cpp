@@ -6,6 +6,7 @@
 #include "kavro_os/folders.h"
 
 #include <fmt/format.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,11 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       cloud_(services::no_cloud()),
       sheets_(std::make_unique<account::SettingsSheet>()),
       updates_(services::no_updates()) {
-    net_.http = std::make_shared<kavro_net::http::HttpClient>(kavro_net::http::HttpOptions{});
+    kavro_net::http::HttpOptions web;
+    // A test's own certificate authority, trusted in place of the system's for the stand-in services.
+    if (const char* ca = std::getenv("KAVRO_CA_FILE"); ca != nullptr && *ca != '\0') web.ca_file = ca;
+    net_.http = std::make_shared<kavro_net::http::HttpClient>(web);
+    net_.stock = std::make_shared<kavro_net::stock::StockClient>(net_.http);
     net_.keys_item = account::secret_store("keys");
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);
     // The AI providers' drivers write their (masked) lines to the application log.

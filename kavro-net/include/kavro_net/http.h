@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -100,6 +101,15 @@ class Http {
     /// as one piece.
     [[nodiscard]] virtual HttpResult<HttpReply> stream(HttpRequest request, const StreamSink& sink,
                                                        std::stop_token stop = {});
+    /// `download`, storing in `received` the bytes written to the file so far (for a progress bar read by another
+    /// thread). Transports that cannot tell leave it alone.
+    [[nodiscard]] virtual HttpResult<HttpReply> download_counted(HttpRequest request, const std::filesystem::path& path,
+                                                                 std::uint64_t limit,
+                                                                 std::atomic<std::uint64_t>& received,
+                                                                 std::stop_token stop = {}) {
+        (void)received;
+        return download(std::move(request), path, limit, std::move(stop));
+    }
 };
 
 /// The most bytes `send` holds in memory for one answer.
@@ -175,6 +185,9 @@ class HttpClient final : public Http {
                                                  std::uint64_t limit, std::stop_token stop = {}) override;
     [[nodiscard]] HttpResult<HttpReply> stream(HttpRequest request, const StreamSink& sink,
                                                std::stop_token stop = {}) override;
+    [[nodiscard]] HttpResult<HttpReply> download_counted(HttpRequest request, const std::filesystem::path& path,
+                                                         std::uint64_t limit, std::atomic<std::uint64_t>& received,
+                                                         std::stop_token stop = {}) override;
 
     /// The address the host is pinned to, if any.
     [[nodiscard]] std::optional<Address> pinned(const std::string& host) const { return resolver_.pinned(host); }

@@ -192,6 +192,22 @@ HttpResult<HttpReply> stream_get(Http& http, HttpRequest request, const Sink& si
     return reply;
 }
 
+HttpResult<HttpReply> HttpClient::download_counted(HttpRequest request, const std::filesystem::path& path,
+                                                   std::uint64_t limit, std::atomic<std::uint64_t>& received,
+                                                   std::stop_token stop) {
+    request.method = "GET";
+    request.body.reset();
+    detail::Exchange exchange;
+    exchange.request = &request;
+    exchange.file = &path;
+    exchange.timeout = impl_->options.download_timeout;
+    exchange.limit = limit;
+    exchange.ca_file = &impl_->options.ca_file;
+    exchange.proxy = &impl_->options.proxy;
+    exchange.received = &received;
+    return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
 std::shared_ptr<Http> make_client(std::chrono::milliseconds timeout) { return std::make_shared<HttpClient>(timeout); }
 
 }  // namespace kavro_net::http

@@ -163,6 +163,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     start_writeback(p);
+    if (p.exchange->received != nullptr) p.exchange->received->store(p.written, std::memory_order_relaxed);
     return n;
 }
 

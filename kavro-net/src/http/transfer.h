@@ -1,6 +1,8 @@
 // One exchange over libcurl, and the reusable connections it runs on.
 #pragma once
 
+#include <atomic>
+
 #include "kavro_net/http.h"
 
 #include <tl/expected.hpp>
@@ -56,6 +58,8 @@ struct Exchange {
         bool delivered = false;
     };
     Reached* reached = nullptr;
+    /// When set, a download stores here the body bytes written to its file so far.
+    std::atomic<std::uint64_t>* received = nullptr;
 };
 
 /// The connection state one client keeps between calls: idle curl handles with their connection pools, and the

@@ -19,6 +19,7 @@
 #include "kavro_core/library_uses.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/utf8.h"
+#include "kavro_core/weburl.h"
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -33,6 +34,9 @@
 #include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_media/own_music.h"
+#include "kavro_net/guard.h"
+#include "kavro_net/stock.h"
+#include "kavro_os/fs.h"
 #include "kavro_qm/library.h"
 
 namespace kavro_editor::editor {
@@ -288,8 +292,71 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
 // The search of the free services: the kind's field, for music the genre button (its box is put in `genre_button`)
 // and the chosen genre's chip, then the answer in the results' place. This build has no client of the services, so
 // the answer says that searching comes with the network features.
+// What a row of the found tracks asked for in this frame: its preview, or its add.
+struct TrackAsk {
+    json::Object track;
+    bool add = false;
+};
+
+std::string clock_words(double seconds) {
+    const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0) + 0.5));
+    return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+// The found tracks: one row each (play, title, author · length · licence, add), then the licence footer.
+float track_rows(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, std::size_t k,
+                 const std::vector<json::Object>& tracks, float x, float y, float w, std::optional<TrackAsk>& asked) {
+    const AudioUi& a = parts.tab;
+    if (tracks.empty()) {
+        widgets::text(ui, widgets::LEFT_TOP, "Nothing found. Try other words.", fonts::sf(400, 12), ed.text_muted, x, y,
+                      w);
+        return y + 28;
+    }
+    for (const json::Object& t : tracks) {
+        const std::string url(json::str_of(t, "url").value_or(""));
+        const std::string title(json::str_of(t, "title").value_or(""));
+        const ui::Rect row{x, y, x + w, y + 48};
+        const auto hover = widgets::hit_below(ui, row, ui.id_of("ed-audio-row", k, url), title);
+        if (hover.hovered) ui::fill_rect(ui, row, ed.control_hover, 6);
+        const bool loading = a.previewing == url;
+        const bool playing = parts.listen.playing(url);
+        const ui::Rect play{x + 5, y + 13, x + 27, y + 35};
+        const auto p =
+            widgets::hit(ui, play, ui.id_of("ed-audio-play", url),
+                         fmt::format("{} {}", loading || playing ? "Stop" : "Play", title), widgets::Sense::Click);
+        ui::fill_rect(ui, play, ed.control, 11);
+        icons::paint(ui, {play.min_x + 6, play.min_y + 6, play.max_x - 6, play.max_y - 6},
+                     loading ? "loader-circle" : (playing ? "pause" : "play"), ed.text, 10);
+        if (p.clicked) asked = TrackAsk{t, false};
+        widgets::text(ui, widgets::LEFT_TOP, title, fonts::FontId{12.5f, "sf590"}, ed.text_strong, x + 36, y + 8,
+                      w - 80);
+        std::vector<std::string> meta;
+        if (auto author = json::str_of(t, "author"); author && !author->empty()) meta.emplace_back(*author);
+        meta.push_back(clock_words(json::num_of(t, "duration").value_or(0)));
+        if (const auto* l = t.if_contains("license"); l && l->is_object()) {
+            if (auto name = json::str_of(l->get_object(), "name")) meta.emplace_back(*name);
+        }
+        std::string line;
+        for (const auto& m : meta) line += (line.empty() ? "" : " \u00b7 ") + m;
+        widgets::text(ui, widgets::LEFT_TOP, line, fonts::sf(400, 11), ed.text_muted, x + 36, y + 27, w - 80);
+        const ui::Rect add{x + w - 32, y + 12, x + w - 8, y + 36};
+        const bool can_add = !a.adding;
+        const auto plus =
+            widgets::hit(ui, add, ui.id_of("ed-audio-add", url), fmt::format("Add {} at the playhead", title),
+                         can_add ? widgets::Sense::Click : widgets::Sense::Hover);
+        ui::fill_rect(ui, add, plus.hovered ? widgets::lift(ed.accent) : ed.accent, 12);
+        icons::paint(ui, {add.min_x + 6, add.min_y + 6, add.max_x - 6, add.max_y - 6},
+                     a.adding == url ? "loader-circle" : "plus", ui::Color{255, 255, 255, 255}, 12);
+        if (plus.clicked && can_add) asked = TrackAsk{t, true};
+        y += 52;
+    }
+    widgets::text(ui, widgets::LEFT_TOP, "CC0 and CC BY only; every track used is in the credits.", fonts::sf(400, 11),
+                  ed.text_muted, x + 8, y, w);
+    return y + 24;
+}
+
 float search_section(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, lib::Kind kind, float x,
-                     float y, float w, std::optional<ui::Rect>& genre_button) {
+                     float y, float w, std::optional<ui::Rect>& genre_button, std::optional<TrackAsk>& asked) {
     AudioUi& a = parts.tab;
     const std::size_t k = kind_index(kind);
     const bool music = kind == lib::Kind::Music;
@@ -334,6 +401,7 @@ float search_section(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts&
         y += 30;
     }
     y += 36;
+    if (a.found[k]) return track_rows(ui, ed, parts, k, *a.found[k], x, y, w, asked);
     if (!a.results[k]) {
         widgets::text(ui, widgets::LEFT_TOP, "Searching\u2026", fonts::sf(400, 12), ed.text_muted, x, y, w);
         return y + 28;
@@ -575,6 +643,106 @@ void add_own_music(Session& state, const audio::Parts& parts, const fs::path& fi
     });
 }
 
+namespace {
+
+// The most bytes of one searched sound.
+constexpr std::uint64_t SOUND_LIMIT = 25u << 20;
+
+// A searched track's file: the kept preview when there is one, else downloaded through the checked fetch into the
+// preview folder (a public https address; the stand-in services' hosts in a test) and kept there whole.
+tl::expected<fs::path, std::string> sound_file(kavro_net::http::Http& http, const std::string& url,
+                                               const std::optional<fs::path>& dir,
+                                               const std::vector<std::string>& stand_ins) {
+    const auto key = kavro_core::media_files::media_key(url);
+    if (!dir || !key) return tl::make_unexpected(std::string("This sound can\u2019t be downloaded."));
+    std::error_code kept_ec;
+    if (fs::is_regular_file(*dir / *key, kept_ec)) return *dir / *key;
+    const auto check = [&stand_ins](std::string_view address) {
+        if (kavro_net::guard::check_page_url(address)) return true;
+        const auto parsed = kavro_core::weburl::WebUrl::parse(address);
+        return parsed && std::ranges::find(stand_ins, parsed->host) != stand_ins.end();
+    };
+    auto bytes = kavro_net::stock::fetch_file(http, url, check, SOUND_LIMIT);
+    if (!bytes) {
+        switch (bytes.error()) {
+            case kavro_net::stock::FetchErr::NotAllowed:
+                return tl::make_unexpected(
+                    std::string("This sound is not at a public web address, so it was not fetched."));
+            case kavro_net::stock::FetchErr::TooLarge:
+                return tl::make_unexpected(std::string("This sound is over 25 MB, so it was not fetched."));
+            default:
+                return tl::make_unexpected(std::string("The sound could not be downloaded. Try again."));
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(*dir, ec);
+    if (auto w = kavro_os::atomic_write(*dir / *key, *bytes); !w) {
+        return tl::make_unexpected(std::string("The sound could not be kept on this computer."));
+    }
+    return *dir / *key;
+}
+
+}  // namespace
+
+void use_found_track(const Services& host, Session& state, const audio::Parts& parts, const json::Object& track,
+                     lib::Kind kind, bool add) {
+    AudioUi& a = parts.tab;
+    const std::string url(json::str_of(track, "url").value_or(""));
+    if (!host.net.http || !host.net.stock) return;
+    const auto stand_ins = host.net.stock->endpoints().stand_in_hosts;
+    if (!add) {
+        if (parts.listen.playing(url)) {
+            parts.listen.stop();
+            return;
+        }
+        if (auto file = a.cached(url)) {
+            listen_to(state, parts, url, file, "");
+            return;
+        }
+        if (a.previewing) return;
+        a.previewing = url;
+        a.preview_job = kavro_core::work::Job(
+            [http = host.net.http, url, dir = a.preview_dir, stand_ins, out = a.previews] {
+                out->send(Previewed{url, sound_file(*http, url, dir, stand_ins)});
+            },
+            host.gui.window().waker());
+        return;
+    }
+    if (a.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    start_add(parts, url, kind, "", std::nullopt,
+              [http = host.net.http, url, dir = a.preview_dir, stand_ins, folder = state.doc.folder,
+               track]() -> tl::expected<json::Object, EditorError> {
+                  auto file = sound_file(*http, url, dir, stand_ins);
+                  if (!file) return tl::make_unexpected(EditorError{file.error()});
+                  // The kept copy is named by the address; the address says what kind of sound it is.
+                  const auto parsed = kavro_core::weburl::WebUrl::parse(url);
+                  const std::string ext =
+                      parsed && parsed->extension().size() > 1 ? parsed->extension().substr(1) : "mp3";
+                  auto imported = kavro_media::own_music::import_music_to(folder, *file, ext);
+                  if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
+                  json::Object t = std::move(imported->first);
+                  // The kept copy plays from the project; the credits name the service, author, page and licence.
+                  const std::string_view source = json::str_of(track, "source").value_or("");
+                  t["from"] = source == "openverse" ? "Openverse" : "Freesound";
+                  for (const std::string_view key : {"title", "author", "page", "license"}) {
+                      if (const json::Value* v = track.if_contains(key)) t[key] = *v;
+                  }
+                  return t;
+              });
+}
+
+void collect_previews(Session& state, const audio::Parts& parts) {
+    AudioUi& a = parts.tab;
+    for (Previewed& p : a.previews->drain()) {
+        if (a.previewing == p.url) a.previewing.reset();
+        if (p.file) {
+            listen_to(state, parts, p.url, *p.file, "");
+        } else {
+            state.say(p.file.error());
+        }
+    }
+}
+
 void extract_audio(Session& state, const audio::Parts& parts, const fs::path& video) {
     AudioUi& a = parts.tab;
     if (a.extracting || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
@@ -662,6 +830,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     bool pick = false;
     bool pick_video = false;
     std::optional<ui::Rect> genre_button;
+    std::optional<TrackAsk> track_ask;
     switch (a.view) {
         case Shelf::Yours:
             y = yours(scroll.ui, ed, state, parts, pick, x, y, w);
@@ -670,8 +839,11 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
         case Shelf::Effects: {
             const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
             y = library_section(host, scroll.ui, ed, state, parts, kind, x, y, w);
-            a.ask();
-            y = search_section(scroll.ui, ed, parts, kind, x, y, w, genre_button);
+            a.collect();
+            audio::collect_previews(state, parts);
+            a.ask(audio::AudioSources{host.net.stock, host.net.keys, ui.gui().window().waker()});
+            y = search_section(scroll.ui, ed, parts, kind, x, y, w, genre_button, track_ask);
+            if (track_ask) audio::use_found_track(host, state, parts, track_ask->track, kind, track_ask->add);
             break;
         }
         case Shelf::Extracted:

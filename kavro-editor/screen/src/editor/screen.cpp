@@ -84,11 +84,10 @@ constexpr std::array<Tab, TAB_COUNT> TABS = {{
     {"layout-template", "Templates"},
 }};
 
+// The library's "Stock" shelf, drawn by the stock shelf panel.
+constexpr std::uint8_t STOCK_SHELF = 1;
 constexpr std::array<std::string_view, 5> SHELVES = {"Kavro library", "Stock", "Backgrounds", "Green screen",
                                                      "Intros & endings"};
-
-// Clips from web links need the network; until it comes the Link view says so and opens nothing.
-constexpr std::string_view LINK_LATER = "Clips from a web link come with the network features.";
 
 void notice(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, std::string_view words) {
     text(ui, widgets::CENTER, words, 400, ed.text_muted, area.center_x(), area.center_y(), 12);
@@ -111,6 +110,7 @@ void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
             break;
         case StartAnswer::StockLibrary:
             state.media_view = 3;
+            state.library_ui.library_shelf = STOCK_SHELF;
             break;
         case StartAnswer::FromLink:
             state.media_view = 5;
@@ -179,14 +179,12 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             }
         }
     }
-    // The Library view draws its shelves here. The Import view (the media bin), the "Yours" view (the brand kit) and
-    // the all-media views draw in `left_panel`; the link view says why it is not here.
-    if (state.media_view == 3) {
+    // The Library view draws its shelves here, all but the stock shelf. The stock shelf, the Import view (the media
+    // bin), the "Yours" view (the brand kit), the link view and the all-media views draw in `left_panel`.
+    if (state.media_view == 3 && state.library_ui.library_shelf != STOCK_SHELF) {
         library_shelves::shelf(ui, ed, content, state);
     }
-    if (state.media_view == 5) {
-        notice(ui, ed, content, LINK_LATER);
-    }
+
     return content;
 }
 
@@ -211,6 +209,10 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             import_view(host, ui, ed, content, state);
         } else if (state.media_view == 6) {
             bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
+        } else if (state.media_view == 5) {
+            link_clip::view(host, ui, ed, content, state, state.link_clip);
+        } else if (state.media_view == 3 && state.library_ui.library_shelf == STOCK_SHELF) {
+            stock_shelf::panel(host, ui, ed, content, state, state.stock_shelf);
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
         } else if (state.media_view != 3) {

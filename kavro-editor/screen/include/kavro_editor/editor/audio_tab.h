@@ -56,6 +56,13 @@ void remove_sound(Session& session, const audio::Parts& parts, std::string_view 
 /// lane and a start time), else on a free lane at the playhead. Nothing while another add runs or in a lyric video.
 void add_library_row(Session& session, const audio::Parts& parts, const library::LibRow& row, library::Kind kind,
                      std::optional<Landing> landing = std::nullopt);
+/// A track found on the free services: with `add`, downloaded and kept in the project on a job and placed at the
+/// playhead with its author, licence and page for the credits; else its preview downloaded (once) and played, or
+/// stopped when it plays.
+void use_found_track(const Services& host, Session& session, const audio::Parts& parts,
+                     const kavro_core::json::Object& track, library::Kind kind, bool add);
+/// Plays a preview whose download has finished, or says why it could not be had.
+void collect_previews(Session& session, const audio::Parts& parts);
 /// The same for an own music file ("mp3", "m4a" or "wav").
 void add_own_music(Session& session, const audio::Parts& parts, const std::filesystem::path& file);
 /// Takes the sound of a video into the project on a job (a WAV in its media folder) and lists it among the bin's

@@ -1,7 +1,8 @@
 #pragma once
-// The program's reach to outside services: the one web transport and the user's own service keys. The application
-// builds them once at start-up and every panel and worker that speaks to a service shares them; both may be used
-// from any thread (the transport's calls block, so they run on workers, never in a frame).
+// The program's reach to outside services: the one web transport, the user's own service keys, the content
+// library's hub and the stock search client. The application builds them once at start-up and every panel and
+// worker that speaks to a service shares them; they may be used from any thread (the transport's calls block, so
+// they run on workers, never in a frame).
 
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "kavro_editor/library/hub.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
+#include "kavro_net/stock.h"
 #include "kavro_net/store.h"
 
 namespace kavro_editor::editor {
@@ -24,6 +26,8 @@ struct Network {
     /// The signed-in account's authorised requests to the maker's server and its id; none while nobody is signed in.
     std::shared_ptr<kavro_net::library::LibraryApi> library_api;
     std::string account_id;
+    /// The stock and sound search client over `http`, with its one result cache.
+    std::shared_ptr<kavro_net::stock::StockClient> stock;
 };
 
 }  // namespace kavro_editor::editor

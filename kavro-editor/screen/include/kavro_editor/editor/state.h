@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
 #include "kavro_editor/editor/layouts.h"
+#include "kavro_editor/editor/link_clip.h"
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
@@ -34,6 +35,7 @@
 #include "kavro_editor/editor/screen_layout.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/sound.h"
+#include "kavro_editor/editor/stock_shelf.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/timelines_ui.h"
 #include "kavro_editor/ui.h"
@@ -199,6 +201,8 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     LibraryUi library_ui;
     YoursUi yours_ui;
     LinkUi link_ui;
+    stock_shelf::StockShelf stock_shelf;
+    link_clip::LinkClip link_clip;
     std::shared_ptr<LinkWork> link_work;
 
     // Playback and timeline view.

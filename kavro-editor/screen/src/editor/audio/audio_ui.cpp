@@ -2,12 +2,16 @@
 #include "kavro_editor/editor/audio/audio_ui.h"
 
 #include "kavro_core/media_files.h"
+#include "kavro_core/stock.h"
 
 #include <fmt/format.h>
 
 #include <system_error>
 
 namespace kavro_editor::editor::audio {
+
+namespace json = kavro_core::json;
+
 namespace {
 
 // The search kind of a shelf: music (0) or sound effects (1); none for the shelves that have no search.
@@ -28,15 +32,80 @@ std::string search_words(library::Kind kind, std::optional<std::size_t> genre, s
     return text.empty() ? std::string("background music") : std::string(text);
 }
 
-void AudioUi::ask() {
+void AudioUi::ask(const AudioSources& sources) {
     const auto k = search_kind(view);
     if (!k) return;
     const auto kind = *k == 0 ? library::Kind::Music : library::Kind::Sound;
     std::string words = search_words(kind, genre, text[*k]);
     if (asked[*k] == words) return;
-    asked[*k] = std::move(words);
-    // No client of the free services is built in, so every search is answered as a search nobody can run.
-    results[*k] = std::string(SEARCH_LATER);
+    asked[*k] = words;
+    found[*k].reset();
+    if (!sources.stock || !sources.keys) {
+        // A screen without the network (a test's) answers every search as one nobody can run.
+        results[*k] = std::string(SEARCH_LATER);
+        return;
+    }
+    results[*k].reset();
+    // A search still running is left to end; its answer no longer matches the words asked and is dropped.
+    search_job = kavro_core::work::Job(
+        [sources, k = *k, words = std::move(words), out = searched] { out->send(search(sources, k, words)); },
+        sources.wake);
+}
+
+void AudioUi::collect() {
+    for (Searched& s : searched->drain()) {
+        if (s.kind > 1 || asked[s.kind] != s.words) continue;
+        if (s.result) {
+            found[s.kind] = std::move(*s.result);
+            results[s.kind].reset();
+        } else {
+            results[s.kind] = std::move(s.result.error());
+        }
+    }
+}
+
+Searched search(const AudioSources& sources, std::size_t kind, std::string words) {
+    namespace stock = kavro_core::stock;
+    Searched out{kind, words, tl::make_unexpected(std::string(SIGN_IN_OR_KEYS))};
+    const kavro_net::keys::OwnKeys keys = sources.keys->load();
+    const auto freesound = [&](double min_s, double max_s) -> tl::expected<std::vector<json::Object>, std::string> {
+        const auto answer = sources.stock->freesound(keys, words, 15, min_s, max_s);
+        if (answer.no_key) return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
+        if (answer.failure) return tl::make_unexpected(*answer.failure);
+        std::vector<json::Object> tracks;
+        for (const auto& hit : answer.hits) {
+            auto t = stock::freesound_track(hit);
+            const double d = t ? json::num_of(*t, "duration").value_or(0) : 0;
+            if (t && d >= min_s && d <= max_s) tracks.push_back(std::move(*t));
+        }
+        return tracks;
+    };
+    if (kind == 1) {
+        auto effects = freesound(0.2, 15);
+        if (effects) effects = stock::merged(std::move(*effects), words);
+        out.result = std::move(effects);
+        return out;
+    }
+    tl::expected<std::vector<json::Object>, std::string> openverse = tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
+    const auto answer = sources.stock->openverse_audio(keys, words);
+    if (answer.failure) {
+        openverse = tl::make_unexpected(*answer.failure);
+    } else if (!answer.no_key) {
+        std::vector<json::Object> tracks;
+        for (const auto& hit : answer.hits) {
+            if (auto t = stock::openverse_track(hit)) tracks.push_back(std::move(*t));
+        }
+        openverse = std::move(tracks);
+    }
+    auto music = freesound(20, 600);
+    if (!openverse && !music) {
+        out.result = tl::make_unexpected(openverse.error());
+        return out;
+    }
+    std::vector<json::Object> all = openverse ? std::move(*openverse) : std::vector<json::Object>{};
+    if (music) all.insert(all.end(), std::make_move_iterator(music->begin()), std::make_move_iterator(music->end()));
+    out.result = stock::merged(std::move(all), words);
+    return out;
 }
 
 void AudioUi::forget() {

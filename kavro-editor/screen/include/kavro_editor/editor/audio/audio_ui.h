@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@
 #include "kavro_editor/editor/audio/library.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/error.h"
+#include "kavro_net/keys.h"
+#include "kavro_net/stock.h"
 
 namespace kavro_editor::editor::audio {
 
@@ -56,6 +59,34 @@ inline constexpr std::string_view YOURS_ADDING = "Wait till the sound being adde
 
 inline constexpr std::string_view SEARCH_LATER =
     "Searching free music and sound effects comes with the network features; import your own music for now.";
+/// What a search says when the user has no way to search the free services.
+inline constexpr std::string_view SIGN_IN_OR_KEYS =
+    "Sign in to Kavro, or add your own Freesound or Openverse keys in Settings, to search the free library.";
+
+/// What a search of the free services needs: the shared client, the user's keys and a way to ask for a frame.
+struct AudioSources {
+    std::shared_ptr<kavro_net::stock::StockClient> stock;
+    std::shared_ptr<kavro_net::keys::KeyStore> keys;
+    std::function<void()> wake;
+};
+
+/// A finished search of one kind (0 music, 1 sound effects): the words searched and the tracks found, or the
+/// sentence in their place.
+struct Searched {
+    std::size_t kind = 0;
+    std::string words;
+    tl::expected<std::vector<kavro_core::json::Object>, std::string> result;
+};
+
+/// Searches the free services for `words` on the calling thread: sound effects (kind 1) on Freesound, 0.2 to 15 s;
+/// music on Openverse and on Freesound, 20 to 600 s.
+[[nodiscard]] Searched search(const AudioSources& sources, std::size_t kind, std::string words);
+
+/// A previewed searched track's downloaded file, or the sentence why not.
+struct Previewed {
+    std::string url;
+    tl::expected<std::filesystem::path, std::string> file;
+};
 
 /// The words a search of `kind` looks for: music with a genre (an index below 12) its words, then the text after a
 /// space; music without one the text, or "background music"; sound effects the text, or "whoosh".
@@ -102,6 +133,16 @@ struct AudioUi {
     std::array<std::string, 2> text;
     std::array<std::optional<std::string>, 2> asked;
     std::array<std::optional<std::string>, 2> results;
+    /// Per kind: the tracks the last search found (none while it runs, or when a sentence stands in their place).
+    std::array<std::optional<std::vector<kavro_core::json::Object>>, 2> found;
+    /// The address of the searched track whose preview is being downloaded; none while none is.
+    std::optional<std::string> previewing;
+    std::shared_ptr<kavro_core::work::Channel<Searched>> searched =
+        std::make_shared<kavro_core::work::Channel<Searched>>();
+    std::shared_ptr<kavro_core::work::Channel<Previewed>> previews =
+        std::make_shared<kavro_core::work::Channel<Previewed>>();
+    kavro_core::work::Job search_job;
+    kavro_core::work::Job preview_job;
     /// Per kind: the library's rows, read from its folder when the shelf is first shown.
     std::array<std::optional<std::vector<library::LibRow>>, 2> rows;
     /// The preview key of the row being added; none while nothing is.
@@ -117,7 +158,9 @@ struct AudioUi {
 
     /// Searches the shown shelf's kind when its words changed since the last search asked; shelves without a search
     /// ask nothing. Without a client of the services the answer is `SEARCH_LATER` at once, and no job runs.
-    void ask();
+    void ask(const AudioSources& sources = {});
+    /// Takes a finished search: it replaces the kind's results when its words are still the ones asked.
+    void collect();
     /// Makes the next `ask` of the shown shelf search again, with the same words.
     void forget();
 

@@ -1,0 +1,108 @@
+// The web-video reader: an outside program (yt-dlp) that reads a web page's video and downloads it. It is only ever
+// run as a child process with an argument vector (no shell), a clean environment, a time limit and a cancel flag,
+// and it reaches the network only through the guard proxy on 127.0.0.1.
+#pragma once
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kavro_net::ytdlp {
+
+/// Why a reader call gave no result.
+enum class Skip : std::uint8_t {
+    Unreadable = 0,  ///< could not start, failed, printed what cannot be read, or was cancelled
+    Live = 1,
+    NoVideo = 2,
+    TooShort = 3,  ///< under 3 s
+    TooLong = 4,
+    TooBig = 5,   ///< every format over 512 MiB
+    Refused = 6,  ///< not a public https page, or not through the guard
+    Timeout = 7,
+};
+
+/// The code text of a skip ("unreadable", "live", "no-video", …).
+[[nodiscard]] std::string_view skip_code(Skip skip);
+/// The sentence the Link window shows for a skip.
+[[nodiscard]] std::string_view skip_sentence(Skip skip);
+
+/// A finished run: its whole output, how it ended.
+struct Ran {
+    std::string out;
+    std::string err;
+    bool exited = false;
+    int code = -1;
+    [[nodiscard]] bool ok() const { return exited && code == 0; }
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+/// The reader this system runs: the system's own package ("/usr/bin/yt-dlp"), or `KAVRO_YTDLP` when set (tests);
+/// the sentence when there is none.
+[[nodiscard]] tl::expected<std::filesystem::path, std::string> reader();
+
+/// The whole environment of a reader run: a few locale and home variables of ours and a PATH that starts with the
+/// reader's folder. No proxy variables, no configuration paths.
+[[nodiscard]] Environment reader_env(const std::filesystem::path& folder);
+
+/// Runs the reader to its end, at most `limit`, stopped when `cancel` is set. `on_line` sees each output line as it
+/// comes (for progress). Output past 8 MiB per stream is not kept.
+[[nodiscard]] tl::expected<Ran, Skip> run(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                                          const Environment& env, const std::filesystem::path& cwd,
+                                          std::chrono::milliseconds limit, const std::atomic<bool>& cancel,
+                                          const std::function<void(std::string_view)>& on_line = {});
+
+/// What a page read gives of the page's video.
+struct PageInfo {
+    std::string page_url;  ///< normalised
+    std::string title;
+    std::optional<std::string> creator;
+    double duration = 0;
+    /// False when every format is over 512 MiB but a direct file can still be fetched.
+    bool can_download = true;
+};
+
+/// The arguments of a page read through the guard at `proxy` ("http://127.0.0.1:{port}"); the sentence when the
+/// proxy is not the guard.
+[[nodiscard]] tl::expected<std::vector<std::string>, std::string> reader_args(std::string_view page,
+                                                                              std::string_view proxy);
+/// Reads the reader's JSON description of a page. `longest`: the longest video taken, in seconds.
+[[nodiscard]] tl::expected<PageInfo, Skip> parse_page_info(std::string_view json_text, double longest);
+/// The reader's format choice for downloads: at most 720 pixels high, H.264 first, over https first.
+[[nodiscard]] std::string web_format();
+/// The arguments of a download to "{output}.%(ext)s" through the guard.
+[[nodiscard]] tl::expected<std::vector<std::string>, std::string> download_args(std::string_view page,
+                                                                                std::string_view proxy,
+                                                                                const std::filesystem::path& output,
+                                                                                std::string_view ffmpeg);
+
+/// Settings of the reader's runs; the defaults are what the program uses.
+struct RunSettings {
+    std::chrono::milliseconds read_limit{45'000};
+    std::chrono::milliseconds download_limit{900'000};
+    /// Arguments placed before the page's (a test's own certificate settings); empty for users.
+    std::vector<std::string> extra_args{};
+};
+
+/// Reads a page through the guard: its video's facts, or why not.
+[[nodiscard]] tl::expected<PageInfo, Skip> read_page(const std::filesystem::path& exe, std::string_view page,
+                                                     std::string_view proxy, double longest,
+                                                     const std::atomic<bool>& cancel, const RunSettings& settings = {});
+
+/// Downloads a page's video through the guard into `folder` as "{stem}.{ext}" and gives the file. `progress` gets the
+/// share done (0–1) as the reader reports it. On any failure nothing of the download is left in the folder.
+[[nodiscard]] tl::expected<std::filesystem::path, std::string> download(
+    const std::filesystem::path& exe, std::string_view page, std::string_view proxy,
+    const std::filesystem::path& folder, std::string_view stem, const std::atomic<bool>& cancel,
+    const std::function<void(float)>& progress, const RunSettings& settings = {});
+
+}  // namespace kavro_net::ytdlp

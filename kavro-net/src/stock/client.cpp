@@ -1,0 +1,376 @@
+#include "kavro_core/icu_text.h"
+#include "kavro_core/json.h"
+#include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
+#include "kavro_core/weburl.h"
+#include "kavro_net/stock.h"
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace kavro_net::stock {
+
+namespace json = kavro_core::json;
+namespace core = kavro_core::stock;
+
+namespace {
+
+constexpr std::uint64_t DAY_MS = 86'400'000;
+
+std::uint64_t now_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+bool success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+// The array under `key` of a JSON object answer; an answer that is no JSON or has no such array gives none.
+Hits array_of(std::string_view body, std::string_view key) {
+    auto parsed = json::parse(body);
+    if (!parsed || !parsed->is_object()) return {};
+    json::Value* list = parsed->get_object().if_contains(key);
+    if (!list || !list->is_array()) return {};
+    Hits out;
+    for (json::Value& v : list->get_array()) out.push_back(std::move(v));
+    return out;
+}
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) out += fmt::format("{:02x}", digest[i]);
+    return out;
+}
+
+std::string cache_key(std::string_view site, bool video, std::string_view orientation, std::string_view quality,
+                      std::string_view query) {
+    json::Array key;
+    key.emplace_back(site);
+    key.emplace_back(video);
+    key.emplace_back(orientation);
+    key.emplace_back(quality);
+    key.emplace_back(kavro_core::icu_text::lower(kavro_core::text::trim(query)));
+    return json::to_text(json::Value(std::move(key)));
+}
+
+}  // namespace
+
+StockClient::StockClient(std::shared_ptr<http::Http> transport, Endpoints endpoints)
+    : transport_(std::move(transport)), endpoints_(std::move(endpoints)) {}
+
+template <class Ask>
+auto StockClient::cached(const std::string& key, Ask ask) -> decltype(ask()) {
+    {
+        std::scoped_lock lock(cache_mutex_);
+        if (const auto it = cache_.find(key); it != cache_.end()) {
+            const std::uint64_t now = now_ms();
+            const std::uint64_t age = now > it->second.first ? now - it->second.first : 0;
+            if (age < DAY_MS) return it->second.second;
+        }
+    }
+    auto answer = ask();
+    if (answer) {
+        std::scoped_lock lock(cache_mutex_);
+        cache_.insert_or_assign(key, Cached{now_ms(), *answer});
+    }
+    return answer;
+}
+
+StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query, bool video,
+                               std::string_view orientation, std::string_view quality) {
+    using Job = std::function<tl::expected<std::vector<Visual>, std::string>()>;
+    struct Site {
+        std::string_view name;
+        Job run;
+    };
+    const std::string q(kavro_core::text::trim(query));
+    const std::string w100 = words(query, 100);
+    const std::string w200 = words(query, 200);
+    const std::string o(orientation);
+    const std::string quality_text(quality);
+    const auto keyed = [&](std::string_view site, auto ask) {
+        return [this, key = cache_key(site, video, orientation, quality, query), ask]() { return cached(key, ask); };
+    };
+    const auto message_only = [](auto answer) -> tl::expected<std::vector<Visual>, std::string> {
+        if (!answer) return tl::make_unexpected(answer.error().message);
+        return std::move(*answer);
+    };
+    std::vector<Site> jobs;
+    if (keys.has(keys::KeyField::PexelsApiKey)) {
+        const std::string key(keys.get(keys::KeyField::PexelsApiKey));
+        jobs.push_back(
+            {"Pexels", keyed("pexels", [=, this] { return message_only(pexels(key, q, video, o, quality_text)); })});
+    }
+    if (keys.has(keys::KeyField::PixabayApiKey)) {
+        const std::string key(keys.get(keys::KeyField::PixabayApiKey));
+        jobs.push_back({"Pixabay", keyed("pixabay", [=, this] { return message_only(pixabay(key, w100, video, o)); })});
+    }
+    if (!video && keys.has(keys::KeyField::UnsplashAccessKey)) {
+        const std::string key(keys.get(keys::KeyField::UnsplashAccessKey));
+        jobs.push_back({"Unsplash", keyed("unsplash", [=, this] { return unsplash(key, w200, o); })});
+    }
+    StockFound found;
+    if (jobs.empty()) {
+        found.no_keys = true;
+        return found;
+    }
+    if (q.empty()) return found;
+
+    std::vector<tl::expected<std::vector<Visual>, std::string>> results(jobs.size());
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(jobs.size());
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            threads.emplace_back([&, i] {
+                try {
+                    results[i] = jobs[i].run();
+                } catch (const std::exception&) {
+                    results[i] = tl::make_unexpected(std::string("it stopped"));
+                }
+            });
+        }
+    }
+    std::vector<std::vector<Visual>> lists;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (results[i]) {
+            lists.push_back(std::move(*results[i]));
+        } else {
+            found.errors.push_back(fmt::format("{}: {}", jobs[i].name, results[i].error()));
+        }
+    }
+    found.visuals = core::one_from_each(std::move(lists));
+    return found;
+}
+
+tl::expected<std::vector<Visual>, StockErr> StockClient::pexels(std::string_view key, std::string_view query,
+                                                                bool video, std::string_view orientation,
+                                                                std::string_view quality) {
+    const std::string q(query);
+    const std::string o(orientation);
+    const std::string url =
+        video ? endpoints_.pexels + "/videos/search?" + params({{"query", q}, {"per_page", "5"}, {"orientation", o}})
+              : endpoints_.pexels + "/v1/search?" + params({{"query", q}, {"orientation", o}, {"per_page", "5"}});
+    const auto reply = get(*transport_, url, {{"authorization", std::string(key)}});
+    if (!reply) return tl::make_unexpected(StockErr{"Pexels could not be reached.", StockErrKind::Other});
+    const std::uint16_t status = reply->status;
+    if (status == 401 || status == 403) {
+        return tl::make_unexpected(
+            StockErr{"Invalid Pexels API key. Please check your credentials in Settings.", StockErrKind::KeyRefused});
+    }
+    if (status == 429) {
+        return tl::make_unexpected(
+            StockErr{"Pexels monthly request limit or rate limit exceeded.", StockErrKind::TooMany});
+    }
+    if (status >= 500) {
+        return tl::make_unexpected(
+            StockErr{fmt::format("Pexels service is temporarily unavailable ({}).", status), StockErrKind::Other});
+    }
+    if (!success(status)) {
+        return tl::make_unexpected(
+            StockErr{fmt::format("Pexels search returned error status {}.", status), StockErrKind::Other});
+    }
+    std::vector<Visual> out;
+    for (const json::Value& hit : array_of(reply->body, video ? "videos" : "photos")) {
+        auto v = video ? core::pexels_clip(hit, query) : core::pexels_photo(hit, query, orientation, quality);
+        if (v) out.push_back(std::move(*v));
+    }
+    return out;
+}
+
+tl::expected<std::vector<Visual>, StockErr> StockClient::pixabay(std::string_view key, std::string_view query,
+                                                                 bool video, std::string_view orientation) {
+    Pairs pairs = {{"q", std::string(query)}, {"safesearch", "true"}, {"per_page", "5"}};
+    if (video) {
+        pairs.emplace_back("video_type", "film");
+    } else {
+        pairs.emplace_back("image_type", "photo");
+        pairs.emplace_back("orientation", orientation == "portrait" ? "vertical" : "horizontal");
+    }
+    const std::string url = endpoints_.pixabay + (video ? "/api/videos/" : "/api/") + "?" + params(pairs) +
+                            "&key=" + core::uri_component(key);
+    const auto reply = get(*transport_, url, {{"user-agent", "Kavro"}});
+    if (!reply) return tl::make_unexpected(StockErr{"Pixabay could not be reached.", StockErrKind::Other});
+    const std::uint16_t status = reply->status;
+    const std::string lowered = lower_ascii(kavro_core::utf8::lossy(reply->body));
+    if (status == 429) {
+        return tl::make_unexpected(
+            StockErr{"Pixabay stopped answering (100 requests a minute).", StockErrKind::TooMany});
+    }
+    if (status == 401 || status == 403 || (status == 400 && lowered.find("key") != std::string::npos)) {
+        return tl::make_unexpected(
+            StockErr{"The Pixabay API key was rejected. Check it in Settings.", StockErrKind::KeyRefused});
+    }
+    if (!success(status)) {
+        return tl::make_unexpected(StockErr{fmt::format("Pixabay answered HTTP {}.", status), StockErrKind::Other});
+    }
+    std::vector<Visual> out;
+    for (const json::Value& hit : array_of(reply->body, "hits")) {
+        auto v = video ? core::pixabay_clip(hit, query, orientation) : core::pixabay_photo(hit, query);
+        if (v) out.push_back(std::move(*v));
+    }
+    return out;
+}
+
+http::HttpResult<http::HttpReply> StockClient::unsplash_get(std::string_view key, std::string url) {
+    return get(*transport_, std::move(url),
+               {{"authorization", "Client-ID " + std::string(key)}, {"accept-version", "v1"}});
+}
+
+tl::expected<std::vector<Visual>, std::string> StockClient::unsplash(std::string_view key, std::string_view query,
+                                                                     std::string_view orientation) {
+    const std::string url = endpoints_.unsplash + "/search/photos?" +
+                            params({{"query", std::string(query)},
+                                    {"per_page", "5"},
+                                    {"orientation", std::string(orientation)},
+                                    {"content_filter", "high"}});
+    const auto reply = unsplash_get(key, url);
+    if (!reply) return tl::make_unexpected(std::string("Unsplash could not be reached."));
+    const std::uint16_t status = reply->status;
+    if (status == 401) return tl::make_unexpected(std::string("Unsplash refused the Access Key."));
+    if (status == 429 || (status == 403 && lower_ascii(reply->body).find("rate limit") != std::string::npos)) {
+        return tl::make_unexpected(std::string("Unsplash\u2019s hourly limit is used up."));
+    }
+    if (!success(status)) return tl::make_unexpected(fmt::format("Unsplash answered HTTP {}.", status));
+    std::vector<Visual> out;
+    for (const json::Value& hit : array_of(reply->body, "results")) {
+        if (auto v = core::unsplash_photo(hit, query, orientation)) out.push_back(std::move(*v));
+    }
+    return out;
+}
+
+bool StockClient::track_unsplash(const keys::OwnKeys& keys, std::string_view address) {
+    if (!keys.has(keys::KeyField::UnsplashAccessKey)) return false;
+    const auto url = kavro_core::weburl::WebUrl::parse(address);
+    if (!url || url->scheme != "https") return false;
+    const auto api = kavro_core::weburl::WebUrl::parse(endpoints_.unsplash);
+    if (!api || url->host != api->host) return false;
+    const std::string_view path = url->path;
+    if (!path.starts_with("/photos/") || !path.ends_with("/download") || path.size() < 17) return false;
+    if (!core::word_id(path.substr(8, path.size() - 17))) return false;
+    const auto reply = unsplash_get(keys.get(keys::KeyField::UnsplashAccessKey), std::string(address));
+    return reply && success(reply->status);
+}
+
+tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::string, std::string>& id_secret,
+                                                           const std::string& url) {
+    constexpr std::string_view UNREACHABLE = "Openverse could not be reached.";
+    constexpr std::string_view REFUSED = "Openverse rejected the client ID or secret. Check them in Settings.";
+    constexpr std::string_view TOO_MANY = "Openverse stopped answering (100 requests a minute, 10,000 a day).";
+    const std::string digest = sha256_hex(id_secret.first + std::string(1, '\0') + id_secret.second);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::optional<std::string> bearer;
+        {
+            std::scoped_lock lock(token_mutex_);
+            if (token_ && token_->key_digest == digest && token_->until_ms > now_ms()) bearer = token_->bearer;
+        }
+        if (!bearer) {
+            http::HttpRequest grant;
+            grant.method = "POST";
+            grant.url = endpoints_.openverse + "/v1/auth_tokens/token/";
+            grant.headers.emplace_back("accept", "application/json");
+            grant.body = http::HttpBody{params({{"grant_type", "client_credentials"},
+                                                {"client_id", id_secret.first},
+                                                {"client_secret", id_secret.second}}),
+                                        "application/x-www-form-urlencoded"};
+            const auto reply = transport_->send(std::move(grant));
+            if (!reply) return tl::make_unexpected(std::string(UNREACHABLE));
+            const std::uint16_t status = reply->status;
+            if (status == 400 || status == 401 || status == 403) return tl::make_unexpected(std::string(REFUSED));
+            if (status == 429) return tl::make_unexpected(std::string(TOO_MANY));
+            if (!success(status)) return tl::make_unexpected(fmt::format("Openverse answered HTTP {}.", status));
+            const auto parsed = json::parse(reply->body);
+            const json::Object* o = parsed ? parsed->if_object() : nullptr;
+            const auto access = o ? json::str_of(*o, "access_token") : std::nullopt;
+            if (!access || access->empty()) return tl::make_unexpected(std::string("Openverse gave no access token."));
+            const double expires = o->contains("expires_in") ? json::as_number(o->at("expires_in")).value_or(0.0) : 0.0;
+            const double life_ms = std::isfinite(expires) ? std::max(expires - 60.0, 0.0) * 1000.0 : 0.0;
+            bearer = std::string(*access);
+            std::scoped_lock lock(token_mutex_);
+            token_ = Token{digest, *bearer, now_ms() + static_cast<std::uint64_t>(std::min(life_ms, 1e15))};
+        }
+        const auto reply = get(*transport_, url, {{"authorization", "Bearer " + *bearer}});
+        if (!reply) return tl::make_unexpected(std::string(UNREACHABLE));
+        const std::uint16_t status = reply->status;
+        if (success(status)) return array_of(reply->body, "results");
+        if (status == 401 && attempt == 0) {
+            std::scoped_lock lock(token_mutex_);
+            if (token_ && token_->bearer == *bearer) token_.reset();
+            continue;
+        }
+        if (status == 401 || status == 403) return tl::make_unexpected(std::string(REFUSED));
+        if (status == 429) return tl::make_unexpected(std::string(TOO_MANY));
+        return tl::make_unexpected(fmt::format("Openverse answered HTTP {}.", status));
+    }
+    return tl::make_unexpected(std::string(REFUSED));
+}
+
+SoundAnswer StockClient::freesound(const keys::OwnKeys& keys, std::string_view query, std::uint32_t count, double min_s,
+                                   double max_s) {
+    SoundAnswer answer;
+    if (!keys.has(keys::KeyField::FreesoundApiKey)) {
+        answer.no_key = true;
+        return answer;
+    }
+    const std::string filter =
+        fmt::format(R"(license:("Creative Commons 0" OR "Attribution") duration:[{} TO {}])",
+                    json::to_text(json::num_value(min_s)), json::to_text(json::num_value(max_s)));
+    const std::uint32_t page_size = std::clamp<std::uint32_t>(count, 1, 15);
+    const std::string url = endpoints_.freesound + "/apiv2/search/text/?" +
+                            params({{"query", std::string(kavro_core::text::trim(query))},
+                                    {"filter", filter},
+                                    {"fields", "id,name,username,license,duration,url,previews"},
+                                    {"page_size", std::to_string(page_size)}});
+    const auto reply =
+        get(*transport_, url, {{"authorization", "Token " + std::string(keys.get(keys::KeyField::FreesoundApiKey))}});
+    if (!reply) {
+        answer.failure = "Freesound could not be reached.";
+    } else if (reply->status == 401 || reply->status == 403) {
+        answer.failure = "Freesound refused the key. Check it in Settings › Keys.";
+    } else if (reply->status == 429) {
+        answer.failure = "Freesound says too many requests: try again later.";
+    } else if (!success(reply->status)) {
+        answer.failure = fmt::format("Freesound did not answer (HTTP {}).", reply->status);
+    } else {
+        answer.hits = array_of(reply->body, "results");
+    }
+    return answer;
+}
+
+SoundAnswer StockClient::openverse_audio(const keys::OwnKeys& keys, std::string_view query) {
+    SoundAnswer answer;
+    const auto pair = keys.openverse();
+    if (!pair) {
+        answer.no_key = true;
+        return answer;
+    }
+    const std::string url = endpoints_.openverse + "/v1/audio/?" +
+                            params({{"q", std::string(kavro_core::text::trim(query))},
+                                    {"license", "cc0,by"},
+                                    {"page_size", "20"},
+                                    {"mature", "false"}});
+    auto hits = openverse_raw(*pair, url);
+    if (hits) {
+        answer.hits = std::move(*hits);
+    } else {
+        answer.failure = std::move(hits.error());
+    }
+    return answer;
+}
+
+}  // namespace kavro_net::stock

@@ -1,0 +1,318 @@
+#include "kavro_core/json.h"
+#include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
+#include "kavro_net/guard.h"
+#include "kavro_net/ytdlp.h"
+#include "kavro_os/process.h"
+
+#include <fmt/format.h>
+#include <boost/url/parse.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace kavro_net::ytdlp {
+
+namespace json = kavro_core::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t KEEP_BYTES = std::size_t{8} << 20;
+constexpr double MAX_FORMAT_BYTES = 536'870'912.0;
+
+// The guard's address rebuilt from its port; none unless it is plain http on 127.0.0.1.
+std::optional<std::string> guard_address(std::string_view proxy) {
+    auto parsed = boost::urls::parse_uri(proxy);
+    if (!parsed || parsed->scheme() != "http" || parsed->host() != "127.0.0.1") return std::nullopt;
+    const std::string port = parsed->has_port() ? std::string(parsed->port()) : "80";
+    return "http://127.0.0.1:" + port;
+}
+
+const json::Value* member(const json::Object& o, std::string_view key) { return o.if_contains(key); }
+
+std::optional<std::string> text_of(const json::Object& o, std::string_view key) {
+    if (const auto s = json::str_of(o, key)) return std::string(*s);
+    return std::nullopt;
+}
+
+std::optional<double> finite_of(const json::Object& o, std::string_view key) {
+    const json::Value* v = member(o, key);
+    const auto x = v ? json::as_number(*v) : std::nullopt;
+    if (!x || !std::isfinite(*x)) return std::nullopt;
+    return x;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool is_video_format(const json::Value& f) {
+    const json::Object* o = f.if_object();
+    if (!o) return false;
+    const auto vcodec = json::str_of(*o, "vcodec");
+    if (vcodec == std::optional<std::string_view>("none")) return false;
+    if (json::str_of(*o, "video_ext") == std::optional<std::string_view>("none")) return false;
+    if (vcodec) return true;
+    static constexpr std::array<std::string_view, 6> EXTS = {"mp4", "m4v", "mov", "mkv", "webm", "ts"};
+    const std::string ext = lower(json::str_of(*o, "ext").value_or(""));
+    return std::ranges::find(EXTS, ext) != EXTS.end();
+}
+
+std::string protocol_of(const json::Object& f) {
+    if (auto p = json::str_of(f, "protocol"); p && !p->empty()) return std::string(*p);
+    if (auto u = json::str_of(f, "url"); u && u->starts_with("https://")) return "https";
+    return {};
+}
+
+std::optional<double> size_of(const json::Object& f) {
+    if (auto s = finite_of(f, "filesize")) return s;
+    return finite_of(f, "filesize_approx");
+}
+
+// A direct https file of at most 720 lines that can be fetched without the reader.
+bool has_direct(const std::vector<const json::Object*>& formats) {
+    static constexpr std::array<std::string_view, 5> EXTS = {"webm", "mp4", "m4v", "mov", "mkv"};
+    for (const json::Object* f : formats) {
+        const std::string ext = lower(json::str_of(*f, "ext").value_or(""));
+        if (std::ranges::find(EXTS, ext) == EXTS.end() || protocol_of(*f) != "https") continue;
+        const auto url = json::str_of(*f, "url");
+        if (!url || !guard::check_page_url(*url)) continue;
+        const auto height = finite_of(*f, "height");
+        if (height && *height > 0 && *height > 720) continue;
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> creator_of(const json::Object& o) {
+    for (const std::string_view key : {"uploader", "channel", "creator", "artist"}) {
+        const auto t = json::str_of(o, key);
+        if (!t) continue;
+        std::string clean(kavro_core::text::trim(*t));
+        // An e-mail address is not a name to credit.
+        if (clean.empty() || clean.find('@') != std::string::npos) continue;
+        return kavro_core::text::utf16_prefix(clean, 120);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view skip_code(Skip skip) {
+    static constexpr std::array<std::string_view, 8> CODES = {"unreadable", "live",    "no-video", "too-short",
+                                                              "too-long",   "too-big", "refused",  "timeout"};
+    return CODES[static_cast<std::size_t>(skip)];
+}
+
+std::string_view skip_sentence(Skip skip) {
+    switch (skip) {
+        case Skip::Live:
+            return "This page shows a live stream; only finished videos can be added.";
+        case Skip::NoVideo:
+            return "No video was found on this page.";
+        case Skip::TooShort:
+            return "This video is shorter than 3 seconds.";
+        case Skip::TooLong:
+            return "This video is too long to add.";
+        case Skip::TooBig:
+            return "This video is over 512 MB in every size offered.";
+        case Skip::Refused:
+            return "Only public web pages (https) can be read.";
+        case Skip::Timeout:
+            return "The page took too long to read. Try again.";
+        case Skip::Unreadable:
+            break;
+    }
+    return "This page could not be read.";
+}
+
+tl::expected<fs::path, std::string> reader() {
+    fs::path exe = "/usr/bin/yt-dlp";
+    if (const char* given = std::getenv("KAVRO_YTDLP"); given != nullptr && *given != '\0') exe = given;
+    std::error_code ec;
+    if (!fs::is_regular_file(exe, ec)) {
+        return tl::make_unexpected(std::string("The web-video reader (yt-dlp) is not installed."));
+    }
+    return exe;
+}
+
+Environment reader_env(const fs::path& folder) {
+    Environment env;
+    for (const char* name :
+         {"HOME", "USER", "LOGNAME", "SHELL", "TMPDIR", "LANG", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string v(value);
+        if (kavro_core::utf8::lossy(v) != v) continue;
+        env.emplace_back(name, v);
+    }
+    std::vector<std::string> path = {folder.string(), "/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"};
+    path.erase(std::unique(path.begin(), path.end()), path.end());
+    std::string joined;
+    for (const auto& p : path) joined += (joined.empty() ? "" : ":") + p;
+    env.emplace_back("PATH", joined);
+    return env;
+}
+
+tl::expected<Ran, Skip> run(const fs::path& exe, const std::vector<std::string>& args, const Environment& env,
+                            const fs::path& cwd, std::chrono::milliseconds limit, const std::atomic<bool>& cancel,
+                            const std::function<void(std::string_view)>& on_line) {
+    kavro_os::process::Command command;
+    command.program = exe;
+    command.args = args;
+    command.cwd = cwd;
+    for (const auto& [name, value] : env) command.env[name] = value;
+    command.in = kavro_os::process::Stdio::Null;
+    Ran ran;
+    kavro_os::process::RunOptions options;
+    options.time_limit = limit;
+    options.cancel = &cancel;
+    options.on_line = [&](const kavro_os::process::Line& line) {
+        std::string& into = line.stream == kavro_os::process::Stream::Out ? ran.out : ran.err;
+        if (into.size() < KEEP_BYTES) {
+            into.append(line.text);
+            into.push_back('\n');
+        }
+        if (on_line) on_line(line.text);
+        return true;
+    };
+    const auto ended = kavro_os::process::run(command, options);
+    if (!ended) {
+        return tl::make_unexpected(ended.error().stop == kavro_os::process::Stop::TimedOut ? Skip::Timeout
+                                                                                           : Skip::Unreadable);
+    }
+    ran.exited = ended->code.has_value();
+    ran.code = ended->code.value_or(-1);
+    // Output that is not text reads as none.
+    if (kavro_core::utf8::lossy(ran.out) != ran.out) ran.out.clear();
+    if (kavro_core::utf8::lossy(ran.err) != ran.err) ran.err.clear();
+    return ran;
+}
+
+tl::expected<std::vector<std::string>, std::string> reader_args(std::string_view page, std::string_view proxy) {
+    const auto guard = guard_address(proxy);
+    if (!guard) return tl::make_unexpected(std::string("yt-dlp reads web pages only through the guard on 127.0.0.1."));
+    return std::vector<std::string>{
+        "--no-update",    "--ignore-config",  "--no-cookies", "--no-playlist", "-I",   "1",  "--match-filters",
+        "!is_live",       "--socket-timeout", "20",           "--proxy",       *guard, "-J", "--",
+        std::string(page)};
+}
+
+tl::expected<PageInfo, Skip> parse_page_info(std::string_view json_text, double longest) {
+    auto parsed = json::parse(kavro_core::text::trim(json_text));
+    if (!parsed || !parsed->is_object()) return tl::make_unexpected(Skip::Unreadable);
+    const json::Object* page = &parsed->get_object();
+    if (json::str_of(*page, "_type") == std::optional<std::string_view>("playlist")) {
+        const json::Value* entries = member(*page, "entries");
+        const json::Value* first = nullptr;
+        if (entries && entries->is_array()) {
+            for (const json::Value& e : entries->get_array()) {
+                if (e.is_object() || e.is_array()) {
+                    first = &e;
+                    break;
+                }
+            }
+        }
+        if (!first || !first->is_object()) return tl::make_unexpected(Skip::NoVideo);
+        page = &first->get_object();
+    }
+    const auto live = json::str_of(*page, "live_status");
+    if (json::flag_of(*page, "is_live") || live == std::optional<std::string_view>("is_upcoming") ||
+        live == std::optional<std::string_view>("is_live")) {
+        return tl::make_unexpected(Skip::Live);
+    }
+    auto url = text_of(*page, "webpage_url");
+    if (!url) url = text_of(*page, "original_url");
+    const auto checked = url ? guard::check_page_url(*url) : std::nullopt;
+    if (!checked) return tl::make_unexpected(Skip::Refused);
+    const auto duration = finite_of(*page, "duration");
+    if (!duration) return tl::make_unexpected(Skip::Unreadable);
+    if (*duration < 3) return tl::make_unexpected(Skip::TooShort);
+    if (*duration > longest) return tl::make_unexpected(Skip::TooLong);
+    std::vector<const json::Object*> formats;
+    if (const json::Value* list = member(*page, "formats"); list && list->is_array()) {
+        for (const json::Value& f : list->get_array()) {
+            if (!is_video_format(f)) continue;
+            const std::string protocol = protocol_of(f.get_object());
+            if (protocol == "https" || protocol == "m3u8_native" || protocol == "http_dash_segments") {
+                formats.push_back(&f.get_object());
+            }
+        }
+    }
+    if (formats.empty()) return tl::make_unexpected(Skip::NoVideo);
+    PageInfo info;
+    info.page_url = *checked;
+    info.duration = *duration;
+    info.can_download = std::ranges::any_of(formats, [](const json::Object* f) {
+        const auto size = size_of(*f);
+        return !size || *size <= MAX_FORMAT_BYTES;
+    });
+    if (!info.can_download && !has_direct(formats)) return tl::make_unexpected(Skip::TooBig);
+    info.title =
+        kavro_core::text::utf16_prefix(std::string(kavro_core::text::trim(text_of(*page, "title").value_or(""))), 200);
+    info.creator = creator_of(*page);
+    return info;
+}
+
+std::string web_format() {
+    std::string out;
+    for (const std::string_view protocol : {"https", "m3u8_native", "http_dash_segments"}) {
+        for (const std::string_view form :
+             {"bv*[height<=?720][protocol={}][vcodec^=avc1]", "bv*[height<=?720][protocol={}]"}) {
+            if (!out.empty()) out.push_back('/');
+            out += fmt::format(fmt::runtime(form), protocol);
+        }
+    }
+    return out;
+}
+
+tl::expected<std::vector<std::string>, std::string> download_args(std::string_view page, std::string_view proxy,
+                                                                  const fs::path& output, std::string_view ffmpeg) {
+    const auto checked = guard::check_page_url(page);
+    if (!checked) return tl::make_unexpected(std::string("This web page is not a public https address."));
+    const auto guard = guard_address(proxy);
+    if (!guard) return tl::make_unexpected(std::string("Web pages are read only through the guard."));
+    return std::vector<std::string>{"--no-update",
+                                    "--ignore-config",
+                                    "--no-cookies",
+                                    "--no-playlist",
+                                    "-I",
+                                    "1",
+                                    "--proxy",
+                                    *guard,
+                                    "--socket-timeout",
+                                    "20",
+                                    "--match-filters",
+                                    "!is_live",
+                                    "--downloader",
+                                    "native",
+                                    "--ffmpeg-location",
+                                    std::string(ffmpeg),
+                                    "-f",
+                                    web_format(),
+                                    "--max-filesize",
+                                    "512M",
+                                    "--retries",
+                                    "3",
+                                    "--fragment-retries",
+                                    "3",
+                                    "--concurrent-fragments",
+                                    "4",
+                                    "-o",
+                                    output.string() + ".%(ext)s",
+                                    "--print",
+                                    "after_move:filepath",
+                                    "--progress",
+                                    "--newline",
+                                    "--",
+                                    *checked};
+}
+
+}  // namespace kavro_net::ytdlp

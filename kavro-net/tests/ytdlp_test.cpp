@@ -1,0 +1,226 @@
+// The web-video reader: its arguments, the reading of its page descriptions, runs of a stand-in reader script, and
+// one run of the system's own reader against a page served on loopback behind the guard.
+#include <gtest/gtest.h>
+
+#include "kavro_net/guard.h"
+#include "kavro_net/ytdlp.h"
+#include "kavro_net_testing/test_server.h"
+#include "kavro_os/process.h"
+#include "kavro_os/temp_folder.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace kavro_net::ytdlp;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view GUARD = "http://127.0.0.1:4321";
+
+std::string page_json(std::string_view extra) {
+    return std::string(R"({"webpage_url":"https://clips.example.com/watch","title":" Harbour at dawn ","duration":12,)"
+                       R"("uploader":"Sam Reed","formats":[{"url":"https://clips.example.com/a.mp4","ext":"mp4",)"
+                       R"("vcodec":"avc1","protocol":"https","height":720}])") +
+           std::string(extra) + "}";
+}
+
+// A stand-in reader: a shell script that does what `body` says.
+fs::path script(const fs::path& folder, std::string_view body) {
+    const fs::path file = folder / "yt-dlp";
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+}
+
+}  // namespace
+
+TEST(ReaderArgs, OnlyThroughTheGuardAndOnlyPublicPages) {
+    const auto args = reader_args("https://clips.example.com/watch", "http://127.0.0.1:4321/");
+    ASSERT_TRUE(args);
+    EXPECT_EQ(*args,
+              (std::vector<std::string>{"--no-update", "--ignore-config", "--no-cookies", "--no-playlist", "-I", "1",
+                                        "--match-filters", "!is_live", "--socket-timeout", "20", "--proxy",
+                                        "http://127.0.0.1:4321", "-J", "--", "https://clips.example.com/watch"}));
+    for (const char* proxy : {"http://10.0.0.2:8080", "https://127.0.0.1:1", "socks5://127.0.0.1:1", ""}) {
+        EXPECT_FALSE(reader_args("https://clips.example.com/watch", proxy)) << proxy;
+    }
+    for (const char* page : {"javascript:alert(1)", "http://clips.example.com/", "https://192.168.1.2/v",
+                             "https://localhost/v", "https://user@clips.example.com/"}) {
+        EXPECT_EQ(download_args(page, GUARD, "/tmp/x", "/none").error(), "This web page is not a public https address.")
+            << page;
+    }
+    const auto download = download_args("https://clips.example.com/watch", GUARD, "/media/link-1", "/none");
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->back(), "https://clips.example.com/watch");
+    EXPECT_NE(std::find(download->begin(), download->end(), "/media/link-1.%(ext)s"), download->end());
+}
+
+TEST(PageInfo, RequiredFactsAndEveryRefusal) {
+    const auto info = parse_page_info(page_json(""), 600);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->page_url, "https://clips.example.com/watch");
+    EXPECT_EQ(info->title, "Harbour at dawn");
+    EXPECT_EQ(info->creator, "Sam Reed");
+    EXPECT_TRUE(info->can_download);
+    struct Case {
+        const char* name;
+        std::string text;
+        Skip skip;
+    };
+    const Case cases[] = {
+        {"garbage", "Traceback (most recent call last):", Skip::Unreadable},
+        {"not an object", "[1,2]", Skip::Unreadable},
+        {"live", page_json(R"(,"is_live":true)"), Skip::Live},
+        {"upcoming", page_json(R"(,"live_status":"is_upcoming")"), Skip::Live},
+        {"no duration", R"({"webpage_url":"https://clips.example.com/w","formats":[]})", Skip::Unreadable},
+        {"duration as text", R"({"webpage_url":"https://clips.example.com/w","duration":"12"})", Skip::Unreadable},
+        {"too short", R"({"webpage_url":"https://clips.example.com/w","duration":2.5})", Skip::TooShort},
+        {"too long", R"({"webpage_url":"https://clips.example.com/w","duration":601})", Skip::TooLong},
+        {"private page", R"({"webpage_url":"https://10.1.1.1/w","duration":5})", Skip::Refused},
+        {"no video format",
+         R"({"webpage_url":"https://clips.example.com/w","duration":5,"formats":[{"vcodec":"none","url":"https://a"}]})",
+         Skip::NoVideo},
+        {"every format over 512 MiB",
+         R"({"webpage_url":"https://clips.example.com/w","duration":5,"formats":[{"vcodec":"avc1","protocol":"m3u8_native","filesize":1e10}]})",
+         Skip::TooBig},
+        {"empty playlist", R"({"_type":"playlist","entries":[]})", Skip::NoVideo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = parse_page_info(c.text, 600);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), c.skip);
+    }
+    const auto mailed = parse_page_info(page_json(R"(,"uploader":"me@mail.example.org","channel":"Harbour TV")"), 600);
+    EXPECT_EQ(mailed->creator, "Harbour TV") << "an e-mail address is never credited";
+}
+
+TEST(ReaderRuns, CleanEnvironmentGarbageHangsAndCancel) {
+    kavro_os::folders::TempFolder folder("kavro-reader");
+    std::atomic<bool> cancel{false};
+    // The environment is exactly ours, whatever the parent holds.
+    setenv("HTTPS_PROXY", "http://10.0.0.1:3128", 1);
+    const auto env = run(script(folder.path(), "env"), {}, reader_env(folder.path()), folder.path(),
+                         std::chrono::seconds(30), cancel);
+    unsetenv("HTTPS_PROXY");
+    ASSERT_TRUE(env);
+    EXPECT_EQ(env->out.find("PROXY"), std::string::npos);
+    EXPECT_NE(env->out.find("PATH=" + folder.path().string() + ":"), std::string::npos);
+
+    const auto garbage =
+        read_page(script(folder.path(), "printf 'no json here'"), "https://clips.example.com/w", GUARD, 600, cancel);
+    EXPECT_EQ(garbage.error(), Skip::Unreadable);
+    const auto failed =
+        read_page(script(folder.path(), "echo '{}'; exit 2"), "https://clips.example.com/w", GUARD, 600, cancel);
+    EXPECT_EQ(failed.error(), Skip::Unreadable);
+    // The arguments arrive as words, never through a shell.
+    const auto args = run(script(folder.path(), R"(for a in "$@"; do echo "[$a]"; done)"), {"a b", "$(id)", ";"}, {},
+                          folder.path(), std::chrono::seconds(30), cancel);
+    EXPECT_EQ(args->out, "[a b]\n[$(id)]\n[;]\n");
+
+    RunSettings quick;
+    quick.read_limit = std::chrono::milliseconds(300);
+    const auto hung =
+        read_page(script(folder.path(), "exec sleep 1000"), "https://clips.example.com/w", GUARD, 600, cancel, quick);
+    EXPECT_EQ(hung.error(), Skip::Timeout);
+    cancel = true;
+    const auto cancelled =
+        read_page(script(folder.path(), "exec sleep 1000"), "https://clips.example.com/w", GUARD, 600, cancel);
+    EXPECT_EQ(cancelled.error(), Skip::Unreadable);
+}
+
+TEST(ReaderRuns, DownloadsKeepOnlyAWholeVideo) {
+    kavro_os::folders::TempFolder folder("kavro-reader");
+    kavro_os::folders::TempFolder media("kavro-reader-media");
+    std::atomic<bool> cancel{false};
+    std::vector<float> shares;
+    const auto seen = [&](float s) { shares.push_back(s); };
+    // The stand-in writes the file named by its "-o" template and prints its path, as the reader does.
+    const std::string writes = R"(while [ "$1" != "-o" ]; do shift; done; out=$(echo "$2" | sed 's/%(ext)s/mp4/')
+echo "[download]  50.0% of 1.00KiB"; echo "[download] 100% of 1.00KiB")";
+    const auto kept =
+        download(script(folder.path(), writes + "\nprintf '\\000\\000\\000\\030ftypmp42' > \"$out\"; echo \"$out\""),
+                 "https://clips.example.com/w", GUARD, media.path(), "link-1", cancel, seen);
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_EQ(kept->filename(), "link-1.mp4");
+    EXPECT_EQ(shares, (std::vector<float>{0.5f, 1.0f}));
+    fs::remove(*kept);
+
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"an error page", writes + "\necho '<!DOCTYPE html><p>Sign in' > \"$out\"; echo \"$out\"",
+         "The page sent something that is not a video."},
+        {"a path outside the folder", writes + "\necho '/etc/passwd'", "The reader did not say where the video went."},
+        {"cut off", writes + "\nprintf 'partial' > \"$out.part\"; exit 1",
+         "The video could not be downloaded from this page."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failed = download(script(folder.path(), c.body), "https://clips.example.com/w", GUARD, media.path(),
+                                     "link-2", cancel, seen);
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), c.sentence);
+        EXPECT_TRUE(fs::is_empty(media.path()));
+    }
+}
+
+// The system's own reader, through the guard, reads a page and downloads its video from a loopback server that
+// stands in for a public site.
+TEST(SystemReader, ReadsAndDownloadsAPageThroughTheGuard) {
+    if (!fs::is_regular_file("/usr/bin/yt-dlp")) GTEST_SKIP() << "yt-dlp is not installed";
+    kavro_os::folders::TempFolder media("kavro-reader-media");
+    const fs::path clip = media / "source.mp4";
+    const auto made = kavro_os::process::run_bounded(
+        {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-c:v",
+         "libx264", "-pix_fmt", "yuv420p", clip.string()},
+        120);
+    ASSERT_EQ(made.exit_code, 0);
+    std::ifstream in(clip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(clip);
+
+    using namespace kavro_net::testing;
+    TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    site.route("GET", "/watch", [](const Asked&) {
+        return Answer{200,
+                      "text/html",
+                      {},
+                      R"(<!DOCTYPE html><html><head><title>Harbour at dawn</title>
+<script type="application/ld+json">{"@context":"https://schema.org","@type":"VideoObject","name":"Harbour at dawn",
+"duration":"PT4S","author":{"@type":"Person","name":"Sam Reed"},"contentUrl":"https://clips.example.com/media/clip.mp4",
+"uploadDate":"2026-01-01","thumbnailUrl":"https://clips.example.com/t.jpg","description":"A harbour."}</script>
+</head><body><p>A harbour at dawn.</p></body></html>)"};
+    });
+    site.route("GET", "/media/clip.mp4", [bytes](const Asked&) { return Answer{200, "video/mp4", {}, bytes}; });
+    // The guard judges a public address for the site's name; the tunnel is then dialled to the loopback server. Only
+    // this test's own resolver and connector do so: the guard the program starts uses the system's.
+    auto guard = kavro_net::guard::GuardProxy::start_with(
+        [](const std::string& host) {
+            return host == "clips.example.com" ? std::vector{boost::asio::ip::make_address("93.184.216.34")}
+                                               : std::vector<boost::asio::ip::address>{};
+        },
+        [port = site.port()](const boost::asio::ip::address&, std::uint16_t) {
+            return kavro_net::guard::Endpoint{boost::asio::ip::make_address("127.0.0.1"), port};
+        });
+    ASSERT_TRUE(guard);
+    RunSettings test;
+    // The loopback site's certificate comes from the test's own authority.
+    test.extra_args = {"--no-check-certificates"};
+    std::atomic<bool> cancel{false};
+    const auto info =
+        read_page("/usr/bin/yt-dlp", "https://clips.example.com/watch", guard->address(), 600, cancel, test);
+    ASSERT_TRUE(info) << skip_code(info.error());
+    EXPECT_EQ(info->duration, 4);
+    std::vector<float> shares;
+    const auto file = download(
+        "/usr/bin/yt-dlp", "https://clips.example.com/watch", guard->address(), media.path(), "link-9", cancel,
+        [&](float s) { shares.push_back(s); }, test);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(fs::file_size(*file), bytes.size());
+    EXPECT_FALSE(shares.empty());
+}
