@@ -237,6 +237,9 @@ TEST(GeminiTurn, ACancelMidStreamEndsTheTurnAndLeavesNoThread) {
     ASSERT_EQ(ended.wait_for(60s), std::future_status::ready);
     turn.join();
     EXPECT_EQ(ended.get(), TurnResult(Outcome{Cancelled{}}));
+    // Threads the transport or the test server started for the call end on their own, at their pace on a loaded
+    // machine: wait for the count (generously), never for a fixed time.
+    for (int k = 0; k < 30'000 && threads_now() > before; ++k) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(threads_now(), before);
 }
 

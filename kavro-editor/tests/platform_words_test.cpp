@@ -205,8 +205,11 @@ TEST(PlatformWords, NoStringOfTheProgramSaysMacWordsOnLinux) {
     ASSERT_TRUE(fs::is_directory(fs::path(kavro_test::paths::SOURCE_ROOT) / "kavro-editor"));
     std::vector<std::string> found;
     const std::size_t files = each_literal([&](const std::string& file, const Literal& l) {
-        // The family name documents give the emoji face is a name, not words of text.
-        if (l.text == "Apple Color Emoji") return;
+        // The family names of the emoji faces are names, not words of text, and so is the "color" key a tool's
+        // caller sends (the MCP tools describe their keys by name).
+        if (l.text == "Apple Color Emoji" || l.text.find("Noto Color Emoji") != std::string::npos ||
+            l.text.find("color (#rrggbb)") != std::string::npos)
+            return;
         if (std::regex_search(l.text, mac_only()) || std::regex_search(l.text, american_colour())) {
             found.push_back(file + ":" + std::to_string(l.line) + ": " + l.text.substr(0, 120));
         }
