@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "kavro_core/library.h"
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/crash_reports.h"
@@ -408,6 +410,12 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
             window_wake->second = ctx.waker();
         }
         application->set_started(started);
+        // The maker's account server; KAVRO_ACCOUNT_BASE in the environment points the program at another one.
+        const char* base = std::getenv("KAVRO_ACCOUNT_BASE");
+        application->use_account(account::real_account(folders.data, base != nullptr && *base != '\0'
+                                                                          ? std::optional<std::string>(base)
+                                                                          : std::nullopt),
+                                 false);
         // Modals show a blurred copy of the window behind them from now on.
         backdrop::ENABLED = true;
         applog::start_step("app made");
