@@ -349,7 +349,7 @@ void AccountUi::tick(double t) {
         face.mood = Mood::Happy;
         face.hop_at = t;
         dots = DotsMode::Lively;
-        say("I’m awake! Try again 🙂", false);
+        said = Said{"I’m awake! Try again 🙂", t, t + 2.6, false};
     }
     if (said && !said->keep && t >= said->until) said.reset();
 }
