@@ -1,8 +1,8 @@
 #include "kavro_editor/frame.h"
 
-#include "kavro_editor/account/sign_in.h"
 #include <fmt/format.h>
 #include <algorithm>
+#include "kavro_editor/account/sign_in.h"
 
 #include "kavro_editor/account/sign_in.h"
 #include "kavro_editor/app/page_services.h"

@@ -412,10 +412,10 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         application->set_started(started);
         // The maker's account server; KAVRO_ACCOUNT_BASE in the environment points the program at another one.
         const char* base = std::getenv("KAVRO_ACCOUNT_BASE");
-        application->use_account(account::real_account(folders.data, base != nullptr && *base != '\0'
-                                                                          ? std::optional<std::string>(base)
-                                                                          : std::nullopt),
-                                 false);
+        application->use_account(
+            account::real_account(folders.data,
+                                  base != nullptr && *base != '\0' ? std::optional<std::string>(base) : std::nullopt),
+            false);
         // Modals show a blurred copy of the window behind them from now on.
         backdrop::ENABLED = true;
         applog::start_step("app made");

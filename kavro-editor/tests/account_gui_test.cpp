@@ -148,8 +148,9 @@ TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {
     EXPECT_NE(node("Name", Role::TextField), nullptr);
     EXPECT_NE(node("Save name", Role::Button), nullptr);
     EXPECT_GE(server.count("/v1/me"), 1u) << "the page asked for the profile";
-    EXPECT_EQ(node("Signing in to a Kavro account is not part of this version, so there is nothing to change here yet."),
-              nullptr);
+    EXPECT_EQ(
+        node("Signing in to a Kavro account is not part of this version, so there is nothing to change here yet."),
+        nullptr);
 
     // Security: two-step set-up shows the key, then a code turns it on and shows the recovery codes.
     app->sheets().open_settings(6);

@@ -82,11 +82,14 @@ TEST(AccountTrouble, FailuresBecomeAFieldOrAScreenWideTrouble) {
         {"offline", false, Spot::Password, trouble::Offline{}},
         {"too_many_requests", false, Spot::Password, trouble::TooMany{}},
         {"server_error", false, Spot::Password, trouble::Server{}},
-        {"wrong_password", true, Spot::NewPassword, Field{"w", "Caps Lock is on \u2014 that may be it \u21ea", Spot::Password}},
+        {"wrong_password", true, Spot::NewPassword,
+         Field{"w", "Caps Lock is on \u2014 that may be it \u21ea", Spot::Password}},
         {"invalid_credentials", false, Spot::Password,
          Field{"w", "Hmm, that password doesn\u2019t look right \U0001F914", Spot::Password}},
-        {"weak_password", false, Spot::NewPassword, Field{"w", "Let\u2019s pick a stronger password \U0001F512", Spot::NewPassword}},
-        {"weak_password", false, Spot::Password, Field{"w", "Let\u2019s pick a stronger password \U0001F512", Spot::Password}},
+        {"weak_password", false, Spot::NewPassword,
+         Field{"w", "Let\u2019s pick a stronger password \U0001F512", Spot::NewPassword}},
+        {"weak_password", false, Spot::Password,
+         Field{"w", "Let\u2019s pick a stronger password \U0001F512", Spot::Password}},
         {"email_taken", false, Spot::Password, Field{"w", "That email already has an account \U0001F642", Spot::Email}},
         {"code_invalid", false, Spot::Password, Field{"w", "That code didn\u2019t work \U0001F914", Spot::Code}},
         {"CODE_INVALID", false, Spot::Password, trouble::Other{"w"}},
@@ -99,11 +102,20 @@ TEST(AccountTrouble, FailuresBecomeAFieldOrAScreenWideTrouble) {
 
 TEST(AccountTrouble, EmailShapes) {
     const std::pair<const char*, bool> cases[] = {
-        {"ada@example.com", false},  {"  ada@example.com\t", false}, {"a..b@ex..ample.com", false},
-        {"jos\u00e9@b\u00fccher.de", false}, {"", true},              {"ada.example.com", true},
-        {"@example.com", true},      {"ada@example", true},          {"ada@.com", true},
-        {"ada@example.", true},      {"ada@exa@mple.com", true},     {"ada @example.com", true},
-        {"ada\u00a0@example.com", true}, {"ada@example.com\u3000x", true},
+        {"ada@example.com", false},
+        {"  ada@example.com\t", false},
+        {"a..b@ex..ample.com", false},
+        {"jos\u00e9@b\u00fccher.de", false},
+        {"", true},
+        {"ada.example.com", true},
+        {"@example.com", true},
+        {"ada@example", true},
+        {"ada@.com", true},
+        {"ada@example.", true},
+        {"ada@exa@mple.com", true},
+        {"ada @example.com", true},
+        {"ada\u00a0@example.com", true},
+        {"ada@example.com\u3000x", true},
     };
     for (const auto& [text, wrong] : cases) {
         SCOPED_TRACE(text);
@@ -122,7 +134,8 @@ TEST(LocalTestAccount, StartsSignedInAnswersAtOnceAndSignsOut) {
     EXPECT_TRUE(ui.wants_sign_in());
     std::optional<AccountState> state = ui.state;
     EXPECT_TRUE(std::holds_alternative<out::State>(test_answer(Job::CheckSession, state)));
-    EXPECT_TRUE(std::holds_alternative<net::SignedOut>(std::get<out::State>(test_answer(Job::CheckSession, state)).state));
+    EXPECT_TRUE(
+        std::holds_alternative<net::SignedOut>(std::get<out::State>(test_answer(Job::CheckSession, state)).state));
     // Any address that passes the test and any password sign the test user in, with the celebration.
     ui.email = "someone@example.org";
     ui.password = "x";
@@ -258,8 +271,8 @@ TEST(AccountWorker, ScreenWideTroublesAndTryAgain) {
         AccountUi ui = rig.ui();
         (void)ui.poll(true, {});
         rig.server.queue("/v1/auth/sign-in", kavro_net::testing::Answer{.status = static_cast<std::uint16_t>(c.status),
-                                                                         .content_type = "application/json",
-                                                                         .body = c.body});
+                                                                        .content_type = "application/json",
+                                                                        .body = c.body});
         ui.email = "ada@example.com";
         ui.password = "correct horse";
         ui.sign_in();
@@ -289,10 +302,10 @@ TEST(AccountWorker, NapsDoubleWithinAQuarterOfAnHourOfTheLastOne) {
     ui.email = "ada@example.com";
     ui.password = "correct horse";
     const auto refuse = [&] {
-        rig.server.queue("/v1/auth/sign-in",
-                         kavro_net::testing::Answer{.status = 429,
-                                                    .content_type = "application/json",
-                                                    .body = R"({"error":{"code":"too_many_requests","message":"no"}})"});
+        rig.server.queue("/v1/auth/sign-in", kavro_net::testing::Answer{
+                                                 .status = 429,
+                                                 .content_type = "application/json",
+                                                 .body = R"({"error":{"code":"too_many_requests","message":"no"}})"});
         ui.sign_in();
         (void)ui.poll(true, {});
     };

@@ -57,16 +57,21 @@ std::optional<Message> Channel::take() {
 
 Result run_job(Account& client, Job job, const std::vector<std::string>& in) {
     switch (job) {
-        case Job::CheckSession: return state_out(client.state());
-        case Job::SignIn: return state_out(client.sign_in(at(in, 0), at(in, 1)));
+        case Job::CheckSession:
+            return state_out(client.state());
+        case Job::SignIn:
+            return state_out(client.sign_in(at(in, 0), at(in, 1)));
         case Job::SignUp: {
             auto r = client.sign_up(at(in, 0), at(in, 1), at(in, 2));
             if (!r) return tl::unexpected(r.error());
             return Out{out::SignUp{std::move(*r)}};
         }
-        case Job::SendCode: return finished(client.send_code(at(in, 0)));
-        case Job::VerifyCode: return state_out(client.verify_code(at(in, 0), at(in, 1)));
-        case Job::Recover: return finished(client.recover(at(in, 0)));
+        case Job::SendCode:
+            return finished(client.send_code(at(in, 0)));
+        case Job::VerifyCode:
+            return state_out(client.verify_code(at(in, 0), at(in, 1)));
+        case Job::Recover:
+            return finished(client.recover(at(in, 0)));
         case Job::VerifyRecovery: {
             auto r = client.verify_recovery(at(in, 0), at(in, 1));
             if (!r) return tl::unexpected(r.error());
@@ -76,10 +81,15 @@ Result run_job(Account& client, Job job, const std::vector<std::string>& in) {
             if (auto r = client.change_password(at(in, 0), std::nullopt); !r) return tl::unexpected(r.error());
             return state_out(client.state());
         }
-        case Job::Mfa: return state_out(client.mfa(at(in, 0)));
-        case Job::MfaRecovery: return state_out(client.mfa_recovery(at(in, 0)));
-        case Job::SignOut: client.sign_out(); return Out{out::Finished{}};
-        case Job::Rename: return state_out(client.rename(at(in, 0)));
+        case Job::Mfa:
+            return state_out(client.mfa(at(in, 0)));
+        case Job::MfaRecovery:
+            return state_out(client.mfa_recovery(at(in, 0)));
+        case Job::SignOut:
+            client.sign_out();
+            return Out{out::Finished{}};
+        case Job::Rename:
+            return state_out(client.rename(at(in, 0)));
         case Job::Profile: {
             auto r = client.profile();
             if (!r) return tl::unexpected(r.error());
@@ -90,16 +100,20 @@ Result run_job(Account& client, Job job, const std::vector<std::string>& in) {
             if (!r) return tl::unexpected(r.error());
             return Out{out::Photo{std::move(*r)}};
         }
-        case Job::SetPhoto: return finished(client.set_avatar(at(in, 0), at(in, 1)));
-        case Job::RemovePhoto: return finished(client.remove_avatar());
+        case Job::SetPhoto:
+            return finished(client.set_avatar(at(in, 0), at(in, 1)));
+        case Job::RemovePhoto:
+            return finished(client.remove_avatar());
         case Job::Sessions:
         case Job::Activity: {
             auto r = job == Job::Sessions ? client.sessions() : client.activity();
             if (!r) return tl::unexpected(r.error());
             return Out{out::Rows{std::move(*r)}};
         }
-        case Job::SignOutDevice: return finished(client.sign_out_device(at(in, 0)));
-        case Job::SignOutOthers: return finished(client.sign_out_others());
+        case Job::SignOutDevice:
+            return finished(client.sign_out_device(at(in, 0)));
+        case Job::SignOutOthers:
+            return finished(client.sign_out_others());
         case Job::MfaEnroll: {
             auto r = client.mfa_enroll();
             if (!r) return tl::unexpected(r.error());
@@ -107,17 +121,20 @@ Result run_job(Account& client, Job job, const std::vector<std::string>& in) {
         }
         case Job::MfaConfirm:
         case Job::MfaNewCodes: {
-            auto r = job == Job::MfaConfirm ? client.mfa_confirm(at(in, 0), at(in, 1)) : client.mfa_new_codes(at(in, 0));
+            auto r =
+                job == Job::MfaConfirm ? client.mfa_confirm(at(in, 0), at(in, 1)) : client.mfa_new_codes(at(in, 0));
             if (!r) return tl::unexpected(r.error());
             return Out{out::Codes{std::move(*r)}};
         }
-        case Job::MfaDisable: return finished(client.mfa_disable(at(in, 0)));
+        case Job::MfaDisable:
+            return finished(client.mfa_disable(at(in, 0)));
         case Job::ChangePassword:
-            return finished(client.change_password(at(in, 0), in.size() > 1 && !in[1].empty()
-                                                                  ? std::optional<std::string_view>(in[1])
-                                                                  : std::nullopt));
-        case Job::ChangeEmail: return finished(client.change_email(at(in, 0), at(in, 1)));
-        case Job::VerifyEmail: return state_out(client.verify_email(at(in, 0), at(in, 1)));
+            return finished(client.change_password(
+                at(in, 0), in.size() > 1 && !in[1].empty() ? std::optional<std::string_view>(in[1]) : std::nullopt));
+        case Job::ChangeEmail:
+            return finished(client.change_email(at(in, 0), at(in, 1)));
+        case Job::VerifyEmail:
+            return state_out(client.verify_email(at(in, 0), at(in, 1)));
         case Job::DeleteAccount:
             return finished(client.delete_account(
                 at(in, 0), in.size() > 1 && !in[1].empty() ? std::optional<std::string_view>(in[1]) : std::nullopt));
@@ -149,9 +166,7 @@ const AccountUser* AccountUi::user() const {
     return in != nullptr ? &in->user : nullptr;
 }
 
-bool AccountUi::wants_sign_in() const {
-    return !signed_in() || (celebrate_until && *celebrate_until > Clock::now());
-}
+bool AccountUi::wants_sign_in() const { return !signed_in() || (celebrate_until && *celebrate_until > Clock::now()); }
 
 std::optional<std::chrono::milliseconds> AccountUi::repaint_within() const {
     if (state) {
@@ -300,7 +315,8 @@ void AccountUi::succeeded(Job job, Out o) {
                            case Job::MfaDisable:
                                if (profile) profile->mfa = false;
                                break;
-                           default: break;
+                           default:
+                               break;
                        }
                    },
                },
@@ -414,16 +430,35 @@ void AccountUi::celebrate() {
 void AccountUi::try_again() {
     if (!last_view) return;
     switch (last_job) {
-        case Job::SignIn: sign_in(); break;
-        case Job::SignUp: sign_up(); break;
-        case Job::SendCode: send_code(); break;
-        case Job::VerifyCode: verify_code(); break;
-        case Job::Recover: recover(); break;
-        case Job::VerifyRecovery: verify_recovery(); break;
-        case Job::SetPassword: set_password(); break;
-        case Job::Mfa: mfa(); break;
-        case Job::MfaRecovery: mfa_recovery(); break;
-        default: break;
+        case Job::SignIn:
+            sign_in();
+            break;
+        case Job::SignUp:
+            sign_up();
+            break;
+        case Job::SendCode:
+            send_code();
+            break;
+        case Job::VerifyCode:
+            verify_code();
+            break;
+        case Job::Recover:
+            recover();
+            break;
+        case Job::VerifyRecovery:
+            verify_recovery();
+            break;
+        case Job::SetPassword:
+            set_password();
+            break;
+        case Job::Mfa:
+            mfa();
+            break;
+        case Job::MfaRecovery:
+            mfa_recovery();
+            break;
+        default:
+            break;
     }
 }
 

@@ -56,27 +56,36 @@ AccountUser test_user() { return AccountUser{"test-account", "test@kavro.invalid
 
 Out test_answer(Job job, std::optional<AccountState>& state) {
     switch (job) {
-        case Job::CheckSession: return out::State{state ? *state : AccountState{net::SignedOut{}}};
+        case Job::CheckSession:
+            return out::State{state ? *state : AccountState{net::SignedOut{}}};
         case Job::SignIn:
         case Job::VerifyCode:
         case Job::Mfa:
         case Job::MfaRecovery:
         case Job::Rename:
-        case Job::VerifyEmail: return out::State{net::SignedIn{test_user(), false}};
+        case Job::VerifyEmail:
+            return out::State{net::SignedIn{test_user(), false}};
         case Job::SignOut:
-        case Job::DeleteAccount: state = AccountState{net::SignedOut{}}; return out::Finished{};
-        case Job::Profile: return out::Profile{AccountProfile{test_user(), true, std::nullopt, std::nullopt, false}};
-        case Job::Photo: return out::Photo{std::nullopt};
+        case Job::DeleteAccount:
+            state = AccountState{net::SignedOut{}};
+            return out::Finished{};
+        case Job::Profile:
+            return out::Profile{AccountProfile{test_user(), true, std::nullopt, std::nullopt, false}};
+        case Job::Photo:
+            return out::Photo{std::nullopt};
         case Job::Sessions:
-        case Job::Activity: return out::Rows{};
+        case Job::Activity:
+            return out::Rows{};
         case Job::MfaEnroll: {
-            kavro_net::account::Value v = boost::json::object{{"factorId", "test"}, {"qrCode", ""}, {"secret", ""},
-                                                              {"uri", ""}};
+            kavro_net::account::Value v =
+                boost::json::object{{"factorId", "test"}, {"qrCode", ""}, {"secret", ""}, {"uri", ""}};
             return out::Enroll{std::move(v)};
         }
         case Job::MfaConfirm:
-        case Job::MfaNewCodes: return out::Codes{};
-        default: return out::Finished{};
+        case Job::MfaNewCodes:
+            return out::Codes{};
+        default:
+            return out::Finished{};
     }
 }
 

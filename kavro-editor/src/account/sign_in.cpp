@@ -71,7 +71,8 @@ struct Form {
     bool button(std::string_view label, bool enabled) {
         const ui::Rect r{x, y, x + w, y + 38};
         a.button_at = std::pair{r.center_x(), r.center_y()};
-        const bool clicked = widgets::button(ui, p, r, label, std::nullopt, ButtonKind::Primary, false, enabled).clicked;
+        const bool clicked =
+            widgets::button(ui, p, r, label, std::nullopt, ButtonKind::Primary, false, enabled).clicked;
         y += 50;
         return clicked && enabled;
     }
@@ -119,8 +120,8 @@ void trouble_line(Form& f) {
     f.y += widgets::paragraph(f.ui, *words, fonts::sf(500, 12.5f), f.p.danger, f.x, f.y, f.w) + 6;
     if (napping && f.a.nap_until) {
         const double left = std::ceil(*f.a.nap_until - f.a.now());
-        widgets::text(f.ui, widgets::CENTER, fmt::format("Try again in {} s", std::max(0.0, left)),
-                      fonts::sf(400, 13), f.p.muted, f.x + f.w / 2, f.y + 9, f.w);
+        widgets::text(f.ui, widgets::CENTER, fmt::format("Try again in {} s", std::max(0.0, left)), fonts::sf(400, 13),
+                      f.p.muted, f.x + f.w / 2, f.y + 9, f.w);
         f.y += 28;
     } else if (f.a.last_view && f.link("Try again")) {
         f.a.try_again();
@@ -268,9 +269,9 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
     Form f{a, ui, p, left, CARD_WIDTH, top};
     forms(f);
     if (a.notice) {
-        f.y += widgets::paragraph(ui, *a.notice, fonts::sf(400, 12.5f), ui::Color{0x88, 0x88, 0x88, 255}, f.x, f.y,
-                                  f.w) +
-               4;
+        f.y +=
+            widgets::paragraph(ui, *a.notice, fonts::sf(400, 12.5f), ui::Color{0x88, 0x88, 0x88, 255}, f.x, f.y, f.w) +
+            4;
     }
     a.card_height = f.y - top + 48;
     // The mascot's bubble, under the card.
@@ -289,8 +290,8 @@ void offline_pill(const ui::Ui& ui, bool night, const ui::Rect& rect) {
     ui::fill_rect(ui, pill, night ? ui::Color{38, 38, 38, 255} : ui::Color{237, 237, 237, 255}, 12);
     widgets::text(ui, widgets::CENTER, OFFLINE_PILL, font,
                   night ? ui::Color{148, 148, 148, 255} : ui::Color{102, 102, 102, 255}, cx, c, w);
-    ui.gui().a11y().add({ui.id_of("account-offline"), ui::a11y::Role::Label, std::string(OFFLINE_PILL), pill, false,
-                         std::nullopt});
+    ui.gui().a11y().add(
+        {ui.id_of("account-offline"), ui::a11y::Role::Label, std::string(OFFLINE_PILL), pill, false, std::nullopt});
 }
 
 namespace {
@@ -298,8 +299,8 @@ namespace {
 float small_button(const ui::Ui& ui, const theme::Palette& p, std::string_view label, float x, float y, bool enabled,
                    bool& clicked, ButtonKind kind = ButtonKind::Plain) {
     const float w = widgets::small_button_width(ui, label);
-    clicked = widgets::button(ui, p, {x, y, x + w, y + 30}, label, std::nullopt, kind, true, enabled).clicked &&
-              enabled;
+    clicked =
+        widgets::button(ui, p, {x, y, x + w, y + 30}, label, std::nullopt, kind, true, enabled).clicked && enabled;
     return w;
 }
 
@@ -337,9 +338,9 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
     if (user == nullptr) {
         return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
     }
-    y += widgets::paragraph(ui, user->name.empty() ? user->email : user->name, fonts::sf(590, 15), p.text, x, y,
-                            width) +
-         2;
+    y +=
+        widgets::paragraph(ui, user->name.empty() ? user->email : user->name, fonts::sf(590, 15), p.text, x, y, width) +
+        2;
     y += widgets::paragraph(ui, user->email, fonts::sf(400, 12.5f), p.muted, x, y, width) + 4;
     if (a.profile) {
         y += widgets::paragraph(ui, a.profile->email_verified ? "Email confirmed" : "Email not confirmed yet",
@@ -349,8 +350,8 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
     if (a.page_name.empty() && !user->name.empty()) a.page_name = user->name;
     y += page_field(a, ui, p, "Name", a.page_name, false, x, y, width);
     bool clicked = false;
-    small_button(ui, p, "Save name", x, y, !a.busy && !trimmed(a.page_name).empty() && trimmed(a.page_name) != user->name,
-                 clicked);
+    small_button(ui, p, "Save name", x, y,
+                 !a.busy && !trimmed(a.page_name).empty() && trimmed(a.page_name) != user->name, clicked);
     if (clicked) a.start(Job::Rename, {trimmed(a.page_name)});
     y += 44;
     y += error_line(a, ui, p, x, y, width);
@@ -386,8 +387,8 @@ float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
         y += widgets::paragraph(ui, codes, fonts::sf(500, 13), p.text, x, y, width) + 10;
     }
     if (on) {
-        y += widgets::paragraph(ui, "On. Signing in asks for a code from your authenticator app.", fonts::sf(400, 12.5f),
-                                p.muted, x, y, width) +
+        y += widgets::paragraph(ui, "On. Signing in asks for a code from your authenticator app.",
+                                fonts::sf(400, 12.5f), p.muted, x, y, width) +
              6;
         y += page_field(a, ui, p, "Code from your app", a.page_code, false, x, y, width);
         const float w = small_button(ui, p, "Turn off", x, y, !a.busy && six_digits(a.page_code), clicked);

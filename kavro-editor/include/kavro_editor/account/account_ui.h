@@ -122,8 +122,8 @@ struct Codes {
 }  // namespace out
 
 /// The answer of a successful call.
-using Out = std::variant<out::State, out::SignUp, out::Finished, out::Profile, out::Photo, out::Rows, out::Enroll,
-                         out::Codes>;
+using Out =
+    std::variant<out::State, out::SignUp, out::Finished, out::Profile, out::Photo, out::Rows, out::Enroll, out::Codes>;
 using Result = tl::expected<Out, AccountError>;
 using Message = std::pair<Job, Result>;
 
