@@ -24,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace fonts = kavro_editor::fonts;
 
 // The UTF-8 form of a code point.
 std::string utf8(char32_t c) {

@@ -289,6 +289,8 @@ void AccountUi::succeeded(Job job, Out o) {
                    [&](out::Enroll& e) { enrolment = std::move(e.reply); },
                    [&](out::Codes& c) {
                        recovery_codes = std::move(c.codes);
+                       page_code.clear();
+                       enrolment.reset();
                        if (job == Job::MfaConfirm && profile) profile->mfa = true;
                    },
                    [&](auto&) {
@@ -307,12 +309,23 @@ void AccountUi::succeeded(Job job, Out o) {
                            case Job::SignOut:
                            case Job::DeleteAccount:
                                state = AccountState{net::SignedOut{}};
+                               pages_asked = false;
+                               page_name.clear();
+                               page_code.clear();
+                               page_current.clear();
+                               page_new.clear();
                                profile.reset();
                                devices.clear();
                                enrolment.reset();
                                recovery_codes.clear();
                                break;
+                           case Job::ChangePassword:
+                               page_current.clear();
+                               page_new.clear();
+                               break;
                            case Job::MfaDisable:
+                               page_code.clear();
+                               recovery_codes.clear();
                                if (profile) profile->mfa = false;
                                break;
                            default:
