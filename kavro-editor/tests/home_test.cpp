@@ -174,7 +174,6 @@ TEST_F(HomeScreen, TopBarButtonsOfWindowsNotBuiltSaySo) {
     start();
     const std::pair<const char*, const char*> cases[] = {
         {"Kavro Guide", "Kavro Guide: not in this build yet."},
-        {"Your account", "Your account: not in this build yet."},
     };
     for (const auto& [button, said] : cases) {
         SCOPED_TRACE(button);

@@ -129,7 +129,7 @@ TEST(AccountProfile, EmailChangeKeepsTheNewSessionAndEndsTheOld) {
         const auto old_token = rig.kept()->access_token;
         ASSERT_TRUE(rig.account.change_email("new@example.com", "pw"));
         EXPECT_EQ(rig.account.verify_email("new@example.com", "000000"),
-                  tl::make_unexpected(err("invalid_code", "That code is wrong or has expired.")));
+                  tl::make_unexpected(err("code_invalid", "That code is wrong or has expired.")));
         EXPECT_EQ(rig.kept()->access_token, old_token);
         const auto state = rig.account.verify_email("new@example.com", MakerServer::MAIL_CODE);
         EXPECT_EQ(state, AccountState(SignedIn{AccountUser{"u-1", "new@example.com", "Ada", ADA.created_at}, false}));

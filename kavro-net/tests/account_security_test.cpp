@@ -26,7 +26,7 @@ TEST(AccountSecurity, TwoStepSetUpThenSignInWithACode) {
 
     const auto before = *rig.kept();
     EXPECT_EQ(rig.account.mfa_confirm(MakerServer::FACTOR_ID, "000000"),
-              tl::make_unexpected(err("invalid_code", "That code is wrong.")));
+              tl::make_unexpected(err("mfa_code_invalid", "That code is wrong.")));
     EXPECT_EQ(rig.kept(), before);
     EXPECT_EQ(rig.account.mfa_confirm(MakerServer::FACTOR_ID, MakerServer::MFA_CODE),
               Codes({"abcd-efgh", "ijkl-mnop"}));

@@ -83,7 +83,7 @@ TEST(AccountSignIn, RefusalsPassTheServersWordsAndKeepNothing) {
     EXPECT_EQ(wrong, tl::make_unexpected(err("invalid_credentials", "The email or password is wrong.")));
     EXPECT_EQ(rig.server.asked("/v1/auth/sign-in")[0].header("x-kavro-channel"), "beta");
     EXPECT_EQ(rig.account.verify_code("ada@example.com", "000000"),
-              tl::make_unexpected(err("invalid_code", "That code is wrong or has expired.")));
+              tl::make_unexpected(err("code_invalid", "That code is wrong or has expired.")));
     rig.server.queue("/v1/auth/sign-in", error_answer(502, "bad_gateway", "Bad gateway."));
     EXPECT_EQ(rig.account.sign_in("ada@example.com", "pw"),
               tl::make_unexpected(err("server_error", SERVER_ERROR_TEXT)));
@@ -155,7 +155,7 @@ TEST(AccountSignIn, TwoStepCode) {
     EXPECT_EQ(rig.account.state(), AccountState(MfaPending{"ada@example.com"}));
     EXPECT_EQ(rig.server.count("/v1/me"), 0u);
 
-    EXPECT_EQ(rig.account.mfa("000000"), tl::make_unexpected(err("invalid_code", "That code is wrong.")));
+    EXPECT_EQ(rig.account.mfa("000000"), tl::make_unexpected(err("mfa_code_invalid", "That code is wrong.")));
     EXPECT_EQ(rig.kept(), waiting);
     EXPECT_EQ(rig.account.mfa(MakerServer::MFA_CODE), AccountState(SignedIn{ADA, false}));
     expect_sent(rig.server.asked("/v1/auth/mfa").back(), "POST", R"({"code":"135790"})", waiting.access_token);
@@ -240,7 +240,7 @@ TEST(AccountSignIn, TwoStepRecoveryCode) {
     rig.server.add_user("ada@example.com", "pw", "Ada", true);
     ASSERT_TRUE(rig.account.sign_in("ada@example.com", "pw"));
     const auto waiting = rig.store->bytes;
-    EXPECT_EQ(rig.account.mfa_recovery("zzzz"), tl::make_unexpected(err("invalid_code", "That code is wrong.")));
+    EXPECT_EQ(rig.account.mfa_recovery("zzzz"), tl::make_unexpected(err("mfa_code_invalid", "That code is wrong.")));
     EXPECT_EQ(rig.store->bytes, waiting);
     EXPECT_EQ(rig.server.count("/v1/me"), 0u);
 }

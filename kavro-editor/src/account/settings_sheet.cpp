@@ -1,4 +1,6 @@
 #include "kavro_editor/account/settings_sheet.h"
+
+#include "kavro_editor/account/sign_in.h"
 #include "kavro_os/system_words.h"
 
 #include <fmt/format.h>
@@ -320,6 +322,17 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
             about_action(app, *act);
         }
         return {top + height + 14 - y, false, std::nullopt};
+    }
+    if ((shown == 5 || shown == 6) && app.account_ui() != nullptr) {
+        account::AccountUi& signed_in = *app.account_ui();
+        top += prefs_pages::group(
+            ui, p, "", "",
+            [&](const ui::Ui& u, float cx, float cy, float cw) {
+                return shown == 5 ? account_page(signed_in, u, p, cx, cy, cw)
+                                  : security_page(signed_in, u, p, cx, cy, cw);
+            },
+            x, top, width);
+        return {top - y, false, std::nullopt};
     }
     std::optional<int> presets;
     top += prefs_pages::group(

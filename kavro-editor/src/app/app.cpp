@@ -18,6 +18,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/account/secrets.h"
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/account/sign_in.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/backdrop.h"
@@ -110,6 +111,7 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     net_.stock = std::make_shared<kavro_net::stock::StockClient>(net_.http);
     net_.keys_item = account::secret_store("keys");
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);
+    account_ = std::make_unique<account::AccountUi>(nullptr, true);
     // The AI providers' drivers write their (masked) lines to the application log.
     kavro_ai::log::set_sink([](std::string_view line) { applog::line(line); });
     // The library the service downloads into is installed for drawing by the folder's own watch; the hub publishes
@@ -345,6 +347,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         return;
     }
 
+    if (account_screens(root, ctx, palette)) {
+        return;
+    }
+
     // The home lists are read again every few seconds while no job runs.
     if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
         refresh_later();
@@ -369,6 +375,35 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         first_page_after_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
     }
     ask_next_frame(ctx);
+}
+
+void KavroApp::use_account(std::shared_ptr<kavro_net::account::Account> client, bool inline_calls) {
+    account_ = std::make_unique<account::AccountUi>(std::move(client), inline_calls);
+}
+
+bool KavroApp::account_screens(const ui::Ui& root, kavro_os::window::Context& ctx, const theme::Palette& palette) {
+    for (const auto& [job, result] : account_->poll(ctx.focused(), waker())) {
+        // Signing out closes the settings sheet; the sign-in screen shows next.
+        if ((job == account::Job::SignOut || job == account::Job::DeleteAccount) && result) {
+            settings_->close();
+        }
+    }
+    if (const auto within = account_->repaint_within()) {
+        ctx.repaint_after(*within);
+    }
+    if (account_->busy) {
+        ctx.repaint_after(std::chrono::milliseconds(250));
+    }
+    if (!account_->wants_sign_in()) {
+        return false;
+    }
+    expire_toasts(toasts_, Clock::now());
+    const ui::Rect content = ui::content_rect();
+    chrome::drag_area(root, page_layout(content).drag_strip, "top");
+    account::sign_in_screen(*account_, root, palette, content);
+    overlays::toasts(*this, root, content);
+    ask_next_frame(ctx);
+    return true;
 }
 
 void KavroApp::prepare_look(kavro_os::window::Context& ctx) {
@@ -485,6 +520,10 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     updates::overlays(*this, root, content, notes_escaped);
     overlays::toasts(*this, root, content);
     mcp_page::overlay(*this, root, content);
+    if (const auto* in = account_->state ? std::get_if<kavro_net::account::SignedIn>(&*account_->state) : nullptr;
+        in != nullptr && in->offline) {
+        account::offline_pill(root, prefs_.night, content);
+    }
 
     return editor;
 }

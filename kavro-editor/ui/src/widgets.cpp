@@ -570,7 +570,7 @@ Edit secret_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& 
 }
 
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               std::string_view label, bool take_focus) {
+               std::string_view label, bool take_focus, bool secret) {
     Edit out;
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID focused_key = id ^ 0x5F0C05EDu;
@@ -587,7 +587,9 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     }
     Bound bound(id, text);
     ImGui::InputText("##edit", bound.text.data(), bound.text.capacity() + 1,
-                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll, grow_string, &bound.text);
+                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll |
+                         (secret ? ImGuiInputTextFlags_Password : 0),
+                     grow_string, &bound.text);
     bound.back(text, ImGui::IsItemActive());
     out.focused = ImGui::IsItemActive();
     out.lost_focus = ImGui::IsItemDeactivated();

@@ -202,7 +202,7 @@ Answer MakerServer::verify_code(const Asked& asked) {
     if (!body || body->size() != 2) return bad_request();
     const auto email = text(*body, "email");
     if (!users_.contains(email) || text(*body, "code") != MAIL_CODE) {
-        return error_answer(400, "invalid_code", "That code is wrong or has expired.");
+        return error_answer(400, "code_invalid", "That code is wrong or has expired.");
     }
     return json_answer(200, session_json(email, users_.at(email).mfa));
 }
@@ -214,7 +214,7 @@ Answer MakerServer::verify_recovery(const Asked& asked) {
     if (!body || body->size() != 2) return bad_request();
     const auto email = text(*body, "email");
     if (!users_.contains(email) || text(*body, "code") != RECOVERY_CODE) {
-        return error_answer(400, "invalid_code", "That code is wrong or has expired.");
+        return error_answer(400, "code_invalid", "That code is wrong or has expired.");
     }
     return json_answer(200, session_json(email, false));
 }
@@ -224,7 +224,7 @@ Answer MakerServer::mfa(const Asked& asked) {
     if (!token || !token->pending) return unauthorized();
     const auto body = body_of(asked);
     if (!body || body->size() != 1) return bad_request();
-    if (text(*body, "code") != MFA_CODE) return error_answer(400, "invalid_code", "That code is wrong.");
+    if (text(*body, "code") != MFA_CODE) return error_answer(400, "mfa_code_invalid", "That code is wrong.");
     return json_answer(200, session_json(token->email, false));
 }
 
@@ -233,7 +233,7 @@ Answer MakerServer::mfa_recovery(const Asked& asked) {
     if (!token || !token->pending) return unauthorized();
     const auto body = body_of(asked);
     if (!body || body->size() != 1) return bad_request();
-    if (text(*body, "code") != MFA_RECOVERY_CODE) return error_answer(400, "invalid_code", "That code is wrong.");
+    if (text(*body, "code") != MFA_RECOVERY_CODE) return error_answer(400, "mfa_code_invalid", "That code is wrong.");
     // The waiting session becomes a full one: its access and refresh tokens now work everywhere.
     const auto access = asked.header("authorization").substr(7);
     access_[access].pending = false;
@@ -348,7 +348,7 @@ Answer MakerServer::verify_email(const Asked& asked) {
     auto user = users_[*email];
     const auto next = text(*body, "email");
     if (next.empty() || next != user.pending_email || text(*body, "code") != MAIL_CODE) {
-        return error_answer(400, "invalid_code", "That code is wrong or has expired.");
+        return error_answer(400, "code_invalid", "That code is wrong or has expired.");
     }
     users_.erase(*email);
     user.pending_email.clear();
@@ -402,7 +402,7 @@ Answer MakerServer::mfa_confirm(const Asked& asked) {
     const auto body = body_of(asked);
     if (!body || body->size() != 2) return bad_request();
     if (text(*body, "factorId") != FACTOR_ID || text(*body, "code") != MFA_CODE) {
-        return error_answer(400, "invalid_code", "That code is wrong.");
+        return error_answer(400, "mfa_code_invalid", "That code is wrong.");
     }
     users_[*email].mfa = true;
     return fresh_session(asked, *email, R"("recoveryCodes":["abcd-efgh","ijkl-mnop"],)");
@@ -413,7 +413,7 @@ Answer MakerServer::mfa_disable(const Asked& asked) {
     if (!email) return unauthorized();
     const auto body = body_of(asked);
     if (!body || body->size() != 1 || text(*body, "code") != MFA_CODE) {
-        return error_answer(400, "invalid_code", "That code is wrong.");
+        return error_answer(400, "mfa_code_invalid", "That code is wrong.");
     }
     users_[*email].mfa = false;
     return fresh_session(asked, *email, "");
@@ -424,7 +424,7 @@ Answer MakerServer::mfa_new_codes(const Asked& asked) {
     if (!email) return unauthorized();
     const auto body = body_of(asked);
     if (!body || body->size() != 1 || text(*body, "code") != MFA_CODE) {
-        return error_answer(400, "invalid_code", "That code is wrong.");
+        return error_answer(400, "mfa_code_invalid", "That code is wrong.");
     }
     return fresh_session(asked, *email, R"("recoveryCodes":["qrst-uvwx"],)");
 }

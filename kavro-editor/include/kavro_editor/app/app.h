@@ -203,6 +203,9 @@ class KavroApp : public AppParts {
 
     /// The process's start instant, set by the launcher's factory.
     void set_started(Clock::time_point started) { started_ = started; }
+    /// Talks to the maker's account server through `client` from now on (the program's normal start; tests that
+    /// give none keep the local test account); `inline_calls` runs each call on the UI thread (tests).
+    void use_account(std::shared_ptr<kavro_net::account::Account> client, bool inline_calls);
 
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
@@ -236,6 +239,9 @@ class KavroApp : public AppParts {
     // The steps of `page_ui`, in order.
     /// The interface zoom, the editor's icons, the fonts once and the look when it changed.
     void prepare_look(kavro_os::window::Context& ctx);
+    /// The account's answers of this frame, and the sign-in screen in place of the pages while nobody is signed in
+    /// (true then).
+    bool account_screens(const ui::Ui& root, kavro_os::window::Context& ctx, const theme::Palette& palette);
     /// A dialog's problem as a toast, then the results of background jobs in the order sent.
     void take_results();
     /// Starts or stops the content-library service as an account is signed in or not.

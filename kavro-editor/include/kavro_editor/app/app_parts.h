@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kavro_core/crash.h"
+#include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_lists.h"
 #include "kavro_editor/app/home_state.h"
@@ -127,6 +128,7 @@ class AppParts : public PageServices {
     [[nodiscard]] services::Updates& updates() { return *updates_; }
     [[nodiscard]] services::Cloud& cloud() override { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() override { return *sheets_; }
+    [[nodiscard]] account::AccountUi* account_ui() override { return account_.get(); }
     /// The settings sheet (the same object as `sheets`).
     [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
     /// Time from the start instant to the end of the first frame; none until then.
@@ -185,6 +187,8 @@ class AppParts : public PageServices {
     Dialogs dialogs_;
     /// The one web transport and the user's own service keys, shared by every service client.
     editor::Network net_;
+    /// The account: the local test account until `KavroApp::use_account` gives it the real client.
+    std::unique_ptr<account::AccountUi> account_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
     /// The opening under way, what it read and the editor being built from that.
     EditorOpening opening_;

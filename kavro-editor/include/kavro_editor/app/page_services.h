@@ -34,6 +34,9 @@
 #include "kavro_editor/updates/notes.h"
 #include "kavro_editor/updates/whats_new.h"
 
+namespace kavro_editor::account {
+class AccountUi;
+}
 namespace kavro_os::audio {
 class Output;
 }
@@ -53,6 +56,9 @@ class PageServices {
     PageServices(const PageServices&) = delete;
     PageServices& operator=(const PageServices&) = delete;
     virtual ~PageServices() = default;
+
+    /// The account side of the interface; null where there is none.
+    [[nodiscard]] virtual account::AccountUi* account_ui() { return nullptr; }
 
     // The state of the pages outside the editor.
     /// Filter, picks, menus, rename and palette of the home page.

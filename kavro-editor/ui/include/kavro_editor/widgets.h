@@ -168,9 +168,10 @@ struct Edit {
 };
 /// A one-line text editor over `rect` bound to `text`, in `font`; registered as a text field named `label`. With
 /// `take_focus` it takes the keyboard focus the first time it is drawn (when nothing else holds it) and selects
-/// the whole text; the toolkit remembers that per id until the focus is lost.
+/// the whole text; the toolkit remembers that per id until the focus is lost. A `secret` editor shows dots in
+/// place of the characters and lets nothing be copied out of it.
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               std::string_view label, bool take_focus);
+               std::string_view label, bool take_focus, bool secret = false);
 /// A one-line editor of a secret over `rect`: every character shown as a bullet, never selected or copied out as
 /// text; `hint` shows while it is empty. It takes the keyboard focus the first time it is drawn (when nothing else
 /// holds it). `entered` is set when Enter gave up its focus in this frame.

@@ -1,0 +1,304 @@
+#pragma once
+// The account side of the interface: what the sign-in screen and the account pages show, and every call to the
+// maker's account server. A call runs on a short-lived thread of its own (or inline, in tests) and sends exactly
+// one message, (job, result), which `poll` takes on the UI thread once per frame.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kavro_net/account.h"
+
+namespace kavro_editor::account {
+
+using kavro_net::account::Account;
+using kavro_net::account::AccountError;
+using kavro_net::account::AccountProfile;
+using kavro_net::account::AccountState;
+using kavro_net::account::AccountUser;
+
+namespace trouble {
+
+/// A field of the sign-in forms.
+enum class Spot : std::uint8_t { Email = 0, Password = 1, NewPassword = 2, Code = 3, Name = 4 };
+
+/// The failure belongs to one field: `words` under it, `line` said by the mascot.
+struct Field {
+    std::string words;
+    std::string_view line;
+    Spot spot;
+    bool operator==(const Field&) const = default;
+};
+struct Offline {
+    bool operator==(const Offline&) const = default;
+};
+struct TooMany {
+    bool operator==(const TooMany&) const = default;
+};
+struct Server {
+    bool operator==(const Server&) const = default;
+};
+struct Other {
+    std::string words;
+    bool operator==(const Other&) const = default;
+};
+using Trouble = std::variant<Field, Offline, TooMany, Server, Other>;
+
+/// What a failed sign-in call means for the screen, by its error code (compared exactly).
+[[nodiscard]] Trouble trouble_of(std::string_view code, std::string words, bool caps_lock, Spot password_spot);
+/// True when the text should not be sent as an e-mail address.
+[[nodiscard]] bool email_looks_wrong(std::string_view text);
+
+}  // namespace trouble
+
+using trouble::Spot;
+using trouble::Trouble;
+
+/// The account server calls, in this order (the numbers are compared).
+enum class Job : std::uint8_t {
+    CheckSession = 0,
+    SignIn,
+    SignUp,
+    SendCode,
+    VerifyCode,
+    Recover,
+    VerifyRecovery,
+    SetPassword,
+    Mfa,
+    MfaRecovery,
+    SignOut,
+    Rename,
+    Profile,
+    Photo,
+    SetPhoto,
+    RemovePhoto,
+    Sessions,
+    SignOutDevice,
+    SignOutOthers,
+    Activity,
+    MfaEnroll,
+    MfaConfirm,
+    MfaNewCodes,
+    MfaDisable,
+    ChangePassword,
+    ChangeEmail,
+    VerifyEmail,
+    DeleteAccount,
+};
+
+namespace out {
+struct State {
+    AccountState state;
+};
+struct SignUp {
+    kavro_net::account::SignUp outcome;
+};
+struct Finished {};
+struct Profile {
+    AccountProfile profile;
+};
+struct Photo {
+    std::optional<kavro_net::account::Photo> photo;
+};
+struct Rows {
+    std::vector<kavro_net::account::Value> rows;
+};
+struct Enroll {
+    kavro_net::account::Value reply;
+};
+struct Codes {
+    std::vector<std::string> codes;
+};
+}  // namespace out
+
+/// The answer of a successful call.
+using Out =
+    std::variant<out::State, out::SignUp, out::Finished, out::Profile, out::Photo, out::Rows, out::Enroll, out::Codes>;
+using Result = tl::expected<Out, AccountError>;
+using Message = std::pair<Job, Result>;
+
+/// Which sign-in form is shown.
+enum class SignInView : std::uint8_t { Password = 0, EmailCode, Create, ConfirmEmail, Reset };
+
+/// The mascot's mood.
+enum class Mood : std::uint8_t { Happy = 0, Neutral, Puzzled, Surprised, Sad };
+/// Timed face changes: 0–4 set the mood, `LookAhead` and `LookAtHint` move the gaze.
+enum class Reaction : std::uint8_t { Happy = 0, Neutral, Puzzled, Surprised, Sad, LookAhead, LookAtHint };
+/// What the mascot does.
+enum class Act : std::uint8_t { Idle, LookAround, Asleep, Dizzy };
+
+/// The mascot's state as the account side steers it.
+struct Face {
+    Mood mood = Mood::Neutral;
+    Act act = Act::Idle;
+    bool eyes_shut = false;
+    bool peeking = false;
+    std::pair<float, float> look_target{0, 0};
+    double shake_at = -1.7976931348623157e308;
+    double sweat_at = -1.7976931348623157e308;
+    double hop_at = -1.7976931348623157e308;
+};
+
+/// The dots field's mode.
+enum class DotsMode : std::uint8_t { Lively, Offline, Resting, Glitch };
+
+/// The mascot's speech bubble.
+struct Said {
+    std::string text;
+    double at = 0;
+    double until = 0;
+    bool keep = false;
+};
+
+/// Seconds of "never" on the account clock.
+inline constexpr double NEVER = -1.7976931348623157e308;
+
+/// The messages' channel: any number of senders, one receiver; unbounded.
+class Channel {
+  public:
+    void send(Message message);
+    [[nodiscard]] std::optional<Message> take();
+
+  private:
+    std::mutex lock_;
+    std::deque<Message> queue_;
+};
+
+// ---- Words, the client and the local test account -----------------------------------------------------------------
+
+/// The sentence shown for an error, chosen by its code; any code not known gives "Something went wrong. Try
+/// again.".
+[[nodiscard]] std::string error_words(const AccountError& error);
+/// The one shared account client of the program, over the data folder's device id and the edition's "account"
+/// secret item; `base` overrides the build's server address (tests, a local server).
+[[nodiscard]] std::shared_ptr<Account> real_account(const std::filesystem::path& data_folder,
+                                                    std::optional<std::string> base = std::nullopt);
+/// The signed-in user of the local test account.
+[[nodiscard]] AccountUser test_user();
+/// The answer the local test account gives a job (never an error); sign-outs change `state` at once.
+[[nodiscard]] Out test_answer(Job job, std::optional<AccountState>& state);
+
+class AccountUi {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Starts the first session check. Without a client every call is answered at once by the local test account
+    /// (the user starts signed in); with `inline_calls` each call runs on the calling thread.
+    AccountUi(std::shared_ptr<Account> client, bool inline_calls);
+
+    /// The messages handled in this frame, in arrival order. `focused`: whether the window holds the keyboard
+    /// focus; `wake` asks the window for a frame from any thread (kept at the first call).
+    std::vector<Message> poll(bool focused, const std::function<void()>& wake);
+    /// A frame is due within this time (the offline re-check); none when nothing waits.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> repaint_within() const;
+
+    /// Seconds on the account clock.
+    [[nodiscard]] double now() const;
+    void tick(double now);
+    void say(std::string text, bool keep);
+    void calm();
+    void mistake(Spot spot, std::string text, std::string_view line);
+    void typed_in(Spot spot);
+    void celebrate();
+    void try_again();
+    void check();
+    void arrived(AccountState state);
+
+    // Sign-in calls; they read the form fields.
+    void sign_in();
+    void sign_up();
+    void send_code();
+    void verify_code();
+    void recover();
+    void verify_recovery();
+    void set_password();
+    void reset_password();
+    void mfa();
+    void mfa_recovery();
+    void sign_out();
+
+    /// Starts one of the account pages' calls with its inputs (empty when the call takes none).
+    void start(Job job, std::vector<std::string> inputs);
+
+    /// Whether a user is signed in.
+    [[nodiscard]] bool signed_in() const;
+    /// The signed-in user; none otherwise.
+    [[nodiscard]] const AccountUser* user() const;
+    /// Whether the sign-in screen is to be shown instead of the application.
+    [[nodiscard]] bool wants_sign_in() const;
+
+    // What the screens show (the UI thread reads and writes these).
+    std::shared_ptr<Account> client;
+    bool inline_calls = false;
+    std::optional<AccountState> state;
+    std::optional<Job> busy;
+    std::optional<std::string> error;
+    std::optional<std::string> notice;
+    Clock::time_point checked_at;
+    Clock::time_point start_at;
+    std::string email, password, name, code, new_password, recovery_code;
+    SignInView view = SignInView::Password;
+    Job last_job = Job::SignIn;
+    std::optional<SignInView> last_view;
+    bool code_sent = false;
+    bool recovery_ok = false;
+    bool use_recovery = false;
+    bool caps = false;
+    bool show_password = false;
+    std::optional<Spot> focus_spot;
+    std::vector<std::pair<Spot, std::pair<float, float>>> spots;
+    std::optional<std::pair<float, float>> button_at;
+    std::uint8_t wrong_passwords = 0;
+    std::optional<std::pair<Spot, std::string>> mistake_shown;
+    double mistake_at = NEVER;
+    double card_shake_at = NEVER;
+    double hint_at = NEVER;
+    std::optional<Trouble> trouble;
+    std::optional<double> nap_until;
+    double nap_secs = 0;
+    std::optional<Clock::time_point> resend_at;
+    std::optional<Clock::time_point> celebrate_until;
+    std::optional<Said> said;
+    Face face;
+    std::vector<std::pair<double, Reaction>> reactions;
+    DotsMode dots = DotsMode::Lively;
+    bool was_focused = true;
+
+    /// The last answers of the account pages' calls.
+    std::optional<AccountProfile> profile;
+    std::vector<kavro_net::account::Value> devices;
+    std::optional<kavro_net::account::Value> enrolment;
+    std::vector<std::string> recovery_codes;
+    /// The inputs of the account pages' forms, and whether they asked for the profile and devices yet.
+    std::string page_name, page_code, page_current, page_new;
+    bool pages_asked = false;
+    /// The account menu under the top bar's photo is open.
+    bool menu_open = false;
+    /// The height of the sign-in card in the last frame.
+    float card_height = 0;
+
+  private:
+    /// Steps 2 to 5 of starting a call: the test account, `busy`, and the worker.
+    void launch(Job job, std::vector<std::string> inputs, bool from_sign_in);
+    void failed(Job job, const AccountError& error);
+    void succeeded(Job job, Out out);
+    [[nodiscard]] bool email_ok();
+
+    std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
+    std::function<void()> wake_;
+};
+
+/// Runs one job's client calls and makes its result; any thread.
+[[nodiscard]] Result run_job(Account& client, Job job, const std::vector<std::string>& inputs);
+
+}  // namespace kavro_editor::account

@@ -1,0 +1,497 @@
+#include "kavro_editor/account/sign_in.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::account {
+
+namespace {
+
+namespace net = kavro_net::account;
+using widgets::ButtonKind;
+
+constexpr float CARD_WIDTH = 380;
+constexpr float FIELD_HEIGHT = 34;
+
+std::string trimmed(std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return std::string(t);
+}
+
+bool six_digits(std::string_view code) {
+    const std::string t = trimmed(code);
+    return t.size() == 6 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A form being laid out down a column.
+struct Form {
+    AccountUi& a;
+    const ui::Ui& ui;
+    const theme::Palette& p;
+    float x;
+    float w;
+    float y;
+
+    void title(std::string_view text) {
+        y += widgets::heading(ui, widgets::LEFT_TOP, text, 700, p.text, x, y, 24, w).height + 6;
+    }
+    void para(std::string_view text, ui::Color color) {
+        y += widgets::paragraph(ui, text, fonts::sf(400, 13), color, x, y, w) + 14;
+    }
+    // A labelled field; true when its text changed this frame.
+    bool field(std::string_view label, std::string& text, Spot spot, bool secret) {
+        widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(590, 12), p.muted, x, y, w);
+        y += 18;
+        const ui::Rect box{x, y, x + w, y + FIELD_HEIGHT};
+        const bool wrong = a.mistake_shown && a.mistake_shown->first == spot;
+        ui::fill_rect(ui, box, p.field, 8);
+        ui::stroke_rect(ui, box, wrong ? p.danger : p.line, 8, 1);
+        const std::string before = text;
+        const auto edit = widgets::text_edit(ui, {box.min_x + 10, box.min_y + 2, box.max_x - 10, box.max_y - 2},
+                                             ui.id_of("account-field", label), text, fonts::sf(400, 14), p.text, label,
+                                             false, secret && !a.show_password);
+        if (edit.focused) a.focus_spot = spot;
+        a.spots.emplace_back(spot, std::pair{box.center_x(), box.center_y()});
+        y += FIELD_HEIGHT + 4;
+        if (wrong) {
+            y += widgets::paragraph(ui, a.mistake_shown->second, fonts::sf(400, 12), p.danger, x, y, w) + 2;
+        }
+        y += 8;
+        const bool changed = before != text;
+        if (changed) a.typed_in(spot);
+        return changed;
+    }
+    bool button(std::string_view label, bool enabled) {
+        const ui::Rect r{x, y, x + w, y + 38};
+        a.button_at = std::pair{r.center_x(), r.center_y()};
+        const bool clicked =
+            widgets::button(ui, p, r, label, std::nullopt, ButtonKind::Primary, false, enabled).clicked;
+        y += 50;
+        return clicked && enabled;
+    }
+    bool link(std::string_view label) {
+        const bool clicked = widgets::link(ui, p, widgets::CENTER, label, x + w / 2, y + 9, 13).clicked;
+        y += 28;
+        return clicked;
+    }
+    // "{question} {answer}" with the answer as a link.
+    bool footer(std::string_view question, std::string_view answer) {
+        const float qw = widgets::text_width(ui, question, fonts::sf(400, 13));
+        const float aw = widgets::text_width(ui, answer, fonts::sf(400, 13));
+        const float left = x + (w - qw - aw - 6) / 2;
+        widgets::text(ui, widgets::LEFT_CENTER, question, fonts::sf(400, 13), p.muted, left, y + 9, qw + 1);
+        const bool clicked = widgets::link(ui, p, widgets::LEFT_CENTER, answer, left + qw + 6, y + 9, 13).clicked;
+        y += 28;
+        return clicked;
+    }
+};
+
+// The screen-wide trouble and the last error, with "Try again".
+void trouble_line(Form& f) {
+    std::optional<std::string> words;
+    bool napping = false;
+    if (f.a.trouble) {
+        std::visit(
+            [&](const auto& t) {
+                using T = std::decay_t<decltype(t)>;
+                if constexpr (std::is_same_v<T, trouble::Offline>) {
+                    words = error_words({"offline", ""});
+                } else if constexpr (std::is_same_v<T, trouble::TooMany>) {
+                    words = error_words({"too_many_requests", ""});
+                    napping = true;
+                } else if constexpr (std::is_same_v<T, trouble::Server>) {
+                    words = error_words({"server_error", ""});
+                } else if constexpr (std::is_same_v<T, trouble::Other>) {
+                    words = t.words;
+                }
+            },
+            *f.a.trouble);
+    } else if (f.a.error) {
+        words = f.a.error;
+    }
+    if (!words) return;
+    f.y += widgets::paragraph(f.ui, *words, fonts::sf(500, 12.5f), f.p.danger, f.x, f.y, f.w) + 6;
+    if (napping && f.a.nap_until) {
+        const double left = std::ceil(*f.a.nap_until - f.a.now());
+        widgets::text(f.ui, widgets::CENTER, fmt::format("Try again in {} s", std::max(0.0, left)), fonts::sf(400, 13),
+                      f.p.muted, f.x + f.w / 2, f.y + 9, f.w);
+        f.y += 28;
+    } else if (f.a.last_view && f.link("Try again")) {
+        f.a.try_again();
+    }
+}
+
+// "Send a new code" once `resend_at` has passed.
+void resend(Form& f, bool reset) {
+    const bool ready = !f.a.resend_at || *f.a.resend_at <= AccountUi::Clock::now();
+    if (!ready) return;
+    if (f.link("Send a new code")) {
+        if (reset) {
+            f.a.recover();
+        } else {
+            f.a.send_code();
+        }
+    }
+}
+
+void to_view(AccountUi& a, SignInView v) {
+    a.view = v;
+    a.error.reset();
+    a.notice.reset();
+    a.mistake_shown.reset();
+    a.code_sent = false;
+}
+
+void two_step(Form& f, const std::string& pending) {
+    AccountUi& a = f.a;
+    const bool idle = !a.busy;
+    f.title("Two-step verification");
+    if (!a.use_recovery) {
+        f.para(fmt::format("Enter the 6-digit code from your authenticator app ({}).", pending), f.p.muted);
+        if (f.field("Code", a.code, Spot::Code, false) && six_digits(a.code) && idle) a.mfa();
+        if (f.button("Verify code", idle && six_digits(a.code))) a.mfa();
+    } else {
+        f.para("Enter one of your recovery codes. It turns 2-step verification off; turn it on again in Settings.",
+               f.p.muted);
+        f.field("Recovery code", a.recovery_code, Spot::Code, false);
+        if (f.button("Verify code", idle && !trimmed(a.recovery_code).empty())) a.mfa_recovery();
+    }
+    trouble_line(f);
+    if (f.link(a.use_recovery ? "Use the authenticator app instead" : "Use a recovery code instead")) {
+        a.use_recovery = !a.use_recovery;
+    }
+    if (f.link("Sign in with another account")) a.sign_out();
+}
+
+void forms(Form& f) {
+    AccountUi& a = f.a;
+    const bool idle = !a.busy;
+    if (const auto* pending = std::get_if<net::MfaPending>(&*a.state)) {
+        two_step(f, pending->email);
+        return;
+    }
+    switch (a.view) {
+        case SignInView::Password: {
+            f.title("Welcome back");
+            f.para("Sign in to keep editing where you left off.", f.p.muted);
+            f.field("Email", a.email, Spot::Email, false);
+            f.field("Password", a.password, Spot::Password, true);
+            if (f.button(a.busy ? "Signing in…" : "Sign in", idle)) a.sign_in();
+            if (f.link("Email code")) to_view(a, SignInView::EmailCode);
+            if (f.link("Forgot password?") && idle) to_view(a, SignInView::Reset);
+            trouble_line(f);
+            if (f.footer("New to Kavro?", "Create an account")) to_view(a, SignInView::Create);
+            break;
+        }
+        case SignInView::EmailCode: {
+            f.title("Welcome back");
+            f.para("We’ll email you a 6-digit code. No password needed.", f.p.muted);
+            f.field("Email", a.email, Spot::Email, false);
+            if (!a.code_sent) {
+                if (f.button("Send code", idle)) a.send_code();
+            } else {
+                if (f.field("Code", a.code, Spot::Code, false) && six_digits(a.code) && idle) a.verify_code();
+                if (f.button("Verify code", idle && six_digits(a.code))) a.verify_code();
+                resend(f, false);
+            }
+            if (f.link("Password")) to_view(a, SignInView::Password);
+            trouble_line(f);
+            if (f.footer("New to Kavro?", "Create an account")) to_view(a, SignInView::Create);
+            break;
+        }
+        case SignInView::Create: {
+            f.title("Create your account");
+            f.field("Full name", a.name, Spot::Name, false);
+            f.field("Email", a.email, Spot::Email, false);
+            f.field("Password (8 or more characters)", a.password, Spot::Password, true);
+            if (f.button("Create account", idle)) a.sign_up();
+            trouble_line(f);
+            if (f.footer("Already have an account?", "Sign in")) to_view(a, SignInView::Password);
+            break;
+        }
+        case SignInView::ConfirmEmail: {
+            f.title("Confirm your email");
+            f.para(fmt::format("We sent a 6-digit code to {}. Enter it to finish signing up.", a.email), f.p.muted);
+            if (f.field("Code", a.code, Spot::Code, false) && six_digits(a.code) && idle) a.verify_code();
+            if (f.button("Verify code", idle && six_digits(a.code))) a.verify_code();
+            resend(f, false);
+            trouble_line(f);
+            if (f.link("Back")) to_view(a, SignInView::Create);
+            break;
+        }
+        case SignInView::Reset: {
+            f.title("Reset your password");
+            if (!a.code_sent) {
+                f.para("We’ll email you a 6-digit code to choose a new password.", f.p.muted);
+                f.field("Email", a.email, Spot::Email, false);
+                if (f.button("Send code", idle)) a.recover();
+            } else {
+                f.para("Enter the code from your email and choose a new password.", f.p.muted);
+                if (!a.recovery_ok) f.field("Code", a.code, Spot::Code, false);
+                f.field("New password", a.new_password, Spot::NewPassword, true);
+                if (f.button("Set new password", idle)) a.reset_password();
+                resend(f, true);
+            }
+            trouble_line(f);
+            if (f.link("Back")) to_view(a, SignInView::Password);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, const ui::Rect& screen) {
+    const double now = a.now();
+    a.tick(now);
+    a.spots.clear();
+    a.focus_spot.reset();
+    const ui::Ui ui = ui::begin_floating(root.gui(), "account-sign-in", screen);
+    ui::fill_rect(ui, screen, p.bg);
+    const float cx = screen.center_x();
+    widgets::heading(ui, widgets::CENTER, "Kavro", 800, p.text, cx, screen.min_y + 60, 28, 300);
+    if (!a.state) {
+        ui::end_floating();
+        return;
+    }
+    const float left = cx - CARD_WIDTH / 2;
+    const float top = std::max(screen.min_y + 110, screen.center_y() - 280);
+    // The card keeps the height of the previous frame's form.
+    const ui::Rect card{left - 28, top - 28, left + CARD_WIDTH + 28, top + std::max(a.card_height, 200.0f)};
+    ui::fill_rect(ui, card, p.card, 16);
+    Form f{a, ui, p, left, CARD_WIDTH, top};
+    forms(f);
+    if (a.notice) {
+        f.y +=
+            widgets::paragraph(ui, *a.notice, fonts::sf(400, 12.5f), ui::Color{0x88, 0x88, 0x88, 255}, f.x, f.y, f.w) +
+            4;
+    }
+    a.card_height = f.y - top + 48;
+    // The mascot's bubble, under the card.
+    if (a.said) {
+        widgets::text(ui, widgets::CENTER, a.said->text, fonts::sf(500, 13), p.text, cx, card.max_y + 24, 520);
+    }
+    ui::end_floating();
+}
+
+void offline_pill(const ui::Ui& ui, bool night, const ui::Rect& rect) {
+    const auto font = fonts::sf(510, 11.5f);
+    const float w = widgets::text_width(ui, OFFLINE_PILL, font) + 24;
+    const float cx = rect.center_x();
+    const float c = rect.min_y + 18;
+    const ui::Rect pill{cx - w / 2, c - 12, cx + w / 2, c + 12};
+    ui::fill_rect(ui, pill, night ? ui::Color{38, 38, 38, 255} : ui::Color{237, 237, 237, 255}, 12);
+    widgets::text(ui, widgets::CENTER, OFFLINE_PILL, font,
+                  night ? ui::Color{148, 148, 148, 255} : ui::Color{102, 102, 102, 255}, cx, c, w);
+    ui.gui().a11y().add(
+        {ui.id_of("account-offline"), ui::a11y::Role::Label, std::string(OFFLINE_PILL), pill, false, std::nullopt});
+}
+
+namespace {
+
+float small_button(const ui::Ui& ui, const theme::Palette& p, std::string_view label, float x, float y, bool enabled,
+                   bool& clicked, ButtonKind kind = ButtonKind::Plain) {
+    const float w = widgets::small_button_width(ui, label);
+    clicked =
+        widgets::button(ui, p, {x, y, x + w, y + 30}, label, std::nullopt, kind, true, enabled).clicked && enabled;
+    return w;
+}
+
+float page_field(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, std::string_view label, std::string& text,
+                 bool secret, float x, float y, float width) {
+    widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(590, 12), p.muted, x, y, width);
+    const ui::Rect box{x, y + 18, x + std::min(width, 320.0f), y + 18 + 30};
+    ui::fill_rect(ui, box, p.field, 6);
+    ui::stroke_rect(ui, box, p.line, 6, 1);
+    (void)widgets::text_edit(ui, {box.min_x + 8, box.min_y + 2, box.max_x - 8, box.max_y - 2},
+                             ui.id_of("account-page-field", label), text, fonts::sf(400, 13), p.text, label, false,
+                             secret);
+    (void)a;
+    return 18 + 30 + 10;
+}
+
+void ask_pages(AccountUi& a) {
+    if (a.pages_asked || !a.signed_in()) return;
+    a.pages_asked = true;
+    a.start(Job::Profile, {});
+    a.start(Job::Sessions, {});
+}
+
+float error_line(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    if (!a.error) return 0;
+    return widgets::paragraph(ui, *a.error, fonts::sf(500, 12.5f), p.danger, x, y, width) + 8;
+}
+
+}  // namespace
+
+float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    ask_pages(a);
+    const float start = y;
+    const AccountUser* user = a.user();
+    if (user == nullptr) {
+        return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
+    }
+    y +=
+        widgets::paragraph(ui, user->name.empty() ? user->email : user->name, fonts::sf(590, 15), p.text, x, y, width) +
+        2;
+    y += widgets::paragraph(ui, user->email, fonts::sf(400, 12.5f), p.muted, x, y, width) + 4;
+    if (a.profile) {
+        y += widgets::paragraph(ui, a.profile->email_verified ? "Email confirmed" : "Email not confirmed yet",
+                                fonts::sf(400, 12), p.muted, x, y, width) +
+             10;
+    }
+    if (a.page_name.empty() && !user->name.empty()) a.page_name = user->name;
+    y += page_field(a, ui, p, "Name", a.page_name, false, x, y, width);
+    bool clicked = false;
+    small_button(ui, p, "Save name", x, y,
+                 !a.busy && !trimmed(a.page_name).empty() && trimmed(a.page_name) != user->name, clicked);
+    if (clicked) a.start(Job::Rename, {trimmed(a.page_name)});
+    y += 44;
+    y += error_line(a, ui, p, x, y, width);
+    small_button(ui, p, "Sign out", x, y, a.busy != Job::SignOut, clicked, ButtonKind::Outline);
+    if (clicked) a.sign_out();
+    y += 40;
+    return y - start;
+}
+
+float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    ask_pages(a);
+    const float start = y;
+    if (!a.signed_in()) {
+        return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
+    }
+    bool clicked = false;
+    // Password.
+    y += widgets::paragraph(ui, "Password", fonts::sf(590, 13), p.text, x, y, width) + 6;
+    y += page_field(a, ui, p, "Current password", a.page_current, true, x, y, width);
+    y += page_field(a, ui, p, "New password", a.page_new, true, x, y, width);
+    small_button(ui, p, "Change password", x, y, !a.busy && !a.page_new.empty(), clicked);
+    if (clicked) a.start(Job::ChangePassword, {a.page_new, a.page_current});
+    y += 46;
+    // Two-step verification.
+    y += widgets::paragraph(ui, "2-step verification", fonts::sf(590, 13), p.text, x, y, width) + 6;
+    const bool on = a.profile && a.profile->mfa;
+    if (!a.recovery_codes.empty()) {
+        y += widgets::paragraph(ui, "Recovery codes — keep them somewhere safe:", fonts::sf(400, 12.5f), p.muted, x, y,
+                                width) +
+             4;
+        std::string codes;
+        for (const auto& c : a.recovery_codes) codes += (codes.empty() ? "" : "   ") + c;
+        y += widgets::paragraph(ui, codes, fonts::sf(500, 13), p.text, x, y, width) + 10;
+    }
+    if (on) {
+        y += widgets::paragraph(ui, "On. Signing in asks for a code from your authenticator app.",
+                                fonts::sf(400, 12.5f), p.muted, x, y, width) +
+             6;
+        y += page_field(a, ui, p, "Code from your app", a.page_code, false, x, y, width);
+        const float w = small_button(ui, p, "Turn off", x, y, !a.busy && six_digits(a.page_code), clicked);
+        if (clicked) a.start(Job::MfaDisable, {trimmed(a.page_code)});
+        small_button(ui, p, "New recovery codes", x + w + 8, y, !a.busy && six_digits(a.page_code), clicked);
+        if (clicked) a.start(Job::MfaNewCodes, {trimmed(a.page_code)});
+        y += 46;
+    } else if (a.enrolment && a.enrolment->is_object()) {
+        const auto& o = a.enrolment->as_object();
+        const auto* secret = o.if_contains("secret");
+        const std::string key = secret != nullptr && secret->is_string() ? std::string(secret->as_string()) : "";
+        y += widgets::paragraph(ui, "Add this key to your authenticator app, then enter the code it shows:",
+                                fonts::sf(400, 12.5f), p.muted, x, y, width) +
+             4;
+        y += widgets::paragraph(ui, key, fonts::sf(600, 14), p.text, x, y, width) + 8;
+        y += page_field(a, ui, p, "Code from your app", a.page_code, false, x, y, width);
+        small_button(ui, p, "Turn on", x, y, !a.busy && six_digits(a.page_code), clicked, ButtonKind::Primary);
+        if (clicked) {
+            const auto* id = o.if_contains("factorId");
+            a.start(Job::MfaConfirm, {id != nullptr && id->is_string() ? std::string(id->as_string()) : std::string(),
+                                      trimmed(a.page_code)});
+        }
+        y += 46;
+    } else {
+        y += widgets::paragraph(ui, "Off. Add a code from an authenticator app to every sign-in.",
+                                fonts::sf(400, 12.5f), p.muted, x, y, width) +
+             6;
+        small_button(ui, p, "Turn on 2-step verification", x, y, !a.busy, clicked);
+        if (clicked) a.start(Job::MfaEnroll, {});
+        y += 46;
+    }
+    // Signed-in computers.
+    y += widgets::paragraph(ui, "Signed-in computers", fonts::sf(590, 13), p.text, x, y, width) + 6;
+    for (const auto& row : a.devices) {
+        if (!row.is_object()) continue;
+        std::string line;
+        for (const char* key : {"device", "name", "userAgent", "app"}) {
+            if (const auto* v = row.as_object().if_contains(key); v != nullptr && v->is_string()) {
+                line = std::string(v->as_string());
+                break;
+            }
+        }
+        if (line.empty()) line = "A computer";
+        y += widgets::paragraph(ui, line, fonts::sf(400, 12.5f), p.muted, x, y, width) + 4;
+    }
+    small_button(ui, p, "Sign out other computers", x, y, !a.busy, clicked);
+    if (clicked) a.start(Job::SignOutOthers, {});
+    y += 44;
+    y += error_line(a, ui, p, x, y, width);
+    return y - start;
+}
+
+}  // namespace kavro_editor::account
+
+namespace kavro_editor::account {
+
+void account_menu(AccountUi& a, const ui::Ui& root, const theme::Palette& p, const ui::Rect& anchor,
+                  services::Sheets& sheets) {
+    if (!a.menu_open) return;
+    constexpr float W = 240;
+    constexpr float H = 222;
+    const ui::Rect r{anchor.max_x - W, anchor.max_y + 8, anchor.max_x, anchor.max_y + 8 + H};
+    const ui::Ui ui = ui::begin_floating(root.gui(), "account-menu", r);
+    ui::fill_rect(ui, r, p.card, 12);
+    ui::stroke_rect(ui, r, p.line, 12, 1);
+    const AccountUser* user = a.user();
+    widgets::text(ui, widgets::LEFT_CENTER, user != nullptr ? user->name : "", fonts::jk(700, 14), p.text, r.min_x + 14,
+                  r.min_y + 22, W - 28);
+    widgets::text(ui, widgets::LEFT_CENTER, user != nullptr ? user->email : "", fonts::sf(400, 12), p.muted,
+                  r.min_x + 14, r.min_y + 42, W - 28);
+    ui::fill_rect(ui, {r.min_x, r.min_y + 60, r.max_x, r.min_y + 61}, p.line);
+    struct Item {
+        std::string_view label;
+        int page;
+    };
+    constexpr std::array<Item, 4> ITEMS{{{"Account", 5}, {"Security", 6}, {"Keys", 7}, {"Sign out", -1}}};
+    bool chosen = false;
+    for (std::size_t i = 0; i < ITEMS.size(); ++i) {
+        const float top = r.min_y + 66 + 38 * static_cast<float>(i);
+        const ui::Rect item{r.min_x + 6, top, r.max_x - 6, top + 36};
+        const auto hit =
+            widgets::hit(ui, item, ui.id_of("account-menu", ITEMS[i].label), ITEMS[i].label, widgets::Sense::Click);
+        if (hit.hovered) ui::fill_rect(ui, item, p.hover, 8);
+        widgets::text(ui, widgets::LEFT_CENTER, ITEMS[i].label, fonts::sf(510, 13), p.text, r.min_x + 42,
+                      item.center_y(), W - 56);
+        if (hit.clicked) {
+            chosen = true;
+            a.menu_open = false;
+            if (ITEMS[i].page < 0) {
+                a.sign_out();
+            } else {
+                sheets.open_settings(ITEMS[i].page);
+            }
+        }
+    }
+    ui::end_floating();
+    if (!chosen && ui::pointer_pressed()) {
+        const auto at = ui::pointer();
+        const auto inside = [&](const ui::Rect& b) {
+            return at && at->first >= b.min_x && at->first <= b.max_x && at->second >= b.min_y && at->second <= b.max_y;
+        };
+        if (!inside(r) && !inside(anchor)) a.menu_open = false;
+    }
+}
+
+}  // namespace kavro_editor::account

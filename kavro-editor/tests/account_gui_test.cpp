@@ -1,0 +1,186 @@
+// The sign-in screen, its trouble hints, the account menu and the Account and Security pages, drawn by the
+// application over a client of a loopback maker's server (its calls run inline).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/account/account_ui.h"
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/account/sign_in.h"
+#include "kavro_os/temp_folder.h"
+#include "support/drive.h"
+#include "support/fake_stores.h"
+#include "support/maker_server.h"
+
+namespace {
+
+namespace net = kavro_net::account;
+using kavro_net_test::MakerServer;
+
+class AccountScreens : public support::AppFrames {
+  protected:
+    void SetUp() override {
+        server.add_user("ada@example.com", "correct horse", "Ada");
+        server.add_user("grace@example.com", "hopper pass", "Grace", true);
+        client = std::make_shared<net::Account>(net::AccountOptions{
+            .base = server.base(),
+            .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
+            .app = "editor",
+            .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
+            .store = store,
+            .clock = [this] { return server.now_ms.load(); },
+        });
+        start_on_store(folder.path());
+        app->use_account(client, true);
+        step();
+        step();
+    }
+    // The application (and the client's open connection) goes before the server it talks to.
+    void TearDown() override { app.reset(); }
+    kavro_editor::account::AccountUi& account() { return *app->account_ui(); }
+    // Clicks the field and types into it.
+    void type_into(std::string_view field, std::string_view text) {
+        click(field, Role::TextField);
+        step();
+        window.type_text(*this, text);
+        step();
+    }
+    // Ends the short celebration after a sign-in at once, and draws the pages.
+    void until_pages() {
+        account().celebrate_until.reset();
+        step();
+        step();
+    }
+    void sign_in_as(std::string_view email, std::string_view password) {
+        type_into("Email", email);
+        type_into("Password", password);
+        click("Sign in", Role::Button);
+        step();
+    }
+
+    MakerServer server;
+    std::shared_ptr<kavro_net_test::CountingStore> store = std::make_shared<kavro_net_test::CountingStore>();
+    std::shared_ptr<net::Account> client;
+    kavro_os::folders::TempFolder folder{"kavro-account-gui"};
+};
+
+}  // namespace
+
+TEST_F(AccountScreens, SignedOutShowsTheSignInScreenInPlaceOfThePages) {
+    EXPECT_NE(node("Welcome back"), nullptr);
+    EXPECT_NE(node("Email", Role::TextField), nullptr);
+    EXPECT_NE(node("Password", Role::TextField), nullptr);
+    EXPECT_EQ(node("Your account"), nullptr) << "the home page is not drawn";
+    sign_in_as("ada@example.com", "correct horse");
+    ASSERT_TRUE(account().signed_in());
+    EXPECT_NE(node("Welcome back! \U0001F389"), nullptr) << "the success is celebrated on the sign-in screen";
+    until_pages();
+    EXPECT_NE(node("Your account"), nullptr);
+    EXPECT_EQ(node("Welcome back"), nullptr);
+    ASSERT_TRUE(store->bytes);
+}
+
+TEST_F(AccountScreens, TroubleHintsUnderTheFieldAndOnTheScreen) {
+    // An address without "@" never leaves the form.
+    sign_in_as("ada.example.com", "whatever");
+    EXPECT_NE(node("Enter your email like name@example.com"), nullptr);
+    EXPECT_NE(node("Hmm, an email needs an @ \U0001F642"), nullptr);
+    EXPECT_EQ(server.count("/v1/auth/sign-in"), 0u);
+
+    // A wrong password is said under the password field.
+    sign_in_as("ada@example.com", "wrong one");
+    EXPECT_NE(node("Wrong email or password."), nullptr);
+    EXPECT_NE(node("Hmm, that password doesn\u2019t look right \U0001F914"), nullptr);
+
+    // A server failure is a screen-wide trouble with "Try again", which repeats the call.
+    server.queue("/v1/auth/sign-in", kavro_net::testing::Answer{.status = 503,
+                                                                .content_type = "application/json",
+                                                                .body = R"({"error":{"code":"down","message":"x"}})"});
+    type_into("Password", "correct horse");
+    click("Sign in", Role::Button);
+    step();
+    EXPECT_NE(node("The Kavro server had a problem. Try again in a minute."), nullptr);
+    EXPECT_NE(node("Our server is dizzy \u2014 try again in a moment \U0001F635"), nullptr);
+    click("Try again", Role::Button);
+    step();
+    EXPECT_TRUE(account().signed_in());
+}
+
+TEST_F(AccountScreens, TwoStepCodeFormSignsInByItself) {
+    sign_in_as("grace@example.com", "hopper pass");
+    EXPECT_NE(node("Two-step verification"), nullptr);
+    EXPECT_NE(node("Enter the 6-digit code from your authenticator app (grace@example.com)."), nullptr);
+    type_into("Code", MakerServer::MFA_CODE);
+    step();
+    EXPECT_TRUE(account().signed_in()) << "six digits start the call without the button";
+    until_pages();
+    EXPECT_NE(node("Your account"), nullptr);
+}
+
+TEST_F(AccountScreens, CreateAnAccountAndTheFormSwitches) {
+    click("Create an account", Role::Button);
+    EXPECT_NE(node("Create your account"), nullptr);
+    type_into("Full name", "Lin");
+    type_into("Email", "lin@example.com");
+    type_into("Password (8 or more characters)", "a long password");
+    click("Create account", Role::Button);
+    step();
+    ASSERT_TRUE(account().signed_in());
+    EXPECT_EQ(account().user()->name, "Lin");
+}
+
+TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    click("Your account");
+    EXPECT_NE(node("Ada"), nullptr);
+    EXPECT_NE(node("ada@example.com"), nullptr);
+    for (const char* item : {"Account", "Security", "Keys", "Sign out"}) {
+        SCOPED_TRACE(item);
+        EXPECT_NE(node(item, Role::Button), nullptr);
+    }
+    click("Account", Role::Button);
+    step();
+    EXPECT_EQ(app->settings_sheet().page(), 5);
+    EXPECT_FALSE(account().menu_open);
+    EXPECT_NE(node("Name", Role::TextField), nullptr);
+    EXPECT_NE(node("Save name", Role::Button), nullptr);
+    EXPECT_GE(server.count("/v1/me"), 1u) << "the page asked for the profile";
+    EXPECT_EQ(
+        node("Signing in to a Kavro account is not part of this version, so there is nothing to change here yet."),
+        nullptr);
+
+    // Security: two-step set-up shows the key, then a code turns it on and shows the recovery codes.
+    app->sheets().open_settings(6);
+    step();
+    click("Turn on 2-step verification", Role::Button);
+    step();
+    EXPECT_NE(node("JBSWY3DPEHPK3PXP"), nullptr);
+    type_into("Code from your app", MakerServer::MFA_CODE);
+    click("Turn on", Role::Button);
+    step();
+    EXPECT_NE(node("Recovery codes \u2014 keep them somewhere safe:"), nullptr);
+    EXPECT_TRUE(account().profile && account().profile->mfa);
+
+    // Sign out from the Account page: the sheet closes and the sign-in screen shows with the address kept.
+    app->sheets().open_settings(5);
+    step();
+    click("Sign out", Role::Button);
+    step();
+    EXPECT_FALSE(app->settings_sheet().page());
+    EXPECT_NE(node("Welcome back"), nullptr);
+    EXPECT_EQ(account().email, "ada@example.com");
+    EXPECT_FALSE(store->bytes) << "the kept session is forgotten";
+}
+
+TEST_F(AccountScreens, OfflinePillWhileTheServerCannotConfirmTheSession) {
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    account().state = net::AccountState{net::SignedIn{*account().user(), true}};
+    step();
+    const auto* pill = node(std::string(kavro_editor::account::OFFLINE_PILL));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_NEAR(pill->bounds.center_x(), 720, 1) << "centred in the window";
+}
