@@ -137,3 +137,21 @@ TEST(WordTimes, FromTheAlignmentOfSyntheticEmissions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptTokens, MegabyteScript) {
+    std::string script;
+    while (script.size() < (1u << 20)) script += "It's 21 caf\u00E9s! ";
+    const auto t = script_tokens(script);
+    ASSERT_EQ(t.ids.size(), t.owners.size());
+    ASSERT_FALSE(t.ids.empty());
+    EXPECT_EQ(t.words, (script.size() / 16) * 3);
+    for (std::size_t i = 0; i < t.ids.size(); ++i) {
+        ASSERT_LT(t.ids[i], 32u);
+        ASSERT_EQ(t.ids[i] == kavro_voice::align::SEPARATOR_ID, !t.owners[i].has_value());
+    }
+    EXPECT_EQ(t.owners.back(), t.words - 1);
+}
+
+}  // namespace

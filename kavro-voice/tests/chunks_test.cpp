@@ -191,3 +191,37 @@ TEST(ChunkPlanning, LongScriptStaysWithinTheLimitAndCoversEveryPhrase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChunkPlanning, MegabyteScriptsAndPunctuationOnly) {
+    // One megabyte in one phrase stays one piece; the same text in clauses is cut within the limit.
+    std::string big;
+    while (big.size() < (1u << 20)) big += "word, ";
+    big.pop_back();
+    std::vector<ScriptPhrase> whole(1);
+    whole[0].text = big;
+    whole[0].char_end = big.size();
+    const auto one = plan_voiceover_chunks(big, whole, 2400);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].text.size(), big.size());
+
+    std::vector<ScriptPhrase> clauses;
+    for (std::size_t at = 0; at < big.size(); at += 6) {
+        ScriptPhrase p;
+        p.text = "word,";
+        p.char_start = at;
+        p.char_end = at + 5;
+        clauses.push_back(p);
+    }
+    const auto many = plan_voiceover_chunks(big, clauses, 2400);
+    ASSERT_FALSE(many.empty());
+    EXPECT_EQ(many.back().end_phrase, clauses.size());
+    for (const auto& c : many) ASSERT_LE(c.char_end - c.char_start, 2400u);
+
+    const std::string marks = "... ?! -- \u2026";
+    const auto punctuation = plan_voiceover_chunks(marks, phrases_of(marks, {"...", "?!", "--", "\u2026"}), 3);
+    EXPECT_EQ(ends_of(punctuation), (std::vector<std::size_t>{1, 2, 3, 4}));
+}
+
+}  // namespace
