@@ -33,8 +33,14 @@ std::optional<ScriptPhrase> read_phrase(const json::Value& v) {
     auto word_start = finite_of(o, "wordStart");
     auto word_end = finite_of(o, "wordEnd");
     if (!index || !word_start || !word_end) return std::nullopt;
-    return ScriptPhrase{to_count(*index), std::string(json::str_of(o, "text").value_or("")), to_count(*word_start),
-                        to_count(*word_end)};
+    const auto char_start = finite_of(o, "charStart");
+    const auto char_end = finite_of(o, "charEnd");
+    return ScriptPhrase{to_count(*index),
+                        std::string(json::str_of(o, "text").value_or("")),
+                        to_count(*word_start),
+                        to_count(*word_end),
+                        to_count(char_start.value_or(0)),
+                        to_count(char_end.value_or(0))};
 }
 
 }  // namespace

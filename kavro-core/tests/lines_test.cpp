@@ -52,6 +52,10 @@ TEST(ScriptPhrases, ReadEachElementOrLeaveItOut) {
     const Case cases[] = {
         {R"({"index":1,"text":"Hello there.","wordStart":0,"wordEnd":2,"charStart":0})",
          ScriptPhrase{1, "Hello there.", 0, 2}},
+        {R"({"index":1,"text":"Why?","wordStart":2,"wordEnd":3,"charStart":13,"charEnd":17})",
+         ScriptPhrase{1, "Why?", 2, 3, 13, 17}},
+        {R"({"index":1,"text":"Why?","wordStart":2,"wordEnd":3,"charStart":-3,"charEnd":"17"})",
+         ScriptPhrase{1, "Why?", 2, 3, 0, 0}},
         {R"({"index":2,"wordStart":2,"wordEnd":4})", ScriptPhrase{2, "", 2, 4}},
         {R"({"index":3,"text":7,"wordStart":2,"wordEnd":4})", ScriptPhrase{3, "", 2, 4}},
         {R"({"index":4,"text":"x","wordStart":-2,"wordEnd":3.7})", ScriptPhrase{4, "x", 0, 3}},

@@ -62,6 +62,8 @@ struct ScriptPhrase {
     std::string text;
     std::uint64_t word_start = 0;  ///< position in the words of the first word
     std::uint64_t word_end = 0;    ///< position in the words one past the last word
+    std::uint64_t char_start = 0;  ///< offset in the script of its first character, in UTF-16 code units
+    std::uint64_t char_end = 0;    ///< offset in the script just past its last character, in UTF-16 code units
 
     bool operator==(const ScriptPhrase&) const = default;
 };

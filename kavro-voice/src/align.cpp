@@ -1,0 +1,117 @@
+#include <kavro_run/phrases.h>
+#include <kavro_voice/align.h>
+#include <kavro_voice/spoken.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_voice::align {
+
+namespace {
+
+constexpr double END_EXTENSION = 0.04;
+
+// The model's vocabulary: blank, three special ids, the separator, then the letters by their frequency in English.
+constexpr std::string_view LETTERS = "ETAONIHSRDLUMWCFGYPBVK'XJQZ";
+
+}  // namespace
+
+std::uint32_t letter_id(char c) {
+    if (c == '\'') return APOSTROPHE_ID;
+    if (c < 'A' || c > 'Z') return BLANK_ID;
+    return static_cast<std::uint32_t>(5 + LETTERS.find(c));
+}
+
+ScriptTokens script_tokens(std::string_view script) {
+    ScriptTokens out;
+    const auto words = kavro_run::phrases::tokenize_words(script);
+    out.words = words.size();
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        for (const std::string& piece : spoken::spoken_letters(words[w].text)) {
+            if (!out.ids.empty()) {
+                out.ids.push_back(SEPARATOR_ID);
+                out.owners.emplace_back();
+            }
+            for (char c : piece) {
+                out.ids.push_back(letter_id(c));
+                out.owners.emplace_back(w);
+            }
+        }
+    }
+    return out;
+}
+
+AlignResult word_times(const ScriptTokens& tokens, const std::optional<ctc::CtcPath>& path, bool open_end,
+                       double seconds) {
+    AlignResult r;
+    if (tokens.ids.empty()) {
+        r.reason = "no-letters";
+        return r;
+    }
+    if (!path || path->first_frame.size() != tokens.ids.size() || path->last_frame.size() != tokens.ids.size()) {
+        r.reason = "too-short";
+        return r;
+    }
+    if (!(path->mean_score >= MISMATCH_SCORE)) {
+        r.reason = "mismatch";
+        if (std::isfinite(path->mean_score)) r.score = path->mean_score;
+        return r;
+    }
+    r.timed = true;
+    r.score = path->mean_score;
+    r.open_end = open_end;
+    r.times.assign(tokens.words, std::nullopt);
+
+    const std::size_t n = tokens.ids.size();
+    if (!open_end) {
+        r.settled = tokens.words;
+    } else {
+        std::optional<std::size_t> last;
+        for (std::size_t i = n; i-- > 0;) {
+            if (path->first_frame[i] >= 0) {
+                last = i;
+                break;
+            }
+        }
+        if (last) {
+            std::size_t t = *last;
+            if (!tokens.owners[t] && t + 1 < n) ++t;
+            if (tokens.owners[t]) {
+                r.settled = *tokens.owners[t];
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (tokens.owners[i] == tokens.owners[t]) {
+                        if (path->first_frame[i] >= 0) r.resume_at = path->first_frame[i] * FRAME_SECONDS;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& owner = tokens.owners[i];
+        if (!owner || *owner >= r.settled || path->first_frame[i] < 0 || path->last_frame[i] < 0) continue;
+        auto& slot = r.times[*owner];
+        const double end = (path->last_frame[i] + 1) * FRAME_SECONDS;
+        if (!slot) {
+            slot = std::pair{path->first_frame[i] * FRAME_SECONDS, end};
+        } else {
+            slot->second = end;
+        }
+    }
+
+    std::optional<std::size_t> previous;
+    auto extend = [&](std::size_t w, double next) {
+        double& end = r.times[w]->second;
+        end = std::min(end + END_EXTENSION, std::max(end, next));
+    };
+    for (std::size_t w = 0; w < r.times.size(); ++w) {
+        if (!r.times[w]) continue;
+        if (previous) extend(*previous, r.times[w]->first);
+        previous = w;
+    }
+    if (previous) extend(*previous, r.resume_at.value_or(seconds));
+    return r;
+}
+
+}  // namespace kavro_voice::align
