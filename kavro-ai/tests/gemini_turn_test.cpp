@@ -223,24 +223,32 @@ std::size_t threads_now() {
 TEST(GeminiTurn, ACancelMidStreamEndsTheTurnAndLeavesNoThread) {
     Gemini g;
     Script script(g.server, PATH);
-    script.events({text_event("Thinking")}, true);
-    Agent agent;
-    const std::size_t before = threads_now();
-    auto [bridge, queue] = kavro_ai::tools::ToolBridge::make();
-    std::promise<TurnResult> promise;
-    auto ended = promise.get_future();
-    std::thread turn(
-        [&, b = bridge.clone()] { promise.set_value(gemini_turn(g.turn(), b, agent.stop, agent, agent.wait())); });
-    // The first piece has reached the sink and the stream stays open: raise the flag then.
-    while (agent.text_so_far().empty()) std::this_thread::yield();
-    agent.stop->raise();
-    ASSERT_EQ(ended.wait_for(60s), std::future_status::ready);
-    turn.join();
-    EXPECT_EQ(ended.get(), TurnResult(Outcome{Cancelled{}}));
-    // Threads the transport or the test server started for the call end on their own, at their pace on a loaded
-    // machine: wait for the count (generously), never for a fixed time.
-    for (int k = 0; k < 30'000 && threads_now() > before; ++k) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(threads_now(), before);
+    // One turn cancelled once its first piece has reached the sink while the stream stays open.
+    const auto cancelled_turn = [&] {
+        script.events({text_event("Thinking")}, true);
+        Agent agent;
+        auto [bridge, queue] = kavro_ai::tools::ToolBridge::make();
+        std::promise<TurnResult> promise;
+        auto ended = promise.get_future();
+        std::thread turn(
+            [&, b = bridge.clone()] { promise.set_value(gemini_turn(g.turn(), b, agent.stop, agent, agent.wait())); });
+        while (agent.text_so_far().empty()) std::this_thread::yield();
+        agent.stop->raise();
+        EXPECT_EQ(ended.wait_for(60s), std::future_status::ready);
+        turn.join();
+        EXPECT_EQ(ended.get(), TurnResult(Outcome{Cancelled{}}));
+    };
+    // The test server and the transport start helper threads of their own on first use, and a loaded machine
+    // ends the short-lived ones at its own pace: the count after the first turn is the base, and further cancelled
+    // turns must not add to it (waiting for the count generously, never for a fixed time).
+    const auto settled = [](std::size_t at_most) {
+        for (int k = 0; k < 30'000 && threads_now() > at_most; ++k) std::this_thread::sleep_for(1ms);
+        return threads_now();
+    };
+    cancelled_turn();
+    const std::size_t base = threads_now();
+    for (int round = 0; round < 3; ++round) cancelled_turn();
+    EXPECT_EQ(settled(base), base);
 }
 
 TEST(GeminiTurn, ACutOrEndlessStreamEndsAsUnreachable) {

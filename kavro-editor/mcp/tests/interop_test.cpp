@@ -101,6 +101,9 @@ TEST(McpInterop, TheSdkClientDrivesTheEditorThroughTheBridge) {
     env["SDL_VIDEODRIVER"] = "offscreen";
     env["SDL_AUDIODRIVER"] = "dummy";
     env["NODE_PATH"] = modules.string();
+    // Under the sanitizers the window toolkit's and the graphics driver's libraries keep memory for the process's
+    // life; their leak report would be the editor's exit code.
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
 
     process::Command editor_cmd;
     editor_cmd.program = kavro_test::paths::KAVRO_EXE;
