@@ -237,6 +237,8 @@ struct Front {
 
 TEST(UpdaterFront, ChecksTenSecondsAfterStartThenEveryFourHoursAndAfterSleep) {
     Front f;
+    std::vector<std::chrono::milliseconds> asked;
+    f.front->set_frames([&](std::chrono::milliseconds delay) { asked.push_back(delay); });
     f.front->tick(false);
     EXPECT_EQ(f.checks(), 0) << "the first frame does not check";
     f.mono += 9s;
@@ -263,6 +265,12 @@ TEST(UpdaterFront, ChecksTenSecondsAfterStartThenEveryFourHoursAndAfterSleep) {
     f.front->tick(false);
     EXPECT_EQ(f.checks(), 4);
     EXPECT_EQ(f.probe->automatic, (std::vector<bool>{true, false, true, true}));
+    // Idle frames come until the next check: the time left, at most a minute.
+    ASSERT_EQ(asked.size(), 6u);
+    EXPECT_EQ(asked[0], 10s);
+    EXPECT_EQ(asked[1], 1s);
+    EXPECT_EQ(asked[2], 60s);
+    EXPECT_EQ(asked[5], 60s);
     EXPECT_EQ(f.front->status().state, UpdateState::Latest);
     const auto lines = entries(f.data / updates::log::FILE_NAME);
     ASSERT_EQ(lines.size(), 2u);

@@ -107,9 +107,12 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     // A test's own certificate authority, trusted in place of the system's for the stand-in services.
     if (const char* ca = std::getenv("KAVRO_CA_FILE"); ca != nullptr && *ca != '\0') web.ca_file = ca;
     net_.http = std::make_shared<kavro_net::http::HttpClient>(web);
-    updates_ = updates::Updates::from_env(
+    auto front = updates::Updates::from_env(
         folders_.data, KAVRO_VERSION, KAVRO_UPDATE_BASE, kavro_net::update::release_key(),
         [http = net_.http](const std::string& url) { return kavro_net::update::http_fetch(*http)(url); });
+    front->set_repaint(ctx.waker());
+    front->set_frames([&ctx](std::chrono::milliseconds delay) { ctx.repaint_after(delay); });
+    updates_ = std::move(front);
     net_.stock = std::make_shared<kavro_net::stock::StockClient>(net_.http);
     net_.keys_item = account::secret_store("keys");
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,8 @@ using update::UpdateState;
 namespace {
 
 constexpr std::uint64_t SLEEP_JUMP_MS = 300'000;
+// The longest an idle window waits for its next frame while a check is scheduled.
+constexpr std::int64_t MAX_IDLE_MS = 60'000;
 constexpr auto CHECK_EVERY = std::chrono::hours(4);
 constexpr std::string_view PAUSED_LINE = "updates are paused by Kavro: no check";
 
@@ -270,6 +273,14 @@ void Updates::tick(bool /*busy*/) {
         next_check_ = mono + CHECK_EVERY;
         check(true);
     }
+    if (next_check_ && frame_after_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next_check_ - mono);
+        frame_after_(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(MAX_IDLE_MS)));
+    }
+}
+
+void Updates::set_frames(std::function<void(std::chrono::milliseconds)> frame_after) {
+    frame_after_ = std::move(frame_after);
 }
 
 void Updates::check(bool automatic) {

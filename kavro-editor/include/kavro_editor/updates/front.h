@@ -125,6 +125,8 @@ class Updates final : public services::Updates {
     void set_rules_source(std::function<std::optional<UpdateRules>()> source);
     /// Whom to wake when the status changes.
     void set_repaint(std::function<void()> repaint);
+    /// How to ask the window for a frame no later than a delay (UI thread), so idle frames keep the schedule.
+    void set_frames(std::function<void(std::chrono::milliseconds)> frame_after);
     /// When the next automatic check is due; none for an updater that is off.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> next_check() const { return next_check_; }
     /// Set once a restart into the update is under way; the application closes its window.
@@ -144,6 +146,7 @@ class Updates final : public services::Updates {
     std::shared_ptr<Shared> shared_;
     WallClock wall_;
     MonoClock mono_;
+    std::function<void(std::chrono::milliseconds)> frame_after_;
     std::uint64_t last_wall_ms_ = 0;
     bool synchronous_ = true;
     bool install_at_quit_ = false;
