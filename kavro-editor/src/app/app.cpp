@@ -41,6 +41,7 @@
 #include "kavro_editor/project_page.h"
 #include "kavro_editor/templates/page.h"
 #include "kavro_editor/trash.h"
+#include "kavro_editor/updates/front.h"
 #include "kavro_editor/updates/overlays.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -102,12 +103,17 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       gui_(ctx),
       jobs_(jobs),
       cloud_(services::no_cloud()),
-      sheets_(std::make_unique<account::SettingsSheet>()),
-      updates_(services::no_updates()) {
+      sheets_(std::make_unique<account::SettingsSheet>()) {
     kavro_net::http::HttpOptions web;
     // A test's own certificate authority, trusted in place of the system's for the stand-in services.
     if (const char* ca = std::getenv("KAVRO_CA_FILE"); ca != nullptr && *ca != '\0') web.ca_file = ca;
     net_.http = std::make_shared<kavro_net::http::HttpClient>(web);
+    auto front = updates::Updates::from_env(
+        folders_.data, KAVRO_VERSION, KAVRO_UPDATE_BASE, kavro_net::update::release_key(),
+        [http = net_.http](const std::string& url) { return kavro_net::update::http_fetch(*http)(url); });
+    front->set_repaint(ctx.waker());
+    front->set_frames([&ctx](std::chrono::milliseconds delay) { ctx.repaint_after(delay); });
+    updates_ = std::move(front);
     net_.stock = std::make_shared<kavro_net::stock::StockClient>(net_.http);
     net_.keys_item = account::secret_store("keys");
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);

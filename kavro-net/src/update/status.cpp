@@ -81,6 +81,10 @@ std::string update_line(const UpdateStatus& status) {
         case UpdateState::Checking:
             return "Checking for a newer version…";
         case UpdateState::Available:
+            if (status.manual_url) {
+                // This copy does not replace itself: the update comes the way Kavro was installed.
+                return fmt::format("Kavro {} is out. Update Kavro the way you installed it.", fresh);
+            }
             return fmt::format("Kavro {} found — getting it…", fresh);
         case UpdateState::Downloading: {
             const auto percent = status.percent.value_or(0);

@@ -24,8 +24,6 @@ class Updates {
     /// The text of an update that must be installed before the program can be used; none otherwise.
     [[nodiscard]] virtual std::optional<std::string> must_update() const = 0;
 };
-/// No updater in this build: nothing is staged, nothing is ever installed.
-[[nodiscard]] std::unique_ptr<Updates> no_updates();
 
 /// A running background task of the assistant (a chat turn, a script-to-video run) that must stop on quit.
 class Working {
