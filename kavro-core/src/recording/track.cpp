@@ -218,25 +218,31 @@ PointerTrack::PointerTrack(const PointerTrack& o)
 }
 
 PointerTrack& PointerTrack::operator=(const PointerTrack& o) {
+    if (this != &o) *this = PointerTrack(o);
+    return *this;
+}
+
+PointerTrack::PointerTrack(PointerTrack&& o) noexcept { *this = std::move(o); }
+
+PointerTrack& PointerTrack::operator=(PointerTrack&& o) noexcept {
     if (this == &o) return *this;
-    PointerTrack copy(o);
-    os = std::move(copy.os);
-    samples = std::move(copy.samples);
-    click_times = std::move(copy.click_times);
-    click_points = std::move(copy.click_points);
-    keys = std::move(copy.keys);
-    shapes = std::move(copy.shapes);
-    cursors = std::move(copy.cursors);
-    cursor_marks = std::move(copy.cursor_marks);
-    follow_path = std::move(copy.follow_path);
-    width = copy.width;
-    height = copy.height;
-    scale = copy.scale;
-    cursor_hidden = copy.cursor_hidden;
-    auto_zoom = copy.auto_zoom;
-    const std::scoped_lock lock(smoothed_lock_, views_lock_);
-    smoothed_cache_ = std::move(copy.smoothed_cache_);
-    views_cache_ = std::move(copy.views_cache_);
+    os = std::move(o.os);
+    samples = std::move(o.samples);
+    click_times = std::move(o.click_times);
+    click_points = std::move(o.click_points);
+    keys = std::move(o.keys);
+    shapes = std::move(o.shapes);
+    cursors = std::move(o.cursors);
+    cursor_marks = std::move(o.cursor_marks);
+    follow_path = std::move(o.follow_path);
+    width = o.width;
+    height = o.height;
+    scale = o.scale;
+    cursor_hidden = o.cursor_hidden;
+    auto_zoom = o.auto_zoom;
+    const std::scoped_lock lock(smoothed_lock_, views_lock_, o.smoothed_lock_, o.views_lock_);
+    smoothed_cache_ = std::move(o.smoothed_cache_);
+    views_cache_ = std::move(o.views_cache_);
     return *this;
 }
 

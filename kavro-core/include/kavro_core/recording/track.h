@@ -87,6 +87,8 @@ class PointerTrack {
     PointerTrack() = default;
     PointerTrack(const PointerTrack& o);
     PointerTrack& operator=(const PointerTrack& o);
+    PointerTrack(PointerTrack&& o) noexcept;
+    PointerTrack& operator=(PointerTrack&& o) noexcept;
 
     /// Reads a `pointer.json` file; none when it is missing, unreadable, not JSON or refused by `from_json`.
     [[nodiscard]] static std::optional<PointerTrack> read(const std::filesystem::path& path);
