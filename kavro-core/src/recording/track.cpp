@@ -3,6 +3,7 @@
 #include "kavro_core/recording/track.h"
 
 #include "kavro_core/fsx.h"
+#include "kavro_core/utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -95,7 +96,7 @@ void read_keys(const json::Value* list, PointerTrack& track) {
         const auto t = finite((*a)[0]);
         const auto* name = (*a)[1].if_string();
         if (!t || !name) continue;
-        KeyPress k{*t, std::string(name->subview().substr(0, 16)), 0};
+        KeyPress k{*t, std::string(utf8::first(name->subview(), 16)), 0};
         if (a->size() >= 3) {
             const auto& m = (*a)[2];
             if (m.is_int64() && m.get_int64() >= 0) k.mods = static_cast<std::uint8_t>(m.get_int64() & 15);
@@ -273,6 +274,7 @@ std::optional<PointerTrack> PointerTrack::from_json(const json::Value& doc) {
     if (const auto* v = o->if_contains("cursorHidden"); v && v->is_bool()) track.cursor_hidden = v->get_bool();
     if (const auto* v = o->if_contains("autoZoom"); v && v->is_bool()) track.auto_zoom = v->get_bool();
     if (const auto os = json::str_of(*o, "os")) track.os = std::string(*os);
+    std::tie(track.cursors, track.cursor_marks) = own_cursors(doc);
     track.follow_path = smooth_follow(track.samples);
     return track;
 }

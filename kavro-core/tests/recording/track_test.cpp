@@ -105,6 +105,31 @@ TEST(PointerTrackRead, ReadsKeysAndShapesSkippingMalformedElements) {
     }
 }
 
+TEST(PointerTrackRead, CapturedCursorsAndTheirMarks) {
+    // "iVBORw0KGgo=" is the 8-byte PNG signature.
+    const auto t = track_of({{0, 0, 0}}, R"(,"cursors":{
+        "arrow": {"png": "iVBORw0KGgo=", "hot": [4, 4], "points": [24, 24]},
+        "unpadded": {"png": "iVBORw0KGgo", "hot": [4, 4], "points": [24, 24]},
+        "short": {"png": "iVBO", "hot": [4, 4], "points": [24, 24]},
+        "notpng": {"png": "AAAAAAAA", "hot": [4, 4], "points": [24, 24]},
+        "flat": {"png": "iVBORw0KGgo=", "hot": [4, 4], "points": [24, 0]},
+        "nohot": {"png": "iVBORw0KGgo=", "points": [24, 24]},
+        "beam": {"png": "iVBORw0KGgo=", "hot": [1.5, 8], "points": [12, 24, 99]}},
+      "cursorMarks": [[2, "beam"], [3, "flat"], [4, 7], ["5", "arrow"], [6, "arrow"]],
+      "keys": [[1, "ÄÖÜäöüßÄÖÜäöüßÄÖÜ"]])");
+    ASSERT_EQ(t.cursors.size(), 2u);
+    EXPECT_EQ(t.cursors[0].name, "arrow");
+    EXPECT_EQ(*t.cursors[0].png, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(t.cursors[1],
+              (OwnCursor{"beam", std::make_shared<const std::string>(*t.cursors[0].png), {1.5, 8}, {12, 24}}));
+    EXPECT_FALSE(t.cursors[0] == t.cursors[1]);
+    EXPECT_EQ(t.cursor_marks, (std::vector<std::pair<double, std::size_t>>{{2, 1}, {6, 0}}));
+    EXPECT_EQ(t.cursor_at(1)->name, "beam");
+    EXPECT_EQ(t.cursor_at(7)->name, "arrow");
+    // Key names are cut to 16 characters, not bytes.
+    EXPECT_EQ(t.keys.at(0).key, "ÄÖÜäöüßÄÖÜäöüßÄÖ");
+}
+
 TEST(PointerTrackRead, FromAFileOrNothing) {
     kavro_test::TempDir dir;
     const auto text = kavro_test::pointer_doc({{0, 100, 200}, {1, 300, 400, 1}});

@@ -53,6 +53,11 @@ struct OwnCursor {
     bool operator==(const OwnCursor& o) const;
 };
 
+/// The captured cursor pictures of a pointer document (its first 32 "cursors" entries that hold a PNG, a hot spot
+/// and a size) and its "cursorMarks" naming them, as (time, index into the pictures); anything malformed is left out.
+[[nodiscard]] std::pair<std::vector<OwnCursor>, std::vector<std::pair<double, std::size_t>>> own_cursors(
+    const json::Value& doc);
+
 /// The position on a path at a time: the first entry's before it, the last entry's after it, linear between
 /// neighbours otherwise; none on an empty path. At a time two entries share, the later one's.
 [[nodiscard]] std::optional<Point> sample_at(const Path& path, double t);
