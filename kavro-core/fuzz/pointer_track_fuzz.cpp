@@ -1,6 +1,7 @@
 // Arbitrary bytes as a pointer document and as a look's zoom list: reading never fails loudly, every per-time
 // answer stays within its range, and planned zooms keep their promises.
 #include "kavro_core/json.h"
+#include "kavro_core/recording/keys.h"
 #include "kavro_core/recording/track.h"
 #include "kavro_core/recording/zoom.h"
 
@@ -24,6 +25,10 @@ void check_track(const track::PointerTrack& t) {
         if (!(a >= 0 && a <= 1) || !(b >= 0.75 && b <= 1.17)) std::abort();
         if (const auto p = t.pinned_at(0.6, time); p && !(std::isfinite(p->x) && std::isfinite(p->y))) std::abort();
         if (const auto v = t.follow_in_view(0, time, end, 2.5); v && !(v->x >= 0.2 && v->x <= 0.8)) std::abort();
+        for (int mode : {1, 2})
+            if (const auto k = track::keys_shown(t.keys, t.os, mode, time);
+                k && !(k->alpha >= 0 && k->alpha <= 1 && k->pop >= 0 && k->pop <= 1 && !k->text.empty()))
+                std::abort();
         (void)t.shape_at(time);
         (void)t.cursor_at(time);
     }
