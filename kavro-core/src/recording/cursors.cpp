@@ -50,7 +50,24 @@ std::optional<OwnCursor> picture_of(std::string_view name, const json::Value& v)
     return OwnCursor{std::string(name), std::make_shared<const std::string>(std::move(*png)), *hot, *points};
 }
 
+void append_pair(std::string& out, Point p) {
+    out += '(';
+    json::append_double(out, std::isfinite(p.x) ? p.x : 0);
+    out += ", ";
+    json::append_double(out, std::isfinite(p.y) ? p.y : 0);
+    out += ')';
+}
+
 }  // namespace
+
+std::string debug_text(const OwnCursor& c) {
+    std::string out = "OwnCursor(" + c.name + " ";
+    append_pair(out, c.hot);
+    out += ' ';
+    append_pair(out, c.points);
+    out += " " + std::to_string(c.png ? c.png->size() : 0) + "B)";
+    return out;
+}
 
 std::pair<std::vector<OwnCursor>, std::vector<std::pair<double, std::size_t>>> own_cursors(const json::Value& doc) {
     std::pair<std::vector<OwnCursor>, std::vector<std::pair<double, std::size_t>>> out;

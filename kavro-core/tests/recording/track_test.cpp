@@ -123,6 +123,7 @@ TEST(PointerTrackRead, CapturedCursorsAndTheirMarks) {
     EXPECT_EQ(t.cursors[1],
               (OwnCursor{"beam", std::make_shared<const std::string>(*t.cursors[0].png), {1.5, 8}, {12, 24}}));
     EXPECT_FALSE(t.cursors[0] == t.cursors[1]);
+    EXPECT_EQ(debug_text(t.cursors[1]), "OwnCursor(beam (1.5, 8.0) (12.0, 24.0) 8B)");
     EXPECT_EQ(t.cursor_marks, (std::vector<std::pair<double, std::size_t>>{{2, 1}, {6, 0}}));
     EXPECT_EQ(t.cursor_at(1)->name, "beam");
     EXPECT_EQ(t.cursor_at(7)->name, "arrow");

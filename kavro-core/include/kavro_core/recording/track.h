@@ -53,6 +53,9 @@ struct OwnCursor {
     bool operator==(const OwnCursor& o) const;
 };
 
+/// "OwnCursor(arrow (4.0, 4.0) (24.0, 24.0) 1534B)": name, hot spot, size and the PNG's byte count.
+[[nodiscard]] std::string debug_text(const OwnCursor& c);
+
 /// The captured cursor pictures of a pointer document (its first 32 "cursors" entries that hold a PNG, a hot spot
 /// and a size) and its "cursorMarks" naming them, as (time, index into the pictures); anything malformed is left out.
 [[nodiscard]] std::pair<std::vector<OwnCursor>, std::vector<std::pair<double, std::size_t>>> own_cursors(
