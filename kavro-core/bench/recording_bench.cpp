@@ -1,0 +1,81 @@
+// Drawing a screen recording asks its pointer track and its zooms a handful of questions per frame. A minute of
+// recording sampled at 60 Hz, clicked every 2 s, played back at 60 fps: every frame's pointer (pinned on clicks),
+// opacity, bounce, shape and zoom view. Goal: the 3600 frames of the minute in under 36 ms (10 µs a frame, a
+// small share of the player's 8 ms), the smoothed path and the followed views included when the track is fresh.
+#include "kavro_core/recording/track.h"
+#include "kavro_core/recording/zoom.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace kavro_core::recording;
+
+track::PointerTrack minute_track() {
+    track::PointerTrack t;
+    t.width = 1920;
+    t.height = 1080;
+    for (int i = 0; i <= 60 * 60; ++i) {
+        const double time = i / 60.0;
+        t.samples.push_back({time, 0.5 + 0.4 * std::sin(time * 0.7), 0.5 + 0.3 * std::cos(time * 1.3)});
+        if (i % 120 == 60) {
+            t.click_times.push_back(time);
+            t.click_points.push_back({t.samples.back().x, t.samples.back().y});
+        }
+    }
+    t.shapes = {{0, "arrow"}, {20, "text"}, {40, "pointer"}};
+    t.follow_path = track::smooth_follow(t.samples);
+    return t;
+}
+
+std::vector<zoom::Zoom> zooms_for(const track::PointerTrack& t) {
+    auto zooms = zoom::plan_zooms(t, {}, 60);
+    zoom::Zoom follow;
+    follow.id = "f";
+    follow.start = 30;
+    follow.end = 40;
+    follow.scale = 2;
+    follow.follow = true;
+    zooms.push_back(follow);
+    return zooms;
+}
+
+double play_minute(const track::PointerTrack& t, const std::vector<zoom::Zoom>& zooms) {
+    double sum = 0;
+    for (int frame = 0; frame < 3600; ++frame) {
+        const double time = frame / 60.0;
+        const auto p = t.pinned_at(0.5, time);
+        const auto s = zoom::state_at(zooms, &t, time);
+        sum += p->x + t.idle_alpha(time) + t.bounce(time) + static_cast<double>(t.shape_at(time).size()) + s.x;
+    }
+    return sum;
+}
+
+void BM_MinuteAt60FpsWarm(benchmark::State& state) {
+    const auto t = minute_track();
+    const auto zooms = zooms_for(t);
+    play_minute(t, zooms);
+    for (auto _ : state) benchmark::DoNotOptimize(play_minute(t, zooms));
+}
+BENCHMARK(BM_MinuteAt60FpsWarm)->Unit(benchmark::kMillisecond);
+
+void BM_MinuteAt60FpsFresh(benchmark::State& state) {
+    const auto zooms = zooms_for(minute_track());
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto t = minute_track();  // empty caches
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(play_minute(t, zooms));
+    }
+}
+BENCHMARK(BM_MinuteAt60FpsFresh)->Unit(benchmark::kMillisecond);
+
+void BM_PlanMinute(benchmark::State& state) {
+    const auto t = minute_track();
+    for (auto _ : state) benchmark::DoNotOptimize(zoom::plan_zooms(t, {}, 60));
+}
+BENCHMARK(BM_PlanMinute)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

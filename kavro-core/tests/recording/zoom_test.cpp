@@ -1,0 +1,260 @@
+#include "kavro_core/recording/zoom.h"
+
+#include "recording/track_script.h"
+
+#include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
+
+#include <cmath>
+
+namespace zoom_test {
+
+using namespace kavro_core::recording::zoom;
+using kavro_core::recording::track::PointerTrack;
+using kavro_test::Move;
+
+std::vector<Zoom> read_zooms(const std::string& list) {
+    return zooms_of(boost::json::parse(R"({"zooms":)" + list + "}"));
+}
+
+TEST(ZoomRead, SkipsWhatCannotBeAZoomAndClampsTheRest) {
+    const auto z = read_zooms(R"([
+        {"start": -1, "end": 0.04},
+        7,
+        {"start": 2, "end": 2.06, "scale": 10, "x": -3, "y": 2, "ease": "bounce", "ramp": 0.1, "tilt": "up"},
+        {"id": "mine", "start": 1, "end": 3, "scale": 1, "follow": true, "auto": true, "ease": "snappy",
+         "ramp": 9, "tilt": "left"},
+        {"start": "1", "end": 3},
+        {"start": 1}
+    ])");
+    ASSERT_EQ(z.size(), 2u);
+    Zoom first{"z2", 2, 2.06, 5, 0, 1, false, false, "spring", 0.2, std::nullopt};
+    EXPECT_EQ(z[0], first);
+    Zoom second{"mine", 1, 3, 1.1, 0.5, 0.5, true, true, "snappy", 2.5, "left"};
+    EXPECT_EQ(z[1], second);
+    EXPECT_TRUE(zooms_of(boost::json::parse(R"({"zoom":[]})")).empty());
+    EXPECT_TRUE(zooms_of(boost::json::parse(R"([])")).empty());
+}
+
+TEST(ZoomWrite, RoundsAndLeavesOutDefaultsAndReadsBack) {
+    Zoom z{"a", 1.23456, 4.0006, 1.876, 0.12345, 1, false, false, "spring", std::nullopt, std::nullopt};
+    EXPECT_EQ(kavro_core::json::to_text(zoom_json(z)),
+              R"({"id":"a","start":1.235,"end":4.001,"scale":1.88,"x":0.123,"y":1})");
+    Zoom full{"b", 2, 3, 2, 0.5, 0.5, true, true, "linear", 0.755, "right"};
+    const auto o = zoom_json(full);
+    EXPECT_EQ(kavro_core::json::to_text(o),
+              R"({"id":"b","start":2,"end":3,"scale":2,"x":0.5,"y":0.5,"follow":true,"auto":true,"ease":"linear",)"
+              R"("ramp":0.76,"tilt":"right"})");
+    full.ramp = 0.76;
+    EXPECT_EQ(read_zooms("[" + kavro_core::json::to_text(o) + "]"), std::vector<Zoom>{full});
+}
+
+TEST(ZoomEase, CurvesReachTheirEnds) {
+    struct Case {
+        const char* ease;
+        double p, want;
+    };
+    const Case cases[] = {
+        {"spring", 0, 0},
+        {"spring", 1, 1},
+        {"spring", 0.5, 0.870},
+        {"spring", 2, 1},
+        {"bogus", 0.5, 0.870},
+        {"linear", 0.3, 0.3},
+        {"linear", -1, 0},
+        {"smooth", 0.5, 0.5},
+        {"smooth", 0, 0},
+        {"smooth", 1, 1},
+        {"snappy", 0, 0},
+        {"snappy", 1, 1},
+        {"snappy", 0.5, cubic_bezier(0.16, 1, 0.3, 1, 0.5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ease) + " " + std::to_string(c.p));
+        Zoom z;
+        z.ease = c.ease;
+        EXPECT_NEAR(z.eased(c.p), c.want, 5e-4);
+    }
+    // The CSS "ease" curve at its x = 0.5 is about 0.8024; a straight curve is the identity.
+    EXPECT_NEAR(cubic_bezier(0.25, 0.1, 0.25, 1, 0.5), 0.8024, 1e-3);
+    for (double t : {0.0, 0.2, 0.7, 1.0}) EXPECT_NEAR(cubic_bezier(0.3, 0.3, 0.7, 0.7, t), t, 1e-6);
+}
+
+// The shots planned for a 20 s recording (unless said otherwise) from a script of clicks, worked out by hand:
+// a single press gets scale 1.8 (ramp 0.923 s), starts 0.5 s before it and ends 1.5 s after the group's last
+// press; the ease-in never starts in the first 2.5 s and the ease-out ends 1 s before the end.
+TEST(PlanZooms, BlocksFromAClickScriptMatchTheWorkedTable) {
+    struct Want {
+        std::string id;
+        double start, end, scale, x, y;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Move> clicks;
+        double duration;
+        std::vector<Zoom> kept;
+        std::vector<Want> want;
+    };
+    const auto kept_zoom = [](double s, double e) {
+        Zoom z;
+        z.id = "k";
+        z.start = s;
+        z.end = e;
+        z.scale = 2;
+        return z;
+    };
+    const Case cases[] = {
+        {"one press", {{5, 300, 400}}, 20, {}, {{"auto-1-4500", 4.5, 6.5, 1.8, 0.3, 0.4}}},
+        {"too early for a window", {{1, 500, 500}}, 20, {}, {}},
+        {"in the last second", {{19.5, 500, 500}}, 20, {}, {}},
+        {"after the end", {{5, 500, 500}}, 4, {}, {}},
+        {"no duration", {{5, 500, 500}}, 0, {}, {}},
+        {"squeezed by the end", {{7.5, 500, 500}}, 10, {}, {{"auto-1-6277", 6.277, 8.077, 1.8, 0.5, 0.5}}},
+        {"two groups merged", {{5, 500, 500}, {9, 500, 500}}, 20, {}, {{"auto-1-4500", 4.5, 10.5, 1.8, 0.5, 0.5}}},
+        {"one group of three",
+         {{5, 500, 500}, {7, 500, 500}, {9, 500, 500}},
+         20,
+         {},
+         {{"auto-1-4500", 4.5, 10.5, 1.8, 0.5, 0.5}}},
+        {"far corners, later dropped",
+         {{5, 100, 100}, {7, 900, 900}},
+         20,
+         {},
+         {{"auto-1-4500", 4.5, 6.5, 1.8, 0.1, 0.1}}},
+        {"fewer presses dropped",
+         {{5, 100, 100}, {6, 100, 100}, {7.5, 900, 900}},
+         20,
+         {},
+         {{"auto-1-4500", 4.5, 7.5, 1.8, 0.1, 0.1}}},
+        {"fewer presses first",
+         {{5, 100, 100}, {6.5, 900, 900}, {7.5, 900, 900}},
+         20,
+         {},
+         {{"auto-1-6000", 6.0, 9.0, 1.8, 0.9, 0.9}}},
+        {"apart",
+         {{5, 200, 200}, {12, 800, 800}},
+         20,
+         {},
+         {{"auto-1-4500", 4.5, 6.5, 1.8, 0.2, 0.2}, {"auto-2-11500", 11.5, 13.5, 1.8, 0.8, 0.8}}},
+        {"wide group at 1.5", {{5, 200, 500}, {6, 600, 500}}, 20, {}, {{"auto-1-4500", 4.5, 7.5, 1.5, 0.4, 0.5}}},
+        {"wider group at 1.25", {{5, 100, 200}, {5.5, 600, 200}}, 20, {}, {{"auto-1-4500", 4.5, 7.0, 1.25, 0.35, 0.2}}},
+        {"kept zoom wins",
+         {{5, 500, 500}, {14, 200, 200}},
+         20,
+         {kept_zoom(6, 8)},
+         {{"auto-1-13500", 13.5, 15.5, 1.8, 0.2, 0.2}}},
+        {"clicks off the frame", {{5, -400, 1400}}, 20, {}, {{"auto-1-4500", 4.5, 6.5, 1.8, 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto zooms = plan_zooms(kavro_test::clicks_at(c.clicks, 20), c.kept, c.duration);
+        ASSERT_EQ(zooms.size(), c.want.size());
+        for (std::size_t i = 0; i < zooms.size(); ++i) {
+            const auto& z = zooms[i];
+            const auto& w = c.want[i];
+            EXPECT_EQ(z.id, w.id);
+            EXPECT_DOUBLE_EQ(z.start, w.start);
+            EXPECT_DOUBLE_EQ(z.end, w.end);
+            EXPECT_DOUBLE_EQ(z.scale, w.scale);
+            EXPECT_DOUBLE_EQ(z.x, w.x);
+            EXPECT_DOUBLE_EQ(z.y, w.y);
+            EXPECT_TRUE(z.automatic);
+            EXPECT_FALSE(z.follow);
+            EXPECT_EQ(z.ease, "spring");
+            EXPECT_FALSE(z.ramp || z.tilt);
+        }
+    }
+    EXPECT_TRUE(plan_zooms(PointerTrack{}, {}, 20).empty());
+}
+
+TEST(PlanZooms, ManyPressesEndWithZoomsThatNeverCrowdEachOther) {
+    std::vector<Move> clicks;
+    for (int i = 0; i < 400; ++i) clicks.push_back({3 + i * 0.7, 100.0 + (i * 373) % 800, 100.0 + (i * 611) % 800});
+    const auto track = kavro_test::clicks_at(clicks, 300);
+    const auto zooms = plan_zooms(track, {}, 300);
+    ASSERT_FALSE(zooms.empty());
+    for (std::size_t i = 0; i + 1 < zooms.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(zooms[i + 1].start - ramp_of(zooms[i + 1]) - (zooms[i].end + ramp_of(zooms[i])), 1.5 - 1e-3);
+        EXPECT_GE(zooms[i].end - zooms[i].start, 1.8 - 1e-3);
+    }
+}
+
+TEST(StateAt, EasesInHoldsAndEasesOut) {
+    Zoom z{"z", 5, 7, 1.8, 0.2, 0.8, false, false, "linear", 1.0, "right"};
+    const double s_half = std::sqrt(1.8);
+    struct Case {
+        double t;
+        ZoomState want;
+    };
+    const Case cases[] = {
+        {3.9, {}},
+        {4.0, {}},
+        {4.5, {0.2 - (0.2 - 0.5) * 0.5 / s_half, 0.8 - (0.8 - 0.5) * 0.5 / s_half, s_half, 0.5, {-6, 9, 1}}},
+        {5.0, {0.2, 0.8, 1.8, 1, {-12, 18, 2}}},
+        {6.0, {0.2, 0.8, 1.8, 1, {-12, 18, 2}}},
+        {7.5, {0.2 - (0.2 - 0.5) * 0.5 / s_half, 0.8 - (0.8 - 0.5) * 0.5 / s_half, s_half, 0.5, {-6, 9, 1}}},
+        {8.0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        const auto s = state_at({z}, nullptr, c.t);
+        EXPECT_NEAR(s.x, c.want.x, 1e-12);
+        EXPECT_NEAR(s.y, c.want.y, 1e-12);
+        EXPECT_NEAR(s.scale, c.want.scale, 1e-12);
+        EXPECT_NEAR(s.amount, c.want.amount, 1e-12);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.tilt[k], c.want.tilt[k], 1e-12);
+    }
+    EXPECT_EQ(state_at({}, nullptr, 5), ZoomState{});
+}
+
+TEST(StateAt, NeighboursChainWithoutZoomingOut) {
+    Zoom a{"a", 2, 4, 2, 0.2, 0.2, false, false, "spring", std::nullopt, std::nullopt};
+    Zoom b{"b", 5, 7, 1.5, 0.8, 0.6, false, false, "spring", std::nullopt, std::nullopt};
+    const std::vector<Zoom> zooms{b, a};  // order in the list does not matter
+    const double f = cubic_bezier(0.1, 0, 0.2, 1, 0.5);
+    const auto mid = state_at(zooms, nullptr, 4.5);
+    EXPECT_NEAR(mid.x, 0.2 + 0.6 * f, 1e-12);
+    EXPECT_NEAR(mid.y, 0.2 + 0.4 * f, 1e-12);
+    EXPECT_NEAR(mid.scale, 2 * std::pow(1.5 / 2, f), 1e-12);
+    EXPECT_EQ(mid.amount, 1);
+    EXPECT_EQ(state_at(zooms, nullptr, 4), (ZoomState{0.2, 0.2, 2, 1, {0, 0, 0}}));
+    EXPECT_EQ(state_at(zooms, nullptr, 5.5), (ZoomState{0.8, 0.6, 1.5, 1, {0, 0, 0}}));
+    EXPECT_EQ(state_at(zooms, nullptr, 6.9), (ZoomState{0.8, 0.6, 1.5, 1, {0, 0, 0}}));
+    // After B it eases out as usual.
+    const auto out = state_at(zooms, nullptr, 7 + ramp_of(b) / 2);
+    EXPECT_GT(out.amount, 0);
+    EXPECT_LT(out.amount, 1);
+}
+
+TEST(StateAt, OverlapsAndZeroLengthsStillAnswer) {
+    Zoom wide{"w", 2, 10, 1.5, 0.3, 0.3, false, false, "spring", std::nullopt, std::nullopt};
+    Zoom inner{"i", 5, 5, 3, 0.7, 0.7, false, false, "spring", 0.0, std::nullopt};
+    Zoom same{"s", 5, 5, 3, 0.1, 0.1, false, false, "spring", std::nullopt, std::nullopt};
+    for (double t : {0.0, 4.9, 5.0, 5.1, 6.0, 12.0, 1e9, -1e9}) {
+        SCOPED_TRACE(t);
+        const auto s = state_at({wide, inner, same}, nullptr, t);
+        EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.scale));
+        EXPECT_GE(s.amount, 0);
+        EXPECT_LE(s.amount, 1);
+    }
+    // A zoom starting inside another one chains to it: it waits for the first one's passage.
+    EXPECT_EQ(
+        state_at({wide, Zoom{"l", 3, 9, 2, 0.9, 0.9, false, false, "spring", std::nullopt, std::nullopt}}, nullptr, 6)
+            .x,
+        0.3);
+}
+
+TEST(StateAt, AFollowingZoomIsCentredOnThePointerView) {
+    std::vector<Move> moves;
+    for (int i = 0; i <= 600; ++i) moves.push_back({i / 60.0, 100.0 + i, 500});
+    const auto track = kavro_test::track_of(moves);
+    Zoom z{"f", 4, 8, 2, 0.5, 0.5, true, false, "spring", 1.0, std::nullopt};
+    const auto view = *track.follow_in_view(3, 6, 9, 2);
+    EXPECT_EQ(state_at({z}, &track, 6), (ZoomState{view.x, view.y, 2, 1, {0, 0, 0}}));
+    EXPECT_EQ(state_at({z}, nullptr, 6), (ZoomState{0.5, 0.5, 2, 1, {0, 0, 0}}));
+    const PointerTrack empty;
+    EXPECT_EQ(state_at({z}, &empty, 6), (ZoomState{0.5, 0.5, 2, 1, {0, 0, 0}}));
+}
+
+}  // namespace zoom_test
