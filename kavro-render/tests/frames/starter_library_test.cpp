@@ -159,6 +159,7 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
     std::set<std::string> looks, templates;
     for (const auto& l : world_->catalogue->looks) looks.insert(l.id);
     for (const auto& t : world_->catalogue->templates) templates.insert(t.id);
+    std::size_t coming_in = 0;
     for (const auto& item : library_->items) {
         SCOPED_TRACE(fmt::format("{} {}", item->kind, item->key()));
         const std::string& id = *item->app_id;
@@ -170,6 +171,7 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
             EXPECT_NE(lab->kept(id), nullptr);
         } else if (item->kind == "caption") {
             EXPECT_EQ(world_->captions->find(id)->id, id);
+            coming_in += world_->captions->find(id)->animation.in ? 1 : 0;
         } else if (item->kind == "text") {
             EXPECT_TRUE(looks.contains(id));
             EXPECT_TRUE(world_->text_look(id));
@@ -195,6 +197,7 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
             ADD_FAILURE() << "an item no engine takes";
         }
     }
+    EXPECT_GE(coming_in, 15U) << "the caption templates come in with their page transitions";
 }
 
 TEST_F(StarterLibrary, EveryEffectFilterAndTransitionDraws) {
