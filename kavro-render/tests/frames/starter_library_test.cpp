@@ -200,22 +200,47 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
     EXPECT_GE(coming_in, 15U) << "the caption templates come in with their page transitions";
 }
 
-TEST_F(StarterLibrary, EveryEffectFilterAndTransitionDraws) {
+// The effects, the filters and the transitions are drawn in suites of their own, so that the test runner draws
+// them side by side.
+class StarterEffects : public StarterLibrary {};
+class StarterFilters : public StarterLibrary {};
+class StarterTransitions : public StarterLibrary {};
+
+TEST_F(StarterEffects, EveryEffectDraws) {
+    std::size_t drawn = 0;
     for (const auto& item : library_->items) {
-        const std::string& id = *item->app_id;
-        SCOPED_TRACE(fmt::format("{} {}", item->kind, id));
-        if (item->kind == "effect") {
-            draws(project("", "",
-                          fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"{}",)"
-                                      R"("intensity":100,"speed":100,"applyTo":"all"}}],)",
-                                      id)),
-                  15);
-        } else if (item->kind == "filter") {
-            draws(project(id, "", ""), 10);
-        } else if (item->kind == "transition") {
-            draws(project("", id, ""), 30);
-        }
+        if (item->kind != "effect") continue;
+        SCOPED_TRACE(*item->app_id);
+        draws(project("", "",
+                      fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"{}",)"
+                                  R"("intensity":100,"speed":100,"applyTo":"all"}}],)",
+                                  *item->app_id)),
+              15);
+        ++drawn;
     }
+    EXPECT_GT(drawn, 0U);
+}
+
+TEST_F(StarterFilters, EveryFilterDraws) {
+    std::size_t drawn = 0;
+    for (const auto& item : library_->items) {
+        if (item->kind != "filter") continue;
+        SCOPED_TRACE(*item->app_id);
+        draws(project(*item->app_id, "", ""), 10);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0U);
+}
+
+TEST_F(StarterTransitions, EveryTransitionDraws) {
+    std::size_t drawn = 0;
+    for (const auto& item : library_->items) {
+        if (item->kind != "transition") continue;
+        SCOPED_TRACE(*item->app_id);
+        draws(project("", *item->app_id, ""), 30);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0U);
 }
 
 TEST_F(StarterLibrary, EveryStickerDrawsAndEverySoundPlays) {
