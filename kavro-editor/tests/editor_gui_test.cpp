@@ -9,6 +9,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
+#include "kavro_text/backgrounds.h"
 #include "support/app_on_project.h"
 
 namespace fs = std::filesystem;
@@ -318,4 +319,40 @@ TEST_F(EditorScreen, APanelEdgeDragIsWrittenToThePreferencesOnceItEnds) {
     frame();
     frame();
     EXPECT_NE(editor_fixture::read(file).find("leftW"), std::string::npos) << "the size is written when it ends";
+}
+
+TEST_F(EditorScreen, TheWheelScrollsTheBackgroundsShelfToItsLastRow) {
+    app->open("trip-1");
+    frame();
+    auto* state = app->editor();
+    ASSERT_NE(state, nullptr);
+    state->doc.project.extra["bin"] = kavro_core::json::Array{kavro_core::json::Object{{"id", "m1"}}};
+    frame();
+    click("Library");
+    frame();
+    ASSERT_EQ(state->library_ui.library_shelf, 2);
+    const auto& last = kavro_text::backgrounds::LIBRARY.back();
+    const std::string last_add = "Add " + std::string(last.name);
+    const Node* first = node("Add Black");
+    ASSERT_NE(first, nullptr);
+    const auto left = regions().left;
+    ASSERT_NE(node(last_add), nullptr);
+    const float before = node(last_add)->bounds.min_y;
+    ASSERT_GT(before, left.max_y) << "the fixture needs a shelf taller than the panel";
+    window.move_pointer(first->bounds.center_x(), first->bounds.center_y());
+    frame();
+    // A notch at a time until the last row stands inside the panel, however long the shelf is.
+    for (int i = 0; i < 60; ++i) {
+        const Node* n = node(last_add);
+        if (n != nullptr && n->bounds.max_y <= left.max_y) break;
+        window.scroll_wheel(0, -1);
+        frame();
+    }
+    for (int i = 0; i < 30; ++i) {
+        frame();  // the scroll glides to its place
+    }
+    const Node* n = node(last_add);
+    ASSERT_NE(n, nullptr);
+    EXPECT_LT(n->bounds.min_y, before) << "the wheel moves the shelf";
+    EXPECT_LE(n->bounds.max_y, left.max_y) << "the last row can be reached";
 }

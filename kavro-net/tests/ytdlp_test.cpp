@@ -1,6 +1,7 @@
 // The web-video reader: its arguments, the reading of its page descriptions, runs of a stand-in reader script, and
 // one run of the system's own reader against a page served on loopback behind the guard.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "kavro_net/guard.h"
 #include "kavro_net/ytdlp.h"
@@ -222,5 +223,7 @@ TEST(SystemReader, ReadsAndDownloadsAPageThroughTheGuard) {
         [&](float s) { shares.push_back(s); }, test);
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(fs::file_size(*file), bytes.size());
-    EXPECT_FALSE(shares.empty());
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << ::testing::PrintToString(shares);
+    EXPECT_FLOAT_EQ(shares.back(), 1.0f) << "a whole download ends at 100 %: " << ::testing::PrintToString(shares);
 }

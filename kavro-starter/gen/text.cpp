@@ -16,53 +16,65 @@ struct Caption {
     const char* fill;
     const char* extra_text;  ///< more keys of "text": stroke, background, shadow
     const char* highlight;   ///< "highlight" and the keys beside it
+    const char* animation;   ///< "animation" object
     int y;
 };
 
 constexpr Caption CAPTIONS[] = {
     {"cap-clean", "Clean", "#FFFFFF",
      R"("shadow":{"color":"#000000","opacity":0.7,"offsetXEm":0.03,"offsetYEm":0.04,"blurEm":0.08})",
-     R"("highlight":{"mode":"none"})", 80},
+     R"("highlight":{"mode":"none"})", R"({"in":{"type":"fade","durationMs":200}})", 80},
     {"cap-karaoke", "Karaoke", "#FFE600", R"("stroke":{"color":"#000000","widthEm":0.06})",
-     R"("highlight":{"mode":"karaoke"},"upcoming":{"fill":"#FFFFFF"})", 75},
+     R"("highlight":{"mode":"karaoke"},"upcoming":{"fill":"#FFFFFF"})", R"({"in":{"type":"fade","durationMs":150}})",
+     75},
     {"cap-boxed", "Boxed", "#FFFFFF",
      R"("background":{"color":"#1E40AF","opacity":0.9,"padXEm":0.3,"padYEm":0.15,"radiusEm":0.25,"mode":"line"})",
-     R"("highlight":{"mode":"none"})", 80},
+     R"("highlight":{"mode":"none"})", R"({"in":{"type":"pop","durationMs":250,"fromScale":0.8}})", 80},
     {"cap-bold-pop", "Bold pop", "#FFFFFF", R"("stroke":{"color":"#000000","widthEm":0.1})",
-     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#22D3EE","scale":1.15})", 70},
+     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#22D3EE","scale":1.15})",
+     R"({"in":{"type":"pop","durationMs":220,"fromScale":0.6,"easing":"spring"}})", 70},
     {"cap-highlighter", "Highlighter", "#111111",
      R"("background":{"color":"#FFFFFF","opacity":0.95,"padXEm":0.25,"padYEm":0.1,"radiusEm":0.1,"mode":"line"})",
      R"("highlight":{"mode":"box"},"active":{"box":{"color":"#FACC15","padXEm":0.1,"padYEm":0.05,"radiusEm":0.15}})",
-     78},
+     R"({"in":{"type":"slide","durationMs":250,"distanceEm":0.5}})", 78},
     {"cap-neon", "Neon", "#F0ABFC",
      R"("shadow":{"color":"#C026D3","opacity":0.9,"offsetXEm":0,"offsetYEm":0,"blurEm":0.3})",
-     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FFFFFF"})", 75},
+     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FFFFFF"})", R"({"in":{"type":"fade","durationMs":300}})",
+     75},
     {"cap-news", "Newsroom", "#FFFFFF",
      R"("background":{"color":"#B91C1C","opacity":1,"padXEm":0.4,"padYEm":0.15,"radiusEm":0,"mode":"box"})",
-     R"("highlight":{"mode":"none"})", 85},
+     R"("highlight":{"mode":"none"})", R"({"in":{"type":"slide","durationMs":300,"distanceEm":1}})", 85},
     {"cap-subtitle", "Subtitle", "#F5F5F5", R"("stroke":{"color":"#000000","widthEm":0.04})",
-     R"("highlight":{"mode":"none"})", 88},
+     R"("highlight":{"mode":"none"})", R"({})", 88},
     {"cap-sunny", "Sunny", "#FDE047", R"("stroke":{"color":"#7C2D12","widthEm":0.08})",
-     R"("highlight":{"mode":"karaoke"},"upcoming":{"fill":"#FEF9C3"})", 72},
+     R"("highlight":{"mode":"karaoke"},"upcoming":{"fill":"#FEF9C3"})",
+     R"({"in":{"type":"pop","durationMs":200,"fromScale":0.7}})", 72},
     {"cap-mint", "Mint", "#A7F3D0",
      R"("background":{"color":"#064E3B","opacity":0.85,"padXEm":0.3,"padYEm":0.12,"radiusEm":0.3,"mode":"line"})",
-     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FFFFFF","scale":1.1})", 80},
+     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FFFFFF","scale":1.1})",
+     R"({"in":{"type":"fade","durationMs":180}})", 80},
     {"cap-comic", "Comic", "#FFFFFF", R"("stroke":{"color":"#1D4ED8","widthEm":0.12})",
-     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FDE047","scale":1.2})", 70},
-    {"cap-minimal", "Minimal", "#E5E5E5", "", R"("highlight":{"mode":"none"})", 85},
+     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FDE047","scale":1.2})",
+     R"({"in":{"type":"pop","durationMs":260,"fromScale":0.5,"easing":"spring"}})", 70},
+    {"cap-minimal", "Minimal", "#E5E5E5", "", R"("highlight":{"mode":"none"})",
+     R"({"in":{"type":"fade","durationMs":250},"out":{"type":"fade","durationMs":200}})", 85},
     {"cap-cinema", "Cinema", "#FEF3C7",
      R"("shadow":{"color":"#000000","opacity":0.9,"offsetXEm":0,"offsetYEm":0.05,"blurEm":0.15})",
-     R"("highlight":{"mode":"none"})", 86},
+     R"("highlight":{"mode":"none"})",
+     R"({"in":{"type":"fade","durationMs":400},"out":{"type":"fade","durationMs":300}})", 86},
     {"cap-rose", "Rose", "#FFFFFF",
      R"("background":{"color":"#E11D48","opacity":0.9,"padXEm":0.3,"padYEm":0.12,"radiusEm":0.5,"mode":"line"})",
      R"("highlight":{"mode":"box"},"active":{"box":{"color":"#9F1239","padXEm":0.08,"padYEm":0.04,"radiusEm":0.2}})",
-     78},
+     R"({"in":{"type":"pop","durationMs":200,"fromScale":0.85}})", 78},
     {"cap-ocean", "Ocean", "#E0F2FE", R"("stroke":{"color":"#0C4A6E","widthEm":0.07})",
-     R"("highlight":{"mode":"karaoke"},"upcoming":{"fill":"#7DD3FC"})", 76},
+     R"("highlight":{"mode":"karaoke"},"upcoming":{"fill":"#7DD3FC"})",
+     R"({"in":{"type":"slide","durationMs":260,"distanceEm":0.4}})", 76},
     {"cap-gamer", "Gamer", "#4ADE80", R"("stroke":{"color":"#052E16","widthEm":0.1})",
-     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FFFFFF","scale":1.25})", 68},
+     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#FFFFFF","scale":1.25})",
+     R"({"in":{"type":"pop","durationMs":180,"fromScale":0.4}})", 68},
     {"cap-center", "Centre stage", "#FFFFFF", R"("stroke":{"color":"#000000","widthEm":0.08})",
-     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#F97316"})", 50},
+     R"("highlight":{"mode":"activeWord"},"active":{"fill":"#F97316"})",
+     R"({"in":{"type":"pop","durationMs":220,"fromScale":0.7}})", 50},
 };
 
 // Caption animations: the slot, the implementation and the name.
@@ -244,9 +256,9 @@ json::Object caption_template(const Caption& c) {
         R"({{"template":{{"id":"{0}","name":"{1}","text":{{"fontFamily":"Montserrat","fontWeight":800,"sizeVmin":7,)"
         R"("lineHeight":1.15,"fill":"{2}"{3}}},)"
         R"("layout":{{"splitters":[{{"type":"maxWords","limit":4}}],"maxLines":2,"minPageMs":800,"maxPageMs":5000,)"
-        R"("holdAfterMs":150,"bridgeGapsUnderMs":300,"punctuation":"keep"}},{4},)"
-        R"("position":{{"perAspect":{{"16:9":{{"yPct":{5},"maxWidthPct":80}},"9:16":{{"yPct":{5},"maxWidthPct":90}}}}}}}}}})",
-        c.id, c.name, c.fill, extra, c.highlight, c.y));
+        R"("holdAfterMs":150,"bridgeGapsUnderMs":300,"punctuation":"keep"}},{4},"animation":{5},)"
+        R"("position":{{"perAspect":{{"16:9":{{"yPct":{6},"maxWidthPct":80}},"9:16":{{"yPct":{6},"maxWidthPct":90}}}}}}}}}})",
+        c.id, c.name, c.fill, extra, c.highlight, c.animation, c.y));
 }
 
 json::Object template_scene(const Template& t) {

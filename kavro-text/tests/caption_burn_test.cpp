@@ -1,10 +1,12 @@
 // Captions in the picture: the painter's placement and wrapping, and the layouts of a project's caption tracks.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <boost/json.hpp>
 
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -509,6 +511,79 @@ TEST(ShownLayouts, TracksPaintInTheTextLookTheyName) {
     EXPECT_EQ(reds("no-such-look"), 0);  // drawn plainly, white
 }
 
+// A template with its own page entrance and exit keeps its page drawn once it has come in: a frame at rest draws
+// the page as the same template without transitions draws it, however the page comes in.
+TEST(ShownLayouts, APageThatCameInIsDrawnAtRest) {
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* animation;
+    };
+    const Case cases[] = {
+        {"no transitions", "still", R"({})"},
+        {"fade in and out", "fading",
+         R"({"in":{"type":"fade","durationMs":250},"out":{"type":"fade","durationMs":200}})"},
+        {"pop in", "popping", R"({"in":{"type":"pop","durationMs":220,"fromScale":0.6,"easing":"spring"}})"},
+        {"slide in", "sliding", R"({"in":{"type":"slide","durationMs":300,"distanceEm":1}})"},
+    };
+    // The ink of a picture: how many pixels it covers, and its middle in the frame.
+    struct Ink {
+        std::size_t covered = 0;
+        double x = 0, y = 0;
+    };
+    std::optional<Ink> plain;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto item = kavro_core::json::parse(fmt::format(
+                                                      R"({{"template":{{"id":"{}","text":{{"fontFamily":"DejaVu Sans",
+        "fontWeight":400,"sizeVmin":8,"lineHeight":1.2,"fill":"#FFFFFF"}},"animation":{},
+        "layout":{{"splitters":[],"maxLines":2,"minPageMs":800,"maxPageMs":5000,"holdAfterMs":150,
+        "bridgeGapsUnderMs":300,"punctuation":"keep"}},"highlight":{{"mode":"none"}},
+        "position":{{"perAspect":{{"16:9":{{"yPct":50,"maxWidthPct":80}},"9:16":{{"yPct":50,"maxWidthPct":80}}}}}}}}}})",
+                                                      c.id, c.animation))
+                              .value();
+        auto world = live::TextWorld{test::test_book()};
+        world.captions = std::make_shared<const templates::CaptionLibrary>(
+            templates::CaptionLibrary::of({{"caption", "", "builtin", &item, std::string_view(c.id)}}));
+        live::set_world(std::make_shared<const live::TextWorld>(world));
+        struct Reset {
+            ~Reset() { live::set_world(nullptr); }
+        } reset;
+        const auto track = main_track_of(
+            json::Object{{"on", true}, {"template", c.id}, {"heard", heard({{"One", 1.0, 1.5}, {"two", 1.5, 2.0}})}});
+        ASSERT_TRUE(track);
+        ASSERT_EQ(track->pages().size(), 1U);
+        const auto& page = track->pages()[0];
+        ASSERT_GT(page.end - page.start, 0.8);
+        // Every frame of the page's middle, as the player draws them one after another.
+        std::optional<std::vector<std::uint8_t>> first;
+        Ink ink;
+        for (const double t : {page.start + 0.4, page.start + 0.5, (page.start + page.end) / 2}) {
+            SCOPED_TRACE(t);
+            kavro_render::live::LiveDraw at;
+            at.frame = {640, 360};
+            at.t = track->draw_time(0, t, 640, 360);
+            EXPECT_GE(at.t, page.start);
+            EXPECT_LE(at.t, t);
+            const auto picture = track->shared_picture(at);
+            ASSERT_TRUE(picture) << "the page shows";
+            std::size_t inked = 0;
+            for (std::size_t i = 3; i < picture->rgba.size(); i += 4) inked += picture->rgba[i] > 200 ? 1 : 0;
+            EXPECT_GT(inked, 100U) << "the page shows";
+            if (!first) {
+                first = picture->rgba;
+                ink = {inked, picture->x + picture->width / 2.0, picture->y + picture->height / 2.0};
+            }
+            EXPECT_EQ(picture->rgba, *first) << "the same picture on every frame at rest";
+        }
+        if (!plain) plain = ink;
+        // At rest the page is the page without transitions: as much ink, in the same place.
+        EXPECT_NEAR(static_cast<double>(ink.covered), static_cast<double>(plain->covered), plain->covered * 0.02);
+        EXPECT_NEAR(ink.x, plain->x, 2);
+        EXPECT_NEAR(ink.y, plain->y, 2);
+    }
+}
+
 // The text world of the test fonts with one caption animation item of the library (its id and JSON), for the
 // guard's life.
 struct WorldWithAnimation {
@@ -544,7 +619,7 @@ TEST(ShownLayouts, TracksPlayTheirChosenAnimation) {
     const double start = popping->pages()[0].start;
     EXPECT_DOUBLE_EQ(popping->draw_time(0, start + 0.3, 640, 360), start + 0.3);  // the chosen length, not 0.6
     EXPECT_DOUBLE_EQ(popping->draw_time(0, start + 0.7, 640, 360), start + 0.7);
-    EXPECT_DOUBLE_EQ(popping->draw_time(0, start + 0.9, 640, 360), start);
+    EXPECT_DOUBLE_EQ(popping->draw_time(0, start + 0.9, 640, 360), start + 0.8) << "at rest once it has come in";
     kavro_render::live::LiveDraw at;
     at.frame = {640, 360};
     at.t = start + 0.2;

@@ -588,6 +588,41 @@ TEST(DrawMovingCaptions, ASpokenWordGrowsAtMostAFifthOfItsSize) {
     EXPECT_LE(static_cast<double>(r1 - l1), static_cast<double>(r0 - l0) + 0.18 * page.size + 2);
 }
 
+TEST(DrawMovingCaptions, ATemplatesOwnPageTransitionsLeaveThePageDrawn) {
+    // A template with its own entrance and exit on a track that animates its words: the page shows through its
+    // entrance, at rest and through its exit, as the same template without the track's animation does.
+    const auto words = spoken({"Captions", "look", "the", "part"});
+    settings::AnimChoice choice;
+    choice.word = "word-pop";
+    const auto defs = defs_of({def("word-pop", "wordPop")});
+    struct Case {
+        const char* what;
+        types::PageAnim in;
+        std::optional<types::PageAnim> out;
+    };
+    const Case cases[] = {
+        {"fade in and out", {"fade", 200, "", std::nullopt, std::nullopt}, types::PageAnim{"fade", 200, "", {}, {}}},
+        {"pop in", {"pop", 250, "spring", 0.6, std::nullopt}, std::nullopt},
+        {"slide in", {"slide", 250, "", std::nullopt, 0.5}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto look = dejavu_plain();
+        look.animation.in = c.in;
+        look.animation.out = c.out;
+        const auto l = moving(look, choice, defs, words, 480, 270);
+        const auto still = moving(look, std::nullopt, {}, words, 480, 270);
+        ASSERT_TRUE(l.motion);
+        ASSERT_EQ(l.pages.size(), 1U);
+        const auto& page = l.pages[0];
+        for (const double t : {page.start + 0.1, page.start + 0.3, (page.start + page.end) / 2, page.end - 0.05}) {
+            SCOPED_TRACE(t);
+            EXPECT_GT(inked(drawn(still, t)), 200U) << "the fixture draws the page without the track's animation";
+            EXPECT_GT(inked(drawn(l, t)), 200U) << "the page shows";
+        }
+    }
+}
+
 TEST(DrawMovingCaptions, ASeeThroughOutlinedPageIsLaidOnce) {
     // The page at half opacity is the opaque page laid at half opacity: the outline under the letters' edges does
     // not show through their fill.

@@ -159,6 +159,7 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
     std::set<std::string> looks, templates;
     for (const auto& l : world_->catalogue->looks) looks.insert(l.id);
     for (const auto& t : world_->catalogue->templates) templates.insert(t.id);
+    std::size_t coming_in = 0;
     for (const auto& item : library_->items) {
         SCOPED_TRACE(fmt::format("{} {}", item->kind, item->key()));
         const std::string& id = *item->app_id;
@@ -170,6 +171,7 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
             EXPECT_NE(lab->kept(id), nullptr);
         } else if (item->kind == "caption") {
             EXPECT_EQ(world_->captions->find(id)->id, id);
+            coming_in += world_->captions->find(id)->animation.in ? 1 : 0;
         } else if (item->kind == "text") {
             EXPECT_TRUE(looks.contains(id));
             EXPECT_TRUE(world_->text_look(id));
@@ -195,24 +197,50 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
             ADD_FAILURE() << "an item no engine takes";
         }
     }
+    EXPECT_GE(coming_in, 15U) << "the caption templates come in with their page transitions";
 }
 
-TEST_F(StarterLibrary, EveryEffectFilterAndTransitionDraws) {
+// The effects, the filters and the transitions are drawn in suites of their own, so that the test runner draws
+// them side by side.
+class StarterEffects : public StarterLibrary {};
+class StarterFilters : public StarterLibrary {};
+class StarterTransitions : public StarterLibrary {};
+
+TEST_F(StarterEffects, EveryEffectDraws) {
+    std::size_t drawn = 0;
     for (const auto& item : library_->items) {
-        const std::string& id = *item->app_id;
-        SCOPED_TRACE(fmt::format("{} {}", item->kind, id));
-        if (item->kind == "effect") {
-            draws(project("", "",
-                          fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"{}",)"
-                                      R"("intensity":100,"speed":100,"applyTo":"all"}}],)",
-                                      id)),
-                  15);
-        } else if (item->kind == "filter") {
-            draws(project(id, "", ""), 10);
-        } else if (item->kind == "transition") {
-            draws(project("", id, ""), 30);
-        }
+        if (item->kind != "effect") continue;
+        SCOPED_TRACE(*item->app_id);
+        draws(project("", "",
+                      fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"{}",)"
+                                  R"("intensity":100,"speed":100,"applyTo":"all"}}],)",
+                                  *item->app_id)),
+              15);
+        ++drawn;
     }
+    EXPECT_GT(drawn, 0U);
+}
+
+TEST_F(StarterFilters, EveryFilterDraws) {
+    std::size_t drawn = 0;
+    for (const auto& item : library_->items) {
+        if (item->kind != "filter") continue;
+        SCOPED_TRACE(*item->app_id);
+        draws(project(*item->app_id, "", ""), 10);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0U);
+}
+
+TEST_F(StarterTransitions, EveryTransitionDraws) {
+    std::size_t drawn = 0;
+    for (const auto& item : library_->items) {
+        if (item->kind != "transition") continue;
+        SCOPED_TRACE(*item->app_id);
+        draws(project("", *item->app_id, ""), 30);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0U);
 }
 
 TEST_F(StarterLibrary, EveryStickerDrawsAndEverySoundPlays) {

@@ -205,7 +205,8 @@ double PageLayout::draw_time(std::size_t page, double t, std::uint32_t width, st
     const auto [laid, fonts] = laid_for(input_, key_, width, height);
     const auto at = laid ? laid->page_at(t) : std::nullopt;
     if (!at) return t;
-    return track::still_at(*laid, *at, t) ? laid->pages[*at].start : t;
+    // A still page is drawn once it has come in: at its start an entrance may leave it unseen.
+    return track::still_at(*laid, *at, t) ? std::min(track::rest_time(*laid, *at), t) : t;
 }
 
 std::optional<layout::Box> PageLayout::box_at(double t, std::uint32_t width, std::uint32_t height) const {

@@ -223,6 +223,8 @@ bool moving_at(const CaptionMotion& m, double start, double end, double t) {
     return (m.in && tau < len.in) || (m.out && len.out > 0 && tau >= (end - start) - len.out);
 }
 
+double entrance_length(const CaptionMotion& m, double start, double end) { return fitted(m, end - start).in; }
+
 AnimDefs used_defs(const types::CaptionTemplate& look, const std::optional<settings::AnimChoice>& choice,
                    const AnimDefs& defs) {
     AnimDefs out;

@@ -482,6 +482,21 @@ bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t) {
     return draw::page_anim(t, look, p, phases) == draw::PageAnimState{look.text.opacity.value_or(1), 1, 0};
 }
 
+double rest_time(const layout::CaptionLayout& layout, std::size_t page) {
+    if (!layout.look || page >= layout.pages.size()) return 0;
+    const auto& p = layout.pages[page];
+    const auto& look = layout.look_of(p);
+    double in = 0;
+    bool template_in = true;
+    if (const auto* m = layout.motion_of(p)) {
+        in = motion::entrance_length(*m, p.start, p.end);
+        template_in = m->template_in;
+    }
+    if (const auto& own = look.animation.in; template_in && own && own->duration_ms > 0)
+        in = std::max(in, own->duration_ms / 1000);
+    return std::isfinite(in) ? p.start + std::clamp(in, 0.0, std::max(p.end - p.start, 0.0)) : p.start;
+}
+
 std::optional<kavro_render::live::LivePicture> paint_at(const layout::CaptionLayout& layout,
                                                         const kavro_text::fonts::book::BookPtr& fonts, double t,
                                                         std::uint32_t width, std::uint32_t height, Band band) {

@@ -99,8 +99,8 @@ class PageLayout final : public kavro_render::captions::CaptionLayout {
     [[nodiscard]] const std::vector<std::string>& texts() const { return texts_; }
     [[nodiscard]] bool equals(const kavro_render::live::LivePayload& other) const override;
     [[nodiscard]] std::string text_form() const override;
-    /// A track's page is drawn at the frame's time while it moves or marks its spoken word, else at the start of
-    /// the laid-out page shown.
+    /// A track's page is drawn at the frame's time while it moves or marks its spoken word, else at the time the
+    /// laid-out page shown comes to rest (`track::rest_time`).
     [[nodiscard]] double draw_time(std::size_t page, double t, std::uint32_t width,
                                    std::uint32_t height) const override;
     /// The picture of the page shown at the record's time, from the process's page cache (`page_pictures`).

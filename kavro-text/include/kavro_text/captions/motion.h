@@ -83,6 +83,10 @@ struct PageEffects {
 /// animation.
 [[nodiscard]] bool moving_at(const CaptionMotion& motion, double start, double end, double t);
 
+/// How long the entrance of a page over [start, end) plays (seconds), fitted as `page_effects` fits it; 0 without
+/// one.
+[[nodiscard]] double entrance_length(const CaptionMotion& motion, double start, double end);
+
 /// The definitions of `defs` that the template and the choice may name, so a track's input carries only those.
 [[nodiscard]] anims::AnimDefs used_defs(const types::CaptionTemplate& look,
                                         const std::optional<settings::AnimChoice>& choice, const anims::AnimDefs& defs);

@@ -121,6 +121,10 @@ class LayoutCache {
 /// transition running. Such pictures may be kept and reused.
 [[nodiscard]] bool still_at(const layout::CaptionLayout& layout, std::size_t page, double t);
 
+/// The first time the page is at rest: its start, or when the template's own entrance and the track's entrance have
+/// played. A page kept as one picture is drawn at this time, where nothing of an entrance is left.
+[[nodiscard]] double rest_time(const layout::CaptionLayout& layout, std::size_t page);
+
 /// How much of the frame's width a page's picture spans.
 enum class Band : std::uint8_t {
     Words,      ///< the page's words with room for their decorations and motion
