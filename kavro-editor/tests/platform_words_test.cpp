@@ -207,6 +207,9 @@ TEST(PlatformWords, NoStringOfTheProgramSaysMacWordsOnLinux) {
     const std::size_t files = each_literal([&](const std::string& file, const Literal& l) {
         // The family names of the emoji faces are names, not words of text, and so is the "color" key a tool's
         // caller sends (the MCP tools describe their keys by name).
+        // A screen recording's keystrokes are drawn as the computer they were recorded on names them: a Mac's
+        // chords keep their glyphs whatever computer plays the recording.
+        if (file == "kavro-core/src/recording/keys.cpp") return;
         if (l.text == "Apple Color Emoji" || l.text.find("Noto Color Emoji") != std::string::npos ||
             l.text.find("color (#rrggbb)") != std::string::npos)
             return;

@@ -200,48 +200,55 @@ TEST_F(StarterLibrary, EveryItemIsTakenByItsEngine) {
     EXPECT_GE(coming_in, 15U) << "the caption templates come in with their page transitions";
 }
 
-// The effects, the filters and the transitions are drawn in suites of their own, so that the test runner draws
-// them side by side.
-class StarterEffects : public StarterLibrary {};
-class StarterFilters : public StarterLibrary {};
-class StarterTransitions : public StarterLibrary {};
-
-TEST_F(StarterEffects, EveryEffectDraws) {
-    std::size_t drawn = 0;
-    for (const auto& item : library_->items) {
-        if (item->kind != "effect") continue;
-        SCOPED_TRACE(*item->app_id);
-        draws(project("", "",
-                      fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"{}",)"
-                                  R"("intensity":100,"speed":100,"applyTo":"all"}}],)",
-                                  *item->app_id)),
-              15);
-        ++drawn;
+// The effects, the filters and the transitions are drawn in suites of their own, the effects and the
+// transitions in shards, so that the test runner draws them side by side and no one test runs for minutes under
+// the sanitizers.
+class StarterDraws : public StarterLibrary {
+  protected:
+    // Draws every `shards`-th item of `kind` starting at `shard`, with the project `make` gives for its id.
+    template <class Make>
+    void draw_shard(std::string_view kind, std::size_t shard, std::size_t shards, int frames, Make make) {
+        std::size_t seen = 0, drawn = 0;
+        for (const auto& item : library_->items) {
+            if (item->kind != kind) continue;
+            if (seen++ % shards != shard) continue;
+            SCOPED_TRACE(*item->app_id);
+            draws(make(*item->app_id), frames);
+            ++drawn;
+        }
+        EXPECT_GT(drawn, 0U);
     }
-    EXPECT_GT(drawn, 0U);
-}
+    void effects(std::size_t shard) {
+        draw_shard("effect", shard, 4, 15, [&](const std::string& id) {
+            return project("", "",
+                           fmt::format(R"("effects":[{{"id":"e1","lane":0,"start":0,"end":2,"effect":"{}",)"
+                                       R"("intensity":100,"speed":100,"applyTo":"all"}}],)",
+                                       id));
+        });
+    }
+    void transitions(std::size_t shard) {
+        draw_shard("transition", shard, 2, 30, [&](const std::string& id) { return project("", id, ""); });
+    }
+};
+class StarterEffects1 : public StarterDraws {};
+class StarterEffects2 : public StarterDraws {};
+class StarterEffects3 : public StarterDraws {};
+class StarterEffects4 : public StarterDraws {};
+class StarterFilters : public StarterDraws {};
+class StarterTransitions1 : public StarterDraws {};
+class StarterTransitions2 : public StarterDraws {};
+
+TEST_F(StarterEffects1, EveryFourthEffectFromTheFirstDraws) { effects(0); }
+TEST_F(StarterEffects2, EveryFourthEffectFromTheSecondDraws) { effects(1); }
+TEST_F(StarterEffects3, EveryFourthEffectFromTheThirdDraws) { effects(2); }
+TEST_F(StarterEffects4, EveryFourthEffectFromTheFourthDraws) { effects(3); }
 
 TEST_F(StarterFilters, EveryFilterDraws) {
-    std::size_t drawn = 0;
-    for (const auto& item : library_->items) {
-        if (item->kind != "filter") continue;
-        SCOPED_TRACE(*item->app_id);
-        draws(project(*item->app_id, "", ""), 10);
-        ++drawn;
-    }
-    EXPECT_GT(drawn, 0U);
+    draw_shard("filter", 0, 1, 10, [&](const std::string& id) { return project(id, "", ""); });
 }
 
-TEST_F(StarterTransitions, EveryTransitionDraws) {
-    std::size_t drawn = 0;
-    for (const auto& item : library_->items) {
-        if (item->kind != "transition") continue;
-        SCOPED_TRACE(*item->app_id);
-        draws(project("", *item->app_id, ""), 30);
-        ++drawn;
-    }
-    EXPECT_GT(drawn, 0U);
-}
+TEST_F(StarterTransitions1, EveryOtherTransitionFromTheFirstDraws) { transitions(0); }
+TEST_F(StarterTransitions2, EveryOtherTransitionFromTheSecondDraws) { transitions(1); }
 
 TEST_F(StarterLibrary, EveryStickerDrawsAndEverySoundPlays) {
     for (const auto& item : library_->items) {
