@@ -91,7 +91,7 @@ struct Recording::Impl {
             const int got = av_read_frame(input.get(), packet.get());
             const double now = clock::host_now();
             if (got < 0) {
-                if (got == AVERROR(EAGAIN)) continue;
+                if (got == AVERROR(EAGAIN) && now - last_picture <= NO_PICTURE_SECONDS) continue;
                 fail(fmt::format("The recording stopped ({})", av_text(got)));
                 return;
             }
