@@ -1,0 +1,175 @@
+// The pointer track of a screen recording: the sampler thread (pointer position, buttons, newly pressed keys,
+// cursor shape and cursor pictures, 60 times a second on the recording's timeline) and the compact JSON file
+// written beside the screen video ("{}.pointer.json" for "{}.mp4"), with its bounded reader.
+#pragma once
+
+#include "kavro_capture/clock.h"
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kavro_capture::pointer {
+
+/// Button bits: pressed buttons add up.
+inline constexpr std::uint8_t LEFT_BUTTON = 1;
+inline constexpr std::uint8_t RIGHT_BUTTON = 2;
+inline constexpr std::uint8_t CENTRE_BUTTON = 4;
+
+/// Modifier bits of a key press.
+inline constexpr std::uint8_t COMMAND = 1;
+inline constexpr std::uint8_t SHIFT = 2;
+inline constexpr std::uint8_t OPTION = 4;
+inline constexpr std::uint8_t CONTROL = 8;
+
+/// At most this many distinct cursor pictures are kept per track.
+inline constexpr std::size_t MAX_CURSORS = 32;
+/// The largest cursor picture, in pixels a side, stored or read back.
+inline constexpr std::uint32_t MAX_CURSOR_PIXELS = 512;
+/// The largest track file read back.
+inline constexpr std::uintmax_t MAX_FILE_BYTES = 64u << 20;
+
+/// One pointer sample: t in seconds, x and y in video pixels, the button bits.
+struct Sample {
+    double t = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    std::uint8_t buttons = 0;
+    bool operator==(const Sample&) const = default;
+};
+
+struct KeyPress {
+    std::string name;
+    double t = 0.0;
+    std::uint8_t mods = 0;
+    bool operator==(const KeyPress&) const = default;
+};
+
+struct ShapeChange {
+    double t = 0.0;
+    std::string name;  ///< "arrow", "pointer" or "text"
+    bool operator==(const ShapeChange&) const = default;
+};
+
+/// A picture of the system cursor: straight (not premultiplied) RGBA rows, top row first.
+struct CursorShot {
+    std::vector<std::uint8_t> rgba;
+    double hot_x = 0.0;  ///< hot spot, in pixels of this picture
+    double hot_y = 0.0;
+    double points_w = 0.0;  ///< the cursor's size in points
+    double points_h = 0.0;
+    std::uint32_t width = 0;  ///< the picture's size in pixels
+    std::uint32_t height = 0;
+
+    /// An 8-bit RGBA PNG of the picture; none when it cannot be encoded.
+    [[nodiscard]] std::optional<std::vector<std::uint8_t>> png() const;
+    bool operator==(const CursorShot&) const = default;
+};
+
+struct CursorMark {
+    double t = 0.0;
+    std::string id;
+    bool operator==(const CursorMark&) const = default;
+};
+
+/// The sampler's result and the content of a track file.
+struct Track {
+    std::vector<Sample> samples;
+    std::vector<KeyPress> keys;  ///< timeline times (not rebased)
+    std::vector<ShapeChange> shapes;
+    std::vector<std::pair<std::string, CursorShot>> cursors;  ///< in the order stored, ids "c0", "c1" …
+    std::vector<CursorMark> cursor_marks;
+    std::uint32_t width = 0;  ///< the video's size in pixels
+    std::uint32_t height = 0;
+    double scale = 0.0;  ///< video pixels per point, horizontally
+    std::string os;
+    bool auto_zoom = false;
+    bool cursor_hidden = false;
+
+    /// The compact JSON document (no spaces, no final newline).
+    [[nodiscard]] std::string to_json() const;
+    /// Creates or truncates the file and writes the document; the system's error text on failure.
+    [[nodiscard]] tl::expected<void, std::string> write(const std::filesystem::path& path) const;
+
+    bool operator==(const Track&) const = default;
+};
+
+/// The track file of a screen video: its extension "mp4" replaced by "pointer.json".
+[[nodiscard]] std::filesystem::path track_path_of(const std::filesystem::path& video);
+
+/// Reads a track document back. Rounded values come back as written; a cursor whose picture cannot be decoded
+/// (or is larger than MAX_CURSOR_PIXELS a side) is dropped, its marks kept. Anything else not of the format fails
+/// with one sentence.
+[[nodiscard]] tl::expected<Track, std::string> parse_track(std::string_view text);
+/// Reads the track file at `path` (at most MAX_FILE_BYTES).
+[[nodiscard]] tl::expected<Track, std::string> read_track(const std::filesystem::path& path);
+
+/// The names of `now` that are not in `before`, in the order of `now`.
+[[nodiscard]] std::vector<std::string> pressed(const std::vector<std::string>& now,
+                                               const std::vector<std::string>& before);
+
+/// Rebases samples onto the video's first frame at timeline time `first`: the last sample at or before it and
+/// all later ones are kept, with `first` taken off their times (never below 0).
+[[nodiscard]] std::vector<Sample> from_first_frame(const std::vector<Sample>& samples, double first);
+
+/// What the pointer reader gives: a position in global points and the button bits.
+struct PointerState {
+    double x = 0.0;
+    double y = 0.0;
+    std::uint8_t buttons = 0;
+};
+
+/// The key names down now (in the key table's order) and the modifier bits.
+struct KeysState {
+    std::vector<std::string> names;
+    std::uint8_t mods = 0;
+};
+
+/// The readers of the window system the sampler calls from its own thread.
+struct Readers {
+    std::function<PointerState()> pointer;
+    std::function<KeysState()> keys;  ///< empty when keys are not recorded
+    std::function<std::string()> shape;
+    std::function<std::optional<CursorShot>()> cursor;
+};
+
+/// The recorded part of the screen, in global points.
+struct Frame {
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+};
+
+/// The sampler thread ("kavro-pointer"): samples until the stop flag is set, then gives its track on `join`.
+class Sampler {
+  public:
+    Sampler(Readers readers, Frame frame, std::uint32_t video_width, std::uint32_t video_height,
+            std::shared_ptr<clock::SharedClock> clock, bool auto_zoom, bool cursor_hidden,
+            std::shared_ptr<std::atomic<bool>> stop);
+    Sampler(const Sampler&) = delete;
+    Sampler& operator=(const Sampler&) = delete;
+    /// Sets the stop flag and joins when `join` was not called.
+    ~Sampler();
+
+    /// Waits for the thread to end (the stop flag must be set) and gives the track once; a sampler that ended
+    /// abnormally gives an empty track.
+    [[nodiscard]] Track join();
+
+  private:
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::shared_ptr<Track> result_;
+    std::thread thread_;
+};
+
+}  // namespace kavro_capture::pointer

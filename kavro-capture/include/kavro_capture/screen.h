@@ -1,0 +1,74 @@
+// The screen capture session on X11: the whole screen of an X display grabbed through FFmpeg's x11grab input,
+// placed on the recording's timeline by its pause clock and written as an H.264 MP4 file by the project's video
+// writer on the session's own thread.
+#pragma once
+
+#include "kavro_capture/capture.h"
+#include "kavro_capture/clock.h"
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kavro_capture::screen {
+
+/// What to record.
+struct Spec {
+    std::filesystem::path folder;  ///< receives the files; made when missing
+    std::string name;              ///< the files' base name ("{}.mp4")
+    std::string display;           ///< the X display, ":0" style
+    std::uint32_t fps = 30;        ///< clamped to 15–60
+    bool draw_pointer = false;     ///< the editor draws the pointer: the system cursor is left out of the video
+};
+
+/// A finished recording.
+struct Recorded {
+    std::filesystem::path video;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    double duration = 0.0;      ///< last written frame's time less the first's
+    double started = 0.0;       ///< host time of the start
+    double first_frame = 0.0;   ///< timeline time of the first written frame
+    std::uint64_t frames = 0;   ///< frames written
+    std::uint64_t dropped = 0;  ///< frame slots filled by repeating a picture because none came in time
+};
+
+/// A running recording, owned by its starter. `stop` is called once, on a worker thread.
+class Recording {
+  public:
+    Recording(Recording&&) noexcept;
+    Recording& operator=(Recording&&) noexcept;
+    ~Recording();
+
+    /// The last failure while recording (the display went away, the file failed), or none.
+    [[nodiscard]] std::optional<std::string> error() const;
+    void pause();
+    void resume();
+    /// Seconds recorded so far, pauses excluded.
+    [[nodiscard]] double elapsed() const;
+    [[nodiscard]] bool is_paused() const;
+    /// Frames written so far.
+    [[nodiscard]] std::uint64_t frames() const;
+    /// The recording's clock, shared with the pointer sampler and the microphone recorder.
+    [[nodiscard]] std::shared_ptr<clock::SharedClock> clock() const;
+    /// The video's size in pixels.
+    [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> size() const;
+
+    /// Stops grabbing and finishes the file. The recording is spent afterwards.
+    [[nodiscard]] tl::expected<Recorded, CaptureError> stop();
+
+    struct Impl;
+    explicit Recording(std::unique_ptr<Impl> impl);
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Starts recording: checks free space (at least 2 GiB), makes the folder, opens the display and the file.
+[[nodiscard]] tl::expected<Recording, CaptureError> start(Spec spec);
+
+}  // namespace kavro_capture::screen

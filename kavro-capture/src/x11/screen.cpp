@@ -1,0 +1,266 @@
+#include "kavro_capture/screen.h"
+
+#include "kavro_media/encode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace kavro_capture::screen {
+
+namespace {
+
+std::string av_text(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+/// How long the grabber may answer without a picture before the recording counts as stopped.
+constexpr double NO_PICTURE_SECONDS = 2.0;
+
+struct InputDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScaleDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+}  // namespace
+
+struct Recording::Impl {
+    Spec spec;
+    std::filesystem::path video;
+    std::unique_ptr<AVFormatContext, InputDeleter> input;
+    std::unique_ptr<AVCodecContext, CodecDeleter> decoder;
+    int stream = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t fps = 30;
+    std::shared_ptr<clock::SharedClock> clock = std::make_shared<clock::SharedClock>();
+    std::optional<kavro_media::encode::VideoWriter> writer;  // used by the grab thread only until it ends
+    std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> written{0};
+    std::uint64_t dropped = 0;
+    std::optional<double> first;
+    std::optional<double> last;
+    std::int64_t next_slot = 0;
+    double started = 0.0;
+    mutable std::mutex error_mutex;
+    std::optional<std::string> error;
+    std::thread thread;
+
+    void fail(std::string text) {
+        std::lock_guard lock(error_mutex);
+        error = std::move(text);
+    }
+
+    /// The grab loop: one picture per packet, placed in the frame slot of its timeline time; a slot left empty
+    /// because no picture came in time is filled with the next picture.
+    void grab() {
+        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+        std::unique_ptr<SwsContext, ScaleDeleter> scale;
+        std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+        // The grabber keeps answering without pictures once its display has gone away.
+        double last_picture = clock::host_now();
+        while (!stopping.load()) {
+            const int got = av_read_frame(input.get(), packet.get());
+            const double now = clock::host_now();
+            if (got < 0) {
+                if (got == AVERROR(EAGAIN) && now - last_picture <= NO_PICTURE_SECONDS) continue;
+                fail(fmt::format("The recording stopped ({})", av_text(got)));
+                return;
+            }
+            if (packet->stream_index != stream) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            const auto e = clock->snapshot().timeline_time(now);
+            const int sent = packet->size > 0 ? avcodec_send_packet(decoder.get(), packet.get()) : AVERROR(EAGAIN);
+            av_packet_unref(packet.get());
+            if (sent < 0) {
+                if (now - last_picture > NO_PICTURE_SECONDS) {
+                    fail("The recording stopped (the screen sent no pictures)");
+                    return;
+                }
+                continue;
+            }
+            while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+                last_picture = now;
+                if (!e || !std::isfinite(*e)) {
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                if (!first) first = *e;
+                const auto slot = static_cast<std::int64_t>(std::llround((*e - *first) * fps));
+                if (slot < next_slot) {  // a second picture for a slot already written
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                scale.reset(sws_getCachedContext(scale.release(), frame->width, frame->height,
+                                                 static_cast<AVPixelFormat>(frame->format), static_cast<int>(width),
+                                                 static_cast<int>(height), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
+                                                 nullptr, nullptr));
+                if (!scale) {
+                    fail("The recording stopped (its pictures couldn't be converted)");
+                    return;
+                }
+                std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+                int dst_stride[4] = {static_cast<int>(width) * 4, 0, 0, 0};
+                sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
+                av_frame_unref(frame.get());
+                for (; next_slot <= slot; ++next_slot) {
+                    if (next_slot < slot) ++dropped;
+                    if (auto pushed = writer->push_frame(rgba); !pushed) {
+                        fail(fmt::format("The recording's file couldn't be written ({})", pushed.error().text));
+                        return;
+                    }
+                    written.fetch_add(1);
+                }
+                last = *first + static_cast<double>(slot) / fps;
+            }
+        }
+    }
+};
+
+Recording::Recording(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Recording::Recording(Recording&&) noexcept = default;
+Recording& Recording::operator=(Recording&&) noexcept = default;
+
+Recording::~Recording() {
+    if (impl_ && impl_->thread.joinable()) {
+        impl_->stopping.store(true);
+        impl_->thread.join();
+    }
+}
+
+std::optional<std::string> Recording::error() const {
+    std::lock_guard lock(impl_->error_mutex);
+    return impl_->error;
+}
+void Recording::pause() { impl_->clock->pause(); }
+void Recording::resume() { impl_->clock->resume(); }
+double Recording::elapsed() const { return impl_->clock->elapsed(); }
+bool Recording::is_paused() const { return impl_->clock->is_paused(); }
+std::uint64_t Recording::frames() const { return impl_->written.load(); }
+std::shared_ptr<clock::SharedClock> Recording::clock() const { return impl_->clock; }
+std::pair<std::uint32_t, std::uint32_t> Recording::size() const { return {impl_->width, impl_->height}; }
+
+tl::expected<Recorded, CaptureError> Recording::stop() {
+    Impl& r = *impl_;
+    r.stopping.store(true);
+    if (r.thread.joinable()) r.thread.join();
+    r.input.reset();
+    const std::uint64_t frames = r.written.load();
+    auto finished = r.writer->finish();
+    r.writer.reset();
+    if (!finished) {
+        return tl::unexpected(
+            CaptureError::failed(fmt::format("The recording's file couldn't be finished ({})", finished.error().text)));
+    }
+    if (frames == 0) return tl::unexpected(CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    Recorded out;
+    out.video = r.video;
+    out.width = r.width;
+    out.height = r.height;
+    out.started = r.started;
+    out.first_frame = r.first.value_or(0.0);
+    out.duration = std::max(r.last.value_or(0.0) - out.first_frame, 0.0);
+    out.frames = frames;
+    out.dropped = r.dropped;
+    return out;
+}
+
+tl::expected<Recording, CaptureError> start(Spec spec) {
+    if (const auto free = free_bytes(spec.folder); free && *free < MIN_START_BYTES) {
+        return tl::unexpected(CaptureError::no_storage());
+    }
+    auto impl = std::make_unique<Recording::Impl>();
+    impl->fps = std::clamp<std::uint32_t>(spec.fps, 15, 60);
+
+    static std::once_flag registered;
+    std::call_once(registered, [] { avdevice_register_all(); });
+    const AVInputFormat* grab = av_find_input_format("x11grab");
+    if (grab == nullptr) return tl::unexpected(CaptureError::unsupported());
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "framerate", std::to_string(impl->fps).c_str(), 0);
+    av_dict_set(&options, "draw_mouse", spec.draw_pointer ? "0" : "1", 0);
+    AVFormatContext* input = nullptr;
+    const int opened = avformat_open_input(&input, spec.display.c_str(), grab, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        return tl::unexpected(CaptureError::failed(fmt::format("The recording couldn't start ({})", av_text(opened))));
+    }
+    impl->input.reset(input);
+    if (const int found = avformat_find_stream_info(input, nullptr); found < 0) {
+        return tl::unexpected(CaptureError::failed(fmt::format("The recording couldn't start ({})", av_text(found))));
+    }
+    impl->stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (impl->stream < 0) return tl::unexpected(CaptureError::source_gone());
+    const AVCodecParameters* par = input->streams[impl->stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (codec == nullptr) return tl::unexpected(CaptureError::unsupported());
+    impl->decoder.reset(avcodec_alloc_context3(codec));
+    if (!impl->decoder || avcodec_parameters_to_context(impl->decoder.get(), par) < 0 ||
+        avcodec_open2(impl->decoder.get(), codec, nullptr) < 0) {
+        return tl::unexpected(CaptureError::failed("The recording couldn't start (its pictures can't be read)"));
+    }
+    const auto [w, h] = even_size(par->width, par->height, RECORD_CAP_WIDTH, RECORD_CAP_HEIGHT);
+    impl->width = w;
+    impl->height = h;
+
+    std::error_code ec;
+    std::filesystem::create_directories(spec.folder, ec);
+    if (ec) {
+        return tl::unexpected(
+            CaptureError::failed(fmt::format("The recording's folder couldn't be made ({})", ec.message())));
+    }
+    impl->video = spec.folder / (spec.name + ".mp4");
+    std::filesystem::remove(impl->video, ec);
+    kavro_media::encode::EncodeSpec encode;
+    encode.width = w;
+    encode.height = h;
+    encode.fps_num = static_cast<std::int32_t>(impl->fps);
+    encode.fps_den = 1;
+    encode.keyframe_seconds = 0.5;
+    encode.bitrate = std::clamp<std::int64_t>(static_cast<std::int64_t>(double(w) * double(h) * impl->fps * 0.1),
+                                              2'000'000, 60'000'000);
+    auto writer = kavro_media::encode::VideoWriter::create(impl->video, encode);
+    if (!writer) {
+        return tl::unexpected(
+            CaptureError::failed(fmt::format("The recording's file couldn't be made ({})", writer.error().text)));
+    }
+    impl->writer.emplace(std::move(*writer));
+    impl->spec = std::move(spec);
+    impl->started = clock::host_now();
+    impl->clock->start(impl->started);
+    Recording::Impl* raw = impl.get();
+    impl->thread = std::thread([raw] { raw->grab(); });
+    return Recording(std::move(impl));
+}
+
+}  // namespace kavro_capture::screen

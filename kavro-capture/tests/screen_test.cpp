@@ -1,0 +1,130 @@
+#include "kavro_capture/screen.h"
+
+#include "kavro_media/decode.h"
+#include "kavro_os/temp_folder.h"
+#include "support/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace ks = kavro_capture::screen;
+using kavro_capture_testing::Xvfb;
+
+namespace {
+
+/// Waits until `done` holds, checking every 10 ms, for at most `bound`.
+template <class F>
+bool wait_until(F done, std::chrono::seconds bound = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void expect_colour(const kavro_media::decode::Frame& f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    const std::size_t mid = (std::size_t{f.height / 2} * f.width + f.width / 2) * 4;
+    EXPECT_NEAR(f.rgba[mid], r, 12);
+    EXPECT_NEAR(f.rgba[mid + 1], g, 12);
+    EXPECT_NEAR(f.rgba[mid + 2], b, 12);
+}
+
+}  // namespace
+
+TEST(ScreenRecordingTest, RecordsTheColoursDrawnOnTheScreenInOrder) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0xFF0000));
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path() / "media", "local-rec-0123456789ab", x->display(), 30, true};
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    EXPECT_EQ(rec->size(), std::make_pair(320u, 240u));
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 30; }));
+    ASSERT_TRUE(x->paint(0x00FF00));
+    const std::uint64_t green_from = rec->frames();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= green_from + 30; }));
+    EXPECT_FALSE(rec->error().has_value());
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+
+    EXPECT_EQ(done->video, dir.path() / "media" / "local-rec-0123456789ab.mp4");
+    EXPECT_GE(done->frames, green_from + 30);
+    EXPECT_NEAR(done->duration, double(done->frames - 1) / 30.0, 1e-6);
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    const auto* first = reader->frame_at(0.1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->width, 320u);
+    {
+        SCOPED_TRACE("red at the start");
+        expect_colour(*first, 255, 0, 0);
+    }
+    const auto* last = reader->frame_at(done->duration - 0.1);
+    ASSERT_NE(last, nullptr);
+    {
+        SCOPED_TRACE("green at the end");
+        expect_colour(*last, 0, 255, 0);
+    }
+}
+
+TEST(ScreenRecordingTest, PausedSpanIsLeftOutOfTheFile) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x0000FF));
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    auto rec = ks::start({dir.path(), "paused", x->display(), 30, true});
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 15; }));
+    rec->pause();
+    EXPECT_TRUE(rec->is_paused());
+    const std::uint64_t at_pause = rec->frames();
+    // What is shown while paused never reaches the file.
+    ASSERT_TRUE(x->paint(0xFF0000));
+    const double paused_at = rec->elapsed();
+    const auto host = kavro_capture::clock::host_now();
+    ASSERT_TRUE(wait_until([&] { return kavro_capture::clock::host_now() > host + 1.0; }));
+    EXPECT_EQ(rec->elapsed(), paused_at);
+    EXPECT_LE(rec->frames(), at_pause + 1);  // at most the picture being written as the pause began
+    ASSERT_TRUE(x->paint(0xFFFFFF));
+    rec->resume();
+    EXPECT_FALSE(rec->is_paused());
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= at_pause + 15; }));
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    // The second of pause adds no frames: the file is about as long as the time recorded.
+    EXPECT_LT(done->duration, double(done->frames) / 30.0 + 0.01);
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value());
+    {
+        SCOPED_TRACE("blue before the pause, white after it");
+        const auto* first = reader->frame_at(0.1);
+        ASSERT_NE(first, nullptr);
+        expect_colour(*first, 0, 0, 255);
+        const auto* last = reader->frame_at(done->duration - 0.05);
+        ASSERT_NE(last, nullptr);
+        expect_colour(*last, 255, 255, 255);
+    }
+    for (double t = 0.0; t < done->duration; t += 1.0 / 30.0) {
+        const auto* f = reader->frame_at(t);
+        ASSERT_NE(f, nullptr);
+        const std::size_t mid = (std::size_t{f->height / 2} * f->width + f->width / 2) * 4;
+        SCOPED_TRACE(t);
+        EXPECT_FALSE(f->rgba[mid] > 200 && f->rgba[mid + 1] < 60) << "a red frame from the pause was recorded";
+    }
+}
+
+TEST(ScreenRecordingTest, NoDisplaySaysOneSentence) {
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    {
+        SCOPED_TRACE("no X display");
+        auto rec = ks::start({dir.path(), "none", ":4999", 30, true});
+        ASSERT_FALSE(rec.has_value());
+        EXPECT_EQ(rec.error().text().rfind("The recording couldn't start (", 0), 0u) << rec.error().text();
+    }
+}
