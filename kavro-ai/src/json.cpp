@@ -14,17 +14,17 @@ namespace kavro_ai::json {
 
 namespace bj = boost::json;
 
-namespace {
-
-constexpr std::size_t MAX_TEXT_UNITS = 2'000'000;
-constexpr int MAX_SPAN_PARSES = 25;
-
 std::optional<double> number_of(const bj::value& v) {
     if (v.is_int64()) return static_cast<double>(v.get_int64());
     if (v.is_uint64()) return static_cast<double>(v.get_uint64());
     if (v.is_double()) return v.get_double();
     return std::nullopt;
 }
+
+namespace {
+
+constexpr std::size_t MAX_TEXT_UNITS = 2'000'000;
+constexpr int MAX_SPAN_PARSES = 25;
 
 bool kind_fits(std::string_view type, const bj::value& v) {
     const auto n = number_of(v);

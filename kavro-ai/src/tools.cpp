@@ -1,5 +1,7 @@
 #include "kavro_ai/tools.h"
 
+#include "kavro_ai/json.h"
+
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 #include <cmath>
@@ -27,18 +29,7 @@ json::array parse_specs() {
     return std::move(v.as_array());
 }
 
-std::optional<double> number_of(const json::value& v) {
-    switch (v.kind()) {
-        case json::kind::int64:
-            return static_cast<double>(v.get_int64());
-        case json::kind::uint64:
-            return static_cast<double>(v.get_uint64());
-        case json::kind::double_:
-            return v.get_double();
-        default:
-            return std::nullopt;
-    }
-}
+using kavro_ai::json::number_of;
 
 // A bound of "minLength"/"maxLength": a non-negative integer, or none when the schema holds anything else.
 std::optional<std::size_t> length_bound(const json::value* v) {

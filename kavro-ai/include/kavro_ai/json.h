@@ -11,6 +11,9 @@
 
 namespace kavro_ai::json {
 
+/// A JSON number as a double (whole numbers of either sign too); none for any other value.
+[[nodiscard]] std::optional<double> number_of(const boost::json::value& v);
+
 /// Every breach of `schema` by `value`, each a sentence beginning with the value's path ("$.phrases[3].keywords
 /// should be array"); empty when it passes. Reads "type", "enum", "minimum", "maximum", "minItems", "maxItems",
 /// "items", "required", "properties" and "additionalProperties": false; other keywords are ignored.

@@ -1,4 +1,5 @@
 #include "kavro_ai/codex.h"
+#include "kavro_ai/json.h"
 
 #include <fmt/format.h>
 
@@ -38,11 +39,7 @@ const json::value* pointer(const json::value& v, std::string_view p) {
 }
 
 std::optional<double> number_of(const json::value* v) {
-    if (v == nullptr) return std::nullopt;
-    if (v->is_int64()) return static_cast<double>(v->get_int64());
-    if (v->is_uint64()) return static_cast<double>(v->get_uint64());
-    if (v->is_double()) return v->get_double();
-    return std::nullopt;
+    return v == nullptr ? std::nullopt : kavro_ai::json::number_of(*v);
 }
 
 bool valid_server_name(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kavro_ai/json.h"
 #include "kavro_ai/key_ais.h"
 #include "key_ais/detail.h"
 
@@ -59,11 +60,7 @@ bool member_of(Family f, std::string_view name) {
 }
 
 std::optional<double> number_of(const json::value* v) {
-    if (v == nullptr) return std::nullopt;
-    if (v->is_int64()) return static_cast<double>(v->get_int64());
-    if (v->is_uint64()) return static_cast<double>(v->get_uint64());
-    if (v->is_double()) return v->get_double();
-    return std::nullopt;
+    return v == nullptr ? std::nullopt : kavro_ai::json::number_of(*v);
 }
 
 // The floats' total order: -NaN < -inf < … < -0 < +0 < … < +inf < +NaN.
