@@ -22,6 +22,7 @@
 #include "kavro_editor/prefs.h"
 #include "kavro_media/picture.h"
 #include "kavro_text/build.h"
+#include "kavro_text/live.h"
 
 namespace kavro_editor::app::mcp_tools {
 
@@ -192,7 +193,7 @@ std::optional<Wait> select(KavroApp& app, mcp::Call call) {
     return after_frames(std::move(call), Reply::json(pick_json(ed->editing.pick)));
 }
 
-std::optional<Wait> add_text(KavroApp& app, mcp::Call call) {
+std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
         return after_frames(std::move(call), fail(NO_PROJECT), 0);
@@ -218,6 +219,26 @@ std::optional<Wait> add_text(KavroApp& app, mcp::Call call) {
         return after_frames(std::move(call), fail(why), 0);
     }
     return after_frames(std::move(call), Reply::json(bj::object{{"layer", *id}}));
+}
+
+// A text asked for while the fonts still load (just after the editor starts) waits for them, then is added.
+std::optional<Wait> add_text(KavroApp& app, mcp::Call call) {
+    if (app.editor() == nullptr || kavro_text::live::world()) {
+        return add_text_now(app, std::move(call));
+    }
+    auto args = std::make_shared<mcp::Call>(mcp::Call{call.tool, call.app, call.args, {}, call.number});
+    auto added = std::make_shared<std::optional<Wait>>();
+    return Wait{std::move(call),
+                [args, added](KavroApp& a, kavro_os::window::Context& ctx) -> std::optional<Reply> {
+                    if (!added->has_value()) {
+                        if (!kavro_text::live::world()) {
+                            return std::nullopt;
+                        }
+                        *added = add_text_now(a, std::move(*args));
+                    }
+                    return (**added).poll(a, ctx);
+                },
+                LONG_WAIT_FRAMES, std::string(editor::titles::FONTS_LOADING)};
 }
 
 std::optional<Wait> screenshot(kavro_os::window::Context& ctx, mcp::Call call) {
