@@ -88,3 +88,32 @@ TEST(Utf8Ends, TheFirstAndLastCharactersNeverSplitOne) {
         EXPECT_EQ(kavro_core::utf8::last(c.text, c.n), c.last);
     }
 }
+
+TEST(Utf8Append, WritesEachLengthAndReplacesWhatIsNoCharacter) {
+    struct Case {
+        char32_t c;
+        std::string_view bytes;
+    };
+    const Case cases[] = {
+        {U'A', "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},    // half a surrogate pair
+        {0xDFFF, "\xEF\xBF\xBD"},    //
+        {0x110000, "\xEF\xBF\xBD"},  // above the last code point
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        kavro_core::utf8::append(out, c.c);
+        EXPECT_EQ(out.substr(1), c.bytes) << std::hex << static_cast<std::uint32_t>(c.c);
+        // What it writes reads back as the same character.
+        if (c.bytes != "\xEF\xBF\xBD") {
+            EXPECT_EQ(kavro_core::utf8::decode(out, 1).c, c.c);
+        }
+    }
+}

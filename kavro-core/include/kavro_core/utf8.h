@@ -21,6 +21,9 @@ struct Decoded {
 /// U+FFFD one byte long.
 [[nodiscard]] Decoded decode(std::string_view text, std::size_t at);
 
+/// Appends the character in UTF-8; a UTF-16 surrogate or a value above U+10FFFF is appended as U+FFFD.
+void append(std::string& out, char32_t c);
+
 /// The number of characters `decode` reads from the text (each byte that starts no well-formed sequence one).
 [[nodiscard]] std::size_t decoded_count(std::string_view text);
 

@@ -32,17 +32,6 @@ std::vector<UChar32> code_points(std::string_view s) {
     return out;
 }
 
-void append_utf8(std::string& out, UChar32 c) {
-    char buf[4];
-    std::int32_t len = 0;
-    UBool error = false;
-    U8_APPEND(reinterpret_cast<std::uint8_t*>(buf), len, 4, c, error);
-    if (error) {
-        return;
-    }
-    out.append(buf, static_cast<std::size_t>(len));
-}
-
 const BinFolder* find(const Folders& folders, std::string_view id) {
     const auto it = std::find_if(folders.begin(), folders.end(), [&](const BinFolder& f) { return f.id == id; });
     return it == folders.end() ? nullptr : &*it;
@@ -92,11 +81,11 @@ std::string clean_name(std::string_view name) {
         const std::size_t need = c > 0xFFFF ? 2 : 1;
         if (units + need > MAX_NAME) {
             if (units < MAX_NAME) {
-                append_utf8(out, 0xFFFD);  // half a surrogate pair fits
+                utf8::append(out, 0xFFFD);  // half a surrogate pair fits
             }
             return out;
         }
-        append_utf8(out, c);
+        utf8::append(out, static_cast<char32_t>(c));
         units += need;
     }
     return out;

@@ -17,24 +17,6 @@ namespace {
 constexpr std::uint8_t HELD_FOR_SHORTCUT = 1 | 4 | 8;  // Command, Option, Control
 constexpr std::size_t TYPED_KEPT = 28;
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool is_shortcut_or_named(const KeyPress& k) {
     if ((k.mods & HELD_FOR_SHORTCUT) != 0) return true;
     return utf8::count(k.key) >= 2 && k.key != "Space";
@@ -50,7 +32,7 @@ std::string gathered(const std::vector<KeyPress>& keys, std::size_t at) {
     }
     if (chars.size() > TYPED_KEPT) chars.erase(0, chars.size() - TYPED_KEPT);
     std::string out;
-    for (char32_t c : chars) append_utf8(out, c);
+    for (char32_t c : chars) utf8::append(out, c);
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "kavro_core/sticker_graphic.h"
 #include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/library_files.h"
@@ -51,31 +52,14 @@ constexpr std::pair<std::string_view, std::string_view> GROUP_VIEWS[] = {
 
 constexpr std::string_view CHIPS[] = {"All", "Favourites", "Recent"};
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
-
 // The emoji text of an emoji key ("2764_fe0f").
 std::string emoji_of_key(std::string_view key) {
     std::string out;
     std::size_t start = 0;
     while (start <= key.size()) {
         const std::size_t end = std::min(key.find('_', start), key.size());
-        append_utf8(out, static_cast<char32_t>(std::stoul(std::string(key.substr(start, end - start)), nullptr, 16)));
+        kavro_core::utf8::append(
+            out, static_cast<char32_t>(std::stoul(std::string(key.substr(start, end - start)), nullptr, 16)));
         start = end + 1;
     }
     return out;
