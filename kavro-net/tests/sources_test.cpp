@@ -629,3 +629,77 @@ TEST(FootageSources, EachSiteKeepsItsKindAndItsOwnCache) {
     EXPECT_EQ(busy_client.more(stock::MoreSite::Archive, none, "films", "").error().kind, StockErrKind::TooMany);
     EXPECT_EQ(busy->asked().size(), 2u);
 }
+
+TEST(WikipediaNames, ProperNamesAndDigests) {
+    using namespace kavro_net::sources;
+    struct Case {
+        const char* text;
+        std::optional<std::string> name;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"a visit to the Eiffel Tower in Paris", "Eiffel Tower"},
+                                                     {"Einstein's theory", "Einstein"},
+                                                     {"Paris, France", "Paris"},
+                                                     {"The White House", "The White House"},
+                                                     {"The end", std::nullopt},
+                                                     {"all in lower case", std::nullopt},
+                                                     {"\u00C9mile Zola\u2019s novels", "\u00C9mile Zola"}}) {
+        EXPECT_EQ(proper_name(c.text), c.name) << c.text;
+    }
+    EXPECT_EQ(hex16("abc"), "1a47e90bbdd5594d");
+    EXPECT_EQ(hex16(""), "811c9dc501000193");
+    Endpoints at = archive_sites();
+    at.wikimedia_upload = "upload.test";
+    at.wikimedia_thumbs = "thumbs.test";
+    EXPECT_EQ(clean_url("//upload.test/a/b.jpg?x=1", at), "https://upload.test/a/b.jpg");
+    EXPECT_EQ(clean_url("https://thumbs.test/a/b.jpg", at), "https://upload.test/a/b.jpg");
+    EXPECT_FALSE(clean_url("http://upload.test/a/b.jpg", at));
+    EXPECT_FALSE(clean_url("https://other.test/a/b.jpg", at));
+}
+
+TEST(WikipediaNames, ShortFormsShareTheLongFormsPicture) {
+    using namespace kavro_net::sources;
+    ArchiveHttp http;
+    Endpoints at = archive_sites();
+    at.wikipedia_api = "https://wiki.test/w/api.php";
+    at.wikipedia_site = "https://wiki.test";
+    at.wikimedia_upload = "upload.test";
+    at.wikimedia_thumbs = "upload.test";
+    const std::string api = "https://wiki.test/w/api.php?action=query&list=search&srsearch=";
+    http.route(api + "Albert+Einstein", 200,
+               R"~({"query":{"search":[{"title":"Albert Einstein (film)"},{"title":"Albert Einstein"}]}})~");
+    http.route(api + "Marie+Curie", 200, R"({"query":{"search":[{"title":"Curie"}]}})");
+    http.route("https://wiki.test/w/api.php?action=query&titles=Albert+Einstein&prop=pageimages", 200,
+               R"({"query":{"pages":{"736":{"pageimage":"Einstein_1921.jpg"}}}})");
+    http.route("https://wiki.test/w/api.php?action=query&titles=File%3AEinstein_1921.jpg", 200,
+               R"({"query":{"pages":{"-1":{"imageinfo":[{"mime":"image/jpeg","width":3000,"height":4000,
+                  "thumbwidth":1920,"thumbheight":2560,"thumburl":"https://upload.test/thumb/E.jpg?w=1920",
+                  "url":"https://upload.test/E.jpg",
+                  "extmetadata":{"Artist":{"value":"<a href='x'>F. Schmutzer</a>"}}}]}}}})");
+    const std::vector<NamePart> parts{{"name", "Albert Einstein"},
+                                      {"place", "Ulm"},
+                                      {"name", "young Einstein's violin"},
+                                      {"name", "Marie Curie"},
+                                      {"name", "Albert Einstein"}};
+    const auto found = wikipedia_for_names(http, at, parts, std::nullopt);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].position, 0u);
+    EXPECT_EQ(found[1].position, 4u);
+    EXPECT_EQ(found[2].position, 2u);
+    const json::Object v = visual_json(found[0].visual);
+    EXPECT_EQ(text_at_pointer(v, "/thumbnailUrl"), "https://upload.test/thumb/E.jpg");
+    EXPECT_EQ(text_at_pointer(v, "/width"), "1920");
+    EXPECT_EQ(text_at_pointer(v, "/creatorName"), "F. Schmutzer");
+    EXPECT_EQ(text_at_pointer(v, "/license/name"), "licence not stated");
+    EXPECT_EQ(text_at_pointer(v, "/sourceUrl"), "https://wiki.test/wiki/Albert_Einstein");
+    EXPECT_EQ(text_at_pointer(v, "/title"), "Albert Einstein \u2014 Wikipedia");
+    EXPECT_EQ(text_at_pointer(v, "/frameOnly"), "<none>");
+    // "Einstein" was never searched: "Albert Einstein" covers it.
+    EXPECT_EQ(http.count_starting(api + "Einstein"), 0u);
+    // "Curie" alone is a one-word title for a two-word name: refused.
+    EXPECT_EQ(http.count_starting(api + "Marie+Curie"), 1u);
+    for (const auto& r : http.asked()) {
+        EXPECT_EQ(r.headers.size(), 3u);
+        EXPECT_EQ(r.headers[1],
+                  (std::pair<std::string, std::string>{"api-user-agent", "Kavro/1 (private video tool; owner-run)"}));
+    }
+}

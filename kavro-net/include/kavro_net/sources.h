@@ -186,4 +186,40 @@ struct HostUrl {
 /// The time in seconds of a thumbnail frame's file name ("….thumbs/name_000045.jpg" is 45); none for other names.
 [[nodiscard]] std::optional<double> thumb_second(std::string_view name);
 
+// ---- Wikipedia pictures for names ---------------------------------------------------------------------------------
+
+/// A (kind, words) part of a script's plan; only parts of kind "name" are looked up.
+struct NamePart {
+    std::string kind;
+    std::string words;
+};
+/// A picture found for the part at `position` of the caller's list.
+struct NamedPicture {
+    std::size_t position = 0;
+    Visual visual;
+};
+/// The lead picture of the English Wikipedia article of every distinct proper name among the parts (at most 20
+/// names, four looked up at a time); a short form ("Einstein") takes the picture of a longer one that covers it.
+/// Names without a picture are absent; nothing here fails.
+[[nodiscard]] std::vector<NamedPicture> wikipedia_for_names(http::Http& transport, const Endpoints& at,
+                                                            const std::vector<NamePart>& parts,
+                                                            std::optional<std::string_view> topic);
+/// The proper name a text holds: the best-scoring run of capitalised words, stop words not counted.
+[[nodiscard]] std::optional<std::string> proper_name(std::string_view text);
+/// One name's picture; none when there is no qualifying article or picture.
+[[nodiscard]] std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& at, std::string_view name,
+                                                      std::optional<std::string_view> topic);
+/// The first search hit whose words are all the name's (a one-word title only for a one-word name).
+[[nodiscard]] std::optional<std::string> article_named(http::Http& transport, const Endpoints& at,
+                                                       const std::vector<std::string>& name_tokens,
+                                                       std::string_view search);
+/// One API question; the answer when it is a JSON object with a 2xx status.
+[[nodiscard]] std::optional<Json> wiki_ask(http::Http& transport, const Endpoints& at, stock::Pairs params);
+/// The first page object of an answer.
+[[nodiscard]] std::optional<Json> first_page(const std::optional<Json>& answer);
+/// A picture address on the upload host (scheme-relative taken as https, the query dropped); none otherwise.
+[[nodiscard]] std::optional<std::string> clean_url(std::string_view text, const Endpoints& at);
+/// Two 32-bit FNV-1a hashes of the text's UTF-16 code units as 16 hex digits.
+[[nodiscard]] std::string hex16(std::string_view text);
+
 }  // namespace kavro_net::sources

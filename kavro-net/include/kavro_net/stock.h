@@ -51,6 +51,11 @@ struct Endpoints {
     std::string dvids_video = "d34w7g4gy10iej.cloudfront.net";
     std::string archive = "https://archive.org";
     std::string creative_commons = "https://creativecommons.org";
+    std::string wikipedia_api = "https://en.wikipedia.org/w/api.php";
+    std::string wikipedia_site = "https://en.wikipedia.org";
+    std::string wikimedia_upload = "upload.wikimedia.org";
+    /// Pictures named on this host are taken from the upload host.
+    std::string wikimedia_thumbs = "upload.wikimedia.org";
 
     /// The defaults with the environment's replacements.
     [[nodiscard]] static Endpoints from_env();
