@@ -616,9 +616,9 @@ TEST(FootageSources, EachSiteKeepsItsKindAndItsOwnCache) {
               (StockErr{"No DVIDS key.", StockErrKind::KeyRefused}));
     EXPECT_EQ(client.site(false, " ", "moon", true, "landscape", "hd").error().kind, StockErrKind::KeyRefused);
     EXPECT_TRUE(client.site(true, "", "moon", true, "landscape", "")->empty());
-    EXPECT_EQ(client.photos(none, "moon", "landscape").error(),
+    EXPECT_EQ(client.photos(false, none, "moon", "landscape", "").error(),
               (StockErr{"No Unsplash key.", StockErrKind::KeyRefused}));
-    EXPECT_TRUE(client.photos(none, "  ", "landscape")->empty());
+    EXPECT_TRUE(client.photos(false, none, "  ", "landscape", "")->empty());
     EXPECT_EQ(http->asked().size(), 2u);
 
     // A failure is never kept: the next call asks again.

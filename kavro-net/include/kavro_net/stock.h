@@ -127,6 +127,10 @@ class StockClient {
     [[nodiscard]] http::HttpResult<http::HttpReply> unsplash_get(std::string_view key, std::string url);
     /// Tells Unsplash that one of its photos was used (its "downloadLocation"); true when it took the notice.
     [[nodiscard]] bool track_unsplash(const keys::OwnKeys& keys, std::string_view address);
+    /// Openverse pictures of the four accepted licences.
+    [[nodiscard]] tl::expected<std::vector<Visual>, std::string> openverse(
+        const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
+        std::string_view quality);
     /// One authorised Openverse GET: the "results" array of the answer, or a sentence.
     [[nodiscard]] tl::expected<Hits, std::string> openverse_raw(const std::pair<std::string, std::string>& id_secret,
                                                                 const std::string& url);
@@ -139,9 +143,11 @@ class StockClient {
                                                                    std::string_view query, bool video,
                                                                    std::string_view orientation,
                                                                    std::string_view quality);
-    /// Unsplash pictures with the stored key.
-    [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> photos(const keys::OwnKeys& keys, std::string_view query,
-                                                                     std::string_view orientation);
+    /// Unsplash (`openverse` false) or Openverse pictures with the stored keys.
+    [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> photos(bool openverse, const keys::OwnKeys& keys,
+                                                                     std::string_view query,
+                                                                     std::string_view orientation,
+                                                                     std::string_view quality);
     /// One public archive; `extra` is the orientation word of `NasaPhotos`.
     [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> more(MoreSite site, const keys::OwnKeys& keys,
                                                                    std::string_view query, std::string_view extra);

@@ -126,6 +126,12 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
         const std::string key(keys.get(keys::KeyField::UnsplashAccessKey));
         jobs.push_back({"Unsplash", keyed("unsplash", [=, this] { return unsplash(key, w200, o); })});
     }
+    if (!video) {
+        if (const auto pair = keys.openverse()) {
+            jobs.push_back({"Openverse",
+                            keyed("openverse", [=, this, p = *pair] { return openverse(p, w200, o, quality_text); })});
+        }
+    }
     StockFound found;
     if (jobs.empty()) {
         found.no_keys = true;
@@ -268,6 +274,25 @@ bool StockClient::track_unsplash(const keys::OwnKeys& keys, std::string_view add
     return reply && success(reply->status);
 }
 
+tl::expected<std::vector<Visual>, std::string> StockClient::openverse(
+    const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
+    std::string_view quality) {
+    const std::string url = endpoints_.openverse + "/v1/images/?" +
+                            params({{"q", std::string(query)},
+                                    {"page_size", "5"},
+                                    {"license", "cc0,pdm,by,by-sa"},
+                                    {"aspect_ratio", orientation == "portrait" ? "tall" : "wide"},
+                                    {"mature", "false"},
+                                    {"source", "wikimedia,flickr,wordpress,rawpixel,nasa"}});
+    auto hits = openverse_raw(id_secret, url);
+    if (!hits) return tl::make_unexpected(std::move(hits.error()));
+    std::vector<Visual> out;
+    for (const auto& hit : *hits) {
+        if (auto v = core::openverse_photo(hit, query, orientation, quality)) out.push_back(std::move(*v));
+    }
+    return out;
+}
+
 tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::string, std::string>& id_secret,
                                                            const std::string& url) {
     constexpr std::string_view UNREACHABLE = "Openverse could not be reached.";
@@ -367,25 +392,36 @@ tl::expected<std::vector<Visual>, StockErr> StockClient::site(bool pixabay_site,
     return cached(cache, [&] { return pexels(k, q, video, orientation, quality); });
 }
 
-tl::expected<std::vector<Visual>, StockErr> StockClient::photos(const keys::OwnKeys& keys, std::string_view query,
-                                                                std::string_view orientation) {
+tl::expected<std::vector<Visual>, StockErr> StockClient::photos(bool openverse_site, const keys::OwnKeys& keys,
+                                                                std::string_view query, std::string_view orientation,
+                                                                std::string_view quality) {
     const std::string q(kavro_core::text::trim(query));
     if (q.empty()) return std::vector<Visual>{};
+    // These two searches name their failure in words only.
+    const auto kind_of = [](const std::string& m) {
+        if (m.find("limit") != std::string::npos) return StockErrKind::TooMany;
+        if (m.find("Key") != std::string::npos || m.find("key") != std::string::npos ||
+            m.find("refused") != std::string::npos) {
+            return StockErrKind::KeyRefused;
+        }
+        return StockErrKind::Other;
+    };
+    const auto with_kind =
+        [&](tl::expected<std::vector<Visual>, std::string> found) -> tl::expected<std::vector<Visual>, StockErr> {
+        if (found) return std::move(*found);
+        return tl::make_unexpected(StockErr{found.error(), kind_of(found.error())});
+    };
+    if (openverse_site) {
+        const auto pair = keys.openverse();
+        if (!pair) return tl::make_unexpected(StockErr{"No Openverse keys.", StockErrKind::KeyRefused});
+        const std::string cache =
+            run_key({"run-openverse", json::Value(orientation), json::Value(quality), json::Value(lowered(q))});
+        return cached(cache, [&] { return with_kind(openverse(*pair, q, orientation, quality)); });
+    }
     const std::string k(kavro_core::text::trim(keys.get(keys::KeyField::UnsplashAccessKey)));
     if (k.empty()) return tl::make_unexpected(StockErr{"No Unsplash key.", StockErrKind::KeyRefused});
     const std::string cache = run_key({"run-unsplash", json::Value(orientation), json::Value(lowered(q))});
-    return cached(cache, [&]() -> tl::expected<std::vector<Visual>, StockErr> {
-        auto found = unsplash(k, q, orientation);
-        if (found) return std::move(*found);
-        // The Unsplash answers name their failure in words only.
-        const std::string& m = found.error();
-        const StockErrKind kind = m.find("limit") != std::string::npos ? StockErrKind::TooMany
-                                  : (m.find("Key") != std::string::npos || m.find("key") != std::string::npos ||
-                                     m.find("refused") != std::string::npos)
-                                      ? StockErrKind::KeyRefused
-                                      : StockErrKind::Other;
-        return tl::make_unexpected(StockErr{m, kind});
-    });
+    return cached(cache, [&] { return with_kind(unsplash(k, q, orientation)); });
 }
 
 tl::expected<std::vector<Visual>, StockErr> StockClient::more(MoreSite which, const keys::OwnKeys& keys,
