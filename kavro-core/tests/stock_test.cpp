@@ -374,3 +374,92 @@ TEST(SoundHits, FreeLicencesOnlyWithTheirCredit) {
 }
 
 }  // namespace
+
+TEST(OpenversePhoto, LicencesHostsAndRenditions) {
+    // A hit of the Wikimedia upload host, 4000 × 2250; each case changes some keys of it.
+    const auto hit = [](std::string_view changes) {
+        json::Object o = j(R"({"id":"ABCDEF12","license":"by","license_version":"4.0",
+            "foreign_landing_url":"https://commons.wikimedia.org/wiki/File:Sea.jpg","width":4000,"height":2250,
+            "filetype":"jpg","url":"https://upload.wikimedia.org/wikipedia/commons/a/ab/Sea.jpg","filesize":900000,
+            "title":"Sea","creator":"","tags":[]})")
+                             .get_object();
+        const json::Value change = j(changes);
+        for (const auto& [k, v] : change.get_object()) o[k] = v;
+        return json::Value(std::move(o));
+    };
+    const std::string thumb = "https://upload.wikimedia.org/wikipedia/commons/thumb/a/ab/Sea.jpg/";
+    struct Case {
+        const char* name;
+        const char* changes;
+        const char* orientation;
+        const char* quality;
+        std::optional<std::string> picture;  // none: the hit is refused
+        std::string preview = {}, check = {}, licence = {};
+    };
+    const std::string full = "https://upload.wikimedia.org/wikipedia/commons/a/ab/Sea.jpg";
+    const Case cases[] = {
+        {"large landscape", "{}", "landscape", "1080p", thumb + "1920px-Sea.jpg", thumb + "500px-Sea.jpg",
+         thumb + "960px-Sea.jpg",
+         R"({"code":"by","name":"CC BY 4.0","url":"https://creativecommons.org/licenses/by/4.0/"})"},
+        {"full upload", R"({"width":1500,"height":1000})", "landscape", "1080p", full, thumb + "500px-Sea.jpg",
+         thumb + "960px-Sea.jpg"},
+        {"full upload without a size", R"({"width":1500,"height":1000,"filesize":0})", "landscape", "1080p",
+         std::nullopt},
+        {"portrait at 720p", R"({"width":1000,"height":1500})", "portrait", "720p", thumb + "960px-Sea.jpg",
+         thumb + "500px-Sea.jpg", thumb + "960px-Sea.jpg"},
+        {"wrong shape", "{}", "portrait", "1080p", std::nullopt},
+        {"too small", R"({"width":1023,"height":800})", "landscape", "", std::nullopt},
+        {"cc0 with version", R"({"license":"CC0","license_version":"1.0"})", "landscape", "", thumb + "1920px-Sea.jpg",
+         "", "", R"({"code":"cc0","name":"CC0 1.0","url":"https://creativecommons.org/publicdomain/zero/1.0/"})"},
+        {"pdm", R"({"license":"pdm","license_version":""})", "landscape", "", thumb + "1920px-Sea.jpg", "", "",
+         R"({"code":"pdm","name":"Public Domain Mark","url":"https://creativecommons.org/publicdomain/mark/1.0/"})"},
+        {"by without version", R"({"license_version":""})", "landscape", "", std::nullopt},
+        {"version of another form", R"({"license_version":"4.0.1"})", "landscape", "", std::nullopt},
+        {"non-commercial", R"({"license":"by-nc"})", "landscape", "", std::nullopt},
+        {"short id", R"({"id":"abc1234"})", "landscape", "", std::nullopt},
+        {"id with g", R"({"id":"abcdefg1"})", "landscape", "", std::nullopt},
+        {"plain page", R"({"foreign_landing_url":"http://example.org/p"})", "landscape", "", std::nullopt},
+        {"mature", R"({"mature":true})", "landscape", "", std::nullopt},
+        {"illustration", R"({"category":"illustration"})", "landscape", "", std::nullopt},
+        {"Illustration kept", R"({"category":"Illustration"})", "landscape", "", thumb + "1920px-Sea.jpg"},
+        {"gif", R"({"filetype":"gif"})", "landscape", "", std::nullopt},
+        {"user part", R"({"url":"https://me@upload.wikimedia.org/wikipedia/commons/a/ab/Sea.jpg"})", "landscape", "",
+         std::nullopt},
+        {"other host", R"({"url":"https://example.org/Sea.jpg"})", "landscape", "", std::nullopt},
+        {"flickr large", R"({"url":"https://live.staticflickr.com/65535/1_b.jpg?x=1"})", "landscape", "",
+         "https://live.staticflickr.com/65535/1_b.jpg?x=1", "https://live.staticflickr.com/65535/1_z.jpg?x=1",
+         "https://live.staticflickr.com/65535/1_z.jpg?x=1"},
+        {"flickr other size", R"({"url":"https://live.staticflickr.com/65535/1_c.jpg"})", "landscape", "",
+         "https://live.staticflickr.com/65535/1_c.jpg", "https://live.staticflickr.com/65535/1_c.jpg",
+         "https://live.staticflickr.com/65535/1_c.jpg"},
+    };
+    for (const Case& c : cases) {
+        const auto v = stock::openverse_photo(hit(c.changes), "sea", c.orientation, c.quality);
+        if (!c.picture) {
+            EXPECT_FALSE(v) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.name;
+        EXPECT_EQ(kept_text(*v, "imageUrl"), *c.picture) << c.name;
+        if (!c.preview.empty()) {
+            EXPECT_EQ(kept_text(*v, "thumbnailUrl"), c.preview) << c.name;
+        }
+        if (!c.check.empty()) {
+            EXPECT_EQ(kept_text(*v, "checkImageUrl"), c.check) << c.name;
+        }
+        if (!c.licence.empty()) {
+            EXPECT_EQ(json::to_text(kept(*v, "license")), c.licence) << c.name;
+        }
+    }
+    const auto v = stock::openverse_photo(
+        hit(R"({"title":"<i></i>","tags":[{"name":"<b> </b>"},{"name":"a"},{"name":"b"},{"name":"c"},{"name":"d"},
+              {"name":"e"},{"name":"f"},{"name":"g"},{"name":"h"},{"name":"i"}]})"),
+        "sea", "landscape", "");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->id, "openverse-image-ABCDEF12");
+    EXPECT_EQ(kept_text(*v, "title"), "Untitled");
+    EXPECT_EQ(kept_text(*v, "alt"), "Untitled, a, b, c, d, e, f, g, h");
+    EXPECT_EQ(kept_text(*v, "creatorName"), "Unknown author");
+    EXPECT_EQ(kept_text(*v, "creatorUrl"), "https://commons.wikimedia.org/wiki/File:Sea.jpg");
+    EXPECT_TRUE(written(*v).starts_with(R"({"id":"openverse-image-ABCDEF12","kind":"image","pexelsId":0,"source")"));
+}

@@ -353,3 +353,36 @@ TEST(MediaDownload, WholeFilesOnlyAndNothingLeftOnFailure) {
     EXPECT_EQ(cancelled.error(), "The download was cancelled.");
     EXPECT_TRUE(folder_empty(folder.path()));
 }
+
+TEST(Openverse, PicturesJoinTheSearchAndTheRunsPhotoSource) {
+    auto fake = std::make_shared<FakeHttp>();
+    StockClient client(fake, all_at("https://ov"));
+    const OwnKeys keys = OwnKeys::of({{KeyField::OpenverseClientId, "id"}, {KeyField::OpenverseClientSecret, "sec"}});
+    const std::string hit =
+        R"({"id":"0123abcd-ef","license":"BY","license_version":"4.0","foreign_landing_url":"https://flickr.com/p/1",)"
+        R"("width":2048,"height":1365,"filetype":"jpg","url":"https://live.staticflickr.com/1/2_b.jpg",)"
+        R"("title":"<b>Harbour</b>","creator":"Ana","tags":[{"name":"sea"},{"name":" "},{"name":"boats"}]})";
+    fake->answer(reply(200, R"({"access_token":"t1","expires_in":3600})"));
+    fake->answer(reply(200, R"({"results":[)" + hit + R"(,{"id":"short"}]})"));
+    const StockFound found = client.search(keys, "  harbour  ", false, "landscape", "1080p");
+    ASSERT_TRUE(found.errors.empty()) << found.errors.front();
+    ASSERT_EQ(found.visuals.size(), 1u);
+    const auto& v = found.visuals.front();
+    EXPECT_EQ(v.id, "openverse-image-0123abcd-ef");
+    EXPECT_EQ(kavro_core::json::str_of(v.extra, "thumbnailUrl"), "https://live.staticflickr.com/1/2_z.jpg");
+    EXPECT_EQ(kavro_core::json::str_of(v.extra, "alt"), "Harbour, sea, boats");
+    const auto sent = fake->requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].url,
+              "https://ov/v1/images/?q=harbour&page_size=5&license=cc0%2Cpdm%2Cby%2Cby-sa&aspect_ratio=wide&"
+              "mature=false&source=wikimedia%2Cflickr%2Cwordpress%2Crawpixel%2Cnasa");
+
+    // The run's photo source: a missing pair is a refused key; a rate limit is told by its words.
+    EXPECT_EQ(client.photos(true, {}, "harbour", "landscape", "").error(),
+              (StockErr{"No Openverse keys.", StockErrKind::KeyRefused}));
+    fake->answer(reply(429));
+    const auto limited = client.photos(true, keys, "lighthouse", "portrait", "");
+    ASSERT_FALSE(limited);
+    EXPECT_EQ(limited.error().kind, StockErrKind::Other);
+    EXPECT_NE(fake->requests().back().url.find("aspect_ratio=tall"), std::string::npos);
+}

@@ -87,6 +87,12 @@ using Param = std::pair<std::string, std::string>;
 /// An Openverse audio hit as a searched track of the same form ("source": "openverse"); "duration" comes in
 /// milliseconds and is kept in seconds.
 [[nodiscard]] std::optional<json::Object> openverse_track(const json::Value& hit);
+/// An Openverse image hit as an "image" visual: only CC BY, CC BY-SA, CC0 and Public Domain Mark pictures of at
+/// least 1024 pixels on the long side, of the asked shape ("landscape" wide, anything else tall), not mature, not
+/// illustrations or scanned artworks, from one of the four trusted picture hosts; none otherwise. `quality` "720p"
+/// asks Wikimedia for a smaller rendition.
+[[nodiscard]] std::optional<Visual> openverse_photo(const json::Value& hit, std::string_view query,
+                                                    std::string_view orientation, std::string_view quality);
 /// The tracks in order, each address once, at most 30, each with "words" (the first 100 characters of `words`).
 [[nodiscard]] std::vector<json::Object> merged(std::vector<json::Object> tracks, std::string_view words);
 
@@ -97,5 +103,9 @@ inline constexpr std::string_view UNSPLASH_SITE_HOST = "unsplash.com";
 inline constexpr std::string_view UNSPLASH_IMAGE_HOST = "images.unsplash.com";
 inline constexpr std::string_view UNSPLASH_API_HOST = "api.unsplash.com";
 inline constexpr std::string_view WIKIMEDIA_UPLOAD_HOST = "upload.wikimedia.org";
+inline constexpr std::string_view FLICKR_STATIC_HOST = "live.staticflickr.com";
+inline constexpr std::string_view RAWPIXEL_IMAGE_HOST = "images.rawpixel.com";
+inline constexpr std::string_view WORDPRESS_PHOTO_HOST = "pd.w.org";
+inline constexpr std::string_view CREATIVE_COMMONS_SITE = "https://creativecommons.org";
 
 }  // namespace kavro_core::stock

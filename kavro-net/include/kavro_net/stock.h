@@ -40,6 +40,22 @@ struct Endpoints {
     /// The hosts of addresses replaced from the environment: media files of a service standing in for a stock
     /// site may come from them too.
     std::vector<std::string> stand_in_hosts{};
+    // The public archives: API and site origins, and the exact hosts their files and pictures must come from.
+    std::string nasa_api = "https://images-api.nasa.gov";
+    std::string nasa_site = "https://images.nasa.gov";
+    std::string nasa_assets = "images-assets.nasa.gov";
+    std::string nasa_web = "https://www.nasa.gov";
+    std::string dvids_api = "https://api.dvidshub.net";
+    std::string dvids_site = "www.dvidshub.net";
+    std::string dvids_thumbs = "d1ldvf68ux039x.cloudfront.net";
+    std::string dvids_video = "d34w7g4gy10iej.cloudfront.net";
+    std::string archive = "https://archive.org";
+    std::string creative_commons = "https://creativecommons.org";
+    std::string wikipedia_api = "https://en.wikipedia.org/w/api.php";
+    std::string wikipedia_site = "https://en.wikipedia.org";
+    std::string wikimedia_upload = "upload.wikimedia.org";
+    /// Pictures named on this host are taken from the upload host.
+    std::string wikimedia_thumbs = "upload.wikimedia.org";
 
     /// The defaults with the environment's replacements.
     [[nodiscard]] static Endpoints from_env();
@@ -89,6 +105,10 @@ inline constexpr std::string_view NO_SOUND_KEYS =
     "Add a Freesound key or an Openverse client ID and secret in Settings › Keys to search music and sounds.";
 inline constexpr std::string_view OPEN_KEYS = "Open Keys";
 
+/// Which public archive `StockClient::more` asks.
+enum class MoreSite : std::uint8_t { NasaPhotos = 0, NasaClips = 1, Archive = 2, Dvids = 3 };
+[[nodiscard]] std::string_view more_site_name(MoreSite site);
+
 class StockClient {
   public:
     explicit StockClient(std::shared_ptr<http::Http> transport, Endpoints endpoints = Endpoints::from_env());
@@ -107,9 +127,30 @@ class StockClient {
     [[nodiscard]] http::HttpResult<http::HttpReply> unsplash_get(std::string_view key, std::string url);
     /// Tells Unsplash that one of its photos was used (its "downloadLocation"); true when it took the notice.
     [[nodiscard]] bool track_unsplash(const keys::OwnKeys& keys, std::string_view address);
+    /// Openverse pictures of the four accepted licences.
+    [[nodiscard]] tl::expected<std::vector<Visual>, std::string> openverse(
+        const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
+        std::string_view quality);
     /// One authorised Openverse GET: the "results" array of the answer, or a sentence.
     [[nodiscard]] tl::expected<Hits, std::string> openverse_raw(const std::pair<std::string, std::string>& id_secret,
                                                                 const std::string& url);
+
+    // The script-to-video run's footage sources: each call asks one site, keeps the failure's kind (the run waits
+    // on `TooMany`) and caches answers under keys of its own.
+
+    /// Pexels (`pixabay` false, a missing key is a failure) or Pixabay (a missing key finds nothing).
+    [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> site(bool pixabay, std::string_view key,
+                                                                   std::string_view query, bool video,
+                                                                   std::string_view orientation,
+                                                                   std::string_view quality);
+    /// Unsplash (`openverse` false) or Openverse pictures with the stored keys.
+    [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> photos(bool openverse, const keys::OwnKeys& keys,
+                                                                     std::string_view query,
+                                                                     std::string_view orientation,
+                                                                     std::string_view quality);
+    /// One public archive; `extra` is the orientation word of `NasaPhotos`.
+    [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> more(MoreSite site, const keys::OwnKeys& keys,
+                                                                   std::string_view query, std::string_view extra);
 
     /// Freesound text search for `count` (1–15) hits lasting `min_s` to `max_s` seconds.
     [[nodiscard]] SoundAnswer freesound(const keys::OwnKeys& keys, std::string_view query, std::uint32_t count,

@@ -3,6 +3,7 @@
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_core/weburl.h"
+#include "kavro_net/sources.h"
 #include "kavro_net/stock.h"
 
 #include <fmt/format.h>
@@ -124,6 +125,12 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
     if (!video && keys.has(keys::KeyField::UnsplashAccessKey)) {
         const std::string key(keys.get(keys::KeyField::UnsplashAccessKey));
         jobs.push_back({"Unsplash", keyed("unsplash", [=, this] { return unsplash(key, w200, o); })});
+    }
+    if (!video) {
+        if (const auto pair = keys.openverse()) {
+            jobs.push_back({"Openverse",
+                            keyed("openverse", [=, this, p = *pair] { return openverse(p, w200, o, quality_text); })});
+        }
     }
     StockFound found;
     if (jobs.empty()) {
@@ -267,6 +274,25 @@ bool StockClient::track_unsplash(const keys::OwnKeys& keys, std::string_view add
     return reply && success(reply->status);
 }
 
+tl::expected<std::vector<Visual>, std::string> StockClient::openverse(
+    const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
+    std::string_view quality) {
+    const std::string url = endpoints_.openverse + "/v1/images/?" +
+                            params({{"q", std::string(query)},
+                                    {"page_size", "5"},
+                                    {"license", "cc0,pdm,by,by-sa"},
+                                    {"aspect_ratio", orientation == "portrait" ? "tall" : "wide"},
+                                    {"mature", "false"},
+                                    {"source", "wikimedia,flickr,wordpress,rawpixel,nasa"}});
+    auto hits = openverse_raw(id_secret, url);
+    if (!hits) return tl::make_unexpected(std::move(hits.error()));
+    std::vector<Visual> out;
+    for (const auto& hit : *hits) {
+        if (auto v = core::openverse_photo(hit, query, orientation, quality)) out.push_back(std::move(*v));
+    }
+    return out;
+}
+
 tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::string, std::string>& id_secret,
                                                            const std::string& url) {
     constexpr std::string_view UNREACHABLE = "Openverse could not be reached.";
@@ -318,6 +344,108 @@ tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::
         return tl::make_unexpected(fmt::format("Openverse answered HTTP {}.", status));
     }
     return tl::make_unexpected(std::string(REFUSED));
+}
+
+std::string_view more_site_name(MoreSite site) {
+    switch (site) {
+        case MoreSite::NasaPhotos:
+            return "NasaPhotos";
+        case MoreSite::NasaClips:
+            return "NasaClips";
+        case MoreSite::Archive:
+            return "Archive";
+        case MoreSite::Dvids:
+            break;
+    }
+    return "Dvids";
+}
+
+namespace {
+
+std::string run_key(std::initializer_list<json::Value> parts) {
+    json::Array key(parts.begin(), parts.end());
+    return json::to_text(json::Value(std::move(key)));
+}
+
+std::string lowered(std::string_view query) { return kavro_core::icu_text::lower(kavro_core::text::trim(query)); }
+
+}  // namespace
+
+tl::expected<std::vector<Visual>, StockErr> StockClient::site(bool pixabay_site, std::string_view key,
+                                                              std::string_view query, bool video,
+                                                              std::string_view orientation, std::string_view quality) {
+    const std::string k(kavro_core::text::trim(key));
+    if (pixabay_site) {
+        const std::string q = sources::cut(words(query, std::string::npos), 100);
+        if (k.empty() || q.empty()) return std::vector<Visual>{};
+        const std::string cache = run_key({"run-pixabay", video, json::Value(orientation), json::Value(lowered(q))});
+        return cached(cache, [&] { return pixabay(k, q, video, orientation); });
+    }
+    const std::string q(kavro_core::text::trim(query));
+    if (k.empty()) {
+        return tl::make_unexpected(
+            StockErr{"Pexels API key is missing. Please configure your key in Settings.", StockErrKind::KeyRefused});
+    }
+    if (q.empty()) return std::vector<Visual>{};
+    const std::string cache =
+        run_key({"run-pexels", video, json::Value(orientation), json::Value(quality), json::Value(lowered(q))});
+    return cached(cache, [&] { return pexels(k, q, video, orientation, quality); });
+}
+
+tl::expected<std::vector<Visual>, StockErr> StockClient::photos(bool openverse_site, const keys::OwnKeys& keys,
+                                                                std::string_view query, std::string_view orientation,
+                                                                std::string_view quality) {
+    const std::string q(kavro_core::text::trim(query));
+    if (q.empty()) return std::vector<Visual>{};
+    // These two searches name their failure in words only.
+    const auto kind_of = [](const std::string& m) {
+        if (m.find("limit") != std::string::npos) return StockErrKind::TooMany;
+        if (m.find("Key") != std::string::npos || m.find("key") != std::string::npos ||
+            m.find("refused") != std::string::npos) {
+            return StockErrKind::KeyRefused;
+        }
+        return StockErrKind::Other;
+    };
+    const auto with_kind =
+        [&](tl::expected<std::vector<Visual>, std::string> found) -> tl::expected<std::vector<Visual>, StockErr> {
+        if (found) return std::move(*found);
+        return tl::make_unexpected(StockErr{found.error(), kind_of(found.error())});
+    };
+    if (openverse_site) {
+        const auto pair = keys.openverse();
+        if (!pair) return tl::make_unexpected(StockErr{"No Openverse keys.", StockErrKind::KeyRefused});
+        const std::string cache =
+            run_key({"run-openverse", json::Value(orientation), json::Value(quality), json::Value(lowered(q))});
+        return cached(cache, [&] { return with_kind(openverse(*pair, q, orientation, quality)); });
+    }
+    const std::string k(kavro_core::text::trim(keys.get(keys::KeyField::UnsplashAccessKey)));
+    if (k.empty()) return tl::make_unexpected(StockErr{"No Unsplash key.", StockErrKind::KeyRefused});
+    const std::string cache = run_key({"run-unsplash", json::Value(orientation), json::Value(lowered(q))});
+    return cached(cache, [&] { return with_kind(unsplash(k, q, orientation)); });
+}
+
+tl::expected<std::vector<Visual>, StockErr> StockClient::more(MoreSite which, const keys::OwnKeys& keys,
+                                                              std::string_view query, std::string_view extra) {
+    const std::string cache =
+        run_key({"run-more", json::Value(more_site_name(which)), json::Value(extra), json::Value(lowered(query))});
+    std::string dvids_key;
+    if (which == MoreSite::Dvids) {
+        dvids_key = std::string(kavro_core::text::trim(keys.get(keys::KeyField::DvidsApiKey)));
+        if (dvids_key.empty()) return tl::make_unexpected(StockErr{"No DVIDS key.", StockErrKind::KeyRefused});
+    }
+    return cached(cache, [&]() -> tl::expected<std::vector<Visual>, StockErr> {
+        switch (which) {
+            case MoreSite::NasaPhotos:
+                return sources::nasa_photos(*transport_, endpoints_, query, extra);
+            case MoreSite::NasaClips:
+                return sources::nasa_clips(*transport_, endpoints_, query);
+            case MoreSite::Archive:
+                return sources::archive_films(*transport_, endpoints_, query);
+            case MoreSite::Dvids:
+                break;
+        }
+        return sources::dvids_clips(*transport_, endpoints_, dvids_key, query);
+    });
 }
 
 SoundAnswer StockClient::freesound(const keys::OwnKeys& keys, std::string_view query, std::uint32_t count, double min_s,
