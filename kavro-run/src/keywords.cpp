@@ -39,9 +39,9 @@ const std::unordered_set<std::string_view>& stop_words() {
 std::optional<double> string_number(std::string_view s) {
     s = js::trim(s);
     if (s.empty()) return 0.0;
-    if (s.size() > 2 && s[0] == '0' && (s[1] | 0x20) != 0 &&
-        std::string_view("xob").find(s[1] | 0x20) != std::string_view::npos) {
-        const int base = (s[1] | 0x20) == 'x' ? 16 : (s[1] | 0x20) == 'o' ? 8 : 2;
+    const char radix = static_cast<char>(s.size() > 2 ? s[1] | 0x20 : 0);
+    if (s[0] == '0' && (radix == 'x' || radix == 'o' || radix == 'b')) {
+        const int base = radix == 'x' ? 16 : radix == 'o' ? 8 : 2;
         double v = 0;
         for (char c : s.substr(2)) {
             int d = -1;

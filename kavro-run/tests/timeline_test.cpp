@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <kavro_core/json.h>
+#include <kavro_run/timeline.h>
+#include <kavro_run/timeline/build.h>
+
+#include <boost/json.hpp>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+namespace tl = kavro_run::timeline;
+namespace build = kavro_run::timeline::build;
+using tl::Cut;
+using tl::Visual;
+
+Visual pic(std::string id, std::string kind, kavro_core::json::Kept extra = {}) {
+    return Visual{std::move(id), std::move(kind), std::move(extra)};
+}
+
+std::vector<std::string> keys_of(const boost::json::value& v) {
+    std::vector<std::string> out;
+    for (const auto& kv : v.as_object()) out.emplace_back(kv.key());
+    return out;
+}
+
+TEST(TimelineRecords, WrittenKeysInOrder) {
+    const Cut bare;
+    EXPECT_EQ(keys_of(tl::cut_json(bare)), (std::vector<std::string>{"index", "start", "end", "phraseIndex", "visual",
+                                                                     "videoOffset", "motion", "keyword"}));
+    EXPECT_TRUE(tl::cut_json(bare).at("visual").is_null());
+    EXPECT_EQ(kavro_core::json::to_text(tl::cut_json(bare).at("motion")),
+              R"({"zoomFrom":1.0,"zoomTo":1.0,"panX":0.0,"panY":0.0})");
+    Cut full;
+    full.item_index = 3;
+    full.visual = pic("p1", "image");
+    full.weak = true;
+    full.weak_reason = "topic";
+    full.item = tl::ItemText{"thing", "wine"};
+    full.overlay = kavro_run::items::Overlay{"40%", "less"};
+    full.speed = 0.5;
+    full.transition_in = boost::json::object{{"type", "fade"}};
+    full.adjust = boost::json::object{};
+    full.motion.centred = true;
+    EXPECT_EQ(keys_of(tl::cut_json(full)),
+              (std::vector<std::string>{"index", "start", "end", "phraseIndex", "itemIndex", "visual", "videoOffset",
+                                        "motion", "keyword", "weak", "weakReason", "item", "overlay", "speed",
+                                        "transitionIn", "adjust"}));
+    EXPECT_EQ(keys_of(tl::motion_json(full.motion)).back(), "centred");
+    EXPECT_EQ(keys_of(tl::word_json({"a", 0, 1, false})).size(), 3u);
+    EXPECT_EQ(keys_of(tl::word_json({"a", 0, 1, true})).back(), "cut");
+    Cut nan;
+    nan.start = std::nan("");
+    EXPECT_TRUE(tl::cut_json(nan).at("start").is_null());
+}
+
+TEST(TimelineRecords, WhatIsReadOfAPicture) {
+    const Visual p = pic("p", "image",
+                         kavro_core::json::Kept{{"durationSeconds", 3},
+                                                {"text", "3"},
+                                                {"frameOnly", true},
+                                                {"vision", boost::json::object{{"tier", ""}}},
+                                                {"creatorName", "Ann"}});
+    EXPECT_EQ(tl::n(p, "durationSeconds"), 3.0);
+    EXPECT_FALSE(tl::n(p, "text"));
+    EXPECT_TRUE(tl::flag(p, "frameOnly"));
+    EXPECT_FALSE(tl::flag(p, "text"));
+    EXPECT_TRUE(tl::vision(p));
+    EXPECT_FALSE(tl::tier(p));
+    EXPECT_FALSE(tl::tier(pic("q", "image", kavro_core::json::Kept{{"vision", boost::json::array{}}})));
+    EXPECT_EQ(tl::tier(pic("q", "image", kavro_core::json::Kept{{"vision", boost::json::object{{"tier", "strong"}}}})),
+              "strong");
+    // A copied cut owns its picture: a change to the copy leaves the first as it was.
+    Cut a;
+    a.visual = p;
+    Cut b = a;
+    b.visual->extra.edit()["creatorName"] = "Bo";
+    EXPECT_EQ(tl::text(*a.visual, "creatorName"), "Ann");
+    EXPECT_EQ(tl::picture_key(p, {{"p", "group-1"}}), "group-1");
+    EXPECT_EQ(tl::picture_key(p, {}), "p");
+}
+
+std::vector<std::string> ids(const std::vector<Visual>& list) {
+    std::vector<std::string> out;
+    for (const Visual& v : list) out.push_back(v.id);
+    return out;
+}
+
+TEST(TimelineBuild, CandidatesOrderedByMix) {
+    const std::vector<Visual> list = {pic("i1", "image"), pic("v1", "video"), pic("i2", "image"), pic("a", "audio"),
+                                      pic("i1", "image"), pic("i3", "image"), pic("v2", "video")};
+    std::uint32_t seed = 7;
+    EXPECT_EQ(ids(build::order_candidates(list, "videos", seed)),
+              (std::vector<std::string>{"v1", "v2", "i1", "i2", "i3"}));
+    EXPECT_EQ(ids(build::order_candidates(list, "images", seed)),
+              (std::vector<std::string>{"i1", "i2", "i3", "v1", "v2"}));
+    EXPECT_EQ(seed, 7u);  // no draw for a fixed mix
+    // Both kinds: one draw says which leads; then they alternate.
+    std::set<std::vector<std::string>> seen;
+    for (std::uint32_t s = 0; s < 16; ++s) {
+        std::uint32_t state = s;
+        seen.insert(ids(build::order_candidates(list, "both", state)));
+        EXPECT_EQ(state, s + 0x6D2B79F5u);
+    }
+    EXPECT_EQ(seen,
+              (std::set<std::vector<std::string>>{{"v1", "i1", "v2", "i2", "i3"}, {"i1", "v1", "i2", "v2", "i3"}}));
+}
+
+Cut cut(double start, double end, std::size_t phrase, std::optional<Visual> v = std::nullopt) {
+    Cut c;
+    c.start = start;
+    c.end = end;
+    c.phrase_index = phrase;
+    c.visual = std::move(v);
+    return c;
+}
+
+TEST(TimelineBuild, HeldStillsJoinedAndSliversWidened) {
+    const Visual still = pic("s", "image");
+    const Visual clip = pic("c", "video");
+    auto joined = build::held_shots({cut(0, 1, 0, still), cut(1, 2, 0, still), cut(2, 3, 0, still)});
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].end, 3);
+    EXPECT_EQ(build::held_shots({cut(0, 1, 0, clip), cut(1, 2, 0, clip), cut(2, 3, 0, clip)}).size(), 3u);
+    auto across = build::held_shots({cut(0, 1, 0, still), cut(1, 2, 1, still), cut(2, 3, 1, clip)});
+    ASSERT_EQ(across.size(), 3u);
+    EXPECT_EQ(across[2].index, 2u);
+    auto with_overlay = cut(1, 2, 0, still);
+    with_overlay.overlay = kavro_run::items::Overlay{"3", ""};
+    EXPECT_EQ(build::held_shots({cut(0, 1, 0, still), with_overlay}).size(), 2u);
+
+    auto widened = build::widen_slivers({cut(0, 2, 0), cut(2, 2.2, 0), cut(2.2, 4.2, 0)});
+    EXPECT_NEAR(widened[1].end - widened[1].start, 0.35, 1e-9);
+    EXPECT_NEAR(widened[2].start, 2.35, 1e-9);
+    EXPECT_EQ(widened[0].end, 2);
+    widened = build::widen_slivers({cut(0, 0.4, 0), cut(0.4, 0.6, 0), cut(0.6, 0.9, 0)});
+    EXPECT_NEAR(widened[1].start, 0.35, 1e-9);
+    EXPECT_NEAR(widened[1].end - widened[1].start, 0.25, 1e-9);
+    EXPECT_NEAR(widened[0].end, 0.35, 1e-9);
+}
+
+TEST(TimelineBuild, TransitionsAndPortraitLook) {
+    struct Case {
+        double in, out;
+    };
+    for (const Case& c : std::vector<Case>{{0.04, 0.2}, {7, 5}, {1.26, 1.3}, {std::nan(""), 0.5}, {0.25, 0.3}})
+        EXPECT_DOUBLE_EQ(build::transition_seconds(c.in), c.out) << c.in;
+    std::vector<Cut> cuts = {cut(0, 1, 0), cut(1, 2, 0), cut(2, 3, 1)};
+    build::add_transitions(cuts, {"fade", 0.04});
+    EXPECT_FALSE(cuts[0].transition_in);
+    EXPECT_FALSE(cuts[1].transition_in);
+    ASSERT_TRUE(cuts[2].transition_in);
+    EXPECT_EQ(kavro_core::json::to_text(*cuts[2].transition_in), R"({"type":"fade","duration":0.2})");
+    cuts[1].adjust = boost::json::object{{"temp", 1}};
+    build::add_portrait_look(cuts);
+    EXPECT_EQ(keys_of(*cuts[0].adjust), (std::vector<std::string>{"temp", "saturation", "contrast", "highlight",
+                                                                  "shadow", "blacks", "vignette", "grain", "sharpen"}));
+    EXPECT_EQ(kavro_core::json::to_text(*cuts[1].adjust), R"({"temp":1})");
+}
+
+}  // namespace
