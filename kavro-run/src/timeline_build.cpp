@@ -1,5 +1,8 @@
+#include <kavro_core/json.h>
 #include <kavro_core/mulberry.h>
 #include <kavro_run/timeline/build.h>
+#include <kavro_run/timeline/pools.h>
+#include <kavro_run/words.h>
 
 #include <boost/json.hpp>
 
@@ -58,6 +61,61 @@ std::vector<Visual> order_candidates(std::span<const Visual> pictures, std::stri
         if (i < other.size()) out.push_back(other[i]);
     }
     return out;
+}
+
+std::vector<std::vector<Visual>> part_pools(std::span<const std::vector<Visual>> candidates,
+                                            std::span<const parts::LinePart> parts, std::size_t phrase_count,
+                                            std::string_view mix, bool with_verdicts,
+                                            const std::optional<topic::VideoTopic>& topic, std::uint32_t seed) {
+    const words::Words topic_words = topic::topic_words(topic);
+    std::uint32_t state = seed ^ 0x5BD1E995u;
+    std::vector<std::vector<Visual>> out(phrase_count + parts.size());
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        static const std::vector<Visual> none;
+        const std::vector<Visual>& given =
+            j >= phrase_count && j - phrase_count < candidates.size() ? candidates[j - phrase_count] : none;
+        std::vector<Visual> list = order_candidates(given, mix, state);
+        if (j >= phrase_count) {
+            const bool verdicts =
+                with_verdicts && std::any_of(list.begin(), list.end(), [](const Visual& v) { return vision(v); });
+            if (!verdicts)
+                list = pools::relevance_order(
+                    list, words::meaningful_words(parts[j - phrase_count].text, words::StyleWords::Drop), topic_words);
+        }
+        if (std::any_of(list.begin(), list.end(), [](const Visual& v) { return flag(v, "made"); }))
+            std::stable_partition(list.begin(), list.end(), [](const Visual& v) { return flag(v, "made"); });
+        out[j] = std::move(list);
+    }
+    return out;
+}
+
+std::vector<Visual> topic_pool_for(std::span<const Visual> topic_pictures,
+                                   std::span<const std::vector<Visual>> pools_in, bool with_verdicts,
+                                   std::string_view mix, double min_score, std::uint32_t seed,
+                                   const std::optional<topic::VideoTopic>& topic) {
+    std::unordered_set<std::string_view> excluded;
+    if (with_verdicts) {
+        for (const auto& pool : pools_in)
+            for (const Visual& v : pool)
+                if (const auto* o = vision(v); o && !kavro_core::json::flag_of(*o, "keep")) excluded.insert(v.id);
+    }
+    std::vector<Visual> list;
+    for (const Visual& v : topic_pictures)
+        if (!excluded.contains(v.id)) list.push_back(v);
+    if (list.empty()) return list;
+    std::uint32_t state = seed ^ 0x2545F491u;
+    list = order_candidates(list, mix, state);
+    list = pools::relevance_order(list, topic::topic_words(topic), {});
+    const bool counts = with_verdicts && std::any_of(topic_pictures.begin(), topic_pictures.end(), [](const Visual& v) {
+                            const auto* o = vision(v);
+                            return o && (tier(v) || kavro_core::json::str_of(*o, "reason") != "not checked");
+                        });
+    if (!counts) return list;
+    std::vector<Visual> strong;
+    for (const Visual& v : list)
+        if (vision(v) && pools::is_usable(v, min_score) && pools::verdict_tier(v, min_score) == "strong")
+            strong.push_back(v);
+    return pools::order_by_vision(strong);
 }
 
 std::vector<Cut> held_shots(std::vector<Cut> cuts) {

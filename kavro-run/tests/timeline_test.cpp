@@ -160,3 +160,34 @@ TEST(TimelineBuild, TransitionsAndPortraitLook) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimelineBuild, PartPoolsAndTopicPool) {
+    std::vector<kavro_run::parts::LinePart> parts(2);
+    parts[0].text = "red wine";
+    parts[1].text = "bread";
+    const std::vector<std::vector<Visual>> candidates = {
+        {pic("plain", "image"), pic("wine", "image", kavro_core::json::Kept{{"alt", "red wine"}}),
+         pic("made", "image", kavro_core::json::Kept{{"made", true}})},
+        {pic("b1", "video"), pic("b2", "image")}};
+    const auto pools = build::part_pools(candidates, parts, 3, "images", false, std::nullopt, 1);
+    ASSERT_EQ(pools.size(), 5u);
+    EXPECT_TRUE(pools[0].empty() && pools[1].empty() && pools[2].empty());
+    EXPECT_EQ(ids(pools[3]), (std::vector<std::string>{"made", "wine", "plain"}));
+    EXPECT_EQ(ids(pools[4]), (std::vector<std::string>{"b2", "b1"}));
+
+    const boost::json::object turned_down{{"keep", false}, {"score", 2}};
+    const std::vector<std::vector<Visual>> judged = {
+        {pic("t1", "image", kavro_core::json::Kept{{"vision", turned_down}})}};
+    const std::vector<Visual> topic_pictures = {
+        pic("t1", "image"),
+        pic("t2", "image", kavro_core::json::Kept{{"vision", boost::json::object{{"tier", "strong"}}}}),
+        pic("t3", "image", kavro_core::json::Kept{{"vision", boost::json::object{{"tier", "usable"}}}})};
+    EXPECT_EQ(ids(build::topic_pool_for(topic_pictures, judged, true, "images", 6, 1, std::nullopt)),
+              (std::vector<std::string>{"t2"}));
+    EXPECT_EQ(ids(build::topic_pool_for(topic_pictures, judged, false, "images", 6, 1, std::nullopt)),
+              (std::vector<std::string>{"t1", "t2", "t3"}));
+}
+
+}  // namespace

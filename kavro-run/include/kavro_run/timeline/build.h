@@ -2,7 +2,9 @@
 // cuts joined, slivers widened, and the run's transition and portrait look added to the cuts.
 #pragma once
 
+#include <kavro_run/parts.h>
 #include <kavro_run/timeline.h>
+#include <kavro_run/topic.h>
 
 #include <cstdint>
 #include <map>
@@ -41,6 +43,20 @@ struct Transition {
 /// first, or (any other mix) the two kinds alternating, the leader drawn from `seed`.
 [[nodiscard]] std::vector<Visual> order_candidates(std::span<const Visual> pictures, std::string_view mix,
                                                    std::uint32_t& seed);
+
+/// Each pool's candidates in placing order: first one empty pool per script phrase, then one per line part
+/// (`candidates[k]` for part k) in footage-mix order, by relevance to the part's words unless verdicts count, pictures
+/// made for their line first. One seed state, from `seed`, serves every pool in turn.
+[[nodiscard]] std::vector<std::vector<Visual>> part_pools(
+    std::span<const std::vector<Visual>> candidates, std::span<const parts::LinePart> parts, std::size_t phrase_count,
+    std::string_view mix, bool with_verdicts, const std::optional<topic::VideoTopic>& topic, std::uint32_t seed);
+
+/// The pictures for topic shots: the topic pictures without those the check turned down in the pools, in
+/// footage-mix and relevance order; only strong ones in verdict order when the topic pictures carry verdicts.
+[[nodiscard]] std::vector<Visual> topic_pool_for(std::span<const Visual> topic_pictures,
+                                                 std::span<const std::vector<Visual>> pools, bool with_verdicts,
+                                                 std::string_view mix, double min_score, std::uint32_t seed,
+                                                 const std::optional<topic::VideoTopic>& topic);
 
 /// A still picture shown on consecutive cuts of one phrase and line part, none with an overlay, as one cut;
 /// the cuts numbered again.
