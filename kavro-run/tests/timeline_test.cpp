@@ -2,6 +2,7 @@
 #include <kavro_core/json.h>
 #include <kavro_run/timeline.h>
 #include <kavro_run/timeline/build.h>
+#include <kavro_run/timeline/place.h>
 
 #include <boost/json.hpp>
 
@@ -188,6 +189,45 @@ TEST(TimelineBuild, PartPoolsAndTopicPool) {
               (std::vector<std::string>{"t2"}));
     EXPECT_EQ(ids(build::topic_pool_for(topic_pictures, judged, false, "images", 6, 1, std::nullopt)),
               (std::vector<std::string>{"t1", "t2", "t3"}));
+}
+
+}  // namespace
+
+namespace {
+
+Visual judged(std::string id, boost::json::object v) {
+    return pic(std::move(id), "image", kavro_core::json::Kept{{"vision", std::move(v)}});
+}
+
+TEST(PictureChoice, NearBestPickedAtRandomAmongItsEquals) {
+    namespace place = kavro_run::timeline::place;
+    struct Case {
+        const char* name;
+        std::vector<Visual> list;
+        std::set<std::string> may;
+    };
+    const std::vector<Case> cases = {
+        {"tiers",
+         {judged("s1", {{"tier", "strong"}}), judged("g", {{"tier", "good"}}), judged("s2", {{"tier", "strong"}}),
+          judged("s3", {{"tier", "strong"}})},
+         {"s1", "s2", "s3"}},
+        {"scores",
+         {judged("b", {{"score", 7}}), judged("c", {{"score", 6.5}}), judged("d", {{"score", 5.9}}), judged("e", {})},
+         {"b", "c"}},
+        {"unchecked", {pic("u1", "image"), judged("v", {{"score", 9}}), pic("u2", "image")}, {"u1", "u2"}},
+        {"no score", {judged("n", {}), judged("m", {{"score", 9}})}, {"n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<std::string> got;
+        std::uint32_t state = 11;
+        for (int i = 0; i < 64; ++i) {
+            const std::uint32_t before = state;
+            got.insert(place::pick_near_best(c.list, state).id);
+            EXPECT_EQ(state, before + 0x6D2B79F5u);  // one draw per pick
+        }
+        EXPECT_EQ(got, c.may);
+    }
 }
 
 }  // namespace
