@@ -231,3 +231,67 @@ TEST(PictureChoice, NearBestPickedAtRandomAmongItsEquals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureChoice, FromOneListByLengthFreshnessAndCreator) {
+    namespace place = kavro_run::timeline::place;
+    auto clip = [](std::string id, double seconds, std::string source = "pexels") {
+        return pic(std::move(id), "video",
+                   kavro_core::json::Kept{{"durationSeconds", seconds}, {"source", std::move(source)}});
+    };
+    const Visual still = pic("still", "image");
+    struct Case {
+        const char* name;
+        std::vector<Visual> list;
+        double length;
+        std::optional<std::string> chosen;
+    };
+    const std::vector<Case> cases = {
+        {"short slot takes the still", {clip("c1", 9), clip("c2", 9), still}, 1.0, "still"},
+        {"longer slot may take a clip", {clip("c1", 9), still}, 1.5, "c1"},
+        {"clip too short passed over", {clip("c1", 3.5), still}, 3.0, "still"},
+        {"clip long enough", {clip("c1", 3.6), still}, 3.0, "c1"},
+        {"only a short clip", {clip("c1", 3.5)}, 3.0, "c1"},
+        {"web clip only for short slots", {clip("w", 9, "web"), still}, 3.0, "still"},
+        {"web clip alone, too long a slot", {clip("w", 9, "web")}, 3.0, std::nullopt},
+        {"web clip within the bound", {clip("w", 9, "web")}, 2.5, "w"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        place::ForCut cut;
+        cut.length = c.length;
+        cut.unchecked = true;
+        std::uint32_t state = 3;
+        const auto got = place::choose_from(c.list, cut, {}, state);
+        EXPECT_EQ(got ? std::optional(got->visual.id) : std::nullopt, c.chosen);
+        EXPECT_EQ(state, 3u);  // unchecked: no draw
+    }
+
+    // Every picture shown lately: the one shown longest ago, with one draw when verdicts count.
+    const std::vector<Visual> list = {pic("a", "image"), pic("b", "image"), pic("c", "image")};
+    place::ForCut cut;
+    cut.length = 3;
+    cut.recent = {&list[1], &list[2], &list[0], &list[2]};
+    std::uint32_t state = 3;
+    EXPECT_EQ(place::choose_from(list, cut, {}, state)->visual.id, "b");
+    EXPECT_EQ(state, 3u + 0x6D2B79F5u);
+
+    // The previous cut's picture and creator are not shown again when another is as good.
+    Cut prev;
+    prev.visual = pic("p", "image", kavro_core::json::Kept{{"creatorName", "Ann"}});
+    const std::vector<Visual> by = {pic("p", "image"),
+                                    pic("ann", "image", kavro_core::json::Kept{{"creatorName", "Ann"}}),
+                                    pic("bo", "image", kavro_core::json::Kept{{"creatorName", "Bo"}})};
+    place::ForCut next;
+    next.length = 3;
+    next.unchecked = true;
+    next.prev = &prev;
+    EXPECT_EQ(place::choose_from(by, next, {}, state)->visual.id, "bo");
+    next.same_part = {by[2]};
+    EXPECT_EQ(place::choose_from(by, next, {}, state)->visual.id, "ann");
+    // A group shares its key: a near-duplicate of the previous picture counts as the same picture.
+    EXPECT_FALSE(place::choose_from(std::span(by).first(2), next, {{"ann", "p"}}, state));
+}
+
+}  // namespace
