@@ -295,3 +295,57 @@ TEST(PictureChoice, FromOneListByLengthFreshnessAndCreator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureChoice, TopicShotsNeighboursSentencesAndFocus) {
+    namespace place = kavro_run::timeline::place;
+    const std::vector<Visual> pool = {pic("t1", "video", kavro_core::json::Kept{{"durationSeconds", 2}}),
+                                      pic("t2", "image"), pic("t3", "image")};
+    Cut prev;
+    prev.visual = pool[1];
+    // Not the previous picture, and an unshown one before a shown one, even a clip too short for the slot.
+    const std::vector<const Visual*> shown = {&pool[2]};
+    EXPECT_EQ(place::topic_shot(3, 2.5, pool, &prev, {}, shown, {})->id, "t1");
+    EXPECT_EQ(place::topic_shot(3, 2.5, pool, &prev, {}, {}, {})->id, "t3");
+    EXPECT_EQ(place::topic_shot(1, 2.5, pool, &prev, {}, {}, {})->id, "t3");
+    EXPECT_EQ(place::topic_shot(1.2, 2.5, pool, &prev, {}, {}, {})->id, "t1");
+    const std::vector<const Visual*> avoid = {&pool[0], &pool[2]};
+    EXPECT_FALSE(place::topic_shot(3, 2.5, pool, &prev, avoid, {}, {}));
+    // Everything shown: the one shown longest ago.
+    const std::vector<const Visual*> all = {&pool[2], &pool[0], &pool[2]};
+    EXPECT_EQ(place::topic_shot(3, 2.5, pool, nullptr, {}, all, {})->id, "t2");
+
+    std::vector<kavro_run::parts::LinePart> parts(4);
+    const char* texts[] = {"the stone bridge", "a river", "old bridge at night", "stone bridge again"};
+    const std::uint64_t phrase[] = {0, 0, 1, 3};
+    for (std::size_t i = 0; i < 4; ++i) {
+        parts[i].text = texts[i];
+        parts[i].phrase_index = phrase[i];
+    }
+    parts[1].brief.look = "imagined";
+    kavro_run::timeline::pools::LinePools lp;
+    lp.own = {{}, {}, {pic("own0", "image")}, {pic("own1", "image")}, {pic("own2", "image")}, {pic("own3", "image")}};
+    lp.others = {{}, {}, {pic("oth0", "image")}, {}, {}, {}};
+    EXPECT_EQ(ids(place::neighbour_pictures(parts, 2, lp, 2)), (std::vector<std::string>{"own0", "oth0"}));
+    EXPECT_EQ(ids(place::neighbour_pictures(parts, 0, lp, 2)), (std::vector<std::string>{"own2"}));
+    parts[0].brief.look = "imagined";
+    EXPECT_EQ(ids(place::neighbour_pictures(parts, 0, lp, 2)), (std::vector<std::string>{"own2", "own1"}));
+    EXPECT_TRUE(place::neighbour_pictures(parts, 9, lp, 2).empty());
+
+    const std::vector<std::string> phrases = {"He said \"stop.\"", "and then", "it went on", "\")", ""};
+    EXPECT_FALSE(place::same_sentence(phrases, 0, 1));
+    EXPECT_TRUE(place::same_sentence(phrases, 2, 1));
+    EXPECT_TRUE(place::same_sentence(phrases, 3, 3));
+    EXPECT_FALSE(place::same_sentence(phrases, 1, 3));
+    EXPECT_TRUE(place::same_sentence(phrases, 3, 4));
+    EXPECT_FALSE(place::same_sentence(phrases, 4, 5));
+    EXPECT_FALSE(place::same_sentence(phrases, 7, 8));
+
+    const boost::json::object box{{"x", 0.1}, {"y", 0.2}, {"w", 0.5}, {"h", 0.25}};
+    EXPECT_EQ(place::focus_of(pic("f", "image", kavro_core::json::Kept{{"vision", {{"focus", box}}}})),
+              (place::Box{0.1, 0.2, 0.5, 0.25}));
+    EXPECT_FALSE(place::focus_of(pic("f", "image", kavro_core::json::Kept{{"vision", {{"focus", {{"x", 1}}}}}})));
+}
+
+}  // namespace

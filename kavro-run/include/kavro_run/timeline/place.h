@@ -1,8 +1,10 @@
 // Choosing pictures for the slots of the auto-video timeline: the random pick among equally good pictures.
 #pragma once
 
+#include <kavro_run/parts.h>
 #include <kavro_run/timeline.h>
 #include <kavro_run/timeline/build.h>
+#include <kavro_run/timeline/pools.h>
 
 #include <cstdint>
 #include <map>
@@ -33,6 +35,28 @@ struct ForCut {
 /// enough, fresh before recent, and another creator than the previous cut's where one is as good.
 [[nodiscard]] std::optional<Choice> choose_from(std::span<const Visual> pictures, const ForCut& cut,
                                                 const std::map<std::string, std::string>& groups, std::uint32_t& state);
+
+/// A picture of a topic pool for a slot: not the previous picture nor one to avoid, unshown before shown longest
+/// ago, stills for short slots, clips long enough. No draw.
+[[nodiscard]] std::optional<Visual> topic_shot(double length, double web_clip_max, std::span<const Visual> pool,
+                                               const Cut* prev, std::span<const Visual* const> avoid,
+                                               std::span<const Visual* const> shown,
+                                               const std::map<std::string, std::string>& groups);
+
+/// The pictures of the line parts next to part `p` (a phrase apart at most) that talk about the same thing, parts
+/// sharing words first and nearest first.
+[[nodiscard]] std::vector<Visual> neighbour_pictures(std::span<const parts::LinePart> parts, std::size_t p,
+                                                     const pools::LinePools& pools, std::size_t pool_offset);
+
+/// Whether phrases `a` and `b` lie in one sentence.
+[[nodiscard]] bool same_sentence(std::span<const std::string> phrases, std::size_t a, std::size_t b);
+
+/// The focus box the picture check found, as fractions of the picture: x, y, w, h.
+struct Box {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Box&) const = default;
+};
+[[nodiscard]] std::optional<Box> focus_of(const Visual& pic);
 
 /// One of the pictures about as good as the first (same tier, or a score at most one below, or likewise
 /// unchecked), drawn once from `state`. `pictures` must not be empty.
