@@ -218,4 +218,56 @@ std::optional<Box> focus_of(const Visual& pic) {
     return Box{*x, *y, *w, *h};
 }
 
+std::optional<Choice> picture_for_cut(const ForCut& cut, const std::map<std::string, std::string>& groups,
+                                      std::uint32_t& state) {
+    auto key = [&](const Visual& p) { return picture_key(p, groups); };
+    const std::optional<std::string_view> prev_key =
+        cut.prev && cut.prev->visual ? std::optional(key(*cut.prev->visual)) : std::nullopt;
+    std::vector<std::string_view> used;
+    for (const Visual& p : cut.same_part) used.push_back(key(p));
+
+    if (!cut.unchecked) {
+        std::vector<Visual> strong;
+        for (const Visual& p : cut.candidates)
+            if (tier(p) == "strong" && !flag(p, "frameOnly")) strong.push_back(p);
+        if (!strong.empty() || cut.line_has_strong) {
+            if (auto c = choose_from(strong, cut, groups, state)) return c;
+            if (auto t = topic_shot(cut.length, cut.web_clip_max, cut.topic, cut.prev, cut.recent, cut.placed, groups))
+                return Choice{std::move(*t), "topic", false, true, false};
+        }
+    }
+    if (auto c = choose_from(cut.candidates, cut, groups, state)) return c;
+
+    // The next part's only picture goes last, so that part keeps something of its own.
+    auto next_last = [&](std::vector<const Visual*> list) {
+        if (!cut.next_only_key) return list;
+        std::stable_partition(list.begin(), list.end(), [&](const Visual* p) { return key(*p) != *cut.next_only_key; });
+        return list;
+    };
+    std::vector<const Visual*> weaker;
+    for (const Visual& p : cut.weaker) {
+        const std::string_view k = key(p);
+        if (prev_key != k && std::find(used.begin(), used.end(), k) == used.end()) weaker.push_back(&p);
+    }
+    weaker = next_last(std::move(weaker));
+    if (!weaker.empty()) return Choice{*weaker.front(), "weaker", false, false, false};
+
+    std::vector<const Visual*> again;
+    for (const Visual& p : cut.same_part)
+        if (prev_key != key(p)) again.push_back(&p);
+    if (again.size() >= 2) {
+        auto last_use = [&](const Visual* p) {
+            std::ptrdiff_t at = -1;
+            for (std::size_t i = 0; i < used.size(); ++i)
+                if (used[i] == key(*p)) at = static_cast<std::ptrdiff_t>(i);
+            return at;
+        };
+        std::stable_sort(again.begin(), again.end(),
+                         [&](const Visual* a, const Visual* b) { return last_use(a) < last_use(b); });
+        again = next_last(std::move(again));
+    }
+    if (!again.empty()) return Choice{*again.front(), "repeat", false, false, false};
+    return std::nullopt;
+}
+
 }  // namespace kavro_run::timeline::place

@@ -349,3 +349,44 @@ TEST(PictureChoice, TopicShotsNeighboursSentencesAndFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureChoice, ForOneCutStrongThenAnyThenWeakerThenRepeats) {
+    namespace place = kavro_run::timeline::place;
+    const boost::json::object strong{{"tier", "strong"}};
+    const boost::json::object good{{"tier", "usable"}};
+    const Visual s = judged("s", strong), g = judged("g", good), w = judged("w", good), t = pic("topic", "image");
+    struct Case {
+        const char* name;
+        std::vector<Visual> candidates, weaker, same_part, topic;
+        bool unchecked, line_has_strong;
+        std::optional<std::string> id, reason;
+    };
+    const std::vector<Case> cases = {
+        {"strong first", {g, s}, {}, {}, {t}, false, false, "s", std::nullopt},
+        {"line has strong ones, none usable: a topic shot", {g}, {}, {}, {t}, false, true, "topic", "topic"},
+        {"unchecked skips the strong steps", {g}, {}, {}, {t}, true, true, "g", std::nullopt},
+        {"weaker when no candidate", {}, {w}, {}, {t}, false, false, "w", "weaker"},
+        {"repeat of the part's pictures", {}, {}, {g, w}, {}, false, false, "g", "repeat"},
+        {"nothing", {}, {}, {}, {}, false, false, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        place::ForCut cut;
+        cut.candidates = c.candidates;
+        cut.weaker = c.weaker;
+        cut.same_part = c.same_part;
+        cut.topic = c.topic;
+        cut.unchecked = c.unchecked;
+        cut.line_has_strong = c.line_has_strong;
+        cut.length = 3;
+        std::uint32_t state = 5;
+        const auto got = place::picture_for_cut(cut, {}, state);
+        EXPECT_EQ(got ? std::optional(got->visual.id) : std::nullopt, c.id);
+        EXPECT_EQ(got ? got->reason : std::nullopt, c.reason);
+        EXPECT_EQ(got && got->topic_shot, c.reason == "topic");
+    }
+}
+
+}  // namespace

@@ -36,6 +36,11 @@ struct ForCut {
 [[nodiscard]] std::optional<Choice> choose_from(std::span<const Visual> pictures, const ForCut& cut,
                                                 const std::map<std::string, std::string>& groups, std::uint32_t& state);
 
+/// The picture for one slot: a strong line picture (or a topic shot where the line has strong ones), any line
+/// picture, a weaker one, or one of the part's pictures again; none when nothing fits.
+[[nodiscard]] std::optional<Choice> picture_for_cut(const ForCut& cut, const std::map<std::string, std::string>& groups,
+                                                    std::uint32_t& state);
+
 /// A picture of a topic pool for a slot: not the previous picture nor one to avoid, unshown before shown longest
 /// ago, stills for short slots, clips long enough. No draw.
 [[nodiscard]] std::optional<Visual> topic_shot(double length, double web_clip_max, std::span<const Visual> pool,
