@@ -230,7 +230,7 @@ endfunction()
 # Precompiled headers for the test programs (KAVRO_PCH=ON; .ci/run turns them on). Unoptimised, a batch of tests
 # spends close to half its time reading the headers every member includes (GoogleTest, the standard library, fmt,
 # the program's own most used headers); with this each program reads them once, into a precompiled header that
-# every batch loads, and its batches take about a third less time. A program adds its own most used headers with
+# every batch loads, and its batches take about a quarter less time. A program adds its own most used headers with
 #   set_property(TARGET <program> PROPERTY KAVRO_PCH_HEADERS [["kavro_editor/app/app.h"]] ...)
 # before kavro_test_programs runs. The headers are included ahead of every source of the program, so a source that
 # forgets one of them still compiles with them on: the build without them shows it.
@@ -240,7 +240,8 @@ endfunction()
 # empty cache (CI) gains; a checkout next to others that share a warm cache would lose their results. With them on,
 # cmake/pch-launcher.sh compiles the precompiled header itself outside the cache (the compiler refuses one whose
 # folder is gone) and tells the cache that the sources' use of it is safe to cache; clang leaves the headers' times
-# out of it (-fno-pch-timestamp), so that the results keyed on its bytes hit again in the same checkout.
+# out of it (-fno-pch-timestamp), so that the results keyed on its bytes hit again in the same checkout (g++ writes
+# a different one each time it makes it, so there a new one compiles the sources again).
 option(KAVRO_PCH "Precompile the headers shared by each test program's sources" OFF)
 set(KAVRO_TEST_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
