@@ -227,6 +227,51 @@ function(kavro_fuzz_coverage_where_fuzzed)
   endforeach()
 endfunction()
 
+# Precompiled headers for the test programs (KAVRO_PCH=ON; .ci/run turns them on). Unoptimised, a batch of tests
+# spends close to half its time reading the headers every member includes (GoogleTest, the standard library, fmt,
+# the program's own most used headers); with this each program reads them once, into a precompiled header that
+# every batch loads, and its batches take about a quarter less time. A program adds its own most used headers with
+#   set_property(TARGET <program> PROPERTY KAVRO_PCH_HEADERS [["kavro_editor/app/app.h"]] ...)
+# before kavro_test_programs runs. The headers are included ahead of every source of the program, so a source that
+# forgets one of them still compiles with them on: the build without them shows it.
+#
+# Off by default, for the compiler cache: a precompiled header names the folder it was made in, so the results of
+# the sources that load one are this checkout's own and another checkout cannot reuse them. A fresh clone with an
+# empty cache (CI) gains; a checkout next to others that share a warm cache would lose their results. With them on,
+# cmake/pch-launcher.sh compiles the precompiled header itself outside the cache (the compiler refuses one whose
+# folder is gone) and tells the cache that the sources' use of it is safe to cache; clang leaves the headers' times
+# out of it (-fno-pch-timestamp), so that the results keyed on its bytes hit again in the same checkout (g++ writes
+# a different one each time it makes it, so there a new one compiles the sources again).
+option(KAVRO_PCH "Precompile the headers shared by each test program's sources" OFF)
+set(KAVRO_TEST_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
+  <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility>
+  <variant> <vector> <fmt/format.h> <tl/expected.hpp> <gtest/gtest.h>)
+
+function(kavro_test_pch target)
+  if(NOT KAVRO_PCH)
+    return()
+  endif()
+  # A program of one or two batches would spend on its precompiled header what they save.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "_paths\\.cpp$")
+  list(LENGTH sources count)
+  if(count LESS 3)
+    return()
+  endif()
+  get_target_property(own ${target} KAVRO_PCH_HEADERS)
+  if(NOT own)
+    set(own "")
+  endif()
+  target_precompile_headers(${target} PRIVATE ${KAVRO_TEST_PCH_HEADERS} ${own})
+  target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+  if(KAVRO_CCACHE)
+    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/pch-launcher.sh"
+      ${KAVRO_CCACHE})
+  endif()
+endfunction()
+
 # Test sources are compiled without optimisation and with line tables only: they are built on every change and
 # run once, optimising them took two thirds of the sanitizer build, and a failure still points at its file and
 # line. Libraries and benchmarks keep the build type's flags. An inline function a test also uses may be linked
@@ -243,6 +288,7 @@ function(kavro_test_programs)
         target_compile_options(${t} PRIVATE -O0 -g1)
         target_link_libraries(${t} PRIVATE kavro_test_watch)
         kavro_drop_fuzz_coverage(${t})
+        kavro_test_pch(${t})
       endif()
       # The support headers that tests and benchmarks share declare the paths some of them read.
       if(t MATCHES "_(tests|bench)$")
