@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -11,9 +12,11 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/json.h"
+#include "kavro_core/model.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/mcp_tools.h"
+#include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
@@ -36,6 +39,7 @@ class McpApp : public ::testing::Test, public kavro_os::window::App {
         editor_fixture::write_project(
             root / "projects", "trip-1",
             editor_fixture::saved_project("trip-1", "Trip", "own", 3, [](int) { return false; }, {}));
+        editor_fixture::write_project(root / "projects", "gaps-1", editor_fixture::small_project("gaps-1", "Gaps"));
         app = std::make_unique<kavro_editor::app::KavroApp>(
             kavro_editor::app::Folders{root / "data", root / "projects"}, window, kavro_editor::app::JobMode::Inline);
         window.frame(*this);
@@ -44,9 +48,9 @@ class McpApp : public ::testing::Test, public kavro_os::window::App {
     void on_exit() override {}
     kavro_os::window::ClearColor clear_color() const override { return {}; }
 
-    void open() {
-        app->open("trip-1");
-        for (int i = 0; i < 20 && app->editor() == nullptr; ++i) {
+    void open(std::string_view id = "trip-1") {
+        app->open(id);
+        for (int i = 0; i < 20 && (app->editor() == nullptr || app->editor()->id != id); ++i) {
             window.frame(*this);
         }
         ASSERT_NE(app->editor(), nullptr);
@@ -130,11 +134,34 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"select", R"({"kind":"cut","index":2})", "There is no cut 2 on the main track (it has 2; get_timeline)."},
-        {"select", R"({"kind":"overlay","id":"gone"})", "There is no layer \"gone\" (get_timeline)."},
-        {"set_playhead", R"({"seconds":"3"})", "set_playhead needs the time in seconds."},
-        {"run_action", R"({"id":"noSuchThing"})", "There is no action \"noSuchThing\" (list_actions)."},
-        {"run_action", R"({"args":[[[[1]]]]})", "There is no action \"\" (list_actions)."},
+        {"select", R"({"kind":"cut","index":2})",
+         "Nothing like that to select (see get_timeline for indexes and ids)."},
+        {"select", R"({"kind":"cut","index":1.0})",
+         "Nothing like that to select (see get_timeline for indexes and ids)."},
+        {"select", R"({"kind":"overlay","id":"gone"})",
+         "Nothing like that to select (see get_timeline for indexes and ids)."},
+        {"select", R"({"kind":"music"})", "Nothing like that to select (see get_timeline for indexes and ids)."},
+        {"select", R"({"kind":"clip"})", "Nothing like that to select (see get_timeline for indexes and ids)."},
+        {"run_action", R"({"id":"noSuchThing"})", "No action noSuchThing (list_actions)."},
+        {"run_action", R"({"args":[[[[1]]]]})", "No action  (list_actions)."},
+        {"open_project", R"({"id":"../trip-1"})", "No project with id ../trip-1 (list_projects)."},
+        {"switch_timeline", R"({"name":"Other"})", "No timeline like that (list_timelines)."},
+        {"switch_timeline", "{}", "No timeline like that (list_timelines)."},
+        {"get_captions", R"({"lang":"es"})", "No captions in \"es\" (list_caption_languages)."},
+        {"set_caption_texts", R"({"lang":"fr","texts":[]})",
+         "No captions in \"fr\" \u2014 add_caption_language first."},
+        {"add_caption_language", R"({"lang":"eng"})", "lang is a two-letter code (\"ur\", \"es\" \u2026)."},
+        {"add_caption_language", R"({"lang":"e1"})", "lang is a two-letter code (\"ur\", \"es\" \u2026)."},
+        {"add_caption_language", R"({"lang":"es"})",
+         "The main captions have no words to copy \u2014 switch them on first, or start the language another way."},
+        {"open_tab", R"({"tab":"Sounds"})",
+         "No tab \u201cSounds\u201d \u2014 one of Media, Audio, Text, Stickers, Effects, Transitions, Captions, "
+         "Filters, Adjustment."},
+        {"cut_out", R"({"spans":[{"start":3,"end":1},{"start":"0","end":1},{"start":1}]})",
+         "spans: a list of { start, end } in seconds (end after start)."},
+        {"cut_out", R"({"spans":[{"start":30,"end":40}]})",
+         "Nothing was cut (the stretches are outside the video, or it can't be edited here)."},
+        {"no_such_tool", "{}", "Unknown tool no_such_tool"},
         {"add_text", R"({"text":""})", "add_text needs the text's words."},
         {"add_text", R"({"text":"Late","at":999})", "The video is 4.0 s long: a text can start from 0 to then."},
         {"import_files", R"({"paths":["/nonexistent/clip.mp4"]})", "There is no file at /nonexistent/clip.mp4."},
@@ -148,6 +175,166 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         EXPECT_EQ(steps(), before);
         EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
     }
+}
+
+TEST_F(McpApp, ProjectsOpenMakeAndClose) {
+    const auto listed = *kavro_core::json::parse(text(call("list_projects")));
+    std::vector<std::string> ids;
+    for (const auto& p : listed.as_array()) {
+        ids.emplace_back(p.at("id").as_string());
+        EXPECT_EQ(p.as_object().size(), 6u) << "id, name, duration, frame, own_video, updated";
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"gaps-1", "trip-1"}));
+
+    EXPECT_EQ(text(call("open_project", R"({"id":"gaps-1"})")), "Opened gaps-1. Take a screenshot to see it.");
+    ASSERT_NE(app->editor(), nullptr);
+    EXPECT_EQ(ed().id, "gaps-1");
+    const auto saved = *kavro_core::json::parse(text(call("get_project_json")));
+    EXPECT_EQ(saved.at("id"), bj::value("gaps-1"));
+    EXPECT_EQ(saved.at("name"), bj::value("Gaps"));
+
+    EXPECT_EQ(text(call("go_home")), "Back on Home; the project is saved.");
+    EXPECT_EQ(app->editor(), nullptr);
+    EXPECT_EQ(text(call("get_project_json")), "No project is open (open_project first).");
+
+    const Reply made = call("new_project", R"({"name":"Reel","shape":"9:16"})");
+    ASSERT_FALSE(made.error) << text(made);
+    ASSERT_NE(app->editor(), nullptr);
+    EXPECT_EQ(text(made), fmt::format("Made and opened \"Reel\" (id {}).", ed().id));
+    EXPECT_EQ(ed().doc.project.name, "Reel");
+    EXPECT_EQ(ed().doc.frame(), "9:16");
+    const Reply unnamed = call("new_project", R"({"shape":"original"})");
+    ASSERT_FALSE(unnamed.error) << text(unnamed);
+    EXPECT_EQ(ed().doc.project.name, "Made by AI");
+}
+
+TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
+    open();
+    struct Case {
+        const char* tool;
+        const char* args;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"select", R"({"kind":"cut","index":1})", "Selected."},
+        {"select", R"({"kind":"caption","index":40})", "Selected."},
+        {"select", R"({"kind":"voice"})", "Selected."},
+        {"select", "{}", "Selected."},
+        {"set_playhead", R"({"seconds":-5})", "Playhead at 0.00 s."},
+        {"set_playhead", R"({"seconds":999})", "Playhead at 6.00 s."},
+        {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
+        {"undo", "{}", "undo ran."},
+        {"run_action", R"({"id":"split"})", "Done: Split cut 1."},
+        {"undo", "{}", "Done: ."},  // the newest step's label after it: none is left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_FALSE(r.error);
+        EXPECT_EQ(text(r), c.said);
+    }
+    EXPECT_EQ(ed().doc.project.items.size(), 3u);
+}
+
+TEST_F(McpApp, TimelinesAreListedAndSwitched) {
+    open();
+    const auto tabs = *kavro_core::json::parse(text(call("list_timelines")));
+    ASSERT_EQ(tabs.as_array().size(), 1u);
+    const auto& only = tabs.as_array().front();
+    EXPECT_EQ(only.at("open"), bj::value(true));
+    const std::string name(only.at("name").as_string());
+    EXPECT_EQ(text(call("switch_timeline", fmt::format(R"({{"name":"{}"}})", name))), fmt::format("{} is open.", name));
+}
+
+TEST_F(McpApp, CaptionLanguagesAreReadAddedAndWrittenInOneStepEach) {
+    open();
+    namespace captions = kavro_editor::editor::captions;
+    ASSERT_TRUE(captions::add_manual_captions(ed(), 0, "Hello there\nSecond line", 0));
+    const auto langs = *kavro_core::json::parse(text(call("list_caption_languages")));
+    ASSERT_EQ(langs.as_array().size(), 1u);
+    EXPECT_EQ(langs.at(0).at("lang"), bj::value("main"));
+    EXPECT_EQ(langs.at(0).at("captions"), bj::value(2));
+    const auto rows = *kavro_core::json::parse(text(call("get_captions", R"({"lang":"main"})")));
+    ASSERT_EQ(rows.as_array().size(), 2u);
+    EXPECT_EQ(rows.at(1).at("text"), bj::value("Second line"));
+
+    const std::size_t before = steps();
+    EXPECT_EQ(text(call("set_caption_texts", R"({"lang":"main","texts":[{"index":1,"text":"Fixed words"}]})")),
+              "1 main captions written (one undo step).");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(kavro_core::json::parse(text(call("get_captions", "{}")))->at(1).at("text"), bj::value("Fixed words"));
+
+    EXPECT_EQ(text(call("add_caption_language", R"({"lang":" ES "})")), "Added Spanish captions.");
+    EXPECT_EQ(steps(), before + 2);
+    const Reply two = call("set_caption_texts", R"({"lang":"es","texts":[{"index":0,"text":"Hola"},)"
+                                                R"({"index":1.0,"text":"skipped"},{"index":1,"text":"Adiós"}]})");
+    EXPECT_EQ(text(two), "2 Spanish captions written (one undo step).");
+    EXPECT_EQ(steps(), before + 3);
+    const auto es = *kavro_core::json::parse(text(call("get_captions", R"({"lang":"es"})")));
+    EXPECT_EQ(es.at(0).at("text"), bj::value("Hola"));
+    EXPECT_EQ(es.at(1).at("text"), bj::value("Adiós"));
+    EXPECT_EQ(es.at(1).at("start"), rows.at(1).at("start")) << "each caption keeps its time";
+
+    struct Case {
+        const char* args;
+        const char* said;
+    };
+    const std::vector<Case> refused = {
+        {R"({"lang":"es","texts":[{"index":1.0,"text":"x"}]})",
+         "texts: a list of { index, text } (get_captions gives the indexes)."},
+        {R"({"lang":"es","texts":"Hola"})", "texts: a list of { index, text } (get_captions gives the indexes)."},
+        {R"({"lang":"es","texts":[{"index":0,"text":"ok"},{"index":9,"text":"past"}]})",
+         "There is no caption 9 (the track has 2; get_captions gives the indexes)."},
+    };
+    const std::string kept = kavro_core::json::to_text(ed().doc.data());
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args);
+        const Reply r = call("set_caption_texts", c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), kept);
+    }
+    EXPECT_FALSE(call("undo").error);
+    EXPECT_EQ(kavro_core::json::parse(text(call("get_captions", R"({"lang":"es"})")))->at(0).at("text"),
+              bj::value("Hello there"))
+        << "the copy of the main captions before the words were written";
+}
+
+TEST_F(McpApp, TracksAndTabsChangeThroughTheCommandTable) {
+    open();
+    // With the magnet off a deleted cut leaves its gap.
+    ed().editing.magnet = false;
+    ASSERT_FALSE(call("select", R"({"kind":"cut","index":1})").error);
+    ASSERT_FALSE(call("run_action", R"({"id":"delete"})").error);
+    const auto& items = ed().doc.project.items;
+    ASSERT_EQ(std::count_if(items.begin(), items.end(), kavro_core::model::is_gap), 1);
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::string said;
+        int new_steps;
+    };
+    const std::vector<Case> cases = {
+        {"open_tab", R"({"tab":" captions "})", "Captions is open.", 0},
+        {"open_tab", R"({"tab":"MEDIA"})", "Media is open.", 0},
+        {"close_gaps", R"({"index":1})", "Closed 1 gap(s); 0 left.", 1},
+        {"close_gaps", "{}", "There's no gap on the main track.", 0},
+        {"cut_out", R"({"spans":[{"start":1,"end":2}]})",
+         "Cut stretches out: 1.0 s taken out; the video is 0:03.0 now (one undo step).", 1},
+        {"keep_only", R"({"spans":[{"start":2,"end":3},{"start":0,"end":1}]})",
+         "Kept the chosen parts: 1.0 s taken out; the video is 0:02.0 now (one undo step).", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const std::size_t before = steps();
+        const Reply r = call(c.tool, c.args);
+        EXPECT_FALSE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(steps(), before + c.new_steps);
+    }
+    EXPECT_EQ(ed().left_tab, 0u);
+    EXPECT_NEAR(ed().length(), 2.0, 1e-6);
 }
 
 TEST_F(McpApp, CallsWaitWhileAModalBoxIsOpen) {

@@ -60,12 +60,27 @@ bj::array tools::list() {
                                                "Make the picture at most this wide (pixels); coordinates "
                                                "then scale by window width / picture width.")}},
                           {}, true));
+    out.emplace_back(tool("list_projects", "Projects",
+                          "The projects on this computer: id, name, length, shape, last changed.", {}, {}, true));
+    out.emplace_back(tool("open_project", "Open a project", "Open a project in the editor by its id (list_projects).",
+                          {{"id", typed("string")}}, {"id"}, false));
+    out.emplace_back(tool("new_project", "New project", "Make an empty project and open it.",
+                          {{"name", typed("string")},
+                           {"shape", typed("string",
+                                           "\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"4:3\", \"21:9\" or "
+                                           "\"original\" (the first picture's).")}},
+                          {}, false));
+    out.emplace_back(
+        tool("go_home", "Back to Home", "Close the editor (the project is saved) and go back to Home.", {}, {}, false));
     out.emplace_back(tool("get_timeline", "The whole timeline",
                           "The open project's timeline: shape, frame rate, length, playhead, selection, the main "
                           "track's clips and gaps (times, files, speed, transitions), every layer (pictures, clips, "
                           "texts, stickers), music and sounds, effects, markers, captions.",
                           {{"full", typed("boolean", "Every field of every clip (long). Off: the main facts.")}}, {},
                           true));
+    out.emplace_back(tool("get_project_json", "The project's file",
+                          "The open project as Kavro saves it (project.json) \u2014 every setting of every clip.", {},
+                          {}, true));
     out.emplace_back(tool("list_actions", "The editor's actions",
                           "Every action of the editor (split, delete, copy, paste, undo, play, zoom, markers, speed "
                           "\u2026): id, name, keys.",
@@ -78,27 +93,63 @@ bj::array tools::list() {
                           {{"seconds", typed("number")}}, {"seconds"}, false));
     out.emplace_back(
         tool("select", "Select",
-             "Select a clip: kind \"cut\" (main track, by index), \"overlay\" (a layer, by id), or "
-             "\"none\".",
-             {{"kind", choice({"cut", "overlay", "none"})}, {"index", typed("integer")}, {"id", typed("string")}},
+             "Select a clip: kind \"cut\" (main track, by index), \"overlay\" (a layer, by id), "
+             "\"music\", \"effect\", \"marker\" (by id), \"caption\" (by index), \"voice\", or \"none\".",
+             {{"kind", choice({"cut", "overlay", "music", "effect", "marker", "caption", "voice", "none"})},
+              {"index", typed("integer")},
+              {"id", typed("string")}},
              {"kind"}, false));
-    out.emplace_back(tool("new_project", "New project", "Make an empty project and open it.",
-                          {{"shape", typed("string",
-                                           "\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"4:3\", \"21:9\" or "
-                                           "\"original\" (the first picture's).")}},
-                          {}, false));
+    out.emplace_back(tool("list_timelines", "Timelines",
+                          "The open project's timelines in their tabs' order: id, name, open, pinned. Each has its own "
+                          "clips, captions, shape and undo.",
+                          {}, {}, true));
+    out.emplace_back(tool("switch_timeline", "Switch timeline",
+                          "Open another timeline of the project (by id or name, list_timelines); get_timeline then "
+                          "reads it.",
+                          {{"id", typed("string")}, {"name", typed("string")}}, {}, false));
+    out.emplace_back(tool("list_caption_languages", "Caption languages",
+                          "The open project's captions: the main ones (lang \"main\") and each other language \u2014 "
+                          "code, name, shown, how many captions.",
+                          {}, {}, true));
+    out.emplace_back(tool("get_captions", "A language's captions",
+                          "Every caption of one language, in order: index, start and end (seconds), its words. lang: "
+                          "\"main\" or a language's code (list_caption_languages).",
+                          {{"lang", typed("string")}}, {"lang"}, true));
+    out.emplace_back(tool("add_caption_language", "Add a caption language",
+                          "Add captions in another language (at most 4 a video): start \"copy_main\" copies the main "
+                          "captions' timing and words \u2014 then translate them with set_caption_texts \u2014 or "
+                          "\"empty\".",
+                          {{"lang", typed("string",
+                                          "Two-letter code: en ur hi ar pa bn fa ps tr id ms es pt fr de it ru zh ja "
+                                          "ko.")},
+                           {"start", choice({"copy_main", "empty"})}},
+                          {"lang"}, false));
+    out.emplace_back(tool(
+        "set_caption_texts", "Write a language's captions",
+        "Give captions new words caption by caption \u2014 a translation into a caption language, or lang \"main\" to "
+        "put misheard words right; each caption keeps its time. One undo step.",
+        {{"lang", typed("string")},
+         {"texts", bj::object{{"type", "array"},
+                              {"items", bj::object{{"type", "object"},
+                                                   {"properties", bj::object{{"index", bj::object{{"type", "integer"}}},
+                                                                             {"text", bj::object{{"type", "string"}}}}},
+                                                   {"required", bj::array{"index", "text"}}}}}}},
+        {"lang", "texts"}, false));
     out.emplace_back(tool("undo", "Undo", "Undo the last change.", {}, {}, false));
     out.emplace_back(tool("redo", "Redo", "Redo what was undone.", {}, {}, false));
     out.emplace_back(tool(
         "export", "Export",
         "Export the video. With start (or any setting) it runs in the background at once: resolution (\"720p\", "
-        "\"1080p\", \"2k\", \"4k\" \u2026), fps, format (mp4, mov, webm \u2026), name, folder; wait: true answers once "
-        "the file is made (else get_state shows how far). Without them: the export window opens to set by hand (click "
-        "its Export button). A file is never overwritten.",
+        "\"1080p\", \"2k\", \"4k\" \u2026), fps, format (mp4, mov, webm \u2026), codec, bitrate, range (all, inout, "
+        "selection), name, folder; wait: true answers once the file is made (else get_state shows how far). Without "
+        "them: the export window opens to set by hand (click its Export button). A file is never overwritten.",
         {{"start", typed("boolean")},
          {"resolution", typed("string")},
          {"fps", typed("number")},
          {"format", typed("string")},
+         {"codec", typed("string")},
+         {"bitrate", typed("string")},
+         {"range", choice({"all", "inout", "selection"})},
          {"name", typed("string")},
          {"folder", typed("string")},
          {"wait", typed("boolean")}},
@@ -119,8 +170,25 @@ bool tools::exists(std::string_view name) {
     return false;
 }
 
+namespace {
+
+bj::object spans_schema() {
+    return bj::object{{"type", "array"},
+                      {"items", bj::object{{"type", "object"},
+                                           {"properties", bj::object{{"start", bj::object{{"type", "number"}}},
+                                                                     {"end", bj::object{{"type", "number"}}}}},
+                                           {"required", bj::array{"start", "end"}}}}};
+}
+
+}  // namespace
+
 bj::array direct::list() {
     bj::array out;
+    out.emplace_back(tools::tool("open_tab", "Open a left tab",
+                                 "Open one of the left panel's tabs (Alt+1 \u2026 Alt+9 do the same).",
+                                 {{"tab", choice({"Media", "Audio", "Text", "Stickers", "Effects", "Transitions",
+                                                  "Captions", "Filters", "Adjustment"})}},
+                                 {"tab"}, false));
     out.emplace_back(tools::tool(
         "add_text", "Add a text",
         "A text over the video with its words, in one undo step: at (seconds, default the playhead), length "
@@ -142,6 +210,21 @@ bj::array direct::list() {
                                  {{"paths", bj::object{{"type", "array"}, {"items", bj::object{{"type", "string"}}}}},
                                   {"to_track", typed("boolean")}},
                                  {"paths"}, false));
+    out.emplace_back(tools::tool(
+        "cut_out", "Cut stretches out",
+        "Take stretches of time (seconds on the timeline now) out of the video on every track at once \u2014 "
+        "pictures, layers, music, effects and captions move up together. One undo step. For an own video (one you put "
+        "files in).",
+        {{"spans", spans_schema()}}, {"spans"}, false));
+    out.emplace_back(tools::tool(
+        "keep_only", "Keep only some stretches",
+        "Keep only these stretches of time (seconds on the timeline now), in order, and take out everything else on "
+        "every track \u2014 the quickest way to cut a long recording down to its best parts. Captions follow. One undo "
+        "step.",
+        {{"spans", spans_schema()}}, {"spans"}, false));
+    out.emplace_back(tools::tool("close_gaps", "Close gaps",
+                                 "Close the main track's black gaps (all, or the one at index).",
+                                 {{"index", typed("integer")}}, {}, false));
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include "kavro_media/picture.h"
 #include "kavro_text/build.h"
 #include "kavro_text/live.h"
+#include "mcp_kit.h"
 
 namespace kavro_editor::app::mcp_tools {
 
@@ -30,25 +31,7 @@ namespace bj = boost::json;
 using kavro_editor::detail::Overloaded;
 using mcp::Reply;
 
-namespace {
-
-constexpr std::string_view NO_PROJECT = "No project is open (open_project first).";
-// Acting tools answer after this many frames, so that the answer follows what the screen shows.
-constexpr int SHOWN_AFTER = 2;
-// Waits for work of the application (a project made and opened, files read, an export) end after this many frames.
-constexpr int LONG_WAIT_FRAMES = 60 * 600;
-
-std::vector<std::string> names_of(const bj::object& kept, std::string_view key) {
-    std::vector<std::string> out;
-    if (const auto* list = kept.if_contains(key); list != nullptr && list->is_array()) {
-        for (const auto& v : list->get_array()) {
-            if (v.is_string()) {
-                out.emplace_back(v.get_string());
-            }
-        }
-    }
-    return out;
-}
+namespace kit {
 
 const bj::value* arg(const mcp::Call& c, std::string_view key) {
     return c.args.is_object() ? c.args.get_object().if_contains(key) : nullptr;
@@ -63,17 +46,124 @@ std::optional<double> number_arg(const mcp::Call& c, std::string_view key) {
     return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
 }
 
+std::optional<std::uint64_t> whole_arg(const mcp::Call& c, std::string_view key) {
+    const auto* v = arg(c, key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (v->is_uint64()) {
+        return v->get_uint64();
+    }
+    if (v->is_int64() && v->get_int64() >= 0) {
+        return static_cast<std::uint64_t>(v->get_int64());
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> text_arg(const mcp::Call& c, std::string_view key) {
     const auto* v = arg(c, key);
     return v != nullptr && v->is_string() ? std::optional<std::string>(std::string(v->get_string())) : std::nullopt;
 }
 
-bool flag_arg(const mcp::Call& c, std::string_view key) {
+std::optional<std::string> word_arg(const mcp::Call& c, std::string_view key) {
+    auto t = text_arg(c, key);
+    if (!t) {
+        return std::nullopt;
+    }
+    const auto blank = [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+    };
+    std::size_t b = 0;
+    std::size_t e = t->size();
+    while (b < e && blank((*t)[b])) {
+        ++b;
+    }
+    while (e > b && blank((*t)[e - 1])) {
+        --e;
+    }
+    if (b == e) {
+        return std::nullopt;
+    }
+    return t->substr(b, e - b);
+}
+
+std::optional<bool> bool_arg(const mcp::Call& c, std::string_view key) {
     const auto* v = arg(c, key);
-    return v != nullptr && v->is_bool() && v->get_bool();
+    return v != nullptr && v->is_bool() ? std::optional<bool>(v->get_bool()) : std::nullopt;
 }
 
 Reply fail(std::string_view sentence) { return Reply::text(sentence).failed(); }
+
+std::optional<Wait> now(mcp::Call& call, Reply reply) {
+    call.reply.send(std::move(reply));
+    return std::nullopt;
+}
+
+Wait after_frames(mcp::Call call, Reply reply, int frames) {
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    auto left = std::make_shared<int>(frames);
+    return Wait{std::move(call),
+                [shared, left](KavroApp&, kavro_os::window::Context&) -> std::optional<Reply> {
+                    if (--*left > 0) {
+                        return std::nullopt;
+                    }
+                    return std::move(*shared);
+                },
+                frames + 1, std::string(mcp::NO_ANSWER)};
+}
+
+std::optional<Wait> run_command(KavroApp& app, mcp::Call call, std::string_view id, std::string_view tail,
+                                std::string_view done) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    auto& table = editor::lifecycle::commands(*ed);
+    const auto* row = table.find(id);
+    if (row == nullptr) {
+        return now(call, fail(fmt::format("No action {} (list_actions).", id)));
+    }
+    if (!table.enabled(*ed, id)) {
+        return now(call, fail(fmt::format("{} can't be done now.", row->label)));
+    }
+    editor::commands::Args args;
+    args.tail = tail;
+    const auto result = table.run(*ed, id, args);
+    if (!result) {
+        return now(call, fail(result.error().sentence));
+    }
+    const std::string said = result->said.empty() ? std::string(done) : result->said;
+    return after_frames(std::move(call), Reply::text(said));
+}
+
+}  // namespace kit
+
+using kit::arg;
+using kit::bool_arg;
+using kit::fail;
+using kit::LONG_WAIT_FRAMES;
+using kit::NO_PROJECT;
+using kit::number_arg;
+using kit::text_arg;
+using kit::whole_arg;
+
+namespace {
+
+using kit::after_frames;
+
+bool flag_arg(const mcp::Call& c, std::string_view key) { return bool_arg(c, key).value_or(false); }
+
+std::vector<std::string> names_of(const bj::object& kept, std::string_view key) {
+    std::vector<std::string> out;
+    if (const auto* list = kept.if_contains(key); list != nullptr && list->is_array()) {
+        for (const auto& v : list->get_array()) {
+            if (v.is_string()) {
+                out.emplace_back(v.get_string());
+            }
+        }
+    }
+    return out;
+}
 
 template <class Steps>
 bj::value label_or_null(const Steps& steps) {
@@ -107,42 +197,6 @@ bj::object pick_json(const editor::Pick& pick) {
                       {"voice", pick.voice}};
 }
 
-// A reply made once the screen has shown the change: `frames` frames from now.
-Wait after_frames(mcp::Call call, Reply reply, int frames = SHOWN_AFTER) {
-    auto shared = std::make_shared<Reply>(std::move(reply));
-    auto left = std::make_shared<int>(frames);
-    return Wait{std::move(call),
-                [shared, left](KavroApp&, kavro_os::window::Context&) -> std::optional<Reply> {
-                    if (--*left > 0) {
-                        return std::nullopt;
-                    }
-                    return std::move(*shared);
-                },
-                frames + 1, std::string(mcp::NO_ANSWER)};
-}
-
-// Runs a row of the editor's command table: the one way keys, menus and outside callers give a command.
-std::optional<Wait> run_command(KavroApp& app, mcp::Call call, std::string_view id, std::string_view done) {
-    auto* ed = app.editor();
-    if (ed == nullptr) {
-        return after_frames(std::move(call), fail(NO_PROJECT), 0);
-    }
-    auto& table = editor::lifecycle::commands(*ed);
-    if (table.find(id) == nullptr) {
-        return after_frames(std::move(call), fail(fmt::format("There is no action \"{}\" (list_actions).", id)), 0);
-    }
-    if (!table.enabled(*ed, id)) {
-        const auto* row = table.find(id);
-        return after_frames(std::move(call), fail(fmt::format("{} can't be done now.", row->label)), 0);
-    }
-    const auto result = table.run(*ed, id);
-    if (!result) {
-        return after_frames(std::move(call), fail(result.error().sentence), 0);
-    }
-    const std::string said = result->said.empty() ? std::string(done) : result->said;
-    return after_frames(std::move(call), Reply::text(said));
-}
-
 Reply list_actions(KavroApp& app) {
     const auto* ed = app.editor();
     bj::array rows;
@@ -158,39 +212,6 @@ Reply list_actions(KavroApp& app) {
                                      {"enabled", ed != nullptr ? table.enabled(*ed, c.id) : c.needs_no_session()}});
     }
     return Reply::json(rows);
-}
-
-std::optional<Wait> select(KavroApp& app, mcp::Call call) {
-    auto* ed = app.editor();
-    if (ed == nullptr) {
-        return after_frames(std::move(call), fail(NO_PROJECT), 0);
-    }
-    const auto kind = text_arg(call, "kind").value_or("");
-    if (kind == "none") {
-        ed->editing.pick = {};
-    } else if (kind == "cut") {
-        const auto index = number_arg(call, "index");
-        const auto count = ed->doc.project.items.size();
-        if (!index || *index < 0 || *index >= static_cast<double>(count) || std::trunc(*index) != *index) {
-            return after_frames(std::move(call),
-                                fail(fmt::format("There is no cut {} on the main track (it has {}; get_timeline).",
-                                                 index ? fmt::format("{}", *index) : "without an index", count)),
-                                0);
-        }
-        ed->editing.pick = {};
-        ed->editing.pick.cut = static_cast<std::uint64_t>(*index);
-    } else if (kind == "overlay") {
-        const auto id = text_arg(call, "id").value_or("");
-        const auto& layers = ed->doc.overlays;
-        const bool found = std::any_of(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
-        if (!found) {
-            return after_frames(std::move(call), fail(fmt::format("There is no layer \"{}\" (get_timeline).", id)), 0);
-        }
-        ed->editing.pick = editor::Pick::of_overlay(id);
-    } else {
-        return after_frames(std::move(call), fail("Select a \"cut\", an \"overlay\" or \"none\"."), 0);
-    }
-    return after_frames(std::move(call), Reply::json(pick_json(ed->editing.pick)));
 }
 
 std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
@@ -281,32 +302,6 @@ std::optional<Wait> screenshot(kavro_os::window::Context& ctx, mcp::Call call) {
                 30, "The window's picture didn't come (is the window showing?)."};
 }
 
-std::optional<Wait> new_project(KavroApp& app, mcp::Call call) {
-    const std::optional<std::string> before = app.editor() != nullptr ? std::optional(app.editor()->id) : std::nullopt;
-    if (const auto shape = text_arg(call, "shape")) {
-        const std::string kept = app.prefs().next_shape;
-        app.prefs().next_shape = *shape;
-        app.create_empty();
-        app.prefs().next_shape = kept;
-    } else {
-        app.create_empty();
-    }
-    auto settled = std::make_shared<int>(0);
-    return Wait{std::move(call),
-                [before, settled](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
-                    const auto* ed = a.editor();
-                    if (ed == nullptr || (before && ed->id == *before)) {
-                        return std::nullopt;
-                    }
-                    // A few frames more, so that the editor has drawn itself before the answer.
-                    if (++*settled < 4) {
-                        return std::nullopt;
-                    }
-                    return Reply::json(bj::object{{"id", ed->id}, {"name", ed->doc.project.name}});
-                },
-                LONG_WAIT_FRAMES, "The new project didn't open in time."};
-}
-
 std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -352,6 +347,10 @@ std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
                 LONG_WAIT_FRAMES, "The files took too long to read."};
 }
 
+// Any of these keys starts the export at once; without them the window opens to be set by hand.
+constexpr std::string_view EXPORT_KEYS[] = {"start",   "resolution", "fps",  "format", "codec",
+                                            "bitrate", "range",      "name", "folder", "wait"};
+
 std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -364,22 +363,25 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
         return after_frames(std::move(call), fail("The export window couldn't open."), 0);
     }
     auto& win = *parts->win;
-    const bool start = flag_arg(call, "start") || arg(call, "resolution") || arg(call, "fps") || arg(call, "format") ||
-                       arg(call, "name") || arg(call, "folder");
+    const bool start = std::any_of(std::begin(EXPORT_KEYS), std::end(EXPORT_KEYS),
+                                   [&](std::string_view key) { return arg(call, key) != nullptr; });
     if (!start) {
-        return after_frames(std::move(call), Reply::text("The export window is open: set it and click Export."));
+        return after_frames(std::move(call),
+                            Reply::text("The export window is open; take a screenshot, set it, then click Export."));
     }
     if (win.running) {
         return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
     }
-    for (const char* key : {"resolution", "format"}) {
-        if (const auto v = text_arg(call, key)) {
-            editor::export_window::apply(win, key, *v);
+    // A text goes to the window's setter as it is, a number as its JSON text (1080 and "1080" are the same).
+    for (const char* key : {"resolution", "fps", "format", "codec", "bitrate"}) {
+        if (const auto* v = arg(call, key); v != nullptr && v->is_string()) {
+            editor::export_window::apply(win, key, std::string(v->get_string()));
+        } else if (v != nullptr && v->is_number()) {
+            editor::export_window::apply(win, key, kavro_core::json::to_text(*v));
         }
     }
-    if (const auto fps = number_arg(call, "fps")) {
-        editor::export_window::apply(win, "fps", editor::export_window::shortest(*fps));
-    }
+    const std::string range = kit::word_arg(call, "range").value_or("all");
+    editor::export_window::apply(win, "range", range == "inout" || range == "selection" ? range : "all");
     if (const auto name = text_arg(call, "name")) {
         win.name = *name;
     }
@@ -545,57 +547,53 @@ std::optional<bj::object> timeline(KavroApp& app, bool full) {
                       {"undo", label_or_null(ed->editing.history.undo_steps())}};
 }
 
-std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
-    const std::string tool = call.tool;
-    const auto now = [&](Reply reply) -> std::optional<Wait> {
-        call.reply.send(std::move(reply));
-        return std::nullopt;
-    };
-    if (tool == "get_state") {
-        return now(Reply::json(state(app, ctx)));
-    }
-    if (tool == "get_timeline") {
-        auto t = timeline(app, flag_arg(call, "full"));
-        return now(t ? Reply::json(*t) : fail(NO_PROJECT));
-    }
-    if (tool == "list_actions") {
-        return now(list_actions(app));
-    }
-    if (tool == "screenshot") {
-        return screenshot(ctx, std::move(call));
-    }
-    if (tool == "run_action") {
-        const auto id = text_arg(call, "id").value_or("");
-        return run_command(app, std::move(call), id, fmt::format("Done: {}.", id));
-    }
-    if (tool == "undo" || tool == "redo") {
-        return run_command(app, std::move(call), tool, tool == "undo" ? "Undone." : "Redone.");
-    }
-    if (tool == "set_playhead") {
-        auto* ed = app.editor();
-        const auto seconds = number_arg(call, "seconds");
-        if (ed == nullptr || !seconds) {
-            return now(fail(ed == nullptr ? NO_PROJECT : "set_playhead needs the time in seconds."));
+namespace {
+
+std::optional<Wait> get_state(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
+    return kit::now(call, Reply::json(state(app, ctx)));
+}
+
+std::optional<Wait> get_timeline(KavroApp& app, kavro_os::window::Context&, mcp::Call call) {
+    auto t = timeline(app, flag_arg(call, "full"));
+    return kit::now(call, t ? Reply::json(*t) : fail(NO_PROJECT));
+}
+
+constexpr kit::Tool OWN_TOOLS[] = {
+    {"get_state", get_state},
+    {"get_timeline", get_timeline},
+    {"list_actions",
+     [](KavroApp& app, kavro_os::window::Context&, mcp::Call call) { return kit::now(call, list_actions(app)); }},
+    {"screenshot",
+     [](KavroApp&, kavro_os::window::Context& ctx, mcp::Call call) { return screenshot(ctx, std::move(call)); }},
+    {"add_text",
+     [](KavroApp& app, kavro_os::window::Context&, mcp::Call call) { return add_text(app, std::move(call)); }},
+    {"import_files",
+     [](KavroApp& app, kavro_os::window::Context&, mcp::Call call) { return import_files(app, std::move(call)); }},
+    {"export",
+     [](KavroApp& app, kavro_os::window::Context&, mcp::Call call) { return export_video(app, std::move(call)); }},
+};
+
+const kit::Tool* tool_of(std::string_view name) {
+    for (const auto tools :
+         {std::span<const kit::Tool>(OWN_TOOLS), kit::project_tools(), kit::caption_tools(), kit::edit_tools()}) {
+        for (const auto& t : tools) {
+            if (t.name == name) {
+                return &t;
+            }
         }
-        ed->seek(std::clamp(*seconds, 0.0, ed->length()));
-        return after_frames(std::move(call), Reply::text(fmt::format("The playhead is at {:.3f} s.", ed->playhead)));
     }
-    if (tool == "select") {
-        return select(app, std::move(call));
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
+    applog::line(fmt::format("mcp: {} \u2014 {}", call.app, call.tool));
+    const auto* tool = tool_of(call.tool);
+    if (tool == nullptr) {
+        return kit::now(call, fail(fmt::format("Unknown tool {}", call.tool)));
     }
-    if (tool == "add_text") {
-        return add_text(app, std::move(call));
-    }
-    if (tool == "new_project") {
-        return new_project(app, std::move(call));
-    }
-    if (tool == "import_files") {
-        return import_files(app, std::move(call));
-    }
-    if (tool == "export") {
-        return export_video(app, std::move(call));
-    }
-    return now(fail(fmt::format("{} isn't in this build of Kavro.", tool)));
+    return tool->run(app, ctx, std::move(call));
 }
 
 void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {

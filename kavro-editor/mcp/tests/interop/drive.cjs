@@ -37,7 +37,10 @@ async function main() {
   const { tools } = await client.listTools();
   const names = tools.map((t) => t.name);
   console.log(JSON.stringify({ tools: names }));
-  for (const needed of ["get_state", "run_action", "add_text", "screenshot", "export", "undo"]) {
+  for (const needed of [
+    "get_state", "run_action", "add_text", "screenshot", "export", "undo", "list_projects", "open_tab", "cut_out",
+    "list_timelines", "go_home",
+  ]) {
     if (!names.includes(needed)) fail(`tools/list lacks ${needed}`);
   }
 
@@ -83,6 +86,27 @@ async function main() {
   await call(client, "undo");
   const undone2 = await state(client);
   if (undone2.undo !== undoBefore) fail(`a second undo should leave the import's step, left ${undone2.undo}`);
+
+  // More of the tools, as an outside client sees them.
+  const projects = JSON.parse(textOf(await call(client, "list_projects")));
+  if (!projects.some((p) => p.id === before.project.id)) fail(`list_projects lacks ${before.project.id}`);
+  const tab = textOf(await call(client, "open_tab", { tab: "captions" }));
+  if (tab !== "Captions is open.") fail(`open_tab said ${tab}`);
+  const timelines = JSON.parse(textOf(await call(client, "list_timelines")));
+  if (timelines.length !== 1 || !timelines[0].open) fail(`list_timelines gave ${JSON.stringify(timelines)}`);
+  const cut = textOf(await call(client, "cut_out", { spans: [{ start: 0, end: 1 }] }));
+  const cutState = await state(client);
+  console.log(JSON.stringify({ cut, undo: cutState.undo, duration: cutState.duration }));
+  if (cutState.undo === undone2.undo) fail("cut_out made no undo step");
+  if (Math.abs(cutState.duration - (undone2.duration - 1)) > 0.05) fail(`cut_out left ${cutState.duration} s`);
+  const refused = await client.callTool({ name: "cut_out", arguments: { spans: [] } });
+  if (!refused.isError) fail("cut_out without spans should be refused");
+  await call(client, "undo");
+  const back = await state(client);
+  if (back.undo !== undone2.undo) fail(`the undo of cut_out left ${back.undo}`);
+  await call(client, "go_home");
+  const home = await state(client);
+  if (home.page !== "home") fail(`go_home left the editor at ${home.page}`);
 
   await client.close();
   console.log("ALL DONE");

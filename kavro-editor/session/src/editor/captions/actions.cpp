@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <set>
 
@@ -470,6 +471,62 @@ bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std
         fresh.size() == 0 ? fmt::format("Deleted caption {}", row + 1) : fmt::format("Edited caption {}", row + 1);
     return store_words(session, track, std::move(words), label, std::nullopt, false, shown,
                        Replaced{page.first, page.last, page.first + fresh.size()});
+}
+
+tl::expected<std::size_t, commands::CommandError> edit_row_texts(
+    SessionCore& session, std::size_t track, std::span<const std::pair<std::size_t, std::string>> texts,
+    std::string_view label) {
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
+    std::map<std::size_t, std::string_view> wanted;
+    for (const auto& [row, text] : texts) {
+        if (row >= view.rows.size()) {
+            return tl::make_unexpected(commands::CommandError{fmt::format(
+                "There is no caption {} (the track has {}; get_captions gives the indexes).", row, view.rows.size())});
+        }
+        wanted[row] = text;
+    }
+    // One pass over the rows: a row given new words gets them spread over its own time, the others stay.
+    const CaptionWords& from = view.words;
+    CaptionWords out;
+    const auto copy = [&out](const CaptionWords& w, std::size_t a, std::size_t b, bool breaks) {
+        const auto at = [](std::size_t k) { return static_cast<std::ptrdiff_t>(k); };
+        out.words.insert(out.words.end(), w.words.begin() + at(a), w.words.begin() + at(b));
+        out.exact.insert(out.exact.end(), w.exact.begin() + at(a), w.exact.begin() + at(b));
+        if (breaks) {
+            out.breaks.insert(out.breaks.end(), w.breaks.begin() + at(a), w.breaks.begin() + at(b));
+        } else {
+            out.breaks.insert(out.breaks.end(), b - a, false);
+        }
+        out.looks.insert(out.looks.end(), w.looks.begin() + at(a), w.looks.begin() + at(b));
+    };
+    std::size_t done_to = 0;
+    for (std::size_t r = 0; r < view.rows.size(); ++r) {
+        const CaptionPage& page = view.rows[r];
+        copy(from, done_to, page.first, false);
+        const std::size_t row_start = out.size();
+        if (const auto it = wanted.find(r); it != wanted.end()) {
+            const auto [s, e] = words_span(view, page);
+            CaptionWords fresh =
+                tw::srt_words(std::vector<Cue>{Cue{s, std::max(e, s + SHORTEST_CAPTION), std::string(it->second)}},
+                              std::numeric_limits<double>::infinity());
+            if (fresh.size() > 0 && page.first < from.looks.size()) {
+                fresh.looks[0] = from.looks[page.first];
+            }
+            copy(fresh, 0, fresh.size(), true);
+        } else {
+            copy(from, page.first, page.last, false);
+        }
+        if (row_start < out.size()) {
+            out.breaks[row_start] = true;
+        }
+        done_to = page.last;
+    }
+    copy(from, done_to, from.size(), false);
+    if (!store_words(session, track, std::move(out), label, std::nullopt, false, shown)) {
+        return tl::make_unexpected(commands::CommandError{"The captions couldn't be written."});
+    }
+    return wanted.size();
 }
 
 bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double start, double end) {

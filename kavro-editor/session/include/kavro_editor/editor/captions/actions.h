@@ -127,6 +127,12 @@ bool pick_style(SessionCore& session, std::size_t track, std::string_view id, st
 
 /// The row's words made from `text`, spread over its time. An empty text deletes the row.
 bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std::string_view text);
+/// Gives rows new words, each `(row, text)` spread over its row's time, as one step `label` (a row given twice takes
+/// its last text). The number of rows written; refused with a sentence, nothing changed, for a row past the track's
+/// rows or when the words are not kept.
+[[nodiscard]] tl::expected<std::size_t, commands::CommandError> edit_row_texts(
+    SessionCore& session, std::size_t track, std::span<const std::pair<std::size_t, std::string>> texts,
+    std::string_view label);
 /// Moves and stretches the row's words to [start, end] (kept within its neighbours); false for an empty span.
 bool retime_row(SessionCore& session, std::size_t track, std::size_t row, double start, double end);
 /// Splits the row before its word `word` (1 … words − 1; none: the middle word). False for a one-word row.

@@ -1,0 +1,170 @@
+// The direct editing tools over the open project's tracks and the left panel: open a tab, close the main track's
+// gaps, cut stretches of time out of every track or keep only some. Each runs a row of the command table where the
+// editor has one, else one session edit, so each change is one undo step.
+#include <fmt/format.h>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "kavro_core/model.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/captions/transcript.h"
+#include "kavro_editor/editor/lifecycle.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/mcp/watch.h"
+#include "mcp_kit.h"
+
+namespace kavro_editor::app::mcp_tools::kit {
+
+namespace bj = boost::json;
+using kavro_os::window::Context;
+using mcp::Call;
+using mcp::Reply;
+
+namespace track_edits {
+namespace {
+
+// The left panel's tabs in their order, each with its row of the command table (Alt+1 … Alt+9).
+struct Tab {
+    std::string_view name;
+    std::string_view command;
+};
+constexpr std::array<Tab, 9> TABS = {{{"Media", "tabMedia"},
+                                      {"Audio", "tabAudio"},
+                                      {"Text", "tabText"},
+                                      {"Stickers", "tabStickers"},
+                                      {"Effects", "tabEffects"},
+                                      {"Transitions", "tabTransitions"},
+                                      {"Captions", "tabCaptions"},
+                                      {"Filters", "tabFilters"},
+                                      {"Adjustment", "tabAdjustment"}}};
+
+bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::optional<Wait> open_tab(KavroApp& app, Context&, Call call) {
+    if (app.editor() == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const std::string wanted = word_arg(call, "tab").value_or("");
+    const auto tab = std::find_if(TABS.begin(), TABS.end(), [&](const Tab& t) { return same_letters(t.name, wanted); });
+    if (tab == TABS.end()) {
+        std::string names;
+        for (const auto& t : TABS) {
+            names += names.empty() ? std::string(t.name) : fmt::format(", {}", t.name);
+        }
+        return now(call, fail(fmt::format("No tab \u201c{}\u201d \u2014 one of {}.", wanted, names)));
+    }
+    return run_command(app, std::move(call), tab->command, {}, fmt::format("{} is open.", tab->name));
+}
+
+std::size_t gap_count(const editor::EditorState& ed) {
+    const auto& items = ed.doc.project.items;
+    return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), kavro_core::model::is_gap));
+}
+
+constexpr std::string_view BLACK_AT_END =
+    "room under captions, layers or music that run past the pictures \u2014 shorten or remove what runs past, or "
+    "cut_out that stretch.";
+
+std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const std::size_t before = gap_count(*ed);
+    if (before == 0) {
+        return after_frames(std::move(call), Reply::text("There's no gap on the main track."));
+    }
+    // The rows the timeline's gap menu and its keys run.
+    const auto index = whole_arg(call, "index");
+    const std::string tail = index ? fmt::format("{}", *index) : std::string();
+    editor::commands::Args args;
+    args.tail = tail;
+    const auto done = editor::lifecycle::commands(*ed).run(*ed, index ? "closeGap" : "closeAllGaps", args);
+    if (!done) {
+        return now(call, fail(fmt::format("That gap couldn't be closed: black at the end is {}", BLACK_AT_END)));
+    }
+    const std::size_t left = gap_count(*ed);
+    const std::string more = left > 0 ? fmt::format(" The black left at the end is {}", BLACK_AT_END) : std::string();
+    return after_frames(std::move(call), Reply::text(fmt::format("Closed {} gap(s); {} left.{}",
+                                                                 before - std::min(before, left), left, more)));
+}
+
+// The `spans` of a call: objects with finite numbers `start` < `end`, sorted by start.
+std::vector<std::pair<double, double>> spans_of(const Call& call) {
+    std::vector<std::pair<double, double>> out;
+    const auto* spans = arg(call, "spans");
+    if (spans == nullptr || !spans->is_array()) {
+        return out;
+    }
+    for (const auto& s : spans->get_array()) {
+        const auto* o = s.if_object();
+        const auto* a = o != nullptr ? o->if_contains("start") : nullptr;
+        const auto* b = o != nullptr ? o->if_contains("end") : nullptr;
+        if (a == nullptr || b == nullptr || !a->is_number() || !b->is_number()) {
+            continue;
+        }
+        const double start = a->to_number<double>();
+        const double end = b->to_number<double>();
+        if (std::isfinite(start) && std::isfinite(end) && start < end) {
+            out.emplace_back(start, end);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return out;
+}
+
+enum class Cut { Spans, AllBut };
+
+std::optional<Wait> cut_spans(KavroApp& app, Call call, Cut how) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const auto spans = spans_of(call);
+    if (spans.empty()) {
+        return now(call, fail("spans: a list of { start, end } in seconds (end after start)."));
+    }
+    if (!kavro_core::model::is_own(ed->doc.project)) {
+        return now(call, fail("Cutting stretches out works on own videos (made from your files)."));
+    }
+    const double length = std::max(0.0, ed->length());
+    const auto cut = how == Cut::Spans ? spans : mcp::direct::gaps_between(spans, length);
+    double taken = 0;
+    std::vector<editor::captions::transcript::Span> out;
+    for (const auto& [start, end] : cut) {
+        taken += std::max(0.0, std::min(end, length) - std::max(start, 0.0));
+        out.push_back({start, end});
+    }
+    const std::string_view label = how == Cut::Spans ? "Cut stretches out" : "Kept the chosen parts";
+    if (!editor::captions::transcript::cut_out_spans(*ed, label, std::move(out))) {
+        return now(call, fail("Nothing was cut (the stretches are outside the video, or it can't be edited here)."));
+    }
+    return after_frames(std::move(call),
+                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).", label,
+                                                taken, mcp::watch::clock(ed->length()))));
+}
+
+constexpr Tool TOOLS[] = {
+    {"open_tab", open_tab},
+    {"close_gaps", close_gaps},
+    {"cut_out", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Cut::Spans); }},
+    {"keep_only", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Cut::AllBut); }},
+};
+
+}  // namespace
+}  // namespace track_edits
+
+std::span<const Tool> edit_tools() { return track_edits::TOOLS; }
+
+}  // namespace kavro_editor::app::mcp_tools::kit

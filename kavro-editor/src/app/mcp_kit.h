@@ -1,0 +1,68 @@
+#pragma once
+// What the outside tool calls share on the UI thread: reading a call's arguments, answering it at once or after
+// the screen has shown the change, running a row of the editor's command table, and the rows of the tool
+// dispatch table that each group of tools contributes.
+
+#include <fmt/format.h>
+
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kavro_editor/app/mcp_tools.h"
+#include "kavro_editor/mcp/hub.h"
+#include "kavro_os/window.h"
+
+namespace kavro_editor::app::mcp_tools::kit {
+
+inline constexpr std::string_view NO_PROJECT = "No project is open (open_project first).";
+/// Acting tools answer after this many frames, so that the answer follows what the screen shows.
+inline constexpr int SHOWN_AFTER = 2;
+/// Waits for work of the application (a project made and opened, files read, an export) end after this many frames.
+inline constexpr int LONG_WAIT_FRAMES = 60 * 600;
+
+/// The argument under `key` when the arguments are an object; none otherwise.
+[[nodiscard]] const boost::json::value* arg(const mcp::Call& call, std::string_view key);
+/// A JSON number (any form) that is finite.
+[[nodiscard]] std::optional<double> number_arg(const mcp::Call& call, std::string_view key);
+/// A non-negative JSON integer; a floating-point value (even 3.0) or a negative one counts as absent.
+[[nodiscard]] std::optional<std::uint64_t> whole_arg(const mcp::Call& call, std::string_view key);
+/// A JSON string.
+[[nodiscard]] std::optional<std::string> text_arg(const mcp::Call& call, std::string_view key);
+/// A JSON string trimmed of white space at both ends, when something is left.
+[[nodiscard]] std::optional<std::string> word_arg(const mcp::Call& call, std::string_view key);
+/// JSON true or false.
+[[nodiscard]] std::optional<bool> bool_arg(const mcp::Call& call, std::string_view key);
+
+/// The reply of a failed call: the sentence with the error flag set.
+[[nodiscard]] mcp::Reply fail(std::string_view sentence);
+
+/// Answers the call now; no wait is left.
+std::optional<Wait> now(mcp::Call& call, mcp::Reply reply);
+/// A reply made once the screen has shown the change: `frames` frames from now.
+[[nodiscard]] Wait after_frames(mcp::Call call, mcp::Reply reply, int frames = SHOWN_AFTER);
+
+/// Runs row `id` of the editor's command table with `tail` as its argument ("closeGap:3" → "3"), as its keys or
+/// menu row would: refused with one sentence when there is no project, no such row or the row can't run now;
+/// answered with what the command said, else `done`, once the screen has shown it.
+[[nodiscard]] std::optional<Wait> run_command(KavroApp& app, mcp::Call call, std::string_view id, std::string_view tail,
+                                              std::string_view done);
+
+/// One tool of the dispatch table: its name and what runs it.
+struct Tool {
+    std::string_view name;
+    std::optional<Wait> (*run)(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call);
+};
+
+/// The tools over projects, timelines and the editor's selection.
+[[nodiscard]] std::span<const Tool> project_tools();
+/// The tools over caption languages.
+[[nodiscard]] std::span<const Tool> caption_tools();
+/// The direct editing tools over the open project's tracks and tabs.
+[[nodiscard]] std::span<const Tool> edit_tools();
+
+}  // namespace kavro_editor::app::mcp_tools::kit

@@ -1,0 +1,281 @@
+// The outside tools over projects, timelines, the selection, the playhead and the editor's actions.
+#include <fmt/format.h>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "kavro_core/model.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/lifecycle.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timelines.h"
+#include "mcp_kit.h"
+
+namespace kavro_editor::app::mcp_tools::kit {
+
+namespace bj = boost::json;
+using kavro_os::window::Context;
+using mcp::Call;
+using mcp::Reply;
+
+namespace projects {
+namespace {
+
+// Opening a project answers this many frames after its editor is there.
+constexpr int OPENED_AFTER = 4;
+
+bj::value finite_or_null(double x) { return std::isfinite(x) ? bj::value(x) : bj::value(nullptr); }
+
+std::optional<std::string> newest_undo(const editor::EditorState& ed) {
+    const auto& steps = ed.editing.history.undo_steps();
+    return steps.empty() ? std::nullopt : std::optional<std::string>(steps.back().label);
+}
+
+// Waits until project `id` is open in the editor, then a few frames so that it has drawn itself.
+Wait opened_then(Call call, std::string id, std::string said) {
+    auto settled = std::make_shared<int>(0);
+    return Wait{std::move(call),
+                [id = std::move(id), said = std::move(said), settled](KavroApp& a, Context&) -> std::optional<Reply> {
+                    const auto* ed = a.editor();
+                    if (ed == nullptr || ed->id != id) {
+                        const auto& opened = a.opened();
+                        if (opened && !*opened) {
+                            return fail(opened->error().message);
+                        }
+                        return std::nullopt;
+                    }
+                    if (++*settled < OPENED_AFTER) {
+                        return std::nullopt;
+                    }
+                    return Reply::text(said);
+                },
+                LONG_WAIT_FRAMES, "The project didn't open in time."};
+}
+
+std::optional<Wait> list_projects(KavroApp& app, Context&, Call call) {
+    bj::array out;
+    for (const auto& p : app.store().list()) {
+        out.emplace_back(bj::object{{"id", p.id},
+                                    {"name", p.name},
+                                    {"duration", finite_or_null(p.duration)},
+                                    {"frame", p.frame ? bj::value(*p.frame) : bj::value(nullptr)},
+                                    {"own_video", p.own},
+                                    {"updated", p.updated_at}});
+    }
+    return now(call, Reply::json(out));
+}
+
+std::optional<Wait> open_project(KavroApp& app, Context& ctx, Call call) {
+    const std::string id = text_arg(call, "id").value_or("");
+    const auto projects = app.store().list();
+    if (std::none_of(projects.begin(), projects.end(), [&](const auto& p) { return p.id == id; })) {
+        return now(call, fail(fmt::format("No project with id {} (list_projects).", id)));
+    }
+    if (app.editor() != nullptr) {
+        app.close_editor();
+    }
+    app.open(id);
+    ctx.repaint_after(std::chrono::milliseconds(0));
+    return opened_then(std::move(call), id, fmt::format("Opened {}. Take a screenshot to see it.", id));
+}
+
+std::optional<Wait> new_project(KavroApp& app, Context& ctx, Call call) {
+    auto shape = text_arg(call, "shape");
+    if (shape && *shape == "original") {
+        shape.reset();
+    }
+    const std::string name = text_arg(call, "name").value_or("Made by AI");
+    // The edit settings' frame rate comes with the settings sheet; until then new projects use 30, as Home makes them.
+    const auto made =
+        app.store().create_own_at(name, shape ? std::optional<std::string_view>(*shape) : std::nullopt, 30.0);
+    if (!made) {
+        return now(call, fail(fmt::format("Couldn't make it: {}", made.error().message)));
+    }
+    if (app.editor() != nullptr) {
+        app.close_editor();
+    }
+    (void)app.refresh();
+    app.open(made->id);
+    ctx.repaint_after(std::chrono::milliseconds(0));
+    return opened_then(std::move(call), made->id, fmt::format("Made and opened \"{}\" (id {}).", name, made->id));
+}
+
+std::optional<Wait> go_home(KavroApp& app, Context&, Call call) {
+    app.close_editor();
+    return after_frames(std::move(call), Reply::text("Back on Home; the project is saved."));
+}
+
+std::optional<Wait> get_project_json(KavroApp& app, Context&, Call call) {
+    const auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    return now(call, Reply::json(ed->doc.data()));
+}
+
+// `run_action`, `undo` and `redo`: a row of the command table, answered with the undo step it made.
+std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
+    auto* ed = app.editor();
+    // Without an editor the editing rows are not in the table in force: the key table knows them.
+    if (ed == nullptr) {
+        return now(call, fail(app.commands().find(id) != nullptr || editor::keymap::def(id) != nullptr
+                                  ? std::string(NO_PROJECT)
+                                  : fmt::format("No action {} (list_actions).", id)));
+    }
+    auto& table = editor::lifecycle::commands(*ed);
+    if (table.find(id) == nullptr) {
+        return now(call, fail(fmt::format("No action {} (list_actions).", id)));
+    }
+    const auto before = newest_undo(*ed);
+    // A row that can't run now (undo with nothing to undo) runs as its keys would: it does nothing.
+    if (table.enabled(*ed, id)) {
+        editor::commands::Args args;
+        const auto result = table.run(*ed, id, args);
+        if (!result) {
+            return now(call, fail(result.error().sentence));
+        }
+    }
+    const auto after = newest_undo(*ed);
+    const std::string said =
+        before == after ? fmt::format("{} ran.", id) : fmt::format("Done: {}.", after.value_or(""));
+    return after_frames(std::move(call), Reply::text(said));
+}
+
+std::optional<Wait> run_action(KavroApp& app, Context&, Call call) {
+    const std::string id = text_arg(call, "id").value_or("");
+    return action(app, std::move(call), id);
+}
+
+std::optional<Wait> set_playhead(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const double length = std::isfinite(ed->length()) ? std::max(0.0, ed->length()) : 0.0;
+    const double t = std::clamp(number_arg(call, "seconds").value_or(0.0), 0.0, length);
+    ed->seek(t);
+    return after_frames(std::move(call), Reply::text(fmt::format("Playhead at {:.2f} s.", t)));
+}
+
+template <class List>
+bool has_id(const List& list, const std::string& id) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.id == id; });
+}
+
+// The selection a `select` call asks for, or none when it names nothing there is.
+std::optional<editor::Pick> pick_of(const editor::EditorState& ed, const Call& call) {
+    const std::string kind = text_arg(call, "kind").value_or("none");
+    const auto index = whole_arg(call, "index");
+    const auto id = text_arg(call, "id");
+    editor::Pick pick;
+    if (kind == "none") {
+        return pick;
+    }
+    if (kind == "cut" && index && *index < ed.doc.project.items.size()) {
+        pick.cut = *index;
+        pick.cut_set = {*index};
+        return pick;
+    }
+    if (kind == "caption" && index) {
+        pick.caption_row = *index;
+        pick.caption_row_set = {*index};
+        return pick;
+    }
+    if (kind == "voice") {
+        pick.voice = true;
+        return pick;
+    }
+    if (!id) {
+        return std::nullopt;
+    }
+    if (kind == "music" && has_id(ed.doc.music, *id)) {
+        return editor::Pick::of_music(*id);
+    }
+    if (kind == "effect" && has_id(ed.doc.effects, *id)) {
+        return editor::Pick::of_effect(*id);
+    }
+    if (kind == "marker" && has_id(ed.doc.markers, *id)) {
+        return editor::Pick::of_marker(*id);
+    }
+    if (kind == "overlay" && has_id(ed.doc.overlays, *id)) {
+        return editor::Pick::of_overlay(*id);
+    }
+    return std::nullopt;
+}
+
+std::optional<Wait> select(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    auto pick = pick_of(*ed, call);
+    if (!pick) {
+        return now(call, fail("Nothing like that to select (see get_timeline for indexes and ids)."));
+    }
+    ed->editing.pick = std::move(*pick);
+    return after_frames(std::move(call), Reply::text("Selected."));
+}
+
+std::optional<Wait> list_timelines(KavroApp& app, Context&, Call call) {
+    const auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    bj::array out;
+    for (const auto& tab : editor::timelines::list(*ed)) {
+        out.emplace_back(bj::object{
+            {"id", tab.meta.id}, {"name", tab.meta.name}, {"open", tab.is_open}, {"pinned", tab.meta.pinned}});
+    }
+    return now(call, Reply::json(out));
+}
+
+std::optional<Wait> switch_timeline(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const auto id = text_arg(call, "id");
+    const auto name = text_arg(call, "name");
+    const auto tabs = editor::timelines::list(*ed);
+    const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const auto& t) {
+        return (id && t.meta.id == *id) || (name && t.meta.name == *name);
+    });
+    if (tab == tabs.end()) {
+        return now(call, fail("No timeline like that (list_timelines)."));
+    }
+    if (!tab->is_open) {
+        const std::size_t said_before = ed->messages.size();
+        if (!editor::timelines::switch_to(*ed, ed->timelines_parts(), tab->meta.id)) {
+            return now(call, fail(ed->messages.size() > said_before ? ed->messages.back()
+                                                                    : "That timeline couldn't be opened."));
+        }
+    }
+    return after_frames(std::move(call), Reply::text(fmt::format("{} is open.", tab->meta.name)));
+}
+
+constexpr Tool TOOLS[] = {
+    {"list_projects", list_projects},
+    {"open_project", open_project},
+    {"new_project", new_project},
+    {"go_home", go_home},
+    {"get_project_json", get_project_json},
+    {"run_action", run_action},
+    {"undo", [](KavroApp& app, Context&, Call call) { return action(app, std::move(call), "undo"); }},
+    {"redo", [](KavroApp& app, Context&, Call call) { return action(app, std::move(call), "redo"); }},
+    {"set_playhead", set_playhead},
+    {"select", select},
+    {"list_timelines", list_timelines},
+    {"switch_timeline", switch_timeline},
+};
+
+}  // namespace
+}  // namespace projects
+
+std::span<const Tool> project_tools() { return projects::TOOLS; }
+
+}  // namespace kavro_editor::app::mcp_tools::kit
