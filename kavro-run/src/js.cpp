@@ -1,3 +1,4 @@
+#include <kavro_core/text.h>
 #include <kavro_run/js.h>
 
 namespace kavro_run::js {
@@ -49,6 +50,17 @@ std::string utf8_of(std::u16string_view units) {
         }
     }
     return out;
+}
+
+std::string slice16(std::string_view text, std::size_t count) {
+    const std::u16string units = kavro_core::text::utf16(text);
+    return utf8_of(std::u16string_view(units).substr(0, count));
+}
+
+std::string tail16(std::string_view text, std::size_t count) {
+    const std::u16string units = kavro_core::text::utf16(text);
+    const std::size_t from = units.size() > count ? units.size() - count : 0;
+    return utf8_of(std::u16string_view(units).substr(from));
 }
 
 std::u16string_view trim(std::u16string_view units) {

@@ -26,4 +26,8 @@ struct ScriptWord {
 /// an empty list.
 [[nodiscard]] std::vector<ScriptWord> tokenize_words(std::string_view text);
 
+/// Whether a word can be timed against speech by the letter-based word-timing model: its compatibility
+/// decomposition (NFKD) holds an ASCII letter or digit. "Café" and "4" can, "—", "…", "привет" and "東京" cannot.
+[[nodiscard]] bool is_alignable_token(std::string_view token);
+
 }  // namespace kavro_run::phrases

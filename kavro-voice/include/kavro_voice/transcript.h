@@ -2,12 +2,18 @@
 // out, one word was heard as two or two as one, and words were misheard, left out or added.
 #pragma once
 
+#include <kavro_core/lines.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kavro_voice::transcript {
+
+/// A script word with its start and end in seconds from the start of the whole voiceover: the narration's timed
+/// word, so that a voiceover's words become the project's words as they are.
+using TimedWord = kavro_core::lines::TimedWord;
 
 /// How a script word was matched to the heard words.
 enum class MatchKind {
