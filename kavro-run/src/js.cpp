@@ -1,6 +1,8 @@
 #include <kavro_core/text.h>
 #include <kavro_run/js.h>
 
+#include <unicode/uchar.h>
+
 namespace kavro_run::js {
 
 bool is_space(char32_t c) {
@@ -21,6 +23,8 @@ bool is_space(char32_t c) {
             return false;
     }
 }
+
+bool is_alnum(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; }
 
 std::string utf8_of(std::u16string_view units) {
     std::string out;

@@ -2,6 +2,8 @@
 #include <kavro_voice/alignment.h>
 #include <kavro_voice/generate.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -131,10 +133,68 @@ class Workers {
     std::size_t running_ = 0;
 };
 
+// The model's second opinion on a chunk whose words were estimated; the note and the model-off flag carry over
+// from chunk to chunk.
+struct ModelTiming {
+    Aligner* aligner = nullptr;
+    bool off = false;
+    std::optional<std::string> note;
+
+    void note_once(std::string sentence) {
+        if (!note) note = std::move(sentence);
+    }
+
+    void apply(const chunks::VoiceoverChunk& chunk, std::span<const float> samples, double offset, double seconds,
+               ChunkWords& timed) {
+        if (timed.info.timing != "estimated" || off || aligner == nullptr) return;
+        const auto words = kavro_run::phrases::tokenize_words(chunk.text);
+        if (!std::any_of(words.begin(), words.end(),
+                         [](const auto& w) { return kavro_run::phrases::is_alignable_token(w.text); }))
+            return;
+        auto answer = aligner->align(chunk.text, samples, SAMPLE_RATE, false);
+        if (!answer) {
+            note_once(answer.error().sentence);
+            off = !answer.error().keep_going;
+            return;
+        }
+        if (answer->times.size() != words.size()) {
+            note_once("the word-timing model gave an unexpected answer");
+            off = true;
+            return;
+        }
+        if (std::none_of(answer->times.begin(), answer->times.end(), [](const auto& t) { return t.has_value(); })) {
+            note_once("the script has no Latin letters to time");
+            return;
+        }
+        timed.words = transcript::place_token_times(chunk.text, answer->times, offset, seconds);
+        timed.info.mapping = "aligned";
+        timed.info.timing = "aligned";
+    }
+};
+
 }  // namespace
+
+tl::expected<Aligned, NotAligned> aligned_of(const tl::expected<align::AlignResult, std::string>& r) {
+    if (!r)
+        return tl::make_unexpected(
+            NotAligned{fmt::format("the word-timing model couldn't run ({})", r.error()), false});
+    if (r->timed) return Aligned{r->open_end, r->settled, r->resume_at, r->times};
+    std::string sentence = "the chunk could not be timed";
+    if (r->reason == "no-letters") sentence = "the script has no Latin letters to time";
+    if (r->reason == "too-short") sentence = "the audio is too short for the script";
+    if (r->reason == "mismatch") sentence = "the voice doesn't match the script closely enough";
+    if (r->reason == "too-long") sentence = "the voice part is too long to time";
+    return tl::make_unexpected(NotAligned{std::move(sentence), true});
+}
+
+tl::expected<Aligned, NotAligned> ModelAligner::align(std::string_view text, std::span<const float> samples,
+                                                      std::uint32_t rate, bool open_end) {
+    return aligned_of(align::align_chunk(samples, rate, text, model_, open_end));
+}
 
 tl::expected<Voiceover, std::string> generate_voiceover(std::span<const chunks::VoiceoverChunk> chunks,
                                                         const Synthesize& synthesize, const Decode& decode,
+                                                        Aligner* aligner,
                                                         const std::shared_ptr<std::atomic<bool>>& cancel,
                                                         const Progress& progress) {
     if (chunks.empty()) return tl::make_unexpected(std::string("The script is empty."));
@@ -145,6 +205,7 @@ tl::expected<Voiceover, std::string> generate_voiceover(std::span<const chunks::
 
     Voiceover out;
     double offset = 0;
+    ModelTiming model{aligner, false, std::nullopt};
     Workers workers(chunks, synthesize);
     for (std::size_t i = 0; i < n; ++i) {
         if (stop.load()) return tl::make_unexpected(std::string(CANCELLED));
@@ -161,6 +222,7 @@ tl::expected<Voiceover, std::string> generate_voiceover(std::span<const chunks::
         const double seconds = static_cast<double>(samples->size()) / SAMPLE_RATE;
         ChunkWords timed = time_speech(chunks[i], speech, offset);
         timed.info.seconds = seconds;
+        model.apply(chunks[i], *samples, offset, seconds, timed);
         join_words(out.words, std::move(timed.words), offset, seconds);
         out.samples.insert(out.samples.end(), samples->begin(), samples->end());
         out.timings.push_back(timed.info.timing);
@@ -168,6 +230,7 @@ tl::expected<Voiceover, std::string> generate_voiceover(std::span<const chunks::
         offset += seconds;
         if (progress) progress(chunks[i].index + 1, n);
     }
+    out.timing_note = std::move(model.note);
     out.sample_rate = SAMPLE_RATE;
     out.seconds = static_cast<double>(out.samples.size()) / SAMPLE_RATE;
     for (auto& w : out.words) {

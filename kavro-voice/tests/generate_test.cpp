@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -56,7 +57,7 @@ TEST(VoiceoverGeneration, JoinsChunksInScriptOrderWithWordsOnOneClock) {
         --at_once;
         return spell(c);
     };
-    const auto v = gen::generate_voiceover(chunks, synth, decode, std::make_shared<std::atomic<bool>>(false),
+    const auto v = gen::generate_voiceover(chunks, synth, decode, nullptr, std::make_shared<std::atomic<bool>>(false),
                                            [&](std::size_t done, std::size_t n) { progress.emplace_back(done, n); });
     ASSERT_TRUE(v.has_value()) << v.error();
     EXPECT_LE(most.load(), 2);
@@ -87,7 +88,7 @@ TEST(VoiceoverGeneration, WordsStayInsideTheirChunkAndProportionalIsEstimated) {
             c.text, {{"x", " ", "y", " ", "z"}, {0, 1, 5, 6, 9}, {4, 2, 8, 7, 20}}, "normalized_alignment"};
         return s;
     };
-    const auto v = gen::generate_voiceover(chunks_of({"one two", "three"}), synth, decode, nullptr, {});
+    const auto v = gen::generate_voiceover(chunks_of({"one two", "three"}), synth, decode, nullptr, nullptr, {});
     ASSERT_TRUE(v.has_value()) << v.error();
     EXPECT_EQ(v->timings, (std::vector<std::string>{"estimated", "estimated"}));
     EXPECT_EQ(v->chunks[0].source, "normalized_alignment");
@@ -119,7 +120,7 @@ TEST(VoiceoverGeneration, TheFirstFailureInScriptOrderIsTheAnswer) {
             if (ch.text.starts_with("fail: ")) return tl::make_unexpected(ch.text.substr(6));
             return spell(ch);
         };
-        const auto v = gen::generate_voiceover(chunks_of(c.texts), synth, decode, nullptr, {});
+        const auto v = gen::generate_voiceover(chunks_of(c.texts), synth, decode, nullptr, nullptr, {});
         ASSERT_FALSE(v.has_value());
         EXPECT_EQ(v.error(), c.sentence);
     }
@@ -146,8 +147,8 @@ TEST(VoiceoverGeneration, CancelEndsTheRunAfterItsWorkersFinish) {
         let_go = true;
         cv.notify_all();
     });
-    const auto v =
-        gen::generate_voiceover(chunks_of({"a", "b", "c", "d", "e", "f", "g", "h"}), synth, decode, cancel, {});
+    const auto v = gen::generate_voiceover(chunks_of({"a", "b", "c", "d", "e", "f", "g", "h"}), synth, decode, nullptr,
+                                           cancel, {});
     ASSERT_FALSE(v.has_value());
     EXPECT_EQ(v.error(), "Voiceover generation was cancelled.");
     EXPECT_EQ(started.load(), finished.load());
@@ -179,4 +180,109 @@ TEST(VoiceoverGeneration, WavHoldsSixteenBitMonoSamples) {
     EXPECT_EQ(u32(40), 12u);
     const std::vector<std::int16_t> want = {0, 32767, -32768, 32767, -16384, 0};
     for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(i16(k), want[k]) << k;
+}
+
+namespace {
+
+// Speech whose characters never spell the text, so every chunk's words are estimated.
+tl::expected<gen::Spoken, std::string> mumble(const VoiceoverChunk& c) {
+    return kavro_voice::elevenlabs::Speech{c.text, {{"x"}, {0}, {0.1}}, "alignment"};
+}
+
+class StandInAligner final : public gen::Aligner {
+  public:
+    explicit StandInAligner(std::function<tl::expected<gen::Aligned, gen::NotAligned>(std::string_view)> answer)
+        : answer_(std::move(answer)) {}
+    tl::expected<gen::Aligned, gen::NotAligned> align(std::string_view text, std::span<const float>, std::uint32_t,
+                                                      bool) override {
+        asked.emplace_back(text);
+        return answer_(text);
+    }
+    std::vector<std::string> asked;
+
+  private:
+    std::function<tl::expected<gen::Aligned, gen::NotAligned>(std::string_view)> answer_;
+};
+
+}  // namespace
+
+TEST(VoiceoverGeneration, TheModelTimesEstimatedChunksAndItsFailuresBecomeTheNote) {
+    const auto chunks = chunks_of({"go now", "\u2014 \u2014", "fine then"});
+    {
+        // The model times every chunk it is asked about; the dashes-only chunk is never asked.
+        StandInAligner model([](std::string_view) {
+            return gen::Aligned{false, 2, std::nullopt, {{{0.1, 0.2}}, {{0.3, 0.4}}}};
+        });
+        const auto v = gen::generate_voiceover(chunks, mumble, decode, &model, nullptr, {});
+        ASSERT_TRUE(v.has_value()) << v.error();
+        EXPECT_EQ(model.asked, (std::vector<std::string>{"go now", "fine then"}));
+        EXPECT_EQ(v->timings, (std::vector<std::string>{"aligned", "estimated", "aligned"}));
+        EXPECT_EQ(v->chunks[0].mapping, "aligned");
+        EXPECT_NEAR(v->words[0].start, 0.1, 1e-9);
+        EXPECT_NEAR(v->words[1].end, 0.4, 1e-9);
+        const double third = v->chunks[0].seconds + v->chunks[1].seconds;
+        EXPECT_NEAR(v->words[4].start, third + 0.1, 1e-9);
+        EXPECT_FALSE(v->timing_note.has_value());
+    }
+    struct Case {
+        std::string name;
+        tl::expected<gen::Aligned, gen::NotAligned> answer;
+        std::string note;
+        std::size_t asked;  // the model is not asked again after a failure of the model itself
+    };
+    const std::vector<Case> cases = {
+        {"a piece that could not be timed", tl::make_unexpected(gen::NotAligned{"the audio is too short", true}),
+         "the audio is too short", 2},
+        {"the model itself failed", tl::make_unexpected(gen::NotAligned{"the model broke", false}), "the model broke",
+         1},
+        {"an answer of the wrong length", gen::Aligned{false, 1, std::nullopt, {{{0, 1}}}},
+         "the word-timing model gave an unexpected answer", 1},
+        {"no word timed", gen::Aligned{false, 2, std::nullopt, {{}, {}}}, "the script has no Latin letters to time", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInAligner model([&](std::string_view) { return c.answer; });
+        const auto v = gen::generate_voiceover(chunks, mumble, decode, &model, nullptr, {});
+        ASSERT_TRUE(v.has_value()) << v.error();
+        EXPECT_EQ(v->timing_note, c.note);
+        EXPECT_EQ(model.asked.size(), c.asked);
+        EXPECT_EQ(v->timings, (std::vector<std::string>{"estimated", "estimated", "estimated"}));
+    }
+}
+
+TEST(VoiceoverGeneration, ModelResultsBecomeTheAlignersAnswer) {
+    struct Case {
+        tl::expected<kavro_voice::align::AlignResult, std::string> result;
+        std::string sentence;
+        bool keep_going;
+    };
+    kavro_voice::align::AlignResult untimed;
+    auto with = [&](std::string reason) {
+        untimed.reason = std::move(reason);
+        return untimed;
+    };
+    const std::vector<Case> cases = {
+        {tl::make_unexpected(std::string("no session")), "the word-timing model couldn't run (no session)", false},
+        {with(""), "the chunk could not be timed", true},
+        {with("no-letters"), "the script has no Latin letters to time", true},
+        {with("too-short"), "the audio is too short for the script", true},
+        {with("mismatch"), "the voice doesn't match the script closely enough", true},
+        {with("too-long"), "the voice part is too long to time", true},
+        {with("odd"), "the chunk could not be timed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const auto a = gen::aligned_of(c.result);
+        ASSERT_FALSE(a.has_value());
+        EXPECT_EQ(a.error().sentence, c.sentence);
+        EXPECT_EQ(a.error().keep_going, c.keep_going);
+    }
+    kavro_voice::align::AlignResult timed;
+    timed.timed = true;
+    timed.settled = 1;
+    timed.times = {std::pair{0.5, 1.0}, std::nullopt};
+    const auto a = gen::aligned_of(timed);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->settled, 1u);
+    EXPECT_EQ(a->times, timed.times);
 }

@@ -11,6 +11,9 @@ namespace kavro_run::js {
 /// U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF.
 [[nodiscard]] bool is_space(char32_t c);
 
+/// True for Unicode letters and numbers (general categories L and N).
+[[nodiscard]] bool is_alnum(char32_t c);
+
 /// UTF-16 code units as UTF-8 text; every unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::string utf8_of(std::u16string_view units);
 
