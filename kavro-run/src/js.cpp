@@ -101,6 +101,12 @@ std::string utf8_of(std::u16string_view units) {
     return out;
 }
 
+std::string tail16(std::string_view text, std::size_t count) {
+    const std::u16string units = kavro_core::text::utf16(text);
+    const std::size_t from = units.size() > count ? units.size() - count : 0;
+    return utf8_of(std::u16string_view(units).substr(from));
+}
+
 std::u16string_view trim(std::u16string_view units) {
     // Every white-space character of the set lies in the Basic Multilingual Plane, so one unit is one character.
     while (!units.empty() && is_space(units.front())) units.remove_prefix(1);

@@ -138,3 +138,40 @@ TEST(ScriptPhrases, OffsetsAndTextPointIntoTheGivenText) {
 }
 
 }  // namespace
+
+TEST(ScriptText, CutsAtUtf16UnitsWithLoneSurrogatesReplaced) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+        std::string head;
+        std::string tail;
+    };
+    const std::vector<Case> cases = {
+        {"", 3, "", ""},
+        {"abc", 0, "", ""},
+        {"abc", 2, "ab", "bc"},
+        {"abc", 9, "abc", "abc"},
+        // The emoji is two units: a cut through it leaves one half, which reads as U+FFFD.
+        {"\U0001F600xy", 1, "\uFFFD", "y"},
+        {"\U0001F600xy", 2, "\U0001F600", "xy"},
+        {"xy\U0001F600", 1, "x", "\uFFFD"},
+        {"\U0001F600xy", 4, "\U0001F600xy", "\U0001F600xy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " / " + std::to_string(c.count));
+        EXPECT_EQ(kavro_run::js::slice16(c.text, c.count), c.head);
+        EXPECT_EQ(kavro_run::js::tail16(c.text, c.count), c.tail);
+    }
+}
+
+TEST(ScriptWords, AlignableWhenTheDecompositionHoldsAsciiLettersOrDigits) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"hello", true},         {"4", true},           {"Caf\u00E9", true}, {"na\u00EFve", true},
+        {"\uFF21", true},        {"\u2014", false},     {"\u2026", false},   {"\u043F\u0440\u0438", false},
+        {"\u6771\u4EAC", false}, {"\U0001F600", false}, {"", false},         {"--", false},
+    };
+    for (const auto& [token, alignable] : cases) {
+        SCOPED_TRACE(token);
+        EXPECT_EQ(kavro_run::phrases::is_alignable_token(token), alignable);
+    }
+}

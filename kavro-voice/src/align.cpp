@@ -114,4 +114,36 @@ AlignResult word_times(const ScriptTokens& tokens, const std::optional<ctc::CtcP
     return r;
 }
 
+tl::expected<AlignResult, std::string> align_chunk(std::span<const float> samples, std::uint32_t rate,
+                                                   std::string_view script, emissions::RunModel& model, bool open_end) {
+    const ScriptTokens tokens = script_tokens(script);
+    AlignResult untimed;
+    untimed.open_end = open_end;
+    if (tokens.ids.empty()) {
+        untimed.reason = "no-letters";
+        return untimed;
+    }
+    // The work is estimated from the length alone, before any resampling or model work.
+    const double seconds_in = rate == 0 ? 0 : static_cast<double>(samples.size()) / rate;
+    const auto estimate = static_cast<std::size_t>(std::floor(seconds_in * emissions::MODEL_RATE + 0.5));
+    const double cells =
+        static_cast<double>(emissions::frame_count(estimate)) * (2.0 * static_cast<double>(tokens.ids.size()) + 1);
+    if (cells > MOST_CELLS) {
+        untimed.reason = "too-long";
+        return untimed;
+    }
+    const std::vector<float> audio = emissions::resample_to_16k(samples, rate);
+    if (!open_end && emissions::frame_count(audio.size()) < tokens.ids.size()) {
+        untimed.reason = "too-short";
+        return untimed;
+    }
+    auto matrix = emissions::emissions_of(audio, model);
+    if (!matrix) return tl::make_unexpected(std::move(matrix.error()));
+    const auto path =
+        ctc::ctc_align(matrix->first, matrix->second, emissions::VOCABULARY, tokens.ids, BLANK_ID, open_end);
+    AlignResult r = word_times(tokens, path, open_end, static_cast<double>(audio.size()) / emissions::MODEL_RATE);
+    r.open_end = open_end;
+    return r;
+}
+
 }  // namespace kavro_voice::align

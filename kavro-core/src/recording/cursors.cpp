@@ -1,7 +1,7 @@
 // Cursor pictures the recorder captured from the system, kept as shared PNG bytes and decoded once on reading.
 #include "kavro_core/recording/track.h"
 
-#include <openssl/evp.h>
+#include "kavro_core/base64.h"
 
 #include <cmath>
 
@@ -11,24 +11,6 @@ namespace {
 
 constexpr std::size_t MOST_PICTURES = 32;
 constexpr std::size_t LONGEST_PNG_TEXT = 349'999;
-
-bool in_alphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Standard base64 with the "=" padding required; none on any other text.
-std::optional<std::string> from_base64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    const std::size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-    for (std::size_t i = 0; i < text.size() - pad; ++i)
-        if (!in_alphabet(text[i])) return std::nullopt;
-    std::string out(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    out.resize(static_cast<std::size_t>(n) - pad);
-    return out;
-}
 
 std::optional<Point> pair_of(const json::Value* v) {
     if (!v || !v->is_array() || v->get_array().size() < 2) return std::nullopt;
@@ -42,7 +24,7 @@ std::optional<OwnCursor> picture_of(std::string_view name, const json::Value& v)
     if (!o) return std::nullopt;
     const auto text = json::str_of(*o, "png");
     if (!text || text->size() > LONGEST_PNG_TEXT) return std::nullopt;
-    auto png = from_base64(*text);
+    auto png = base64::decode(*text);
     if (!png || png->size() <= 3 || !png->starts_with("\x89PNG")) return std::nullopt;
     const auto hot = pair_of(o->if_contains("hot"));
     const auto points = pair_of(o->if_contains("points"));

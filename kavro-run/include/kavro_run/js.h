@@ -2,6 +2,7 @@
 // lengths and cuts in UTF-16 code units. Every character offset the script analysis hands on counts those units.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ namespace kavro_run::js {
 
 /// UTF-16 code units as UTF-8 text; every unpaired surrogate becomes U+FFFD.
 [[nodiscard]] std::string utf8_of(std::u16string_view units);
+
+/// The last `count` UTF-16 code units of the text as UTF-8, a low surrogate left alone at the cut becoming
+/// U+FFFD; the whole text when it is shorter.
+[[nodiscard]] std::string tail16(std::string_view text, std::size_t count);
 
 /// The text without `is_space` characters at either end.
 [[nodiscard]] std::u16string_view trim(std::u16string_view units);

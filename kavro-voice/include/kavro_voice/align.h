@@ -3,10 +3,14 @@
 #pragma once
 
 #include <kavro_voice/ctc.h>
+#include <kavro_voice/emissions.h>
+
+#include <tl/expected.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,5 +57,15 @@ inline constexpr double MISMATCH_SCORE = -0.4;
 /// reason when there are none. In open-end mode only the leading words the path has fully passed are settled.
 [[nodiscard]] AlignResult word_times(const ScriptTokens& tokens, const std::optional<ctc::CtcPath>& path, bool open_end,
                                      double seconds);
+
+/// The most cells (frames × (2 × tokens + 1)) one alignment may take; more is "too-long".
+inline constexpr double MOST_CELLS = 100'000'000;
+
+/// Times the words of `script` in `samples` (mono, `rate` Hz) with the speech model: untimed with a reason when the
+/// script spells no letters ("no-letters"), the work would be too large ("too-long"), the audio holds too few
+/// frames or no path exists ("too-short"), or the path scores too low ("mismatch"); the model's error unchanged.
+[[nodiscard]] tl::expected<AlignResult, std::string> align_chunk(std::span<const float> samples, std::uint32_t rate,
+                                                                 std::string_view script, emissions::RunModel& model,
+                                                                 bool open_end);
 
 }  // namespace kavro_voice::align

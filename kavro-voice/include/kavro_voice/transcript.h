@@ -2,12 +2,20 @@
 // out, one word was heard as two or two as one, and words were misheard, left out or added.
 #pragma once
 
+#include <kavro_core/lines.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavro_voice::transcript {
+
+/// A script word with its start and end in seconds from the start of the whole voiceover: the narration's timed
+/// word, so that a voiceover's words become the project's words as they are.
+using TimedWord = kavro_core::lines::TimedWord;
 
 /// How a script word was matched to the heard words.
 enum class MatchKind {
@@ -33,5 +41,35 @@ struct Match {
 /// cost 1, a pair of words may stand for one. One entry per script key; none for a script word left unmatched.
 [[nodiscard]] std::vector<std::optional<Match>> align_keys(const std::vector<std::string>& script,
                                                            const std::vector<std::string>& heard);
+
+// ---- Word keys and time filling ----
+
+/// A word's matching key: its compatibility form (NFKC), lower-cased, with only its letters and numbers kept;
+/// empty for a word with neither.
+[[nodiscard]] std::string normalize(std::string_view text);
+
+/// Per script word, its (start, end) in seconds from the start of the piece of audio; none when untimed.
+using Slots = std::vector<std::optional<std::pair<double, double>>>;
+
+/// A script word with a non-empty key: the key and the word's index.
+struct Keyed {
+    std::string key;
+    std::size_t word = 0;
+};
+
+/// Spreads every run of untimed keyed words between the end of the timed word before it (0 at the start) and the
+/// start of the timed word after it (`end` after the last), in proportion to their keys' lengths plus one. Gives
+/// the indices of the words it filled, in order. Words without a key are never filled.
+std::vector<std::size_t> fill_between(const std::vector<Keyed>& keyed, Slots& slots, double end);
+
+/// One word per script word in order, never overlapping, inside [0, `limit`] and shifted by `offset`; an untimed
+/// word is a zero-length word at the previous word's end.
+[[nodiscard]] std::vector<TimedWord> ordered_words(const std::vector<std::string>& texts, const Slots& slots,
+                                                   double limit, double offset);
+
+/// The script words of `script` with the given per-word times (non-finite ones treated as absent, reversed ones
+/// put in order), the untimed words filled between their neighbours, inside [0, `length`] and shifted by `offset`.
+[[nodiscard]] std::vector<TimedWord> place_token_times(std::string_view script, const Slots& times, double offset,
+                                                       double length);
 
 }  // namespace kavro_voice::transcript

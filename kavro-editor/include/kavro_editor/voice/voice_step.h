@@ -1,0 +1,77 @@
+// The voiceover step of a script-to-video run: the script planned into chunks, each voiced by ElevenLabs with the
+// owner's key and voice settings, decoded, timed (by the service's character times, with the on-device word-timing
+// model as a second opinion) and joined into one voiceover with its timed words and a line saying how the word
+// times were made.
+#pragma once
+
+#include <kavro_core/json.h>
+#include <kavro_core/lines.h>
+#include <kavro_net/http.h>
+#include <kavro_voice/emissions.h>
+#include <kavro_voice/generate.h>
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro_editor::voice {
+
+/// The word-timing model, or none (the word times are then estimated). Called once per voiceover, on its thread.
+using WordModel = std::function<std::unique_ptr<kavro_voice::emissions::RunModel>()>;
+
+/// What the voice step works with.
+struct VoiceDeps {
+    std::shared_ptr<kavro_net::http::Http> transport;
+    std::string eleven_key;                   ///< the owner's "elevenLabsApiKey"
+    kavro_core::json::Value eleven_settings;  ///< the owner's ElevenLabs voice settings
+    std::string eleven_base;                  ///< the service's base address (`elevenlabs::api_base()`)
+    std::filesystem::path data_folder;        ///< the audio of each chunk passes through its "cache/voice"
+    std::shared_ptr<std::atomic<bool>> stop;  ///< set by another thread to stop the step
+    WordModel word_model;                     ///< none: no word-timing model
+};
+
+/// The made voiceover.
+struct Voiced {
+    std::vector<kavro_core::lines::TimedWord> words;
+    std::optional<std::string> detail;  ///< how the word times were made, when worth saying
+    std::vector<float> samples;         ///< mono, `kavro_voice::generate::SAMPLE_RATE`
+    double seconds = 0;
+    std::vector<kavro_voice::generate::ChunkInfo> chunks;
+};
+
+/// The most script characters (UTF-16 code units) one request speaks.
+inline constexpr std::size_t CHUNK_CHARS = 2400;
+
+/// Voices `script` (cut into `phrases`) with ElevenLabs; progress is (chunks done, chunks) on the calling thread.
+/// The first chunk's failure, "The ElevenLabs voice settings can't be read.", or the cancel sentence.
+[[nodiscard]] tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::string_view script,
+                                                             std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                                             const kavro_voice::generate::Progress& progress);
+
+/// The audio bytes of one chunk as mono samples at 44,100 Hz, decoded from a file of their own in the data folder's
+/// "cache/voice" (removed afterwards): the file system's or the decoder's sentence, or "The voice service's audio
+/// has no sound.".
+[[nodiscard]] tl::expected<std::vector<float>, std::string> decode_piece(const std::filesystem::path& data_folder,
+                                                                         const std::string& bytes);
+
+/// The line saying how a generated voice's word times were made ("word times placed on this computer for 2 parts
+/// · word times estimated for 1 part (…)"); none when there is nothing to say.
+[[nodiscard]] std::optional<std::string> voice_detail(bool ai33,
+                                                      std::span<const kavro_voice::generate::ChunkInfo> chunks,
+                                                      const std::optional<std::string>& why);
+
+/// The word-timing model kept in the data folder's models, downloaded first when missing; none when it cannot be
+/// had or opened (the word times are then estimated).
+[[nodiscard]] std::unique_ptr<kavro_voice::emissions::RunModel> kept_word_model(
+    const std::filesystem::path& data_folder, const std::shared_ptr<kavro_net::http::Http>& transport);
+
+}  // namespace kavro_editor::voice

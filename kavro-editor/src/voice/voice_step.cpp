@@ -1,0 +1,137 @@
+#include "kavro_editor/voice/voice_step.h"
+
+#include <kavro_core/fsx.h>
+#include <kavro_media/audio.h>
+#include <kavro_net/models.h>
+#include <kavro_speech/wav2vec2.h>
+#include <kavro_voice/chunks.h>
+#include <kavro_voice/elevenlabs.h>
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <utility>
+
+namespace kavro_editor::voice {
+
+namespace fs = std::filesystem;
+namespace gen = kavro_voice::generate;
+namespace el = kavro_voice::elevenlabs;
+
+namespace {
+
+// The speech model as the word timing reaches it.
+class KeptModel final : public kavro_voice::emissions::RunModel {
+  public:
+    explicit KeptModel(kavro_speech::wav2vec2::Wav2Vec2 model) : model_(std::move(model)) {}
+    tl::expected<std::pair<std::vector<float>, std::size_t>, std::string> run(std::span<const float> window) override {
+        return model_.run(window);
+    }
+
+  private:
+    kavro_speech::wav2vec2::Wav2Vec2 model_;
+};
+
+// Every channel summed into one, each divided by the channel count; the first channel's length.
+std::vector<float> mono_of(const kavro_media::audio::Sound& sound) {
+    if (sound.channels.empty()) return {};
+    const std::size_t n = sound.channels.front().size();
+    const auto count = static_cast<float>(sound.channels.size());
+    std::vector<float> out(n, 0.0F);
+    for (const auto& channel : sound.channels) {
+        for (std::size_t i = 0; i < n && i < channel.size(); ++i) out[i] += channel[i] / count;
+    }
+    return out;
+}
+
+std::string parts(std::size_t n) { return n == 1 ? "1 part" : fmt::format("{} parts", n); }
+
+}  // namespace
+
+tl::expected<std::vector<float>, std::string> decode_piece(const fs::path& data_folder, const std::string& bytes) {
+    const fs::path folder = data_folder / "cache" / "voice";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return tl::make_unexpected(ec.message());
+    const fs::path file = folder / ("piece-" + kavro_core::fsx::random_hex(6) + ".audio");
+    if (auto written = kavro_core::fsx::atomic_write(file, bytes); !written)
+        return tl::make_unexpected(written.error().text);
+    auto sound = kavro_media::audio::decode_sound_track(file, std::nullopt, gen::SAMPLE_RATE, std::nullopt);
+    fs::remove(file, ec);
+    if (!sound) return tl::make_unexpected(sound.error().text);
+    if (!*sound) return tl::make_unexpected(std::string("The voice service's audio has no sound."));
+    return mono_of(**sound);
+}
+
+std::optional<std::string> voice_detail(bool ai33, std::span<const gen::ChunkInfo> chunks,
+                                        const std::optional<std::string>& why) {
+    std::size_t aligned = 0, estimated = 0;
+    bool proportional = false;
+    for (const auto& c : chunks) {
+        if (c.timing == "aligned") ++aligned;
+        if (c.timing == "estimated") ++estimated;
+        if (c.timing == "estimated" && c.mapping == "proportional") proportional = true;
+    }
+    std::string reason;
+    if (why) {
+        reason = *why;
+    } else if (!ai33) {
+        reason = "the voice's timings didn't match the text";
+    } else {
+        reason = proportional ? "no transcript" : "the transcript missed words";
+    }
+    std::vector<std::string> pieces;
+    if (ai33) pieces.emplace_back("by AI33 Pro");
+    if (aligned > 0) pieces.push_back(fmt::format("word times placed on this computer for {}", parts(aligned)));
+    if (estimated > 0) pieces.push_back(fmt::format("word times estimated for {} ({})", parts(estimated), reason));
+    if (pieces.empty()) return std::nullopt;
+    return fmt::format("{}", fmt::join(pieces, " \u00B7 "));
+}
+
+std::unique_ptr<kavro_voice::emissions::RunModel> kept_word_model(
+    const fs::path& data_folder, const std::shared_ptr<kavro_net::http::Http>& transport) {
+    auto path = kavro_net::models::model_path(data_folder, kavro_net::models::WAV2VEC2);
+    if (!path) {
+        // Its own stop flag, never set: the voiceover's stop ends the step between chunks instead.
+        auto got = kavro_net::models::download(data_folder, kavro_net::models::WAV2VEC2, {},
+                                               std::make_shared<std::atomic<bool>>(false), {transport});
+        if (!got) return nullptr;
+        path = *got;
+    }
+    auto model = kavro_speech::wav2vec2::Wav2Vec2::load(*path);
+    if (!model) return nullptr;
+    return std::make_unique<KeptModel>(std::move(*model));
+}
+
+tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::string_view script,
+                                               std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                               const gen::Progress& progress) {
+    std::unique_ptr<kavro_voice::emissions::RunModel> model = deps.word_model ? deps.word_model() : nullptr;
+    std::optional<gen::ModelAligner> aligner;
+    if (model) aligner.emplace(*model);
+
+    const auto chunks = kavro_voice::chunks::plan_voiceover_chunks(script, phrases, CHUNK_CHARS);
+    const auto options = el::read_options(deps.eleven_settings);
+    const std::shared_ptr<std::atomic<bool>> stop = deps.stop;
+    auto speak = [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+        if (!options) return tl::make_unexpected(std::string("The ElevenLabs voice settings can't be read."));
+        // One request without a cancel flag: a stop is seen between chunks, and a request under way ends within
+        // the transport's time-out.
+        auto speech = el::speech_with_timestamps(
+            *deps.transport, {deps.eleven_key, "", *options, c.text, c.previous_text, c.next_text}, deps.eleven_base);
+        if (!speech) return tl::make_unexpected(std::move(speech.error()));
+        return gen::Spoken{std::move(*speech)};
+    };
+    auto decode = [&](const std::string& bytes) { return decode_piece(deps.data_folder, bytes); };
+    auto made = gen::generate_voiceover(chunks, speak, decode, aligner ? &*aligner : nullptr, stop, progress);
+    if (!made) return tl::make_unexpected(std::move(made.error()));
+    Voiced out;
+    out.words = std::move(made->words);
+    out.detail = voice_detail(false, made->chunks, made->timing_note);
+    out.samples = std::move(made->samples);
+    out.seconds = made->seconds;
+    out.chunks = std::move(made->chunks);
+    return out;
+}
+
+}  // namespace kavro_editor::voice
