@@ -2,6 +2,7 @@
 // instead of shown, for the chat tests.
 #pragma once
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
