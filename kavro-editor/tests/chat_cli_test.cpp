@@ -11,6 +11,7 @@
 
 #include "chat_fixture.h"
 #include "kavro_core/edits/transitions.h"
+#include "kavro_test/paths.h"
 
 namespace {
 
@@ -206,6 +207,100 @@ TEST(ChatThroughCodex, ReadinessNeedsASignedInCliOfAtLeastTheOldestVersionThatWo
         EXPECT_EQ(ar::codex_ready(s), c.ready) << (c.version ? c.version->minor : 0);
     }
     EXPECT_FALSE(ar::codex_ready(cx::CodexStatus{std::nullopt, kavro_ai::cli::Version{1, 0, 0}, true}));
+}
+
+// A stand-in for the Claude Code CLI, in Node: it answers the version and sign-in questions; for a turn it reads the
+// owner's message, starts the chat-tools relay that the MCP configuration names (with this build's assistant
+// program in place of the test binary), calls two chat tools through it, logs their answers and streams a reply.
+fs::path fake_claude(const fs::path& home, const fs::path& log) {
+    const std::string script = std::string("#!/usr/bin/node\n") +
+                               "const RELAY = " + bj::serialize(bj::value(kavro_test::paths::KAVRO_AI_EXE)) + ";\n" +
+                               "const LOG = " + bj::serialize(bj::value(log.string())) + ";\n" + R"JS(
+const fs = require('fs');
+const { spawn } = require('child_process');
+const readline = require('readline');
+const args = process.argv.slice(2);
+if (args[0] === '--version') { console.log('2.1.358 (Claude Code)'); process.exit(0); }
+if (args[0] === 'auth') { console.log(JSON.stringify({ loggedIn: true })); process.exit(0); }
+const config = JSON.parse(fs.readFileSync(args[args.indexOf('--mcp-config') + 1], 'utf8'));
+const server = config.mcpServers.kavro;
+const say = (o) => process.stdout.write(JSON.stringify(o) + '\n');
+const calls = [
+  { name: 'set_transitions', arguments: { scope: 'all', type: 'Dissolve' } },
+  { name: 'use_candidate', arguments: { cut: 3, candidateId: 'alt2' } },
+];
+const input = readline.createInterface({ input: process.stdin });
+input.once('line', (message) => {
+  input.close();
+  fs.appendFileSync(LOG, message + '\n');
+  const relay = spawn(RELAY, server.args, { stdio: ['pipe', 'pipe', 'inherit'] });
+  const answers = readline.createInterface({ input: relay.stdout });
+  let next = 0;
+  const call = () => {
+    relay.stdin.write(JSON.stringify({ jsonrpc: '2.0', id: next + 1, method: 'tools/call', params: calls[next] }) + '\n');
+  };
+  answers.on('line', (line) => {
+    fs.appendFileSync(LOG, line + '\n');
+    next += 1;
+    if (next < calls.length) return call();
+    relay.stdin.end();
+    say({ type: 'stream_event', event: { type: 'content_block_delta', delta: { type: 'text_delta', text: 'Smoother now.' } } });
+    say({ type: 'result', subtype: 'success', is_error: false, result: 'Smoother now.' });
+  });
+  relay.on('exit', () => process.exit(0));
+  call();
+});
+)JS";
+    const fs::path cli = home / ".local" / "bin" / "claude";
+    fs::create_directories(cli.parent_path());
+    {
+        std::ofstream out(cli, std::ios::binary);
+        out << script;
+    }
+    ::chmod(cli.c_str(), 0755);
+    return cli;
+}
+
+TEST(ChatThroughClaudeCode, ATurnCallsTwoToolsOverTheChatToolsSocket) {
+    if (!fs::exists("/usr/bin/node")) GTEST_SKIP() << "the stand-in CLI runs on Node";
+    Host host;
+    const fs::path home = host.dir / "home";
+    const fs::path log = host.dir / "agent.log";
+    fake_claude(home, log);
+    EnvGuard env;
+    env.set("HOME", home.string());
+    host.open_editor();
+    host.hold_project_chat();
+
+    ASSERT_TRUE(ac::send(host, "make the cuts smoother"));
+    host.pump();
+    EXPECT_TRUE(host.toasts.empty()) << host.toasts.front();
+    const auto& reply = host.reply(1);
+    EXPECT_EQ(reply.at("state"), "done") << bj::serialize(reply);
+    EXPECT_EQ(reply.at("provider"), "claude-cli");
+    EXPECT_EQ(reply.at("text"), "Smoother now.");
+    ASSERT_EQ(reply.at("tools").as_array().size(), 2u);
+
+    // The edits reached the open project through the socket, and undo as one step.
+    const auto after = host.session->snapshot().items;
+    EXPECT_EQ(transition_into(after[1]), "dissolve");
+    EXPECT_EQ(after[2].shot().visual->id, "alt2");
+    ASSERT_TRUE(ac::undo_reply(host, 1));
+    EXPECT_EQ(host.session->snapshot().items[2].shot().visual->id, "c2");
+
+    // The agent got the owner's message on its input and one answer per call from the relay.
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("make the cuts smoother"), std::string::npos);
+    EXPECT_EQ(bj::parse(lines[1]).at("id"), 1);
+    EXPECT_EQ(bj::parse(lines[2]).at("id"), 2);
+    for (const std::size_t i : {1u, 2u}) {
+        const auto answer = bj::parse(lines[i]);
+        ASSERT_TRUE(answer.as_object().contains("result")) << lines[i];
+        EXPECT_FALSE(answer.at("result").as_object().contains("isError")) << lines[i];
+    }
 }
 
 }  // namespace
