@@ -70,6 +70,7 @@ void rail(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
                       top + 37, 0);
         if (r_item.clicked) {
             if (assistant) {
+                if (i == 0) app.new_chat();
                 app.go(i == 2 ? app::Page{app::page::Projects{}} : app::Page{app::page::Home{}});
             } else if (i == 2) {
                 app.open_trash(true);

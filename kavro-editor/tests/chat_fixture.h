@@ -2,6 +2,7 @@
 // instead of shown, for the chat tests.
 #pragma once
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,7 +57,6 @@ class Host : public ac::ChatHost {
     Host() {
         kavro_test::put(dir / "projects" / std::string(PROJECT) / "project.json", script_project(PROJECT));
         store = kavro_editor::app::open_store(dir / "projects");
-        providers_ = ar::built_in(nullptr);
     }
 
     /// Opens the project in an editing session (edits then become its undo steps).
@@ -100,8 +100,10 @@ class Host : public ac::ChatHost {
     std::vector<std::pair<ar::Provider, std::string>> ai_keys() override { return keys; }
     std::vector<std::string> service_secrets() override { return secrets; }
     ar::Providers providers(std::shared_ptr<kavro_editor::chat::tools_socket::ToolsServer> server) override {
-        auto p = providers_;
-        p.server = std::move(server);
+        // The drivers as built, over the agent's socket; a test may put its own readiness or attempts in.
+        auto p = ar::built_in(std::move(server));
+        if (providers_.ready) p.ready = providers_.ready;
+        if (providers_.attempt) p.attempt = providers_.attempt;
         return p;
     }
     std::unique_ptr<kavro_editor::chat::agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
@@ -130,7 +132,7 @@ class Host : public ac::ChatHost {
     std::string model = "sonnet";
     std::vector<std::pair<ar::Provider, std::string>> keys;
     std::vector<std::string> secrets;
-    ar::Providers providers_;
+    ar::Providers providers_;  ///< replacements of the built-in drivers' parts, when set
     std::vector<std::string> toasts, logs, scripts, opened;
     bool accept_scripts = false;
     int cleared = 0, invalidated = 0, redraws = 0, exports = 0;

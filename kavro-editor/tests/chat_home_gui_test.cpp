@@ -7,6 +7,7 @@
 #include "harness.h"
 #include "kavro_core/chats.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_os/folders.h"
@@ -72,6 +73,83 @@ TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
     EXPECT_EQ(back->record.title, "make the cuts smoother");
     EXPECT_EQ(back->record.events.size(), 2u);
     EXPECT_EQ(app.chat->held->path.parent_path(), data / "d" / "chats");
+}
+
+// Saves a chat of no project with one message of the owner's into the data folder's chats.
+std::string saved_chat(const fs::path& data_dir, std::string_view message, std::string_view updated) {
+    auto file = ac::ChatFile::make(data_dir / "chats", message, updated);
+    file.events_mut().push_back(boost::json::object{{"type", "user"}, {"text", message}});
+    kavro_core::json::set(file.doc.as_object(), "updatedAt", boost::json::value(updated));
+    EXPECT_TRUE(file.save());
+    return file.id();
+}
+
+TEST_F(AssistantEdition, TheSidebarOpensSavedChatsAndTheModelMenuChoosesTheAi) {
+    const auto tea = saved_chat(data / "d", "Tea notes for the morning", "2026-03-01T00:00:00.000Z");
+    saved_chat(data / "d", "Coffee plan", "2026-02-01T00:00:00.000Z");
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    window.frame(drive);
+    const auto click = [&](std::string_view label, std::optional<ui::a11y::Role> role = std::nullopt) {
+        const auto* node = role ? app.a11y().find_label(label, *role) : app.a11y().find_label(label);
+        ASSERT_NE(node, nullptr) << label;
+        window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+    };
+
+    // The saved chats are listed under "Recents", newest first; a click opens one's thread.
+    EXPECT_NE(app.a11y().find_label("Recents"), nullptr);
+    const auto* first = app.a11y().find_label("Tea notes for the morning", ui::a11y::Role::Button);
+    const auto* second = app.a11y().find_label("Coffee plan", ui::a11y::Role::Button);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_LT(first->bounds.min_y, second->bounds.min_y);
+    click("Tea notes for the morning", ui::a11y::Role::Button);
+    ASSERT_TRUE(app.chat->open);
+    EXPECT_EQ(*app.chat->open, tea);
+    ASSERT_TRUE(app.chat->held);
+    EXPECT_EQ(app.chat->held->id(), tea);
+    EXPECT_NE(app.a11y().find_label("You"), nullptr) << "the thread shows the owner's message";
+
+    // The search box keeps only the chats whose titles match.
+    click("Search chats", ui::a11y::Role::TextField);
+    window.type_text(drive, "  COFFEE");
+    window.frame(drive);
+    window.frame(drive);
+    EXPECT_EQ(app.chat->search, "  COFFEE");
+    EXPECT_EQ(app.a11y().find_label("Tea notes for the morning", ui::a11y::Role::Button), nullptr);
+    EXPECT_NE(app.a11y().find_label("Coffee plan", ui::a11y::Role::Button), nullptr);
+
+    // The model menu: the pill opens it, a tab lists its provider's models, a row chooses and closes it.
+    EXPECT_NE(app.a11y().find_label("Claude limits"), nullptr);
+    click("Choose the AI");
+    ASSERT_TRUE(app.chat->menu_open);
+    EXPECT_NE(app.a11y().find_label("Opus"), nullptr);
+    click("ChatGPT");
+    EXPECT_EQ(app.chat->menu_tab, 1u);
+    click("ChatGPT default");
+    EXPECT_FALSE(app.chat->menu_open);
+    EXPECT_EQ(app.chat->provider, chat::agent_run::Provider::CodexCli);
+    EXPECT_EQ(chat::composer::pill_text(*app.chat), "ChatGPT \u00b7 ChatGPT default");
+    click("Choose the AI");
+    click("Gemini");
+    EXPECT_NE(app.a11y().find_label("Your key's own limits"), nullptr);
+    click("Flash");
+    const auto host = chat::screens::host_of(app, *app.chat, nullptr);
+    EXPECT_EQ(host->choice(), std::make_pair(chat::agent_run::Provider::GeminiKey, std::string("gemini-flash-latest")));
+
+    // A press outside the open menu closes it.
+    click("Choose the AI");
+    ASSERT_TRUE(app.chat->menu_open);
+    window.click(drive, 700, 60);
+    window.frame(drive);
+    EXPECT_FALSE(app.chat->menu_open);
+
+    // The rail's "New chat" leaves the open chat for a fresh one.
+    click("New chat", ui::a11y::Role::Button);
+    EXPECT_FALSE(app.chat->open);
 }
 
 }  // namespace

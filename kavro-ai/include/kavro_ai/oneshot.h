@@ -5,6 +5,8 @@
 
 #include <boost/json/value.hpp>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "kavro_ai/cancel.h"
+#include "kavro_ai/cli.h"
 #include "kavro_ai/key_ais.h"
 #include "kavro_net/http.h"
 
@@ -151,5 +154,67 @@ class GeminiOneShot final : public Provider {
 [[nodiscard]] std::optional<boost::json::object> keyword_thinking(std::string_view model);
 /// The daily quota named in an error's details ("250"), or none.
 [[nodiscard]] std::optional<std::string> quota_value(const boost::json::value& details);
+
+// ---- Through the command-line agents ----------------------------------------------------------
+
+/// One request's own temporary folder "kavro-ai-{pid}-{ns}-{n}", removed with everything in it when dropped.
+class RequestDir {
+  public:
+    /// Makes the folder; the system's reason when it cannot.
+    [[nodiscard]] static tl::expected<RequestDir, std::string> make();
+    RequestDir(RequestDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+    RequestDir& operator=(RequestDir&&) = delete;
+    RequestDir(const RequestDir&) = delete;
+    RequestDir& operator=(const RequestDir&) = delete;
+    ~RequestDir();
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    explicit RequestDir(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
+};
+
+/// The Claude CLI's arguments for one structured answer, every tool of its own off.
+[[nodiscard]] std::vector<std::string> claude_args(const boost::json::value& schema, std::string_view system,
+                                                   std::string_view model);
+/// The Codex CLI's "exec" arguments: read-only, every feature off, the schema and last-message files.
+[[nodiscard]] std::vector<std::string> codex_args(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& schema,
+                                                  const std::filesystem::path& last_message, std::string_view model);
+/// The answer in the Claude CLI's stream-json output (its last result line, else the whole output).
+[[nodiscard]] tl::expected<Answer, Fail> parse_claude_stream(std::string_view out,
+                                                             const std::optional<std::string>& kind);
+/// The model a Codex run names in the header of its standard error.
+[[nodiscard]] std::optional<std::string> codex_model(std::string_view err);
+/// The one line of a failed Codex run worth showing: its last "ERROR: " message, else the general pick.
+[[nodiscard]] std::string codex_error_line(std::string_view err, std::string_view out);
+/// The failure of a run that did not end by itself, for the provider named `name`.
+[[nodiscard]] Fail cli_end(const cli::CliEnd& end, std::string_view name, std::int64_t limit_seconds);
+
+/// A one-shot request through the Claude Code CLI with the owner's login ("-p", stream-json).
+class ClaudeOneShot final : public Provider {
+  public:
+    ClaudeOneShot(std::filesystem::path cli, std::string model) : cli_(std::move(cli)), model_(std::move(model)) {}
+    [[nodiscard]] std::string_view id() const override { return "claude-cli"; }
+    [[nodiscard]] std::optional<std::string> ready() const override { return std::nullopt; }
+    [[nodiscard]] tl::expected<Answer, Fail> generate(const Request& request, const CancelFlag& cancel) override;
+
+  private:
+    std::filesystem::path cli_;
+    std::string model_;
+};
+
+/// A one-shot request through the Codex CLI's "exec" with the owner's login.
+class CodexOneShot final : public Provider {
+  public:
+    CodexOneShot(std::filesystem::path cli, std::string model) : cli_(std::move(cli)), model_(std::move(model)) {}
+    [[nodiscard]] std::string_view id() const override { return "codex-cli"; }
+    [[nodiscard]] std::optional<std::string> ready() const override { return std::nullopt; }
+    [[nodiscard]] tl::expected<Answer, Fail> generate(const Request& request, const CancelFlag& cancel) override;
+
+  private:
+    std::filesystem::path cli_;
+    std::string model_;
+};
 
 }  // namespace kavro_ai::oneshot

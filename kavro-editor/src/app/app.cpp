@@ -462,6 +462,10 @@ void KavroApp::take_results() {
     }
 }
 
+void KavroApp::new_chat() {
+    if (chat) chat::screens::new_chat(*chat);
+}
+
 bool KavroApp::closing_now(kavro_os::window::Context& ctx) {
     // Closing. Closing the window over a project goes back home instead of quitting. Quitting (the menu's Quit, or
     // the system asking the program to end: SIGTERM, Ctrl+C) leaves the project as going home does, its unsaved
@@ -497,7 +501,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     const bool editor = project != nullptr && draw_editor(*this, root, content, ctx);
     if (!editor) {
         if (std::holds_alternative<page::Home>(page_) && chat) {
-            chat::screens::chat_home(*this, *chat, root, layout.page, ctx);
+            chat::screens::page(*this, *chat, root, layout.page, ctx);
         } else if (std::holds_alternative<page::Home>(page_)) {
             home::page(*this, root, layout.page);
         } else if (std::holds_alternative<page::Templates>(page_)) {

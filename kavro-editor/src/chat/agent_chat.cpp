@@ -409,6 +409,14 @@ void tick(ChatHost& host) {
             end = std::move(e->end);
             break;
         }
+        if (auto* l = std::get_if<RunEvent::Limits>(&event->what)) {
+            if (auto* c = std::get_if<kavro_ai::codex::ChatgptLimits>(&l->limits)) {
+                agent.chatgpt_limits = std::move(*c);
+            } else {
+                agent.claude_limits = std::get<kavro_ai::claude::ClaudeLimits>(std::move(l->limits));
+            }
+            continue;
+        }
         ChatFile* file = turn_chat(host, w);
         bj::object* reply = file != nullptr ? agent_event(*file, w.agent_index) : nullptr;
         if (reply == nullptr) continue;

@@ -68,6 +68,9 @@ void Out::text(std::string_view piece) {
     (void)events_->send(RunEvent{RunEvent::Text{std::string(piece)}});
 }
 
+void Out::limits(const kavro_ai::claude::ClaudeLimits& l) { (void)events_->send(RunEvent{RunEvent::Limits{l}}); }
+void Out::limits(const kavro_ai::codex::ChatgptLimits& l) { (void)events_->send(RunEvent{RunEvent::Limits{l}}); }
+
 TurnEnd failed(std::string_view message) {
     return TurnEnd{
         TurnEnd::Failed{first_chars(kavro_ai::redact::redact_secrets(message), 500), ErrorCode::Failed, std::nullopt}};
@@ -75,6 +78,10 @@ TurnEnd failed(std::string_view message) {
 
 bool claude_ready(const kavro_ai::claude::ClaudeStatus& status) {
     return status.path && status.logged_in && status.version && *status.version >= kavro_ai::cli::Version{2, 1, 290};
+}
+
+bool codex_ready(const kavro_ai::codex::CodexStatus& status) {
+    return status.path && status.signed_in && status.version && *status.version >= kavro_ai::cli::Version{0, 157, 1};
 }
 
 namespace {
@@ -133,20 +140,68 @@ TurnEnd key_attempt(Provider p, const std::string& model, const TurnRequest& req
     return of_outcome(p, *r);
 }
 
+// A command-line agent's request folder, removed when the attempt ends.
+struct RequestFolder {
+    std::filesystem::path path;
+    RequestFolder() = default;
+    RequestFolder(const RequestFolder&) = delete;
+    RequestFolder& operator=(const RequestFolder&) = delete;
+    ~RequestFolder() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    /// Makes the folder and its "work" sub-folder; false when the folder could not be made.
+    bool make() {
+        auto dir = tempfile_dir();
+        if (!dir) return false;
+        path = std::move(*dir);
+        (void)kavro_os::make_folders(work());
+        return true;
+    }
+    [[nodiscard]] std::filesystem::path work() const { return path / "work"; }
+};
+
+constexpr std::string_view NO_REQUEST_FOLDER = "Kavro AI couldn't make the request's folder.";
+
+TurnEnd of_outcome(const kavro_ai::codex::Outcome& outcome) {
+    namespace cx = kavro_ai::codex;
+    if (std::holds_alternative<cx::Done>(outcome)) return TurnEnd{TurnEnd::Done{}};
+    if (std::holds_alternative<cx::Cancelled>(outcome)) return TurnEnd{TurnEnd::Stopped{"owner"}};
+    if (std::holds_alternative<cx::CutShort>(outcome)) return TurnEnd{TurnEnd::Stopped{"limit"}};
+    if (std::holds_alternative<cx::LimitReached>(outcome)) {
+        return TurnEnd{TurnEnd::Failed{std::string(limit_message(Provider::CodexCli)), ErrorCode::Limit, std::nullopt}};
+    }
+    if (const auto* b = std::get_if<cx::Blocked>(&outcome)) {
+        return TurnEnd{TurnEnd::Failed{b->message, ErrorCode::NotSetup, std::nullopt}};
+    }
+    return failed(std::get<cx::Failed>(outcome).message);
+}
+
+TurnEnd codex_attempt(const std::string& model, const TurnRequest& request, kavro_ai::tools::ToolBridge& bridge,
+                      const kavro_ai::CancelFlag& stop, Out& out) {
+    namespace cx = kavro_ai::codex;
+    RequestFolder dir;
+    if (!dir.make()) return failed(NO_REQUEST_FOLDER);
+    const auto status = cx::status();
+    if (!status.path) return failed("ChatGPT \u00b7 Codex CLI was not found.");
+    const auto servers = cx::mcp_names(*status.path);
+    if (!servers) {
+        return TurnEnd{TurnEnd::Failed{"Kavro AI couldn't read your Codex MCP servers, so it won't run ChatGPT.",
+                                       ErrorCode::Failed, std::nullopt}};
+    }
+    // The app server gets the chat tools from the driver itself, not through the socket.
+    const cx::TurnInput input{*servers, *status.path, dir.work(), request.prompt, request.system, model, "Kavro AI"};
+    return of_outcome(cx::run_turn(input, bridge, stop, std::chrono::seconds(1200), out));
+}
+
 TurnEnd claude_attempt(const std::string& model, const TurnRequest& request, kavro_ai::tools::ToolBridge& bridge,
                        const kavro_ai::CancelFlag& stop, Out& out, tools_socket::ToolsServer& server) {
     namespace cl = kavro_ai::claude;
-    const auto dir = tempfile_dir();
-    if (!dir) return failed("Kavro AI couldn't make the request's folder.");
-    struct Remove {
-        std::filesystem::path path;
-        ~Remove() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } remove{*dir};
-    const auto work = *dir / "work";
-    (void)kavro_os::make_folders(work);
+    RequestFolder folder;
+    if (!folder.make()) return failed(NO_REQUEST_FOLDER);
+    const auto& dir = folder.path;
+    const auto work = folder.work();
     const auto status = cl::status();
     if (!status.path || !status.logged_in) {
         return TurnEnd{TurnEnd::Failed{"Claude isn't set up. Settings → AI & keys → Add provider → Claude.",
@@ -159,7 +214,7 @@ TurnEnd claude_attempt(const std::string& model, const TurnRequest& request, kav
     const std::string token = tools_socket::new_token();
     server.open_turn(token, bridge.clone());
     const std::string program = request.program.string();
-    const auto mcp = *dir / "mcp.json";
+    const auto mcp = dir / "mcp.json";
     (void)kavro_core::fsx::atomic_write(
         mcp, kavro_core::json::to_text(cl::mcp_config({program, "--chat-tools", token, server.path().string()})));
     const auto settings = cl::settings_json({program, "--agent-gate"});
@@ -170,12 +225,25 @@ TurnEnd claude_attempt(const std::string& model, const TurnRequest& request, kav
 
 }  // namespace
 
+std::optional<std::vector<kavro_ai::claude::ModelEntry>> claude_models(const std::filesystem::path& program) {
+    namespace cl = kavro_ai::claude;
+    const auto status = cl::status();
+    if (!claude_ready(status)) return std::nullopt;
+    RequestFolder folder;
+    if (!folder.make()) return std::nullopt;
+    const auto mcp = folder.path / "mcp.json";
+    if (!kavro_core::fsx::atomic_write(mcp, R"({"mcpServers":{}})")) return std::nullopt;
+    const auto settings = cl::settings_json({program.string(), "--agent-gate"});
+    const auto args = cl::turn_args("default", "", mcp, settings);
+    return cl::models(*status.path, args, folder.work(), std::chrono::seconds(20));
+}
+
 Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server, kavro_ai::key_ais::Hosts hosts) {
     Providers p;
     p.server = server;
     p.ready = [](Provider provider, const std::vector<std::pair<Provider, std::string>>& keys) {
         if (provider == Provider::ClaudeCli) return claude_ready(kavro_ai::claude::status());
-        if (provider == Provider::CodexCli) return false;
+        if (provider == Provider::CodexCli) return codex_ready(kavro_ai::codex::status());
         for (const auto& [which, key] : keys) {
             if (which == provider && !kavro_core::text::trim(key).empty()) return true;
         }
@@ -189,6 +257,7 @@ Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server, kavro_ai::
         }
         if (provider == Provider::ClaudeCli && server)
             return claude_attempt(model, request, bridge, stop, out, *server);
+        if (provider == Provider::CodexCli) return codex_attempt(model, request, bridge, stop, out);
         return TurnEnd{TurnEnd::Failed{fmt::format("{} can't answer in this version of Kavro AI.", label(provider)),
                                        ErrorCode::NotSetup, std::nullopt}};
     };

@@ -8,6 +8,8 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/composer.h"
+#include "kavro_editor/chat/sidebar.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -31,7 +33,9 @@ class AppHost final : public agent_chat::ChatHost {
     std::filesystem::path data_dir() override { return app_.folders().data; }
     std::optional<agent_chat::ChatFile>& held() override { return s_.held; }
     std::optional<std::string>& open_chat() override { return s_.open; }
-    std::pair<agent_run::Provider, std::string> choice() override { return {s_.provider, s_.model}; }
+    std::pair<agent_run::Provider, std::string> choice() override {
+        return composer::choice(s_.agent, s_.provider, s_.model);
+    }
     std::vector<std::pair<agent_run::Provider, std::string>> ai_keys() override {
         std::vector<std::pair<agent_run::Provider, std::string>> out;
         const auto& keys = app_.network().keys;
@@ -61,7 +65,7 @@ class AppHost final : public agent_chat::ChatHost {
     }
     void clear_composer() override { s_.composer.clear(); }
     void invalidate_thread() override {}
-    void reread_chats() override {}
+    void reread_chats() override { s_.refresh = true; }
     void redraw_within(std::chrono::milliseconds ms) override {
         if (ctx_ != nullptr) ctx_->repaint_after(ms);
     }
@@ -105,10 +109,8 @@ std::unique_ptr<agent_chat::ChatHost> host_of(app::KavroApp& app, ChatUi& state,
     return std::make_unique<AppHost>(app, state, ctx);
 }
 
-std::optional<std::vector<agent_chat::Step>> read_script(const std::filesystem::path& path) {
-    auto bytes = kavro_core::fsx::read_file(path, 1u << 20);
-    if (!bytes) return std::nullopt;
-    auto v = kavro_core::json::parse(*bytes);
+std::optional<std::vector<agent_chat::Step>> parse_script(std::string_view text) {
+    auto v = kavro_core::json::parse(text);
     if (!v || !v->is_array()) return std::nullopt;
     std::vector<agent_chat::Step> steps;
     for (const auto& e : v->get_array()) {
@@ -128,6 +130,82 @@ std::optional<std::vector<agent_chat::Step>> read_script(const std::filesystem::
     return steps;
 }
 
+std::optional<std::vector<agent_chat::Step>> read_script(const std::filesystem::path& path) {
+    auto bytes = kavro_core::fsx::read_file(path, 1u << 20);
+    if (!bytes) return std::nullopt;
+    return parse_script(*bytes);
+}
+
+void new_chat(ChatUi& state) {
+    state.open.reset();
+    state.composer.clear();
+    state.menu_open = false;
+}
+
+void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
+    const auto start = [&app, wake = ctx.waker()](std::function<void()> body) {
+        app.jobs().start(wake, [body = std::move(body)](const std::stop_token&) { body(); });
+    };
+    const auto refresh = [&] { state.live.refresh(start, app.shared_store(), app.folders().data); };
+    if (!state.started) {
+        state.started = true;
+        state.data = live::data_of(live::Listing{});
+        refresh();
+    }
+    if (state.refresh) {
+        state.refresh = false;
+        refresh();
+    }
+    const bool had_listing = state.live.listing().has_value();
+    if (state.live.poll()) {
+        auto chatgpt = std::move(state.data.chatgpt_limits);
+        auto claude = std::move(state.data.claude_limits);
+        state.data = live::data_of(*state.live.listing());
+        // Limits known from the readers and the turns stay until they are replaced.
+        if (state.agent.limits_started) state.data.chatgpt_limits = std::move(chatgpt);
+        if (state.agent.limits_started) state.data.claude_limits = std::move(claude);
+        if (!had_listing && !state.data.projects.empty()) state.expanded = {state.data.projects.front().id};
+    }
+
+    // The limits and the Claude CLI's models, read once per run on jobs (not with jobs run inline).
+    agent_chat::Readers readers;
+    if (app.jobs().mode() == app::JobMode::Threads) {
+        readers.start = start;
+        readers.read_limits = agent_chat::read_limits_once;
+        std::error_code ec;
+        readers.read_models = [program = std::filesystem::read_symlink("/proc/self/exe", ec)] {
+            return agent_run::claude_models(program);
+        };
+    }
+    agent_chat::limits_step(state.agent,
+                            agent_chat::LimitsView{&state.data.chatgpt_limits, &state.data.claude_limits,
+                                                   &state.provider, &state.model, state.live.listing().has_value()},
+                            readers);
+
+    // The chat chosen in the sidebar is read once no turn is running (a turn writes into the chat it started in).
+    if (state.agent.working || !state.open) return;
+    if (state.held && state.held->id() == *state.open) return;
+    state.held.reset();
+    const auto where = state.live.find(*state.open);
+    if (!where) return;
+    auto chat = kavro_core::chats::read_chat_file(where->path);
+    if (!chat) {
+        app.toast(fmt::format("That chat couldn\u2019t be opened: {}", chat.error()), false);
+        state.open.reset();
+        return;
+    }
+    state.held = agent_chat::ChatFile{where->path, std::move(chat->tree), true};
+}
+
+void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
+    update(app, state, ctx);
+    ui::fill_rect(ui, rect, app.night() ? ui::Color{13, 13, 13, 255} : ui::Color{245, 245, 245, 255});
+    const Rect content{rect.min_x + sidebar::WIDTH, rect.min_y, rect.max_x, rect.max_y};
+    chat_home(app, state, ui, content, ctx);
+    sidebar::panel(app, state, ui, Rect{rect.min_x, rect.min_y, rect.min_x + sidebar::WIDTH, rect.max_y});
+    composer::model_menu(app, state, ui::content_rect());
+}
+
 void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
     const theme::Palette p = app.palette();
     auto host = host_of(app, state, &ctx);
@@ -135,7 +213,8 @@ void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& 
     float y = rect.min_y + 28;
     const char* title = "New chat";
     std::string chat_title;
-    if (state.held && state.held->doc.is_object()) {
+    const bool shown = state.held && state.open && state.held->id() == *state.open;
+    if (shown && state.held->doc.is_object()) {
         chat_title = std::string(str(state.held->doc.get_object(), "title"));
         title = chat_title.c_str();
     }
@@ -145,7 +224,10 @@ void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& 
     // The thread: the owner's messages and each reply with its tool cards.
     const float composer_top = rect.max_y - 150;
     std::optional<std::size_t> undo;
-    if (state.held) {
+    if (state.open && !shown) {
+        widgets::paragraph(ui, "This chat opens when the AI has finished its reply.", fonts::jk(500, 14), p.muted, left,
+                           y, width);
+    } else if (shown) {
         const auto& events = state.held->events_mut();
         for (std::size_t i = 0; i < events.size() && y < composer_top - 30; ++i) {
             if (!events[i].is_object()) continue;
@@ -213,13 +295,14 @@ void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& 
     }
 
     // The composer.
-    const Rect box{left, composer_top, left + width, composer_top + 90};
+    const Rect box{left, composer_top, left + width, composer_top + 110};
     ui::fill_rect(ui, box, p.card, 12);
     ui::stroke_rect(ui, box, p.line, 12, 1);
-    const auto edit = widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 110, box.max_y - 10},
+    const auto edit = widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 12, box.max_y - 52},
                                          ui.id_of("composer"), state.composer, fonts::jk(500, 14), p.text, p.faint,
                                          "Message Kavro AI", "Message Kavro AI", widgets::AreaEnter::Leaves);
     const Rect send_rect{box.max_x - 96, box.max_y - 44, box.max_x - 12, box.max_y - 12};
+    composer::model_pill(app, state, ui, send_rect.min_x - 10, send_rect.center_y());
     const bool sent = widgets::button(ui, p, send_rect, "Send", std::nullopt, widgets::ButtonKind::Primary, true,
                                       !state.agent.working)
                           .clicked;

@@ -59,6 +59,7 @@ class KavroApp : public AppParts {
     // Pages.
     /// Switches to a page: closes the open home menu and ends a rename in progress.
     void go(Page page) override;
+    void new_chat() override;
     /// Opens a project: logs it, records it as last opened, shows its page and reads it through the store on a
     /// job (inline jobs read it at once), which also builds the editor's document; the editor of that page is
     /// built by the editor screen from the result (see `draw_editor`). Until then the page says it is opening; a

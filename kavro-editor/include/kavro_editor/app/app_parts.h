@@ -122,6 +122,8 @@ class AppParts : public PageServices {
     [[nodiscard]] theme::Palette palette() const override { return theme::Palette::of(prefs_.night); }
     [[nodiscard]] const Folders& folders() const override { return folders_; }
     [[nodiscard]] ProjectStore& store() { return *store_; }
+    /// The store, for work that reads it off the UI thread.
+    [[nodiscard]] std::shared_ptr<ProjectStore> shared_store() const { return store_; }
     [[nodiscard]] ui::Gui& gui() override { return gui_; }
     [[nodiscard]] const ui::a11y::Tree& a11y() const { return gui_.a11y(); }
     [[nodiscard]] textures::Textures& textures() override { return textures_; }

@@ -82,6 +82,8 @@ class PageServices {
     // Pages and the opening of a project.
     /// Switches to a page: closes the open home menu and ends a rename in progress.
     virtual void go(Page page) = 0;
+    /// The assistant edition's fresh chat: no chat open, the composer emptied (nothing in the editor edition).
+    virtual void new_chat() {}
     /// The page shown.
     [[nodiscard]] virtual const Page& page() const = 0;
     /// The project whose opening is under way; none otherwise.

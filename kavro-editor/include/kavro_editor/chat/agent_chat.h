@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/chat/agent_run.h"
 #include "kavro_editor/chat/agent_tools.h"
+#include "kavro_editor/chat/live.h"
 
 namespace kavro_editor::editor {
 class SessionCore;
@@ -99,7 +101,45 @@ struct AgentChat {
     kavro_ai::changes::TurnChanges changes;
     std::vector<kavro_ai::turn::Pending> pending;
     std::optional<std::string> export_after;
+    /// The owner's limits as last reported by the readers or a turn.
+    std::optional<kavro_ai::codex::ChatgptLimits> chatgpt_limits;
+    std::optional<kavro_ai::claude::ClaudeLimits> claude_limits;
+    /// The Claude CLI's own models; empty until read (the composer then offers its built-in rows).
+    std::vector<kavro_ai::claude::ModelEntry> models;
+    bool limits_started = false;
+    bool models_started = false;
+    std::shared_ptr<kavro_core::work::Channel<std::optional<kavro_ai::codex::ChatgptLimits>>> limits_reader;
+    std::shared_ptr<kavro_core::work::Channel<std::optional<std::vector<kavro_ai::claude::ModelEntry>>>> models_reader;
 };
+
+/// The local wall-clock time of an instant (seconds since 1970, UTC) as "%H:%M"; empty outside the calendar.
+[[nodiscard]] std::string clock_at(double seconds);
+/// The ChatGPT limit rows: "5 hours" and "Week", each with its share used and when it resets; none without windows.
+[[nodiscard]] std::vector<live::Limit> chatgpt_lines(const kavro_ai::codex::ChatgptLimits& limits);
+/// The one Claude limit row.
+[[nodiscard]] live::Limit claude_line(const kavro_ai::claude::ClaudeLimits& limits);
+/// The ChatGPT row shown when the limits could not be read.
+inline constexpr std::string_view LIMITS_NOT_READ = "Not read \u2014 sign in to ChatGPT again (codex login)";
+
+/// What the limits step writes: the two limit lists and the composer's choice.
+struct LimitsView {
+    std::vector<live::Limit>* chatgpt;
+    std::vector<live::Limit>* claude;
+    Provider* provider;
+    std::size_t* model;
+    bool has_chats = false;  ///< the lists have a place to read chats from
+};
+/// How the readers run: `start` runs a body on a worker (empty: the readers are not started).
+struct Readers {
+    std::function<void(std::function<void()>)> start;
+    std::function<std::optional<kavro_ai::codex::ChatgptLimits>()> read_limits;
+    std::function<std::optional<std::vector<kavro_ai::claude::ModelEntry>>()> read_models;
+};
+/// One frame's work on the limits and models: starts each reader once, takes their answers, and rebuilds the
+/// limit lists from the last limits known.
+void limits_step(AgentChat& agent, LimitsView view, const Readers& readers);
+/// The Codex CLI's limits, when it is installed and answers (a worker's body).
+[[nodiscard]] std::optional<kavro_ai::codex::ChatgptLimits> read_limits_once();
 
 using Marks = std::vector<std::pair<std::size_t, bool>>;
 

@@ -70,7 +70,11 @@ struct RunEvent {
     struct End {
         TurnEnd end;
     };
-    std::variant<Attempt, Text, End> what;
+    /// The owner's limits as a driver reported them.
+    struct Limits {
+        std::variant<kavro_ai::codex::ChatgptLimits, kavro_ai::claude::ClaudeLimits> limits;
+    };
+    std::variant<Attempt, Text, End, Limits> what;
 };
 
 using Events = kavro_core::work::Channel<RunEvent>;
@@ -100,8 +104,8 @@ class Out final : public kavro_ai::key_ais::Sink, public kavro_ai::claude::Sink,
     Out(std::shared_ptr<Events> events, std::shared_ptr<std::atomic<bool>> streamed)
         : events_(std::move(events)), streamed_(std::move(streamed)) {}
     void text(std::string_view piece) override;
-    void limits(const kavro_ai::claude::ClaudeLimits&) override {}
-    void limits(const kavro_ai::codex::ChatgptLimits&) override {}
+    void limits(const kavro_ai::claude::ClaudeLimits& l) override;
+    void limits(const kavro_ai::codex::ChatgptLimits& l) override;
 
   private:
     std::shared_ptr<Events> events_;
@@ -120,12 +124,15 @@ struct Providers {
 };
 
 /// The providers as the drivers reach them: the key providers at `hosts`, the Claude Code CLI when it is installed,
-/// signed in and new enough. The ChatGPT (Codex CLI) driver is not in this build: it is never ready.
+/// signed in and new enough, and the Codex CLI likewise.
 [[nodiscard]] Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server,
                                  kavro_ai::key_ais::Hosts hosts = {});
 
 /// Whether the installed Claude Code CLI can answer: found, signed in, version 2.1.290 or newer.
 [[nodiscard]] bool claude_ready(const kavro_ai::claude::ClaudeStatus& status);
+
+/// Whether the installed Codex CLI can answer: found, signed in, version 0.157.1 or newer.
+[[nodiscard]] bool codex_ready(const kavro_ai::codex::CodexStatus& status);
 
 /// A failure with code `Failed` whose message is redacted and cut to 500 characters.
 [[nodiscard]] TurnEnd failed(std::string_view message);
@@ -136,6 +143,10 @@ struct Providers {
 /// The turn thread's work, on the calling thread: choice, attempts and the one `End`.
 void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools::ToolBridge bridge,
          const std::shared_ptr<Events>& events, const kavro_ai::CancelFlag& stop);
+
+/// The models the installed Claude Code CLI offers; none when it is not ready or does not answer within 20 s.
+[[nodiscard]] std::optional<std::vector<kavro_ai::claude::ModelEntry>> claude_models(
+    const std::filesystem::path& program);
 
 /// A fresh request folder "kavro-ai-turn-{32 hex digits}" in the system's temporary folder.
 [[nodiscard]] std::optional<std::filesystem::path> tempfile_dir();

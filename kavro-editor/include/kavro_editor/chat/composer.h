@@ -1,0 +1,57 @@
+#pragma once
+// The composer's model pill and the model menu it opens: the AI that answers (Claude, ChatGPT or Gemini) and its
+// model, chosen from built-in rows or from the models the Claude command-line agent reported.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavro_editor/chat/agent_run.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::chat::agent_chat {
+struct AgentChat;
+}
+
+namespace kavro_editor::chat::screens {
+struct ChatUi;
+}
+
+namespace kavro_editor::chat::composer {
+
+/// One row of the model menu.
+struct ModelRow {
+    std::string label;
+    std::string note;
+    std::string id;  ///< empty: the provider's own default
+    bool operator==(const ModelRow&) const = default;
+};
+
+/// The menu's providers: "Claude", "ChatGPT", "Gemini".
+inline constexpr std::string_view MENU_PROVIDERS[] = {"Claude", "ChatGPT", "Gemini"};
+
+/// The model rows of menu provider `provider` (0–2); none above 2. Claude's are the CLI's own list when the agent
+/// has read one, else the built-in rows.
+[[nodiscard]] std::vector<ModelRow> models_of(const agent_chat::AgentChat& agent, std::size_t provider);
+
+/// The provider and model id a turn uses for the composer's choice (`provider`, chosen row `model`): the row's id,
+/// else the provider's default.
+[[nodiscard]] std::pair<agent_run::Provider, std::string> choice(const agent_chat::AgentChat& agent,
+                                                                 agent_run::Provider provider, std::size_t model);
+
+/// The pill's text: "{provider} · {model label}", the first row's label when `model` is past the rows.
+[[nodiscard]] std::string pill_text(const screens::ChatUi& state);
+
+/// The model pill with its right edge at `right` and its middle at `middle`; a click opens or closes the menu.
+void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle);
+
+/// The model menu over the page while it is open; `view` is the window's content rectangle.
+void model_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Rect& view);
+
+}  // namespace kavro_editor::chat::composer

@@ -1,0 +1,181 @@
+#include "kavro_editor/chat/composer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+
+#include "kavro_core/icu_text.h"
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::chat::composer {
+
+using agent_run::Provider;
+using ui::Rect;
+using widgets::LEFT_CENTER;
+using widgets::RIGHT_CENTER;
+
+namespace {
+
+struct BuiltIn {
+    std::string_view label, note;
+};
+constexpr std::array<BuiltIn, 4> CLAUDE = {{{"Sonnet", "Best for everyday tasks"},
+                                            {"Opus", "Most capable for complex work"},
+                                            {"Haiku", "Fastest for quick answers"},
+                                            {"Fable", "Strongest, for long careful work"}}};
+constexpr std::array<BuiltIn, 1> CHATGPT = {{{"ChatGPT default", "Codex's own default model"}}};
+constexpr std::array<BuiltIn, 2> GEMINI = {
+    {{"Flash-Lite", "Most chats a day on the free tier"}, {"Flash", "Stronger; few requests a day on the free tier"}}};
+constexpr std::string_view ACCOUNT_LINES[] = {"Your Claude login", "Your ChatGPT login", "Your Gemini key"};
+
+std::size_t menu_index(Provider p) { return p == Provider::CodexCli ? 1 : p == Provider::GeminiKey ? 2 : 0; }
+
+Provider menu_provider(std::size_t tab) {
+    return tab == 1 ? Provider::CodexCli : tab == 2 ? Provider::GeminiKey : Provider::ClaudeCli;
+}
+
+// The usage line of a menu tab: the first limit row of that provider, or the Gemini key's own words.
+std::string usage_line(const screens::ChatUi& state, std::size_t tab) {
+    if (tab == 2) return "Your key's own limits";
+    const auto& rows = tab == 0 ? state.data.claude_limits : state.data.chatgpt_limits;
+    if (rows.empty()) return "";
+    const auto& l = rows.front();
+    if (l.used) return fmt::format("{} \u00b7 {}% used", l.window, static_cast<long>(std::round(*l.used * 100.0f)));
+    if (!l.note.empty()) return fmt::format("{} \u00b7 {}", l.window, l.note);
+    return l.window;
+}
+
+}  // namespace
+
+std::vector<ModelRow> models_of(const agent_chat::AgentChat& agent, std::size_t provider) {
+    std::vector<ModelRow> out;
+    switch (provider) {
+        case 0:
+            if (!agent.models.empty()) {
+                for (const auto& m : agent.models) {
+                    out.push_back({m.display_name.empty() ? m.value : m.display_name, m.description, m.value});
+                }
+                return out;
+            }
+            for (const auto& b : CLAUDE) {
+                out.push_back({std::string(b.label), std::string(b.note), kavro_core::icu_text::lower(b.label)});
+            }
+            return out;
+        case 1:
+            for (const auto& b : CHATGPT) out.push_back({std::string(b.label), std::string(b.note), ""});
+            return out;
+        case 2:
+            for (const auto& b : GEMINI) {
+                out.push_back({std::string(b.label), std::string(b.note),
+                               b.label == "Flash" ? "gemini-flash-latest" : "gemini-flash-lite-latest"});
+            }
+            return out;
+        default:
+            return out;
+    }
+}
+
+std::pair<Provider, std::string> choice(const agent_chat::AgentChat& agent, Provider provider, std::size_t model) {
+    // Only the three menu providers have rows; the API-key providers always take their defaults.
+    const bool in_menu =
+        provider == Provider::ClaudeCli || provider == Provider::CodexCli || provider == Provider::GeminiKey;
+    if (in_menu) {
+        const auto rows = models_of(agent, menu_index(provider));
+        if (model < rows.size() && !rows[model].id.empty()) return {provider, rows[model].id};
+    }
+    return {provider, std::string(agent_run::fallback_model(provider))};
+}
+
+std::string pill_text(const screens::ChatUi& state) {
+    const std::size_t tab = menu_index(state.provider);
+    const auto rows = models_of(state.agent, tab);
+    const std::string_view label =
+        rows.empty() ? std::string_view() : rows[state.model < rows.size() ? state.model : 0].label;
+    return fmt::format("{} \u00b7 {}", MENU_PROVIDERS[tab], label);
+}
+
+void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle) {
+    const theme::Palette p = app.palette();
+    const std::string text = pill_text(state);
+    const float width = widgets::text_width(ui, text, fonts::jk(600, 12.5f)) + 34;
+    const Rect pill{right - width, middle - 15, right, middle + 15};
+    const auto r = widgets::hit(ui, pill, ui.id_of("model"), "Choose the AI", widgets::Sense::Click);
+    if (r.hovered || state.menu_open) ui::fill_rect(ui, pill, p.control, 10);
+    widgets::text(ui, LEFT_CENTER, text, fonts::jk(600, 12.5f), state.menu_open ? p.text : p.muted, pill.min_x + 12,
+                  middle, 0);
+    icons::paint(ui, Rect::xywh(pill.max_x - 20.5f, middle - 6.5f, 13, 13), "chevron-down", p.faint, 13);
+    if (r.clicked) {
+        state.menu_open = !state.menu_open;
+        state.menu_tab = menu_index(state.provider);
+    }
+    state.menu_anchor = pill;
+}
+
+void model_menu(app::KavroApp& app, screens::ChatUi& state, const Rect& view) {
+    if (!state.menu_open || !state.menu_anchor) return;
+    const theme::Palette p = app.palette();
+    const Rect a = *state.menu_anchor;
+    const auto rows = models_of(state.agent, state.menu_tab);
+    const float height = 54.0f * static_cast<float>(rows.size()) + 148;
+    const float left = std::max(a.max_x - 340, view.min_x + 12);
+    const float top = a.max_y + 8 + height < view.max_y - 12 ? a.max_y + 8 : a.min_y - 8 - height;
+    const Rect m = Rect::xywh(left, top, 340, height);
+    // A press outside the menu and the pill closes it; the pill's own click flips it.
+    if (ui::pointer_pressed()) {
+        if (const auto at = ui::pointer();
+            at && !m.contains(at->first, at->second) && !a.contains(at->first, at->second)) {
+            state.menu_open = false;
+            return;
+        }
+    }
+    const ui::Ui ui = ui::begin_floating(app.gui(), "chat-model-menu", m);
+    ui::shadow(ui, m, p.shadow, 14, 0, 12, 32);
+    ui::fill_rect(ui, m, p.card, 14);
+    ui::stroke_rect(ui, m, p.line, 14, 1);
+
+    const auto tabs = widgets::pills(ui, p, MENU_PROVIDERS, state.menu_tab, "model-tabs", m.min_x + 12, m.min_y + 12);
+    if (tabs.clicked) state.menu_tab = *tabs.clicked;
+    const std::size_t tab = state.menu_tab;
+    const float line_y = tabs.track.max_y + 20;
+    widgets::text(ui, LEFT_CENTER, ACCOUNT_LINES[tab], fonts::jk(600, 12), p.muted, m.min_x + 16, line_y, 0);
+    if (const auto usage = usage_line(state, tab); !usage.empty()) {
+        widgets::text(ui, RIGHT_CENTER, usage, fonts::jk(500, 11.5f), p.faint, m.max_x - 16, line_y, 0);
+    }
+
+    const bool chosen_tab = menu_index(state.provider) == tab;
+    float y = tabs.track.max_y + 40;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Rect row{m.min_x + 8, y, m.max_x - 8, y + 50};
+        const auto r = widgets::hit(ui, row, ui.id_of("model", tab, i), rows[i].label, widgets::Sense::Click);
+        if (r.hovered) ui::fill_rect(ui, row, p.hover, 10);
+        const bool chosen = chosen_tab && state.model == i;
+        widgets::text(ui, LEFT_CENTER, rows[i].label, fonts::jk(600, 13.5f), chosen ? p.accent : p.text, row.min_x + 12,
+                      row.min_y + 16, row.width() - 48);
+        widgets::text(ui, LEFT_CENTER, rows[i].note, fonts::jk(500, 12), p.muted, row.min_x + 12, row.min_y + 35,
+                      row.width() - 48);
+        if (chosen) icons::paint(ui, Rect::xywh(row.max_x - 26, row.center_y() - 8, 16, 16), "check", p.accent, 16);
+        if (r.clicked) {
+            state.provider = menu_provider(tab);
+            state.model = i;
+            state.menu_open = false;
+        }
+        y += 54;
+    }
+    ui::line(ui, m.min_x, m.max_y - 42, m.max_x, m.max_y - 42, p.line, 1);
+    if (widgets::link(ui, p, LEFT_CENTER, "Settings \u203a AI & keys", m.min_x + 16, m.max_y - 21, 12.5f).clicked) {
+        state.menu_open = false;
+        // The owner's AI keys are kept on the settings sheet's Keys page.
+        app.settings_sheet().open_settings(7);
+    }
+    ui::end_floating();
+}
+
+}  // namespace kavro_editor::chat::composer

@@ -1,0 +1,108 @@
+#include "kavro_editor/chat/live.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "kavro_core/chats.h"
+#include "kavro_editor/editor/edit/project_store.h"
+
+namespace kavro_editor::chat::live {
+
+namespace {
+
+void newest_first(std::vector<ChatRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const ChatRow& a, const ChatRow& b) {
+        return a.updated_at != b.updated_at ? a.updated_at > b.updated_at : a.id < b.id;
+    });
+}
+
+}  // namespace
+
+std::vector<ChatRow> chats_in(const fs::path& folder) {
+    std::vector<ChatRow> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (path.extension() != ".json" || !it->is_regular_file(ec)) continue;
+        // Each file is read whole and checked: a chat that does not read is not listed.
+        auto chat = kavro_core::chats::read_chat_file(path);
+        if (!chat || chat->record.id != path.stem().string()) continue;
+        out.push_back({chat->record.id, chat->record.title, chat->record.updated_at, path, chat->record.project_id});
+    }
+    newest_first(out);
+    return out;
+}
+
+Listing load(editor::edit::ProjectStore& store, const fs::path& data_dir) {
+    Listing out;
+    for (const auto& s : store.list()) {
+        auto chats = chats_in(store.root() / s.id / "chats");
+        std::erase_if(chats, [&](const ChatRow& c) { return c.project != s.id; });
+        out.projects.push_back({s.id, s.name, s.has_items ? s.duration : 0.0, std::move(chats)});
+    }
+    for (auto& c : chats_in(data_dir / "chats")) {
+        const auto p = std::find_if(out.projects.begin(), out.projects.end(),
+                                    [&](const ProjectRow& r) { return c.project && r.id == *c.project; });
+        if (p != out.projects.end()) {
+            p->chats.push_back(std::move(c));
+        } else {
+            c.project.reset();
+            out.chats.push_back(std::move(c));
+        }
+    }
+    for (auto& p : out.projects) newest_first(p.chats);
+    return out;
+}
+
+Data data_of(const Listing& listing) {
+    Data d;
+    const auto chat_of = [](const ChatRow& r) { return Chat{r.id, r.title, false}; };
+    for (const auto& p : listing.projects) {
+        demo::Project row{p.id, p.name, {}, p.seconds};
+        std::transform(p.chats.begin(), p.chats.end(), std::back_inserter(row.chats), chat_of);
+        d.projects.push_back(std::move(row));
+    }
+    std::transform(listing.chats.begin(), listing.chats.end(), std::back_inserter(d.chats), chat_of);
+    d.chatgpt_limits = {Limit{"Shown once you chat", "", std::nullopt}};
+    d.claude_limits = {Limit{"Shown once you chat", "", std::nullopt}};
+    return d;
+}
+
+std::string duration_text(double seconds) {
+    const auto t = std::isfinite(seconds) && seconds > 0 ? static_cast<std::uint64_t>(std::floor(seconds)) : 0;
+    if (t < 3600) return fmt::format("{}:{:02}", t / 60, t % 60);
+    return fmt::format("{}:{:02}:{:02}", t / 3600, t / 60 % 60, t % 60);
+}
+
+void Live::refresh(const Start& start, std::shared_ptr<editor::edit::ProjectStore> store, fs::path data_dir) {
+    if (receiver_ || !store) return;
+    receiver_ = std::make_shared<kavro_core::work::Channel<Listing>>();
+    start([to = receiver_, store = std::move(store), dir = std::move(data_dir)] { (void)to->send(load(*store, dir)); });
+}
+
+bool Live::poll() {
+    if (!receiver_) return false;
+    auto got = receiver_->try_receive();
+    if (!got) return false;
+    receiver_.reset();
+    listing_ = std::move(*got);
+    return true;
+}
+
+std::optional<Where> Live::find(std::string_view chat_id) const {
+    if (!listing_) return std::nullopt;
+    for (const auto& c : listing_->chats) {
+        if (c.id == chat_id) return Where{c.path, std::nullopt};
+    }
+    for (const auto& p : listing_->projects) {
+        for (const auto& c : p.chats) {
+            if (c.id == chat_id) return Where{c.path, p.id};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kavro_editor::chat::live
