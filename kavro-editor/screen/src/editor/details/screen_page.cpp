@@ -187,7 +187,8 @@ bool zoom_section(Page& p) {
         const std::string range = clock_text(z.start) + " – " + clock_text(z.end);
         const std::string label = fmt::format("Zoom {:.2f}× {}", z.scale, range);
         const bool is_picked = picked == z.id;
-        const auto hit = widgets::hit(p.ui, row, p.ui.id_of("ed-zoom-row", z.id), label, widgets::Sense::Click);
+        // The row lies under its delete button, which takes the clicks on it.
+        const auto hit = widgets::hit_below(p.ui, row, p.ui.id_of("ed-zoom-row", z.id), label);
         ui::fill_rect(p.ui, row, is_picked ? p.ed.control : hit.hovered ? p.ed.control_hover : p.ed.field, 8);
         if (is_picked) ui::stroke_rect(p.ui, row, p.ed.accent, 8, 1);
         const ui::Rect badge{p.cx() + 8, row.center_y() - 10, p.cx() + 56, row.center_y() + 10};
@@ -200,7 +201,9 @@ bool zoom_section(Page& p) {
             widgets::text(p.ui, widgets::RIGHT_CENTER, "Auto", fonts::sf(510, 10.5f), p.ed.text_muted, p.right() - 36,
                           row.center_y(), 0);
         const ui::Rect del{p.right() - 30, row.min_y + 5, p.right() - 8, row.min_y + 27};
-        if (view::icon_btn(p.ui, p.ed, del, "x", "Delete this zoom", p.ed.text_muted, 12, true).clicked) {
+        // Each row's delete button is keyed by its zoom, so that two rows never share one.
+        const ui::Ui row_ui = p.ui.child(z.id);
+        if (view::icon_btn(row_ui, p.ed, del, "x", "Delete this zoom", p.ed.text_muted, 12, true).clicked) {
             if (screen_look::delete_zoom(p.session, p.target, z.id) && is_picked) p.state.picked_zoom.reset();
             return false;
         }
