@@ -197,8 +197,8 @@ TEST(DeviceFrame, WindowBrowserAndLaptopBodies) {
     ASSERT_TRUE(laptop);
     EXPECT_EQ(at(*laptop, 190, 300).r, 0x1d);  // the dark bezel beside the screen
     const double base_top = 200 + 300 + 0.035 * 300 - 0.15 * 0.07 * 300;
-    EXPECT_EQ(at(*laptop, 250, base_top + 0.05 * 0.07 * 300 + 2).r, 0xc9);       // the base
-    EXPECT_GT(at(*laptop, 400, base_top + 0.07 * 300 + 2).a, 0);  // its shadow
+    EXPECT_EQ(at(*laptop, 250, base_top + 0.05 * 0.07 * 300 + 2).r, 0xc9);  // the base
+    EXPECT_GT(at(*laptop, 400, base_top + 0.07 * 300 + 2).a, 0);            // its shadow
 
     EXPECT_FALSE(screen::raster_device({"window", {2000, 2000, 400, 300}, 0}, book, 800, 600));
 }
