@@ -2,7 +2,6 @@
 
 #include "kavro_core/json.h"
 #include "kavro_media/picture.h"
-#include "kavro_media/probe.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -13,8 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <span>
 #include <system_error>
@@ -49,135 +46,6 @@ std::string base64(std::span<const std::uint8_t> bytes) {
         out.resize(static_cast<std::size_t>(std::max(n, 0)));
     }
     return out;
-}
-
-// ---- Reading ----------------------------------------------------------------------------------
-
-struct Bad {
-    std::string why;
-};
-
-const json::Value& member(const json::Object& o, std::string_view key) {
-    const json::Value* v = o.if_contains(key);
-    if (v == nullptr) throw Bad{fmt::format("\"{}\" is missing", key)};
-    return *v;
-}
-
-double number(const json::Value& v, std::string_view what) {
-    if (v.is_double()) return v.get_double();
-    if (v.is_int64()) return static_cast<double>(v.get_int64());
-    if (v.is_uint64()) return static_cast<double>(v.get_uint64());
-    if (v.is_null()) return std::numeric_limits<double>::quiet_NaN();
-    throw Bad{fmt::format("{} is not a number", what)};
-}
-
-std::int64_t integer(const json::Value& v, std::string_view what, std::int64_t lo, std::int64_t hi) {
-    std::int64_t n = 0;
-    if (v.is_int64()) {
-        n = v.get_int64();
-    } else if (v.is_uint64() && v.get_uint64() <= static_cast<std::uint64_t>(hi)) {
-        n = static_cast<std::int64_t>(v.get_uint64());
-    } else {
-        throw Bad{fmt::format("{} is not a whole number", what)};
-    }
-    if (n < lo || n > hi) throw Bad{fmt::format("{} is out of range", what)};
-    return n;
-}
-
-bool flag(const json::Value& v, std::string_view what) {
-    if (!v.is_bool()) throw Bad{fmt::format("{} is not true or false", what)};
-    return v.get_bool();
-}
-
-const json::Array& list(const json::Value& v, std::string_view what, std::size_t size = 0) {
-    if (!v.is_array()) throw Bad{fmt::format("{} is not a list", what)};
-    if (size != 0 && v.get_array().size() != size) throw Bad{fmt::format("{} has the wrong length", what)};
-    return v.get_array();
-}
-
-std::string_view text(const json::Value& v, std::string_view what) {
-    if (!v.is_string()) throw Bad{fmt::format("{} is not a text", what)};
-    return v.get_string();
-}
-
-std::optional<CursorShot> read_cursor(const json::Object& o) {
-    CursorShot shot;
-    const auto& hot = list(member(o, "hot"), "a cursor's hot spot", 2);
-    const auto& points = list(member(o, "points"), "a cursor's size", 2);
-    shot.hot_x = number(hot[0], "a cursor's hot spot");
-    shot.hot_y = number(hot[1], "a cursor's hot spot");
-    shot.points_w = number(points[0], "a cursor's size");
-    shot.points_h = number(points[1], "a cursor's size");
-    const std::string_view b64 = text(member(o, "png"), "a cursor's picture");
-    // The largest valid picture is far below this; a longer text is not decoded at all.
-    if (b64.size() > 4 * ((std::size_t{MAX_CURSOR_PIXELS} * MAX_CURSOR_PIXELS * 4 + 1024) / 3)) return std::nullopt;
-    auto bytes = kavro_media::probe::data_url_bytes(fmt::format("data:image/png;base64,{}", b64));
-    if (!bytes || bytes->size() < 8 || std::memcmp(bytes->data(), "\x89PNG\r\n\x1a\n", 8) != 0) return std::nullopt;
-    // The header's size is checked before the picture is decoded, so a tiny file cannot ask for a huge picture.
-    if (bytes->size() < 24) return std::nullopt;
-    const auto be32 = [&](std::size_t at) {
-        return (std::uint32_t{(*bytes)[at]} << 24) | (std::uint32_t{(*bytes)[at + 1]} << 16) |
-               (std::uint32_t{(*bytes)[at + 2]} << 8) | std::uint32_t{(*bytes)[at + 3]};
-    };
-    const std::uint32_t w = be32(16);
-    const std::uint32_t h = be32(20);
-    if (w == 0 || h == 0 || w > MAX_CURSOR_PIXELS || h > MAX_CURSOR_PIXELS) return std::nullopt;
-    auto picture = kavro_media::picture::load_picture(*bytes, MAX_CURSOR_PIXELS);
-    if (!picture || picture->width != w || picture->height != h) return std::nullopt;
-    shot.rgba = std::move(picture->rgba);
-    shot.width = w;
-    shot.height = h;
-    return shot;
-}
-
-Track read_document(const json::Value& doc) {
-    if (!doc.is_object()) throw Bad{"it is not an object"};
-    const json::Object& o = doc.get_object();
-    if (integer(member(o, "v"), "the version", 0, 1'000'000) != 2) throw Bad{"its version is not 2"};
-    Track t;
-    const auto& size = list(member(o, "size"), "the size", 2);
-    t.width = static_cast<std::uint32_t>(integer(size[0], "the width", 0, 0xFFFFFFFF));
-    t.height = static_cast<std::uint32_t>(integer(size[1], "the height", 0, 0xFFFFFFFF));
-    (void)integer(member(o, "hz"), "the sampling rate", 1, 1000);
-    t.auto_zoom = flag(member(o, "autoZoom"), "\"autoZoom\"");
-    t.scale = number(member(o, "scale"), "the scale");
-    t.cursor_hidden = flag(member(o, "cursorHidden"), "\"cursorHidden\"");
-    t.os = std::string(text(member(o, "os"), "\"os\""));
-    const auto& samples = list(member(o, "samples"), "the samples");
-    t.samples.reserve(samples.size());
-    for (const auto& s : samples) {
-        const auto& a = list(s, "a sample", 4);
-        t.samples.push_back(Sample{number(a[0], "a sample's time"), number(a[1], "a sample's x"),
-                                   number(a[2], "a sample's y"),
-                                   static_cast<std::uint8_t>(integer(a[3], "a sample's buttons", 0, 7))});
-    }
-    if (const auto* keys = o.if_contains("keys")) {
-        for (const auto& k : list(*keys, "the keys")) {
-            const auto& a = list(k, "a key press", 3);
-            t.keys.push_back(KeyPress{std::string(text(a[1], "a key's name")), number(a[0], "a key's time"),
-                                      static_cast<std::uint8_t>(integer(a[2], "a key's modifiers", 0, 15))});
-        }
-    }
-    if (const auto* shapes = o.if_contains("shapes")) {
-        for (const auto& s : list(*shapes, "the shapes")) {
-            const auto& a = list(s, "a shape", 2);
-            t.shapes.push_back(ShapeChange{number(a[0], "a shape's time"), std::string(text(a[1], "a shape's name"))});
-        }
-    }
-    if (const auto* cursors = o.if_contains("cursors")) {
-        if (!cursors->is_object()) throw Bad{"the cursors are not an object"};
-        if (cursors->get_object().size() > MAX_CURSORS) throw Bad{"it holds too many cursors"};
-        for (const auto& [id, c] : cursors->get_object()) {
-            if (!c.is_object()) throw Bad{"a cursor is not an object"};
-            if (auto shot = read_cursor(c.get_object())) t.cursors.emplace_back(std::string(id), std::move(*shot));
-        }
-        for (const auto& m : list(member(o, "cursorMarks"), "the cursor marks")) {
-            const auto& a = list(m, "a cursor mark", 2);
-            t.cursor_marks.push_back(
-                CursorMark{number(a[0], "a cursor mark's time"), std::string(text(a[1], "a cursor mark's id"))});
-        }
-    }
-    return t;
 }
 
 }  // namespace
@@ -280,30 +148,6 @@ std::filesystem::path track_path_of(const std::filesystem::path& video) {
     std::filesystem::path p = video;
     if (p.extension() == ".mp4") return p.replace_extension(".pointer.json");
     return p += ".pointer.json";
-}
-
-tl::expected<Track, std::string> parse_track(std::string_view text) {
-    if (text.size() > MAX_FILE_BYTES) return tl::unexpected(std::string("The pointer's track is too large to read."));
-    auto doc = json::parse(text);
-    if (!doc) return tl::unexpected(fmt::format("The pointer's track isn't readable ({})", doc.error().message));
-    try {
-        return read_document(*doc);
-    } catch (const Bad& bad) {
-        return tl::unexpected(fmt::format("The pointer's track isn't readable ({})", bad.why));
-    }
-}
-
-tl::expected<Track, std::string> read_track(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return tl::unexpected(fmt::format("The pointer's track couldn't be read ({})", ec.message()));
-    if (size > MAX_FILE_BYTES) return tl::unexpected(std::string("The pointer's track is too large to read."));
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-        return tl::unexpected(std::string("The pointer's track couldn't be read (it ended early)"));
-    }
-    return parse_track(text);
 }
 
 std::vector<std::string> pressed(const std::vector<std::string>& now, const std::vector<std::string>& before) {

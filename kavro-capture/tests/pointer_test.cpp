@@ -1,5 +1,8 @@
 #include "kavro_capture/pointer.h"
 
+#include "kavro_core/json.h"
+#include "kavro_core/recording/track.h"
+
 #include "kavro_os/temp_folder.h"
 
 #include <fmt/format.h>
@@ -13,6 +16,7 @@
 
 namespace kp = kavro_capture::pointer;
 namespace kc = kavro_capture::clock;
+namespace kt = kavro_core::recording::track;
 
 namespace {
 
@@ -27,6 +31,12 @@ kp::CursorShot arrow() {
     s.points_w = 1.0;
     s.points_h = 1.5;
     return s;
+}
+
+std::optional<kt::PointerTrack> read_text(const std::string& text) {
+    auto doc = kavro_core::json::parse(text);
+    if (!doc) return std::nullopt;
+    return kt::PointerTrack::from_json(*doc);
 }
 
 kp::Track small_track() {
@@ -99,84 +109,42 @@ TEST(PointerTrackFileTest, CursorsAndMarksRoundTripThroughTheFile) {
               std::string::npos)
         << text;
 
-    auto back = kp::read_track(path);
-    ASSERT_TRUE(back.has_value()) << back.error();
-    kp::Track expected = t;
-    expected.cursors.pop_back();
-    expected.samples[1].y = 40.3;  // as rounded on writing
-    EXPECT_EQ(*back, expected);
+    // The one reader of the format reads what the recorder wrote: positions become fractions of the video.
+    const auto back = kt::PointerTrack::read(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->width, 1920u);
+    EXPECT_EQ(back->height, 1080u);
+    EXPECT_EQ(back->scale, 2.0);
+    EXPECT_EQ(back->os, "mac");
+    EXPECT_TRUE(back->auto_zoom);
+    EXPECT_TRUE(back->cursor_hidden);
+    ASSERT_EQ(back->samples.size(), 3u);
+    EXPECT_EQ(back->samples[1], (kt::PathPoint{0.5, 30.5 / 1920, 40.3 / 1080}));  // y as rounded on writing
+    EXPECT_EQ(back->click_times, std::vector<double>{0.5});
+    ASSERT_EQ(back->keys.size(), 2u);
+    EXPECT_EQ(back->keys[0], (kt::KeyPress{0.3, "A", 3}));
+    EXPECT_EQ(back->shapes, (std::vector<std::pair<double, std::string>>{{0.0, "arrow"}, {0.75, "text"}}));
+    ASSERT_EQ(back->cursors.size(), 1u);  // the picture that could not be encoded is left out
+    EXPECT_EQ(back->cursors[0].name, "c0");
+    EXPECT_EQ(back->cursors[0].hot, (kt::Point{1.25, 0.5}));
+    EXPECT_EQ(back->cursors[0].points, (kt::Point{1.0, 1.5}));
+    EXPECT_EQ(back->cursor_marks.size(), 1u);  // the mark of the missing picture names nothing drawable
 
-    auto missing = kp::read_track(dir.path() / "none.pointer.json");
-    ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().rfind("The pointer's track couldn't be read (", 0), 0u) << missing.error();
+    EXPECT_FALSE(kt::PointerTrack::read(dir.path() / "none.pointer.json").has_value());
     auto unwritable = t.write(dir.path() / "no-folder" / "x.pointer.json");
     ASSERT_FALSE(unwritable.has_value());
     EXPECT_EQ(unwritable.error(), "No such file or directory");
 }
 
-TEST(PointerTrackFileTest, TruncatedAndHostileDocumentsFailWithOneSentence) {
+TEST(PointerTrackFileTest, EveryTruncatedDocumentIsRefusedByTheReader) {
     kp::Track t = small_track();
     t.cursors = {{"c0", arrow()}};
     t.cursor_marks = {{0.0, "c0"}};
     const std::string good = t.to_json();
-    ASSERT_TRUE(kp::parse_track(good).has_value());
+    ASSERT_TRUE(read_text(good).has_value());
     for (std::size_t n = 0; n < good.size(); ++n) {
         SCOPED_TRACE(n);
-        auto r = kp::parse_track(std::string_view(good).substr(0, n));
-        ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error().rfind("The pointer's track isn't readable (", 0), 0u) << r.error();
-    }
-
-    const std::string head =
-        R"({"v":2,"size":[4,4],"hz":60,"autoZoom":false,"scale":1.0,"cursorHidden":false,"os":"mac",)";
-    const char* const bad[] = {
-        "[]",
-        R"({"v":3,"size":[4,4],"hz":60,"autoZoom":false,"scale":1,"cursorHidden":false,"os":"mac","samples":[]})",
-        R"({"v":2,"size":[-4,4],"hz":60,"autoZoom":false,"scale":1,"cursorHidden":false,"os":"mac","samples":[]})",
-        R"({"v":2,"size":[4],"hz":60,"autoZoom":false,"scale":1,"cursorHidden":false,"os":"mac","samples":[]})",
-        R"({"v":2,"size":[4,4],"hz":60,"autoZoom":0,"scale":1,"cursorHidden":false,"os":"mac","samples":[]})",
-        R"({"v":2,"size":[4,4],"hz":60,"autoZoom":false,"scale":1,"cursorHidden":false,"os":"mac"})",
-    };
-    const char* const bad_tails[] = {
-        R"("samples":[[0,1,2]]})",
-        R"("samples":[[0,1,2,8]]})",
-        R"("samples":[["0",1,2,0]]})",
-        R"("samples":[],"keys":[[0,7,0]]})",
-        R"("samples":[],"keys":[[0,"A",16]]})",
-        R"("samples":[],"shapes":[[0]]})",
-        R"("samples":[],"cursors":[]})",
-        R"("samples":[],"cursors":{"c0":{"png":"","hot":[0,0],"points":[1,1]}}})",  // marks missing
-        R"("samples":[],"cursors":{"c0":{"png":"","hot":[0],"points":[1,1]}},"cursorMarks":[]})",
-    };
-    std::vector<std::string> docs(std::begin(bad), std::end(bad));
-    for (const char* tail : bad_tails) docs.push_back(head + tail);
-    std::string many = head + R"("samples":[],"cursors":{)";
-    for (int i = 0; i < 33; ++i)
-        many += fmt::format(R"({}"c{}":{{"png":"","hot":[0,0],"points":[1,1]}})", i ? "," : "", i);
-    docs.push_back(many + R"(},"cursorMarks":[]})");
-    docs.push_back(std::string(10'000, '[') + std::string(10'000, ']'));
-    for (const auto& doc : docs) {
-        SCOPED_TRACE(doc.substr(0, 200));
-        auto r = kp::parse_track(doc);
-        ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(r.error().rfind("The pointer's track isn't readable (", 0), 0u) << r.error();
-        EXPECT_EQ(r.error().back(), ')');
-    }
-}
-
-TEST(PointerTrackFileTest, UnreadableCursorPicturesAreDroppedAndTheirMarksKept) {
-    const std::string head =
-        R"({"v":2,"size":[4,4],"hz":60,"autoZoom":false,"scale":1.0,"cursorHidden":false,"os":"mac","samples":[],)";
-    // A PNG signature and header claiming 100000 × 100000 pixels, then nothing.
-    const std::string huge = "iVBORw0KGgoAAAANSUhEUgABhqAAAYagCAYAAAA=";
-    const char* const pictures[] = {"", "not base64!", "AAAA", huge.c_str()};
-    for (const char* png : pictures) {
-        SCOPED_TRACE(png);
-        auto r = kp::parse_track(head + R"("cursors":{"c0":{"png":")" + png +
-                                 R"(","hot":[0,0],"points":[1,1]}},"cursorMarks":[[0.5,"c0"]]})");
-        ASSERT_TRUE(r.has_value()) << r.error();
-        EXPECT_TRUE(r->cursors.empty());
-        EXPECT_EQ(r->cursor_marks, (std::vector<kp::CursorMark>{{0.5, "c0"}}));
+        EXPECT_FALSE(read_text(good.substr(0, n)).has_value());
     }
 }
 

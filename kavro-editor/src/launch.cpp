@@ -34,6 +34,7 @@
 #include "kavro_speech/denoise.h"
 #include "kavro_starter/install.h"
 #include "kavro_text/live.h"
+#include "kavro_text/screen.h"
 #include "library_watch.h"
 
 namespace kavro_editor::launch {
@@ -375,6 +376,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     // The export benchmark runs beside a running editor: before the lock and the log.
     // Titles, shapes and charts are drawn with the process's text world.
     kavro_text::live::install_graphic_reader();
+    kavro_text::screen::install_painters();
     kavro_text::live::install_text_masks();
     if (mode.kind == Mode::Kind::ExportBench) {
         kavro_editor::editor::cutout::install_models(folders.data);

@@ -1,6 +1,7 @@
 // The pointer track of a screen recording: the sampler thread (pointer position, buttons, newly pressed keys,
 // cursor shape and cursor pictures, 60 times a second on the recording's timeline) and the compact JSON file
-// written beside the screen video ("{}.pointer.json" for "{}.mp4"), with its bounded reader.
+// written beside the screen video ("{}.pointer.json" for "{}.mp4"). The file is read back by
+// `kavro_core::recording::track::PointerTrack::read`, the one reader of the format.
 #pragma once
 
 #include "kavro_capture/clock.h"
@@ -34,10 +35,6 @@ inline constexpr std::uint8_t CONTROL = 8;
 
 /// At most this many distinct cursor pictures are kept per track.
 inline constexpr std::size_t MAX_CURSORS = 32;
-/// The largest cursor picture, in pixels a side, stored or read back.
-inline constexpr std::uint32_t MAX_CURSOR_PIXELS = 512;
-/// The largest track file read back.
-inline constexpr std::uintmax_t MAX_FILE_BYTES = 64u << 20;
 
 /// One pointer sample: t in seconds, x and y in video pixels, the button bits.
 struct Sample {
@@ -106,13 +103,6 @@ struct Track {
 
 /// The track file of a screen video: its extension "mp4" replaced by "pointer.json".
 [[nodiscard]] std::filesystem::path track_path_of(const std::filesystem::path& video);
-
-/// Reads a track document back. Rounded values come back as written; a cursor whose picture cannot be decoded
-/// (or is larger than MAX_CURSOR_PIXELS a side) is dropped, its marks kept. Anything else not of the format fails
-/// with one sentence.
-[[nodiscard]] tl::expected<Track, std::string> parse_track(std::string_view text);
-/// Reads the track file at `path` (at most MAX_FILE_BYTES).
-[[nodiscard]] tl::expected<Track, std::string> read_track(const std::filesystem::path& path);
 
 /// The names of `now` that are not in `before`, in the order of `now`.
 [[nodiscard]] std::vector<std::string> pressed(const std::vector<std::string>& now,

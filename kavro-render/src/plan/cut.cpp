@@ -6,6 +6,7 @@
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/pose.h"
 #include "kavro_render/rects.h"
+#include "kavro_render/screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +126,11 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_cor
     l.look = look_of(props, media);
     deflickered(props, l);
     stabilized(props, l);
-    // TODO: the screen-recording look (framing, zoom, tilt) joins here once its readers exist.
+    if (props.screen && screen::is_recording(visual)) {
+        const auto track = screen::track_for(*file);
+        out.framed =
+            screen::look_layer(*props.screen, track.get(), screen::Framing::Cut, l, out.ground, media, iw, ih, W, H);
+    }
     animate_cut(l, item.extra, look.transform, clock.first, clock.end, clock.frame, clock.rate, W, H);
     out.layer = std::move(l);
     out.blank = false;

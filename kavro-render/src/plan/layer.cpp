@@ -86,6 +86,7 @@ Props read_props(const json::Object& keys) {
     p.deflicker = colour::deflicker::deflicker_of(keys);
     if (auto s = colour::stabilize::stabilize_of(keys); s && s->strength > 0) p.stabilize = std::move(s);
     p.filter = colour::filter::filter_of(keys);
+    p.screen = kavro_core::recording::screen::look_of(keys);
     return p;
 }
 

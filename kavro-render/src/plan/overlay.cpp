@@ -5,6 +5,7 @@
 #include "kavro_render/live.h"
 #include "kavro_render/plan/layer.h"
 #include "kavro_render/plan/pose.h"
+#include "kavro_render/screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,11 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& kept, c
     l.look = look_of(props, media);
     deflickered(props, l);
     stabilized(props, l);
-    // TODO: the screen-recording look (framing, zoom, tilt) joins here once its readers exist.
+    if (props.screen && screen::is_recording(visual)) {
+        const auto track = screen::track_for(*file);
+        Ground unused = GroundBlack{};
+        (void)screen::look_layer(*props.screen, track.get(), screen::Framing::Overlay, l, unused, media, iw, ih, W, H);
+    }
     animate_overlay(l, o.extra, props.look.transform, o.start, o.end, frame, rate, W, H);
     return l;
 }

@@ -4,12 +4,14 @@
 
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/motion_blur.h"
+#include "kavro_core/speed.h"
 #include "kavro_core/transitions.h"
 #include "kavro_render/keys/values.h"
 #include "kavro_render/lab/library.h"
 #include "kavro_render/plan/cut.h"
 #include "kavro_render/plan/overlay.h"
 #include "kavro_render/plan/transition.h"
+#include "kavro_render/screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +121,68 @@ void add_motion_blur(Layer& l, const Overlay& o, const kavro_core::motion_blur::
     l.samples = std::move(samples);
 }
 
+// The device frame under a main-track screen recording and its pointer and keys over it.
+void add_cut_extras(const PlanDoc& doc, Media& media, FramePlan& plan, std::size_t cut, double W, double H) {
+    if (plan.layers.empty()) return;
+    const model::Item& item = doc.items[cut];
+    const model::Visual* visual = item.shot().visual ? &*item.shot().visual : nullptr;
+    if (visual == nullptr) return;
+    const std::string id = "cut" + std::to_string(cut);
+    const auto base = model::shown(item);
+    if (screen::is_recording(*visual)) {
+        const auto& screen_look = props_of(item.extra).screen;
+        if (screen_look)
+            if (auto device = screen::device_layer(*screen_look, plan.layers.back(), id, W, H))
+                plan.layers.insert(plan.layers.end() - 1, std::move(*device));
+    }
+    for (Layer& e : screen::recording_extras(base, *visual, plan.layers.back(), media, W, H, id))
+        plan.layers.push_back(std::move(e));
+}
+
+// The zoom weight at `t` of the screen recording a camera recording belongs to.
+std::optional<double> recording_zoom_weight(const PlanDoc& doc, Media& media, std::string_view recording, double t) {
+    const auto zoom_of = [&](const model::Shown& clip, const model::Visual& visual) -> std::optional<double> {
+        const auto& look = props_of(clip.extra()).screen;
+        if (!look) return std::nullopt;
+        const auto file = media.file(visual);
+        const auto track = file ? screen::track_for(*file) : nullptr;
+        const double at = clip.video_offset() + kavro_core::speed::clip_offset_at(clip, t - clip.start());
+        return kavro_core::recording::zoom::state_at(look->zooms, track.get(), at).amount;
+    };
+    const auto belongs = [&](const model::Shown& clip, const model::Visual* visual) {
+        return visual != nullptr && json::str_of(visual->extra, "recording") == recording &&
+               clip.extra().get().contains("screen");
+    };
+    for (const model::Item& item : doc.items) {
+        const auto shown = model::shown(item);
+        const model::Visual* visual = item.shot().visual ? &*item.shot().visual : nullptr;
+        if (item.start <= t && t < item.end && belongs(shown, visual)) return zoom_of(shown, *visual);
+    }
+    for (const Overlay& o : doc.overlays) {
+        const auto shown = model::shown(o);
+        if (belongs(shown, &o.visual)) return zoom_of(shown, o.visual);
+    }
+    return std::nullopt;
+}
+
+// A camera bubble recorded with a screen recording grows smaller and moves to its corner while the screen is
+// zoomed in.
+void shrink_bubble(const PlanDoc& doc, Media& media, const Overlay& o, Layer& l, double t, double W, double H) {
+    const auto camera = kavro_core::recording::screen::camera_of(o.extra);
+    if (!camera || !camera->shrink || !screen::is_recording(o.visual)) return;
+    const auto recording = json::str_of(o.visual.extra, "recording");
+    const auto w = recording_zoom_weight(doc, media, *recording, t);
+    if (!w) return;
+    const double k = 1 - 0.4 * *w;
+    if (!(k < 0.999999999)) return;
+    l.scale = {l.scale.first * k, l.scale.second * k};
+    const auto toward = [k](double c, double size) {
+        const double a = c < size / 2 ? 0 : size;
+        return a + (c - a) * k;
+    };
+    l.centre = {toward(l.centre.first, W), toward(l.centre.second, H)};
+}
+
 void plan_overlays(const PlanDoc& doc, Media& media, FramePlan& plan, std::int64_t frame, double rate, double W,
                    double H) {
     const std::vector<const Overlay*> shown = overlays_on_frame(doc.overlays, frame, rate);
@@ -133,10 +197,13 @@ void plan_overlays(const PlanDoc& doc, Media& media, FramePlan& plan, std::int64
         }
         auto* l = std::get_if<Layer>(&planned);
         if (l == nullptr) continue;
-        // TODO: the camera bubble's shrink and the recording extras join here with the screen-recording looks.
+        const double t = static_cast<double>(frame) / rate;
+        shrink_bubble(doc, media, *o, *l, t, W, H);
         if (const auto& blur = kavro_core::looks::look(o->extra).motion_blur)
             add_motion_blur(*l, *o, *blur, media, frame, rate, W, H);
+        std::vector<Layer> extras = screen::recording_extras(model::shown(*o), o->visual, *l, media, W, H, o->id);
         plan.layers.push_back(std::move(*l));
+        for (Layer& e : extras) plan.layers.push_back(std::move(e));
     }
 }
 
@@ -225,7 +292,7 @@ FramePlan plan_frame(const PlanDoc& doc, Media& media, std::int64_t frame, std::
         if (drawn.missing) plan.missing.push_back(std::move(*drawn.missing));
         plan.ground = std::move(drawn.ground);
         if (drawn.layer) plan.layers.push_back(std::move(*drawn.layer));
-        // TODO: a screen recording's device frame and recording extras join here with the screen-recording looks.
+        add_cut_extras(doc, media, plan, *cut, W, H);
     }
     plan_overlays(doc, media, plan, frame, rate, W, H);
     const LutLookup luts = lut_lookup(media);

@@ -6,6 +6,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/model.h"
+#include "kavro_core/recording/screen.h"
 #include "kavro_render/colour/deflicker.h"
 #include "kavro_render/colour/filter.h"
 #include "kavro_render/colour/stabilize.h"
@@ -36,6 +37,8 @@ struct Props {
     std::optional<colour::stabilize::Stabilize> stabilize;
     /// The clip's filter (a LUT or an engine filter), read with the rest.
     std::optional<colour::filter::ClipFilter> filter;
+    /// The screen-recording look under "screen"; shown only on a visual that is a recording.
+    std::optional<kavro_core::recording::screen::ScreenLook> screen;
 };
 
 [[nodiscard]] Props read_props(const json::Object& keys);

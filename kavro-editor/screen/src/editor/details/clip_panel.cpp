@@ -19,6 +19,7 @@
 #include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/editor/details/quality.h"
+#include "kavro_editor/editor/details/screen_page.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/details/speed_page.h"
 #include "kavro_editor/editor/session.h"
@@ -32,7 +33,6 @@ namespace model = kavro_core::model;
 
 // What the pages of later builds say in their place.
 std::string_view later_words(std::string_view tab) {
-    if (tab == "Screen") return "The screen recording's settings come with a later build.";
     if (tab == "Camera") return "The camera recording's settings come with a later build.";
     return "This page comes with a later build.";
 }
@@ -121,6 +121,9 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts
     }
     if (tab == "Colour") {
         return colour::colour_tab(ui, ed, session, parts.colour, target, values, x, y, width);
+    }
+    if (tab == "Screen") {
+        return screen_page(ui, ed, session, parts.ui, target, x, y, width);
     }
     if (tab == "Mask") {
         return mask_card(ui, ed, session, parts.mask, target, values, MaskScope::Clip, x, y, width);

@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/details/motion_page.h"
 #include "kavro_editor/editor/details/speed_ui.h"
 #include "kavro_editor/editor/details/trim_window.h"
+#include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::editor::details {
 
@@ -28,6 +29,8 @@ namespace sound_panels = kavro_editor::editor::sound_panels;
 struct DetailsUi {
     /// The chosen tab of the clip panel, shared by every clip; a clip with fewer tabs shows its last one.
     std::size_t clip_tab = 0;
+    /// The zoom picked on a screen recording's page: its clip and its id.
+    std::optional<std::pair<Target, std::string>> picked_zoom;
     /// The chosen tab of the shape and sticker panels, shared by both: 0 the layer's own, 1 Motion.
     std::size_t layer_tab = 0;
     /// The chosen tab of the music panel: 0 Basic, 1 Voice changer.

@@ -1,0 +1,66 @@
+// Where a screen recording's look joins the planning of a frame: its own layer's framing and zoom, the device
+// frame under it and the pointer and keys over it.
+#include "kavro_core/speed.h"
+#include "kavro_core/style.h"
+#include "kavro_render/plan/layer.h"
+#include "kavro_render/plan/overlay.h"
+#include "kavro_render/screen.h"
+
+#include <algorithm>
+
+namespace kavro_render::screen {
+
+bool is_recording(const kavro_core::model::Visual& visual) {
+    const auto recording = kavro_core::json::str_of(visual.extra, "recording");
+    return recording && !recording->empty();
+}
+
+bool look_layer(const ScreenLook& look, const track::PointerTrack* track, Framing framing, plan::Layer& l,
+                plan::Ground& ground, plan::Media& media, double iw, double ih, double W, double H) {
+    const auto& frame = look.frame;
+    const bool framed = framing == Framing::Cut && frame.on;
+    if (framed) {
+        l.picture = framed_picture(frame.device, iw, ih, W, H, frame.padding);
+        l.underlay = false;
+        l.inner.reset();
+        // A device draws its own rounded body and shadow; the picture inside it only softens its corners.
+        const double r = frame.device ? (*frame.device == "laptop" ? 6 : 14) : frame.corners;
+        const double s = frame.device ? 0 : frame.shadow;
+        kavro_core::style::LayerStyle style;
+        style.corners = std::clamp(0.3 * r, 0.0, 100.0);
+        if (s > 0) style.shadow = kavro_core::style::Shadow{{0, 0, 0}, 0.75 * s, 90, 0.25 * s, 0.9 * s};
+        l.style = style;
+        if (auto g = backdrop_ground(frame.background, media, l.source, iw, ih, W, H)) ground = std::move(*g);
+    }
+    if (const auto* clip = std::get_if<plan::ClipSource>(&l.source.v)) {
+        const auto z = zoom::state_at(look.zooms, track, clip->at);
+        l.picture = zoomed_picture(l.picture, z, framed, l.box_w, l.box_h);
+        if (!(framed && frame.device)) apply_tilt(l, z);
+    }
+    if (framed) l.kept = l.picture;
+    return framed;
+}
+
+std::vector<plan::Layer> recording_extras(const kavro_core::model::Shown& clip, const kavro_core::model::Visual& visual,
+                                          const plan::Layer& base, plan::Media& media, double W, double H,
+                                          std::string_view id) {
+    if (!clip.extra().get().contains("screen") || !is_recording(visual)) return {};
+    const auto& props = plan::props_of(clip.extra());
+    if (!props.screen) return {};
+    const auto file = media.file(visual);
+    if (!file) return {};
+    const auto track = track_for(*file);
+    if (!track) return {};
+    const double from = clip.video_offset();
+    const std::pair span{from, from + kavro_core::speed::clip_offset_at(clip, clip.end() - clip.start())};
+    return extras(*props.screen, *track, base, id, span, W, H);
+}
+
+std::optional<plan::Layer> device_layer(const ScreenLook& look, const plan::Layer& base, std::string_view id, double W,
+                                        double H) {
+    if (!look.frame.on || !look.frame.device) return std::nullopt;
+    return live_layer(std::string(id) + "#device",
+                      live_what(DeviceDraw{*look.frame.device, base.picture, look.frame.shadow}), W, H);
+}
+
+}  // namespace kavro_render::screen

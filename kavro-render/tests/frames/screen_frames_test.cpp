@@ -1,0 +1,129 @@
+// A screen recording drawn whole: its pointer, keys, frame, backdrop and zoom in the pixels of the frame, as the
+// player and the export draw it.
+#include "kavro_render/frames.h"
+#include "kavro_render/screen.h"
+#include "kavro_text/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fonts.h"
+#include "support/media.h"
+#include "support/project.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+namespace screen_frames_test {
+
+namespace fs = std::filesystem;
+namespace frames = kavro_render::frames;
+using frames_test::FRAME_H;
+using frames_test::FRAME_W;
+
+fs::path red_clip() {
+    return media_test::make("screen-red.mp4", {"-f", "lavfi", "-i", "color=c=red:s=160x90:r=30:d=2", "-c:v", "libx264",
+                                               "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+// The recorded pointer rests in the middle of the 160 × 90 recording; "a" is typed at 0.5 s.
+constexpr const char* POINTER =
+    R"({"v":2,"hz":60,"size":[160,90],"scale":1,"samples":[[0,80,45,0],[2,80,45,0]],"keys":[[0.5,"a",0]]})";
+
+struct Painted {
+    frames_test::WithTextWorld world;
+    Painted() { kavro_text::screen::install_painters(); }
+    ~Painted() { kavro_render::screen::set_painters(nullptr); }
+};
+
+// A 2 s project whose one cut is the red recording with the look `screen`.
+kavro_core::editor_doc::EditorDoc recording(const std::string& screen) {
+    const fs::path folder = media_test::scratch() / "screen-frames";
+    fs::create_directories(folder / "media");
+    fs::copy_file(red_clip(), folder / "media" / "rec.mp4", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "media" / "rec.pointer.json", std::ios::trunc) << POINTER;
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = fmt::format(
+        R"({{"index":0,"start":0,"end":2,"phraseIndex":0,"visual":{{"id":"v0","kind":"video","source":"local",)"
+        R"("localPath":"media/rec.mp4","recording":"rec1"}},"videoOffset":0,"motion":null,"keyword":"",)"
+        R"("screen":{}}})",
+        screen);
+    p.options = R"("frameRate":30,)";
+    return frames_test::open(p, folder);
+}
+
+std::array<int, 4> pixel(const frames::Drawn& d, std::uint32_t x, std::uint32_t y) {
+    const auto* px = d.rgba->data() + (std::size_t{y} * d.width + x) * 4;
+    return {px[0], px[1], px[2], px[3]};
+}
+
+void expect_near(const frames::Drawn& d, std::uint32_t x, std::uint32_t y, std::array<int, 3> want) {
+    const auto got = pixel(d, x, y);
+    SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y << " is " << got[0] << " " << got[1] << " " << got[2]);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 16);
+}
+
+TEST(ScreenFrames, PointerAndKeysAreDrawnOverTheRecording) {
+    Painted painted;
+    const auto doc = recording(R"({"pointer": {"size": 1, "smooth": 0}, "keys": {"show": "all"}})");
+    const auto project = frames::Project::of(doc);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    const auto drawn = drawer.draw(project, 18, 30);  // 0.6 s: the key shows
+    ASSERT_TRUE(drawn) << drawn.error().message;
+    expect_near(*drawn, 20, 20, {255, 0, 0});      // the recording
+    expect_near(*drawn, 82, 56, {255, 255, 255});  // the arrow's white body below its tip at (80, 45)
+    // The dark badge near the bottom, centred.
+    int darkest = 255;
+    for (std::uint32_t y = 74; y < 86; ++y)
+        for (std::uint32_t x = 74; x < 86; ++x) darkest = std::min(darkest, pixel(*drawn, x, y)[0]);
+    EXPECT_LT(darkest, 80);
+
+    const auto later = drawer.draw(project, 55, 30);  // 1.83 s: the key has faded
+    ASSERT_TRUE(later) << later.error().message;
+    expect_near(*later, 80, 80, {255, 0, 0});
+}
+
+TEST(ScreenFrames, FramedOverItsBackdropAndZoomedToFillTheBox) {
+    Painted painted;
+    const auto doc = recording(
+        R"({"pointer": {"show": false}, "zooms": [{"start": 1.2, "end": 1.9, "scale": 2}],
+            "frame": {"on": true, "padding": 20, "shadow": 0, "corners": 0,
+                      "background": {"kind": "color", "color": "#00FF00"}}})");
+    const auto project = frames::Project::of(doc);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    const auto framed = drawer.draw(project, 3, 30);
+    ASSERT_TRUE(framed) << framed.error().message;
+    expect_near(*framed, 5, 5, {0, 255, 0});           // the backdrop in the padding
+    expect_near(*framed, 80, 45, {255, 0, 0});         // the recording inside it
+    const auto zoomed = drawer.draw(project, 45, 30);  // 1.5 s: zoomed in by 2
+    ASSERT_TRUE(zoomed) << zoomed.error().message;
+    expect_near(*zoomed, 5, 5, {255, 0, 0});
+    expect_near(*zoomed, 155, 85, {255, 0, 0});
+}
+
+TEST(ScreenFrames, AGradientBackdropAndADeviceFrameAreDrawn) {
+    Painted painted;
+    const auto doc = recording(
+        R"({"pointer": {"show": false},
+            "frame": {"on": true, "padding": 10, "device": "window", "background": {"kind": "gradient", "id": "mint"}}})");
+    const auto project = frames::Project::of(doc);
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    const auto drawn = drawer.draw(project, 3, 30);
+    ASSERT_TRUE(drawn) << drawn.error().message;
+    // The padding shows the gradient as the backdrop computes it.
+    const auto backdrop = kavro_render::screen::raster_backdrop({"mint"}, FRAME_W, FRAME_H);
+    ASSERT_TRUE(backdrop);
+    for (const auto& [x, y] : {std::pair{1u, 1u}, std::pair{158u, 88u}}) {
+        const auto* want = &backdrop->rgba[(std::size_t{y} * FRAME_W + x) * 4];
+        expect_near(*drawn, x, y, {want[0], want[1], want[2]});
+    }
+    // The window's light title bar sits right above the recording.
+    const auto frame = kavro_render::screen::framed_picture(std::string("window"), 160, 90, 160, 90, 10);
+    expect_near(*drawn, 80, static_cast<std::uint32_t>(frame.y - 0.055 * frame.h / 2), {0xec, 0xec, 0xef});
+    expect_near(*drawn, 80, static_cast<std::uint32_t>(frame.y + frame.h / 2), {255, 0, 0});
+}
+
+}  // namespace screen_frames_test
