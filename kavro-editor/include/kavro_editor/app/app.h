@@ -185,11 +185,6 @@ class KavroApp : public AppParts {
     /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] std::vector<home::view::HomeProject> shown() const override;
 
-    /// Asks where to save the offered crash report and writes it there; it is then no longer offered.
-    void save_crash_report() override;
-    /// Deletes the offered crash report.
-    void dismiss_crash_report() override;
-
     // Preferences and the look.
     /// Writes the preferences now (UI thread).
     void save_prefs() const override;
