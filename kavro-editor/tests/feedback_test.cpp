@@ -189,6 +189,7 @@ class FeedbackApp : public support::AppFrames {
         }
         app.reset();
         start_on_store(folder.path());
+        app->show_feedback_trigger();
         if (with_client) {
             app->use_account(client, true);
         }

@@ -182,7 +182,7 @@ class AppParts : public PageServices {
     /// The menus drawn inside the window, where the desktop has no global menu bar (none in tests).
     std::optional<menu_bar::MenuBar> menu_bar_;
     /// The feedback panel's round button in the window's corner.
-    feedback::panel::Trigger feedback_trigger_ = feedback::panel::Trigger::Shown;
+    feedback::panel::Trigger feedback_trigger_ = feedback::panel::Trigger::Hidden;
     bool trash_open_ = false;
     Clock::time_point refreshed_at_ = Clock::now();
     Clock::time_point started_ = Clock::now();
