@@ -441,6 +441,7 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
             window_wake->second = ctx.waker();
         }
         application->set_started(started);
+        application->show_feedback_trigger();
         if (!menu) {
             application->show_menu_bar();
         }

@@ -154,44 +154,6 @@ bool scrim(const theme::Palette& p, const ui::Ui& ui, const Rect& rect, std::str
     return r.clicked;
 }
 
-void crash_card(app::PageServices& app, const ui::Ui& ui, const Rect& page) {
-    if (!app.crash_report()) {
-        return;
-    }
-    const theme::Palette p = app.palette();
-    const kavro_core::crash::CrashReport& report = *app.crash_report();
-    const float w = 420;
-    const float h = 150;
-    const Rect card{page.min_x + 24, page.max_y - 24 - h, page.min_x + 24 + w, page.max_y - 24};
-    const ui::Ui area = ui::begin_floating(ui.gui(), "crash-card", card);
-    ui::shadow(area, card, p.shadow, 12, 0, 8, 24);
-    ui::fill_rect(area, card, p.card, 12);
-    ui::stroke_rect(area, card, p.line, 12, 1);
-    widgets::text(area, LEFT_TOP, "Kavro stopped unexpectedly last time", fonts::jk(700, 14), p.text, card.min_x + 18,
-                  card.min_y + 16, w - 36);
-    const std::string message = kavro_core::crash::crash_message(report);
-    const std::string first = message.substr(0, message.find('\n'));
-    widgets::text(area, LEFT_TOP, first, fonts::jk(500, 12), p.muted, card.min_x + 18, card.min_y + 42, w - 36);
-    widgets::text(area, LEFT_TOP, fmt::format("When: {} · Version {}", report.at, report.version), fonts::jk(500, 12),
-                  p.muted, card.min_x + 18, card.min_y + 62, w - 36);
-    widgets::text(area, LEFT_TOP, "Save the report to send it with your feedback.", fonts::jk(500, 12), p.muted,
-                  card.min_x + 18, card.min_y + 82, w - 36);
-    const float by = card.max_y - 18 - 32;
-    const bool save = widgets::button(area, p, {card.max_x - 18 - 130, by, card.max_x - 18, by + 32}, "Save report…",
-                                      std::nullopt, widgets::ButtonKind::Primary, true, true)
-                          .clicked;
-    const bool dismiss =
-        widgets::button(area, p, {card.max_x - 18 - 130 - 8 - 96, by, card.max_x - 18 - 130 - 8, by + 32}, "Dismiss",
-                        std::nullopt, widgets::ButtonKind::Plain, true, true)
-            .clicked;
-    ui::end_floating();
-    if (save) {
-        app.save_crash_report();
-    } else if (dismiss) {
-        app.dismiss_crash_report();
-    }
-}
-
 void confirm(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
     if (!app.home_ui().confirm) {
         return;

@@ -1,5 +1,5 @@
 // Crash reports of the application: a crash writes the report into the data folder, and the next start offers it
-// on the home page until it is saved or dismissed.
+// in a card until it is sent or dropped.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,34 +64,30 @@ TEST_F(CrashOffer, ACrashLeavesAReportThatTheNextStartOffersUntilDismissed) {
     EXPECT_TRUE(kept->detail->starts_with("signal 11 (segmentation fault)"));
 
     restart();
-    EXPECT_NE(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr);
-    EXPECT_NE(app->a11y().find_label("Crash report \u2014 the app stopped (panic)"), nullptr);
+    EXPECT_NE(app->a11y().find_label("Kavro closed unexpectedly"), nullptr);
+    EXPECT_NE(app->a11y().find_label(kavro_core::crash::crash_message(*kept)), nullptr) << "what is sent, shown";
     restart();
-    EXPECT_NE(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr) << "offered at every start";
-    click("Dismiss");
+    EXPECT_NE(app->a11y().find_label("Kavro closed unexpectedly"), nullptr) << "offered at every start";
+    click("Don\u2019t send");
     frame();
-    EXPECT_EQ(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr);
+    EXPECT_EQ(app->a11y().find_label("Kavro closed unexpectedly"), nullptr);
     EXPECT_FALSE(fs::exists(report_file()));
 }
 
-TEST_F(CrashOffer, SavingTheReportWritesItsMessageAndADamagedReportIsNotOffered) {
+TEST_F(CrashOffer, WithoutAnAccountTheReportStaysAndADamagedReportIsNotOffered) {
     const auto facts = kavro_core::crash::CrashFacts{"0.1.0", "Linux", std::nullopt, std::chrono::system_clock::now()};
     const auto report =
         kavro_core::crash::crash_record(kavro_core::crash::CrashKind::Main, "panic", std::nullopt, "/", "boom", facts);
     crash_reports::store_of(data / "data").keep_now(report);
     restart();
-    const fs::path out = data / "out";
-    fs::create_directories(out);
-    app->set_dialogs(app::Dialogs::canned({}, out));
+    click("Send report");
     frame();
-    click("Save report\u2026");
-    frame();
-    EXPECT_EQ(editor_fixture::read(out / "kavro-crash-report.txt"), kavro_core::crash::crash_message(report));
-    EXPECT_FALSE(app->crash_offer.has_value());
-    EXPECT_FALSE(fs::exists(report_file())) << "a saved report is not offered again";
+    EXPECT_NE(app->a11y().find_label("Sign in to send it"), nullptr) << "the local account sends nothing";
+    EXPECT_TRUE(app->crash_ui.report.has_value());
+    EXPECT_TRUE(fs::exists(report_file())) << "the report is kept";
 
     std::ofstream(report_file()) << R"({"at":"garbage","kind":"main"})";
     restart();
-    EXPECT_EQ(app->a11y().find_label("Kavro stopped unexpectedly last time"), nullptr);
+    EXPECT_EQ(app->a11y().find_label("Kavro closed unexpectedly"), nullptr);
     EXPECT_TRUE(std::holds_alternative<app::page::Home>(app->page())) << "the home page draws as ever";
 }

@@ -2,6 +2,8 @@
 // base pixels through a look's table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kavro_editor/editor/colour/look_tiles.h"
 #include "kavro_render/colour/looks.h"
 

@@ -98,17 +98,18 @@ TEST_F(MenuBar, CommandsThatNeedAProjectDoNothingOnTheHomePage) {
 }
 
 TEST_F(MenuBar, HelpWindowsNotInThisBuildSaySoInsteadOfDoingNothing) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"guide", "Kavro Guide: not in this build yet."},
-        {"feedback", "Send feedback\u2026: not in this build yet."},
-    };
-    for (const auto& [id, said] : cases) {
-        SCOPED_TRACE(id);
-        mac_menu::choose(id);
-        frame();
-        ASSERT_FALSE(app->toasts().empty());
-        EXPECT_EQ(app->toasts().back().text, said);
-    }
+    mac_menu::choose("guide");
+    frame();
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "Kavro Guide: not in this build yet.");
+}
+
+TEST_F(MenuBar, SendFeedbackOpensTheFeedbackPanel) {
+    mac_menu::choose("feedback");
+    frame();
+    EXPECT_TRUE(app->feedback_ui.open);
+    frame();
+    EXPECT_NE(support::last_node(app->a11y(), "Your note"), nullptr);
 }
 
 TEST_F(MenuBar, WhatsNewOpensTheReleaseNotesOverTheHomeAndTheEditor) {

@@ -63,6 +63,10 @@ Picture fill(const Picture& p, std::uint32_t width, std::uint32_t height) {
     return resize(cropped, width, height, Filter::Triangle);
 }
 
+Picture scaled(const Picture& p, std::uint32_t width, std::uint32_t height) {
+    return resize(p, std::max(width, 1u), std::max(height, 1u), Filter::Triangle);
+}
+
 std::optional<std::string> jpeg(const Picture& p, int quality) { return encode_jpeg(p, std::clamp(quality, 1, 100)); }
 
 std::optional<std::vector<std::uint8_t>> png(const Picture& p) { return encode_png(p); }

@@ -1,13 +1,17 @@
 // The tests' loopback stand-in for the maker's account server as a program of its own, for trying the editor by
-// hand: prints its base address and serves until its input ends.
+// hand: prints its base address and serves until its input ends. Given an email, a password and a name, it holds
+// that account from the start.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "support/maker_server.h"
 
-int main() {
+int main(int argc, char** argv) {
     kavro_net_test::MakerServer server;
+    if (argc == 4) {
+        server.add_user(argv[1], argv[2], argv[3]);
+    }
     std::printf("%s\n", server.base().c_str());
     std::fflush(stdout);
     std::string line;

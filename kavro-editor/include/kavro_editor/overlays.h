@@ -31,10 +31,6 @@ void confirm(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 /// this frame.
 bool scrim(const theme::Palette& p, const ui::Ui& ui, const ui::Rect& rect, std::string_view id_word);
 
-/// The report of the last crash, in a card at the bottom left of `page`, with its "Save report…" and "Dismiss"
-/// buttons; nothing when no report is offered.
-void crash_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& page);
-
 /// The busy line and the toasts stacked in the bottom-right corner of `rect`.
 void toasts(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
 

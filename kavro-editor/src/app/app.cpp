@@ -29,6 +29,7 @@
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/yours.h"
+#include "kavro_editor/feedback/panel.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/frame.h"
 #include "kavro_editor/home/page.h"
@@ -145,7 +146,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     if (const auto said = editor::keymap::install(prefs_.kept)) {
         toast(*said, true);
     }
-    crash_offer = crash_reports::store_of(folders_.data).pending();
+    crash_ui = feedback::crash::CrashUi::load(folders_.data);
     notes_pending = updates::whats_new_of(*this).pending();
     tidy_data_at_start();
     // The projects are listed on a job: a slow or odd projects folder never holds the first frame.
@@ -169,27 +170,6 @@ void KavroApp::finish_writes(std::chrono::milliseconds limit) {
         applog::line("quit: a save was still being written");
     }
     jobs_.leave();
-}
-
-void KavroApp::save_crash_report() {
-    if (!crash_offer) {
-        return;
-    }
-    const auto target = dialogs_.ask(
-        {kavro_os::dialogs::Kind::Save, "Save the crash report", {{"Text", {"txt"}}}, "kavro-crash-report.txt"});
-    if (target.empty()) {
-        return;
-    }
-    if (!kavro_os::atomic_write(target.front(), kavro_core::crash::crash_message(*crash_offer))) {
-        toast("The crash report could not be saved there.", true);
-        return;
-    }
-    dismiss_crash_report();
-}
-
-void KavroApp::dismiss_crash_report() {
-    crash_reports::store_of(folders_.data).drop_report();
-    crash_offer.reset();
 }
 
 void KavroApp::go(Page page) {
@@ -494,6 +474,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
                           const PageLayout& layout) {
     const auto* project = std::get_if<page::Project>(&page_);
     const bool notes_escaped = update_ui.open && updates::ui::take_keys(ctx);
+    feedback::panel::take_keys(feedback_ui, gui_);
     if (project == nullptr && !settings_->page()) {
         const auto pressed = ctx.pressed_keys();
         keys::handle(*this, pressed);
@@ -521,10 +502,11 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     }
     overlays::confirm(*this, root, content);
     if (!editor) {
-        overlays::crash_card(*this, root, layout.page);
         palette::palette(*this, root, layout.page);
         brand_card::card(*this, root, content);
     }
+    feedback::crash::card(*this, crash_ui, root, content);
+    feedback::panel::feedback(*this, feedback_ui, root, content, page_name(page_), feedback_trigger_);
     settings_->draw(*this, root, content);
     env_check.window(*this, root, content);
     updates::overlays(*this, root, content, notes_escaped);

@@ -78,14 +78,17 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
         auto& window = a.gui().window();
         window.set_full_screen(!window.full_screen().value_or(false));
     });
-    // Their windows (guide, feedback) take these commands once they are built; until then the choice
-    // says so rather than doing nothing.
     row("check", "Check this computer", [](KavroApp& a, const Args&) { a.env_check.open(); });
-    for (const auto& [id, label] : {std::pair{"guide", "Kavro Guide"}, std::pair{"feedback", "Send feedback\u2026"}}) {
-        row(id, label, [label = std::string(label)](KavroApp& a, const Args&) {
-            a.toast(editor::commands::not_built(label), false);
-        });
-    }
+    row("feedback", "Send feedback\u2026", [](KavroApp& a, const Args&) {
+        a.feedback_ui.open = true;
+        if (a.feedback_ui.state.kind == feedback::State::Kind::Sent) {
+            a.feedback_ui.state = {};
+        }
+    });
+    // The guide window takes this command once it is built; until then the choice says so rather than doing
+    // nothing.
+    row("guide", "Kavro Guide",
+        [](KavroApp& a, const Args&) { a.toast(editor::commands::not_built("Kavro Guide"), false); });
 }
 
 }  // namespace kavro_editor::app

@@ -48,6 +48,9 @@ using ThumbSource = std::variant<DataUrl, LocalFile, WebAddress>;
 /// lobes), the overflow cut evenly from both sides, then resampled to exactly that size (triangle filter).
 [[nodiscard]] Picture fill(const Picture& p, std::uint32_t width, std::uint32_t height);
 
+/// The picture resampled to exactly `width` × `height` (each at least 1) with a linear (triangle) filter.
+[[nodiscard]] Picture scaled(const Picture& p, std::uint32_t width, std::uint32_t height);
+
 /// A baseline JPEG of the colour channels (alpha dropped) at a quality from 1 to 100; none when the picture holds
 /// fewer bytes than its size needs or the encoder fails.
 [[nodiscard]] std::optional<std::string> jpeg(const Picture& p, int quality);

@@ -186,11 +186,6 @@ class KavroApp : public AppParts {
     /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] std::vector<home::view::HomeProject> shown() const override;
 
-    /// Asks where to save the offered crash report and writes it there; it is then no longer offered.
-    void save_crash_report() override;
-    /// Deletes the offered crash report.
-    void dismiss_crash_report() override;
-
     // Preferences and the look.
     /// Writes the preferences now (UI thread).
     void save_prefs() const override;
@@ -212,6 +207,9 @@ class KavroApp : public AppParts {
     void quit() { quit_asked_ = true; }
     /// Draws the menus inside the window from now on (for a desktop without a global menu bar).
     void show_menu_bar() { menu_bar_.emplace(); }
+    /// Shows the feedback panel's round button in the window's corner (the program does; the GUI tests, whose
+    /// layouts do not leave room for it, do not unless they test it).
+    void show_feedback_trigger() { feedback_trigger_ = feedback::panel::Trigger::Shown; }
     /// The in-window menu bar's state; none when it is not shown.
     [[nodiscard]] const std::optional<menu_bar::MenuBar>& menu_bar() const { return menu_bar_; }
     /// Before the program ends: saves the open project when a save is due and waits up to `limit` for the

@@ -27,6 +27,9 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/editor_ptr.h"
 #include "kavro_editor/editor/network.h"
+#include "kavro_editor/feedback/crash.h"
+#include "kavro_editor/feedback/feedback.h"
+#include "kavro_editor/feedback/panel.h"
 #include "kavro_editor/help_check.h"
 #include "kavro_editor/menu_bar.h"
 #include "kavro_editor/prefs.h"
@@ -73,11 +76,10 @@ class AppParts : public PageServices {
     /// Filter, picks, menus, rename and palette of the pages outside the editor.
     HomeUi home;
     [[nodiscard]] HomeUi& home_ui() override { return home; }
-    /// The report of the last crash, offered on the pages outside the editor until it is saved or dismissed.
-    std::optional<kavro_core::crash::CrashReport> crash_offer;
-    [[nodiscard]] const std::optional<kavro_core::crash::CrashReport>& crash_report() const override {
-        return crash_offer;
-    }
+    /// The report of the last crash, offered until it is sent or dropped, and its send.
+    feedback::crash::CrashUi crash_ui;
+    /// The feedback panel and its round button in the window's corner.
+    feedback::FeedbackUi feedback_ui;
     /// The release notes on screen, and the notes of this version after an update, read once at start (none once
     /// they were seen).
     updates::ui::UpdateUi update_ui;
@@ -181,6 +183,8 @@ class AppParts : public PageServices {
     bool quit_asked_ = false;
     /// The menus drawn inside the window, where the desktop has no global menu bar (none in tests).
     std::optional<menu_bar::MenuBar> menu_bar_;
+    /// The feedback panel's round button in the window's corner.
+    feedback::panel::Trigger feedback_trigger_ = feedback::panel::Trigger::Hidden;
     bool trash_open_ = false;
     Clock::time_point refreshed_at_ = Clock::now();
     Clock::time_point started_ = Clock::now();

@@ -170,12 +170,6 @@ class PageServices {
     virtual void restore(std::string_view id) = 0;
     virtual void delete_forever(std::string_view id) = 0;
     virtual void empty_trash() = 0;
-
-    // The report of the last crash.
-    /// The report offered on the pages outside the editor until it is saved or dismissed; none otherwise.
-    [[nodiscard]] virtual const std::optional<kavro_core::crash::CrashReport>& crash_report() const = 0;
-    virtual void save_crash_report() = 0;
-    virtual void dismiss_crash_report() = 0;
 };
 
 }  // namespace kavro_editor::app
