@@ -128,3 +128,24 @@ TEST(ScreenRecordingTest, NoDisplaySaysOneSentence) {
         EXPECT_EQ(rec.error().text().rfind("The recording couldn't start (", 0), 0u) << rec.error().text();
     }
 }
+
+TEST(ScreenRecordingTest, DisplayGoneMidwayEndsWithASentenceAndKeepsTheFile) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x0000FF));
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    auto rec = ks::start({dir.path(), "gone", x->display(), 30, true});
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 15; }));
+    x->end();
+    ASSERT_TRUE(wait_until([&] { return rec->error().has_value(); }, std::chrono::seconds(30)))
+        << "the recording did not notice its display going away";
+    EXPECT_EQ(rec->error()->rfind("The recording stopped", 0), 0u) << *rec->error();
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    EXPECT_GE(done->frames, 15u);
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    ASSERT_NE(reader->frame_at(0.1), nullptr);
+}
