@@ -231,6 +231,13 @@ class Session : public SessionProject {
     /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
     std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
                                            double start);
+    /// Puts a finished screen recording into the project as one step ("Screen recording"): a new main-track cut
+    /// before the first real cut that starts after 0 and no earlier than `at` (less 1 µs), else after the last
+    /// real cut; a lyric project takes none. The visual is marked with the recording id `title`. Picks the new clip
+    /// and says "Screen recording added"; says why and leaves the project unchanged when it can't, the files
+    /// staying in the media folder.
+    bool place_screen_recording(kavro_core::model::Visual screen, std::string_view title, double at,
+                                double photo_seconds);
     /// Tells the screen that `visual` is shown by the project now (layers placed outside the session's own calls).
     void tell_placed(const kavro_core::model::Visual& visual) { listener().placed(visual); }
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in
