@@ -12,6 +12,7 @@
 
 #include "kavro_capture/capture.h"
 #include "kavro_capture/screen.h"
+#include "kavro_capture/sound.h"
 #include "kavro_editor/editor/clip_job.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -29,8 +30,17 @@ struct SourceKey {
     bool operator==(const SourceKey&) const = default;
 };
 
+/// A sound file recorded with the screen and its start in seconds from the start of the video.
+struct MadeSound {
+    std::filesystem::path file;  ///< inside the project's media folder
+    double offset = 0.0;
+    double duration = 0.0;
+    bool microphone = false;  ///< the microphone, else the computer's sound
+};
+
 /// What the finishing worker hands back: the files of a finished recording.
 struct Made {
+    std::vector<MadeSound> sounds;
     std::filesystem::path video;                   ///< inside the project's media folder
     std::optional<std::filesystem::path> pointer;  ///< its pointer track file
     std::string title;                             ///< "local-rec-" and 12 hex digits
@@ -62,6 +72,9 @@ struct ScreenUi {
     std::uint32_t fps = 30;    ///< 30 or 60
     bool draw_pointer = true;  ///< the editor draws the pointer smooth: the system cursor is left out
     bool auto_zoom = false;
+    bool mic = false;                                                     ///< record the microphone
+    bool system_sound = false;                                            ///< record what the computer plays
+    std::vector<std::pair<bool, kavro_capture::sound::Recorder>> sounds;  ///< (microphone?, recorder) while recording
 };
 
 /// A recording's file name: "local-rec-" and 12 lower-case hex digits of a value mixed from the wall clock and a

@@ -3,6 +3,7 @@
 // finished on a worker and placed into the project.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -29,6 +30,23 @@ std::string x_display() {
 }
 
 std::filesystem::path media_folder(const std::filesystem::path& project) { return project / "media"; }
+
+// One more than the highest N of the music clips titled "Voiceover N", else 1.
+unsigned next_voiceover(const kavro_core::lists::List<kavro_core::music::MusicClip>& music) {
+    unsigned highest = 0;
+    for (const auto& clip : music) {
+        const std::string_view title = clip.track.title;
+        constexpr std::string_view HEAD = "Voiceover ";
+        if (!title.starts_with(HEAD) || title.size() == HEAD.size() || title.size() > HEAD.size() + 9) continue;
+        unsigned n = 0;
+        const auto digits = title.substr(HEAD.size());
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            for (const char c : digits) n = n * 10 + unsigned(c - '0');
+            highest = std::max(highest, n);
+        }
+    }
+    return highest + 1;
+}
 
 }  // namespace
 
@@ -126,6 +144,20 @@ void begin_capture(EditorState& state) {
         s.error = started.error();
         return;
     }
+    // Sound comes from the sound server on the recording's clock, so pausing the recording pauses it too; a
+    // sound that can't be opened is said and the picture is recorded without it.
+    s.sounds.clear();
+    for (const bool microphone : {true, false}) {
+        if (!(microphone ? s.mic : s.system_sound)) continue;
+        kavro_capture::sound::Spec sound;
+        if (!microphone) sound.source = std::string(kavro_capture::sound::SYSTEM_SOUND);
+        auto opened = kavro_capture::sound::start(std::move(sound), started->clock());
+        if (!opened) {
+            state.say(opened.error().text());
+            continue;
+        }
+        s.sounds.emplace_back(microphone, std::move(*opened));
+    }
     s.recording.emplace(std::move(*started));
     s.recording_name = name;
     s.phase = Phase::Recording;
@@ -207,13 +239,29 @@ void EditorState::stop_screen_recording() {
         return;
     }
     auto recording = std::make_shared<kavro_capture::screen::Recording>(std::move(*s.recording));
+    auto sounds = std::make_shared<std::vector<std::pair<bool, kavro_capture::sound::Recorder>>>(std::move(s.sounds));
     s.recording.reset();
+    s.sounds.clear();
     s.phase = Phase::Finishing;
     s.finish.emplace(
-        [recording, title = s.recording_name](const clip_job::Work&) -> record_screen::Finished {
+        [recording, sounds, title = s.recording_name](const clip_job::Work&) -> record_screen::Finished {
             auto done = recording->stop();
             if (!done) return done.error().text();
-            return record_screen::Made{done->video, done->pointer, title, done->frames, done->dropped};
+            record_screen::Made made;
+            made.video = done->video;
+            made.pointer = done->pointer;
+            made.title = title;
+            made.frames = done->frames;
+            made.dropped = done->dropped;
+            for (auto& [microphone, recorder] : *sounds) {
+                const auto file =
+                    done->video.parent_path() / fmt::format("{}.{}.wav", title, microphone ? "mic" : "sound");
+                // A sound that can't be saved leaves the picture as it is.
+                if (auto take = recorder.stop(file)) {
+                    made.sounds.push_back({take->file, take->start - done->first_frame, take->duration, microphone});
+                }
+            }
+            return made;
         },
         nullptr);
 }
@@ -225,7 +273,18 @@ void EditorState::place_recording(const record_screen::Made& made) {
         say(visual.error().text);
         return;
     }
-    place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds);
+    std::vector<RecordedSound> sounds;
+    for (const auto& sound : made.sounds) {
+        RecordedSound r;
+        r.track.source = "file";
+        r.track.url = (std::filesystem::path("media") / sound.file.filename()).generic_string();
+        r.track.title = sound.microphone ? fmt::format("Voiceover {}", next_voiceover(doc.music)) : "Computer sound";
+        r.track.duration = sound.duration;
+        r.offset = sound.offset;
+        if (sound.duration > 0) sounds.push_back(std::move(r));
+    }
+    place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds,
+                           std::move(sounds));
 }
 
 }  // namespace kavro_editor::editor

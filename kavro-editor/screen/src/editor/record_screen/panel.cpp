@@ -178,7 +178,10 @@ void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, const
     ui::fill_rect(ui, list, ed.well, 10);
     source_rows(ui, ed, list, s);
     const float cx = L + 22 + lw + 22;
-    recording_rows(ui, ed, cx, y + 60, R - 22 - cx, s);
+    const auto [sound, sound_bottom] = section(ui, ed, "SOUND", 2, cx, y + 60, R - 22 - cx);
+    if (switch_row(ui, ed, sound[0], "Microphone", "", s.mic)) s.mic = !s.mic;
+    if (switch_row(ui, ed, sound[1], "Computer sound", "", s.system_sound)) s.system_sound = !s.system_sound;
+    recording_rows(ui, ed, cx, sound_bottom + 14, R - 22 - cx, s);
 
     const bool enabled = s.picked_source.has_value() && state.doc.project.kind != kavro_core::model::Kind::Lyric;
     const ui::Rect start{R - 22 - 176, F + 14, R - 22, F + 50};
