@@ -244,7 +244,15 @@ void EditorState::stop_screen_recording() {
     s.sounds.clear();
     s.phase = Phase::Finishing;
     s.finish.emplace(
-        [recording, sounds, title = s.recording_name](const clip_job::Work&) -> record_screen::Finished {
+        [recording, sounds, title = s.recording_name,
+         folder = media_folder(doc.folder)](const clip_job::Work&) -> record_screen::Finished {
+            // The sounds stop first: finishing the video takes a while, and they must end where the picture does.
+            std::vector<std::pair<bool, kavro_capture::sound::Take>> takes;
+            for (auto& [microphone, recorder] : *sounds) {
+                const auto file = folder / fmt::format("{}.{}.wav", title, microphone ? "mic" : "sound");
+                // A sound that can't be saved leaves the picture as it is.
+                if (auto take = recorder.stop(file)) takes.emplace_back(microphone, std::move(*take));
+            }
             auto done = recording->stop();
             if (!done) return done.error().text();
             record_screen::Made made;
@@ -253,13 +261,8 @@ void EditorState::stop_screen_recording() {
             made.title = title;
             made.frames = done->frames;
             made.dropped = done->dropped;
-            for (auto& [microphone, recorder] : *sounds) {
-                const auto file =
-                    done->video.parent_path() / fmt::format("{}.{}.wav", title, microphone ? "mic" : "sound");
-                // A sound that can't be saved leaves the picture as it is.
-                if (auto take = recorder.stop(file)) {
-                    made.sounds.push_back({take->file, take->start - done->first_frame, take->duration, microphone});
-                }
+            for (const auto& [microphone, take] : takes) {
+                made.sounds.push_back({take.file, take.start - done->first_frame, take.duration, microphone});
             }
             return made;
         },
