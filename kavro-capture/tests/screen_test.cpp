@@ -1,29 +1,27 @@
 #include "kavro_capture/screen.h"
 
+#include "kavro_capture/pointer.h"
+#include "kavro_os/process.h"
+
+#include "kavro_core/recording/track.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/temp_folder.h"
+#include "support/wait.h"
 #include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace ks = kavro_capture::screen;
 using kavro_capture_testing::Xvfb;
 
-namespace {
+using kavro_capture_testing::wait_until;
 
-/// Waits until `done` holds, checking every 10 ms, for at most `bound`.
-template <class F>
-bool wait_until(F done, std::chrono::seconds bound = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+namespace {
 
 void expect_colour(const kavro_media::decode::Frame& f, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     const std::size_t mid = (std::size_t{f.height / 2} * f.width + f.width / 2) * 4;
@@ -127,4 +125,95 @@ TEST(ScreenRecordingTest, NoDisplaySaysOneSentence) {
         ASSERT_FALSE(rec.has_value());
         EXPECT_EQ(rec.error().text().rfind("The recording couldn't start (", 0), 0u) << rec.error().text();
     }
+}
+
+TEST(ScreenRecordingTest, DisplayGoneMidwayEndsWithASentenceAndKeepsTheFile) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x0000FF));
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    auto rec = ks::start({dir.path(), "gone", x->display(), 30, true});
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 15; }));
+    x->end();
+    ASSERT_TRUE(wait_until([&] { return rec->error().has_value(); }, std::chrono::seconds(30)))
+        << "the recording did not notice its display going away";
+    EXPECT_EQ(rec->error()->rfind("The recording stopped", 0), 0u) << *rec->error();
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    EXPECT_GE(done->frames, 15u);
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    ASSERT_NE(reader->frame_at(0.1), nullptr);
+}
+
+namespace {
+
+// Runs xdotool on `display` with `args`; true when it ran and succeeded.
+bool xdotool(const std::string& display, std::vector<std::string> args) {
+    kavro_os::process::Command cmd;
+    cmd.program = "/usr/bin/xdotool";
+    cmd.args = std::move(args);
+    cmd.env = kavro_os::process::parent_environment();
+    cmd.env["DISPLAY"] = display;
+    cmd.in = kavro_os::process::Stdio::Null;
+    cmd.out = kavro_os::process::Stdio::Null;
+    cmd.err = kavro_os::process::Stdio::Null;
+    auto child = kavro_os::process::Child::start(cmd);
+    return child && child->wait().code == 0;
+}
+
+}  // namespace
+
+TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "pointer", x->display(), 30, true};
+    spec.pointer = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    struct Sent {
+        double x, y;
+        std::uint8_t buttons;
+        double at;  // the recording's time once the server had it
+    };
+    std::vector<Sent> sent;
+    const auto send = [&](std::vector<std::string> args, double px, double py, std::uint8_t buttons) {
+        ASSERT_TRUE(xdotool(x->display(), std::move(args)));
+        sent.push_back({px, py, buttons, rec->elapsed()});
+        const std::uint64_t after = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= after + 6; }));  // a fifth of a second
+    };
+    send({"mousemove", "40", "50"}, 40, 50, 0);
+    send({"mousemove", "200", "120"}, 200, 120, 0);
+    send({"mousedown", "1"}, 200, 120, 1);
+    send({"mouseup", "1"}, 200, 120, 0);
+    send({"mousemove", "300", "220"}, 300, 220, 0);
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    // The one reader of track files gives positions as shares of the recorded frame (320 × 240 here).
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    for (const auto& s : sent) {
+        SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " buttons " << int(s.buttons));
+        // The first sample showing it, at most 50 ms after it was sent (the sampler polls every 17 ms); times on
+        // the track are from the first frame.
+        const auto found = std::find_if(track->samples.begin(), track->samples.end(), [&](const auto& t) {
+            return std::abs(t.x * 320 - s.x) < 1e-6 && std::abs(t.y * 240 - s.y) < 1e-6 &&
+                   t.time + done->first_frame >= s.at - 0.06;
+        });
+        ASSERT_NE(found, track->samples.end());
+        if (s.buttons == 0) {
+            EXPECT_NEAR(found->time + done->first_frame, s.at, 0.05);
+        }
+    }
+    // The press is a click at its place and time.
+    ASSERT_EQ(track->click_times.size(), 1u);
+    EXPECT_NEAR(track->click_times[0] + done->first_frame, sent[2].at, 0.05);
+    EXPECT_NEAR(track->click_points[0].x * 320, 200, 1e-6);
+    EXPECT_NEAR(track->click_points[0].y * 240, 120, 1e-6);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kavro_capture::screen {
 
@@ -23,6 +24,10 @@ struct Spec {
     std::string display;           ///< the X display, ":0" style
     std::uint32_t fps = 30;        ///< clamped to 15–60
     bool draw_pointer = false;     ///< the editor draws the pointer: the system cursor is left out of the video
+    Source::Kind kind = Source::Kind::Screen;
+    std::uint32_t id = 0;    ///< the screen's index or the window's id
+    bool pointer = false;    ///< samples the pointer into a track file beside the video
+    bool auto_zoom = false;  ///< marked in the track: zooms follow the clicks
 };
 
 /// A finished recording.
@@ -35,6 +40,7 @@ struct Recorded {
     double first_frame = 0.0;   ///< timeline time of the first written frame
     std::uint64_t frames = 0;   ///< frames written
     std::uint64_t dropped = 0;  ///< frame slots filled by repeating a picture because none came in time
+    std::optional<std::filesystem::path> pointer;  ///< the pointer track file, when one was asked for and written
 };
 
 /// A running recording, owned by its starter. `stop` is called once, on a worker thread.
@@ -67,6 +73,10 @@ class Recording {
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+/// The screens and windows of X display `display` ("Main screen" first, then "Screen {n}", then the windows);
+/// the one sentence of a display that can't be reached.
+[[nodiscard]] tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display);
 
 /// Starts recording: checks free space (at least 2 GiB), makes the folder, opens the display and the file.
 [[nodiscard]] tl::expected<Recording, CaptureError> start(Spec spec);

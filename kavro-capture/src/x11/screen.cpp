@@ -1,6 +1,8 @@
 #include "kavro_capture/screen.h"
 
+#include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
+#include "kavro_os/x11.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +20,7 @@ extern "C" {
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace kavro_capture::screen {
@@ -32,6 +35,9 @@ std::string av_text(int code) {
 
 /// How long the grabber may answer without a picture before the recording counts as stopped.
 constexpr double NO_PICTURE_SECONDS = 2.0;
+/// How often the grab loop asks the display whether it (and the recorded window) is still there: the grabber
+/// itself keeps handing out its last picture once the server has gone.
+constexpr double WATCH_SECONDS = 0.25;
 
 struct InputDeleter {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
@@ -72,10 +78,21 @@ struct Recording::Impl {
     mutable std::mutex error_mutex;
     std::optional<std::string> error;
     std::thread thread;
+    std::optional<kavro_os::x11::Connection> watch;  // used by the grab thread only
+    std::shared_ptr<std::atomic<bool>> sampler_stop = std::make_shared<std::atomic<bool>>(false);
+    std::optional<pointer::Sampler> sampler;
 
     void fail(std::string text) {
         std::lock_guard lock(error_mutex);
         error = std::move(text);
+    }
+
+    /// Why the recording can't go on: its display or its window has gone; none while both are there.
+    std::optional<std::string> watched_gone() {
+        if (!watch) return std::nullopt;
+        if (!watch->alive()) return std::string("The recording stopped (the display went away)");
+        if (spec.kind == Source::Kind::Window && !watch->window(spec.id)) return CaptureError::source_gone().text();
+        return std::nullopt;
     }
 
     /// The grab loop: one picture per packet, placed in the frame slot of its timeline time; a slot left empty
@@ -87,9 +104,18 @@ struct Recording::Impl {
         std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
         // The grabber keeps answering without pictures once its display has gone away.
         double last_picture = clock::host_now();
+        double last_watch = last_picture;
         while (!stopping.load()) {
             const int got = av_read_frame(input.get(), packet.get());
             const double now = clock::host_now();
+            if (now - last_watch >= WATCH_SECONDS) {
+                last_watch = now;
+                if (auto gone = watched_gone()) {
+                    fail(std::move(*gone));
+                    if (got >= 0) av_packet_unref(packet.get());
+                    return;
+                }
+            }
             if (got < 0) {
                 if (got == AVERROR(EAGAIN) && now - last_picture <= NO_PICTURE_SECONDS) continue;
                 fail(fmt::format("The recording stopped ({})", av_text(got)));
@@ -175,6 +201,12 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
     r.stopping.store(true);
     if (r.thread.joinable()) r.thread.join();
     r.input.reset();
+    std::optional<pointer::Track> track;
+    if (r.sampler) {
+        r.sampler_stop->store(true);
+        track = r.sampler->join();
+        r.sampler.reset();
+    }
     const std::uint64_t frames = r.written.load();
     auto finished = r.writer->finish();
     r.writer.reset();
@@ -192,6 +224,78 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
     out.duration = std::max(r.last.value_or(0.0) - out.first_frame, 0.0);
     out.frames = frames;
     out.dropped = r.dropped;
+    if (track) {
+        track->samples = pointer::from_first_frame(track->samples, out.first_frame);
+        const auto path = pointer::track_path_of(r.video);
+        // A track that can't be written leaves the video as it is: the recording is placed without it.
+        if (track->write(path)) out.pointer = path;
+    }
+    return out;
+}
+
+namespace {
+
+// The pointer sampler reads through a connection of its own (one thread per connection); the recorded area is
+// the grabbed picture's, which for a window starts at the window's corner.
+void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
+    auto opened = kavro_os::x11::Connection::open(r.spec.display);
+    if (!opened) return;  // recorded without a track
+    pointer::Frame frame{0.0, 0.0, double(grabbed_width), double(grabbed_height)};
+    if (r.spec.kind == Source::Kind::Window) {
+        if (const auto w = opened->window(r.spec.id)) {
+            frame.x = w->x;
+            frame.y = w->y;
+        }
+    }
+    auto x = std::make_shared<kavro_os::x11::Connection>(std::move(*opened));
+    pointer::Readers readers;
+    readers.pointer = [x] {
+        const auto p = x->pointer();
+        std::uint8_t buttons = 0;
+        if ((p.buttons & kavro_os::x11::LEFT) != 0) buttons |= pointer::LEFT_BUTTON;
+        if ((p.buttons & kavro_os::x11::RIGHT) != 0) buttons |= pointer::RIGHT_BUTTON;
+        if ((p.buttons & kavro_os::x11::MIDDLE) != 0) buttons |= pointer::CENTRE_BUTTON;
+        return pointer::PointerState{p.x, p.y, buttons};
+    };
+    readers.shape = [x] {
+        const auto c = x->cursor();
+        if (!c) return std::string("arrow");
+        if (c->name == "xterm" || c->name == "text") return std::string("text");
+        if (c->name == "hand2" || c->name == "hand1" || c->name == "pointer") return std::string("pointer");
+        return std::string("arrow");
+    };
+    r.sampler.emplace(std::move(readers), frame, r.width, r.height, r.clock, r.spec.auto_zoom, r.spec.draw_pointer,
+                      r.sampler_stop);
+}
+
+}  // namespace
+
+tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display) {
+    auto x = kavro_os::x11::Connection::open(display);
+    if (!x) return tl::unexpected(CaptureError::failed(x.error()));
+    std::vector<Source> out;
+    for (const auto& s : x->screens()) {
+        Source source;
+        source.name = s.index == 0 ? "Main screen" : fmt::format("Screen {}", s.index + 1);
+        std::tie(source.width, source.height) = even_size(s.width, s.height, NO_CAP, NO_CAP);
+        source.frame_width = s.width;
+        source.frame_height = s.height;
+        source.id = s.index;
+        out.push_back(std::move(source));
+    }
+    for (const auto& w : x->windows()) {
+        Source source;
+        source.kind = Source::Kind::Window;
+        source.name = w.title.empty() ? w.app : w.title;
+        source.app = w.app;
+        std::tie(source.width, source.height) = even_size(w.width, w.height, NO_CAP, NO_CAP);
+        source.x = w.x;
+        source.y = w.y;
+        source.frame_width = w.width;
+        source.frame_height = w.height;
+        source.id = w.id;
+        out.push_back(std::move(source));
+    }
     return out;
 }
 
@@ -209,6 +313,17 @@ tl::expected<Recording, CaptureError> start(Spec spec) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "framerate", std::to_string(impl->fps).c_str(), 0);
     av_dict_set(&options, "draw_mouse", spec.draw_pointer ? "0" : "1", 0);
+    if (spec.kind == Source::Kind::Window) av_dict_set(&options, "window_id", std::to_string(spec.id).c_str(), 0);
+    auto watch = kavro_os::x11::Connection::open(spec.display);
+    if (!watch) {
+        av_dict_free(&options);
+        return tl::unexpected(CaptureError::failed(fmt::format("The recording couldn't start ({})", watch.error())));
+    }
+    if (spec.kind == Source::Kind::Window && !watch->window(spec.id)) {
+        av_dict_free(&options);
+        return tl::unexpected(CaptureError::source_gone());
+    }
+    impl->watch.emplace(std::move(*watch));
     AVFormatContext* input = nullptr;
     const int opened = avformat_open_input(&input, spec.display.c_str(), grab, &options);
     av_dict_free(&options);
@@ -258,6 +373,7 @@ tl::expected<Recording, CaptureError> start(Spec spec) {
     impl->spec = std::move(spec);
     impl->started = clock::host_now();
     impl->clock->start(impl->started);
+    if (impl->spec.pointer) start_sampler(*impl, par->width, par->height);
     Recording::Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->grab(); });
     return Recording(std::move(impl));

@@ -39,6 +39,7 @@
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/project_settings.h"
+#include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/scope_panel.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/shortcuts.h"
@@ -512,6 +513,12 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     }
     auto& window = ui.gui().window();
 
+    // While recording the editor is out of the picture: the recording bar takes its place.
+    if (const auto again = state->tick_screen()) window.repaint_after(*again);
+    if (record_screen::bar(ui, screen, *state)) {
+        return;
+    }
+
     // Advance play; the tool jobs that poll here come with their panels.
     state->tick();
     if (state->stab_job || state->reverse_job || state->upscale.job || state->isolate_ui.rx) {
@@ -556,6 +563,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     player_row::menus(ui, ed, state->player_row_parts());
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
+    record_screen::panel(ui, ed, screen, *state);
     attr_dialog::window(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);

@@ -613,8 +613,6 @@ double EditorState::fit() {
 // The recorders (microphone and screen capture) are not in this build; their buttons say so instead of doing nothing.
 void EditorState::toggle_recorder() { say("Recording a voiceover isn't available in this version of Kavro yet."); }
 
-void EditorState::open_screen_recorder() { say("Recording the screen isn't available in this version of Kavro yet."); }
-
 void EditorState::open_project_settings() { ps_draft = settings_draft(); }
 
 }  // namespace kavro_editor::editor

@@ -35,6 +35,7 @@
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/reverse_job.h"
 #include "kavro_editor/editor/stab_job.h"
 #include "kavro_editor/editor/stickers/ui.h"
@@ -216,7 +217,7 @@ struct RecordPrefs {
     Value stored;  ///< the whole stored record, written back unchanged
 };
 struct RecordUi {};
-struct ScreenUi {};
+using ScreenUi = record_screen::ScreenUi;
 struct LinkWork {};
 
 // ---- Tool jobs -----------------------------------------------------------------------------------

@@ -98,8 +98,19 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
 
     /// Opens or closes the voiceover recorder.
     void toggle_recorder();
-    /// Opens the screen recorder.
+    /// Opens the record-screen panel (closes it when open); only while the recorder is idle.
     void open_screen_recorder();
+    /// Lists the screens and windows again, keeping the picked one when still listed, else the first screen.
+    void refresh_sources();
+    /// Begins the 3-2-1 countdown, or says why not (nothing picked, too little storage).
+    void start_screen_recording();
+    /// The recorder's per-frame step: the countdown, the running recording's checks, the finishing result. Gives
+    /// when the next frame is wanted (none: no hurry).
+    std::optional<std::chrono::milliseconds> tick_screen();
+    /// Stops a running recording and finishes its files on a worker.
+    void stop_screen_recording();
+    /// Puts a finished recording into the project.
+    void place_recording(const record_screen::Made& made);
 
     /// Opens the project settings dialog with a fresh draft of the open project's settings.
     void open_project_settings();

@@ -30,6 +30,13 @@ enum class Paste : std::uint8_t { Paste, Duplicate };
 /// Whether copied cuts are pasted whole or only their look.
 enum class Look : std::uint8_t { Whole, Only };
 
+/// A sound recorded with a screen recording: its track (a file in the project's media) and its start in seconds
+/// from the start of the screen video.
+struct RecordedSound {
+    kavro_core::music::MusicTrack track;
+    double offset = 0;
+};
+
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
 
@@ -231,6 +238,14 @@ class Session : public SessionProject {
     /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
     std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
                                            double start);
+    /// Puts a finished screen recording into the project as one step ("Screen recording"): a new main-track cut
+    /// before the first real cut that starts after 0 and no earlier than `at` (less 1 µs), else after the last
+    /// real cut; a lyric project takes none. Each recorded sound becomes a music clip at full level starting where the
+    /// new cut starts plus its offset (left out when there is no room). The visual is marked with the recording id
+    /// `title`. Picks the new clip and says "Screen recording added"; says why and leaves the project unchanged when it
+    /// can't, the files staying in the media folder.
+    bool place_screen_recording(kavro_core::model::Visual screen, std::string_view title, double at,
+                                double photo_seconds, std::vector<RecordedSound> sounds = {});
     /// Tells the screen that `visual` is shown by the project now (layers placed outside the session's own calls).
     void tell_placed(const kavro_core::model::Visual& visual) { listener().placed(visual); }
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in

@@ -1,0 +1,141 @@
+// Speed of recording the screen: 1080p at 30 frames a second of an Xvfb screen on which a square keeps moving,
+// on two cores, next to the peer command that sets its goal, run in the same process and on the same cores so
+// that both see the same machine load:
+//   ffmpeg -f x11grab -framerate 30 -video_size 1920x1080 -i :N -c:v libx264 -preset veryfast
+// Goals: no dropped frame (frame times from the file) and CPU time at most the peer's. KAVRO_RECORD_SECONDS sets
+// the length of each recording (default 60).
+#include "kavro_capture/screen.h"
+#include "kavro_media/decode.h"
+#include "kavro_os/process.h"
+#include "kavro_os/temp_folder.h"
+#include "support/xvfb.h"
+
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using kavro_capture_testing::Xvfb;
+
+double record_seconds() {
+    const char* s = std::getenv("KAVRO_RECORD_SECONDS");
+    return s != nullptr && std::atof(s) > 0 ? std::atof(s) : 60.0;
+}
+
+double cpu_seconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A 200-point square crossing the screen, one step every 10 ms, until `stop`.
+void move_square(const std::string& display, const std::atomic<bool>& stop) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return;
+    const Window root = DefaultRootWindow(d);
+    GC gc = XCreateGC(d, root, 0, nullptr);
+    int x = 0;
+    while (!stop.load()) {
+        XSetForeground(d, gc, 0x202020);
+        XFillRectangle(d, root, gc, x, 400, 200, 200);
+        x = (x + 8) % 1720;
+        XSetForeground(d, gc, 0xFF8000);
+        XFillRectangle(d, root, gc, x, 400, 200, 200);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XFreeGC(d, gc);
+    XCloseDisplay(d);
+}
+
+// The recording and the peer share two cores.
+void two_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(0, &set);
+    CPU_SET(1, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+void BM_RecordScreen1080p30(benchmark::State& state) {
+    two_cores();
+    auto x = Xvfb::start(1920, 1080);
+    if (!x) {
+        state.SkipWithError("Xvfb could not be started");
+        return;
+    }
+    const double seconds = record_seconds();
+    for (auto _ : state) {
+        kavro_os::folders::TempFolder dir("kavro-record-bench");
+        std::atomic<bool> stop{false};
+        std::thread painter([&] { move_square(x->display(), stop); });
+
+        const double before = cpu_seconds(RUSAGE_SELF);
+        auto rec = kavro_capture::screen::start({dir.path(), "bench", x->display(), 30, true});
+        if (!rec) {
+            stop = true;
+            painter.join();
+            state.SkipWithError(rec.error().text().c_str());
+            return;
+        }
+        while (rec->elapsed() < seconds) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto done = rec->stop();
+        const double ours = cpu_seconds(RUSAGE_SELF) - before;
+
+        const double children_before = cpu_seconds(RUSAGE_CHILDREN);
+        kavro_os::process::Command peer;
+        peer.program = "/usr/bin/ffmpeg";
+        peer.args = {"-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "x11grab",
+                     "-framerate",
+                     "30",
+                     "-video_size",
+                     "1920x1080",
+                     "-i",
+                     x->display(),
+                     "-t",
+                     std::to_string(seconds),
+                     "-c:v",
+                     "libx264",
+                     "-preset",
+                     "veryfast",
+                     (dir.path() / "peer.mp4").string()};
+        peer.env = kavro_os::process::parent_environment();
+        peer.in = kavro_os::process::Stdio::Null;
+        peer.out = kavro_os::process::Stdio::Null;
+        peer.err = kavro_os::process::Stdio::Null;
+        auto child = kavro_os::process::Child::start(peer);
+        if (child) child->wait();
+        const double theirs = cpu_seconds(RUSAGE_CHILDREN) - children_before;
+        stop = true;
+        painter.join();
+        if (!done) {
+            state.SkipWithError(done.error().text().c_str());
+            return;
+        }
+        // Dropped frames from the file: every frame slot of its length holds a frame.
+        const double expected = std::floor(done->duration * 30 + 0.5) + 1;
+        state.counters["frames"] = double(done->frames);
+        state.counters["dropped"] = double(done->dropped);
+        state.counters["missing_in_file"] = expected - double(done->frames);
+        state.counters["cpu_ours_s"] = ours;
+        state.counters["cpu_ffmpeg_s"] = theirs;
+        state.counters["cpu_ratio"] = theirs > 0 ? ours / theirs : 0;
+    }
+}
+BENCHMARK(BM_RecordScreen1080p30)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "kavro_capture/sound.h"
+
+#include "kavro_os/temp_folder.h"
+#include "support/pulse.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace ksound = kavro_capture::sound;
+using kavro_capture_testing::Pulse;
+
+using kavro_capture_testing::wait_until;
+
+namespace {
+
+// The first channel of a 16-bit stereo WAV file written by the recorder.
+std::vector<double> left_channel(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> out;
+    for (std::size_t k = 44; k + 3 < bytes.size(); k += 4) {
+        const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[k]) |
+                                                 (static_cast<std::uint8_t>(bytes[k + 1]) << 8));
+        out.push_back(v / 32768.0);
+    }
+    return out;
+}
+
+// The frequency of the loud part of `s`, from its rising zero crossings.
+double loud_frequency(const std::vector<double>& s, double rate) {
+    std::size_t first = s.size();
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (std::abs(s[k]) > 0.1) {
+            first = std::min(first, k);
+            last = k;
+        }
+    }
+    if (first >= last) return 0;
+    int crossings = 0;
+    for (std::size_t k = first + 1; k <= last; ++k) {
+        if (s[k - 1] < 0 && s[k] >= 0) ++crossings;
+    }
+    return crossings / (double(last - first) / rate);
+}
+
+}  // namespace
+
+TEST(SoundRecordingTest, HoldsTheTonePlayedIntoTheComputersOutput) {
+    auto pulse = Pulse::start();
+    ASSERT_TRUE(pulse.has_value()) << "pulseaudio could not be started";
+    kavro_os::folders::TempFolder dir("kavro-sound-test");
+    auto clock = std::make_shared<kavro_capture::clock::SharedClock>();
+    clock->start(kavro_capture::clock::host_now());
+    auto rec = ksound::start({std::string(ksound::SYSTEM_SOUND)}, clock);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(pulse->play_tone(440, 1.0));
+    ASSERT_TRUE(wait_until([&] { return rec->seconds() >= 1.2; }));
+    auto take = rec->stop(dir.path() / "take.wav");
+    ASSERT_TRUE(take.has_value()) << take.error().text();
+    EXPECT_GE(take->duration, 1.2);
+    const auto samples = left_channel(take->file);
+    EXPECT_NEAR(loud_frequency(samples, 48000), 440, 440 * 0.03);
+}
+
+TEST(SoundRecordingTest, NoServerOrOneThatGoesAwaySaysOneSentence) {
+    kavro_os::folders::TempFolder dir("kavro-sound-test");
+    auto clock = std::make_shared<kavro_capture::clock::SharedClock>();
+    clock->start(kavro_capture::clock::host_now());
+    {
+        SCOPED_TRACE("no sound server");
+        setenv("PULSE_SERVER", ("unix:" + (dir.path() / "none").string()).c_str(), 1);
+        auto rec = ksound::start({}, clock);
+        unsetenv("PULSE_SERVER");
+        ASSERT_FALSE(rec.has_value());
+        EXPECT_EQ(rec.error().text().rfind("There's no sound server to record from (", 0), 0u) << rec.error().text();
+    }
+    {
+        SCOPED_TRACE("the server goes away while recording");
+        auto pulse = Pulse::start();
+        ASSERT_TRUE(pulse.has_value());
+        auto rec = ksound::start({std::string(ksound::SYSTEM_SOUND)}, clock);
+        ASSERT_TRUE(rec.has_value()) << rec.error().text();
+        ASSERT_TRUE(wait_until([&] { return rec->seconds() >= 0.2; }));
+        pulse->end();
+        ASSERT_TRUE(wait_until([&] { return rec->error().has_value(); }));
+        EXPECT_EQ(rec->error()->rfind("The sound recording stopped (", 0), 0u) << *rec->error();
+        auto take = rec->stop(dir.path() / "gone.wav");
+        ASSERT_TRUE(take.has_value()) << take.error().text();
+        EXPECT_GE(take->duration, 0.2) << "what was recorded before is kept";
+    }
+}

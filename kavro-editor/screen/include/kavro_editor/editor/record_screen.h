@@ -1,0 +1,90 @@
+#pragma once
+// The screen recorder of an open project: its state (`ScreenUi`, one per `EditorState`), the record-screen panel
+// with the countdown and saving cards, and the recording bar shown in place of the editor while recording.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "kavro_capture/capture.h"
+#include "kavro_capture/screen.h"
+#include "kavro_capture/sound.h"
+#include "kavro_editor/editor/clip_job.h"
+#include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
+
+namespace kavro_editor::editor::record_screen {
+
+/// A screen or window, by kind and id.
+struct SourceKey {
+    kavro_capture::Source::Kind kind = kavro_capture::Source::Kind::Screen;
+    std::uint32_t id = 0;
+    bool operator==(const SourceKey&) const = default;
+};
+
+/// A sound file recorded with the screen and its start in seconds from the start of the video.
+struct MadeSound {
+    std::filesystem::path file;  ///< inside the project's media folder
+    double offset = 0.0;
+    double duration = 0.0;
+    bool microphone = false;  ///< the microphone, else the computer's sound
+};
+
+/// What the finishing worker hands back: the files of a finished recording.
+struct Made {
+    std::vector<MadeSound> sounds;
+    std::filesystem::path video;                   ///< inside the project's media folder
+    std::optional<std::filesystem::path> pointer;  ///< its pointer track file
+    std::string title;                             ///< "local-rec-" and 12 hex digits
+    std::uint64_t frames = 0;
+    std::uint64_t dropped = 0;
+};
+/// The worker's one message: the files or the sentence to say.
+using Finished = std::variant<Made, std::string>;
+
+enum class Phase : std::uint8_t { Idle, CountingDown, Recording, Finishing };
+
+/// The screen recorder state.
+struct ScreenUi {
+    bool open = false;     ///< the record-screen panel is shown
+    bool windows = false;  ///< the list shows windows (else screens)
+    std::vector<kavro_capture::Source> sources;
+    std::optional<SourceKey> picked_source;
+    std::optional<kavro_capture::CaptureError> error;  ///< shown at the top of the panel
+    Phase phase = Phase::Idle;
+    std::uint8_t countdown = 0;  ///< steps left while counting down
+    std::chrono::steady_clock::time_point deadline;
+    bool quick_countdown = false;      ///< 5 ms steps instead of 1 s
+    std::optional<double> stop_after;  ///< seconds recorded after which the recording stops by itself
+    double place_at = 0.0;             ///< the playhead at the start, to the millisecond
+    std::optional<std::chrono::steady_clock::time_point> last_storage_check;
+    std::optional<kavro_capture::screen::Recording> recording;
+    std::string recording_name;
+    std::optional<clip_job::ClipJob<Finished>> finish;
+    std::uint32_t fps = 30;    ///< 30 or 60
+    bool draw_pointer = true;  ///< the editor draws the pointer smooth: the system cursor is left out
+    bool auto_zoom = false;
+    bool mic = false;                                                     ///< record the microphone
+    bool system_sound = false;                                            ///< record what the computer plays
+    std::vector<std::pair<bool, kavro_capture::sound::Recorder>> sounds;  ///< (microphone?, recorder) while recording
+};
+
+/// A recording's file name: "local-rec-" and 12 lower-case hex digits of a value mixed from the wall clock and a
+/// process-wide counter.
+[[nodiscard]] std::string recording_name();
+
+/// Draws the countdown disc, the saving card and the record-screen panel over `content`.
+void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, EditorState& state);
+/// Draws the recording bar over `content` while recording and handles its buttons; true when it drew it (the
+/// editor then draws nothing else).
+bool bar(const ui::Ui& ui, const ui::Rect& content, EditorState& state);
+
+}  // namespace kavro_editor::editor::record_screen

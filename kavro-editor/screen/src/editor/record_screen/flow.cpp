@@ -1,0 +1,293 @@
+// The screen recorder's flow on the UI thread: the panel opened with the sources listed, the checks before the
+// countdown, the capture started when it ends, the running recording watched every frame, and its files
+// finished on a worker and placed into the project.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "kavro_editor/editor/record_screen.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_media/import.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+using namespace std::chrono_literals;
+using record_screen::Phase;
+using Clock = std::chrono::steady_clock;
+
+/// A recording under this much free space is stopped and kept.
+constexpr std::uint64_t LOW_STORAGE_BYTES = 500'000'000;
+
+std::string x_display() {
+    const char* d = std::getenv("DISPLAY");
+    return d == nullptr ? std::string() : std::string(d);
+}
+
+std::filesystem::path media_folder(const std::filesystem::path& project) { return project / "media"; }
+
+// One more than the highest N of the music clips titled "Voiceover N", else 1.
+unsigned next_voiceover(const kavro_core::lists::List<kavro_core::music::MusicClip>& music) {
+    unsigned highest = 0;
+    for (const auto& clip : music) {
+        const std::string_view title = clip.track.title;
+        constexpr std::string_view HEAD = "Voiceover ";
+        if (!title.starts_with(HEAD) || title.size() == HEAD.size() || title.size() > HEAD.size() + 9) continue;
+        unsigned n = 0;
+        const auto digits = title.substr(HEAD.size());
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            for (const char c : digits) n = n * 10 + unsigned(c - '0');
+            highest = std::max(highest, n);
+        }
+    }
+    return highest + 1;
+}
+
+}  // namespace
+
+namespace record_screen {
+
+std::string recording_name() {
+    static std::atomic<std::uint64_t> counter{0};
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    const std::uint64_t wall = ns < 0 ? 0 : static_cast<std::uint64_t>(ns);
+    const std::uint64_t mixed = (wall ^ (counter.fetch_add(1) * 11400714819323198485ull)) * 13787848793156543929ull;
+    return fmt::format("local-rec-{:012x}", mixed >> 16);
+}
+
+}  // namespace record_screen
+
+void EditorState::open_screen_recorder() {
+    if (screen_ui.phase != Phase::Idle) return;
+    if (screen_ui.open) {
+        screen_ui.open = false;
+        return;
+    }
+    screen_ui.open = true;
+    refresh_sources();
+}
+
+void EditorState::refresh_sources() {
+    auto& s = screen_ui;
+    s.error.reset();
+    auto listed = kavro_capture::screen::list_sources(x_display());
+    if (!listed) {
+        s.error = listed.error();
+        return;
+    }
+    const auto has = [&](const record_screen::SourceKey& k) {
+        return std::any_of(listed->begin(), listed->end(),
+                           [&](const kavro_capture::Source& x) { return x.kind == k.kind && x.id == k.id; });
+    };
+    if (!s.picked_source || !has(*s.picked_source)) {
+        s.picked_source.reset();
+        for (const auto& x : *listed) {
+            if (x.kind == kavro_capture::Source::Kind::Screen) {
+                s.picked_source = record_screen::SourceKey{x.kind, x.id};
+                break;
+            }
+        }
+    }
+    s.sources = std::move(*listed);
+}
+
+void EditorState::start_screen_recording() {
+    auto& s = screen_ui;
+    if (s.phase != Phase::Idle || doc.project.kind == kavro_core::model::Kind::Lyric) return;
+    if (!s.picked_source) {
+        say("Pick a screen or a window to record");
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(media_folder(doc.folder), ec);
+    if (const auto free = kavro_capture::free_bytes(media_folder(doc.folder));
+        free && *free < kavro_capture::MIN_START_BYTES) {
+        s.error = kavro_capture::CaptureError::no_storage();
+        return;
+    }
+    s.place_at = std::round(playhead * 1000) / 1000;
+    s.countdown = 3;
+    s.deadline = Clock::now() + (s.quick_countdown ? std::chrono::nanoseconds(5ms) : std::chrono::nanoseconds(1s));
+    s.phase = Phase::CountingDown;
+}
+
+namespace {
+
+// The capture starts when the countdown ends; a start that fails reopens the panel with its sentence.
+void begin_capture(EditorState& state) {
+    auto& s = state.screen_ui;
+    if (!s.picked_source) {
+        s.phase = Phase::Idle;
+        return;
+    }
+    kavro_capture::screen::Spec spec;
+    spec.folder = media_folder(state.doc.folder);
+    spec.name = record_screen::recording_name();
+    spec.display = x_display();
+    spec.fps = s.fps;
+    spec.draw_pointer = s.draw_pointer;
+    spec.kind = s.picked_source->kind;
+    spec.id = s.picked_source->id;
+    spec.pointer = true;
+    spec.auto_zoom = s.auto_zoom;
+    const std::string name = spec.name;
+    auto started = kavro_capture::screen::start(std::move(spec));
+    if (!started) {
+        s.phase = Phase::Idle;
+        s.open = true;
+        s.error = started.error();
+        return;
+    }
+    // Sound comes from the sound server on the recording's clock, so pausing the recording pauses it too; a
+    // sound that can't be opened is said and the picture is recorded without it.
+    s.sounds.clear();
+    for (const bool microphone : {true, false}) {
+        if (!(microphone ? s.mic : s.system_sound)) continue;
+        kavro_capture::sound::Spec sound;
+        if (!microphone) sound.source = std::string(kavro_capture::sound::SYSTEM_SOUND);
+        auto opened = kavro_capture::sound::start(std::move(sound), started->clock());
+        if (!opened) {
+            state.say(opened.error().text());
+            continue;
+        }
+        s.sounds.emplace_back(microphone, std::move(*opened));
+    }
+    s.recording.emplace(std::move(*started));
+    s.recording_name = name;
+    s.phase = Phase::Recording;
+    s.last_storage_check.reset();
+    s.open = false;
+}
+
+// Why the running recording stops now: none to go on, an empty sentence to stop silently.
+std::optional<std::string> stop_reason(EditorState& state) {
+    auto& s = state.screen_ui;
+    std::optional<std::string> reason;
+    if (auto e = s.recording->error()) reason = std::move(*e);
+    const auto now = Clock::now();
+    if (!s.last_storage_check || now - *s.last_storage_check > 5s) {
+        s.last_storage_check = now;
+        if (const auto free = kavro_capture::free_bytes(state.doc.folder); free && *free < LOW_STORAGE_BYTES) {
+            reason = "Storage ran low \u2014 the recording stopped and was kept";
+        }
+    }
+    if (s.stop_after && s.recording->elapsed() >= *s.stop_after) {
+        s.stop_after.reset();
+        reason = std::string();
+    }
+    return reason;
+}
+
+}  // namespace
+
+std::optional<std::chrono::milliseconds> EditorState::tick_screen() {
+    auto& s = screen_ui;
+    std::optional<std::chrono::milliseconds> again;
+    const auto now = Clock::now();
+    const auto step = s.quick_countdown ? std::chrono::nanoseconds(5ms) : std::chrono::nanoseconds(1s);
+    switch (s.phase) {
+        case Phase::CountingDown:
+            if (now < s.deadline) {
+                again = 50ms;
+            } else if (s.countdown > 1) {
+                --s.countdown;
+                s.deadline += step;
+                again = 0ms;
+            } else {
+                begin_capture(*this);
+                again = 0ms;
+            }
+            break;
+        case Phase::Recording:
+            if (auto reason = stop_reason(*this)) {
+                if (!reason->empty()) say(*reason);
+                stop_screen_recording();
+            }
+            again = 250ms;
+            break;
+        case Phase::Finishing:
+            again = 100ms;
+            break;
+        case Phase::Idle:
+            break;
+    }
+    if (s.finish) {
+        if (auto done = s.finish->take()) {
+            s.finish.reset();
+            s.phase = Phase::Idle;
+            if (const auto* sentence = std::get_if<std::string>(&*done)) {
+                say(*sentence);
+            } else {
+                place_recording(std::get<record_screen::Made>(*done));
+            }
+        }
+    }
+    return again;
+}
+
+void EditorState::stop_screen_recording() {
+    auto& s = screen_ui;
+    if (s.phase != Phase::Recording) return;
+    if (!s.recording) {
+        s.phase = Phase::Idle;
+        return;
+    }
+    auto recording = std::make_shared<kavro_capture::screen::Recording>(std::move(*s.recording));
+    auto sounds = std::make_shared<std::vector<std::pair<bool, kavro_capture::sound::Recorder>>>(std::move(s.sounds));
+    s.recording.reset();
+    s.sounds.clear();
+    s.phase = Phase::Finishing;
+    s.finish.emplace(
+        [recording, sounds, title = s.recording_name,
+         folder = media_folder(doc.folder)](const clip_job::Work&) -> record_screen::Finished {
+            // The sounds stop first: finishing the video takes a while, and they must end where the picture does.
+            std::vector<std::pair<bool, kavro_capture::sound::Take>> takes;
+            for (auto& [microphone, recorder] : *sounds) {
+                const auto file = folder / fmt::format("{}.{}.wav", title, microphone ? "mic" : "sound");
+                // A sound that can't be saved leaves the picture as it is.
+                if (auto take = recorder.stop(file)) takes.emplace_back(microphone, std::move(*take));
+            }
+            auto done = recording->stop();
+            if (!done) return done.error().text();
+            record_screen::Made made;
+            made.video = done->video;
+            made.pointer = done->pointer;
+            made.title = title;
+            made.frames = done->frames;
+            made.dropped = done->dropped;
+            for (const auto& [microphone, take] : takes) {
+                made.sounds.push_back({take.file, take.start - done->first_frame, take.duration, microphone});
+            }
+            return made;
+        },
+        nullptr);
+}
+
+void EditorState::place_recording(const record_screen::Made& made) {
+    const auto relative = std::filesystem::path("media") / made.video.filename();
+    auto visual = kavro_media::import::visual_in_project(doc.folder, relative, "Screen recording");
+    if (!visual) {
+        say(visual.error().text);
+        return;
+    }
+    std::vector<RecordedSound> sounds;
+    for (const auto& sound : made.sounds) {
+        RecordedSound r;
+        r.track.source = "file";
+        r.track.url = (std::filesystem::path("media") / sound.file.filename()).generic_string();
+        r.track.title = sound.microphone ? fmt::format("Voiceover {}", next_voiceover(doc.music)) : "Computer sound";
+        r.track.duration = sound.duration;
+        r.offset = sound.offset;
+        if (sound.duration > 0) sounds.push_back(std::move(r));
+    }
+    place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds,
+                           std::move(sounds));
+}
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,83 @@
+// A finished screen recording entering the open project: its files already lie in the project's media folder.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_core/edits/music.h"
+#include "kavro_core/own_track.h"
+#include "kavro_editor/editor/session.h"
+
+namespace kavro_editor::editor {
+namespace {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+
+constexpr std::string_view NOT_PLACED =
+    "The recording couldn\u2019t be put in the project \u2014 its files are kept in the project\u2019s media";
+
+// Where the recording goes on the main track: before the first real cut that starts after 0 and not before the
+// playhead of the start; else after the last real cut.
+std::size_t insert_index(const kavro_core::lists::List<model::Item>& items, double at) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!model::is_gap(items[k]) && items[k].start > 0 && items[k].start >= at - 0.000001) return k;
+    }
+    std::size_t after = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (!model::is_gap(items[k])) after = k + 1;
+    }
+    return after;
+}
+
+double to_ms(double t) { return std::round(t * 1000) / 1000; }
+
+// The recorded sounds as music clips beside the new cut: each starts where the cut starts plus its own offset,
+// plays at full level and is no sound effect. A sound with no room is left out; the rest stands.
+void add_sounds(Snapshot& s, const std::vector<RecordedSound>& sounds, std::string_view title, double cut_start) {
+    namespace music = kavro_core::edits::music;
+    for (const auto& sound : sounds) {
+        auto track = sound.track;
+        json::set(track.extra, "recording", json::Value(std::string(title)));
+        const double start = std::max(0.0, to_ms(cut_start + sound.offset));
+        const std::string id = music::new_music_id();
+        auto placed = music::add_clip(s.music, track, std::nullopt, music::AddKind::SoundEffect, id, start,
+                                      start + track.duration);
+        if (!placed) continue;
+        s.music = std::move(*placed);
+        s.music.edit_if([&](const kavro_core::music::MusicClip& c) { return c.id == id; },
+                        [](kavro_core::music::MusicClip& c) {
+                            c.volume_db = 0;
+                            c.sfx = false;
+                        });
+    }
+}
+
+}  // namespace
+
+bool Session::place_screen_recording(model::Visual screen, std::string_view title, double at, double photo_seconds,
+                                     std::vector<RecordedSound> sounds) {
+    if (doc.project.kind == model::Kind::Lyric) {
+        say(NOT_PLACED);
+        return false;
+    }
+    json::set(screen.extra, "recording", json::Value(std::string(title)));
+    const std::size_t index = insert_index(doc.project.items, at);
+    const bool done = edit("Screen recording", [screen, index, photo_seconds, sounds = std::move(sounds),
+                                                title = std::string(title)](Snapshot s) {
+        s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds);
+        if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
+        return s;
+    });
+    if (!done) {
+        say(NOT_PLACED);
+        return false;
+    }
+    editing.pick = {};
+    editing.pick.cut = std::min(index, doc.project.items.size() - 1);
+    listener().placed(screen);
+    say("Screen recording added");
+    return true;
+}
+
+}  // namespace kavro_editor::editor

@@ -1,0 +1,132 @@
+// A finished screen recording placed into the project through the session: where the new cut goes on the main
+// track, the recording id it carries, one undo step for all of it, and a lyric project that takes none.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/session.h"
+#include "support/own_session.h"
+
+namespace recording_place_test {
+namespace {
+
+namespace json = kavro_core::json;
+namespace model = kavro_core::model;
+
+constexpr std::string_view NOT_PLACED =
+    "The recording couldn\u2019t be put in the project \u2014 its files are kept in the project\u2019s media";
+
+// A project of `kind` with three picture cuts: 0–3, 3–5 and 5–7 s.
+std::string project_text(std::string_view kind) {
+    const std::string pic =
+        R"({"id":"pic","kind":"image","source":"local","localPath":"media/pic.jpg","creatorName":"pic.jpg",)"
+        R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":""})";
+    int index = 0;
+    const auto cut = [&](double start, double end) {
+        return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":{},"videoOffset":0,"phraseIndex":0,
+            "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+                           index++, start, end, pic);
+    };
+    const std::string c0 = cut(0, 3);
+    const std::string c1 = cut(3, 5);
+    const std::string c2 = cut(5, 7);
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"{}","id":"p","name":"P","createdAt":"2026-01-01T10:00:00.000Z",
+        "updatedAt":"2026-01-01T10:00:00.000Z","script":"","seed":1,"phrases":[],"keywords":[],"words":[],
+        "candidatesByPhrase":[],"options":{{"orientation":"landscape","quality":"1080p","mix":"videos","voice":null,
+        "cutLengthMode":"free"}},"items":[{},{},{}],"duration":7}})",
+        kind, c0, c1, c2);
+}
+
+model::Visual recorded() {
+    auto v = model::read_visual(json::parse(R"({"id":"local-rec-0123456789ab","kind":"video","source":"local",
+        "localPath":"media/local-rec-0123456789ab.mp4","durationSeconds":4,"width":320,"height":240,
+        "creatorName":"Screen recording"})")
+                                    .value());
+    return std::move(v.value());
+}
+
+}  // namespace
+
+TEST(ScreenRecordingPlace, GoesBeforeTheFirstCutStartingAfterThePlayhead) {
+    const struct {
+        double at;
+        std::size_t index;
+    } cases[] = {
+        {0, 1},                  // the first cut starts at 0: it never qualifies
+        {3, 1},                  // at a cut's start: before it
+        {3.0000005, 1},          // within a microsecond after it: still before it
+        {3.1, 2},       {6, 3},  // past every cut's start: after the last cut
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        kavro_test::TempDir dir;
+        auto s = session_support::session_of(project_text("own"), dir.path());
+        ASSERT_TRUE(s->place_screen_recording(recorded(), "local-rec-0123456789ab", c.at, 3));
+        const auto& items = s->doc.project.items;
+        ASSERT_EQ(items.size(), 4u);
+        const auto& v = items[c.index].shot().visual;
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->id, "local-rec-0123456789ab");
+        EXPECT_EQ(json::str_of(v->extra, "recording"), std::optional<std::string_view>("local-rec-0123456789ab"));
+        EXPECT_NEAR(items[c.index].end - items[c.index].start, 4, 1e-9) << "the cut lasts the recording";
+        EXPECT_EQ(s->editing.pick.cut, c.index);
+        ASSERT_EQ(s->editing.history.undo_steps().size(), 1u);
+        EXPECT_EQ(s->editing.history.undo_steps().back().label, "Screen recording");
+        EXPECT_EQ(s->messages.back(), "Screen recording added");
+        s->undo();
+        EXPECT_EQ(s->doc.project.items.size(), 3u) << "one undo takes the recording out again";
+    }
+}
+
+TEST(ScreenRecordingPlace, ItsSoundsStartWithTheNewCutInTheSameStep) {
+    kavro_test::TempDir dir;
+    auto s = session_support::session_of(project_text("own"), dir.path());
+    std::vector<kavro_editor::editor::RecordedSound> sounds(2);
+    sounds[0].track.source = "file";
+    sounds[0].track.url = "media/local-rec-0123456789ab.mic.wav";
+    sounds[0].track.title = "Voiceover";
+    sounds[0].track.duration = 3.5;
+    sounds[0].offset = 0.25;
+    sounds[1] = sounds[0];
+    sounds[1].track.url = "media/local-rec-0123456789ab.sound.wav";
+    sounds[1].offset = -0.5;  // began half a second before the first frame
+    // The playhead at 4 s: the cut goes at the cut starting at 5 s, and its sounds start there.
+    ASSERT_TRUE(s->place_screen_recording(recorded(), "local-rec-0123456789ab", 4, 3, sounds));
+    ASSERT_EQ(s->doc.music.size(), 2u);
+    const double starts[2] = {5.25, 4.5};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const auto& clip = s->doc.music[k];
+        EXPECT_NEAR(clip.start, starts[k], 1e-9);
+        EXPECT_EQ(clip.volume_db, 0);
+        EXPECT_FALSE(clip.sfx);
+        EXPECT_EQ(json::str_of(clip.track.extra, "recording"),
+                  std::optional<std::string_view>("local-rec-0123456789ab"));
+    }
+    EXPECT_EQ(s->editing.history.undo_steps().size(), 1u);
+    s->undo();
+    EXPECT_TRUE(s->doc.music.empty()) << "one undo takes the sounds out with the cut";
+}
+
+TEST(ScreenRecordingPlace, ALyricProjectTakesNoneAndSaysTheFilesAreKept) {
+    kavro_test::TempDir dir;
+    model::Project lyric;
+    lyric.kind = model::Kind::Lyric;
+    lyric.duration = 7;
+    auto s = std::make_unique<kavro_editor::editor::Session>(
+        "p", kavro_core::editor_doc::EditorDoc::make(std::move(lyric), dir.path()));
+    EXPECT_FALSE(s->place_screen_recording(recorded(), "local-rec-0123456789ab", 0, 3));
+    EXPECT_TRUE(s->doc.project.items.empty());
+    EXPECT_TRUE(s->editing.history.undo_steps().empty());
+    EXPECT_EQ(s->messages.back(), NOT_PLACED);
+}
+
+}  // namespace recording_place_test

@@ -1,0 +1,85 @@
+#pragma once
+// A connection to an X display for the recorder: the screens and top-level windows that can be recorded, the
+// pointer's position and buttons, the cursor's picture, and whether the display is still there. No X type shows
+// here; a server that goes away leaves a connection that answers "gone", never a hang or an ended process.
+
+#include <tl/expected.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavro_os::x11 {
+
+/// One X screen, in pixels.
+struct Screen {
+    std::uint32_t index = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const Screen&) const = default;
+};
+
+/// A mapped top-level window of the first screen, its frame in root pixels.
+struct Window {
+    std::uint32_t id = 0;
+    std::string title;  ///< its name; may be empty
+    std::string app;    ///< the class name of its program; may be empty
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const Window&) const = default;
+};
+
+/// Pointer button bits.
+inline constexpr std::uint8_t LEFT = 1;
+inline constexpr std::uint8_t RIGHT = 2;
+inline constexpr std::uint8_t MIDDLE = 4;
+
+/// The pointer in root pixels and the buttons held.
+struct Pointer {
+    double x = 0.0;
+    double y = 0.0;
+    std::uint8_t buttons = 0;
+};
+
+/// The cursor's picture: straight RGBA rows, hot spot in its pixels, its name ("left_ptr", "xterm" … or empty).
+struct Cursor {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t hot_x = 0;
+    std::uint32_t hot_y = 0;
+    std::string name;
+    std::uint64_t serial = 0;  ///< changes when the cursor changes
+};
+
+/// One connection, used from one thread at a time.
+class Connection {
+  public:
+    /// Opens display `name` (":N"); the sentence "There's no X display {name} to record" when it can't.
+    [[nodiscard]] static tl::expected<Connection, std::string> open(const std::string& name);
+    Connection(Connection&&) noexcept;
+    Connection& operator=(Connection&&) noexcept;
+    ~Connection();
+
+    /// A round trip to the server: false once the display has gone away (and ever after).
+    [[nodiscard]] bool alive();
+    [[nodiscard]] std::vector<Screen> screens();
+    /// The mapped top-level windows with a size, bottom to top.
+    [[nodiscard]] std::vector<Window> windows();
+    /// Whether window `id` is still there and mapped; its frame in root pixels when it is.
+    [[nodiscard]] std::optional<Window> window(std::uint32_t id);
+    [[nodiscard]] Pointer pointer();
+    [[nodiscard]] std::optional<Cursor> cursor();
+
+    struct Impl;
+
+  private:
+    explicit Connection(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kavro_os::x11
