@@ -1004,15 +1004,26 @@ TEST_F(Timeline, TheKeyframeButtonKeysThePickedCutAtThePlayhead) {
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Removed a keyframe from cut 1");
 }
 
-TEST_F(Timeline, TheRecordButtonsSayWhyTheyCannotRecordAndAreOffInLyricProjects) {
-    for (const char* label : {"Record a voiceover", "Record screen"}) {
-        SCOPED_TRACE(label);
-        const Node* button = node(label);
+TEST_F(Timeline, TheRecordButtonsOpenTheRecorderOrSayWhyAndAreOffInLyricProjects) {
+    {
+        const Node* button = node("Record a voiceover");
         ASSERT_NE(button, nullptr);
         const std::size_t before = app->toasts().size();
         window.click(drive, button->bounds.center_x(), button->bounds.center_y());
         ASSERT_EQ(app->toasts().size(), before + 1);
         EXPECT_NE(app->toasts().back().text.find("isn't available"), std::string::npos);
+    }
+    {
+        const Node* button = node("Record screen");
+        ASSERT_NE(button, nullptr);
+        window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+        frame();
+        EXPECT_NE(node("Start recording"), nullptr) << "the screen recorder's panel opens";
+        const Node* close = node("Close Record screen");
+        ASSERT_NE(close, nullptr);
+        window.click(drive, close->bounds.center_x(), close->bounds.center_y());
+        frame();
+        EXPECT_EQ(node("Start recording"), nullptr);
     }
     state->doc.project.kind = kavro_core::model::Kind::Lyric;
     frame();
