@@ -4,28 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "echo.h"
 #include "kavro_net/sources.h"
 
 namespace {
 
-// A transport that answers every request with the same bytes. Each answer is also read as the search of a
-// service whose hits point back at this transport, so the per-hit requests see the same bytes.
-class Echo final : public kavro_net::http::Http {
-  public:
-    explicit Echo(std::string body) : body_(std::move(body)) {}
-    kavro_net::http::HttpResult<kavro_net::http::HttpReply> send(kavro_net::http::HttpRequest,
-                                                                 std::stop_token) override {
-        return kavro_net::http::HttpReply{200, "application/json", std::nullopt, body_};
-    }
-    kavro_net::http::HttpResult<kavro_net::http::HttpReply> download(kavro_net::http::HttpRequest,
-                                                                     const std::filesystem::path&, std::uint64_t,
-                                                                     std::stop_token) override {
-        return tl::make_unexpected(kavro_net::http::Unreachable{});
-    }
-
-  private:
-    std::string body_;
-};
+using kavro_net_fuzz::Echo;
 
 void check(const tl::expected<std::vector<kavro_net::sources::Visual>, kavro_net::sources::StockErr>& found) {
     if (!found) std::abort();  // a 200 answer is never a failure of the search

@@ -4,27 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "echo.h"
 #include "kavro_net/stock.h"
 
 namespace {
 
-// A transport that answers every request with the same bytes.
-class Echo final : public kavro_net::http::Http {
-  public:
-    explicit Echo(std::string body) : body_(std::move(body)) {}
-    kavro_net::http::HttpResult<kavro_net::http::HttpReply> send(kavro_net::http::HttpRequest,
-                                                                 std::stop_token) override {
-        return kavro_net::http::HttpReply{200, "application/json", std::nullopt, body_};
-    }
-    kavro_net::http::HttpResult<kavro_net::http::HttpReply> download(kavro_net::http::HttpRequest,
-                                                                     const std::filesystem::path&, std::uint64_t,
-                                                                     std::stop_token) override {
-        return tl::make_unexpected(kavro_net::http::Unreachable{});
-    }
-
-  private:
-    std::string body_;
-};
+using kavro_net_fuzz::Echo;
 
 void check(const std::vector<kavro_net::stock::Visual>& visuals, bool clips) {
     for (const auto& v : visuals) {

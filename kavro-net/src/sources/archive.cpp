@@ -176,40 +176,14 @@ std::optional<Visual> archive_film(http::Http& transport, const Endpoints& at, s
     const std::string file = file_url(at, identifier, a_str(archive_field(chosen, "name")));
     const std::string id = "archive-" + std::string(identifier);
 
-    Object clip;
-    clip["id"] = id;
-    clip["pexelsVideoId"] = 0;
-    clip["sourceUrl"] = page;
-    clip["creatorName"] = creator;
-    clip["creatorUrl"] = page;
-    clip["previewImageUrl"] = preview;
-    clip["durationSeconds"] = num_value(length);
-    clip["width"] = num_value(width);
-    clip["height"] = num_value(height);
-    clip["files"] = Array{Object{{"url", file},
-                                 {"mimeType", "video/mp4"},
-                                 {"width", num_value(width)},
-                                 {"height", num_value(height)},
-                                 {"quality", format},
-                                 {"fileSize", num_value(size)}}};
-    clip["matchedQuery"] = std::string(query);
-    clip["score"] = 0;
-    clip["confidence"] = "fair";
-
-    Object o;
-    o["id"] = id;
-    o["kind"] = "video";
-    o["pexelsId"] = 0;
-    o["source"] = "archive";
-    o["query"] = std::string(query);
-    o["sourceUrl"] = page;
-    o["creatorName"] = creator;
-    o["creatorUrl"] = page;
-    o["thumbnailUrl"] = preview;
-    o["width"] = num_value(width);
-    o["height"] = num_value(height);
-    o["clip"] = std::move(clip);
-    o["durationSeconds"] = num_value(length);
+    Array files_out{Object{{"url", file},
+                           {"mimeType", "video/mp4"},
+                           {"width", num_value(width)},
+                           {"height", num_value(height)},
+                           {"quality", format},
+                           {"fileSize", num_value(size)}}};
+    Object o = detail::clip_record({id, "archive", std::string(query), page, creator, page, preview, preview,
+                                    std::nullopt, length, num_value(width), num_value(height), std::move(files_out)});
     o["alt"] = title;
     o["title"] = title;
     o["license"] = license_of(at, a_str(archive_field(metadata, "licenseurl")));

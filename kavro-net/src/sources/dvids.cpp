@@ -2,6 +2,7 @@
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_net/sources.h"
+#include "sources/patterns.h"
 
 #include <cmath>
 
@@ -143,36 +144,8 @@ std::optional<Visual> dvids_clip(http::Http& transport, const Endpoints& at, std
     for (const auto& k : keywords) add_alt(k);
 
     const std::string full_id = "dvids-video-" + number_text;
-    Object clip;
-    clip["id"] = full_id;
-    clip["pexelsVideoId"] = 0;
-    clip["sourceUrl"] = page;
-    clip["creatorName"] = credit;
-    clip["creatorUrl"] = credit_link;
-    clip["previewImageUrl"] = preview;
-    clip["previewVideoUrl"] = smallest_url;
-    clip["durationSeconds"] = num_value(duration);
-    clip["width"] = width;
-    clip["height"] = height;
-    clip["files"] = entries;
-    clip["matchedQuery"] = std::string(query);
-    clip["score"] = 0;
-    clip["confidence"] = "fair";
-
-    Object o;
-    o["id"] = full_id;
-    o["kind"] = "video";
-    o["pexelsId"] = 0;
-    o["source"] = "dvids";
-    o["query"] = std::string(query);
-    o["sourceUrl"] = page;
-    o["creatorName"] = credit;
-    o["creatorUrl"] = credit_link;
-    o["thumbnailUrl"] = thumbnail;
-    o["width"] = width;
-    o["height"] = height;
-    o["clip"] = std::move(clip);
-    o["durationSeconds"] = num_value(duration);
+    Object o = detail::clip_record({full_id, "dvids", std::string(query), page, credit, credit_link, thumbnail, preview,
+                                    smallest_url, duration, width, height, std::move(entries)});
     o["alt"] = alt;
     o["title"] = title;
     o["license"] = Object{{"code", "pdm"},

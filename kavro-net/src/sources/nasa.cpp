@@ -360,36 +360,8 @@ std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, cons
     const std::string page = details_url(at, id);
     const std::string title = title_of(str_of(nasa_field(*record, "title")));
 
-    Object clip;
-    clip["id"] = full_id;
-    clip["pexelsVideoId"] = 0;
-    clip["sourceUrl"] = page;
-    clip["creatorName"] = credit;
-    clip["creatorUrl"] = at.nasa_site;
-    clip["previewImageUrl"] = *still;
-    clip["previewVideoUrl"] = *preview;
-    clip["durationSeconds"] = num_value(*length);
-    clip["width"] = num_value(W);
-    clip["height"] = num_value(H);
-    clip["files"] = std::move(entries);
-    clip["matchedQuery"] = std::string(query);
-    clip["score"] = 0;
-    clip["confidence"] = "fair";
-
-    Object o;
-    o["id"] = full_id;
-    o["kind"] = "video";
-    o["pexelsId"] = 0;
-    o["source"] = "nasa";
-    o["query"] = std::string(query);
-    o["sourceUrl"] = page;
-    o["creatorName"] = credit;
-    o["creatorUrl"] = at.nasa_site;
-    o["thumbnailUrl"] = *still;
-    o["width"] = num_value(W);
-    o["height"] = num_value(H);
-    o["clip"] = std::move(clip);
-    o["durationSeconds"] = num_value(*length);
+    Object o = detail::clip_record({full_id, "nasa", std::string(query), page, credit, at.nasa_site, *still, *still,
+                                    *preview, *length, num_value(W), num_value(H), std::move(entries)});
     o["alt"] = alt_of(title, nasa_keywords(*record));
     o["title"] = title;
     o["license"] = nasa_license(at);

@@ -87,6 +87,41 @@ std::string with_ascii_boundaries(std::string_view source) {
     return kavro_core::text::replace_every(source, "(?-u:\\b)", ascii_boundary());
 }
 
+kavro_core::json::Object clip_record(ClipFacts f) {
+    using kavro_core::json::num_value;
+    kavro_core::json::Object clip;
+    clip["id"] = f.id;
+    clip["pexelsVideoId"] = 0;
+    clip["sourceUrl"] = f.page;
+    clip["creatorName"] = f.creator;
+    clip["creatorUrl"] = f.creator_url;
+    clip["previewImageUrl"] = f.preview_image;
+    if (f.preview_video) clip["previewVideoUrl"] = *f.preview_video;
+    clip["durationSeconds"] = num_value(f.duration);
+    clip["width"] = f.width;
+    clip["height"] = f.height;
+    clip["files"] = std::move(f.files);
+    clip["matchedQuery"] = f.query;
+    clip["score"] = 0;
+    clip["confidence"] = "fair";
+
+    kavro_core::json::Object o;
+    o["id"] = f.id;
+    o["kind"] = "video";
+    o["pexelsId"] = 0;
+    o["source"] = f.source;
+    o["query"] = f.query;
+    o["sourceUrl"] = f.page;
+    o["creatorName"] = f.creator;
+    o["creatorUrl"] = f.creator_url;
+    o["thumbnailUrl"] = f.thumbnail;
+    o["width"] = std::move(f.width);
+    o["height"] = std::move(f.height);
+    o["clip"] = std::move(clip);
+    o["durationSeconds"] = num_value(f.duration);
+    return o;
+}
+
 }  // namespace detail
 
 std::optional<Got> get_json(http::Http& transport, std::string url, const stock::Pairs& headers) {
