@@ -20,6 +20,19 @@
 namespace kavro_editor::editor::captions {
 namespace {
 
+// Appends words a … b of `w` to `out`; without `breaks` the appended words start no new line.
+void append_caption_words(CaptionWords& out, const CaptionWords& w, std::size_t a, std::size_t b, bool breaks) {
+    const auto at = [](std::size_t k) { return static_cast<std::ptrdiff_t>(k); };
+    out.words.insert(out.words.end(), w.words.begin() + at(a), w.words.begin() + at(b));
+    out.exact.insert(out.exact.end(), w.exact.begin() + at(a), w.exact.begin() + at(b));
+    if (breaks) {
+        out.breaks.insert(out.breaks.end(), w.breaks.begin() + at(a), w.breaks.begin() + at(b));
+    } else {
+        out.breaks.insert(out.breaks.end(), b - a, false);
+    }
+    out.looks.insert(out.looks.end(), w.looks.begin() + at(a), w.looks.begin() + at(b));
+}
+
 namespace json = kavro_core::json;
 namespace tw = kavro_text::captions::track_words;
 using kavro_text::captions::TimedWord;
@@ -95,15 +108,7 @@ CaptionWords pinned_spliced(const TrackView& view, std::size_t first, std::size_
     out.breaks.reserve(n);
     out.looks.reserve(n);
     const auto copy = [&out](const CaptionWords& w, std::size_t a, std::size_t b, bool breaks) {
-        const auto at = [](std::size_t k) { return static_cast<std::ptrdiff_t>(k); };
-        out.words.insert(out.words.end(), w.words.begin() + at(a), w.words.begin() + at(b));
-        out.exact.insert(out.exact.end(), w.exact.begin() + at(a), w.exact.begin() + at(b));
-        if (breaks) {
-            out.breaks.insert(out.breaks.end(), w.breaks.begin() + at(a), w.breaks.begin() + at(b));
-        } else {
-            out.breaks.insert(out.breaks.end(), b - a, false);
-        }
-        out.looks.insert(out.looks.end(), w.looks.begin() + at(a), w.looks.begin() + at(b));
+        append_caption_words(out, w, a, b, breaks);
     };
     copy(from, 0, first, false);
     copy(fresh, 0, fresh.size(), true);
@@ -490,15 +495,7 @@ tl::expected<std::size_t, commands::CommandError> edit_row_texts(
     const CaptionWords& from = view.words;
     CaptionWords out;
     const auto copy = [&out](const CaptionWords& w, std::size_t a, std::size_t b, bool breaks) {
-        const auto at = [](std::size_t k) { return static_cast<std::ptrdiff_t>(k); };
-        out.words.insert(out.words.end(), w.words.begin() + at(a), w.words.begin() + at(b));
-        out.exact.insert(out.exact.end(), w.exact.begin() + at(a), w.exact.begin() + at(b));
-        if (breaks) {
-            out.breaks.insert(out.breaks.end(), w.breaks.begin() + at(a), w.breaks.begin() + at(b));
-        } else {
-            out.breaks.insert(out.breaks.end(), b - a, false);
-        }
-        out.looks.insert(out.looks.end(), w.looks.begin() + at(a), w.looks.begin() + at(b));
+        append_caption_words(out, w, a, b, breaks);
     };
     std::size_t done_to = 0;
     for (std::size_t r = 0; r < view.rows.size(); ++r) {
