@@ -149,11 +149,21 @@ TEST(HelpCheckProbes, TheServerCountsOnlyWhenItAnswers200AndTheDiskOfAMissingFol
     EXPECT_FALSE(help_check::system_probes(dir.path(), server.url("/s503"))->server_ms());
     EXPECT_EQ(server.hits("/ok/v1/health"), 1u);
 
+    // The disk of a folder not made yet is its nearest existing parent's: the same size, and free space within
+    // what other programs may write or delete between two readings.
+    const auto near = [](const auto& a, const auto& b) {
+        const auto gap = a.first > b.first ? a.first - b.first : b.first - a.first;
+        return a.second == b.second && gap < (std::uint64_t{1} << 30);
+    };
     const auto missing = help_check::disk_of(dir / "not" / "yet");
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing, help_check::disk_of(dir.path()));
+    const auto parent = help_check::disk_of(dir.path());
+    ASSERT_TRUE(parent);
+    EXPECT_TRUE(near(*missing, *parent));
     EXPECT_GT(missing->second, 0u);
-    EXPECT_EQ(help_check::system_probes(dir.path(), server.url("/ok"))->disk(), missing);
+    const auto probed = help_check::system_probes(dir.path(), server.url("/ok"))->disk();
+    ASSERT_TRUE(probed);
+    EXPECT_TRUE(near(*probed, *missing));
 }
 
 struct HelpCheckWindow : support::AppOnProject {};
