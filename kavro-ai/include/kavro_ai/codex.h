@@ -136,6 +136,32 @@ class Rpc {
 /// {"type": "inputText", "text": text} in an array of one.
 [[nodiscard]] boost::json::value text_items(std::string_view text);
 
+/// The Codex features every Kavro run of the program turns off (`--disable`), in this order: its own shell, browser,
+/// pictures, plugins, agents and background work; a chat turn also turns off "goals" and "sleep_tool".
+inline constexpr std::string_view DISABLED_FEATURES[] = {"shell_tool",
+                                                         "unified_exec",
+                                                         "unified_exec_tty",
+                                                         "shell_snapshot",
+                                                         "code_mode_host",
+                                                         "view_image",
+                                                         "browser_use",
+                                                         "browser_use_external",
+                                                         "browser_use_full_cdp_access",
+                                                         "computer_use",
+                                                         "in_app_browser",
+                                                         "in_app_local_automation",
+                                                         "image_generation",
+                                                         "apps",
+                                                         "plugins",
+                                                         "remote_plugin",
+                                                         "multi_agent",
+                                                         "hooks",
+                                                         "skill_mcp_dependency_install",
+                                                         "skill_search",
+                                                         "tool_suggest",
+                                                         "workspace_dependencies",
+                                                         "daemon_auto_start"};
+
 /// The app server's command line: "app-server", every Codex tool and feature off, and each of the owner's MCP
 /// servers switched off.
 [[nodiscard]] std::vector<std::string> args(const std::vector<std::string>& mcp_servers);

@@ -181,31 +181,11 @@ json::value text_items(std::string_view text) {
 
 std::vector<std::string> args(const std::vector<std::string>& mcp_servers) {
     std::vector<std::string> a{"app-server"};
-    for (const char* f : {"shell_tool",
-                          "unified_exec",
-                          "unified_exec_tty",
-                          "shell_snapshot",
-                          "code_mode_host",
-                          "view_image",
-                          "browser_use",
-                          "browser_use_external",
-                          "browser_use_full_cdp_access",
-                          "computer_use",
-                          "in_app_browser",
-                          "in_app_local_automation",
-                          "image_generation",
-                          "apps",
-                          "plugins",
-                          "remote_plugin",
-                          "multi_agent",
-                          "hooks",
-                          "skill_mcp_dependency_install",
-                          "skill_search",
-                          "tool_suggest",
-                          "workspace_dependencies",
-                          "daemon_auto_start",
-                          "goals",
-                          "sleep_tool"}) {
+    for (const std::string_view f : DISABLED_FEATURES) {
+        a.emplace_back("--disable");
+        a.emplace_back(f);
+    }
+    for (const char* f : {"goals", "sleep_tool"}) {
         a.emplace_back("--disable");
         a.emplace_back(f);
     }

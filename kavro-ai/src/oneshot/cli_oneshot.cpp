@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "kavro_ai/cli.h"
+#include "kavro_ai/codex.h"
 #include "kavro_ai/json.h"
 #include "kavro_ai/jstext.h"
 #include "kavro_ai/oneshot.h"
@@ -124,30 +125,7 @@ std::vector<std::string> codex_args(const fs::path& folder, const fs::path& sche
                                   path_text(folder),
                                   "--color",
                                   "never"};
-    static constexpr std::string_view FEATURES[] = {"shell_tool",
-                                                    "unified_exec",
-                                                    "unified_exec_tty",
-                                                    "shell_snapshot",
-                                                    "code_mode_host",
-                                                    "view_image",
-                                                    "browser_use",
-                                                    "browser_use_external",
-                                                    "browser_use_full_cdp_access",
-                                                    "computer_use",
-                                                    "in_app_browser",
-                                                    "in_app_local_automation",
-                                                    "image_generation",
-                                                    "apps",
-                                                    "plugins",
-                                                    "remote_plugin",
-                                                    "multi_agent",
-                                                    "hooks",
-                                                    "skill_mcp_dependency_install",
-                                                    "skill_search",
-                                                    "tool_suggest",
-                                                    "workspace_dependencies",
-                                                    "daemon_auto_start"};
-    for (const auto f : FEATURES) {
+    for (const auto f : kavro_ai::codex::DISABLED_FEATURES) {
         a.emplace_back("--disable");
         a.emplace_back(f);
     }

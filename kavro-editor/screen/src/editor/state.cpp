@@ -610,7 +610,7 @@ double EditorState::fit() {
     return z;
 }
 
-// The recorders (microphone and screen capture) are not in this build; their buttons say so instead of doing nothing.
+// The voiceover recorder (the microphone alone) is not in this build; its button says so instead of doing nothing.
 void EditorState::toggle_recorder() { say("Recording a voiceover isn't available in this version of Kavro yet."); }
 
 void EditorState::open_project_settings() { ps_draft = settings_draft(); }
