@@ -41,6 +41,19 @@ const Visual& pick_near_best(std::span<const Visual> pictures, std::uint32_t& st
 
 namespace {
 
+// The key of the previous cut's picture, when it has one. (Not an optional view: g++ 12 takes the payload of an
+// empty optional for uninitialised once the comparisons are inlined.)
+struct PrevKey {
+    bool has = false;
+    std::string_view key;
+    [[nodiscard]] bool is(std::string_view k) const { return has && key == k; }
+};
+
+PrevKey prev_key_of(const Cut* prev, const std::map<std::string, std::string>& groups) {
+    if (!prev || !prev->visual) return {};
+    return {true, picture_key(*prev->visual, groups)};
+}
+
 // Keeps the pictures `keep` is true for, unless none is.
 void prefer(std::vector<const Visual*>& list, auto keep) {
     std::vector<const Visual*> kept;
@@ -59,15 +72,14 @@ double score_or(const Visual& p, double none) {
 std::optional<Choice> choose_from(std::span<const Visual> pictures, const ForCut& cut,
                                   const std::map<std::string, std::string>& groups, std::uint32_t& state) {
     auto key = [&](const Visual& p) { return picture_key(p, groups); };
-    const std::optional<std::string_view> prev_key =
-        cut.prev && cut.prev->visual ? std::optional(key(*cut.prev->visual)) : std::nullopt;
+    const PrevKey prev_key = prev_key_of(cut.prev, groups);
     std::vector<std::string_view> part_keys;
     for (const Visual& p : cut.same_part) part_keys.push_back(key(p));
 
     std::vector<const Visual*> list;
     for (const Visual& p : pictures) {
         const std::string_view k = key(p);
-        if (prev_key == k || std::find(part_keys.begin(), part_keys.end(), k) != part_keys.end()) continue;
+        if (prev_key.is(k) || std::find(part_keys.begin(), part_keys.end(), k) != part_keys.end()) continue;
         if (search::is_web_clip(p) && cut.length > cut.web_clip_max + 0.000001) continue;
         list.push_back(&p);
     }
@@ -120,8 +132,7 @@ std::optional<Visual> topic_shot(double length, double web_clip_max, std::span<c
                                  std::span<const Visual* const> avoid, std::span<const Visual* const> shown,
                                  const std::map<std::string, std::string>& groups) {
     auto key = [&](const Visual& p) { return picture_key(p, groups); };
-    const std::optional<std::string_view> prev_key =
-        prev && prev->visual ? std::optional(key(*prev->visual)) : std::nullopt;
+    const PrevKey prev_key = prev_key_of(prev, groups);
     std::vector<std::string_view> avoided, shown_keys;
     for (const Visual* p : avoid)
         if (p) avoided.push_back(key(*p));
@@ -130,7 +141,7 @@ std::optional<Visual> topic_shot(double length, double web_clip_max, std::span<c
     std::vector<const Visual*> eligible;
     for (const Visual& p : pool) {
         const std::string_view k = key(p);
-        if (prev_key == k || std::find(avoided.begin(), avoided.end(), k) != avoided.end()) continue;
+        if (prev_key.is(k) || std::find(avoided.begin(), avoided.end(), k) != avoided.end()) continue;
         if (search::is_web_clip(p) && length > web_clip_max + 0.000001) continue;
         eligible.push_back(&p);
     }
@@ -221,8 +232,7 @@ std::optional<Box> focus_of(const Visual& pic) {
 std::optional<Choice> picture_for_cut(const ForCut& cut, const std::map<std::string, std::string>& groups,
                                       std::uint32_t& state) {
     auto key = [&](const Visual& p) { return picture_key(p, groups); };
-    const std::optional<std::string_view> prev_key =
-        cut.prev && cut.prev->visual ? std::optional(key(*cut.prev->visual)) : std::nullopt;
+    const PrevKey prev_key = prev_key_of(cut.prev, groups);
     std::vector<std::string_view> used;
     for (const Visual& p : cut.same_part) used.push_back(key(p));
 
@@ -247,14 +257,14 @@ std::optional<Choice> picture_for_cut(const ForCut& cut, const std::map<std::str
     std::vector<const Visual*> weaker;
     for (const Visual& p : cut.weaker) {
         const std::string_view k = key(p);
-        if (prev_key != k && std::find(used.begin(), used.end(), k) == used.end()) weaker.push_back(&p);
+        if (!prev_key.is(k) && std::find(used.begin(), used.end(), k) == used.end()) weaker.push_back(&p);
     }
     weaker = next_last(std::move(weaker));
     if (!weaker.empty()) return Choice{*weaker.front(), "weaker", false, false, false};
 
     std::vector<const Visual*> again;
     for (const Visual& p : cut.same_part)
-        if (prev_key != key(p)) again.push_back(&p);
+        if (!prev_key.is(key(p))) again.push_back(&p);
     if (again.size() >= 2) {
         auto last_use = [&](const Visual* p) {
             std::ptrdiff_t at = -1;
@@ -267,6 +277,77 @@ std::optional<Choice> picture_for_cut(const ForCut& cut, const std::map<std::str
         again = next_last(std::move(again));
     }
     if (!again.empty()) return Choice{*again.front(), "repeat", false, false, false};
+    return std::nullopt;
+}
+
+}  // namespace kavro_run::timeline::place
+
+namespace kavro_run::timeline::place {
+
+namespace {
+
+// The text a picture is matched on when nothing of the line fits: what the check saw, its description and title.
+words::Words seen_words(const Visual& p) {
+    const auto* v = vision(p);
+    const std::string sees(v ? kavro_core::json::str_of(*v, "sees").value_or("") : "");
+    const std::string all =
+        sees + " " + std::string(text(p, "alt").value_or("")) + " " + std::string(text(p, "title").value_or(""));
+    return words::meaningful_words(all, words::StyleWords::Drop);
+}
+
+}  // namespace
+
+std::optional<Choice> last_resort(const LastResort& in, const std::map<std::string, std::string>& groups) {
+    auto key = [&](const Visual& p) { return picture_key(p, groups); };
+    const PrevKey prev_key = prev_key_of(in.prev, groups);
+    auto may = [&](const Visual& p) { return !in.may_use_again || in.may_use_again(p); };
+    auto too_long_web = [&](const Visual& p) {
+        return search::is_web_clip(p) && in.length > in.web_clip_max + 0.000001;
+    };
+
+    words::Words part_words;
+    if (in.part) {
+        const auto& q = in.part->brief.queries;
+        part_words = words::meaningful_words(
+            in.part->brief.show + " " + in.part->text + " " + q[0] + " " + q[1] + " " + q[2], words::StyleWords::Drop);
+    }
+
+    std::vector<Visual> topic;
+    for (const Visual& p : in.topic)
+        if (may(p)) topic.push_back(p);
+    if (auto t = topic_shot(in.length, in.web_clip_max, topic, in.prev, {}, in.placed, groups))
+        return Choice{std::move(*t), "topic", false, true, false};
+
+    for (const Visual& p : in.neighbours)
+        if (!prev_key.is(key(p)) && !too_long_web(p)) return Choice{p, "weaker", false, false, false};
+
+    if (!in.long_hold || !in.pools) return std::nullopt;
+
+    std::vector<const Visual*> wide;
+    for (const auto& pool : in.pools->ordered)
+        for (const Visual& p : pool)
+            if (pools::is_strong_pick(p) && !prev_key.is(key(p)) && !too_long_web(p) && may(p)) wide.push_back(&p);
+    if (!wide.empty()) {
+        const Visual* chosen = wide.front();
+        if (!part_words.empty()) {
+            const auto match = std::find_if(wide.begin(), wide.end(), [&](const Visual* p) {
+                const words::Words w = seen_words(*p);
+                return std::any_of(w.begin(), w.end(),
+                                   [&](const std::string& x) { return words::holds(part_words, x); });
+            });
+            if (match != wide.end()) chosen = *match;
+        }
+        return Choice{*chosen, "weaker", false, false, false};
+    }
+
+    const bool judged = in.pool < in.pools->judged.size() && in.pools->judged[in.pool];
+    if (in.pool < in.pools->ordered.size()) {
+        for (const Visual& p : in.pools->ordered[in.pool]) {
+            if (flag(p, "frameOnly")) continue;
+            if (judged && !(pools::placeable(p) && (vision(p) || text(p, "source") == "local"))) continue;
+            if (may(p) && !prev_key.is(key(p))) return Choice{p, "weaker", false, false, false};
+        }
+    }
     return std::nullopt;
 }
 

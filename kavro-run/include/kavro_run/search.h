@@ -5,7 +5,8 @@
 
 namespace kavro_run::search {
 
-/// True for a web-video candidate: footage ("video") whose kept "source" is "web".
+/// True for a candidate cut from a web video: its kept "source" is "youtube" or "dailymotion", or "web" for anything
+/// but a still picture.
 [[nodiscard]] bool is_web_clip(const kavro_core::model::Visual& visual);
 
 }  // namespace kavro_run::search

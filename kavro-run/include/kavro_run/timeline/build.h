@@ -39,6 +39,39 @@ struct Transition {
     double duration = 0.5;  ///< seconds
 };
 
+/// The run's material for its timeline.
+struct TimelineInput {
+    bool with_verdicts = false;                   ///< the picture check ran, so its verdicts count
+    double min_score = 6;                         ///< lowest verdict score of a usable picture
+    std::optional<double> web_clip_max;           ///< seconds; 2.5 when none
+    std::vector<Word> words;                      ///< the voiceover's timed words
+    std::vector<std::string> phrases;             ///< the text of every script phrase, in order
+    std::vector<parts::LinePart> parts;           ///< the line parts
+    std::vector<std::vector<Visual>> candidates;  ///< each line part's candidate pictures, in part order
+    std::string mix;                              ///< "images", "videos" or anything else for both
+    std::vector<Visual> topic_pictures;           ///< pictures found for the video's topic as a whole
+    double duration = 0;                          ///< the voiceover's seconds
+    double min_cut = 0;                           ///< seconds
+    double max_cut = 0;                           ///< seconds
+    std::optional<topic::VideoTopic> topic;
+    std::uint32_t seed = 0;
+};
+
+/// The planned timeline.
+struct Built {
+    std::vector<Cut> cuts;                   ///< numbered from 0
+    std::vector<double> bounds;              ///< 0, then the end of every cut
+    std::vector<std::vector<Visual>> pools;  ///< each pool's candidates in the order the planning left them
+};
+
+/// The timeline of the run: pools, slots on the spoken words, a picture on every slot, held stills joined and
+/// slivers widened. Pure computation on the calling thread.
+[[nodiscard]] Built build_timeline(const TimelineInput& input);
+
+/// `build_timeline` with the run's transition between phrases, when it has one, and the look of a portrait video.
+[[nodiscard]] Built run_timeline(const TimelineInput& input, const std::optional<Transition>& transition,
+                                 bool portrait);
+
 /// One list of candidates without repeated ids or kinds other than "image" and "video": "images" first, "videos"
 /// first, or (any other mix) the two kinds alternating, the leader drawn from `seed`.
 [[nodiscard]] std::vector<Visual> order_candidates(std::span<const Visual> pictures, std::string_view mix,
