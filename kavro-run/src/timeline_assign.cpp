@@ -101,7 +101,8 @@ class SlotSteps {
         }
         if (i_ + 1 < in_.slots.size() && in_.slots[i_ + 1].part.value_or(0) != slot_.part.value_or(0)) {
             std::vector<std::string_view> keys;
-            for (const Visual& v : line_candidates(pass_.pool_of(in_.slots[i_ + 1]))) {
+            const std::vector<Visual> next = line_candidates(pass_.pool_of(in_.slots[i_ + 1]));
+            for (const Visual& v : next) {
                 const std::string_view k = pass_.key(v);
                 if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
             }
