@@ -34,6 +34,37 @@ double pan_to(double centre) {
     return std::floor(v * 1000 + 0.5) / 1000;
 }
 
+// A still shown as a close-up at 1.35 (no draw), or slowly zooming in or out (one draw) towards its focus box, or
+// panned at random (two more draws) without one.
+kavro_run::timeline::Motion still_motion(const Visual& pic, bool close_up, std::uint32_t& random) {
+    kavro_run::timeline::Motion m;
+    const auto focus = focus_of(pic);
+    if (close_up) {
+        m.zoom_from = m.zoom_to = 1.35;
+        if (focus) {
+            m.pan_x = pan_to(focus->x + focus->w / 2);
+            m.pan_y = pan_to(focus->y + focus->h / 2);
+        }
+        m.centred = true;
+        return m;
+    }
+    const bool zoom_in = kavro_core::mulberry::next(random) < 0.6;
+    m.zoom_from = zoom_in ? 1.0 : 1.12;
+    m.zoom_to = zoom_in ? 1.12 : 1.0;
+    if (focus) {
+        m.pan_x = pan_to(focus->x + focus->w / 2);
+        m.pan_y = pan_to(focus->y + focus->h / 2);
+        m.centred = true;
+        m.ease = true;
+    } else {
+        const double r2 = kavro_core::mulberry::next(random);
+        const double r3 = kavro_core::mulberry::next(random);
+        m.pan_x = (2 * r2 - 1) * 0.6;
+        m.pan_y = (2 * r3 - 1) * 0.4;
+    }
+    return m;
+}
+
 }  // namespace
 
 const parts::LinePart* Pass::part_of(const Slot& slot) const {
@@ -162,30 +193,7 @@ void Pass::build_cut(const Slot& slot, const std::optional<Choice>& choice) {
         const Visual& pic = choice->visual;
         cut.video_offset = clip_offset_for_use(pic, uses_of(key(pic), std::nullopt), slot.end - slot.start, random);
     } else if (choice && choice->visual.kind == "image") {
-        const auto focus = focus_of(choice->visual);
-        if (choice->close_up) {
-            cut.motion.zoom_from = cut.motion.zoom_to = 1.35;
-            if (focus) {
-                cut.motion.pan_x = pan_to(focus->x + focus->w / 2);
-                cut.motion.pan_y = pan_to(focus->y + focus->h / 2);
-            }
-            cut.motion.centred = true;
-        } else {
-            const bool zoom_in = kavro_core::mulberry::next(random) < 0.6;
-            cut.motion.zoom_from = zoom_in ? 1.0 : 1.12;
-            cut.motion.zoom_to = zoom_in ? 1.12 : 1.0;
-            if (focus) {
-                cut.motion.pan_x = pan_to(focus->x + focus->w / 2);
-                cut.motion.pan_y = pan_to(focus->y + focus->h / 2);
-                cut.motion.centred = true;
-                cut.motion.ease = true;
-            } else {
-                const double r2 = kavro_core::mulberry::next(random);
-                const double r3 = kavro_core::mulberry::next(random);
-                cut.motion.pan_x = (2 * r2 - 1) * 0.6;
-                cut.motion.pan_y = (2 * r3 - 1) * 0.4;
-            }
-        }
+        cut.motion = still_motion(choice->visual, choice->close_up, random);
     }
 
     const std::size_t p = pool_of(slot);
