@@ -151,6 +151,24 @@ TEST(PlacementPass, AWeakTopicPickIsSwallowedByTheStrongClipAfterIt) {
     EXPECT_FALSE(cuts[0].speed);
 }
 
+TEST(PlacementPass, ANeighbouringLinesPictureBeforeAShortHold) {
+    place::PlacementInput in;
+    in.parts = {part_about(0, "thing", "a stone bridge"), part_about(1, "thing", "the old bridge")};
+    in.pools = own_pools({{planned_pic("a"), planned_pic("b")}, {}}, {false, false});
+    in.longest_cut = 4;
+    in.slots = {{0, 0, 0, 3, 0}, {1, 1, 3, 6, 1}};
+    std::uint32_t state = 3;
+    auto cuts = place::assign_ranged(in, state);
+    ASSERT_EQ(shown_ids(cuts), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(cuts[1].weak_reason, "weaker");
+    // Lines about different things are no neighbours: the previous shot is held, marked weak.
+    in.parts[1].text = "a busy market";
+    cuts = place::assign_ranged(in, state);
+    ASSERT_EQ(shown_ids(cuts), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(cuts[0].end, 6);
+    EXPECT_EQ(cuts[0].weak_reason, "no-match");
+}
+
 TEST(PlacementPass, APictureShownAMinuteAgoComesBackAsACloseUp) {
     place::PlacementInput in;
     in.parts = {part_about(0, "thing", "stone bridge"), part_about(1, "thing", "desert sand"),
