@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 #include <string>
 
@@ -125,6 +126,84 @@ std::optional<std::string> media_key(std::string_view url) {
     out.reserve(len * 2 + 1 + ext.size());
     for (unsigned int i = 0; i < len; ++i) fmt::format_to(std::back_inserter(out), "{:02x}", digest[i]);
     return out + "." + ext;
+}
+
+namespace {
+
+bool blank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return out;
+}
+
+double rendition_number(const json::Object& file, std::string_view key) {
+    return json::num_of(file, key).value_or(0.0);
+}
+
+}  // namespace
+
+const json::Object* best_mp4(const json::Array& files, std::string_view orientation, std::string_view quality) {
+    struct Candidate {
+        const json::Object* file;
+        double width, height, size;
+    };
+    std::vector<Candidate> all;
+    for (const auto& entry : files) {
+        const json::Object* f = entry.if_object();
+        if (f == nullptr) continue;
+        const auto url = json::str_of(*f, "url");
+        if (!url || blank(*url)) continue;
+        const double w = rendition_number(*f, "width");
+        const double h = rendition_number(*f, "height");
+        if (!(w > 0) || !(h > 0)) continue;
+        const auto mime = json::str_of(*f, "mimeType");
+        const bool mp4 = (mime && ascii_lower(*mime) == "video/mp4") ||
+                         ascii_lower(*url).find(".mp4") != std::string::npos;
+        if (mp4) all.push_back({f, w, h, rendition_number(*f, "fileSize")});
+    }
+    if (all.empty()) return nullptr;
+    const bool landscape = orientation == "landscape";
+    std::vector<Candidate> shaped;
+    for (const auto& c : all) {
+        if (landscape ? c.width >= c.height : c.height > c.width) shaped.push_back(c);
+    }
+    std::vector<Candidate>& pool = shaped.empty() ? all : shaped;
+    const double target = quality == "4k" ? 2160 : quality == "720p" ? 720 : 1080;
+    std::stable_sort(pool.begin(), pool.end(), [target](const Candidate& a, const Candidate& b) {
+        const double sa = std::min(a.width, a.height);
+        const double sb = std::min(b.width, b.height);
+        const double da = std::abs(sa - target);
+        const double db = std::abs(sb - target);
+        if (da != db) return da < db;
+        if (sa != sb) return sa < sb;
+        if (a.size > 0 && b.size > 0) return a.size < b.size;
+        return false;
+    });
+    return pool.front().file;
+}
+
+std::optional<std::string> render_file_url(const model::Visual& visual, std::string_view orientation,
+                                           std::string_view quality) {
+    const json::Object& o = visual.extra.get();
+    if (json::str_of(o, "source") == std::optional<std::string_view>("local")) return std::nullopt;
+    if (visual.kind == "video") {
+        const json::Value* clip = o.if_contains("clip");
+        const json::Object* c = clip ? clip->if_object() : nullptr;
+        const json::Value* files = c ? c->if_contains("files") : nullptr;
+        if (files == nullptr || !files->is_array()) return std::nullopt;
+        const json::Object* best = best_mp4(files->get_array(), orientation, quality);
+        if (best == nullptr) return std::nullopt;
+        return std::string(*json::str_of(*best, "url"));
+    }
+    for (const char* key : {"imageUrl", "thumbnailUrl"}) {
+        if (const auto url = json::str_of(o, key); url && !blank(*url)) return std::string(*url);
+    }
+    return std::nullopt;
 }
 
 }  // namespace kavro_core::media_files

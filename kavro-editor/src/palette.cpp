@@ -62,7 +62,7 @@ bool any_key(const std::vector<std::string>& keys, std::string_view name) {
 
 }  // namespace
 
-std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, std::string_view query) {
+std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, std::string_view query, bool cloud) {
     const std::string q = lower(kavro_core::text::trim_space_tab_newline(query));
     std::vector<Entry> out;
     std::size_t kept = 0;
@@ -81,6 +81,9 @@ std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, st
         if (q.empty() || lower(a.label).find(q) != std::string::npos) {
             out.emplace_back(entry::Action{std::string(a.label), std::string(a.id), std::string(a.icon)});
         }
+    }
+    if (cloud && (q.empty() || lower("From my account").find(q) != std::string::npos)) {
+        out.emplace_back(entry::Action{"From my account", "account", "cloud-download"});
     }
     return out;
 }
@@ -170,7 +173,7 @@ void palette(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
         return;
     }
     const theme::Palette p = app.palette();
-    auto list = entries(app.home_projects(), home.palette_query);
+    auto list = entries(app.home_projects(), home.palette_query, app.cloud().running());
     const std::size_t n = list.size();
     std::size_t chosen = keyboard_choice(home, ui, n);
 
@@ -199,7 +202,7 @@ void palette(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
     }
     if (home.palette_query != before) {
         home.palette_pick = 0;
-        list = entries(app.home_projects(), home.palette_query);
+        list = entries(app.home_projects(), home.palette_query, app.cloud().running());
         chosen = NONE;
     }
     ui::line(area, B.min_x, B.min_y + 56, B.max_x, B.min_y + 56, p.line, 1);

@@ -113,7 +113,8 @@ class EditorOverFakes : public ::testing::Test, public kavro_os::window::App {
         nullptr, {},
         nullptr, {},
         nullptr};
-    editor::Services services{host, dialogs, host, *sheets, host, gui, net};
+    std::unique_ptr<services::Cloud> cloud = services::no_cloud();
+    editor::Services services{host, dialogs, host, *sheets, host, gui, net, *cloud};
 };
 
 }  // namespace

@@ -229,6 +229,26 @@ class Store final : public ProjectStore {
         return id;
     }
 
+    // A restored project keeps its own id unless a project here has it.
+    StoreResult<kavro_core::store::Restored> restore_from_account(const kavro_core::json::Value& document) override {
+        if (auto e = take_failure()) {
+            return tl::make_unexpected(*e);
+        }
+        const auto* o = document.if_object();
+        const auto own = o ? kavro_core::json::str_of(*o, "id") : std::nullopt;
+        const auto name = o ? kavro_core::json::str_of(*o, "name") : std::nullopt;
+        std::string id(own.value_or(""));
+        bool taken = id.empty();
+        {
+            std::lock_guard lock(m_);
+            taken = taken || std::any_of(projects_.begin(), projects_.end(), [&](const auto& p) { return p.id == id; });
+        }
+        if (taken) id = fmt::format("p{}", ++made_);
+        documents[id] = document;
+        add(id, std::string(name.value_or("Untitled")), stamp());
+        return kavro_core::store::Restored{id, std::string(name.value_or("Untitled")), taken};
+    }
+
     // Opening and saving: documents kept in memory by project id; versions kept by id, newest last.
     std::map<std::string, kavro_core::json::Value> documents;
     std::vector<std::vector<std::string>> recorded;

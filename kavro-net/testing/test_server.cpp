@@ -264,6 +264,14 @@ std::string TestServer::url_as(std::string_view host, std::string_view path) con
 const std::filesystem::path& TestServer::ca_file() const { return impl_->ca_file; }
 
 void TestServer::route(const std::string& method, const std::string& path, Route answer) {
+    add_route(method, path, false, std::move(answer));
+}
+
+void TestServer::route_under(const std::string& method, const std::string& prefix, Route answer) {
+    add_route(method, prefix, true, std::move(answer));
+}
+
+void TestServer::add_route(const std::string& method, const std::string& path, bool under, Route answer) {
     auto handler = [this, answer = std::move(answer)](const httplib::Request& req, httplib::Response& res) {
         impl_->record(req);
         Asked asked;
@@ -307,6 +315,7 @@ void TestServer::route(const std::string& method, const std::string& path, Route
         if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) pattern += '\\';
         pattern += c;
     }
+    if (under) pattern += "[^/]+";
     auto& s = *impl_->server;
     if (method == "GET")
         s.Get(pattern, handler);

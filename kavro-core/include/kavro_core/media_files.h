@@ -50,4 +50,17 @@ struct LinkPaths {
 /// (any case; else "bin"). None for an address that is not http or https with a host.
 [[nodiscard]] std::optional<std::string> media_key(std::string_view url);
 
+/// The web address a visual's medium is fetched or drawn from, with the project's shape ("landscape" or another
+/// shape word) and quality ("4k", "1080p", "720p" or another): for a clip the MP4 rendition `best_mp4` chooses,
+/// for a picture its "imageUrl" or else its "thumbnailUrl" (the first that is not blank). None for a local visual
+/// and for one that names no such address.
+[[nodiscard]] std::optional<std::string> render_file_url(const model::Visual& visual, std::string_view orientation,
+                                                         std::string_view quality);
+
+/// The MP4 rendition of a clip's "files" closest to the quality's height on its shorter side, of the project's
+/// shape where one is (the smaller rendition, then the smaller file, on a tie); none when no rendition is an MP4
+/// with an address and a size.
+[[nodiscard]] const json::Object* best_mp4(const json::Array& files, std::string_view orientation,
+                                           std::string_view quality);
+
 }  // namespace kavro_core::media_files

@@ -37,7 +37,9 @@ struct Action {
 using Entry = std::variant<entry::Project, entry::Action>;
 
 /// The entries matching `query` (trimmed, any case): at most six of `projects` (the home list), then the actions.
-[[nodiscard]] std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, std::string_view query);
+/// With `cloud` (the account backup runs) the actions end with "From my account".
+[[nodiscard]] std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, std::string_view query,
+                                         bool cloud = false);
 
 /// Runs an entry (the palette is already closed): opens the project or runs the action.
 void run(app::PageServices& app, const Entry& entry);

@@ -8,6 +8,10 @@ class NoCloud final : public Cloud {
     bool running() const override { return false; }
     void saw(const std::vector<std::pair<std::string, std::string>>&) override {}
     void open_dialog() override {}
+    std::optional<kavro_net::cloud::CloudStatus> status(std::string_view) const override { return std::nullopt; }
+    bool enabled() const override { return false; }
+    void set_enabled(bool) override {}
+    std::optional<std::string> usage_words(bool) override { return std::nullopt; }
 };
 
 class NoSheets final : public Sheets {
@@ -17,6 +21,28 @@ class NoSheets final : public Sheets {
 };
 
 }  // namespace
+
+std::string_view status_words(const std::optional<kavro_net::cloud::CloudStatus>& status) {
+    using kavro_net::cloud::Kind;
+    if (!status) return "Not saved yet";
+    switch (status->kind) {
+        case Kind::Saving:
+            return "Saving\u2026";
+        case Kind::Saved:
+            return "Saved to account";
+        case Kind::WillRetry:
+            return "Will save when online";
+        case Kind::Full:
+            return "Account full";
+        case Kind::NotSignedIn:
+            return "Not saved: signed out";
+        case Kind::Off:
+            return "Saving off";
+        case Kind::Failed:
+            return "Not saved";
+    }
+    return "Not saved yet";
+}
 
 std::unique_ptr<Cloud> no_cloud() { return std::make_unique<NoCloud>(); }
 std::unique_ptr<Sheets> no_sheets() { return std::make_unique<NoSheets>(); }

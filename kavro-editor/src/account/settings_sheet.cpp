@@ -328,7 +328,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         top += prefs_pages::group(
             ui, p, "", "",
             [&](const ui::Ui& u, float cx, float cy, float cw) {
-                return shown == 5 ? account_page(signed_in, u, p, cx, cy, cw)
+                return shown == 5 ? account_page(signed_in, u, p, cx, cy, cw, app.cloud())
                                   : security_page(signed_in, u, p, cx, cy, cw);
             },
             x, top, width);

@@ -331,7 +331,47 @@ float error_line(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float 
 
 }  // namespace
 
-float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+namespace {
+
+// The backup switch and the space used, while the backup runs.
+float cloud_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
+                    services::Cloud& cloud) {
+    const float start = y;
+    y += widgets::paragraph(ui, "Saved to your account", fonts::sf(590, 13), p.text, x, y, width) + 4;
+    y += widgets::paragraph(ui,
+                            "Encrypted on Kavro\u2019s server. Bring them back on any computer from Home \u203a From "
+                            "my account.",
+                            fonts::sf(400, 12), p.muted, x, y, width) +
+         8;
+    const float row_w = std::min(width, 460.0f);
+    const ui::Rect row{x, y, x + row_w, y + 30};
+    const bool on = cloud.enabled();
+    const auto hit =
+        widgets::hit(ui, row, ui.id_of("cloud-switch"), "Save my projects to my account", widgets::Sense::Click);
+    widgets::text(ui, widgets::LEFT_CENTER, "Save my projects to my account", fonts::sf(510, 13), p.text, x,
+                  row.center_y(), 0);
+    const ui::Rect track{row.max_x - 40, row.center_y() - 11, row.max_x, row.center_y() + 11};
+    ui::fill_rect(ui, track, on ? p.accent : p.field, 11);
+    const float knob_x = on ? track.max_x - 11 : track.min_x + 11;
+    ui::fill_rect(ui, {knob_x - 8, track.center_y() - 8, knob_x + 8, track.center_y() + 8},
+                  ui::Color{255, 255, 255, 255}, 8);
+    if (hit.clicked) cloud.set_enabled(!on);
+    y += 30 + 8;
+    if (const auto words = cloud.usage_words(a.inline_calls)) {
+        widgets::text(ui, widgets::LEFT_TOP, "Space used", fonts::sf(400, 12), p.muted, x, y, 0);
+        widgets::text(ui, widgets::LEFT_TOP, *words, fonts::sf(510, 12.5f), p.text, x + 120, y, 0);
+        y += 18;
+        y += widgets::paragraph(ui, "Kept compressed: the space used is less than the projects\u2019 sizes.",
+                                fonts::sf(400, 11.5f), p.muted, x, y, width) +
+             4;
+    }
+    return y + 12 - start;
+}
+
+}  // namespace
+
+float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
+                   services::Cloud& cloud) {
     ask_pages(a);
     const float start = y;
     const AccountUser* user = a.user();
@@ -355,6 +395,7 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
     if (clicked) a.start(Job::Rename, {trimmed(a.page_name)});
     y += 44;
     y += error_line(a, ui, p, x, y, width);
+    if (cloud.running()) y += cloud_section(a, ui, p, x, y, width, cloud);
     small_button(ui, p, "Sign out", x, y, a.busy != Job::SignOut, clicked, ButtonKind::Outline);
     if (clicked) a.sign_out();
     y += 40;

@@ -103,7 +103,7 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       prefs_writes_(std::make_shared<PrefsWrites>()),
       gui_(ctx),
       jobs_(jobs),
-      cloud_(services::no_cloud()),
+      cloud_(std::make_unique<cloud::CloudHub>(folders_.data, folders_.projects)),
       sheets_(std::make_unique<account::SettingsSheet>()) {
     kavro_net::http::HttpOptions web;
     // A test's own certificate authority, trusted in place of the system's for the stand-in services.
@@ -130,6 +130,7 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
     : AppParts(std::move(folders), ctx, jobs, std::move(store)) {
     settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
+    cloud_->inline_calls = jobs_.mode() != JobMode::Threads;
     dialogs_.set_wake(waker());
     add_app_commands(commands_);
     kavro_os::folders::create_all(folders_.data);
@@ -293,8 +294,20 @@ void KavroApp::sync_library() {
     }
 }
 
+void KavroApp::sync_cloud() {
+    // The backup runs while an account of the maker's server is signed in; the local test account (no client) has
+    // none.
+    const auto* in = account_->state ? std::get_if<kavro_net::account::SignedIn>(&*account_->state) : nullptr;
+    if (account_->client && in != nullptr) {
+        cloud_->start(account_->client, waker());
+    } else {
+        cloud_->stop();
+    }
+}
+
 void KavroApp::ui(kavro_os::window::Context& ctx) {
     crash_reports::set_page(page_name(page_));
+    sync_cloud();
     sync_library();
     gui_.begin_frame(ctx);
     backdrop::begin_frame(ctx);
@@ -505,6 +518,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
         palette::palette(*this, root, layout.page);
         brand_card::card(*this, root, content);
     }
+    cloud::dialog::dialog(*this, root, content);
     feedback::crash::card(*this, crash_ui, root, content);
     feedback::panel::feedback(*this, feedback_ui, root, content, page_name(page_), feedback_trigger_);
     settings_->draw(*this, root, content);

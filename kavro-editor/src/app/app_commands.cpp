@@ -78,6 +78,7 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
         auto& window = a.gui().window();
         window.set_full_screen(!window.full_screen().value_or(false));
     });
+    row("account", "From my account", [](KavroApp& a, const Args&) { a.open_cloud_dialog(); });
     row("check", "Check this computer", [](KavroApp& a, const Args&) { a.env_check.open(); });
     row("feedback", "Send feedback\u2026", [](KavroApp& a, const Args&) {
         a.feedback_ui.open = true;

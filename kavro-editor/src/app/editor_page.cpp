@@ -56,7 +56,7 @@ void let_go(Jobs& jobs, editor::EditorPtr editor) {
 // The application as the editor screen sees it: each service passes on to the application's own call.
 struct KavroApp::EditorHost final : editor::Toasts, editor::Preferences, editor::OpenProject {
     explicit EditorHost(KavroApp& app)
-        : app(app), services{*this, app.dialogs_, *this, app.sheets(), *this, app.gui_, app.net_} {}
+        : app(app), services{*this, app.dialogs_, *this, app.sheets(), *this, app.gui_, app.net_, app.cloud()} {}
 
     void toast(std::string_view text, bool flagged) override { app.toast(text, flagged); }
 

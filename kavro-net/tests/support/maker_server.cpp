@@ -68,13 +68,17 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("GET", "/v1/me/activity", &MakerServer::activity);
     add("POST", "/v1/me/sessions/sign-out-others", &MakerServer::sign_out_others);
     add("POST", "/v1/feedback", &MakerServer::feedback);
+    add("GET", "/v1/cloud/projects", &MakerServer::cloud_list);
+    add("GET", "/v1/cloud/projects/", &MakerServer::cloud_get, true);
+    add("PUT", "/v1/cloud/projects/", &MakerServer::cloud_put, true);
+    add("DELETE", "/v1/cloud/projects/", &MakerServer::cloud_delete, true);
 }
 
 MakerServer::~MakerServer() { release_held(); }
 
 void MakerServer::add(const std::string& method, const std::string& path,
-                      Answer (MakerServer::*handler)(const Asked&)) {
-    server_.route(method, path, [this, path, handler](const Asked& asked) {
+                      Answer (MakerServer::*handler)(const Asked&), bool under) {
+    auto route = [this, path, handler](const Asked& asked) {
         std::unique_lock lock(mutex_);
         asked_[path].push_back(asked);
         if (held_paths_.contains(path)) held_cv_.wait(lock, [&] { return released_; });
@@ -85,7 +89,12 @@ void MakerServer::add(const std::string& method, const std::string& path,
             return answer;
         }
         return (this->*handler)(asked);
-    });
+    };
+    if (under) {
+        server_.route_under(method, path, std::move(route));
+    } else {
+        server_.route(method, path, std::move(route));
+    }
 }
 
 void MakerServer::add_user(const std::string& email, const std::string& password, const std::string& name, bool mfa) {
@@ -278,7 +287,99 @@ Answer MakerServer::usage(const Asked& asked) {
     const auto token = bearer(asked);
     if (!token) return unauthorized();
     if (token->pending) return error_answer(403, "mfa_required", "Enter your two-step code.");
-    return json_answer(200, R"({"used":1024,"limit":1048576})");
+    const auto email = account_of(asked);
+    return json_answer(200, boost::json::serialize(boost::json::object{
+                                {"used", 1024 + (email ? cloud_used(*email) : 0)}, {"limit", cloud_limit_}}));
+}
+
+void MakerServer::set_cloud_limit(std::uint64_t bytes) {
+    const std::lock_guard lock(mutex_);
+    cloud_limit_ = bytes;
+}
+
+std::optional<std::string> MakerServer::cloud_project(const std::string& email, const std::string& id) const {
+    const std::lock_guard lock(mutex_);
+    const auto account = cloud_.find(email);
+    if (account == cloud_.end()) return std::nullopt;
+    const auto it = account->second.find(id);
+    if (it == account->second.end()) return std::nullopt;
+    return it->second;
+}
+
+void MakerServer::put_cloud_project(const std::string& email, const std::string& id, const std::string& body) {
+    const std::lock_guard lock(mutex_);
+    cloud_[email][id] = body;
+}
+
+std::uint64_t MakerServer::cloud_used(const std::string& email) const {
+    std::uint64_t used = 0;
+    if (const auto account = cloud_.find(email); account != cloud_.end()) {
+        for (const auto& [id, body] : account->second) used += body.size();
+    }
+    return used;
+}
+
+namespace {
+
+std::string cloud_id(const Asked& asked) { return asked.path.substr(asked.path.rfind('/') + 1); }
+
+}  // namespace
+
+Answer MakerServer::cloud_list(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    boost::json::array list;
+    for (const auto& [id, body] : cloud_[*email]) {
+        boost::system::error_code ec;
+        const auto v = boost::json::parse(body, ec);
+        const auto* o = ec ? nullptr : v.if_object();
+        const auto* project = o ? o->if_contains("project") : nullptr;
+        const auto* items = project && project->is_object() ? project->get_object().if_contains("items") : nullptr;
+        boost::json::object entry{{"id", id},
+                                  {"name", o ? text(*o, "name") : std::string()},
+                                  {"updatedAt", o ? text(*o, "updatedAt") : std::string()},
+                                  {"savedAt", "2027-01-15T10:00:00Z"},
+                                  {"size", body.size()},
+                                  {"cuts", items && items->is_array() ? items->get_array().size() : 0}};
+        if (const auto* d = o ? o->if_contains("duration") : nullptr; d && d->is_number()) {
+            entry["duration"] = d->to_number<double>();
+        }
+        list.push_back(std::move(entry));
+    }
+    return json_answer(200, boost::json::serialize(list));
+}
+
+Answer MakerServer::cloud_get(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto& account = cloud_[*email];
+    const auto it = account.find(cloud_id(asked));
+    if (it == account.end()) return error_answer(404, "not_found", "This project is not on your account.");
+    return json_answer(200, it->second);
+}
+
+Answer MakerServer::cloud_put(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || !body->contains("project")) return bad_request();
+    const std::string id = cloud_id(asked);
+    auto& account = cloud_[*email];
+    const std::uint64_t before = account.contains(id) ? account[id].size() : 0;
+    if (cloud_used(*email) - before + asked.body.size() > cloud_limit_) {
+        return error_answer(413, "storage_full", "Your account has no room left.");
+    }
+    account[id] = asked.body;
+    return json_answer(200, boost::json::serialize(boost::json::object{{"id", id}, {"savedAt", "2027-01-15T10:00:00Z"}}));
+}
+
+Answer MakerServer::cloud_delete(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    if (cloud_[*email].erase(cloud_id(asked)) == 0) {
+        return error_answer(404, "not_found", "This project is not on your account.");
+    }
+    return no_content();
 }
 
 std::optional<std::string> MakerServer::password_of(const std::string& email) const {

@@ -60,6 +60,13 @@ class MakerServer {
     /// The access tokens the server accepts right now (not expired, signed out or waiting for two-step).
     [[nodiscard]] bool token_works(const std::string& access_token) const;
 
+    /// The bytes an account may keep in its cloud projects; an upload beyond them is answered "storage_full".
+    void set_cloud_limit(std::uint64_t bytes);
+    /// The upload body the account keeps under a project id.
+    [[nodiscard]] std::optional<std::string> cloud_project(const std::string& email, const std::string& id) const;
+    /// Keeps an upload body for the account, as an upload from another computer would.
+    void put_cloud_project(const std::string& email, const std::string& id, const std::string& body);
+
     ~MakerServer();
 
   private:
@@ -77,7 +84,8 @@ class MakerServer {
     using Answer = kavro_net::testing::Answer;
     using Asked = kavro_net::testing::Asked;
 
-    void add(const std::string& method, const std::string& path, Answer (MakerServer::*handler)(const Asked&));
+    void add(const std::string& method, const std::string& path, Answer (MakerServer::*handler)(const Asked&),
+             bool under = false);
     std::string session_json(const std::string& email, bool pending);
     std::string user_json(const std::string& email) const;
     std::optional<Token> bearer(const Asked& asked) const;
@@ -110,6 +118,11 @@ class MakerServer {
     Answer sessions(const Asked&);
     Answer activity(const Asked&);
     Answer sign_out_others(const Asked&);
+    Answer cloud_list(const Asked&);
+    Answer cloud_get(const Asked&);
+    Answer cloud_put(const Asked&);
+    Answer cloud_delete(const Asked&);
+    std::uint64_t cloud_used(const std::string& email) const;
     /// Ends the request's session and answers a new one for the account, with the given members before it.
     Answer fresh_session(const Asked& asked, const std::string& email, const std::string& members);
     /// The signed-in account of a request's bearer token; none when the token does not work here.
@@ -126,6 +139,9 @@ class MakerServer {
     std::condition_variable held_cv_;
     bool confirm_ = false;
     int serial_ = 0;
+    // Each account's cloud projects: id → the upload body as sent.
+    std::map<std::string, std::map<std::string, std::string>> cloud_;
+    std::uint64_t cloud_limit_ = 1'048'576;
     // Last: the server's threads stop before the state they read goes away.
     kavro_net::testing::TestServer server_;
 };

@@ -18,7 +18,9 @@ inline constexpr std::string_view OFFLINE_PILL = "Offline — signed in on this 
 void offline_pill(const ui::Ui& ui, bool night, const ui::Rect& rect);
 
 /// The settings sheet's Account page at (x, y), `width` wide; its height.
-float account_page(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width);
+/// `cloud` is the account backup, whose switch and space used the page shows while it runs.
+float account_page(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
+                   services::Cloud& cloud);
 /// The settings sheet's Security page (password, two-step verification, signed-in computers); its height.
 float security_page(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width);
 

@@ -80,6 +80,15 @@ class KavroApp : public AppParts {
     /// Shows a toast; a flagged one lasts 10 s and is written to the log as "said: {text}".
     void toast(std::string_view text, bool flagged) override;
 
+    // The projects kept on the account.
+    /// Opens the dialog of the projects on the account and starts reading them; nothing without an account.
+    void open_cloud_dialog();
+    /// Applies the message of the dialog's finished job, if one arrived.
+    void cloud_done();
+    /// Deletes a project from the account, or brings it back to this computer (the dialog must be open).
+    void cloud_delete(const std::string& id);
+    void cloud_restore(const std::string& id);
+
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
     Clock::time_point refresh();
@@ -245,6 +254,8 @@ class KavroApp : public AppParts {
     void take_results();
     /// Starts or stops the content-library service as an account is signed in or not.
     void sync_library();
+    /// Starts the account backup while an account is signed in, and stops it while nobody is.
+    void sync_cloud();
     /// Quitting, relaunching, or closing the window over a project (which goes home); true when the window closes
     /// at the end of this frame and nothing more is drawn.
     bool closing_now(kavro_os::window::Context& ctx);

@@ -23,6 +23,7 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_ui.h"
+#include "kavro_editor/cloud/hub.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/editor_ptr.h"
@@ -131,6 +132,8 @@ class AppParts : public PageServices {
     [[nodiscard]] textures::Textures& textures() override { return textures_; }
     [[nodiscard]] services::Updates& updates() { return *updates_; }
     [[nodiscard]] services::Cloud& cloud() override { return *cloud_; }
+    /// The account backup of projects (the same object as `cloud`).
+    [[nodiscard]] cloud::CloudHub& cloud_hub() { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() override { return *sheets_; }
     [[nodiscard]] account::AccountUi* account_ui() override { return account_.get(); }
     /// The settings sheet (the same object as `sheets`).
@@ -173,7 +176,7 @@ class AppParts : public PageServices {
     std::vector<Toast> toasts_;
     Jobs jobs_;
     std::optional<std::string> busy_;
-    std::unique_ptr<services::Cloud> cloud_;
+    std::unique_ptr<cloud::CloudHub> cloud_;
     std::unique_ptr<services::Sheets> sheets_;
     account::SettingsSheet* settings_ = nullptr;  ///< `sheets_`
     std::unique_ptr<services::Updates> updates_;

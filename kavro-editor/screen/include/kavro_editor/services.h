@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_net/cloud.h"
+
 namespace kavro_editor::services {
 
 /// The updater: installs a staged update when the program quits.
@@ -48,7 +50,16 @@ class Cloud {
     virtual void saw(const std::vector<std::pair<std::string, std::string>>& projects) = 0;
     /// Shows the dialog of the projects kept on the account; nothing when the backup does not run.
     virtual void open_dialog() = 0;
+    /// The last backup state reported for a project; none while nothing was reported.
+    [[nodiscard]] virtual std::optional<kavro_net::cloud::CloudStatus> status(std::string_view id) const = 0;
+    /// Whether backup is switched on, and switching it (kept in the data folder).
+    [[nodiscard]] virtual bool enabled() const = 0;
+    virtual void set_enabled(bool on) = 0;
+    /// The words of the space used on the account once read; the first call while running starts the read.
+    [[nodiscard]] virtual std::optional<std::string> usage_words(bool inline_calls) = 0;
 };
+/// The words the details panel shows for a project's backup state ("Not saved yet" without one).
+[[nodiscard]] std::string_view status_words(const std::optional<kavro_net::cloud::CloudStatus>& status);
 /// No account service in this build: the backup never runs and its dialog never opens.
 [[nodiscard]] std::unique_ptr<Cloud> no_cloud();
 

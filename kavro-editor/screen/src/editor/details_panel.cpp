@@ -105,7 +105,8 @@ std::string length_words(double seconds) {
     return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
 }
 
-DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session) {
+DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session,
+                           std::string_view account) {
     DetailsAsk ask;
     const auto scroll = ui::begin_scroll(ui, "ed-details-project", area);
     const ui::Ui& in = scroll.ui;
@@ -130,9 +131,8 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
     y += std::max(path_h, 18.0f) + 15;
     view::row(in, ed, "Saved", save_words(session), x, y);
     y += 28;
-    // No account backup in this build: nothing of the project is on an account yet.
-    view::row(in, ed, "Account", "Not saved yet", x, y);
-    widgets::readable(in, {x, y - 8, x + 160, y + 8}, "Account: Not saved yet");
+    view::row(in, ed, "Account", account, x, y);
+    widgets::readable(in, {x, y - 8, x + 160, y + 8}, fmt::format("Account: {}", account));
     y += 28;
     ui::line(in, area.min_x, y, area.max_x, y, ed.line, 1);
 
@@ -254,7 +254,8 @@ void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
         return;
     }
     header(ui, ed, d, "Details");
-    const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, session);
+    const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, session,
+                                     services::status_words(host.cloud.status(session.id)));
     ui::line(ui, d.min_x, d.max_y - 45, d.max_x, d.max_y - 45, ed.line, 1);
     const float top = d.max_y - 45 + 9;
     if (flat_button(ui, ed, {d.max_x - 12 - 60.8f, top, d.max_x - 12, top + 28}, "ed-details-foot", "Modify")) {

@@ -124,6 +124,8 @@ class TestServer {
 
     /// Adds a route for an exact path ("/v1/items") and method ("GET", "POST", …).
     void route(const std::string& method, const std::string& path, Route answer);
+    /// Adds a route for every path made of `prefix` and one more non-empty segment ("/v1/items/" + an id).
+    void route_under(const std::string& method, const std::string& prefix, Route answer);
     /// How many requests reached the path (any method, any query).
     [[nodiscard]] std::size_t hits(std::string_view path) const;
     /// How many requests reached the server.
@@ -136,6 +138,7 @@ class TestServer {
     void release();
 
   private:
+    void add_route(const std::string& method, const std::string& path, bool under, Route answer);
     struct Impl;
     std::unique_ptr<Impl> impl_{};
 };

@@ -27,7 +27,9 @@ struct DetailsAsk {
 
 /// The project's details inside `area`: name, folder, save state, account state, aspect ratio, resolution and frame
 /// rate. Changes nothing itself.
-DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session);
+/// `account` is the words of the project's account backup state.
+DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session,
+                           std::string_view account);
 
 /// The saved versions inside `area` as a column of rows, newest first, the current one marked (none while `saving`)
 /// and a "Revert" button on every other row. The id of the version whose "Revert" was clicked.

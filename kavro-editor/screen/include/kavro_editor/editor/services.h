@@ -83,6 +83,8 @@ struct Services {
     OpenProject& project;
     ui::Gui& gui;
     Network& net;
+    /// The account backup of projects, whose state of the open project the details panel shows.
+    services::Cloud& cloud;
 };
 
 }  // namespace kavro_editor::editor

@@ -1,0 +1,90 @@
+#include "kavro_editor/cloud/dialog.h"
+
+#include <cmath>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "kavro_core/utc.h"
+#include "kavro_editor/cloud/hub.h"
+#include "kavro_editor/editor/edit/project_store.h"
+
+namespace kavro_editor::cloud::dialog {
+
+std::optional<Done> Receiver::try_take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(done_, std::nullopt);
+}
+
+void Receiver::put(Done done) {
+    const std::lock_guard lock(mutex_);
+    done_ = std::move(done);
+}
+
+std::shared_ptr<Receiver> run(std::function<Done()> job, bool inline_calls) {
+    auto receiver = std::make_shared<Receiver>();
+    if (inline_calls) {
+        receiver->put(job());
+        return receiver;
+    }
+    try {
+        std::thread([receiver, job = std::move(job)] { receiver->put(job()); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the job is answered as the failure its kind would show.
+        receiver->put(Loaded{std::string(READ_FAILED)});
+    }
+    return receiver;
+}
+
+Done load(const std::shared_ptr<kavro_net::library::LibraryApi>& api) {
+    const kavro_net::cloud::CloudApi client(api);
+    auto list = client.list_projects();
+    if (!list) return Loaded{std::string(READ_FAILED)};
+    Listing listing{std::move(*list), std::nullopt};
+    if (auto usage = client.usage()) listing.usage = std::make_pair(usage->used, usage->limit);
+    return Loaded{std::move(listing)};
+}
+
+Done remove(const std::shared_ptr<kavro_net::library::LibraryApi>& api, const std::string& id) {
+    auto gone = kavro_net::cloud::CloudApi(api).delete_project(id);
+    if (!gone) return Deleted{std::variant<std::string, std::string>(std::in_place_index<1>, gone.error().message)};
+    return Deleted{std::variant<std::string, std::string>(std::in_place_index<0>, id)};
+}
+
+Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
+             const std::shared_ptr<editor::edit::ProjectStore>& store, const std::string& id) {
+    auto got = kavro_net::cloud::CloudApi(api).get_project(id);
+    if (!got) return Restored{got.error().message};
+    const kavro_core::json::Value* project = &*got;
+    if (const auto* o = got->if_object()) {
+        if (const auto* inner = o->if_contains("project")) project = inner;
+    }
+    auto made = store->restore_from_account(*project);
+    if (!made) return Restored{made.error().message};
+    return Restored{std::move(*made)};
+}
+
+std::string day(std::string_view rfc3339) {
+    const auto at = kavro_core::utc::parse_rfc3339(rfc3339);
+    if (!at) return {};
+    const std::time_t t = std::chrono::system_clock::to_time_t(*at);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return {};
+    char out[64];
+    const std::size_t n = std::strftime(out, sizeof out, "%b %-d, %Y", &local);
+    return std::string(out, n);
+}
+
+std::string facts(const kavro_net::cloud::CloudProject& project) {
+    std::string line = day(project.updated_at);
+    if (project.duration > 0) {
+        const auto s = static_cast<std::uint64_t>(project.duration);
+        line += fmt::format("  \u00b7  {}:{:02}", s / 60, s % 60);
+    }
+    line += "  \u00b7  " + amount_words(project.size);
+    return line;
+}
+
+}  // namespace kavro_editor::cloud::dialog

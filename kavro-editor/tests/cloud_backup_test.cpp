@@ -1,0 +1,259 @@
+// The account backup of projects: the hub's switch, words and sync thread against a loopback maker's server, and
+// the dialog of the projects on the account drawn by the application.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kavro_core/json.h"
+#include "kavro_core/store.h"
+#include "kavro_core/utc.h"
+
+#include <fmt/format.h>
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/cloud/dialog.h"
+#include "kavro_editor/cloud/hub.h"
+#include "kavro_os/fs.h"
+#include "kavro_os/temp_folder.h"
+#include "support/drive.h"
+#include "support/fake_stores.h"
+#include "support/maker_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace net = kavro_net::account;
+namespace cloud = kavro_editor::cloud;
+using kavro_net::cloud::Kind;
+using kavro_net_test::MakerServer;
+
+std::shared_ptr<net::Account> client_of(MakerServer& server, std::shared_ptr<kavro_net_test::CountingStore> store) {
+    return std::make_shared<net::Account>(net::AccountOptions{
+        .base = server.base(),
+        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
+        .app = "editor",
+        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
+        .store = std::move(store),
+        .clock = [&server] { return server.now_ms.load(); },
+    });
+}
+
+void write(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Polls until `done` holds, for at most a minute.
+template <class F>
+bool eventually(F done) {
+    for (int i = 0; i < 1200; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+TEST(CloudHubWords, AmountsAndTheSwitchFile) {
+    struct Amount {
+        std::uint64_t bytes;
+        std::string_view words;
+    };
+    for (const Amount a : {Amount{0, "0.0 MB"}, Amount{367'001'600, "350.0 MB"}, Amount{5'368'709'120, "5 GB"},
+                           Amount{1'610'612'736, "1.5 GB"}, Amount{1'342'177'280, "1.3 GB"}}) {
+        EXPECT_EQ(cloud::amount_words(a.bytes), a.words) << a.bytes;
+    }
+    struct File {
+        std::string_view text;
+        bool on;
+    };
+    for (const File f :
+         {File{R"({"enabled":false})", false}, File{R"({"enabled":0})", true}, File{R"({"enabled":"no"})", true},
+          File{"not json", true}, File{"[false]", true}, File{"{}", true}}) {
+        EXPECT_EQ(cloud::enabled_in(f.text), f.on) << f.text;
+    }
+    kavro_os::folders::TempFolder folder{"kavro-cloud-hub"};
+    {
+        cloud::CloudHub hub(folder.path() / "data", folder.path() / "projects");
+        EXPECT_TRUE(hub.enabled()) << "no file: backup is on";
+        hub.set_enabled(false);
+        EXPECT_EQ(*kavro_os::read_all(folder.path() / "data" / "cloud.json"), R"({"enabled":false})");
+    }
+    cloud::CloudHub again(folder.path() / "data", folder.path() / "projects");
+    EXPECT_FALSE(again.enabled());
+    EXPECT_FALSE(again.running());
+    again.saw({{"trip", "1"}});  // not running: nothing is recorded
+    EXPECT_EQ(again.status("trip"), std::nullopt);
+    EXPECT_EQ(again.usage_words(true), std::nullopt);
+}
+
+TEST(CloudDialogWords, DaysAndFacts) {
+    EXPECT_EQ(cloud::dialog::day("not a time"), "");
+    kavro_net::cloud::CloudProject p{"a", "Trip", "bad", "", 0, 245.9, 0};
+    EXPECT_EQ(cloud::dialog::facts(p), "  \u00b7  4:05  \u00b7  0.0 MB");
+    p.duration = 0;
+    p.size = 5ull << 30;
+    EXPECT_EQ(cloud::dialog::facts(p), "  \u00b7  5 GB");
+    p.updated_at = "2026-03-07T12:00:00Z";
+    EXPECT_TRUE(cloud::dialog::facts(p).starts_with("Mar ")) << cloud::dialog::facts(p);
+    EXPECT_NE(cloud::dialog::facts(p).find(", 2026"), std::string::npos);
+}
+
+// The sync thread uploads a changed project, reports its state, skips a listing that changed nothing, and
+// forgets its record on sign-out.
+TEST(CloudHubSync, UploadsSeenProjectsOnTheirOwnThread) {
+    MakerServer server;
+    server.add_user("ada@example.com", "pw", "Ada");
+    auto client = client_of(server, std::make_shared<kavro_net_test::CountingStore>());
+    ASSERT_TRUE(client->sign_in("ada@example.com", "pw"));
+    kavro_os::folders::TempFolder folder{"kavro-cloud-hub"};
+    write(folder.path() / "projects" / "trip" / "project.json",
+          R"({"id":"trip","name":"Trip","updatedAt":"2026-03-07T10:00:00Z","items":[]})");
+    {
+        cloud::CloudHub hub(folder.path() / "data", folder.path() / "projects", cloud::system_now, 0);
+        hub.start(client, nullptr);
+        ASSERT_TRUE(hub.running());
+        hub.saw({{"trip", "2026-03-07T10:00:00Z"}, {"Bad Id", "x"}});
+        ASSERT_TRUE(eventually([&] { return hub.status("trip") && hub.status("trip")->kind == Kind::Saved; }));
+        ASSERT_TRUE(eventually([&] { return hub.status("Bad Id").has_value(); }));
+        EXPECT_EQ(hub.status("Bad Id")->kind, Kind::Failed);
+        EXPECT_TRUE(server.cloud_project("ada@example.com", "trip"));
+        EXPECT_EQ(server.count("/v1/cloud/projects/"), 1u);
+        hub.saw({{"trip", "2026-03-07T10:00:00Z"}});  // the same stamp: nothing queued
+        ASSERT_TRUE(eventually([&] { return hub.usage_words(false).has_value(); }));
+        EXPECT_NE(hub.usage_words(false)->find(" of 1.0 MB"), std::string::npos) << *hub.usage_words(false);
+        hub.stop();
+        EXPECT_FALSE(hub.running());
+        EXPECT_EQ(hub.status("trip"), std::nullopt);
+        EXPECT_EQ(hub.usage_words(true), std::nullopt) << "the space used is read again after the next start";
+    }
+    // The record was reset with the sign-out: the state file holds no digest.
+    ASSERT_TRUE(eventually([&] {
+        auto text = kavro_os::read_all(folder.path() / "data" / "cloud-state.json");
+        return text && *text == R"({"v":1,"projects":{}})";
+    }));
+    EXPECT_EQ(server.count("/v1/cloud/projects/"), 1u);
+}
+
+class CloudDialogScreen : public support::AppFrames {
+  protected:
+    void SetUp() override {
+        server.add_user("ada@example.com", "correct horse", "Ada");
+        client = client_of(server, store);
+        ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
+        const auto project =
+            kavro_core::store::empty_own_project("lake", "Lake day", kavro_core::utc::system_clock()(), "16:9");
+        server.put_cloud_project("ada@example.com", "lake",
+                                 fmt::format(R"({{"name":"Lake day","updatedAt":"2026-03-07T10:00:00Z",)"
+                                             R"("duration":245.9,"project":{},"media":[]}})",
+                                             kavro_core::json::to_text(project)));
+        start_on_store(folder.path());
+        app->use_account(client, true);
+        step();
+        step();
+    }
+    void TearDown() override { app.reset(); }
+    void open_dialog() {
+        ASSERT_TRUE(app->cloud().running());
+        click("From my account", Role::Button);
+        step();
+        step();
+    }
+
+    MakerServer server;
+    std::shared_ptr<kavro_net_test::CountingStore> store = std::make_shared<kavro_net_test::CountingStore>();
+    std::shared_ptr<net::Account> client;
+    kavro_os::folders::TempFolder folder{"kavro-cloud-dialog"};
+};
+
+TEST_F(CloudDialogScreen, ListsTheAccountsProjectsAndDeletesOneAfterAsking) {
+    open_dialog();
+    EXPECT_NE(node("Projects on your account"), nullptr);
+    EXPECT_NE(node("Lake day"), nullptr);
+    EXPECT_NE(node("Restore Lake day", Role::Button), nullptr);
+    click("Delete Lake day from account", Role::Button);
+    step();
+    EXPECT_NE(node("Delete \u201cLake day\u201d from your account? Its copy on this computer stays."), nullptr);
+    click("Cancel", Role::Button);
+    step();
+    EXPECT_EQ(node("Delete from account", Role::Button), nullptr);
+    click("Delete Lake day from account", Role::Button);
+    step();
+    click("Delete from account", Role::Button);
+    step();
+    step();
+    EXPECT_NE(node("Nothing is saved on your account yet."), nullptr);
+    EXPECT_FALSE(server.cloud_project("ada@example.com", "lake"));
+
+    // A failed read is one sentence in the list.
+    server.queue("/v1/cloud/projects", kavro_net::testing::Answer{.status = 503,
+                                                                  .content_type = "application/json",
+                                                                  .body = R"({"error":{"code":"x","message":"y"}})"});
+    click("Close", Role::Button);
+    step();
+    EXPECT_EQ(node("Projects on your account"), nullptr);
+    open_dialog();
+    EXPECT_NE(node("Your account could not be read. Check the internet connection and try again."), nullptr);
+}
+
+TEST_F(CloudDialogScreen, RestoringBringsTheProjectBackAndOpensIt) {
+    open_dialog();
+    click("Restore Lake day", Role::Button);
+    step();
+    step();
+    EXPECT_EQ(node("Projects on your account"), nullptr) << "a restore closes the dialog";
+    EXPECT_TRUE(toasted("\u201cLake day\u201d is back on this computer."));
+    EXPECT_TRUE(fs::exists(folder.path() / "projects" / "lake" / "project.json"));
+    EXPECT_NE(app->opened(), std::nullopt) << "the restored project opens";
+    // Restored again while the first copy is here: a copy under a new id.
+    app->close_editor();
+    step();
+    step();
+    open_dialog();
+    click("Restore Lake day", Role::Button);
+    step();
+    step();
+    EXPECT_TRUE(toasted("\u201cLake day\u201d is back as a copy: a project with its name is already here."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloudDialogScreen, TheAccountPageSwitchesBackupAndTheDetailsPanelShowsItsState) {
+    app->sheets().open_settings(5);
+    step();
+    step();
+    ASSERT_NE(node("Save my projects to my account"), nullptr);
+    click("Save my projects to my account");
+    step();
+    EXPECT_FALSE(app->cloud().enabled());
+    EXPECT_EQ(*kavro_os::read_all(folder.path() / "data" / "cloud.json"), R"({"enabled":false})");
+    click("Save my projects to my account");
+    step();
+    EXPECT_TRUE(app->cloud().enabled());
+    // The space used is read once and then shown.
+    for (int i = 0; i < 200 && node("Space used") == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        step();
+    }
+    EXPECT_NE(node("Space used"), nullptr);
+    app->settings_sheet().close();
+    step();
+
+    // A restored project opens; the backup uploads it after its delay, and the details panel says so.
+    open_dialog();
+    click("Restore Lake day", Role::Button);
+    step();
+    step();
+    EXPECT_NE(node("Account: Not saved yet"), nullptr);
+    for (int i = 0; i < 600 && node("Account: Saved to account") == nullptr; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        step();
+    }
+    EXPECT_NE(node("Account: Saved to account"), nullptr);
+}
+
+}  // namespace
