@@ -41,6 +41,12 @@ std::optional<double> clip_seconds(const Visual& v) {
     return x != 0 ? std::optional(x) : std::nullopt;
 }
 
+bj::value size_of(const Visual& v, std::string_view key) {
+    const auto* x = v.extra.if_contains(key);
+    if (x != nullptr && x->is_number() && std::isfinite(x->to_number<double>())) return *x;
+    return 0;
+}
+
 }  // namespace
 
 bj::object project_data(const ProjectHead& head, const run::Made& made) {
@@ -185,8 +191,9 @@ bj::object video_event(const run::Made& made, std::string_view orientation, std:
             if (const auto secs = clip_seconds(*v)) row["seconds"] = *secs;
             if (const auto* vision = v->extra.if_contains("vision")) {
                 const auto* vo = vision->if_object();
+                // Only a number is kept: the chat record refuses any other score.
                 const auto* score = vo ? vo->if_contains("score") : nullptr;
-                row["score"] = score ? *score : bj::value(nullptr);
+                if (score != nullptr && score->is_number()) row["score"] = *score;
                 if (vo) {
                     if (const auto* tier = vo->if_contains("tier"); tier && tier->is_string()) row["tier"] = *tier;
                 }
@@ -217,10 +224,10 @@ bj::object video_event(const run::Made& made, std::string_view orientation, std:
                 c["id"] = v.id;
                 c["url"] = https_thumb(v);
                 c["kind"] = v.kind;
-                const auto* w = v.extra.if_contains("width");
-                const auto* h = v.extra.if_contains("height");
-                c["width"] = w ? *w : bj::value(nullptr);
-                c["height"] = h ? *h : bj::value(nullptr);
+                // The chat record takes only numbers here: a size that is missing or not a number is written 0,
+                // so that one odd candidate cannot keep the whole card out of the chat.
+                c["width"] = size_of(v, "width");
+                c["height"] = size_of(v, "height");
                 c["by"] = s(v, "creatorName").value_or("");
                 const auto site = site_of(s(v, "source"));
                 c["source"] = site == "local" ? std::string_view("pexels") : site;

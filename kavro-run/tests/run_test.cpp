@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <kavro_core/json.h>
+#include <kavro_core/validate.h>
 #include <kavro_run/files.h>
 #include <kavro_run/phrases.h>
 #include <kavro_run/run.h>
@@ -43,7 +44,9 @@ struct StockSources final : se::Sources {
         std::vector<Visual> out;
         for (int i = 0; i < 3; ++i) {
             out.push_back(pic("px-" + q + "-" + std::to_string(i), std::string(se::kind_word(kind)),
-                              {{"thumbnailUrl", "https://images.test/" + q + ".jpg"},
+                              {{"pexelsId", i + 1},
+                               {"sourceUrl", "https://www.pexels.com/photo/" + q + "-" + std::to_string(i) + "/"},
+                               {"thumbnailUrl", "https://images.test/" + q + ".jpg"},
                                {"creatorName", "Maker"},
                                {"durationSeconds", 9}}));
         }
@@ -373,6 +376,9 @@ TEST(RunFiles, ProjectDataAndTheVideoCard) {
     EXPECT_EQ(doc.at("candidatesByPart").as_array().size(), made.parts.size());
     EXPECT_EQ(doc.at("sources").at("search").at("partial"), false);
     EXPECT_EQ(doc.at("createdAt"), doc.at("updatedAt"));
+    const auto valid = kavro_core::validate::validate(boost::json::value(doc));
+    EXPECT_TRUE(valid) << (valid ? "" : valid.error().message) << "\n"
+                       << kavro_core::json::to_text(doc.at("items").at(0));
 
     // A picture marked "chosen" true marks its item; a text does not.
     made.built.cuts[0].visual->extra.emplace("chosen", true);

@@ -255,7 +255,8 @@ bj::object answers_of(const std::array<std::size_t, 6>& i) {
     o["format"] = pick(i[0], {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p", "9:16 \u00b7 720p"});
     o["visuals"] = pick(i[1], {"Pictures + clips", "Pictures only", "Clips only"});
     o["transition"] = pick(i[2], {"Dissolve", "Fade through black", "Push left", "Wipe", "None"});
-    o["hook"] = i[3] == 1 ? "On" : "Off";
+    // The chat record keeps the hook answer in lower case.
+    o["hook"] = i[3] == 1 ? "on" : "off";
     o["style"] = pick(i[4], {"cinematic", "explainer", "map", "archival", "truecrime", "horror", "money", "tech",
                              "nature", "motivation", "kids", "reel"});
     o["speed"] = i[5] == 0 ? "fast" : "best";
