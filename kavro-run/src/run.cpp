@@ -6,6 +6,7 @@
 #include <kavro_run/marks.h>
 #include <kavro_run/run.h>
 #include <kavro_run/timeline/cuts.h>
+#include <kavro_run/timeline/pools.h>
 
 #include <fmt/format.h>
 #include <boost/json.hpp>
@@ -286,6 +287,101 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
     return stage;
 }
 
+/// Up to two more rounds for line parts with fewer distinct pictures than cuts, with their second and third
+/// queries; false when the run was stopped inside them.
+bool extra_rounds(const RunSetup& setup, RunDeps& deps, const std::atomic<bool>& cancel,
+                  const std::vector<parts::LinePart>& parts, std::size_t phrase_count,
+                  const std::vector<timeline::Slot>& slots, search::SearchOutcome& outcome,
+                  const std::optional<std::string>& earlier, Progress& progress) {
+    std::uint64_t made = 0;
+    bool limited = outcome.pexels_limited;
+    std::optional<std::string> note = outcome.pixabay_note;
+    bool reported = false;
+    for (std::size_t r = 1; r <= 2; ++r) {
+        std::vector<search::Visual> all;
+        for (const auto& list : outcome.found) all.insert(all.end(), list.begin(), list.end());
+        const auto groups = timeline::pools::picture_groups(all);
+        std::vector<std::size_t> distinct(parts.size()), counts(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::size_t index = phrase_count + i;
+            if (index >= outcome.found.size()) continue;
+            std::set<std::string> keys;
+            for (const auto& v : outcome.found[index]) {
+                const auto g = groups.find(v.id);
+                keys.insert(g != groups.end() ? g->second : v.id);
+            }
+            distinct[i] = keys.size();
+            counts[i] = outcome.found[index].size();
+        }
+        std::vector<std::pair<std::size_t, std::string>> wanted;
+        for (const std::size_t i : short_parts(slots, distinct, counts)) {
+            const std::string& q = parts[i].brief.queries[r];
+            const std::string norm = search::normal_query(q);
+            if (norm.empty()) continue;
+            if (i < outcome.queries.size() && std::ranges::find(outcome.queries[i], norm) != outcome.queries[i].end())
+                continue;
+            const auto& list = outcome.found[phrase_count + i];
+            if (std::ranges::any_of(list, [&](const search::Visual& v) {
+                    const auto found_by = kavro_core::json::str_of(v.extra, "query");
+                    return found_by && search::normal_query(*found_by) == norm;
+                }))
+                continue;
+            wanted.emplace_back(i, q);
+        }
+        if (wanted.empty()) continue;
+        if (limited && (!setup.pixabay || note)) break;
+        reported = true;
+        progress.change([&](RunState& s) {
+            s.set(StepName::Search, [&](Step& st) {
+                st.state = StepState::Running;
+                st.detail = fmt::format("Searching more pictures for {}", parts_text(wanted.size()));
+            });
+        });
+        search::SearchSetup ss;
+        for (const auto& p : parts) ss.parts.push_back(search::search_part_of(p));
+        ss.mix = setup.mix;
+        ss.orientation = setup.orientation;
+        ss.quality = setup.quality;
+        ss.first_part = phrase_count;
+        ss.pexels_on = setup.pexels && !outcome.pexels_limited;
+        ss.pixabay_on = setup.pixabay && !outcome.pixabay_note;
+        auto more = search::search_more(ss, deps.sources(), cancel, wanted);
+        if (!more) {
+            if (cancel.load()) return false;
+            break;
+        }
+        for (const auto& [i, q] : wanted) {
+            const std::string norm = search::normal_query(q);
+            if (i >= outcome.queries.size()) continue;
+            if (std::ranges::find(outcome.queries[i], norm) == outcome.queries[i].end())
+                outcome.queries[i].push_back(norm);
+        }
+        for (auto& [index, pictures] : more->found) {
+            if (index >= outcome.found.size()) continue;
+            auto& list = outcome.found[index];
+            for (auto& v : pictures) {
+                if (std::ranges::none_of(list, [&](const search::Visual& x) { return x.id == v.id; }))
+                    list.push_back(std::move(v));
+            }
+        }
+        made += wanted.size();
+        limited = limited || more->pexels_limited;
+        if (!note) note = more->pixabay_note;
+    }
+    if (reported) {
+        const std::string more_text = made == 1 ? std::string("1 more search for parts short of pictures")
+                                                : fmt::format("{} more searches for parts short of pictures", made);
+        const std::optional<std::string> detail = made == 0 ? earlier : std::optional(join_detail(earlier, more_text));
+        progress.change([&](RunState& s) {
+            s.set(StepName::Search, [&](Step& st) {
+                st.state = StepState::Done;
+                st.detail = detail;
+            });
+        });
+    }
+    return true;
+}
+
 void report_failure(Progress& progress, StepName step, const std::string& text, const std::atomic<bool>& cancel) {
     const std::string detail = cancel.load() ? std::string("Stopped") : text;
     progress.change([&](RunState& s) {
@@ -391,6 +487,14 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     Stage& st = *stage;
     Voiced& voice = *voiced;
     const std::size_t phrase_count = phrase_list.size();
+    // Without a picture check: more searches for line parts that have fewer different pictures than cuts.
+    {
+        const auto slots = timeline::cuts::plan_part_cuts(st.parts, voice.words, setup.cut_lengths.first,
+                                                          setup.cut_lengths.second, voice.seconds);
+        const auto earlier = progress.copy().step(StepName::Search).detail;
+        if (!extra_rounds(setup, deps, cancel, st.parts, phrase_count, slots, st.outcome, earlier, progress))
+            return Ended{Ended::Stopped{}};
+    }
     st.outcome.empty_parts = 0;
     for (std::size_t i = 0; i < st.parts.size(); ++i) {
         const std::size_t index = phrase_count + i;

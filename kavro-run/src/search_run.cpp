@@ -441,4 +441,18 @@ tl::expected<SearchOutcome, std::string> run_search(const SearchSetup& setup, So
     return out;
 }
 
+tl::expected<MoreFound, std::string> search_more(const SearchSetup& setup, Sources& sources,
+                                                 const std::atomic<bool>& cancel,
+                                                 const std::vector<std::pair<std::size_t, std::string>>& asks) {
+    SearchRun run(setup, sources, cancel);
+    std::vector<PartQuery> queries;
+    for (const auto& [position, text] : asks)
+        queries.push_back(PartQuery{text, std::nullopt, std::nullopt, setup.first_part + position});
+    RoundStats stats;
+    auto answer = run.round(stats, queries, [](std::size_t, const std::vector<Visual>&) {});
+    if (!answer) return tl::unexpected(answer.error());
+    return MoreFound{std::move(*answer), run.pixabay_note(), stats.pexels_requests + stats.pixabay_requests,
+                     run.pexels_limited.load()};
+}
+
 }  // namespace kavro_run::search

@@ -301,6 +301,29 @@ TEST(FootageSearch, ExtraSourcesByTopicAndKindWithTheirCaps) {
     EXPECT_EQ(out->extra_used, (std::vector<std::string>{"Unsplash", "NASA", "the Internet Archive", "DVIDS"}));
 }
 
+TEST(FootageSearch, SearchMoreAsksItsPairsInOneRoundOfItsOwn) {
+    FakeSources sources;
+    std::atomic<bool> cancel{false};
+    const auto s = setup_of({part("sea"), part("sky")});
+    const auto none = se::search_more(s, sources, cancel, {});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->found.empty());
+    EXPECT_EQ(none->stock_requests, 0u);
+    EXPECT_FALSE(none->pexels_limited);
+    const auto more = se::search_more(s, sources, cancel, {{1, "Blue  Sky"}, {0, "waves"}, {1, "clouds"}});
+    ASSERT_TRUE(more);
+    ASSERT_EQ(more->found.size(), 2u);
+    EXPECT_EQ(more->found[0].first, 3u);
+    EXPECT_EQ(more->found[0].second.size(), 8u);  // both queries of part 1, both sites each
+    EXPECT_EQ(more->found[1].first, 2u);
+    EXPECT_EQ(more->stock_requests, 6u);
+    EXPECT_EQ(sources.asked["pexels::image::blue sky"], 1);
+    sources.pexels_error = se::SiteErr{se::SiteErr::Kind::Limit, "limit"};
+    const auto limited = se::search_more(s, sources, cancel, {{0, "reef"}});
+    ASSERT_TRUE(limited);
+    EXPECT_TRUE(limited->pexels_limited);
+}
+
 TEST(FootageSearch, GateLetsAtMostItsPlacesThrough) {
     se::Gate gate(3);
     std::atomic<int> inside{0}, most{0};

@@ -195,6 +195,18 @@ using Found = std::function<void(std::size_t part, const std::vector<Visual>& pi
 [[nodiscard]] tl::expected<SearchOutcome, std::string> run_search(const SearchSetup& setup, Sources& sources,
                                                                   const std::atomic<bool>& cancel, const Found& found);
 
+/// What one extra round found.
+struct MoreFound {
+    std::vector<std::pair<std::size_t, std::vector<Visual>>> found;  ///< by the run's list number
+    std::optional<std::string> pixabay_note;
+    std::uint64_t stock_requests = 0;
+    bool pexels_limited = false;
+};
+/// One round for the given (part position, query) pairs with a cache and gates of its own.
+[[nodiscard]] tl::expected<MoreFound, std::string> search_more(
+    const SearchSetup& setup, Sources& sources, const std::atomic<bool>& cancel,
+    const std::vector<std::pair<std::size_t, std::string>>& asks);
+
 /// A counting semaphore: at most `places` jobs at once.
 class Gate {
   public:
