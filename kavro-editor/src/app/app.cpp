@@ -334,6 +334,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
             }
         }
         chat::agent_chat::tick(*chat::screens::host_of(*this, *chat, &ctx));
+        chat::screens::video_tick(*this, *chat, ctx);
     }
     updates_->tick(editor_busy(*this));
 

@@ -9,6 +9,7 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/composer.h"
+#include "kavro_editor/chat/run_deps.h"
 #include "kavro_editor/chat/sidebar.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
@@ -23,7 +24,7 @@ using widgets::LEFT_TOP;
 
 namespace {
 
-class AppHost final : public agent_chat::ChatHost {
+class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
   public:
     AppHost(app::KavroApp& app, ChatUi& state, kavro_os::window::Context* ctx) : app_(app), s_(state), ctx_(ctx) {}
 
@@ -69,9 +70,45 @@ class AppHost final : public agent_chat::ChatHost {
     void redraw_within(std::chrono::milliseconds ms) override {
         if (ctx_ != nullptr) ctx_->repaint_after(ms);
     }
-    bool send_script(std::string_view, std::optional<std::size_t>) override {
-        app_.toast("Making a video from a script comes with a later step of Kavro AI.", false);
-        return false;
+    bool send_script(std::string_view script, std::optional<std::size_t> message) override {
+        if (message) {
+            video_run::start_script(*this, *message, script);
+            return true;
+        }
+        return video_run::send_script(*this, script);
+    }
+    // The chat video run's view of the application.
+    video_run::VideoRun& video() override { return s_.video; }
+    std::filesystem::path projects_root() override { return app_.folders().projects; }
+    std::optional<agent_chat::ChatFile> own_file(std::string_view id) override {
+        const auto where = s_.live.find(id);
+        if (!where) return std::nullopt;
+        auto chat = kavro_core::chats::read_chat_file(where->path);
+        if (!chat) return std::nullopt;
+        return agent_chat::ChatFile{where->path, std::move(chat->tree), true};
+    }
+    kavro_net::keys::OwnKeys keys() override {
+        const auto& keys = app_.network().keys;
+        return keys ? keys->load() : kavro_net::keys::OwnKeys{};
+    }
+    kavro_core::json::Object voice_prefs() override {
+        auto kept = kavro_core::json::parse(app_.prefs().kept);
+        if (kept && kept->is_object()) {
+            if (const auto* v = kept->get_object().if_contains("aiVoice"); v != nullptr && v->is_object()) {
+                return v->get_object();
+            }
+        }
+        return bj::object{{"service", "elevenlabs"}, {"eleven", bj::object{}}, {"ai33", bj::object{}}, {"name", ""}};
+    }
+    std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
+                                                  std::string model, kavro_net::keys::OwnKeys keys,
+                                                  std::shared_ptr<std::atomic<bool>> cancel) override {
+        return run_deps::app_run_deps(run_deps::AppDeps{voice, std::move(model), provider, std::move(keys),
+                                                        app_.folders().data, app_.network().http, app_.network().stock,
+                                                        std::move(cancel)});
+    }
+    double clock() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     void open_project(std::string_view id) override { app_.open(id); }
     bool editor_shows(std::string_view id) override { return app_.editor() != nullptr && app_.editor()->id == id; }
@@ -107,6 +144,11 @@ std::unique_ptr<services::Working> quit_stopper(ChatUi& state) {
 
 std::unique_ptr<agent_chat::ChatHost> host_of(app::KavroApp& app, ChatUi& state, kavro_os::window::Context* ctx) {
     return std::make_unique<AppHost>(app, state, ctx);
+}
+
+void video_tick(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
+    AppHost host(app, state, &ctx);
+    video_run::tick(host);
 }
 
 std::optional<std::vector<agent_chat::Step>> parse_script(std::string_view text) {
@@ -237,6 +279,171 @@ void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& 
                 widgets::text(ui, LEFT_TOP, "You", fonts::jk(700, 12), p.muted, left, y, width);
                 y += 18;
                 y += widgets::paragraph(ui, str(e, "text"), fonts::jk(500, 14), p.text, left, y, width) + 14;
+            } else if (type == "ai-text" || type == "error") {
+                widgets::text(ui, LEFT_TOP, "Kavro AI", fonts::jk(700, 12), p.accent, left, y, width);
+                y += 18;
+                const bool error = type == "error";
+                y += widgets::paragraph(ui, str(e, error ? "message" : "text"), fonts::jk(500, 14),
+                                        error ? p.danger : p.text, left, y, width) +
+                     8;
+                std::vector<std::pair<std::string, video_run::Press>> actions;
+                if (const auto* a = e.if_contains("actions"); a != nullptr && a->is_array()) {
+                    for (const auto& id : a->get_array()) {
+                        if (id == "continue") actions.emplace_back("Continue", video_run::Press::Continue);
+                        if (id == "voice-again")
+                            actions.emplace_back("Pick the voice again", video_run::Press::VoiceAgain);
+                    }
+                }
+                if (error && i + 1 == events.size()) actions.emplace_back("Try again", video_run::Press::TryAgain);
+                float x = left;
+                for (const auto& [label, press] : actions) {
+                    const Rect b{x, y, x + 170, y + 30};
+                    if (widgets::button(ui.child(fmt::format("act-{}-{}", i, label)), p, b, label, std::nullopt,
+                                        widgets::ButtonKind::Outline, true, !state.video.working)
+                            .clicked) {
+                        state.video.presses.emplace_back(*state.open, press);
+                    }
+                    x += 180;
+                }
+                if (!actions.empty()) y += 38;
+                y += 6;
+            } else if (type == "questions") {
+                const Rect card{left, y, left + width, y + 150};
+                ui::fill_rect(ui, card, p.card, 10);
+                ui::stroke_rect(ui, card, p.line, 10, 1);
+                const auto* answers = e.if_contains("answers");
+                if (answers != nullptr && answers->is_object()) {
+                    const auto& a = answers->get_object();
+                    const std::string line = fmt::format("{} \u00b7 {} \u00b7 {}", str(a, "format"), str(a, "visuals"),
+                                                         str(a, "transition"));
+                    widgets::text(ui, LEFT_TOP, "Your video", fonts::jk(700, 13), p.text, left + 14, y + 12, width);
+                    widgets::text(ui, LEFT_TOP, line, fonts::jk(500, 13), p.muted, left + 14, y + 34, width - 28);
+                    widgets::readable(ui, Rect{left, y, left + width, y + 56}, line);
+                    y += 66;
+                    continue;
+                }
+                struct Row {
+                    const char* name;
+                    std::size_t slot;
+                    std::vector<const char*> options;
+                };
+                const Row rows[] = {
+                    {"Format", 0, {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p", "9:16 \u00b7 720p"}},
+                    {"Pictures", 1, {"Pictures + clips", "Pictures only", "Clips only"}},
+                    {"Transition", 2, {"Dissolve", "Fade through black", "Push left", "Wipe", "None"}}};
+                float ry = y + 12;
+                for (const auto& row : rows) {
+                    widgets::text(ui, LEFT_CENTER, row.name, fonts::jk(600, 12.5f), p.muted, left + 14, ry + 13, 90);
+                    float x = left + 110;
+                    for (std::size_t k = 0; k < row.options.size(); ++k) {
+                        const Rect b{x, ry, x + 112, ry + 26};
+                        const bool on = state.picks[row.slot] == k;
+                        if (widgets::button(
+                                ui.child(fmt::format("q-{}-{}-{}", i, row.slot, k)), p, b, row.options[k], std::nullopt,
+                                on ? widgets::ButtonKind::Primary : widgets::ButtonKind::Outline, true, true)
+                                .clicked) {
+                            state.picks[row.slot] = k;
+                        }
+                        x += 118;
+                    }
+                    ry += 34;
+                }
+                const Rect go{left + 14, ry + 2, left + 174, ry + 30};
+                if (widgets::button(ui.child(fmt::format("q-go-{}", i)), p, go, "Make the video", std::nullopt,
+                                    widgets::ButtonKind::Primary, true, !state.video.working)
+                        .clicked) {
+                    state.video.answers.emplace_back(fmt::format("{}-q{}", *state.open, i), state.picks);
+                }
+                y += 160;
+            } else if (type == "voice") {
+                const auto* d = e.if_contains("decision");
+                const bool open = d == nullptr || d->is_null();
+                const Rect card{left, y, left + width, y + (open ? 84.0f : 40.0f)};
+                ui::fill_rect(ui, card, p.card, 10);
+                ui::stroke_rect(ui, card, p.line, 10, 1);
+                std::string line;
+                if (open) {
+                    const auto* c = e.if_contains("characters");
+                    line = fmt::format("The voiceover speaks {} characters with your ElevenLabs key.",
+                                       c != nullptr && c->is_number() ? kavro_core::json::to_text(*c) : "0");
+                } else {
+                    const auto decision = str(e, "decision");
+                    line = decision == "denied" ? std::string("Voice: not now")
+                                                : fmt::format("Voice: {}", str(e, "voice"));
+                }
+                widgets::text(ui, LEFT_TOP, line, fonts::jk(500, 13), p.text, left + 14, y + 12, width - 28);
+                widgets::readable(ui, card, line);
+                if (open) {
+                    const Rect allow{left + 14, y + 44, left + 174, y + 72};
+                    const Rect later{left + 184, y + 44, left + 304, y + 72};
+                    if (widgets::button(ui.child(fmt::format("v-allow-{}", i)), p, allow, "Make the voice",
+                                        std::nullopt, widgets::ButtonKind::Primary, true, !state.video.working)
+                            .clicked) {
+                        state.video.presses.emplace_back(*state.open, video_run::Press::Allow);
+                    }
+                    if (widgets::button(ui.child(fmt::format("v-later-{}", i)), p, later, "Not now", std::nullopt,
+                                        widgets::ButtonKind::Outline, true, !state.video.working)
+                            .clicked) {
+                        state.video.presses.emplace_back(*state.open, video_run::Press::Decline);
+                    }
+                }
+                y += (open ? 84.0f : 40.0f) + 10;
+            } else if (type == "run") {
+                const auto* steps = e.if_contains("steps");
+                const bool running = !e.contains("endedAt");
+                const std::size_t rows = steps != nullptr && steps->is_object() ? steps->get_object().size() : 0;
+                const float h = 20.0f + 22.0f * static_cast<float>(rows) + (running ? 40.0f : 0.0f);
+                const Rect card{left, y, left + width, y + h};
+                ui::fill_rect(ui, card, p.card, 10);
+                ui::stroke_rect(ui, card, p.line, 10, 1);
+                float ry = y + 10;
+                if (rows > 0) {
+                    static constexpr std::pair<std::string_view, std::string_view> LABELS[] = {
+                        {"keywords", "Parts of every line"},
+                        {"voiceover", "Voiceover with word timings"},
+                        {"search", "Footage"},
+                        {"vision", "Checking footage"},
+                        {"review", "Watching the video"},
+                        {"timeline", "Cuts on the words"}};
+                    for (const auto& kv : steps->get_object()) {
+                        std::string_view label = kv.key();
+                        for (const auto& [k, l] : LABELS)
+                            if (k == kv.key()) label = l;
+                        const std::string value = kv.value().is_string() ? std::string(kv.value().get_string()) : "";
+                        const std::string line = fmt::format("{} \u2014 {}", label, value);
+                        widgets::text(ui, LEFT_TOP, line, fonts::jk(500, 12.5f), p.text, left + 14, ry, width - 28);
+                        widgets::readable(ui, Rect{left, ry, left + width, ry + 20}, line);
+                        ry += 22;
+                    }
+                }
+                if (running) {
+                    const Rect stop{left + 14, ry + 4, left + 114, ry + 32};
+                    if (widgets::button(ui.child(fmt::format("run-stop-{}", i)), p, stop, "Stop", std::nullopt,
+                                        widgets::ButtonKind::DangerSoft, true, state.video.working.has_value())
+                            .clicked) {
+                        state.video.presses.emplace_back(*state.open, video_run::Press::Stop);
+                    }
+                }
+                y += h + 10;
+            } else if (type == "video") {
+                const Rect card{left, y, left + width, y + 84};
+                ui::fill_rect(ui, card, p.card, 10);
+                ui::stroke_rect(ui, card, p.accent, 10, 1);
+                const auto num = [&](std::string_view k) {
+                    const auto* v = e.if_contains(k);
+                    return v != nullptr ? kavro_core::json::to_text(*v) : std::string("0");
+                };
+                const std::string line = fmt::format("Video \u00b7 {} \u00b7 {} lines \u00b7 {} cuts", str(e, "format"),
+                                                     num("lines"), num("cuts"));
+                widgets::text(ui, LEFT_TOP, line, fonts::jk(600, 13), p.text, left + 14, y + 12, width - 28);
+                widgets::readable(ui, card, line);
+                const Rect open{left + 14, y + 44, left + 154, y + 72};
+                if (widgets::button(ui.child(fmt::format("video-open-{}", i)), p, open, "Open editor", std::nullopt,
+                                    widgets::ButtonKind::Primary, true, true)
+                        .clicked) {
+                    state.video.presses.emplace_back(*state.open, video_run::Press::OpenEditor);
+                }
+                y += 94;
             } else if (type == "agent") {
                 widgets::text(ui, LEFT_TOP, "Kavro AI", fonts::jk(700, 12), p.accent, left, y, width);
                 y += 18;

@@ -10,6 +10,7 @@
 
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/live.h"
+#include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/ui.h"
 
@@ -39,11 +40,17 @@ struct ChatUi {
     live::Live live;
     bool started = false;
     bool refresh = false;  ///< the next frame reads the lists again
+    /// The script-to-video run of the chat, and the choices shown on the open question card.
+    video_run::VideoRun video;
+    std::array<std::size_t, 6> picks{0, 0, 0, 0, 0, 1};
 };
 
 /// The chat agent's view of the application.
 [[nodiscard]] std::unique_ptr<agent_chat::ChatHost> host_of(app::KavroApp& app, ChatUi& state,
                                                             kavro_os::window::Context* ctx);
+
+/// One frame's work of the chat video run: the owner's answers and presses, then the run's progress.
+void video_tick(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx);
 
 /// What the shell calls on quit: stops the running turn, if any, waiting at most the given time.
 [[nodiscard]] std::unique_ptr<services::Working> quit_stopper(ChatUi& state);

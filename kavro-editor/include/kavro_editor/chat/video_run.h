@@ -1,0 +1,193 @@
+#pragma once
+// The chat video run of the assistant edition: a script sent in the chat is checked, greeted and asked about, its
+// voice is approved, and the auto-video run works on a thread of its own; its progress, its end and its project are
+// written into the chat, and the owner's presses on the cards (allow, not now, stop, try again, open) are carried
+// out once a frame.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_core/work/channel.h"
+#include "kavro_editor/chat/agent_chat.h"
+#include "kavro_net/http.h"
+#include "kavro_net/keys.h"
+#include "kavro_net/stock.h"
+#include "kavro_run/run.h"
+
+namespace kavro_editor::chat::video_run {
+
+namespace fs = std::filesystem;
+using agent_chat::ChatFile;
+
+/// The voice a run speaks with.
+struct VoiceChoice {
+    struct Eleven {
+        kavro_core::json::Value settings;
+    };
+    struct Ai33 {
+        kavro_core::json::Value settings;
+    };
+    struct Upload {
+        std::string path, name, digest;
+    };
+    std::variant<Eleven, Ai33, Upload> voice;
+};
+/// "elevenlabs|{settings}", "ai33pro|{voiceId}|{speed}" or "upload|{digest}".
+[[nodiscard]] std::string voice_key_text(const VoiceChoice& choice);
+
+/// A press on a video-run card.
+enum class Press : std::uint8_t {
+    Allow = 0,
+    Decline = 1,
+    VoiceAgain = 2,
+    OwnRecording = 3,
+    TryAgain = 4,
+    Stop = 5,
+    OpenEditor = 6,
+    Export = 7,
+    Continue = 8,
+};
+
+/// What the run's worker tells the UI thread.
+struct Msg {
+    struct State {
+        std::unique_ptr<kavro_run::run::RunState> state;
+    };
+    struct Keeping {
+        std::uint64_t done = 0, total = 0;
+    };
+    struct Done {
+        kavro_core::json::Object steps;
+        std::vector<std::string> lines;
+        kavro_core::json::Object video;
+    };
+    struct Ended {
+        kavro_run::run::Ended ended;
+        bool voice_failed = false;
+    };
+    struct Failed {
+        std::string text;
+    };
+    std::variant<State, Keeping, Done, Ended, Failed> what;
+};
+using MsgChannel = kavro_core::work::Channel<Msg>;
+
+/// The running run.
+struct Working {
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> keeping;
+    std::shared_ptr<MsgChannel> rx;
+    std::optional<kavro_run::run::RunState> state;
+    std::string chat_id;
+    std::string started_at;
+    fs::path project_folder;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    double last_write = 0;
+    bool dirty = false;
+};
+
+/// The results kept between runs, with their lock.
+struct SharedCache {
+    std::mutex lock;
+    kavro_run::run::RunCache cache;
+};
+
+/// The chat page's state of the chat video run.
+struct VideoRun {
+    std::optional<Working> working;
+    /// Answers of question cards: the card key ("{chat id}-{suffix}") and the six choice indices.
+    std::vector<std::pair<std::string, std::array<std::size_t, 6>>> answers;
+    std::vector<std::pair<std::string, Press>> presses;
+    std::shared_ptr<SharedCache> cache = std::make_shared<SharedCache>();
+};
+
+/// What the run's setup is made of besides the answers.
+struct SetupKeys {
+    bool unsplash = false;
+    bool openverse = false;
+    bool dvids = false;
+    bool pexels = false;
+    bool pixabay = false;
+};
+/// The run's settings from a question card's answers (null when there was none).
+[[nodiscard]] kavro_run::run::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& answers,
+                                                const SetupKeys& keys, std::uint32_t seed);
+/// The answers object of the six choice indices (format, visuals, transition, hook, style, speed).
+[[nodiscard]] kavro_core::json::Object answers_of(const std::array<std::size_t, 6>& indices);
+
+/// What the chat video run needs of the application.
+class VideoHost {
+  public:
+    virtual ~VideoHost() = default;
+    virtual VideoRun& video() = 0;
+    virtual void toast(std::string_view text) = 0;
+    [[nodiscard]] virtual fs::path data_dir() = 0;
+    [[nodiscard]] virtual fs::path projects_root() = 0;
+    /// The chat file on screen and the id of the chat shown.
+    virtual std::optional<ChatFile>& held() = 0;
+    virtual std::optional<std::string>& open_chat() = 0;
+    /// The owner's own chat file with this id, read from disk; none when it is not one.
+    [[nodiscard]] virtual std::optional<ChatFile> own_file(std::string_view id) = 0;
+    [[nodiscard]] virtual kavro_net::keys::OwnKeys keys() = 0;
+    /// The composer's provider and model.
+    [[nodiscard]] virtual std::pair<agent_run::Provider, std::string> choice() = 0;
+    /// The owner's voice preference: {"service", "eleven", "ai33", "name"}.
+    [[nodiscard]] virtual kavro_core::json::Object voice_prefs() = 0;
+    /// The run's dependencies over the application's services.
+    [[nodiscard]] virtual std::unique_ptr<kavro_run::run::RunDeps> deps(const VoiceChoice& voice,
+                                                                        agent_run::Provider provider, std::string model,
+                                                                        kavro_net::keys::OwnKeys keys,
+                                                                        std::shared_ptr<std::atomic<bool>> cancel) = 0;
+    virtual void invalidate_thread() = 0;
+    virtual void reread_chats() = 0;
+    virtual void redraw_within(std::chrono::milliseconds ms) = 0;
+    /// Seconds of a monotonic clock.
+    [[nodiscard]] virtual double clock() = 0;
+    virtual void open_project(std::string_view id) = 0;
+};
+
+/// Starts the video flow for a script the owner sent; false when it refuses (one toast).
+bool send_script(VideoHost& host, std::string_view script);
+/// Starts the flow again for the script of owner message `index` of the shown chat.
+void start_script(VideoHost& host, std::size_t index, std::string_view script);
+/// The checks (length, stock key, an AI for the parts), then the greeting and the question card.
+void continue_with_script(VideoHost& host, ChatFile& file, std::string_view script);
+/// A voice already made starts the run; else the voice card.
+void voice_step(VideoHost& host, ChatFile file, std::string_view script);
+/// Starts the run of chat `chat_id` with `voice`.
+void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice);
+/// The voice from the owner's preference.
+[[nodiscard]] VoiceChoice voice_choice(VideoHost& host);
+/// "ElevenLabs · {name}" or "AI33 Pro · {name}".
+[[nodiscard]] std::string voice_label(VideoHost& host);
+/// The script of the latest owner message that has one.
+[[nodiscard]] std::optional<std::string> script_of(const ChatFile& file);
+
+/// One frame's work: the answers and presses, then the run's messages.
+void tick(VideoHost& host);
+
+/// The chat file to write to: the one shown, or a new one.
+[[nodiscard]] tl::expected<ChatFile, std::string> open_file(VideoHost& host, std::string_view title);
+/// Stamps, saves and shows the chat; true when saved.
+bool keep(VideoHost& host, ChatFile file);
+/// The run's chat with its run event rebuilt (not saved).
+[[nodiscard]] std::optional<ChatFile> write_run(VideoHost& host, const Working& run,
+                                                const std::optional<std::string>& ended_at,
+                                                std::optional<kavro_core::json::Object> steps,
+                                                std::optional<std::vector<std::string>> lines);
+/// The current UTC time as "%Y-%m-%dT%H:%M:%S.mmmZ".
+[[nodiscard]] std::string now_iso();
+
+/// The words of a count with thousands commas ("5,001").
+[[nodiscard]] std::string grouped(std::uint64_t n);
+
+}  // namespace kavro_editor::chat::video_run

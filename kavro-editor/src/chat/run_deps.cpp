@@ -1,0 +1,173 @@
+#include "kavro_editor/chat/run_deps.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kavro_ai/cli.h"
+#include "kavro_ai/json.h"
+#include "kavro_ai/key_ais.h"
+#include "kavro_ai/oneshot.h"
+#include "kavro_editor/voice/voice_step.h"
+#include "kavro_run/sources.h"
+#include "kavro_voice/elevenlabs.h"
+
+namespace kavro_editor::chat::run_deps {
+
+namespace rn = kavro_run::run;
+namespace os = kavro_ai::oneshot;
+using kavro_net::keys::KeyField;
+
+namespace {
+
+/// A cancel flag of the AI client raised while the run's own flag is set; polled until the call ends.
+class CancelBridge {
+  public:
+    explicit CancelBridge(const std::shared_ptr<std::atomic<bool>>& run) : flag_(kavro_ai::make_cancel()) {
+        watcher_ = std::jthread([flag = flag_, run](const std::stop_token& st) {
+            while (!st.stop_requested()) {
+                if (run && run->load()) {
+                    flag->raise();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    [[nodiscard]] const kavro_ai::CancelFlag& flag() const { return flag_; }
+
+  private:
+    kavro_ai::CancelFlag flag_;
+    std::jthread watcher_;
+};
+
+class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
+  public:
+    explicit Deps(AppDeps d) : d_(std::move(d)) {}
+
+    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
+                                                                    const boost::json::value& schema) override {
+        using agent_run::Provider;
+        static const kavro_ai::key_ais::Hosts hosts;
+        std::unique_ptr<os::Provider> provider;
+        switch (d_.provider) {
+            case Provider::ClaudeCli:
+                provider = std::make_unique<os::ClaudeOneShot>(kavro_ai::cli::find_binary("claude").value_or("claude"),
+                                                               d_.model);
+                break;
+            case Provider::CodexCli:
+                provider =
+                    std::make_unique<os::CodexOneShot>(kavro_ai::cli::find_binary("codex").value_or("codex"), d_.model);
+                break;
+            case Provider::GeminiKey:
+                provider = std::make_unique<os::GeminiOneShot>(
+                    *d_.transport, std::string(d_.keys.get(KeyField::GeminiApiKey)), d_.model, hosts);
+                break;
+            case Provider::AnthropicKey:
+                provider = std::make_unique<os::KeyOneShot>(os::KeyOneShot::anthropic(
+                    *d_.transport, std::string(d_.keys.get(KeyField::AnthropicApiKey)), d_.model, hosts));
+                break;
+            case Provider::OpenaiKey:
+                provider = std::make_unique<os::KeyOneShot>(os::KeyOneShot::openai(
+                    *d_.transport, std::string(d_.keys.get(KeyField::OpenaiApiKey)), d_.model, hosts));
+                break;
+        }
+        os::Request request;
+        request.limit = std::chrono::seconds(180);
+        request.prompt = prompt;
+        request.schema = schema;
+        const CancelBridge cancel(d_.cancel);
+        auto asked = os::ask({provider.get()}, request, kavro_ai::json::shallow_schema(schema), cancel.flag());
+        if (!asked) return tl::unexpected(asked.error().message);
+        kavro_run::keywords::Answer answer;
+        answer.label = answer_label(asked->provider, d_.model);
+        answer.answer = std::move(asked->value);
+        for (const auto& [label, text] : asked->notes) answer.attempts.push_back(fmt::format("{}: {}", label, text));
+        return answer;
+    }
+
+    tl::expected<rn::Voiced, std::string> voice(
+        const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> phrases,
+        const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
+        const auto* eleven = std::get_if<video_run::VoiceChoice::Eleven>(&d_.voice.voice);
+        if (eleven == nullptr) return tl::unexpected(std::string("Only ElevenLabs voices can be made in this build."));
+        voice::VoiceDeps v;
+        v.transport = d_.transport;
+        v.eleven_key = std::string(d_.keys.get(KeyField::ElevenLabsApiKey));
+        v.eleven_settings = eleven->settings;
+        v.eleven_base = kavro_voice::elevenlabs::api_base();
+        v.data_folder = d_.folder;
+        v.stop = d_.cancel;
+        v.word_model = [folder = d_.folder, transport = d_.transport] {
+            return voice::kept_word_model(folder, transport);
+        };
+        auto made = voice::voice_eleven(v, script, phrases,
+                                        [&](std::size_t done, std::size_t total) { progress(done, total); });
+        if (!made) return tl::unexpected(made.error());
+        rn::Voiced out;
+        out.words = std::move(made->words);
+        out.note = made->detail;
+        boost::json::array times;
+        for (const auto& c : made->chunks) times.emplace_back(fmt::format("{}: {}", c.index, c.timing));
+        out.voice = boost::json::object{
+            {"script", script}, {"voice", eleven->settings}, {"chunkChars", 0}, {"wordTimes", std::move(times)}};
+        out.samples = std::make_shared<const std::vector<float>>(std::move(made->samples));
+        out.seconds = made->seconds;
+        out.voice_parts = made->chunks.size();
+        out.sample_rate = kavro_voice::generate::SAMPLE_RATE;
+        return out;
+    }
+
+    std::string voice_key() override { return video_run::voice_key_text(d_.voice); }
+    kavro_run::search::Sources& sources() override { return *this; }
+
+    // ---- Sources ----
+    tl::expected<std::vector<kavro_run::search::Visual>, kavro_run::search::SiteErr> pexels(
+        kavro_run::search::Kind kind, const std::string& q, const std::string& orientation,
+        const std::string& quality) override {
+        return net().pexels(kind, q, orientation, quality);
+    }
+    tl::expected<std::vector<kavro_run::search::Visual>, kavro_run::search::SiteErr> pixabay(
+        kavro_run::search::Kind kind, const std::string& q, const std::string& orientation) override {
+        return net().pixabay(kind, q, orientation);
+    }
+    tl::expected<std::vector<kavro_run::search::Visual>, std::string> youtube(
+        const kavro_run::search::YoutubeAsk& ask) override {
+        return net().youtube(ask);
+    }
+    tl::expected<std::vector<kavro_run::search::Visual>, kavro_run::search::SiteErr> extra(
+        kavro_run::search::Extra s, kavro_run::search::Kind kind, const std::string& q, const std::string& orientation,
+        const std::string& quality) override {
+        auto n = net();
+        n.cancel = nullptr;
+        return n.extra(s, kind, q, orientation, quality);
+    }
+    std::vector<kavro_run::search::NamePicture> names(const std::vector<kavro_run::search::NameAsk>& parts,
+                                                      const std::optional<std::string>& topic) override {
+        return net().names(parts, topic);
+    }
+
+  private:
+    kavro_run::sources::NetSources net() {
+        kavro_run::sources::NetSources n;
+        n.reader_folder = d_.folder / "cache" / "yt";
+        n.stock = d_.stock;
+        n.http = d_.transport;
+        n.keys = &d_.keys;
+        n.cancel = d_.cancel.get();
+        return n;
+    }
+    AppDeps d_;
+};
+
+}  // namespace
+
+std::string answer_label(std::string_view provider_id, std::string_view model) {
+    const std::string label(os::label(provider_id));
+    return model.empty() ? label : fmt::format("{} ({})", label, model);
+}
+
+std::unique_ptr<rn::RunDeps> app_run_deps(AppDeps deps) { return std::make_unique<Deps>(std::move(deps)); }
+
+}  // namespace kavro_editor::chat::run_deps

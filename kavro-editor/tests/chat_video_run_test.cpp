@@ -1,0 +1,352 @@
+// The chat video run end to end on the UI side: a script sent in the chat is greeted and asked about, the answers
+// bring the voice card, approving it runs the script-to-video run on its own thread (with stand-in services), and
+// the run's end writes the card, the closing text and the project.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "kavro_core/chats.h"
+#include "kavro_core/store.h"
+#include "kavro_core/utc.h"
+#include "kavro_editor/chat/video_run.h"
+#include "kavro_os/folders.h"
+#include "kavro_run/phrases.h"
+
+namespace chat_video_run_tests {
+
+namespace bj = boost::json;
+namespace vr = kavro_editor::chat::video_run;
+namespace rn = kavro_run::run;
+namespace se = kavro_run::search;
+namespace fs = std::filesystem;
+using kavro_net::keys::KeyField;
+
+constexpr const char* SCRIPT =
+    "The ocean covers most of our planet and holds most of its life. Whales sing across thousands of miles of "
+    "water.\nCoral reefs are home to a quarter of all sea life. Storms begin as warm air rising over the waves.\n"
+    "Fishermen have read the tides for centuries. Tonight the sea is calm again, and the boats come home.";
+
+se::Visual picture(std::string id, std::string kind) {
+    bj::object o{{"id", id},
+                 {"kind", kind},
+                 {"pexelsId", 1},
+                 {"sourceUrl", "https://www.pexels.com/photo/" + id + "/"},
+                 {"thumbnailUrl", "https://images.test/" + id + ".jpg"},
+                 {"creatorName", "Maker"},
+                 {"durationSeconds", 8}};
+    return *kavro_core::model::read_visual(std::move(o));
+}
+
+struct StandInSources final : se::Sources {
+    tl::expected<std::vector<se::Visual>, se::SiteErr> pexels(se::Kind kind, const std::string& q, const std::string&,
+                                                              const std::string&) override {
+        std::vector<se::Visual> out;
+        for (int i = 0; i < 3; ++i)
+            out.push_back(picture("px-" + q + std::to_string(i), std::string(se::kind_word(kind))));
+        return out;
+    }
+    tl::expected<std::vector<se::Visual>, se::SiteErr> pixabay(se::Kind, const std::string&,
+                                                               const std::string&) override {
+        return std::vector<se::Visual>{};
+    }
+    tl::expected<std::vector<se::Visual>, std::string> youtube(const se::YoutubeAsk&) override {
+        return std::vector<se::Visual>{};
+    }
+    tl::expected<std::vector<se::Visual>, se::SiteErr> extra(se::Extra, se::Kind, const std::string&,
+                                                             const std::string&, const std::string&) override {
+        return std::vector<se::Visual>{};
+    }
+    std::vector<se::NamePicture> names(const std::vector<se::NameAsk>&, const std::optional<std::string>&) override {
+        return {};
+    }
+};
+
+struct StandInDeps final : rn::RunDeps {
+    std::string key;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::shared_ptr<std::atomic<int>> voices;
+    bool hold_voice = false;
+    StandInSources sources_;
+
+    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string&, const bj::value&) override {
+        return kavro_run::keywords::Answer{"Stand-in AI", bj::object{}, {}};
+    }
+    tl::expected<rn::Voiced, std::string> voice(
+        const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
+        const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
+        ++*voices;
+        while (hold_voice && !cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (cancel->load()) return tl::unexpected(std::string("The voiceover was stopped."));
+        rn::Voiced v;
+        double t = 0;
+        for (const auto& w : kavro_run::phrases::word_texts(script)) {
+            v.words.push_back({w, t, t + 0.3});
+            t += 0.4;
+        }
+        v.seconds = t;
+        v.voice_parts = 1;
+        v.voice = bj::object{{"script", script}};
+        v.samples = std::make_shared<const std::vector<float>>(static_cast<std::size_t>(t * 44100), 0.0f);
+        progress(1, 1);
+        return v;
+    }
+    std::string voice_key() override { return key; }
+    se::Sources& sources() override { return sources_; }
+};
+
+struct Host final : vr::VideoHost {
+    fs::path root;
+    vr::VideoRun run;
+    std::vector<std::string> toasts;
+    std::optional<kavro_editor::chat::agent_chat::ChatFile> held_;
+    std::optional<std::string> open_;
+    kavro_net::keys::OwnKeys keys_ = kavro_net::keys::OwnKeys::of(
+        {{KeyField::PexelsApiKey, "px"}, {KeyField::ElevenLabsApiKey, "el"}, {KeyField::GeminiApiKey, "gm"}});
+    std::shared_ptr<std::atomic<int>> voices = std::make_shared<std::atomic<int>>(0);
+    bool hold_voice = false;
+    std::vector<std::string> opened;
+
+    explicit Host(fs::path r) : root(std::move(r)) {}
+    vr::VideoRun& video() override { return run; }
+    void toast(std::string_view t) override { toasts.emplace_back(t); }
+    fs::path data_dir() override { return root / "data"; }
+    fs::path projects_root() override { return root / "projects"; }
+    std::optional<kavro_editor::chat::agent_chat::ChatFile>& held() override { return held_; }
+    std::optional<std::string>& open_chat() override { return open_; }
+    std::optional<kavro_editor::chat::agent_chat::ChatFile> own_file(std::string_view id) override {
+        for (const auto& dir : {root / "data" / "chats", root / "projects"}) {
+            std::error_code ec;
+            if (!fs::exists(dir, ec)) continue;
+            for (const auto& f : fs::recursive_directory_iterator(dir, ec)) {
+                if (f.path().extension() != ".json" || f.path().parent_path().filename() != "chats") continue;
+                auto chat = kavro_core::chats::read_chat_file(f.path());
+                if (!chat || !chat->tree.is_object()) continue;
+                const auto* cid = chat->tree.get_object().if_contains("id");
+                if (cid && cid->is_string() && cid->get_string() == id)
+                    return kavro_editor::chat::agent_chat::ChatFile{f.path(), std::move(chat->tree), true};
+            }
+        }
+        return std::nullopt;
+    }
+    kavro_net::keys::OwnKeys keys() override { return keys_; }
+    std::pair<kavro_editor::chat::agent_run::Provider, std::string> choice() override {
+        return {kavro_editor::chat::agent_run::Provider::GeminiKey, ""};
+    }
+    bj::object voice_prefs() override {
+        return bj::object{{"service", "elevenlabs"}, {"eleven", {{"voiceId", "v1"}}}, {"name", "Rachel"}};
+    }
+    std::unique_ptr<rn::RunDeps> deps(const vr::VoiceChoice& voice, kavro_editor::chat::agent_run::Provider,
+                                      std::string, kavro_net::keys::OwnKeys,
+                                      std::shared_ptr<std::atomic<bool>> cancel) override {
+        auto d = std::make_unique<StandInDeps>();
+        d->key = vr::voice_key_text(voice);
+        d->cancel = std::move(cancel);
+        d->voices = voices;
+        d->hold_voice = hold_voice;
+        return d;
+    }
+    void invalidate_thread() override {}
+    void reread_chats() override {}
+    void redraw_within(std::chrono::milliseconds) override {}
+    double clock() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+    void open_project(std::string_view id) override { opened.emplace_back(id); }
+
+    const bj::array& events() { return held_->doc.get_object().at("events").get_array(); }
+    std::string last_type() { return std::string(events().back().at("type").get_string()); }
+    void tick_until_idle() {
+        for (int i = 0; i < 6000 && run.working; ++i) {
+            vr::tick(*this);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+struct ChatVideoRun : ::testing::Test {
+    fs::path root = kavro_os::folders::fresh_temp_dir("chat-video-run");
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+TEST_F(ChatVideoRun, AScriptBecomesAProjectThroughTheCards) {
+    Host host(root);
+    ASSERT_TRUE(vr::send_script(host, SCRIPT)) << (host.toasts.empty() ? "" : host.toasts.front());
+    ASSERT_TRUE(host.open_);
+    const std::string chat = *host.open_;
+    ASSERT_EQ(host.events().size(), 3u);
+    EXPECT_EQ(host.events()[0].at("script"), SCRIPT);
+    EXPECT_TRUE(host.events()[1].at("text").get_string().starts_with("Got the script \u2014 "));
+    EXPECT_EQ(host.last_type(), "questions");
+    EXPECT_EQ(host.held_->doc.at("title"), "The ocean covers most of our");
+
+    // The answers bring the voice card; approving it starts the run.
+    host.run.answers.emplace_back(chat + "-q2", std::array<std::size_t, 6>{2, 0, 3, 0, 0, 1});
+    vr::tick(host);
+    ASSERT_EQ(host.last_type(), "voice") << (host.toasts.empty() ? "" : host.toasts.back());
+    EXPECT_TRUE(host.events().back().at("decision").is_null());
+    host.run.presses.emplace_back(chat, vr::Press::Allow);
+    vr::tick(host);
+    ASSERT_TRUE(host.run.working);
+    EXPECT_EQ(host.last_type(), "run");
+    const auto pid = host.held_->doc.at("projectId");
+    ASSERT_TRUE(pid.is_string());
+    host.tick_until_idle();
+    ASSERT_FALSE(host.run.working);
+
+    const auto& events = host.events();
+    ASSERT_GE(events.size(), 3u);
+    ASSERT_NE(host.last_type(), "error") << events.back().at("message").get_string();
+    ASSERT_EQ(host.last_type(), "ai-text") << (host.toasts.empty() ? "" : host.toasts.back());
+    const auto& run_event = events[events.size() - 3].as_object();
+    EXPECT_EQ(run_event.at("type"), "run");
+    EXPECT_TRUE(run_event.contains("endedAt"));
+    EXPECT_EQ(run_event.at("steps").at("timeline"), "completed");
+    EXPECT_EQ(events[events.size() - 2].at("type"), "video");
+    EXPECT_EQ(events[events.size() - 2].at("format"), "9:16 \u00b7 1080p");
+    EXPECT_TRUE(events.back().at("text").get_string().starts_with("The video is ready \u2014 "));
+
+    // The project opens: its document validates, its voiceover is there, its cuts have pictures.
+    const std::string project(pid.get_string());
+    EXPECT_TRUE(fs::exists(root / "projects" / project / "voiceover.wav"));
+    EXPECT_TRUE(fs::exists(root / "projects" / project / "chats" / (chat + ".json")));
+    kavro_core::store::Store store(root / "projects", kavro_core::utc::system_clock());
+    auto opened = store.open(project);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const auto& doc = opened->data();
+    EXPECT_EQ(doc.at("options").at("orientation"), "portrait");
+    EXPECT_FALSE(doc.at("items").as_array().empty());
+    for (const auto& item : doc.at("items").as_array()) EXPECT_TRUE(item.as_object().contains("visual"));
+    EXPECT_EQ(opened->project().items.size(), doc.at("items").as_array().size());
+
+    // Open editor opens it; trying again reuses the voice without a card and makes the video again.
+    host.run.presses.emplace_back(chat, vr::Press::OpenEditor);
+    vr::tick(host);
+    EXPECT_EQ(host.opened, std::vector<std::string>{project});
+    host.run.presses.emplace_back(chat, vr::Press::TryAgain);
+    vr::tick(host);
+    ASSERT_TRUE(host.run.working);
+    host.tick_until_idle();
+    EXPECT_EQ(host.voices->load(), 1);
+    EXPECT_EQ(host.last_type(), "ai-text");
+    bool reused = false;
+    for (const auto& e : host.events())
+        if (e.at("type") == "voice" && e.as_object().contains("decision") && e.at("decision") == "reused")
+            reused = true;
+    EXPECT_TRUE(reused);
+}
+
+TEST_F(ChatVideoRun, StopEndsTheRunWithItsSentence) {
+    Host host(root);
+    host.hold_voice = true;
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    const std::string chat = *host.open_;
+    host.run.answers.emplace_back(chat + "-q2", std::array<std::size_t, 6>{});
+    vr::tick(host);
+    host.run.presses.emplace_back(chat, vr::Press::Allow);
+    vr::tick(host);
+    ASSERT_TRUE(host.run.working);
+    // A second script while it works is refused.
+    EXPECT_FALSE(vr::send_script(host, SCRIPT));
+    EXPECT_EQ(host.toasts.back(), "A video is being made \u2014 wait for it, or Stop.");
+    host.run.presses.emplace_back(chat, vr::Press::Stop);
+    host.tick_until_idle();
+    ASSERT_FALSE(host.run.working);
+    EXPECT_EQ(host.last_type(), "error");
+    EXPECT_EQ(host.events().back().at("message"),
+              "Stopped. Nothing made so far is lost; Try again goes on from there.");
+    // No half project: the folder holds no voiceover.
+    const std::string project(host.held_->doc.at("projectId").get_string());
+    EXPECT_FALSE(fs::exists(root / "projects" / project / "voiceover.wav"));
+}
+
+TEST_F(ChatVideoRun, TheChecksBeforeTheQuestions) {
+    {
+        Host host(root / "a");
+        host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::GeminiApiKey, "gm"}});
+        ASSERT_TRUE(vr::send_script(host, SCRIPT));
+        const auto& e = host.events().back();
+        EXPECT_EQ(e.at("text"), "Add the Pexels API key in Settings \u203a AI & keys, then press Continue.");
+        EXPECT_EQ(e.at("actions"), (bj::array{"open-settings", "continue"}));
+        // With the key added, Continue asks the questions.
+        host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::GeminiApiKey, "gm"}, {KeyField::PexelsApiKey, "px"}});
+        host.run.presses.emplace_back(*host.open_, vr::Press::Continue);
+        vr::tick(host);
+        EXPECT_EQ(host.last_type(), "questions");
+    }
+    {
+        Host host(root / "b");
+        host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::PexelsApiKey, "px"}});
+        ASSERT_TRUE(vr::send_script(host, SCRIPT));
+        EXPECT_EQ(host.events().back().at("text"),
+                  "No AI is set up for the parts (Gemini). Set one up in Settings \u203a AI & keys, then press "
+                  "Continue.");
+    }
+    {
+        Host host(root / "c");
+        std::string long_script;
+        for (int i = 0; i < 5001; ++i) long_script += "word ";
+        ASSERT_TRUE(vr::send_script(host, long_script));
+        EXPECT_EQ(host.events().back().at("text"),
+                  "The script has 5,001 words \u2014 up to 5,000 words work. Shorten it and send it again.");
+    }
+    {
+        Host host(root / "d");
+        ASSERT_TRUE(vr::send_script(host, SCRIPT));
+        host.run.answers.emplace_back(*host.open_ + "-q2", std::array<std::size_t, 6>{});
+        vr::tick(host);
+        host.run.presses.emplace_back(*host.open_, vr::Press::Decline);
+        vr::tick(host);
+        EXPECT_EQ(host.events().back().at("actions"), bj::array{"voice-again"});
+        host.run.presses.emplace_back(*host.open_, vr::Press::VoiceAgain);
+        vr::tick(host);
+        EXPECT_EQ(host.last_type(), "voice");
+        EXPECT_FALSE(host.run.working);
+    }
+}
+
+TEST(ChatVideoSetup, AnswersBecomeTheRunsSettings) {
+    const vr::SetupKeys keys{false, false, true, true, false};
+    struct Case {
+        bj::value answers;
+        const char* orientation;
+        const char* quality;
+        double min_cut;
+        const char* mix;
+        unsigned archive, dvids;
+        const char* transition;
+    };
+    for (const auto& c : {
+             Case{bj::object{{"format", "9:16 \u00b7 720p"}, {"visuals", "Pictures only"}, {"transition", "Wipe"}},
+                  "portrait", "720p", 0.8, "images", 0, 0, "wipeRight"},
+             Case{nullptr, "landscape", "1080p", 1.5, "mix", 30, 20, ""},
+             Case{bj::object{{"format", "9:16"}, {"visuals", "Clips only"}, {"transition", "None"}}, "landscape",
+                  "1080p", 1.5, "videos", 30, 20, ""},
+         }) {
+        const auto s = vr::setup_of("script", c.answers, keys, 5);
+        EXPECT_EQ(s.orientation, c.orientation);
+        EXPECT_EQ(s.quality, c.quality);
+        EXPECT_EQ(s.cut_lengths.first, c.min_cut);
+        EXPECT_EQ(s.mix, c.mix);
+        EXPECT_EQ(s.extras.archive, c.archive);
+        EXPECT_EQ(s.extras.dvids, c.dvids);
+        EXPECT_EQ(s.transition ? s.transition->type : std::string(), c.transition);
+        EXPECT_TRUE(s.pexels);
+        EXPECT_FALSE(s.pixabay);
+    }
+    EXPECT_EQ(vr::grouped(5001), "5,001");
+    EXPECT_EQ(vr::grouped(12345), "12,345");
+    EXPECT_EQ(vr::grouped(999), "999");
+    const auto a = vr::answers_of({9, 9, 9, 1, 40, 0});
+    EXPECT_EQ(a.at("format"), "9:16 \u00b7 720p");
+    EXPECT_EQ(a.at("style"), "reel");
+    EXPECT_EQ(a.at("speed"), "fast");
+    EXPECT_EQ(vr::voice_key_text({vr::VoiceChoice::Ai33{bj::object{{"voiceId", "x"}}}}), "ai33pro|\"x\"|null");
+}
+
+}  // namespace chat_video_run_tests

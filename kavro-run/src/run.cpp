@@ -1,0 +1,539 @@
+// The run driver: the script prepared, the voiceover on a thread of its own beside the keyword plan and the footage
+// search, then the timeline.
+#include <kavro_core/json.h>
+#include <kavro_run/items.h>
+#include <kavro_run/js.h>
+#include <kavro_run/marks.h>
+#include <kavro_run/run.h>
+#include <kavro_run/timeline/cuts.h>
+#include <kavro_run/timeline/pools.h>
+
+#include <fmt/format.h>
+#include <boost/json.hpp>
+
+#include <set>
+#include <thread>
+
+namespace kavro_run::run {
+
+namespace bj = boost::json;
+
+namespace {
+
+constexpr std::string_view STOPPED_ASK = "The run was stopped.";
+
+std::string compact(const bj::value& v) { return kavro_core::json::to_text(v); }
+
+std::string sites_text(const std::vector<std::string>& names) {
+    if (names.size() == 1) return names.front();
+    std::string head;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) head += (i == 0 ? "" : ", ") + names[i];
+    return names.empty() ? std::string() : fmt::format("{} and {}", head, names.back());
+}
+
+struct Stage {
+    keywords::KeywordExtraction plan;
+    std::vector<parts::LinePart> parts;
+    search::SearchOutcome outcome;
+};
+using StageFail = std::pair<StepName, std::string>;
+
+struct Inputs {
+    const RunSetup& setup;
+    RunDeps& deps;
+    std::mutex& cache_lock;
+    RunCache& cache;
+    const std::atomic<bool>& cancel;
+    Progress& progress;
+    const std::vector<ScriptPhrase>& phrases;
+    const std::vector<std::string>& words;
+    const marks::ScriptMarks& marks;
+    const std::map<std::uint64_t, std::string>& marked;
+    const std::string& keyword_key;
+};
+
+tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
+    const std::size_t phrase_count = in.phrases.size();
+    Stage stage;
+    std::vector<std::string> notes;
+    bool kept = false;
+    {
+        std::lock_guard lock(in.cache_lock);
+        if (const auto it = in.cache.keyword_plans.find(in.keyword_key); it != in.cache.keyword_plans.end()) {
+            stage.plan = it->second.plan;
+            stage.parts = it->second.parts;
+            notes = it->second.notes;
+            kept = true;
+        }
+    }
+    if (kept) {
+        std::string names;
+        for (const auto& a : stage.plan.answered_by) names += (names.empty() ? "" : ", ") + a;
+        const std::string detail = names.empty()
+                                       ? parts_text(stage.parts.size())
+                                       : fmt::format("by {} \u00b7 {}", names, parts_text(stage.parts.size()));
+        in.progress.change([&](RunState& s) {
+            s.set(StepName::Keywords, [&](Step& st) {
+                st.state = StepState::Reused;
+                st.detail = detail;
+                st.done = st.total = phrase_count;
+            });
+            s.topic = stage.plan.topic;
+            s.notes = notes;
+        });
+    } else {
+        in.progress.change([&](RunState& s) {
+            s.set(StepName::Keywords, [&](Step& st) {
+                st.state = StepState::Running;
+                st.detail = "Cutting lines on their words";
+                st.done = 0;
+                st.total = phrase_count;
+            });
+        });
+        std::size_t batches = 0;
+        const keywords::Ask ask = [&](const std::string& prompt,
+                                      const bj::value& schema) -> tl::expected<keywords::Answer, std::string> {
+            if (in.cancel.load()) return tl::unexpected(std::string(STOPPED_ASK));
+            return in.deps.keywords(prompt, schema);
+        };
+        const keywords::Progress batch = [&](const keywords::KeywordExtraction& so_far, std::span<const ScriptPhrase>) {
+            ++batches;
+            in.progress.change([&](RunState& s) {
+                s.set(StepName::Keywords,
+                      [&](Step& st) { st.done = std::min<std::uint64_t>(phrase_count, 10 * batches); });
+                if (so_far.topic && !s.topic) s.topic = so_far.topic;
+            });
+        };
+        auto plan = keywords::extract(in.phrases, in.setup.orientation, in.marked, std::nullopt, ask, batch);
+        if (!plan) return tl::unexpected(StageFail{StepName::Keywords, plan.error()});
+        stage.plan = std::move(*plan);
+        auto resolved = parts::resolve_line_parts(in.phrases, in.words, in.marks.ranges, in.marks.broken,
+                                                  stage.plan.ai_parts, stage.plan.parted_lines, stage.plan.keywords);
+        auto guarded = parts::guard_line_parts(std::move(resolved.parts), stage.plan.topic);
+        stage.parts = std::move(guarded.parts);
+        notes = std::move(resolved.notes);
+        notes.insert(notes.end(), guarded.notes.begin(), guarded.notes.end());
+        {
+            std::lock_guard lock(in.cache_lock);
+            in.cache.keyword_plans.insert_or_assign(in.keyword_key, KeptPlan{stage.plan, stage.parts, notes});
+        }
+        const std::string detail = join_detail(keyword_detail(stage.plan), parts_text(stage.parts.size()));
+        in.progress.change([&](RunState& s) {
+            s.set(StepName::Keywords, [&](Step& st) {
+                st.state = StepState::Done;
+                st.detail = detail;
+                st.done = st.total = phrase_count;
+            });
+            s.topic = stage.plan.topic;
+            s.notes = notes;
+        });
+    }
+
+    // The search.
+    if (in.cancel.load()) return tl::unexpected(StageFail{StepName::Search, std::string(STOPPED_ASK)});
+    const auto& setup = in.setup;
+    const std::size_t part_count = stage.parts.size();
+    const auto& topic = stage.plan.topic;
+    std::string topic_words;
+    if (topic) {
+        topic_words = topic->subject;
+        for (const auto& q : topic->searches) topic_words += " " + q;
+    }
+    const std::optional<std::string> topic_line = topic ? std::optional(topic_text(*topic)) : std::nullopt;
+
+    search::SearchSetup ss;
+    if (setup.web_clips) {
+        const std::size_t q = topic ? topic->searches.size() : 0;
+        const std::size_t plain = std::clamp<std::size_t>((3 * (part_count + q) + 1) / 2, 100, 400);
+        const std::size_t deep = std::clamp<std::size_t>((part_count + 2) / 3, 8, 120);
+        ss.web = search::WebBudget{static_cast<unsigned>(plain), static_cast<unsigned>(deep)};
+    }
+    for (const auto& p : stage.parts) ss.parts.push_back(search::search_part_of(p));
+    ss.topic = topic_words;
+    if (topic) ss.topic_queries = topic->searches;
+    ss.mix = setup.mix;
+    ss.orientation = setup.orientation;
+    ss.quality = setup.quality;
+    // The extra sources serve a picture check; without one every extra source is off.
+    ss.extras = search::Extras{};
+    ss.first_part = phrase_count;
+    ss.pexels_on = setup.pexels;
+    ss.pixabay_on = setup.pixabay;
+
+    bj::array part_keys;
+    for (const auto& p : stage.parts) {
+        part_keys.push_back(
+            bj::array{p.word_start, p.word_end, bj::array{p.brief.queries[0], p.brief.queries[1], p.brief.queries[2]}});
+    }
+    bj::array topic_searches;
+    if (topic)
+        for (const auto& q : topic->searches) topic_searches.emplace_back(q);
+    const std::string search_key =
+        compact(bj::array{"search", std::move(part_keys), setup.mix, setup.orientation, setup.quality, setup.pexels,
+                          setup.pixabay, std::move(topic_searches), setup.web_clips, search::extras_text(ss.extras)});
+    {
+        std::lock_guard lock(in.cache_lock);
+        if (const auto it = in.cache.searches.find(search_key); it != in.cache.searches.end()) {
+            stage.outcome = it->second;
+            in.progress.change([&](RunState& s) {
+                s.set(StepName::Search, [&](Step& st) {
+                    st.state = StepState::Reused;
+                    st.detail = "reused, 0 requests";
+                    st.done = st.total = part_count;
+                });
+                s.requests = 0;
+            });
+            return stage;
+        }
+    }
+    std::vector<std::string> sites{"Pexels"};
+    if (setup.pixabay) sites.emplace_back("Pixabay");
+    if (ss.extras.unsplash != 0) sites.emplace_back("Unsplash");
+    if (ss.extras.openverse != 0) sites.emplace_back("Openverse");
+    in.progress.change([&](RunState& s) {
+        s.set(StepName::Search, [&](Step& st) {
+            st.state = StepState::Running;
+            st.detail = fmt::format("{} on {}", parts_text(part_count), sites_text(sites));
+            st.done = 0;
+            st.total = part_count;
+        });
+    });
+
+    search::Sources& sources = in.deps.sources();
+    std::vector<search::NamePicture> names;
+    std::mutex with_mutex;
+    std::set<std::size_t> with_pictures;
+    tl::expected<search::SearchOutcome, std::string> outcome;
+    {
+        std::jthread names_thread;
+        if (ss.extras.any()) {
+            std::vector<search::NameAsk> asks;
+            for (const auto& p : stage.parts) asks.push_back({p.kind, p.text});
+            names_thread = std::jthread([&names, &sources, asks = std::move(asks), topic_line] {
+                try {
+                    names = sources.names(asks, topic_line);
+                } catch (...) {
+                    names.clear();
+                }
+            });
+        }
+        outcome =
+            search::run_search(ss, sources, in.cancel, [&](std::size_t i, const std::vector<search::Visual>& pics) {
+                bool fresh = false;
+                std::size_t count = 0;
+                {
+                    std::lock_guard lock(with_mutex);
+                    fresh = with_pictures.insert(i).second;
+                    count = std::min(with_pictures.size(), part_count);
+                }
+                std::vector<std::string> thumbs;
+                for (const auto& p : pics) {
+                    if (thumbs.size() == 3) break;
+                    if (const auto t = kavro_core::json::str_of(p.extra, "thumbnailUrl")) thumbs.emplace_back(*t);
+                }
+                in.progress.change([&](RunState& s) {
+                    if (fresh) s.set(StepName::Search, [&](Step& st) { st.done = count; });
+                    const auto it = std::ranges::find_if(s.found, [&](const Found& f) { return f.part == i; });
+                    if (it != s.found.end()) {
+                        it->pictures += pics.size();
+                    } else {
+                        s.found.push_back(Found{i, pics.size(), thumbs});
+                    }
+                });
+            });
+    }
+    if (!outcome) return tl::unexpected(StageFail{StepName::Search, outcome.error()});
+    stage.outcome = std::move(*outcome);
+    auto& out = stage.outcome;
+    for (auto& [number, picture] : names) {
+        const std::size_t index = phrase_count + number;
+        if (index >= out.found.size()) continue;
+        auto& list = out.found[index];
+        std::erase_if(list, [&](const search::Visual& v) { return v.id == picture.id; });
+        list.insert(list.begin(), std::move(picture));
+        ++out.name_pictures;
+    }
+    out.empty_parts = 0;
+    for (std::size_t i = 0; i < part_count; ++i) {
+        const std::size_t index = phrase_count + i;
+        if (index >= out.found.size() || out.found[index].empty()) ++out.empty_parts;
+    }
+    if (!out.pixabay_note && !out.pexels_limited) {
+        std::lock_guard lock(in.cache_lock);
+        in.cache.searches.insert_or_assign(search_key, out);
+    }
+    std::vector<std::string> used{"Pexels"};
+    if (setup.pixabay) used.emplace_back("Pixabay");
+    used.insert(used.end(), out.extra_used.begin(), out.extra_used.end());
+    std::string detail = fmt::format("{} searches on {}", out.stock_requests + out.extra_requests, sites_text(used));
+    if (out.name_pictures > 0) detail += fmt::format(" \u00b7 {} from Wikipedia", parts_text(out.name_pictures));
+    if (out.left_out == 1) {
+        detail += " \u00b7 1 abstract or graphic picture left out";
+    } else if (out.left_out > 1) {
+        detail += fmt::format(" \u00b7 {} abstract or graphic pictures left out", out.left_out);
+    }
+    if (out.empty_parts > 0) detail += fmt::format(", {} without pictures", parts_text(out.empty_parts));
+    if (out.pexels_limited) detail += " \u2014 Pexels limit reached";
+    const auto warning = warning_for(out.pexels_limited, setup.pixabay, out.pixabay_note, out.empty_parts);
+    in.progress.change([&](RunState& s) {
+        s.set(StepName::Search, [&](Step& st) {
+            st.state = StepState::Done;
+            st.detail = detail;
+            st.done = st.total = part_count;
+        });
+        s.requests = out.stock_requests;
+        s.warning = warning;
+    });
+    return stage;
+}
+
+/// Up to two more rounds for line parts with fewer distinct pictures than cuts, with their second and third
+/// queries; false when the run was stopped inside them.
+bool extra_rounds(const RunSetup& setup, RunDeps& deps, const std::atomic<bool>& cancel,
+                  const std::vector<parts::LinePart>& parts, std::size_t phrase_count,
+                  const std::vector<timeline::Slot>& slots, search::SearchOutcome& outcome,
+                  const std::optional<std::string>& earlier, Progress& progress) {
+    std::uint64_t made = 0;
+    bool limited = outcome.pexels_limited;
+    std::optional<std::string> note = outcome.pixabay_note;
+    bool reported = false;
+    for (std::size_t r = 1; r <= 2; ++r) {
+        std::vector<search::Visual> all;
+        for (const auto& list : outcome.found) all.insert(all.end(), list.begin(), list.end());
+        const auto groups = timeline::pools::picture_groups(all);
+        std::vector<std::size_t> distinct(parts.size()), counts(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::size_t index = phrase_count + i;
+            if (index >= outcome.found.size()) continue;
+            std::set<std::string> keys;
+            for (const auto& v : outcome.found[index]) {
+                const auto g = groups.find(v.id);
+                keys.insert(g != groups.end() ? g->second : v.id);
+            }
+            distinct[i] = keys.size();
+            counts[i] = outcome.found[index].size();
+        }
+        std::vector<std::pair<std::size_t, std::string>> wanted;
+        for (const std::size_t i : short_parts(slots, distinct, counts)) {
+            const std::string& q = parts[i].brief.queries[r];
+            const std::string norm = search::normal_query(q);
+            if (norm.empty()) continue;
+            if (i < outcome.queries.size() && std::ranges::find(outcome.queries[i], norm) != outcome.queries[i].end())
+                continue;
+            const auto& list = outcome.found[phrase_count + i];
+            if (std::ranges::any_of(list, [&](const search::Visual& v) {
+                    const auto found_by = kavro_core::json::str_of(v.extra, "query");
+                    return found_by && search::normal_query(*found_by) == norm;
+                }))
+                continue;
+            wanted.emplace_back(i, q);
+        }
+        if (wanted.empty()) continue;
+        if (limited && (!setup.pixabay || note)) break;
+        reported = true;
+        progress.change([&](RunState& s) {
+            s.set(StepName::Search, [&](Step& st) {
+                st.state = StepState::Running;
+                st.detail = fmt::format("Searching more pictures for {}", parts_text(wanted.size()));
+            });
+        });
+        search::SearchSetup ss;
+        for (const auto& p : parts) ss.parts.push_back(search::search_part_of(p));
+        ss.mix = setup.mix;
+        ss.orientation = setup.orientation;
+        ss.quality = setup.quality;
+        ss.first_part = phrase_count;
+        ss.pexels_on = setup.pexels && !outcome.pexels_limited;
+        ss.pixabay_on = setup.pixabay && !outcome.pixabay_note;
+        auto more = search::search_more(ss, deps.sources(), cancel, wanted);
+        if (!more) {
+            if (cancel.load()) return false;
+            break;
+        }
+        for (const auto& [i, q] : wanted) {
+            const std::string norm = search::normal_query(q);
+            if (i >= outcome.queries.size()) continue;
+            if (std::ranges::find(outcome.queries[i], norm) == outcome.queries[i].end())
+                outcome.queries[i].push_back(norm);
+        }
+        for (auto& [index, pictures] : more->found) {
+            if (index >= outcome.found.size()) continue;
+            auto& list = outcome.found[index];
+            for (auto& v : pictures) {
+                if (std::ranges::none_of(list, [&](const search::Visual& x) { return x.id == v.id; }))
+                    list.push_back(std::move(v));
+            }
+        }
+        made += wanted.size();
+        limited = limited || more->pexels_limited;
+        if (!note) note = more->pixabay_note;
+    }
+    if (reported) {
+        const std::string more_text = made == 1 ? std::string("1 more search for parts short of pictures")
+                                                : fmt::format("{} more searches for parts short of pictures", made);
+        const std::optional<std::string> detail = made == 0 ? earlier : std::optional(join_detail(earlier, more_text));
+        progress.change([&](RunState& s) {
+            s.set(StepName::Search, [&](Step& st) {
+                st.state = StepState::Done;
+                st.detail = detail;
+            });
+        });
+    }
+    return true;
+}
+
+void report_failure(Progress& progress, StepName step, const std::string& text, const std::atomic<bool>& cancel) {
+    const std::string detail = cancel.load() ? std::string("Stopped") : text;
+    progress.change([&](RunState& s) {
+        s.set(step, [&](Step& st) {
+            st.state = StepState::Cancelled;
+            st.detail = detail;
+        });
+    });
+}
+
+}  // namespace
+
+std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& cache_lock, RunCache& cache,
+                              const std::atomic<bool>& cancel, const ProgressFn& callback) {
+    // Preparation.
+    const std::string normalized = phrases::normalize_script(setup.script);
+    const marks::ScriptMarks marks = marks::parse_script_marks(normalized);
+    const std::string& cleaned = marks.text;
+    const std::vector<ScriptPhrase> phrase_list = phrases::split_script_into_phrases(cleaned);
+    const std::vector<std::string> words = phrases::word_texts(cleaned);
+    const auto marked = items::marked_texts(phrase_list, words, marks.ranges, marks.broken);
+
+    RunState initial;
+    initial.no_check = true;
+    initial.web_video = setup.web_clips;
+    Progress progress(std::move(initial), callback);
+
+    const std::string marks_text = marks::ranges_json(marks.ranges);
+    const std::string keyword_key = compact(bj::array{"keywords", cleaned, setup.orientation, marks_text});
+    const std::string voice_key = compact(bj::array{"voice", deps.voice_key(), cleaned});
+
+    // The parallel stage: the voice on its own thread, the plan and the search here.
+    tl::expected<Voiced, std::string> voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
+    tl::expected<Stage, StageFail> stage = tl::unexpected(StageFail{StepName::Keywords, ""});
+    {
+        std::jthread voice_thread([&] {
+            try {
+                std::optional<Voiced> kept;
+                {
+                    std::lock_guard lock(cache_lock);
+                    if (const auto it = cache.voiceovers.find(voice_key); it != cache.voiceovers.end()) {
+                        kept = it->second;
+                        progress.change([&](RunState& s) {
+                            s.set(StepName::Voiceover, [&](Step& st) {
+                                st.state = StepState::Reused;
+                                st.detail.reset();
+                                st.done = st.total = kept->voice_parts;
+                            });
+                            s.voice_seconds = kept->seconds;
+                            s.own_voice = kept->own_voice;
+                        });
+                    }
+                }
+                if (kept) {
+                    voiced = std::move(*kept);
+                    return;
+                }
+                progress.change(
+                    [](RunState& s) { s.set(StepName::Voiceover, [](Step& st) { st.state = StepState::Running; }); });
+                auto made = deps.voice(cleaned, phrase_list, [&](std::uint64_t done, std::uint64_t total) {
+                    progress.change([&](RunState& s) {
+                        s.set(StepName::Voiceover, [&](Step& st) {
+                            st.done = done;
+                            st.total = total;
+                        });
+                    });
+                });
+                if (!made) {
+                    report_failure(progress, StepName::Voiceover, made.error(), cancel);
+                    voiced = tl::unexpected(made.error());
+                    return;
+                }
+                {
+                    std::lock_guard lock(cache_lock);
+                    cache.voiceovers.insert_or_assign(voice_key, *made);
+                    progress.change([&](RunState& s) {
+                        s.set(StepName::Voiceover, [&](Step& st) {
+                            st.state = StepState::Done;
+                            st.detail = made->note;
+                            st.done = st.total = made->voice_parts;
+                        });
+                        s.voice_seconds = made->seconds;
+                        s.own_voice = made->own_voice;
+                    });
+                }
+                voiced = std::move(*made);
+            } catch (...) {
+                voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
+            }
+        });
+        stage = keywords_and_search(
+            Inputs{setup, deps, cache_lock, cache, cancel, progress, phrase_list, words, marks, marked, keyword_key});
+        if (!stage) report_failure(progress, stage.error().first, stage.error().second, cancel);
+    }
+
+    if (cancel.load()) return Ended{Ended::Stopped{}};
+    Ended::Failed failures;
+    if (!stage && stage.error().first == StepName::Keywords) failures.push_back(stage.error());
+    if (!voiced) failures.emplace_back(StepName::Voiceover, voiced.error());
+    if (!stage && stage.error().first != StepName::Keywords) failures.push_back(stage.error());
+    if (!failures.empty()) return Ended{std::move(failures)};
+
+    Stage& st = *stage;
+    Voiced& voice = *voiced;
+    const std::size_t phrase_count = phrase_list.size();
+    // Without a picture check: more searches for line parts that have fewer different pictures than cuts.
+    {
+        const auto slots = timeline::cuts::plan_part_cuts(st.parts, voice.words, setup.cut_lengths.first,
+                                                          setup.cut_lengths.second, voice.seconds);
+        const auto earlier = progress.copy().step(StepName::Search).detail;
+        if (!extra_rounds(setup, deps, cancel, st.parts, phrase_count, slots, st.outcome, earlier, progress))
+            return Ended{Ended::Stopped{}};
+    }
+    st.outcome.empty_parts = 0;
+    for (std::size_t i = 0; i < st.parts.size(); ++i) {
+        const std::size_t index = phrase_count + i;
+        if (index >= st.outcome.found.size() || st.outcome.found[index].empty()) ++st.outcome.empty_parts;
+    }
+
+    timeline::build::TimelineInput input;
+    input.with_verdicts = false;
+    input.words = voice.words;
+    for (const auto& p : phrase_list) input.phrases.push_back(p.text);
+    input.parts = st.parts;
+    for (std::size_t i = 0; i < st.parts.size(); ++i) {
+        const std::size_t index = phrase_count + i;
+        input.candidates.push_back(index < st.outcome.found.size() ? st.outcome.found[index]
+                                                                   : std::vector<search::Visual>{});
+    }
+    input.mix = setup.mix;
+    input.topic_pictures = st.outcome.topic_pictures;
+    input.duration = voice.seconds;
+    input.min_cut = setup.cut_lengths.first;
+    input.max_cut = setup.cut_lengths.second;
+    input.topic = st.plan.topic;
+    input.seed = setup.seed;
+    auto built = timeline::build::run_timeline(input, setup.transition, setup.orientation == "portrait");
+    const bool finished = !built.cuts.empty();
+    progress.change([&](RunState& s) { s.finished = finished; });
+
+    Made made;
+    made.state = progress.take();
+    made.script = cleaned;
+    made.phrases = phrase_list;
+    made.keywords = st.plan.keywords;
+    made.parts = std::move(st.parts);
+    made.voiced = std::move(voice);
+    made.search = std::move(st.outcome);
+    made.built = std::move(built);
+    made.topic = st.plan.topic;
+    made.pixabay = setup.pixabay;
+    return made;
+}
+
+}  // namespace kavro_run::run

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+#include <kavro_core/json.h>
+#include <kavro_core/validate.h>
+#include <kavro_run/files.h>
+#include <kavro_run/phrases.h>
+#include <kavro_run/run.h>
+
+#include <boost/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace run_driver_tests {
+
+namespace rn = kavro_run::run;
+namespace se = kavro_run::search;
+namespace fl = kavro_run::files;
+using rn::StepName;
+using rn::StepState;
+using se::Visual;
+
+Visual pic(std::string id, std::string kind, boost::json::object extra = {}) {
+    boost::json::object o = std::move(extra);
+    o["id"] = id;
+    o["kind"] = kind;
+    return *kavro_core::model::read_visual(std::move(o));
+}
+
+constexpr const char* SCRIPT =
+    "The ocean covers most of our planet. Whales sing across thousands of miles of water.\n"
+    "Coral reefs are home to a quarter of all sea life. Storms begin as warm air over the waves.\n"
+    "Fishermen have read the tides for centuries. Tonight the sea is calm again.";
+
+struct StockSources final : se::Sources {
+    std::atomic<int> requests{0};
+    std::optional<se::SiteErr> pexels_error;
+    tl::expected<std::vector<Visual>, se::SiteErr> pexels(se::Kind kind, const std::string& q, const std::string&,
+                                                          const std::string&) override {
+        ++requests;
+        if (pexels_error) return tl::unexpected(*pexels_error);
+        std::vector<Visual> out;
+        for (int i = 0; i < 3; ++i) {
+            out.push_back(pic("px-" + q + "-" + std::to_string(i), std::string(se::kind_word(kind)),
+                              {{"pexelsId", i + 1},
+                               {"sourceUrl", "https://www.pexels.com/photo/" + q + "-" + std::to_string(i) + "/"},
+                               {"thumbnailUrl", "https://images.test/" + q + ".jpg"},
+                               {"creatorName", "Maker"},
+                               {"durationSeconds", 9}}));
+        }
+        return out;
+    }
+    tl::expected<std::vector<Visual>, se::SiteErr> pixabay(se::Kind, const std::string&, const std::string&) override {
+        ++requests;
+        return std::vector<Visual>{};
+    }
+    tl::expected<std::vector<Visual>, std::string> youtube(const se::YoutubeAsk&) override {
+        return std::vector<Visual>{};
+    }
+    tl::expected<std::vector<Visual>, se::SiteErr> extra(se::Extra, se::Kind, const std::string&, const std::string&,
+                                                         const std::string&) override {
+        return std::vector<Visual>{};
+    }
+    std::vector<se::NamePicture> names(const std::vector<se::NameAsk>&, const std::optional<std::string>&) override {
+        return {};
+    }
+};
+
+struct FakeDeps final : rn::RunDeps {
+    StockSources stock;
+    std::atomic<int> asks{0};
+    std::atomic<int> voices{0};
+    std::string voice_name = "voice-a";
+    std::optional<std::string> keyword_error;
+    std::optional<std::string> voice_error;
+    const std::atomic<bool>* hold_voice_until = nullptr;
+
+    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string&,
+                                                                    const boost::json::value&) override {
+        ++asks;
+        if (keyword_error) return tl::unexpected(*keyword_error);
+        return kavro_run::keywords::Answer{"Test AI", boost::json::object{}, {}};
+    }
+    tl::expected<rn::Voiced, std::string> voice(
+        const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
+        const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
+        ++voices;
+        if (hold_voice_until != nullptr) {
+            while (!hold_voice_until->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return tl::unexpected(std::string("The voice was stopped."));
+        }
+        if (voice_error) return tl::unexpected(*voice_error);
+        progress(0, 1);
+        rn::Voiced v;
+        double t = 0;
+        for (const auto& w : kavro_run::phrases::word_texts(script)) {
+            v.words.push_back({w, t, t + 0.3});
+            t += 0.4;
+        }
+        v.seconds = t;
+        v.voice_parts = 1;
+        v.voice = boost::json::object{{"script", script}};
+        v.note = "word times estimated";
+        progress(1, 1);
+        return v;
+    }
+    std::string voice_key() override { return voice_name; }
+    se::Sources& sources() override { return stock; }
+};
+
+rn::RunSetup setup() {
+    rn::RunSetup s;
+    s.script = SCRIPT;
+    s.orientation = "landscape";
+    s.quality = "1080p";
+    s.mix = "mix";
+    s.pexels = true;
+    s.pixabay = true;
+    s.seed = 7;
+    return s;
+}
+
+struct Runner {
+    std::mutex lock;
+    rn::RunCache cache;
+    std::mutex seen_mutex;
+    std::vector<rn::RunState> seen;
+    std::variant<rn::Made, rn::Ended> go(const rn::RunSetup& s, FakeDeps& deps, const std::atomic<bool>& cancel) {
+        return rn::run(s, deps, lock, cache, cancel, [this](const rn::RunState& st) {
+            std::lock_guard l(seen_mutex);
+            seen.push_back(st);
+        });
+    }
+};
+
+TEST(RunDriver, MakesAVideoThenReusesThePlanTheVoiceAndTheSearch) {
+    Runner runner;
+    FakeDeps deps;
+    std::atomic<bool> cancel{false};
+    const auto first = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(first));
+    const auto& made = std::get<rn::Made>(first);
+    EXPECT_EQ(made.phrases.size(), 6u);
+    EXPECT_FALSE(made.parts.empty());
+    EXPECT_EQ(made.voiced.words.size(), kavro_run::phrases::word_texts(made.script).size());
+    EXPECT_FALSE(made.built.cuts.empty());
+    EXPECT_TRUE(made.state.finished);
+    EXPECT_TRUE(made.state.no_check);
+    for (const auto& cut : made.built.cuts) EXPECT_TRUE(cut.visual.has_value()) << cut.index;
+    EXPECT_EQ(made.state.step(StepName::Keywords).state, StepState::Done);
+    EXPECT_EQ(made.state.step(StepName::Voiceover).state, StepState::Done);
+    EXPECT_EQ(made.state.step(StepName::Voiceover).detail.value_or(""), "word times estimated");
+    EXPECT_EQ(made.state.step(StepName::Search).state, StepState::Done);
+    EXPECT_TRUE(made.state.step(StepName::Search).detail->find("searches on Pexels and Pixabay") != std::string::npos);
+    EXPECT_EQ(made.state.step(StepName::Vision).state, StepState::Pending);
+    EXPECT_GE(deps.asks.load(), 1);
+    EXPECT_EQ(deps.voices.load(), 1);
+    const int requests = deps.stock.requests.load();
+    EXPECT_GT(requests, 0);
+
+    runner.seen.clear();
+    const auto second = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(second));
+    const auto& again = std::get<rn::Made>(second);
+    EXPECT_EQ(deps.voices.load(), 1);
+    EXPECT_EQ(deps.stock.requests.load(), requests);
+    EXPECT_EQ(again.state.step(StepName::Keywords).state, StepState::Reused);
+    EXPECT_EQ(again.state.step(StepName::Voiceover).state, StepState::Reused);
+    EXPECT_EQ(again.state.step(StepName::Search).state, StepState::Reused);
+    EXPECT_EQ(again.state.requests.value_or(99), 0u);
+    EXPECT_EQ(again.built.cuts, made.built.cuts);  // the same input and seed give the same timeline
+
+    // Another voice reuses the plan and the search and makes a new voiceover.
+    deps.voice_name = "voice-b";
+    const auto third = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(third));
+    EXPECT_EQ(deps.voices.load(), 2);
+    EXPECT_EQ(std::get<rn::Made>(third).state.step(StepName::Search).state, StepState::Reused);
+}
+
+TEST(RunDriver, FailuresComeInStepOrder) {
+    std::atomic<bool> cancel{false};
+    {
+        Runner runner;
+        FakeDeps deps;
+        deps.keyword_error = "The AI said no.";
+        deps.voice_error = "The voice said no.";
+        const auto r = runner.go(setup(), deps, cancel);
+        ASSERT_TRUE(std::holds_alternative<rn::Ended>(r));
+        const auto& ended = std::get<rn::Ended>(r);
+        EXPECT_EQ(rn::Ended::message(ended), "Keywords: The AI said no.\nVoiceover: The voice said no.");
+        EXPECT_EQ(runner.seen.back().step(StepName::Keywords).state, StepState::Cancelled);
+    }
+    {
+        Runner runner;
+        FakeDeps deps;
+        deps.stock.pexels_error = se::SiteErr{se::SiteErr::Kind::Fatal, "Pexels refused the key."};
+        deps.voice_error = "The voice said no.";
+        const auto r = runner.go(setup(), deps, cancel);
+        ASSERT_TRUE(std::holds_alternative<rn::Ended>(r));
+        EXPECT_EQ(rn::Ended::message(std::get<rn::Ended>(r)),
+                  "Voiceover: The voice said no.\nStock search: Pexels refused the key.");
+        // The plan stays kept for the next run.
+        EXPECT_EQ(runner.cache.keyword_plans.size(), 1u);
+    }
+}
+
+TEST(RunDriver, ACancelWhileTheVoiceIsMadeStopsTheRun) {
+    Runner runner;
+    FakeDeps deps;
+    std::atomic<bool> cancel{false};
+    deps.hold_voice_until = &cancel;
+    std::jthread stopper([&] {
+        for (int i = 0; i < 2000; ++i) {
+            {
+                std::lock_guard l(runner.seen_mutex);
+                if (!runner.seen.empty() && runner.seen.back().step(StepName::Search).state == StepState::Done) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        cancel = true;
+    });
+    const auto r = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Ended>(r));
+    EXPECT_TRUE(std::get<rn::Ended>(r).stopped());
+    EXPECT_EQ(runner.seen.back().step(StepName::Voiceover).detail.value_or(""), "Stopped");
+    EXPECT_EQ(rn::Ended::message(std::get<rn::Ended>(r)),
+              "Stopped. Nothing made so far is lost; Try again goes on from there.");
+}
+
+TEST(RunProgress, RowsAndTheirStrings) {
+    struct Case {
+        StepName step;
+        std::uint64_t done, total;
+        std::optional<std::string> detail;
+        const char* shown;
+        std::optional<std::uint64_t> percent;
+    };
+    for (const auto& c :
+         {Case{StepName::Keywords, 10, 25, "Cutting lines on their words", "10 / 25 lines · 40%", 40},
+          Case{StepName::Keywords, 1, 3, std::nullopt, "1 / 3 lines · 33%", 33},
+          Case{StepName::Keywords, 1, 8, std::nullopt, "1 / 8 lines · 13%", 13},
+          Case{StepName::Keywords, 30, 25, std::nullopt, "25 / 25 lines · 100%", 100},
+          Case{StepName::Keywords, 0, 25, "Cutting lines on their words", "Cutting lines on their words", std::nullopt},
+          Case{StepName::Voiceover, 1, 2, "own words", "own words", std::nullopt},
+          Case{StepName::Voiceover, 1, 2, std::nullopt, "1 / 2 voice parts · 50%", 50},
+          Case{StepName::Search, 2, 4, std::nullopt, "2 / 4 parts · 50%", 50}}) {
+        rn::RunState s;
+        s.set(c.step, [&](rn::Step& st) {
+            st.state = StepState::Running;
+            st.done = c.done;
+            st.total = c.total;
+            st.detail = c.detail;
+        });
+        const auto rows = rn::plan_items(s, true);
+        const auto& row = rows[static_cast<std::size_t>(c.step)];
+        EXPECT_EQ(row.detail.value_or(""), c.shown);
+        EXPECT_EQ(row.percent, c.percent);
+    }
+    rn::RunState initial;
+    const auto rows = rn::plan_items(initial, true);
+    ASSERT_EQ(rows.size(), 6u);
+    for (const auto& r : rows) EXPECT_EQ(r.state, "pending");
+    EXPECT_EQ(rows[5].key, "timeline");
+    rn::RunState reused;
+    reused.set(StepName::Voiceover, [](rn::Step& st) { st.state = StepState::Reused; });
+    EXPECT_EQ(rn::step_strings(rn::plan_items(reused, false)).at("voiceover"), "completed · reused");
+    EXPECT_EQ(rn::step_strings(rn::plan_items(reused, false)).at("keywords"), "pending");
+}
+
+TEST(RunTexts, SummariesAndChatTexts) {
+    using boost::json::value;
+    EXPECT_EQ(fl::intro_says(150, 1, "Hi.").at("text"),
+              "Got the script — 1 lines, 150 words, about 60 seconds.\n\n> Hi.");
+    EXPECT_EQ(fl::intro_says(1, 1, "").at("says").at(0).at("params").at("seconds"), 0);
+    EXPECT_EQ(fl::intro_says(2, 1, "").at("says").at(0).at("params").at("seconds"), 1);
+    EXPECT_EQ(fl::first_line("One. Two."), "One.");
+    EXPECT_EQ(fl::first_line("e.g.this goes on"), "e.g.this goes on");
+    EXPECT_EQ(fl::first_line("Wait..."), "Wait...");
+    EXPECT_EQ(fl::first_line("\nNext"), "");
+    EXPECT_EQ(fl::first_line(std::string(400, 'a')), std::string(300, 'a') + "…");
+    EXPECT_EQ(fl::chat_title_for(" \t "), "New chat");
+    EXPECT_EQ(fl::chat_title_for("a b c d e f g h i j"), "a b c d e f");
+    const auto params = boost::json::object{{"words", 5234}};
+    EXPECT_EQ(fl::plain_says("chat.say.overLimit", params).at("text"),
+              "The script has  words — up to 5,000 words work. Shorten it and send it again.");
+    EXPECT_FALSE(fl::plain_says("chat.say.voiceSaved", nullptr).at("says").at(0).as_object().contains("params"));
+    struct Done {
+        value duration, cuts, weak;
+        const char* text;
+        std::size_t says;
+    };
+    for (const auto& d :
+         {Done{12.5, 7, 0, "The video is ready — 13 seconds, 7 cuts", 1},
+          Done{12.49, 7.0, 1, "The video is ready — 12 seconds, 0 cuts · 1 weak cut (amber in the editor)", 2},
+          Done{-3, 2, 3, "The video is ready — 0 seconds, 2 cuts · 3 weak cuts (amber in the editor)", 2}}) {
+        const auto e = fl::done_says(boost::json::object{{"duration", d.duration}, {"cuts", d.cuts}, {"weak", d.weak}});
+        EXPECT_EQ(e.at("text"), d.text);
+        EXPECT_EQ(e.at("says").as_array().size(), d.says);
+    }
+    EXPECT_FALSE(rn::warning_for(false, true, std::nullopt, 3));
+    EXPECT_EQ(rn::warning_for(true, false, std::nullopt, 1).value_or(""),
+              "Pexels stopped answering (hourly or monthly limit). 1 part found no picture of its own and borrows one "
+              "from the video. Send the script again in the chat later: only those parts are searched again, and the "
+              "voiceover is reused.");
+    kavro_run::keywords::KeywordExtraction plan;
+    EXPECT_FALSE(rn::keyword_detail(plan));
+    EXPECT_EQ(rn::join_detail(rn::keyword_detail(plan), rn::parts_text(1)), "1 part");
+    plan.attempts = {"Gemini API: busy"};
+    EXPECT_FALSE(rn::keyword_detail(plan));
+    plan.answered_by = {"Claude CLI"};
+    plan.fallbacks = 2;
+    EXPECT_EQ(rn::keyword_detail(plan).value_or(""),
+              "by Claude CLI after Gemini API · 2 lines were searched by their own words (the AI gave them no parts)");
+    using kavro_run::timeline::Slot;
+    const std::vector<Slot> slots = {
+        {0, 0, 0, 1, 0}, {0, 1, 1, 2, 0}, {1, 2, 2, 3, 0}, {std::nullopt, 3, 3, 4, 0}, {4, 4, 4, 5, 0}};
+    const std::vector<std::size_t> distinct = {1, 3};
+    EXPECT_EQ(rn::short_parts(slots, distinct, std::vector<std::size_t>{2, 0, 0, 0, 5}),
+              (std::vector<std::size_t>{0, 4}));
+    rn::Made made;
+    for (int i = 0; i < 101; ++i) made.state.notes.push_back("note");
+    const auto lines = rn::activity_lines(made);
+    EXPECT_EQ(lines[100], "…and 1 more changed parts");
+}
+
+TEST(RunFiles, ProjectDataAndTheVideoCard) {
+    Runner runner;
+    FakeDeps deps;
+    std::atomic<bool> cancel{false};
+    auto result = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(result));
+    auto made = std::get<rn::Made>(std::move(result));
+    fl::ProjectHead head{"p1",
+                         "Ocean",
+                         SCRIPT,
+                         "landscape",
+                         "1080p",
+                         "mix",
+                         boost::json::object{},
+                         "elevenlabs",
+                         nullptr,
+                         "2026-12-28T17:00:00.000Z",
+                         1.5,
+                         3.0,
+                         7};
+    const auto doc = fl::project_data(head, made);
+    std::vector<std::string> keys;
+    for (const auto& kv : doc) keys.emplace_back(kv.key());
+    const std::vector<std::string> expected = {"schemaVersion",
+                                               "id",
+                                               "name",
+                                               "createdAt",
+                                               "updatedAt",
+                                               "script",
+                                               "options",
+                                               "phrases",
+                                               "keywords",
+                                               "words",
+                                               "candidatesByPhrase",
+                                               "lineItems",
+                                               "candidatesByItem",
+                                               "lineParts",
+                                               "candidatesByPart",
+                                               "searchedQueries",
+                                               "partsVersion",
+                                               "seed",
+                                               "items",
+                                               "duration",
+                                               "sources",
+                                               "candidateOrder"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(doc.at("schemaVersion"), 2);
+    EXPECT_EQ(doc.at("candidatesByPart").as_array().size(), made.parts.size());
+    EXPECT_EQ(doc.at("sources").at("search").at("partial"), false);
+    EXPECT_EQ(doc.at("createdAt"), doc.at("updatedAt"));
+    const auto valid = kavro_core::validate::validate(boost::json::value(doc));
+    EXPECT_TRUE(valid) << (valid ? "" : valid.error().message) << "\n"
+                       << kavro_core::json::to_text(doc.at("items").at(0));
+
+    // A picture marked "chosen" true marks its item; a text does not.
+    made.built.cuts[0].visual->extra.emplace("chosen", true);
+    made.built.cuts[1].visual->extra.emplace("chosen", "true");
+    const auto marked = fl::project_data(head, made);
+    EXPECT_EQ(marked.at("items").at(0).at("chosen"), true);
+    EXPECT_FALSE(marked.at("items").at(1).as_object().contains("chosen"));
+
+    rn::Made empty;
+    empty.phrases = made.phrases;
+    const auto bare = fl::project_data(head, empty);
+    EXPECT_FALSE(bare.contains("lineParts"));
+    EXPECT_FALSE(bare.contains("candidateOrder"));
+    EXPECT_EQ(bare.at("schemaVersion"), 1);
+    EXPECT_EQ(bare.at("items"), boost::json::array{});
+
+    made.built.cuts[0].visual.reset();
+    made.built.cuts[0].weak = true;
+    const auto card = fl::video_event(made, "Portrait", "720p");
+    EXPECT_EQ(card.at("format"), "16:9 · 720p");
+    EXPECT_EQ(card.at("unchecked"), true);
+    const auto& row = card.at("shots").at(0).as_object();
+    EXPECT_EQ(row.at("url"), "");
+    EXPECT_EQ(row.at("kind"), "image");
+    EXPECT_EQ(row.at("source"), "pexels");
+    EXPECT_EQ(row.at("weak"), true);
+    EXPECT_FALSE(row.contains("seconds"));
+    EXPECT_EQ(card.at("weak"), 1);
+    EXPECT_LE(card.at("parts").at(0).at("candidates").as_array().size(), 6u);
+    EXPECT_EQ(fl::site_of(std::string("Pixabay")), "pexels");
+    EXPECT_EQ(fl::site_of(std::string("dvids")), "dvids");
+    EXPECT_EQ(fl::video_event(made, "portrait", "1080p").at("format"), "9:16 · 1080p");
+    const Visual licensed = pic("l", "image", {{"license", {{"name", std::string(120, 'x')}}}});
+    EXPECT_EQ(fl::license(licensed)->size(), 100u);
+}
+
+}  // namespace run_driver_tests
