@@ -3,13 +3,18 @@
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 
+#include <limits>
+
 #include "kavro_core/fsx.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/composer.h"
+#include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/sidebar.h"
+#include "kavro_editor/chat/thread.h"
+#include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -18,8 +23,6 @@ namespace kavro_editor::chat::screens {
 
 namespace bj = boost::json;
 using ui::Rect;
-using widgets::LEFT_CENTER;
-using widgets::LEFT_TOP;
 
 namespace {
 
@@ -64,7 +67,7 @@ class AppHost final : public agent_chat::ChatHost {
         return std::make_unique<agent_chat::AppWorld>(std::move(record), marks, app_.editor(), app_.store());
     }
     void clear_composer() override { s_.composer.clear(); }
-    void invalidate_thread() override {}
+    void invalidate_thread() override { s_.shown.reset(); }
     void reread_chats() override { s_.refresh = true; }
     void redraw_within(std::chrono::milliseconds ms) override {
         if (ctx_ != nullptr) ctx_->repaint_after(ms);
@@ -82,11 +85,6 @@ class AppHost final : public agent_chat::ChatHost {
     ChatUi& s_;
     kavro_os::window::Context* ctx_;
 };
-
-std::string_view str(const bj::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
-}
 
 }  // namespace
 
@@ -161,6 +159,8 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
         auto chatgpt = std::move(state.data.chatgpt_limits);
         auto claude = std::move(state.data.claude_limits);
         state.data = live::data_of(*state.live.listing());
+        // The thread is built again from the chat as it is now, unless a turn is writing into it.
+        if (!state.agent.working) state.shown.reset();
         // Limits known from the readers and the turns stay until they are replaced.
         if (state.agent.limits_started) state.data.chatgpt_limits = std::move(chatgpt);
         if (state.agent.limits_started) state.data.claude_limits = std::move(claude);
@@ -197,116 +197,47 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     state.held = agent_chat::ChatFile{where->path, std::move(chat->tree), true};
 }
 
+std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view chat_id) {
+    if (state.shown && state.shown->chat == chat_id) return state.shown->thread;
+    if (!state.held || state.held->id() != chat_id) return nullptr;
+    const auto record = kavro_core::chats::validate_chat(state.held->doc);
+    real_chat::Thread thread;
+    if (!record) {
+        thread = real_chat::unreadable();
+    } else {
+        std::optional<real_chat::ProjectInfo> project;
+        if (record->project_id && state.live.listing()) {
+            for (const auto& row : state.live.listing()->projects) {
+                if (row.id == *record->project_id)
+                    project = real_chat::ProjectInfo{row.name, row.seconds, std::nullopt};
+            }
+        }
+        real_chat::Pics pics;
+        thread = real_chat::events_live(*record, project, pics, false);
+    }
+    // A thread opened afresh, or grown by a message or a reply, shows its end.
+    if (!state.last_items || state.last_items->first != chat_id || state.last_items->second < thread.items.size()) {
+        state.scroll_to = std::numeric_limits<float>::max();
+    }
+    state.last_items = std::pair{std::string(chat_id), thread.items.size()};
+    state.shown =
+        ShownThread{std::string(chat_id), std::make_shared<const real_chat::Thread>(std::move(thread)), {}, 0};
+    return state.shown->thread;
+}
+
 void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
     update(app, state, ctx);
     ui::fill_rect(ui, rect, app.night() ? ui::Color{13, 13, 13, 255} : ui::Color{245, 245, 245, 255});
     const Rect content{rect.min_x + sidebar::WIDTH, rect.min_y, rect.max_x, rect.max_y};
-    chat_home(app, state, ui, content, ctx);
+    if (state.open) {
+        thread::page(app, state, ui, content, *state.open);
+    } else {
+        welcome::page(app, state, ui, content);
+    }
     sidebar::panel(app, state, ui, Rect{rect.min_x, rect.min_y, rect.min_x + sidebar::WIDTH, rect.max_y});
     composer::model_menu(app, state, ui::content_rect());
-}
-
-void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
-    const theme::Palette p = app.palette();
-    auto host = host_of(app, state, &ctx);
-    const float left = rect.min_x + 40, width = std::min(760.0f, rect.width() - 80);
-    float y = rect.min_y + 28;
-    const char* title = "New chat";
-    std::string chat_title;
-    const bool shown = state.held && state.open && state.held->id() == *state.open;
-    if (shown && state.held->doc.is_object()) {
-        chat_title = std::string(str(state.held->doc.get_object(), "title"));
-        title = chat_title.c_str();
-    }
-    widgets::heading(ui, LEFT_TOP, title, 700, p.text, left, y, 22, width);
-    y += 44;
-
-    // The thread: the owner's messages and each reply with its tool cards.
-    const float composer_top = rect.max_y - 150;
-    std::optional<std::size_t> undo;
-    if (state.open && !shown) {
-        widgets::paragraph(ui, "This chat opens when the AI has finished its reply.", fonts::jk(500, 14), p.muted, left,
-                           y, width);
-    } else if (shown) {
-        const auto& events = state.held->events_mut();
-        for (std::size_t i = 0; i < events.size() && y < composer_top - 30; ++i) {
-            if (!events[i].is_object()) continue;
-            const auto& e = events[i].get_object();
-            const auto type = str(e, "type");
-            if (type == "user") {
-                widgets::text(ui, LEFT_TOP, "You", fonts::jk(700, 12), p.muted, left, y, width);
-                y += 18;
-                y += widgets::paragraph(ui, str(e, "text"), fonts::jk(500, 14), p.text, left, y, width) + 14;
-            } else if (type == "agent") {
-                widgets::text(ui, LEFT_TOP, "Kavro AI", fonts::jk(700, 12), p.accent, left, y, width);
-                y += 18;
-                const auto text = str(e, "text");
-                const bool working = str(e, "state") == "working";
-                if (!text.empty()) {
-                    y += widgets::paragraph(ui, text, fonts::jk(500, 14), p.text, left, y, width) + 6;
-                } else if (working) {
-                    widgets::text(ui, LEFT_TOP, "Working…", fonts::jk(500, 14), p.muted, left, y, width);
-                    y += 22;
-                }
-                if (const auto* tools = e.if_contains("tools"); tools != nullptr && tools->is_array()) {
-                    for (const auto& t : tools->get_array()) {
-                        if (!t.is_object()) continue;
-                        const auto& to = t.get_object();
-                        const bool ok = to.contains("ok") && to.at("ok").is_bool() && to.at("ok").get_bool();
-                        const Rect card{left, y, left + width, y + 30};
-                        ui::fill_rect(ui, card, p.card, 8);
-                        ui::stroke_rect(ui, card, ok ? p.line : p.danger, 8, 1);
-                        const std::string line = fmt::format("{} {} \u2014 {}", ok ? "\u2713" : "\u2717",
-                                                             str(to, "name"), str(to, "summary"));
-                        widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 12.5f), ok ? p.text : p.danger, left + 12,
-                                      card.center_y(), width - 24);
-                        widgets::readable(ui, card, line);
-                        y += 36;
-                    }
-                }
-                if (str(e, "state") == "error") {
-                    y += widgets::paragraph(ui, str(e, "error"), fonts::jk(500, 13), p.danger, left, y, width) + 6;
-                }
-                const auto* edits = e.if_contains("edits");
-                const auto* undone = e.if_contains("undone");
-                const bool is_undone = undone != nullptr && undone->is_bool() && undone->get_bool();
-                if (!working && edits != nullptr && edits->is_number() && !is_undone) {
-                    const Rect b{left, y, left + 150, y + 30};
-                    if (widgets::button(ui.child(fmt::format("reply-{}", i)), p, b, "Undo this reply", std::nullopt,
-                                        widgets::ButtonKind::Outline, true, !state.agent.working)
-                            .clicked) {
-                        undo = i;
-                    }
-                    y += 38;
-                } else if (is_undone) {
-                    widgets::text(ui, LEFT_TOP, "Undone", fonts::jk(600, 12), p.muted, left, y, width);
-                    y += 22;
-                }
-                y += 10;
-            }
-        }
-    } else {
-        widgets::paragraph(ui,
-                           "Ask Kavro AI to change your video: \"make the cuts smoother\", \"change cut 3's picture\".",
-                           fonts::jk(500, 14), p.muted, left, y, width);
-    }
-    if (undo) {
-        if (auto r = agent_chat::undo_reply(*host, *undo); !r) app.toast(r.error(), false);
-    }
-
-    // The composer.
-    const Rect box{left, composer_top, left + width, composer_top + 110};
-    ui::fill_rect(ui, box, p.card, 12);
-    ui::stroke_rect(ui, box, p.line, 12, 1);
-    const auto edit = widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 12, box.max_y - 52},
-                                         ui.id_of("composer"), state.composer, fonts::jk(500, 14), p.text, p.faint,
-                                         "Message Kavro AI", "Message Kavro AI", widgets::AreaEnter::Leaves);
-    const Rect send_rect{box.max_x - 96, box.max_y - 44, box.max_x - 12, box.max_y - 12};
-    composer::model_pill(app, state, ui, send_rect.min_x - 10, send_rect.center_y());
-    const bool sent = widgets::button(ui, p, send_rect, "Send", std::nullopt, widgets::ButtonKind::Primary, true,
-                                      !state.agent.working)
-                          .clicked;
-    if (sent || edit.entered) (void)agent_chat::send(*host, state.composer);
+    dialogs::row_menu(app, state, ui);
+    dialogs::draw(app, state, ui);
 }
 
 }  // namespace kavro_editor::chat::screens
