@@ -397,7 +397,7 @@ void push_agent(std::vector<Event>& items, std::size_t index, const ch::Agent& e
                          static_cast<std::int64_t>(edits), plural(edits));
     if (e.state == "stopped") r.foot += fmt::format("{}stopped", SEP);
     if (e.state == "working") r.foot += fmt::format("{}stopped when the app closed", SEP);
-    const std::string_view body = !e.text.empty() ? std::string_view(e.text) : std::string_view(e.error.value_or(""));
+    const std::string body = !e.text.empty() ? e.text : e.error.value_or("");
     std::vector<std::size_t> order;
     r.body = cite(body, e.sources, order);
     for (const auto at : order) r.sources.emplace_back(e.sources[at].title, e.sources[at].url);

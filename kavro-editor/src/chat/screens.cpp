@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 
-#include <limits>
-
 #include "kavro_core/fsx.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/app/app.h"
@@ -217,7 +215,8 @@ std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view c
     }
     // A thread opened afresh, or grown by a message or a reply, shows its end.
     if (!state.last_items || state.last_items->first != chat_id || state.last_items->second < thread.items.size()) {
-        state.scroll_to = std::numeric_limits<float>::max();
+        // The toolkit reads the largest float as "no target"; the offset is held within the content.
+        state.scroll_to = 1.0e7f;
     }
     state.last_items = std::pair{std::string(chat_id), thread.items.size()};
     state.shown =

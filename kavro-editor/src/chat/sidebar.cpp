@@ -36,6 +36,12 @@ bool contains(const std::vector<std::string>& set, const std::string& id) {
     return std::find(set.begin(), set.end(), id) != set.end();
 }
 
+// Whether the pointer is over a row (the row's own area does not say so while the pointer is on its button).
+bool over(const Rect& row) {
+    const auto at = ui::pointer();
+    return at && row.contains(at->first, at->second);
+}
+
 // The "More" button of a row: a 24-point square near its right end; its rectangle when clicked.
 std::optional<Rect> dots(const ui::Ui& ui, const theme::Palette& p, const Rect& row, std::string_view id) {
     const Rect b = Rect::xywh(row.max_x - 28, row.center_y() - 12, 24, 24);
@@ -83,7 +89,7 @@ float chat_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p
     if (selected || r.hovered) ui::fill_rect(ui, c, p.hover, 8);
     float limit = c.width() - indent - 12;
     const bool menu_here = state.menu_for && *state.menu_for == chat.id && !state.menu_project;
-    if (r.hovered || menu_here) {
+    if (over(c) || menu_here) {
         limit -= 22;
         if (const auto b = dots(ui, p, c, chat.id)) {
             state.menu_for = chat.id;
@@ -185,7 +191,7 @@ void panel(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& parent, con
         widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, row.min_x + 48, row.center_y(),
                       std::max(1.0f, row.width() - 48 - reserve));
         bool menu_clicked = false;
-        if (r.hovered || menu_here) {
+        if (over(row) || menu_here) {
             if (const auto b = dots(ui, p, row, project.id)) {
                 state.menu_for = project.id;
                 state.menu_at = *b;
