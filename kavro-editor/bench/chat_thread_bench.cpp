@@ -1,10 +1,11 @@
 // One frame of the assistant's home page showing a thread of 2,000 items (messages, replies with sources and undo,
-// step lines and cards) while it scrolls from top to bottom with the mouse wheel, headless (no GPU). Goal: no frame
+// step lines and cards) while it scrolls through the thread a page per frame, headless (no GPU). Goal: no frame
 // over 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -66,17 +67,24 @@ void BM_ChatThreadScrollFrame(benchmark::State& state) {
         app.chat->open = "chat-bench";
         app.chat->shown = kavro_editor::chat::screens::ShownThread{"chat-bench", long_thread(n), {}, 0};
         window.move_pointer(900, 400);
-        window.frame(drive);  // the first frame measures every item once
+        // The first frame measures every item once.
+        const auto t0 = std::chrono::steady_clock::now();
+        window.frame(drive);
+        const double first_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         int step = 0;
         const auto times = bench_editor::timed_frames(state, [&] {
-            // Down through the whole thread, then back up.
-            window.scroll_wheel(0, (step++ / 400) % 2 == 0 ? -3.0f : 3.0f);
+            // Down through the whole thread a page at a time, each frame showing items not drawn the frame before.
+            app.chat->scroll_to = static_cast<float>(step++ % 800) * 600.0f;
             window.frame(drive);
         });
         state.counters["median_ms"] = bench_editor::median(times);
         state.counters["p99_ms"] = bench_editor::percentile(times, 0.99);
         state.counters["worst_ms"] = bench_editor::worst(times);
         state.counters["items"] = static_cast<double>(n);
+        state.counters["first_ms"] = first_ms;
+        state.counters["labels"] = static_cast<double>(app.a11y().nodes().size());
+        state.counters["vertices"] = window.last_vertex_count;
     }
     kavro_editor::flavor::FLAVOR.store(flavour);
 }
