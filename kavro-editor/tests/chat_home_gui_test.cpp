@@ -67,6 +67,17 @@ TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
     EXPECT_NE(app.a11y().find_label("Looking at your video \u2014 there is none yet."), nullptr);
     EXPECT_NE(app.a11y().find_label("1 action \u00b7 0 edits"), nullptr) << "the reply's foot counts its tool call";
     EXPECT_EQ(app.a11y().find_label("Undo"), nullptr) << "a reply without edits has nothing to undo";
+    // The foot opens the reply's tool calls and closes them again.
+    constexpr std::string_view TOOL = "\u2717 get_snapshot \u2014 This chat has no video yet.";
+    EXPECT_EQ(app.a11y().find_label(TOOL), nullptr);
+    for (const bool shown : {true, false}) {
+        const auto* foot = app.a11y().find_label("1 action \u00b7 0 edits", ui::a11y::Role::Button);
+        ASSERT_NE(foot, nullptr);
+        window.click(drive, foot->bounds.center_x(), foot->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+        EXPECT_EQ(app.a11y().find_label(TOOL) != nullptr, shown);
+    }
 
     ASSERT_TRUE(app.chat->held);
     const auto back = kavro_core::chats::read_chat_file(app.chat->held->path);

@@ -79,10 +79,17 @@ float said(const ui::Ui& ui, const theme::Palette& p, const Said& s, float x, fl
     return size.height;
 }
 
-float reply_height(const AiReply& r, float w) {
+constexpr float TOOL_ROW = 36;
+
+float reply_height(const AiReply& r, float w, bool tools_open) {
     float b = measure(r.body, fonts::jk(500, 14.5f), w).height + 36;
     if (!r.sources.empty()) b += 22 + 22 * static_cast<float>(r.sources.size()) + 6;
+    if (tools_open) b += TOOL_ROW * static_cast<float>(r.tools.size());
     return r.undo_key ? b + 60 : b + 18;
+}
+
+bool tools_shown(const screens::ChatUi& state, const std::string& key) {
+    return std::find(state.tools_open.begin(), state.tools_open.end(), key) != state.tools_open.end();
 }
 
 float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const AiReply& r,
@@ -103,8 +110,35 @@ float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const 
         }
         b = row - y + 6;
     }
-    const auto foot = widgets::text(ui, LEFT_CENTER, r.foot, fonts::jk(500, 12.5f), p.muted, x, y + b + 9, 0);
-    icons::paint(ui, Rect::xywh(x + foot.width + 4, y + b + 3, 12, 12), "chevron-down", p.faint, 12);
+    // The foot opens and closes the list of the reply's tool calls.
+    const bool open = tools_shown(state, key);
+    const float foot_w = widgets::text_width(ui, r.foot, fonts::jk(500, 12.5f));
+    const Rect foot_box = Rect::xywh(x, y + b, foot_w + 20, 18);
+    const auto foot_hit = r.tools.empty()
+                              ? ui::Response{}
+                              : widgets::hit(ui, foot_box, ui.id_of("tools", key), r.foot, widgets::Sense::Click);
+    widgets::text(ui, LEFT_CENTER, r.foot, fonts::jk(500, 12.5f), foot_hit.hovered ? p.text : p.muted, x, y + b + 9, 0);
+    icons::paint(ui, Rect::xywh(x + foot_w + 4, y + b + 3, 12, 12), open ? "chevron-up" : "chevron-down", p.faint, 12);
+    if (foot_hit.clicked) {
+        if (open) {
+            std::erase(state.tools_open, key);
+        } else {
+            state.tools_open.push_back(key);
+        }
+    }
+    if (open) {
+        float row = y + b + 24;
+        for (const auto& t : r.tools) {
+            const Rect box = Rect::xywh(x, row, std::min(w, 560.0f), 30);
+            ui::fill_rect(ui, box, p.card, 8);
+            ui::stroke_rect(ui, box, t.ok ? p.line : p.danger, 8, 1);
+            const auto line = fmt::format("{} {} \u2014 {}", t.ok ? "\u2713" : "\u2717", t.name, t.summary);
+            widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 12.5f), t.ok ? p.text : p.danger, x + 12,
+                          box.center_y(), box.width() - 24);
+            row += TOOL_ROW;
+        }
+        b += TOOL_ROW * static_cast<float>(r.tools.size());
+    }
     if (!r.undo_key) return b + 18;
     const bool kept = state.agent.changes.replies.contains(*r.undo_key);
     const std::string_view label = r.undone ? "Undone" : kept ? "Undo" : "Undo isn\u2019t kept after a restart";
@@ -415,7 +449,7 @@ float height(const real_chat::Event& e, float w) {
             using T = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<T, Script>) return 108;
             if constexpr (std::is_same_v<T, Owner>) return measure(k.text, OWNER_FONT(), 0.8f * w - 32).height + 20;
-            if constexpr (std::is_same_v<T, AiReply>) return reply_height(k, w);
+            if constexpr (std::is_same_v<T, AiReply>) return reply_height(k, w, false);
             if constexpr (std::is_same_v<T, Said>) return said_size(k, w).height;
             if constexpr (std::is_same_v<T, LookAsk>) return 64;
             if constexpr (std::is_same_v<T, real_chat::item::Trailer>) return 214;
@@ -446,7 +480,7 @@ float height(const real_chat::Event& e, float w) {
 float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
            const real_chat::Event& e, const std::string& key, float x, float y, float w) {
     const float cw = card_width(w);
-    const float h = height(e, w);
+    float h = height(e, w);
     std::visit(
         [&](const auto& k) {
             using T = std::decay_t<decltype(k)>;
@@ -461,7 +495,7 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
                 ui::fill_rect(ui, b, mix(p.accent_fill, p.card, p.night ? 0.22f : 0.14f), 20);
                 para(ui, k.text, OWNER_FONT(), p.text, b.min_x + 16, y + 10, 0.8f * w - 32);
             } else if constexpr (std::is_same_v<T, AiReply>) {
-                (void)reply(app, state, ui, p, k, key, x, y, w);
+                h = reply(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Said>) {
                 (void)said(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, LookAsk>) {

@@ -403,6 +403,7 @@ void push_agent(std::vector<Event>& items, std::size_t index, const ch::Agent& e
     for (const auto at : order) r.sources.emplace_back(e.sources[at].title, e.sources[at].url);
     if (e.edits && *e.edits > 0 && e.state != "working") r.undo_key = e.turn;
     r.undone = e.undone.value_or(false);
+    r.tools = e.tools;
     r.index = index;
     items.emplace_back(std::move(r));
 }

@@ -33,6 +33,7 @@ struct Owner {
 struct AiReply {
     std::string head, body, foot;
     std::vector<std::pair<std::string, std::string>> sources;  ///< (title, address), in display order
+    std::vector<kavro_core::chats::AgentTool> tools;           ///< the reply's tool calls, in order
     std::optional<std::string> undo_key;
     std::size_t index = 0;
     bool undone = false;

@@ -94,6 +94,8 @@ struct ChatUi {
     std::optional<std::pair<std::string, std::size_t>> last_items;  ///< the chat and item count shown last
     /// Presses of the thread's cards for the chat video run, oldest first: (chat id, press).
     std::vector<std::pair<std::string, video_run::Press>> presses;
+    /// The replies whose tool calls are shown, by item key.
+    std::vector<std::string> tools_open;
     // Dialogs and the row menu.
     std::optional<ChatDialog> dialog;
     std::string dialog_text;
