@@ -2,6 +2,7 @@
 // into the thread with its tool card, and the chat kept on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "harness.h"
@@ -49,7 +50,7 @@ TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
     window.type_text(drive, "make the cuts smoother");
     window.frame(drive);
     EXPECT_EQ(app.chat->composer, "make the cuts smoother");
-    const auto* send = app.a11y().find_label("Send", ui::a11y::Role::Button);
+    const auto* send = app.a11y().find_label("Send prompt", ui::a11y::Role::Button);
     ASSERT_NE(send, nullptr);
     window.click(drive, send->bounds.center_x(), send->bounds.center_y());
     window.frame(drive);
@@ -64,8 +65,19 @@ TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
     window.frame(drive);
     EXPECT_NE(app.a11y().find_label("make the cuts smoother"), nullptr);
     EXPECT_NE(app.a11y().find_label("Looking at your video \u2014 there is none yet."), nullptr);
-    EXPECT_NE(app.a11y().find_label("\u2717 get_snapshot \u2014 This chat has no video yet."), nullptr);
-    EXPECT_EQ(app.a11y().find_label("Undo this reply"), nullptr) << "a reply without edits has nothing to undo";
+    EXPECT_NE(app.a11y().find_label("1 action \u00b7 0 edits"), nullptr) << "the reply's foot counts its tool call";
+    EXPECT_EQ(app.a11y().find_label("Undo"), nullptr) << "a reply without edits has nothing to undo";
+    // The foot opens the reply's tool calls and closes them again.
+    constexpr std::string_view TOOL = "\u2717 get_snapshot \u2014 This chat has no video yet.";
+    EXPECT_EQ(app.a11y().find_label(TOOL), nullptr);
+    for (const bool shown : {true, false}) {
+        const auto* foot = app.a11y().find_label("1 action \u00b7 0 edits", ui::a11y::Role::Button);
+        ASSERT_NE(foot, nullptr);
+        window.click(drive, foot->bounds.center_x(), foot->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+        EXPECT_EQ(app.a11y().find_label(TOOL) != nullptr, shown);
+    }
 
     ASSERT_TRUE(app.chat->held);
     const auto back = kavro_core::chats::read_chat_file(app.chat->held->path);
@@ -111,7 +123,13 @@ TEST_F(AssistantEdition, TheSidebarOpensSavedChatsAndTheModelMenuChoosesTheAi) {
     EXPECT_EQ(*app.chat->open, tea);
     ASSERT_TRUE(app.chat->held);
     EXPECT_EQ(app.chat->held->id(), tea);
-    EXPECT_NE(app.a11y().find_label("You"), nullptr) << "the thread shows the owner's message";
+    const auto& nodes = app.a11y().nodes();
+    EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(),
+                            [](const ui::a11y::Node& n) {
+                                return n.role == ui::a11y::Role::Label && n.label == "Tea notes for the morning";
+                            }),
+              3)
+        << "the sidebar's row, the header's title and the owner's message in the thread";
 
     // The search box keeps only the chats whose titles match.
     click("Search chats", ui::a11y::Role::TextField);

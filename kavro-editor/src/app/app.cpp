@@ -1,6 +1,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/mcp_page.h"
 
+#include "kavro_editor/chat/all_projects.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_os/folders.h"
@@ -499,6 +500,8 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
             chat::screens::page(*this, *chat, root, layout.page, ctx);
         } else if (std::holds_alternative<page::Home>(page_)) {
             home::page(*this, root, layout.page);
+        } else if (std::holds_alternative<page::Projects>(page_) && chat) {
+            chat::all_projects::page(*this, *chat, root, layout.page);
         } else if (std::holds_alternative<page::Templates>(page_)) {
             templates::page(*this, root, layout.page);
         } else if (project != nullptr) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "kavro_core/icu_text.h"
+#include "kavro_core/text.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/screens.h"
@@ -102,6 +103,44 @@ std::string pill_text(const screens::ChatUi& state) {
     return fmt::format("{} \u00b7 {}", MENU_PROVIDERS[tab], label);
 }
 
+void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, std::string_view hint) {
+    const theme::Palette p = app.palette();
+    ui::shadow(ui, rect, p.shadow, 18, 0, 12, 32);
+    ui::fill_rect(ui, rect, p.card, 18);
+    ui::stroke_rect(ui, rect, p.line, 18, 1);
+    const bool working = state.agent.working.has_value();
+    // While the AI works Enter only starts a new line: the message waits for the reply to end.
+    const auto edit = widgets::text_area(ui, Rect{rect.min_x + 18, rect.min_y + 16, rect.max_x - 18, rect.max_y - 52},
+                                         ui.id_of("composer"), state.composer, fonts::jk(500, 15), p.text, p.faint,
+                                         "Message Kavro AI", hint,
+                                         working ? widgets::AreaEnter::NewLine : widgets::AreaEnter::Leaves);
+
+    const float cy = rect.max_y - 28;
+    const Rect send{rect.max_x - 45, cy - 17, rect.max_x - 11, cy + 17};
+    const bool can_send = !working && !kavro_core::text::trim(state.composer).empty();
+    const auto r = widgets::hit(ui, send, ui.id_of("send"), working ? "Stop" : "Send prompt",
+                                working || can_send ? widgets::Sense::Click : widgets::Sense::Hover);
+    const bool enabled = working || can_send;
+    ui::fill_rect(ui, send, !enabled ? p.control : r.hovered ? p.accent_fill_hover : p.accent_fill, 17);
+    if (working) {
+        ui::fill_rect(ui, Rect{send.center_x() - 5.5f, cy - 5.5f, send.center_x() + 5.5f, cy + 5.5f}, ui::WHITE, 2);
+    } else {
+        icons::paint(ui, Rect::xywh(send.center_x() - 8.5f, cy - 8.5f, 17, 17), "arrow-up",
+                     enabled ? ui::WHITE : p.faint, 17);
+    }
+    model_pill(app, state, ui, send.min_x - 10, cy);
+
+    if (working && r.clicked) {
+        if (!state.agent.working->stop_reason) state.agent.working->stop_reason = "owner";
+        state.agent.working->handle.stop->raise();
+        return;
+    }
+    if (!working && ((r.clicked && can_send) || edit.entered)) {
+        auto host = screens::host_of(app, state, &ui.gui().window());
+        (void)agent_chat::send(*host, state.composer);
+    }
+}
+
 void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle) {
     const theme::Palette p = app.palette();
     const std::string text = pill_text(state);
@@ -145,9 +184,15 @@ void model_menu(app::KavroApp& app, screens::ChatUi& state, const Rect& view) {
     if (tabs.clicked) state.menu_tab = *tabs.clicked;
     const std::size_t tab = state.menu_tab;
     const float line_y = tabs.track.max_y + 20;
-    widgets::text(ui, LEFT_CENTER, ACCOUNT_LINES[tab], fonts::jk(600, 12), p.muted, m.min_x + 16, line_y, 0);
+    const auto account =
+        widgets::text(ui, LEFT_CENTER, ACCOUNT_LINES[tab], fonts::jk(600, 12), p.muted, m.min_x + 16, line_y, 0);
     if (const auto usage = usage_line(state, tab); !usage.empty()) {
-        widgets::text(ui, RIGHT_CENTER, usage, fonts::jk(500, 11.5f), p.faint, m.max_x - 16, line_y, 0);
+        // A long usage line is cut short of the account line; the whole line shows on hover.
+        const float room = std::max(1.0f, m.width() - 32 - account.width - 14);
+        const auto shown =
+            widgets::text(ui, RIGHT_CENTER, usage, fonts::jk(500, 11.5f), p.faint, m.max_x - 16, line_y, room);
+        const Rect over{m.max_x - 16 - shown.width, line_y - 8, m.max_x - 16, line_y + 8};
+        if (const auto at = ui::pointer(); at && over.contains(at->first, at->second)) ui::tooltip(ui, usage);
     }
 
     const bool chosen_tab = menu_index(state.provider) == tab;

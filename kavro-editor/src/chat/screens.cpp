@@ -9,8 +9,11 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/composer.h"
+#include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/run_deps.h"
 #include "kavro_editor/chat/sidebar.h"
+#include "kavro_editor/chat/thread.h"
+#include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -19,8 +22,6 @@ namespace kavro_editor::chat::screens {
 
 namespace bj = boost::json;
 using ui::Rect;
-using widgets::LEFT_CENTER;
-using widgets::LEFT_TOP;
 
 namespace {
 
@@ -65,7 +66,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
         return std::make_unique<agent_chat::AppWorld>(std::move(record), marks, app_.editor(), app_.store());
     }
     void clear_composer() override { s_.composer.clear(); }
-    void invalidate_thread() override {}
+    void invalidate_thread() override { s_.shown.reset(); }
     void reread_chats() override { s_.refresh = true; }
     void redraw_within(std::chrono::milliseconds ms) override {
         if (ctx_ != nullptr) ctx_->repaint_after(ms);
@@ -119,11 +120,6 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     ChatUi& s_;
     kavro_os::window::Context* ctx_;
 };
-
-std::string_view str(const bj::object& o, std::string_view key) {
-    const auto* v = o.if_contains(key);
-    return v != nullptr && v->is_string() ? std::string_view(v->get_string()) : std::string_view();
-}
 
 }  // namespace
 
@@ -203,6 +199,8 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
         auto chatgpt = std::move(state.data.chatgpt_limits);
         auto claude = std::move(state.data.claude_limits);
         state.data = live::data_of(*state.live.listing());
+        // The thread is built again from the chat as it is now, unless a turn is writing into it.
+        if (!state.agent.working) state.shown.reset();
         // Limits known from the readers and the turns stay until they are replaced.
         if (state.agent.limits_started) state.data.chatgpt_limits = std::move(chatgpt);
         if (state.agent.limits_started) state.data.claude_limits = std::move(claude);
@@ -239,281 +237,48 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     state.held = agent_chat::ChatFile{where->path, std::move(chat->tree), true};
 }
 
+std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view chat_id) {
+    if (state.shown && state.shown->chat == chat_id) return state.shown->thread;
+    if (!state.held || state.held->id() != chat_id) return nullptr;
+    const auto record = kavro_core::chats::validate_chat(state.held->doc);
+    real_chat::Thread thread;
+    if (!record) {
+        thread = real_chat::unreadable();
+    } else {
+        std::optional<real_chat::ProjectInfo> project;
+        if (record->project_id && state.live.listing()) {
+            for (const auto& row : state.live.listing()->projects) {
+                if (row.id == *record->project_id)
+                    project = real_chat::ProjectInfo{row.name, row.seconds, std::nullopt};
+            }
+        }
+        real_chat::Pics pics;
+        thread = real_chat::events_live(*record, project, pics, false);
+    }
+    // A thread opened afresh, or grown by a message or a reply, shows its end.
+    if (!state.last_items || state.last_items->first != chat_id || state.last_items->second < thread.items.size()) {
+        // The toolkit reads the largest float as "no target"; the offset is held within the content.
+        state.scroll_to = 1.0e7f;
+    }
+    state.last_items = std::pair{std::string(chat_id), thread.items.size()};
+    state.shown =
+        ShownThread{std::string(chat_id), std::make_shared<const real_chat::Thread>(std::move(thread)), {}, 0};
+    return state.shown->thread;
+}
+
 void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
     update(app, state, ctx);
     ui::fill_rect(ui, rect, app.night() ? ui::Color{13, 13, 13, 255} : ui::Color{245, 245, 245, 255});
     const Rect content{rect.min_x + sidebar::WIDTH, rect.min_y, rect.max_x, rect.max_y};
-    chat_home(app, state, ui, content, ctx);
+    if (state.open) {
+        thread::page(app, state, ui, content, *state.open);
+    } else {
+        welcome::page(app, state, ui, content);
+    }
     sidebar::panel(app, state, ui, Rect{rect.min_x, rect.min_y, rect.min_x + sidebar::WIDTH, rect.max_y});
     composer::model_menu(app, state, ui::content_rect());
-}
-
-void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
-    const theme::Palette p = app.palette();
-    auto host = host_of(app, state, &ctx);
-    const float left = rect.min_x + 40, width = std::min(760.0f, rect.width() - 80);
-    float y = rect.min_y + 28;
-    const char* title = "New chat";
-    std::string chat_title;
-    const bool shown = state.held && state.open && state.held->id() == *state.open;
-    if (shown && state.held->doc.is_object()) {
-        chat_title = std::string(str(state.held->doc.get_object(), "title"));
-        title = chat_title.c_str();
-    }
-    widgets::heading(ui, LEFT_TOP, title, 700, p.text, left, y, 22, width);
-    y += 44;
-
-    // The thread: the owner's messages and each reply with its tool cards.
-    const float composer_top = rect.max_y - 150;
-    std::optional<std::size_t> undo;
-    if (state.open && !shown) {
-        widgets::paragraph(ui, "This chat opens when the AI has finished its reply.", fonts::jk(500, 14), p.muted, left,
-                           y, width);
-    } else if (shown) {
-        const auto& events = state.held->events_mut();
-        for (std::size_t i = 0; i < events.size() && y < composer_top - 30; ++i) {
-            if (!events[i].is_object()) continue;
-            const auto& e = events[i].get_object();
-            const auto type = str(e, "type");
-            if (type == "user") {
-                widgets::text(ui, LEFT_TOP, "You", fonts::jk(700, 12), p.muted, left, y, width);
-                y += 18;
-                y += widgets::paragraph(ui, str(e, "text"), fonts::jk(500, 14), p.text, left, y, width) + 14;
-            } else if (type == "ai-text" || type == "error") {
-                widgets::text(ui, LEFT_TOP, "Kavro AI", fonts::jk(700, 12), p.accent, left, y, width);
-                y += 18;
-                const bool error = type == "error";
-                y += widgets::paragraph(ui, str(e, error ? "message" : "text"), fonts::jk(500, 14),
-                                        error ? p.danger : p.text, left, y, width) +
-                     8;
-                std::vector<std::pair<std::string, video_run::Press>> actions;
-                if (const auto* a = e.if_contains("actions"); a != nullptr && a->is_array()) {
-                    for (const auto& id : a->get_array()) {
-                        if (id == "continue") actions.emplace_back("Continue", video_run::Press::Continue);
-                        if (id == "voice-again")
-                            actions.emplace_back("Pick the voice again", video_run::Press::VoiceAgain);
-                    }
-                }
-                if (error && i + 1 == events.size()) actions.emplace_back("Try again", video_run::Press::TryAgain);
-                float x = left;
-                for (const auto& [label, press] : actions) {
-                    const Rect b{x, y, x + 170, y + 30};
-                    if (widgets::button(ui.child(fmt::format("act-{}-{}", i, label)), p, b, label, std::nullopt,
-                                        widgets::ButtonKind::Outline, true, !state.video.working)
-                            .clicked) {
-                        state.video.presses.emplace_back(*state.open, press);
-                    }
-                    x += 180;
-                }
-                if (!actions.empty()) y += 38;
-                y += 6;
-            } else if (type == "questions") {
-                const Rect card{left, y, left + width, y + 150};
-                ui::fill_rect(ui, card, p.card, 10);
-                ui::stroke_rect(ui, card, p.line, 10, 1);
-                const auto* answers = e.if_contains("answers");
-                if (answers != nullptr && answers->is_object()) {
-                    const auto& a = answers->get_object();
-                    const std::string line = fmt::format("{} \u00b7 {} \u00b7 {}", str(a, "format"), str(a, "visuals"),
-                                                         str(a, "transition"));
-                    widgets::text(ui, LEFT_TOP, "Your video", fonts::jk(700, 13), p.text, left + 14, y + 12, width);
-                    widgets::text(ui, LEFT_TOP, line, fonts::jk(500, 13), p.muted, left + 14, y + 34, width - 28);
-                    widgets::readable(ui, Rect{left, y, left + width, y + 56}, line);
-                    y += 66;
-                    continue;
-                }
-                struct Row {
-                    const char* name;
-                    std::size_t slot;
-                    std::vector<const char*> options;
-                };
-                const Row rows[] = {
-                    {"Format", 0, {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p", "9:16 \u00b7 720p"}},
-                    {"Pictures", 1, {"Pictures + clips", "Pictures only", "Clips only"}},
-                    {"Transition", 2, {"Dissolve", "Fade through black", "Push left", "Wipe", "None"}}};
-                float ry = y + 12;
-                for (const auto& row : rows) {
-                    widgets::text(ui, LEFT_CENTER, row.name, fonts::jk(600, 12.5f), p.muted, left + 14, ry + 13, 90);
-                    float x = left + 110;
-                    for (std::size_t k = 0; k < row.options.size(); ++k) {
-                        const Rect b{x, ry, x + 112, ry + 26};
-                        const bool on = state.picks[row.slot] == k;
-                        if (widgets::button(
-                                ui.child(fmt::format("q-{}-{}-{}", i, row.slot, k)), p, b, row.options[k], std::nullopt,
-                                on ? widgets::ButtonKind::Primary : widgets::ButtonKind::Outline, true, true)
-                                .clicked) {
-                            state.picks[row.slot] = k;
-                        }
-                        x += 118;
-                    }
-                    ry += 34;
-                }
-                const Rect go{left + 14, ry + 2, left + 174, ry + 30};
-                if (widgets::button(ui.child(fmt::format("q-go-{}", i)), p, go, "Make the video", std::nullopt,
-                                    widgets::ButtonKind::Primary, true, !state.video.working)
-                        .clicked) {
-                    state.video.answers.emplace_back(fmt::format("{}-q{}", *state.open, i), state.picks);
-                }
-                y += 160;
-            } else if (type == "voice") {
-                const auto* d = e.if_contains("decision");
-                const bool open = d == nullptr || d->is_null();
-                const Rect card{left, y, left + width, y + (open ? 84.0f : 40.0f)};
-                ui::fill_rect(ui, card, p.card, 10);
-                ui::stroke_rect(ui, card, p.line, 10, 1);
-                std::string line;
-                if (open) {
-                    const auto* c = e.if_contains("characters");
-                    line = fmt::format("The voiceover speaks {} characters with your ElevenLabs key.",
-                                       c != nullptr && c->is_number() ? kavro_core::json::to_text(*c) : "0");
-                } else {
-                    const auto decision = str(e, "decision");
-                    line = decision == "denied" ? std::string("Voice: not now")
-                                                : fmt::format("Voice: {}", str(e, "voice"));
-                }
-                widgets::text(ui, LEFT_TOP, line, fonts::jk(500, 13), p.text, left + 14, y + 12, width - 28);
-                widgets::readable(ui, card, line);
-                if (open) {
-                    const Rect allow{left + 14, y + 44, left + 174, y + 72};
-                    const Rect later{left + 184, y + 44, left + 304, y + 72};
-                    if (widgets::button(ui.child(fmt::format("v-allow-{}", i)), p, allow, "Make the voice",
-                                        std::nullopt, widgets::ButtonKind::Primary, true, !state.video.working)
-                            .clicked) {
-                        state.video.presses.emplace_back(*state.open, video_run::Press::Allow);
-                    }
-                    if (widgets::button(ui.child(fmt::format("v-later-{}", i)), p, later, "Not now", std::nullopt,
-                                        widgets::ButtonKind::Outline, true, !state.video.working)
-                            .clicked) {
-                        state.video.presses.emplace_back(*state.open, video_run::Press::Decline);
-                    }
-                }
-                y += (open ? 84.0f : 40.0f) + 10;
-            } else if (type == "run") {
-                const auto* steps = e.if_contains("steps");
-                const bool running = !e.contains("endedAt");
-                const std::size_t rows = steps != nullptr && steps->is_object() ? steps->get_object().size() : 0;
-                const float h = 20.0f + 22.0f * static_cast<float>(rows) + (running ? 40.0f : 0.0f);
-                const Rect card{left, y, left + width, y + h};
-                ui::fill_rect(ui, card, p.card, 10);
-                ui::stroke_rect(ui, card, p.line, 10, 1);
-                float ry = y + 10;
-                if (rows > 0) {
-                    static constexpr std::pair<std::string_view, std::string_view> LABELS[] = {
-                        {"keywords", "Parts of every line"},
-                        {"voiceover", "Voiceover with word timings"},
-                        {"search", "Footage"},
-                        {"vision", "Checking footage"},
-                        {"review", "Watching the video"},
-                        {"timeline", "Cuts on the words"}};
-                    for (const auto& kv : steps->get_object()) {
-                        std::string_view label = kv.key();
-                        for (const auto& [k, l] : LABELS)
-                            if (k == kv.key()) label = l;
-                        const std::string value = kv.value().is_string() ? std::string(kv.value().get_string()) : "";
-                        const std::string line = fmt::format("{} \u2014 {}", label, value);
-                        widgets::text(ui, LEFT_TOP, line, fonts::jk(500, 12.5f), p.text, left + 14, ry, width - 28);
-                        widgets::readable(ui, Rect{left, ry, left + width, ry + 20}, line);
-                        ry += 22;
-                    }
-                }
-                if (running) {
-                    const Rect stop{left + 14, ry + 4, left + 114, ry + 32};
-                    if (widgets::button(ui.child(fmt::format("run-stop-{}", i)), p, stop, "Stop", std::nullopt,
-                                        widgets::ButtonKind::DangerSoft, true, state.video.working.has_value())
-                            .clicked) {
-                        state.video.presses.emplace_back(*state.open, video_run::Press::Stop);
-                    }
-                }
-                y += h + 10;
-            } else if (type == "video") {
-                const Rect card{left, y, left + width, y + 84};
-                ui::fill_rect(ui, card, p.card, 10);
-                ui::stroke_rect(ui, card, p.accent, 10, 1);
-                const auto num = [&](std::string_view k) {
-                    const auto* v = e.if_contains(k);
-                    return v != nullptr ? kavro_core::json::to_text(*v) : std::string("0");
-                };
-                const std::string line = fmt::format("Video \u00b7 {} \u00b7 {} lines \u00b7 {} cuts", str(e, "format"),
-                                                     num("lines"), num("cuts"));
-                widgets::text(ui, LEFT_TOP, line, fonts::jk(600, 13), p.text, left + 14, y + 12, width - 28);
-                widgets::readable(ui, card, line);
-                const Rect open{left + 14, y + 44, left + 154, y + 72};
-                if (widgets::button(ui.child(fmt::format("video-open-{}", i)), p, open, "Open editor", std::nullopt,
-                                    widgets::ButtonKind::Primary, true, true)
-                        .clicked) {
-                    state.video.presses.emplace_back(*state.open, video_run::Press::OpenEditor);
-                }
-                y += 94;
-            } else if (type == "agent") {
-                widgets::text(ui, LEFT_TOP, "Kavro AI", fonts::jk(700, 12), p.accent, left, y, width);
-                y += 18;
-                const auto text = str(e, "text");
-                const bool working = str(e, "state") == "working";
-                if (!text.empty()) {
-                    y += widgets::paragraph(ui, text, fonts::jk(500, 14), p.text, left, y, width) + 6;
-                } else if (working) {
-                    widgets::text(ui, LEFT_TOP, "Working…", fonts::jk(500, 14), p.muted, left, y, width);
-                    y += 22;
-                }
-                if (const auto* tools = e.if_contains("tools"); tools != nullptr && tools->is_array()) {
-                    for (const auto& t : tools->get_array()) {
-                        if (!t.is_object()) continue;
-                        const auto& to = t.get_object();
-                        const bool ok = to.contains("ok") && to.at("ok").is_bool() && to.at("ok").get_bool();
-                        const Rect card{left, y, left + width, y + 30};
-                        ui::fill_rect(ui, card, p.card, 8);
-                        ui::stroke_rect(ui, card, ok ? p.line : p.danger, 8, 1);
-                        const std::string line = fmt::format("{} {} \u2014 {}", ok ? "\u2713" : "\u2717",
-                                                             str(to, "name"), str(to, "summary"));
-                        widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 12.5f), ok ? p.text : p.danger, left + 12,
-                                      card.center_y(), width - 24);
-                        widgets::readable(ui, card, line);
-                        y += 36;
-                    }
-                }
-                if (str(e, "state") == "error") {
-                    y += widgets::paragraph(ui, str(e, "error"), fonts::jk(500, 13), p.danger, left, y, width) + 6;
-                }
-                const auto* edits = e.if_contains("edits");
-                const auto* undone = e.if_contains("undone");
-                const bool is_undone = undone != nullptr && undone->is_bool() && undone->get_bool();
-                if (!working && edits != nullptr && edits->is_number() && !is_undone) {
-                    const Rect b{left, y, left + 150, y + 30};
-                    if (widgets::button(ui.child(fmt::format("reply-{}", i)), p, b, "Undo this reply", std::nullopt,
-                                        widgets::ButtonKind::Outline, true, !state.agent.working)
-                            .clicked) {
-                        undo = i;
-                    }
-                    y += 38;
-                } else if (is_undone) {
-                    widgets::text(ui, LEFT_TOP, "Undone", fonts::jk(600, 12), p.muted, left, y, width);
-                    y += 22;
-                }
-                y += 10;
-            }
-        }
-    } else {
-        widgets::paragraph(ui,
-                           "Ask Kavro AI to change your video: \"make the cuts smoother\", \"change cut 3's picture\".",
-                           fonts::jk(500, 14), p.muted, left, y, width);
-    }
-    if (undo) {
-        if (auto r = agent_chat::undo_reply(*host, *undo); !r) app.toast(r.error(), false);
-    }
-
-    // The composer.
-    const Rect box{left, composer_top, left + width, composer_top + 110};
-    ui::fill_rect(ui, box, p.card, 12);
-    ui::stroke_rect(ui, box, p.line, 12, 1);
-    const auto edit = widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 12, box.max_y - 52},
-                                         ui.id_of("composer"), state.composer, fonts::jk(500, 14), p.text, p.faint,
-                                         "Message Kavro AI", "Message Kavro AI", widgets::AreaEnter::Leaves);
-    const Rect send_rect{box.max_x - 96, box.max_y - 44, box.max_x - 12, box.max_y - 12};
-    composer::model_pill(app, state, ui, send_rect.min_x - 10, send_rect.center_y());
-    const bool sent = widgets::button(ui, p, send_rect, "Send", std::nullopt, widgets::ButtonKind::Primary, true,
-                                      !state.agent.working)
-                          .clicked;
-    if (sent || edit.entered) (void)agent_chat::send(*host, state.composer);
+    dialogs::row_menu(app, state, ui);
+    dialogs::draw(app, state, ui);
 }
 
 }  // namespace kavro_editor::chat::screens

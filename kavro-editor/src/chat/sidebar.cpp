@@ -36,6 +36,21 @@ bool contains(const std::vector<std::string>& set, const std::string& id) {
     return std::find(set.begin(), set.end(), id) != set.end();
 }
 
+// Whether the pointer is over a row (the row's own area does not say so while the pointer is on its button).
+bool over(const Rect& row) {
+    const auto at = ui::pointer();
+    return at && row.contains(at->first, at->second);
+}
+
+// The "More" button of a row: a 24-point square near its right end; its rectangle when clicked.
+std::optional<Rect> dots(const ui::Ui& ui, const theme::Palette& p, const Rect& row, std::string_view id) {
+    const Rect b = Rect::xywh(row.max_x - 28, row.center_y() - 12, 24, 24);
+    const auto r = widgets::hit(ui, b, ui.id_of("more", id), "More", widgets::Sense::Click);
+    if (r.hovered) ui::fill_rect(ui, b, p.control, 6);
+    icons::paint(ui, icons::square(b, 15), "ellipsis", p.muted, 15);
+    return r.clicked ? std::optional<Rect>(b) : std::nullopt;
+}
+
 }  // namespace
 
 bool matches(std::string_view text, std::string_view query) {
@@ -70,10 +85,19 @@ float chat_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p
                std::optional<std::size_t> project, float left, float right, float top, float indent) {
     const Rect c{left + 6, top, right - 6, top + 32};
     const bool selected = state.open && *state.open == chat.id;
-    const auto r =
-        widgets::hit(ui, c, ui.id_of("chat", project.value_or(LOOSE), chat.id), chat.title, widgets::Sense::Click);
+    const auto r = widgets::hit_below(ui, c, ui.id_of("chat", project.value_or(LOOSE), chat.id), chat.title);
     if (selected || r.hovered) ui::fill_rect(ui, c, p.hover, 8);
     float limit = c.width() - indent - 12;
+    const bool menu_here = state.menu_for && *state.menu_for == chat.id && !state.menu_project;
+    if (over(c) || menu_here) {
+        limit -= 22;
+        if (const auto b = dots(ui, p, c, chat.id)) {
+            state.menu_for = chat.id;
+            state.menu_at = *b;
+            state.menu_project = false;
+            return top + 32;
+        }
+    }
     if (chat.working) {
         // A dot of radius 3.5 in the accent colour.
         ui::fill_rect(ui, Rect{c.max_x - 17.5f, c.center_y() - 3.5f, c.max_x - 10.5f, c.center_y() + 3.5f}, p.accent,
@@ -130,14 +154,16 @@ void panel(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& parent, con
     ui::fill_rect(ui, s, p.field, 10);
     ui::stroke_rect(ui, s, p.line, 10, 1);
     icons::paint(ui, Rect::xywh(s.min_x + 12.5f, s.center_y() - 7.5f, 15, 15), "search", p.faint, 15);
-    (void)widgets::text_area(ui, Rect{s.min_x + 36, s.min_y, s.max_x - 10, s.max_y}, ui.id_of("search"), state.search,
-                             fonts::jk(500, 13), p.text, p.faint, "Search chats", "Search chats",
-                             widgets::AreaEnter::Leaves);
+    // One line of text, centred in the box like its icon.
+    const float line_h = widgets::wrapped_size(fonts::jk(500, 13), "Search chats", 1000).second;
+    (void)widgets::text_area(ui, Rect{s.min_x + 36, s.center_y() - line_h / 2, s.max_x - 10, s.max_y},
+                             ui.id_of("search"), state.search, fonts::jk(500, 13), p.text, p.faint, "Search chats",
+                             "Search chats", widgets::AreaEnter::Leaves);
 
     bool new_project = false;
     float y = section(ui, p, "Projects", std::pair{std::string_view("folder-plus"), std::string_view("New project")},
                       x0, x1, s.max_y + 18, &new_project);
-    if (new_project) app.toast("Making a project from the chat comes with the next step of Kavro AI.", false);
+    if (new_project) state.dialog = screens::dialog::NewProject{};
 
     const std::string query = kavro_core::icu_text::lower(kavro_core::text::trim(state.search));
     const auto& data = state.data;
@@ -154,20 +180,29 @@ void panel(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& parent, con
         if (y + 34 > bottom) break;
         const Rect row{x0 + 6, y, x1 - 6, y + 34};
         const bool open = !query.empty() || contains(state.expanded, project.id);
-        const auto r = widgets::hit(ui, row, ui.id_of("project", i, project.id), project.name, widgets::Sense::Click);
+        const auto r = widgets::hit_below(ui, row, ui.id_of("project", i, project.id), project.name);
         if (r.hovered) ui::fill_rect(ui, row, p.hover, 8);
+        const bool menu_here = state.menu_for && *state.menu_for == project.id && state.menu_project;
         icons::paint(ui, Rect::xywh(row.min_x + 8, row.center_y() - 6, 12, 12), open ? "chevron-down" : "chevron-right",
                      p.faint, 12);
         icons::paint(ui, Rect::xywh(row.min_x + 25, row.center_y() - 8, 16, 16), open ? "folder-open" : "folder",
                      r.hovered ? p.text : p.muted, 16);
-        const float reserve = project.seconds > 0 ? 46.0f : 10.0f;
+        const float reserve = r.hovered ? 34.0f : project.seconds > 0 ? 46.0f : 10.0f;
         widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, row.min_x + 48, row.center_y(),
                       std::max(1.0f, row.width() - 48 - reserve));
-        if (project.seconds > 0) {
+        bool menu_clicked = false;
+        if (over(row) || menu_here) {
+            if (const auto b = dots(ui, p, row, project.id)) {
+                state.menu_for = project.id;
+                state.menu_at = *b;
+                state.menu_project = true;
+                menu_clicked = true;
+            }
+        } else if (project.seconds > 0) {
             widgets::text(ui, RIGHT_CENTER, live::duration_text(project.seconds), fonts::jk(500, 11), p.faint,
                           row.max_x - 10, row.center_y(), 0);
         }
-        if (r.clicked) toggle(state.expanded, project.id);
+        if (r.clicked && !menu_clicked) toggle(state.expanded, project.id);
         y += 36;
         if (!open) continue;
         for (const auto& chat : project.chats) {

@@ -233,6 +233,10 @@ void end_scroll(float content_height) {
     ImGui::EndChild();
 }
 
+void set_scroll(float y) { ImGui::SetScrollY(std::max(0.0f, y)); }
+
+double clock() { return ImGui::GetTime(); }
+
 Scroll begin_hscroll(const Ui& parent, std::string_view salt, const Rect& rect) {
     ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

@@ -48,6 +48,11 @@ inline constexpr std::string_view MENU_PROVIDERS[] = {"Claude", "ChatGPT", "Gemi
 /// The pill's text: "{provider} · {model label}", the first row's label when `model` is past the rows.
 [[nodiscard]] std::string pill_text(const screens::ChatUi& state);
 
+/// The composer box over `rect`: the message field showing `hint` while empty, the model pill and the round send
+/// button, which stops the running reply while the AI works. Enter sends; Shift+Enter starts a new line.
+void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect,
+              std::string_view hint);
+
 /// The model pill with its right edge at `right` and its middle at `middle`; a click opens or closes the menu.
 void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle);
 

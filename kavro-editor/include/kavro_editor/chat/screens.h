@@ -3,12 +3,16 @@
 // messages, the replies as they stream, each reply's tool cards and its "Undo this reply"), the composer that sends
 // a message with its model pill, and the model menu over them.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/items.h"
 #include "kavro_editor/chat/live.h"
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/services.h"
@@ -19,6 +23,36 @@ class KavroApp;
 }
 
 namespace kavro_editor::chat::screens {
+
+/// The dialogs of the chat screens; one is open at a time.
+namespace dialog {
+struct NewProject {
+    bool operator==(const NewProject&) const = default;
+};
+struct RestorePoints {
+    std::optional<std::size_t> open;  ///< the row asking to be restored
+    std::string project;
+    bool operator==(const RestorePoints&) const = default;
+};
+struct AccountProjects {
+    std::optional<std::size_t> confirm;  ///< the row whose deletion is being confirmed
+    bool operator==(const AccountProjects&) const = default;
+};
+struct VoicePicker {
+    bool operator==(const VoicePicker&) const = default;
+};
+}  // namespace dialog
+using ChatDialog =
+    std::variant<dialog::NewProject, dialog::RestorePoints, dialog::AccountProjects, dialog::VoicePicker>;
+
+/// The thread on screen, built once from the chat and kept until the chat changes.
+struct ShownThread {
+    std::string chat;
+    std::shared_ptr<const real_chat::Thread> thread;
+    /// The items' heights at `width`, measured when they were last drawn (0: not yet).
+    std::vector<float> heights;
+    float width = 0;
+};
 
 /// The chat screens' state, held by the application.
 struct ChatUi {
@@ -43,7 +77,22 @@ struct ChatUi {
     /// The script-to-video run of the chat, and the choices shown on the open question card.
     video_run::VideoRun video;
     std::array<std::size_t, 6> picks{0, 0, 0, 0, 0, 1};
+    // The thread.
+    std::optional<ShownThread> shown;
+    std::optional<float> scroll_to;                                 ///< an offset the thread applies once
+    std::optional<std::pair<std::string, std::size_t>> last_items;  ///< the chat and item count shown last
+    /// The replies whose tool calls are shown, by item key.
+    std::vector<std::string> tools_open;
+    // Dialogs and the row menu.
+    std::optional<ChatDialog> dialog;
+    std::string dialog_text;
+    std::optional<std::string> menu_for;  ///< the row whose menu is open
+    ui::Rect menu_at;
+    bool menu_project = false;
 };
+
+/// The thread of the chat `chat_id`, built from the chat file on screen; none while it is not read yet.
+[[nodiscard]] std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view chat_id);
 
 /// The chat agent's view of the application.
 [[nodiscard]] std::unique_ptr<agent_chat::ChatHost> host_of(app::KavroApp& app, ChatUi& state,
@@ -64,10 +113,6 @@ void new_chat(ChatUi& state);
 /// Draws the chat home page over `rect`: the sidebar at its left, the thread and composer beside it, the model
 /// menu over them.
 void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const ui::Rect& rect, kavro_os::window::Context& ctx);
-
-/// Draws the open chat's thread and the composer over `rect` and handles its clicks.
-void chat_home(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const ui::Rect& rect,
-               kavro_os::window::Context& ctx);
 
 /// Reads the steps of a scripted reply: [{"text": …}, {"tool": name, "args": {…}}, {"end": …}]; none when the
 /// text is not such a list.

@@ -239,6 +239,8 @@ struct Scroll {
 [[nodiscard]] Scroll begin_scroll(const Ui& parent, std::string_view salt, const Rect& rect);
 /// Closes the scroll area, telling it how tall its content is.
 void end_scroll(float content_height);
+/// Moves the scroll area being drawn to the offset `y` from the next frame on (held within its content).
+void set_scroll(float y);
 /// A sideways scroll area filling `rect`, with a 12-point scroll bar along its bottom when its content is wider; the
 /// mouse wheel goes on to the area around it. Close it with `end_hscroll`.
 [[nodiscard]] Scroll begin_hscroll(const Ui& parent, std::string_view salt, const Rect& rect);
@@ -247,6 +249,9 @@ void end_hscroll(float content_width, float content_height);
 
 /// The visible rectangle of the area being drawn (a scroll area's window, or the whole window).
 [[nodiscard]] Rect visible_rect();
+
+/// The GUI clock of this frame, in seconds since the interface started.
+[[nodiscard]] double clock();
 
 /// The pointer position, when it is over the window.
 [[nodiscard]] std::optional<std::pair<float, float>> pointer();

@@ -1,0 +1,50 @@
+#pragma once
+// The chat screens' small modal dialogs ("New project", "Restore points", "Projects on your account") over a
+// blurred backdrop, and the menu of a sidebar row. The chat screens only read projects: an action that would change
+// a project or the account says in a toast that it comes later.
+
+#include <string_view>
+#include <vector>
+
+#include "kavro_editor/theme.h"
+#include "kavro_editor/ui.h"
+
+namespace kavro_editor::app {
+class KavroApp;
+}
+
+namespace kavro_editor::chat::screens {
+struct ChatUi;
+}
+
+namespace kavro_editor::chat::dialogs {
+
+/// What an action that would change a project says.
+inline constexpr std::string_view LATER =
+    "Changing projects comes with the next step \u2014 Kavro AI only reads them for now";
+
+/// One item of a row menu.
+struct MenuItem {
+    std::string_view icon, label;
+    bool separator = false;  ///< a rule stands above it
+};
+/// The items of a project row's menu (`has_video`: "Open in editor" first) or of a chat row's.
+[[nodiscard]] std::vector<MenuItem> menu_items(bool project, bool has_video);
+
+/// The open dialog over the page, if any; applies what was chosen in it.
+void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui);
+
+/// The open row menu, if any; runs the chosen item.
+void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui);
+
+/// Paints the dimmed, blurred screen and an empty card `width` × `height` centred on it; the card, and whether the
+/// screen beside it was clicked.
+struct Framed {
+    ui::Rect card;
+    bool backdrop_clicked = false;
+};
+Framed frame(const ui::Ui& ui, const theme::Palette& p, const ui::Rect& screen, float width, float height);
+/// The dialog's heading and its close button; true when the close button was clicked.
+bool title(const ui::Ui& ui, const theme::Palette& p, const ui::Rect& card, std::string_view text);
+
+}  // namespace kavro_editor::chat::dialogs

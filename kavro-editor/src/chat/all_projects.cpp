@@ -1,0 +1,105 @@
+#include "kavro_editor/chat/all_projects.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/dialogs.h"
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/welcome.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::chat::all_projects {
+
+using ui::Rect;
+using widgets::LEFT_CENTER;
+using widgets::RIGHT_CENTER;
+
+namespace {
+
+struct HeaderButton {
+    std::string_view label, icon;
+    widgets::ButtonKind kind;
+};
+
+}  // namespace
+
+int columns(float content_width) { return content_width < 820 ? 2 : 3; }
+
+void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect) {
+    screens::update(app, state, ui.gui().window());
+    const theme::Palette p = app.palette();
+    ui::fill_rect(ui, rect, p.bg);
+    const float cx = rect.center_x();
+    const float C = std::min(rect.width() - 48, 1024.0f);
+    const float L = cx - C / 2, T = rect.min_y + 28;
+
+    widgets::heading(ui, widgets::LEFT_TOP, "All projects", 700, p.text, L, T, 24, 0);
+    widgets::readable(ui, Rect{L, T, L + 200, T + 30}, "All projects");
+    widgets::text(ui, LEFT_CENTER, "Every video, newest first. A project opens its latest chat.", fonts::sf(400, 13.5f),
+                  p.muted, L, T + 44, 0);
+
+    // The header buttons, from the right edge leftwards.
+    static constexpr HeaderButton BUTTONS[] = {
+        {"New chat", "message-square-plus", widgets::ButtonKind::Primary},
+        {"Import project", "upload", widgets::ButtonKind::Plain},
+        {"Refresh", "refresh-cw", widgets::ButtonKind::Plain},
+    };
+    float right = L + C;
+    for (const auto& b : BUTTONS) {
+        const float w = widgets::text_width(ui, b.label, fonts::jk(700, 12)) + 48;
+        const Rect r{right - w, T + 12, right, T + 44};
+        right -= w + 8;
+        if (!widgets::button(ui, p, r, b.label, b.icon, b.kind, true, true).clicked) continue;
+        if (b.label == "New chat") {
+            screens::new_chat(state);
+            app.go(app::Page{app::page::Home{}});
+        } else if (b.label == "Import project") {
+            app.toast("Import project comes with the next step", false);
+        } else {
+            state.refresh = true;
+        }
+    }
+
+    const float G = T + 84;
+    const auto& projects = state.data.projects;
+    if (projects.empty()) {
+        constexpr std::string_view EMPTY = "No projects yet. A chat makes one when its video is made.";
+        widgets::text(ui, widgets::CENTER, EMPTY, fonts::sf(400, 13.5f), p.muted, cx, G + 132, 0);
+        widgets::readable(ui, Rect{cx - 200, G + 122, cx + 200, G + 142}, EMPTY);
+    } else {
+        const int n = columns(C);
+        const float w = (C - 12.0f * static_cast<float>(n - 1)) / static_cast<float>(n);
+        const float ph = w * 9 / 16, h = ph + 58;
+        for (std::size_t i = 0; i < projects.size(); ++i) {
+            const auto& project = projects[i];
+            const auto row = static_cast<float>(i / static_cast<std::size_t>(n));
+            const auto col = static_cast<float>(i % static_cast<std::size_t>(n));
+            const Rect c = Rect::xywh(L + col * (w + 12), G + row * (h + 12), w, h);
+            if (c.min_y > rect.max_y) break;
+            const auto r =
+                widgets::hit(ui, c, ui.id_of("all-projects", i, project.id), project.name, widgets::Sense::Click);
+            ui::fill_rect(ui, c, p.card, 16);
+            welcome::thumb_box(ui, p, Rect{c.min_x, c.min_y, c.max_x, c.min_y + ph}, project.name);
+            ui::stroke_rect(ui, c, r.hovered ? p.accent_fill.times(0.5f) : p.line, 16, 1);
+            widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13.5f), p.text, c.min_x + 12, c.min_y + ph + 20,
+                          w - 24);
+            const auto length =
+                project.seconds > 0 ? live::duration_text(project.seconds) : std::string("No video yet");
+            widgets::text(ui, RIGHT_CENTER, length, fonts::sf(510, 11), p.muted, c.max_x - 12, c.min_y + ph + 40, 0);
+            if (r.clicked) {
+                if (!project.chats.empty()) {
+                    state.open = project.chats.front().id;
+                    app.go(app::Page{app::page::Home{}});
+                } else {
+                    app.toast("This project has no chat yet \u2014 chatting comes with the next step", false);
+                }
+            }
+        }
+    }
+    dialogs::draw(app, state, ui);
+}
+
+}  // namespace kavro_editor::chat::all_projects

@@ -1,0 +1,618 @@
+// The cards of the thread: what each kind of item looks like, how tall it is, and what its controls do.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/thread.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/os.h"
+
+namespace kavro_editor::chat::thread {
+
+using namespace real_chat::item;
+using real_chat::Mark;
+using ui::Color;
+using ui::Rect;
+using video_run::Press;
+using widgets::ButtonKind;
+using widgets::LEFT_CENTER;
+using widgets::RIGHT_CENTER;
+
+namespace {
+
+float card_width(float w) { return std::min(w, 480.0f); }
+
+Color green_of(const theme::Palette& p) { return p.night ? Color{52, 211, 153, 255} : Color{5, 150, 105, 255}; }
+Color amber_of(const theme::Palette& p) { return p.night ? Color{251, 191, 36, 255} : Color{180, 83, 9, 255}; }
+
+void card(const ui::Ui& ui, const theme::Palette& p, const Rect& r) {
+    ui::fill_rect(ui, r, p.card, 20);
+    ui::stroke_rect(ui, r, p.line, 20, 1);
+}
+
+// The chat id of an item key: the key up to its last hyphen.
+std::string chat_of(const std::string& key) {
+    const auto at = key.rfind('-');
+    return at == std::string::npos ? std::string() : key.substr(0, at);
+}
+
+// A button as wide as its label plus `pad` at (x, top); moves `x` past it and the gap.
+ui::Response button_at(const ui::Ui& ui, const theme::Palette& p, std::string_view label, ButtonKind kind, float& x,
+                       float top, float height, float pad, bool enabled = true,
+                       std::optional<std::string_view> icon = std::nullopt) {
+    const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + pad;
+    const Rect r = Rect::xywh(x, top, w, height);
+    x += w + 8;
+    return widgets::button(ui, p, r, label, icon, kind, true, enabled);
+}
+
+const auto OWNER_FONT = [] { return fonts::jk(500, 14); };
+
+// The left bubble of an AI message: its size.
+widgets::Size said_size(const Said& s, float w) {
+    const auto main = measure(s.text, OWNER_FONT(), 0.85f * w - 32);
+    float width = main.width, height = main.height + 20;
+    if (s.quote) {
+        const auto q = measure(*s.quote, OWNER_FONT(), 0.85f * w - 48);
+        width = std::max(width, q.width + 16);
+        height += q.height + 12;
+    }
+    return {width + 32, height};
+}
+
+float said(const ui::Ui& ui, const theme::Palette& p, const Said& s, float x, float y, float w) {
+    const auto size = said_size(s, w);
+    ui::fill_rect(ui, Rect::xywh(x, y, size.width, size.height), p.card, 20);
+    const float main = para(ui, s.text, OWNER_FONT(), p.text, x + 16, y + 10, 0.85f * w - 32);
+    if (s.quote) {
+        const float qy = y + 10 + main + 8;
+        const float qh = measure(*s.quote, OWNER_FONT(), 0.85f * w - 48).height;
+        ui::line(ui, x + 17, qy, x + 17, qy + qh, p.line, 2);
+        para(ui, *s.quote, OWNER_FONT(), p.muted, x + 30, qy, 0.85f * w - 48);
+    }
+    return size.height;
+}
+
+constexpr float TOOL_ROW = 36;
+
+float reply_height(const AiReply& r, float w, bool tools_open) {
+    float b = measure(r.body, fonts::jk(500, 14.5f), w).height + 36;
+    if (!r.sources.empty()) b += 22 + 22 * static_cast<float>(r.sources.size()) + 6;
+    if (tools_open) b += TOOL_ROW * static_cast<float>(r.tools.size());
+    return r.undo_key ? b + 60 : b + 18;
+}
+
+bool tools_shown(const screens::ChatUi& state, const std::string& key) {
+    return std::find(state.tools_open.begin(), state.tools_open.end(), key) != state.tools_open.end();
+}
+
+float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const AiReply& r,
+            const std::string& key, float x, float y, float w) {
+    widgets::text(ui, LEFT_CENTER, r.head, fonts::jk(600, 12.5f), p.muted, x + 30, y + 9, std::max(1.0f, w - 30));
+    float b = para(ui, r.body, fonts::jk(500, 14.5f), p.text, x, y + 28, w) + 36;
+    if (!r.sources.empty()) {
+        widgets::text(ui, LEFT_CENTER, "Sources", fonts::jk(700, 12), p.muted, x, y + b + 9, 0);
+        float row = y + b + 22;
+        for (std::size_t i = 0; i < r.sources.size(); ++i) {
+            const auto label = fmt::format("{}. {}", i + 1, r.sources[i].first);
+            const Rect box = Rect::xywh(x, row, std::min(w, 560.0f), 22);
+            const auto hit = widgets::hit(ui, box, ui.id_of("source", key, i), label, widgets::Sense::Click);
+            widgets::text(ui, LEFT_CENTER, label, fonts::jk(500, 12.5f), hit.hovered ? p.accent : p.text, x,
+                          box.center_y(), box.width());
+            if (hit.clicked) os::open_url(r.sources[i].second);
+            row += 22;
+        }
+        b = row - y + 6;
+    }
+    // The foot opens and closes the list of the reply's tool calls.
+    const bool open = tools_shown(state, key);
+    const float foot_w = widgets::text_width(ui, r.foot, fonts::jk(500, 12.5f));
+    const Rect foot_box = Rect::xywh(x, y + b, foot_w + 20, 18);
+    const auto foot_hit = r.tools.empty()
+                              ? ui::Response{}
+                              : widgets::hit(ui, foot_box, ui.id_of("tools", key), r.foot, widgets::Sense::Click);
+    widgets::text(ui, LEFT_CENTER, r.foot, fonts::jk(500, 12.5f), foot_hit.hovered ? p.text : p.muted, x, y + b + 9, 0);
+    icons::paint(ui, Rect::xywh(x + foot_w + 4, y + b + 3, 12, 12), open ? "chevron-up" : "chevron-down", p.faint, 12);
+    if (foot_hit.clicked) {
+        if (open) {
+            std::erase(state.tools_open, key);
+        } else {
+            state.tools_open.push_back(key);
+        }
+    }
+    if (open) {
+        float row = y + b + 24;
+        for (const auto& t : r.tools) {
+            const Rect box = Rect::xywh(x, row, std::min(w, 560.0f), 30);
+            ui::fill_rect(ui, box, p.card, 8);
+            ui::stroke_rect(ui, box, t.ok ? p.line : p.danger, 8, 1);
+            const auto line = fmt::format("{} {} \u2014 {}", t.ok ? "\u2713" : "\u2717", t.name, t.summary);
+            widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 12.5f), t.ok ? p.text : p.danger, x + 12,
+                          box.center_y(), box.width() - 24);
+            row += TOOL_ROW;
+        }
+        b += TOOL_ROW * static_cast<float>(r.tools.size());
+    }
+    if (!r.undo_key) return b + 18;
+    const bool kept = state.agent.changes.replies.contains(*r.undo_key);
+    const std::string_view label = r.undone ? "Undone" : kept ? "Undo" : "Undo isn\u2019t kept after a restart";
+    const bool enabled = kept && !r.undone && !state.agent.working;
+    float bx = x;
+    if (button_at(ui, p, label, ButtonKind::Plain, bx, y + b + 26, 30, 24, enabled).clicked) {
+        auto host = screens::host_of(app, state, &ui.gui().window());
+        if (auto done = agent_chat::undo_reply(*host, r.index); done) {
+            app.toast("Undone.", false);
+        } else {
+            app.toast(done.error(), true);
+        }
+    }
+    return b + 60;
+}
+
+float step_line(const ui::Ui& ui, const theme::Palette& p, const StepLine& s, float x, float y, float w) {
+    Color ink = p.muted;
+    const Rect mark = Rect::xywh(x + 17 - 7.5f, y + 10 - 7.5f, 15, 15);
+    switch (s.mark) {
+        case Mark::Done:
+            icons::paint(ui, mark, "check", green_of(p), 15);
+            ink = p.text.times(0.78f);
+            break;
+        case Mark::Failed:
+            icons::paint(ui, mark, "x", p.danger, 15);
+            ink = p.danger;
+            break;
+        case Mark::Stopped:
+            ui::fill_rect(ui, Rect{x + 12, y + 5, x + 22, y + 15}, amber_of(p), 5);
+            ink = amber_of(p);
+            break;
+        default:
+            icons::paint(ui, mark, "minus", p.faint, 15);
+            break;
+    }
+    return para(ui, s.text, fonts::jk(500, 13.5f), ink, x + 34, y, std::max(1.0f, w - 40)) + 2;
+}
+
+// The pictures of a found or checking card, side by side without a sweep.
+void pictures_row(const ui::Ui& ui, const theme::Palette& p, const std::vector<real_chat::Pic>& pics, float x, float y,
+                  float w) {
+    if (pics.empty()) return;
+    const float n = static_cast<float>(pics.size());
+    const float c = (w - 4 * (n - 1)) / n;
+    for (std::size_t k = 0; k < pics.size(); ++k) {
+        const float l = x + static_cast<float>(k) * (c + 4);
+        still(ui, p, pics[k], Rect{l, y, l + c, y + 44}, 6);
+    }
+}
+
+float voice_height(const VoiceAsk& v, float w) {
+    const float cw = card_width(w);
+    const auto service = v.service.empty() ? std::string("ElevenLabs") : v.service;
+    const auto text = fmt::format("I\u2019ll voice it with {0}. It uses your {0} credits \u2014 OK?", service);
+    return measure(text, OWNER_FONT(), cw - 32).height + 20 + 10 + 150;
+}
+
+float voice(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const VoiceAsk& v,
+            const std::string& key, float x, float y, float w) {
+    const float cw = card_width(w);
+    // Without a service of its own the card names the preferred one; no voice is chosen in the preferences yet.
+    const bool own = !v.service.empty();
+    const std::string service = own ? v.service : "ElevenLabs";
+    const std::string voice_name = own ? v.voice : "No voice chosen yet";
+    const auto text = fmt::format("I\u2019ll voice it with {0}. It uses your {0} credits \u2014 OK?", service);
+    const float th = measure(text, OWNER_FONT(), cw - 32).height;
+    const float bw = measure(text, OWNER_FONT(), cw - 32).width + 32;
+    ui::fill_rect(ui, Rect::xywh(x, y, bw, th + 20), p.card, 20);
+    para(ui, text, OWNER_FONT(), p.text, x + 16, y + 10, cw - 32);
+    const Rect c = Rect::xywh(x, y + th + 20 + 10, cw, 150);
+    card(ui, p, c);
+    const auto title = fmt::format("Voice \u00b7 {}", service);
+    const auto sub = fmt::format("{} \u00b7 About {} characters", voice_name, v.characters);
+    card_head(ui, p, c, "audio-lines", title, std::string_view(sub), false);
+    para(ui,
+         fmt::format("This uses about {} characters of your {} balance. Paid steps always ask first.", v.characters,
+                     service),
+         fonts::jk(500, 12.5f), p.muted, x + 14, c.min_y + 60, cw - 28);
+    std::vector<std::string_view> labels = {"Allow once", "Change voice"};
+    if (!own) labels.emplace_back("Use my recording");
+    labels.emplace_back("Not now");
+    float bx = x + 14;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto kind = i == 0                   ? ButtonKind::Primary
+                          : i + 1 == labels.size() ? ButtonKind::Outline
+                                                   : ButtonKind::Plain;
+        if (!button_at(ui, p, labels[i], kind, bx, c.max_y - 46, 32, 32).clicked) continue;
+        const auto chat = chat_of(key);
+        if (labels[i] == "Allow once") state.video.presses.emplace_back(chat, Press::Allow);
+        if (labels[i] == "Use my recording") state.video.presses.emplace_back(chat, Press::OwnRecording);
+        if (labels[i] == "Not now") state.video.presses.emplace_back(chat, Press::Decline);
+        if (labels[i] == "Change voice") state.dialog = screens::dialog::VoicePicker{};
+    }
+    return th + 20 + 10 + 150;
+}
+
+void trailer(const ui::Ui& ui, const theme::Palette& p, const real_chat::item::Trailer& t, float x, float y, float w) {
+    const float cw = card_width(w), x1 = x + 14, iw = cw - 28;
+    card(ui, p, Rect::xywh(x, y, cw, 214));
+    card_head(ui, p, Rect::xywh(x, y, cw, 214), "clapperboard", "Cinematic trailer",
+              std::string_view("A trailer before the voice: how long it lasts and its music."), false);
+    widgets::text(ui, LEFT_CENTER, "Trailer length", fonts::jk(600, 12), p.muted, x1, y + 72, 0);
+    widgets::text(ui, RIGHT_CENTER, fmt::format("{} s", t.seconds), fonts::jk(700, 12.5f), p.text, x + cw - 14, y + 72,
+                  0);
+    ui::fill_rect(ui, Rect{x1, y + 88, x1 + iw, y + 92}, p.control, 4);
+    const float f = std::clamp((static_cast<float>(t.seconds) - 1) / 29, 0.0f, 1.0f);
+    const float kx = x1 + f * iw;
+    ui::fill_rect(ui, Rect{x1, y + 88, kx, y + 92}, p.accent_fill, 4);
+    ui::fill_rect(ui, Rect{kx - 8, y + 82, kx + 8, y + 98}, ui::WHITE, 8);
+    ui::stroke_rect(ui, Rect{kx - 8, y + 82, kx + 8, y + 98}, p.accent_fill, 8, 2);
+    widgets::text(ui, LEFT_CENTER, "Music", fonts::jk(600, 12), p.muted, x1, y + 114, 0);
+    static constexpr std::string_view CHIPS[] = {"Auto \u00b7 music by Kavro AI", "My file", "Free library"};
+    float cxp = x1;
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        const bool on = t.music == i;
+        const float tw = widgets::text_width(ui, CHIPS[i], fonts::jk(600, 13));
+        const Rect chip = Rect::xywh(cxp, y + 128, tw + (on ? 48 : 30), 32);
+        if (on) {
+            ui::fill_rect(ui, chip, p.accent_fill, 16);
+            icons::paint(ui, Rect::xywh(chip.min_x + 17 - 6.5f, chip.center_y() - 6.5f, 13, 13), "check", ui::WHITE,
+                         13);
+            widgets::text(ui, LEFT_CENTER, CHIPS[i], fonts::jk(600, 13), ui::WHITE, chip.min_x + 30, chip.center_y(),
+                          0);
+        } else {
+            ui::stroke_rect(ui, chip, p.line, 16, 1);
+            widgets::text(ui, LEFT_CENTER, CHIPS[i], fonts::jk(600, 13), p.text, chip.min_x + 15, chip.center_y(), 0);
+        }
+        cxp = chip.max_x + 6;
+    }
+}
+
+void working(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const real_chat::item::Working& k,
+             const std::string& key, float x, float y, float w) {
+    const float cw = card_width(w);
+    const Rect c = Rect::xywh(x, y, cw, 156);
+    card(ui, p, c);
+    card_head(ui, p, c, "search", k.title, std::string_view(k.subtitle), true);
+    const Rect track = Rect::xywh(x + 14, y + 60, cw - 28, 4);
+    ui::fill_rect(ui, track, p.control, 4);
+    const float f = std::clamp(k.progress, 0.0f, 1.0f);
+    if (f > 0)
+        ui::fill_rect(ui, Rect{track.min_x, track.min_y, track.min_x + f * track.width(), track.max_y}, p.accent_fill,
+                      4);
+    stills_row(ui, p, Rect{x + 14, y + 76, x + cw - 14, y + 120}, k.pictures);
+    const auto percent = static_cast<long>(std::lround(f * 100));
+    // No chat video run runs in this build yet, so a progress card is never the running one.
+    const bool live = false;
+    widgets::text(ui, LEFT_CENTER,
+                  live ? fmt::format("{}%", percent) : fmt::format("{}% \u00b7 29 of 63 parts", percent),
+                  fonts::jk(500, 12), p.muted, x + 14, y + 138, 0);
+    if (live) {
+        const float bw = widgets::small_button_width(ui, "Stop");
+        if (widgets::button(ui, p, Rect{x + cw - 14 - bw, y + 122, x + cw - 14, y + 150}, "Stop", std::nullopt,
+                            ButtonKind::Plain, true, true)
+                .clicked) {
+            state.video.presses.emplace_back(chat_of(key), Press::Stop);
+        }
+    }
+}
+
+void weak_cuts(const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k, float x, float y, float w) {
+    const float cw = card_width(w), x1 = x + 14;
+    const float h = 108 + 108 * static_cast<float>(k.cuts.size());
+    card(ui, p, Rect::xywh(x, y, cw, h));
+    widgets::text(ui, LEFT_CENTER, fmt::format("{} weak cuts", k.cuts.size() + k.more), fonts::jk(700, 15), p.text, x1,
+                  y + 24, cw - 28);
+    widgets::text(ui, LEFT_CENTER, "Its line and why \u00b7 choose another picture in the editor", fonts::jk(500, 12),
+                  p.muted, x1, y + 43, cw - 28);
+    float top = y + 62;
+    for (const auto& cut : k.cuts) {
+        const Rect row{x1, top, x + cw - 14, top + 98};
+        ui::fill_rect(ui, row, p.control, 14);
+        still(ui, p, cut.picture, Rect::xywh(x + 24, top + 10, 96, 54), 8);
+        const float tx = x + 130;
+        widgets::text(ui, LEFT_CENTER, fmt::format("Line {} \u00b7 \u201c{}", cut.line, cut.words),
+                      fonts::jk(700, 13.5f), p.text, tx, top + 19, row.max_x - tx - 10);
+        float rx = tx;
+        if (cut.usable) {
+            const float bw = widgets::text_width(ui, "Usable", fonts::jk(700, 10.5f)) + 12;
+            const Rect badge = Rect::xywh(tx, top + 33, bw, 17);
+            ui::fill_rect(ui, badge, amber_of(p).times(0.2f), 4);
+            widgets::text(ui, widgets::CENTER, "Usable", fonts::jk(700, 10.5f), amber_of(p), badge.center_x(),
+                          badge.center_y(), 0);
+            rx = badge.max_x + 7;
+        }
+        widgets::text(ui, LEFT_CENTER, cut.reason, fonts::jk(500, 12), p.muted, rx, top + 42, row.max_x - rx - 10);
+        top += 108;
+    }
+    if (k.more > 0) {
+        // The other weak cuts are listed in the editor.
+        widgets::text(ui, LEFT_CENTER, fmt::format("{} more in the editor", k.more), fonts::jk(700, 13.5f), p.muted, x1,
+                      top + 18, cw - 28);
+    }
+}
+
+void video(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v, const std::string& key,
+           float x, float y, float w) {
+    const float cw = card_width(w), iw = cw - 28, ph = 9.0f / 16.0f * iw;
+    const Rect c = Rect::xywh(x, y, cw, 184 + ph);
+    card(ui, p, c);
+    card_head(ui, p, c, "clapperboard", v.title, std::string_view(v.subtitle), false);
+    const Rect pic = Rect::xywh(x + 14, y + 62, iw, ph);
+    still(ui, p, v.cover, pic, 14);
+    ui::fill_rect(ui, Rect{pic.center_x() - 22, pic.center_y() - 22, pic.center_x() + 22, pic.center_y() + 22},
+                  Color{0, 0, 0, 140}, 22);
+    icons::paint(ui, Rect::xywh(pic.center_x() - 7, pic.center_y() - 9, 18, 18), "play", ui::WHITE, 18);
+    const Rect dur = Rect::xywh(pic.max_x - 52, pic.max_y - 30, 44, 22);
+    ui::fill_rect(ui, dur, Color{0, 0, 0, 150}, 6);
+    widgets::text(ui, widgets::CENTER, v.duration, fonts::jk(700, 11.5f), ui::WHITE, dur.center_x(), dur.center_y(), 0);
+    const float by = pic.max_y + 10, bw = (iw - 8) / 2;
+    if (widgets::button(ui, p, Rect::xywh(x + 14, by, bw, 36), "Open editor", "film", ButtonKind::Primary, false, true)
+            .clicked) {
+        state.video.presses.emplace_back(chat_of(key), Press::OpenEditor);
+    }
+    if (widgets::button(ui, p, Rect::xywh(x + 14 + bw + 8, by, bw, 36), "Export video", "download", ButtonKind::Plain,
+                        false, true)
+            .clicked) {
+        state.video.presses.emplace_back(chat_of(key), Press::Export);
+    }
+}
+
+void credits(const ui::Ui& ui, const theme::Palette& p, const Credits& k, float x, float y) {
+    icons::paint(ui, Rect::xywh(x + 0.5f, y + 4.5f, 15, 15), "library", p.muted, 15);
+    const auto t = widgets::text(ui, LEFT_CENTER, "Stock credits", fonts::jk(600, 13.5f), p.muted, x + 24, y + 12, 0);
+    const auto count = fmt::format("{}", k.count);
+    const float bw = widgets::text_width(ui, count, fonts::jk(700, 11)) + 14;
+    const Rect badge = Rect::xywh(x + 24 + t.width + 8, y + 3, bw, 18);
+    ui::fill_rect(ui, badge, p.control, 9);
+    widgets::text(ui, widgets::CENTER, count, fonts::jk(700, 11), p.muted, badge.center_x(), badge.center_y(), 0);
+    icons::paint(ui, Rect::xywh(badge.max_x + 12 - 6.5f, y + 12 - 6.5f, 13, 13), "chevron-down", p.faint, 13);
+}
+
+void failure(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Failure& f,
+             const std::string& key, float x, float y, float w) {
+    const float cw = card_width(w);
+    const Rect c = Rect::xywh(x, y, cw, 124);
+    ui::fill_rect(ui, c, p.danger_soft, 20);
+    ui::stroke_rect(ui, c, p.danger.times(0.35f), 20, 1);
+    const Rect tile = Rect::xywh(x + 14, y + 14, 36, 36);
+    ui::fill_rect(ui, tile, p.danger.times(0.16f), 10);
+    icons::paint(ui, icons::square(tile, 18), "triangle-alert", p.danger, 18);
+    widgets::text(ui, LEFT_CENTER, f.title, fonts::jk(700, 14.5f), p.text, x + 60, y + 23, cw - 80);
+    widgets::text(ui, LEFT_CENTER, f.message, fonts::jk(500, 12.5f), p.muted, x + 60, y + 42, cw - 80);
+    // Only the first button has an action: asking the run to try again.
+    if (!f.buttons.empty()) {
+        float bx = x + 14;
+        if (button_at(ui, p, f.buttons.front(), ButtonKind::Primary, bx, y + 78, 32, 24).clicked) {
+            state.video.presses.emplace_back(chat_of(key), Press::TryAgain);
+        }
+    }
+}
+
+void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Actions& a,
+             const std::string& key, float x, float y) {
+    struct Row {
+        std::string_view id, label;
+        std::optional<Press> press;
+    };
+    static constexpr Row TABLE[] = {
+        {"export", "Export video", Press::Export},         {"continue", "Continue", Press::Continue},
+        {"try-again", "Try again", Press::TryAgain},       {"voice-again", "Pick the voice again", Press::VoiceAgain},
+        {"open-editor", "Open editor", Press::OpenEditor}, {"open-settings", "Open Settings", std::nullopt},
+    };
+    float bx = x;
+    bool first = true;
+    for (const auto& id : a.ids) {
+        const auto* row = std::find_if(std::begin(TABLE), std::end(TABLE), [&](const Row& r) { return r.id == id; });
+        if (row == std::end(TABLE)) continue;
+        const bool clicked =
+            button_at(ui, p, row->label, first ? ButtonKind::Primary : ButtonKind::Plain, bx, y, 30, 24).clicked;
+        first = false;
+        if (!clicked) continue;
+        if (row->press) {
+            state.video.presses.emplace_back(chat_of(key), *row->press);
+        } else {
+            app.settings_sheet().open_settings(11);
+        }
+    }
+}
+
+// The look, lyric and review cards drawn in short: their head and what was chosen.
+// The open question card of a video run: the format, the pictures and the transition, and "Make the video".
+void look_choices(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& key, float x,
+                  float y, float w) {
+    const Rect c = Rect::xywh(x, y, w, 150);
+    card(ui, p, c);
+    struct Row {
+        const char* name;
+        std::size_t slot;
+        std::vector<const char*> options;
+    };
+    const Row rows[] = {
+        {"Format", 0, {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p", "9:16 \u00b7 720p"}},
+        {"Pictures", 1, {"Pictures + clips", "Pictures only", "Clips only"}},
+        {"Transition", 2, {"Dissolve", "Fade through black", "Push left", "Wipe", "None"}}};
+    float ry = y + 12;
+    for (const auto& row : rows) {
+        widgets::text(ui, LEFT_CENTER, row.name, fonts::jk(600, 12.5f), p.muted, x + 14, ry + 13, 90);
+        float bx = x + 110;
+        for (std::size_t i = 0; i < row.options.size(); ++i) {
+            const bool on = state.picks[row.slot] == i;
+            if (widgets::button(ui.child(fmt::format("q-{}-{}-{}", key, row.slot, i)), p, Rect{bx, ry, bx + 112, ry + 26},
+                                row.options[i], std::nullopt,
+                                on ? widgets::ButtonKind::Primary : widgets::ButtonKind::Outline, true, true)
+                    .clicked) {
+                state.picks[row.slot] = i;
+            }
+            bx += 118;
+        }
+        ry += 34;
+    }
+    if (widgets::button(ui.child(fmt::format("q-go-{}", key)), p, Rect{x + 14, ry + 2, x + 174, ry + 30},
+                        "Make the video", std::nullopt, widgets::ButtonKind::Primary, true, !state.video.working)
+            .clicked) {
+        state.video.answers.emplace_back(chat_of(key) + "-q", state.picks);
+    }
+}
+
+float summary_card(const ui::Ui& ui, const theme::Palette& p, std::string_view icon, std::string_view title,
+                   std::string_view subtitle, bool busy, float x, float y, float w) {
+    const Rect c = Rect::xywh(x, y, w, 64);
+    card(ui, p, c);
+    card_head(ui, p, c, icon, title, subtitle, busy);
+    return 64;
+}
+
+std::string look_line(const LookAsk& l) {
+    static constexpr std::string_view FORMATS[] = {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p",
+                                                   "9:16 \u00b7 720p"};
+    static constexpr std::string_view VISUALS[] = {"Pictures + clips", "Pictures only", "Clips only"};
+    static constexpr std::string_view TRANSITIONS[] = {"Dissolve", "Fade through black", "Push left", "Wipe", "None"};
+    if (!l.answered) return "Waiting for your answers";
+    return fmt::format("{} \u00b7 {} \u00b7 {}", FORMATS[std::min<std::size_t>(l.format, 3)],
+                       VISUALS[std::min<std::size_t>(l.visuals, 2)],
+                       TRANSITIONS[std::min<std::size_t>(l.transition, 4)]);
+}
+
+}  // namespace
+
+float height(const real_chat::Event& e, float w) {
+    const float cw = card_width(w);
+    return std::visit(
+        [&](const auto& k) -> float {
+            using T = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<T, Script>) return 108;
+            if constexpr (std::is_same_v<T, Owner>) return measure(k.text, OWNER_FONT(), 0.8f * w - 32).height + 20;
+            if constexpr (std::is_same_v<T, AiReply>) return reply_height(k, w, false);
+            if constexpr (std::is_same_v<T, Said>) return said_size(k, w).height;
+            if constexpr (std::is_same_v<T, LookAsk>) return k.answered ? 64.0f : 160.0f;
+            if constexpr (std::is_same_v<T, real_chat::item::Trailer>) return 214;
+            if constexpr (std::is_same_v<T, VoiceAsk>) return voice_height(k, w);
+            if constexpr (std::is_same_v<T, StepLine>) {
+                return measure(k.text, fonts::jk(500, 13.5f), std::max(1.0f, w - 40)).height + 2;
+            }
+            if constexpr (std::is_same_v<T, real_chat::item::Working>) return 156;
+            if constexpr (std::is_same_v<T, Found>) return 128 + 23 * static_cast<float>(k.rows.size());
+            if constexpr (std::is_same_v<T, Checking>) return 166;
+            if constexpr (std::is_same_v<T, Heading>) return 22;
+            if constexpr (std::is_same_v<T, WeakCuts>) return 108 + 108 * static_cast<float>(k.cuts.size());
+            if constexpr (std::is_same_v<T, Video>) return 184 + 9.0f / 16.0f * (cw - 28);
+            if constexpr (std::is_same_v<T, Credits>) return 24;
+            if constexpr (std::is_same_v<T, Failure>) return 124;
+            if constexpr (std::is_same_v<T, real_chat::item::Review>) return 150;
+            if constexpr (std::is_same_v<T, real_chat::item::LyricSettings> ||
+                          std::is_same_v<T, real_chat::item::LyricLines> ||
+                          std::is_same_v<T, real_chat::item::LyricPlan> ||
+                          std::is_same_v<T, real_chat::item::LyricVideo>) {
+                return 64;
+            }
+            return 30;  // an action row
+        },
+        e);
+}
+
+float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
+           const real_chat::Event& e, const std::string& key, float x, float y, float w) {
+    const float cw = card_width(w);
+    float h = height(e, w);
+    std::visit(
+        [&](const auto& k) {
+            using T = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<T, Script>) {
+                const float sw = std::min(w, 360.0f);
+                const Rect c{x + w - sw, y, x + w, y + 108};
+                ui::fill_rect(ui, c, p.card, 20);
+                card_head(ui, p, c, "file-text", fmt::format("Script \u00b7 {} words", k.words), std::nullopt, false);
+            } else if constexpr (std::is_same_v<T, Owner>) {
+                const auto size = measure(k.text, OWNER_FONT(), 0.8f * w - 32);
+                const Rect b{x + w - size.width - 32, y, x + w, y + size.height + 20};
+                ui::fill_rect(ui, b, mix(p.accent_fill, p.card, p.night ? 0.22f : 0.14f), 20);
+                para(ui, k.text, OWNER_FONT(), p.text, b.min_x + 16, y + 10, 0.8f * w - 32);
+            } else if constexpr (std::is_same_v<T, AiReply>) {
+                h = reply(app, state, ui, p, k, key, x, y, w);
+            } else if constexpr (std::is_same_v<T, Said>) {
+                (void)said(ui, p, k, x, y, w);
+            } else if constexpr (std::is_same_v<T, LookAsk>) {
+                if (k.answered) {
+                    summary_card(ui, p, "palette", "The video's look", look_line(k), false, x, y, std::min(w, 620.0f));
+                } else {
+                    look_choices(state, ui, p, key, x, y, std::min(w, 760.0f));
+                }
+            } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {
+                trailer(ui, p, k, x, y, w);
+            } else if constexpr (std::is_same_v<T, VoiceAsk>) {
+                (void)voice(state, ui, p, k, key, x, y, w);
+            } else if constexpr (std::is_same_v<T, StepLine>) {
+                (void)step_line(ui, p, k, x, y, w);
+            } else if constexpr (std::is_same_v<T, real_chat::item::Working>) {
+                working(state, ui, p, k, key, x, y, w);
+            } else if constexpr (std::is_same_v<T, Found>) {
+                const Rect c = Rect::xywh(x, y, cw, h);
+                card(ui, p, c);
+                card_head(ui, p, c, "search", fmt::format("Found {} pictures", k.count), std::string_view(k.subtitle),
+                          false);
+                icons::paint(ui, Rect::xywh(x + cw - 33, y + 23, 18, 18), "check", green_of(p), 18);
+                pictures_row(ui, p, k.pictures, x + 14, y + 60, cw - 28);
+                float ry = y + 124;
+                for (const auto& [label, value] : k.rows) {
+                    widgets::text(ui, LEFT_CENTER, label, fonts::jk(600, 13), p.accent, x + 14, ry, cw / 2);
+                    widgets::text(ui, RIGHT_CENTER, value, fonts::jk(500, 13), p.muted, x + cw - 14, ry, 0);
+                    ry += 23;
+                }
+            } else if constexpr (std::is_same_v<T, Checking>) {
+                const Rect c = Rect::xywh(x, y, cw, 166);
+                card(ui, p, c);
+                card_head(ui, p, c, "eye", "Checking footage", std::string_view(k.subtitle), false);
+                icons::paint(ui, Rect::xywh(x + cw - 33, y + 23, 18, 18), "check", green_of(p), 18);
+                pictures_row(ui, p, k.pictures, x + 14, y + 60, cw - 28);
+            } else if constexpr (std::is_same_v<T, Heading>) {
+                const auto t =
+                    widgets::text(ui, LEFT_CENTER, "What happened", fonts::jk(600, 13.5f), p.muted, x, y + 11, 0);
+                icons::paint(ui, Rect::xywh(x + t.width + 12 - 6.5f, y + 11 - 6.5f, 13, 13), "chevron-down", p.faint,
+                             13);
+            } else if constexpr (std::is_same_v<T, WeakCuts>) {
+                weak_cuts(ui, p, k, x, y, w);
+            } else if constexpr (std::is_same_v<T, Video>) {
+                video(state, ui, p, k, key, x, y, w);
+            } else if constexpr (std::is_same_v<T, Credits>) {
+                credits(ui, p, k, x, y);
+            } else if constexpr (std::is_same_v<T, Failure>) {
+                failure(state, ui, p, k, key, x, y, w);
+            } else if constexpr (std::is_same_v<T, real_chat::item::Review>) {
+                const Rect c = Rect::xywh(x, y, cw, 150);
+                card(ui, p, c);
+                card_head(ui, p, c, "scan-eye", "Review & fix",
+                          std::string_view(fmt::format("Watching the video \u00b7 {} of {} cuts", k.watched, k.total)),
+                          true);
+                stills_row(ui, p, Rect{x + 14, y + 60, x + cw - 14, y + 104}, k.pictures);
+            } else if constexpr (std::is_same_v<T, real_chat::item::LyricSettings>) {
+                static constexpr std::string_view PARTS[] = {"The best part", "The whole song", "Let me choose"};
+                summary_card(ui, p, "music", "Lyric video",
+                             k.answer ? PARTS[std::min<std::size_t>(*k.answer, 2)] : "Which part of the song?", false,
+                             x, y, std::min(w, 620.0f));
+            } else if constexpr (std::is_same_v<T, real_chat::item::LyricLines>) {
+                summary_card(ui, p, "list-music", fmt::format("{} lines of the song", k.lines.size()),
+                             k.chosen
+                                 ? fmt::format("Lines {}\u2013{} chosen", k.chosen->first + 1, k.chosen->second + 1)
+                                 : std::string("No lines chosen yet"),
+                             false, x, y, std::min(w, 560.0f));
+            } else if constexpr (std::is_same_v<T, real_chat::item::LyricPlan>) {
+                summary_card(ui, p, "list-todo", "Lyric video plan",
+                             k.step >= 5 ? std::string("Done") : fmt::format("Step {} of 5", k.step + 1), k.step < 5, x,
+                             y, std::min(w, 620.0f));
+            } else if constexpr (std::is_same_v<T, real_chat::item::LyricVideo>) {
+                summary_card(ui, p, "clapperboard", k.title,
+                             fmt::format("Video \u00b7 {} \u00b7 {} lines in sync", k.duration, k.synced), false, x, y,
+                             std::min(w, 560.0f));
+            } else if constexpr (std::is_same_v<T, Actions>) {
+                actions(app, state, ui, p, k, key, x, y);
+            }
+        },
+        e);
+    return h;
+}
+
+}  // namespace kavro_editor::chat::thread

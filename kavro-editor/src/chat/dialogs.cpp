@@ -1,0 +1,272 @@
+#include "kavro_editor/chat/dialogs.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "kavro_core/text.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/backdrop.h"
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/thread.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::chat::dialogs {
+
+using ui::Rect;
+using widgets::ButtonKind;
+using widgets::LEFT_CENTER;
+
+namespace {
+
+struct RestoreRow {
+    std::string_view label;
+    int cuts;
+    std::optional<std::string_view> length;
+    bool readable;
+};
+constexpr RestoreRow RESTORE_ROWS[] = {
+    {"Today 18:02", 44, "1:02", true},
+    {"Today 17:40", 41, "1:02", true},
+    {"Today 16:15", 9, "1:02", true},
+    {"Yesterday 21:30", 0, std::nullopt, true},
+    {"Yesterday 21:12", 0, std::nullopt, false},
+};
+
+bool escape_pressed(const ui::Ui& ui) {
+    const auto keys = ui.gui().window().pressed_keys();
+    return std::find(keys.begin(), keys.end(), "Escape") != keys.end();
+}
+
+// A button whose right edge is at `right`: its click and its left edge.
+std::pair<bool, float> button(const ui::Ui& ui, const theme::Palette& p, std::string_view label,
+                              std::optional<std::string_view> icon, ButtonKind kind, bool enabled, float right,
+                              float top) {
+    const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 24 + (icon ? 24.0f : 0.0f);
+    const Rect r{right - w, top, right, top + 30};
+    return {widgets::button(ui, p, r, label, icon, kind, true, enabled).clicked, r.min_x};
+}
+
+float para(const ui::Ui& ui, std::string_view text, ui::Color color, float x, float y, float width, float size) {
+    return thread::para(ui, text, fonts::sf(400, size), color, x, y, width);
+}
+
+std::string project_name(const screens::ChatUi& state, const std::string& id) {
+    for (const auto& p : state.data.projects) {
+        if (p.id == id) return p.name;
+    }
+    return id;
+}
+
+// "New project": a name is asked for; making projects from the chat comes later.
+bool new_project(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
+                 const Rect& screen, std::optional<std::string>& toast) {
+    const auto f = frame(ui, p, screen, 460, 250);
+    if (f.backdrop_clicked) return true;
+    const Rect& c = f.card;
+    if (title(ui, p, c, "New project")) return true;
+    widgets::text(ui, LEFT_CENTER, "Project name", fonts::sf(590, 12.5f), p.text, c.min_x + 20, c.min_y + 70, 0);
+    const Rect box{c.min_x + 20, c.min_y + 84, c.max_x - 20, c.min_y + 124};
+    ui::fill_rect(ui, box, p.field, 12);
+    ui::stroke_rect(ui, box, p.line, 12, 1);
+    (void)widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 12, box.max_y - 10},
+                             ui.id_of("ai-new-project"), state.dialog_text, fonts::sf(400, 13.5f), p.text, p.faint,
+                             "Project name", "e.g. Honey and its 7 cures", widgets::AreaEnter::Leaves);
+    const float ph = para(ui,
+                          "A folder for one video and its chats. You start with a chat inside it; the video comes "
+                          "when you send a script.",
+                          p.muted, c.min_x + 20, box.max_y + 48 - 40, c.width() - 40, 12);
+    const float top = box.max_y + 8 + ph + 18;
+    const bool named = !kavro_core::text::trim(state.dialog_text).empty();
+    const auto [create, left] =
+        button(ui, p, "Create project", std::nullopt, ButtonKind::Primary, named, c.max_x - 20, top);
+    if (create && named) {
+        toast = std::string(LATER);
+        return true;
+    }
+    (void)app;
+    return button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, left - 8, top).first;
+}
+
+bool restore_points(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+                    screens::dialog::RestorePoints& next, std::optional<std::string>& toast) {
+    const auto& cur = std::get<screens::dialog::RestorePoints>(*state.dialog);
+    float height = 334;
+    if (cur.open) {
+        height = 74;
+        for (std::size_t i = 0; i < 5; ++i) height += (cur.open == i ? (i == 2 ? 136.0f : 118.0f) : 52.0f);
+    }
+    const auto f = frame(ui, p, screen, 460, height);
+    if (f.backdrop_clicked) return true;
+    const Rect& c = f.card;
+    if (title(ui, p, c, fmt::format("Restore points \u00b7 {}", project_name(state, cur.project)))) return true;
+    float y = c.min_y + 62;
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto& row = RESTORE_ROWS[i];
+        const bool open = cur.open == i;
+        const float h = open ? (i == 2 ? 128.0f : 110.0f) : 44.0f;
+        const Rect r{c.min_x + 20, y, c.max_x - 20, y + h};
+        ui::fill_rect(ui, r, p.hover, 10);
+        widgets::text(ui, LEFT_CENTER, row.label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
+        const std::string under = !row.readable ? "Can't be read"
+                                  : row.length  ? fmt::format("{} cuts \u00b7 {}", row.cuts, *row.length)
+                                                : "Before the video was made";
+        widgets::text(ui, LEFT_CENTER, under, fonts::sf(400, 11.5f), p.muted, r.min_x + 12, r.min_y + 31, 0);
+        const bool can = row.readable && row.length;
+        const float bw = widgets::small_button_width(ui, "Restore");
+        if (widgets::named_button(ui, p, Rect{r.max_x - 8 - bw, r.min_y + 7, r.max_x - 8, r.min_y + 37}, "Restore",
+                                  fmt::format("Restore {}", row.label), std::nullopt, ButtonKind::Plain, true, can)
+                .clicked &&
+            can) {
+            next.open = i;
+        }
+        if (open) {
+            float ty = r.min_y + 48;
+            if (row.length && row.cuts <= 19) {
+                widgets::text(ui, LEFT_CENTER, "Far fewer cuts than the version open now (44 cuts \u00b7 1:02).",
+                              fonts::sf(590, 11.5f), p.danger, r.min_x + 12, ty + 6, r.width() - 24);
+                ty += 18;
+            }
+            widgets::text(ui, LEFT_CENTER, "Restore this version? The one open now is kept as a restore point.",
+                          fonts::sf(400, 11.5f), p.text, r.min_x + 12, ty + 8, r.width() - 24);
+            const auto [cancel, left] =
+                button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, r.max_x - 8, r.max_y - 40);
+            if (cancel) next.open.reset();
+            if (button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first) {
+                toast = std::string(LATER);
+                return true;
+            }
+        }
+        y += h + 8;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<MenuItem> menu_items(bool project, bool has_video) {
+    if (!project) {
+        return {{"pencil", "Rename"},
+                {"pin", "Pin"},
+                {"folder-input", "Move to\u2026"},
+                {"archive", "Archive"},
+                {"trash-2", "Delete", true}};
+    }
+    std::vector<MenuItem> out;
+    if (has_video) out.push_back({"clapperboard", "Open in editor"});
+    out.insert(out.end(), {{"message-square-plus", "New chat in project"},
+                           {"pencil", "Rename"},
+                           {"pin", "Pin"},
+                           {"folder-kanban", "Show in All projects", true},
+                           {"download", "Export project\u2026"},
+                           {"history", "Restore points\u2026"}});
+    return out;
+}
+
+Framed frame(const ui::Ui& ui, const theme::Palette& p, const Rect& screen, float width, float height) {
+    const float w = std::min(width, screen.width() - 32), h = std::min(height, screen.height() - 32);
+    const Rect card = Rect::xywh(screen.center_x() - w / 2, screen.center_y() - h / 2, w, h);
+    const auto back = widgets::hit_below(ui, screen, ui.id_of("dialog-backdrop"), "Close");
+    backdrop::scrim(ui, screen, p.scrim);
+    ui::shadow(ui, card, p.shadow, 16, 0, 12, 32);
+    ui::fill_rect(ui, card, p.card, 16);
+    ui::stroke_rect(ui, card, p.line, 16, 1);
+    (void)widgets::hit_below(ui, card, ui.id_of("dialog-card"), "");
+    return {card, back.clicked};
+}
+
+bool title(const ui::Ui& ui, const theme::Palette& p, const Rect& card, std::string_view text) {
+    widgets::text(ui, LEFT_CENTER, text, fonts::jk(650, 15), p.text, card.min_x + 20, card.min_y + 22,
+                  std::max(1.0f, card.width() - 80));
+    return widgets::icon_button(ui, p, Rect::xywh(card.max_x - 44, card.min_y + 14, 32, 32), "x", "Close", false)
+        .clicked;
+}
+
+void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
+    if (!state.dialog) return;
+    const theme::Palette p = app.palette();
+    const Rect screen = ui::content_rect();
+    const ui::Ui ui = ui::begin_floating(app.gui(), "ai-chat-dialog", screen);
+    auto next = *state.dialog;
+    std::optional<std::string> toast;
+    bool close = escape_pressed(ui);
+    if (std::holds_alternative<screens::dialog::NewProject>(*state.dialog)) {
+        close = new_project(app, state, ui, p, screen, toast) || close;
+    } else if (auto* rp = std::get_if<screens::dialog::RestorePoints>(&next)) {
+        close = restore_points(state, ui, p, screen, *rp, toast) || close;
+    } else {
+        // The account's projects and the voice picker come with the account and voice steps of Kavro AI.
+        close = true;
+        toast = "That comes with the next step of Kavro AI";
+    }
+    ui::end_floating();
+    if (close) {
+        state.dialog.reset();
+        state.dialog_text.clear();
+    } else if (!(next == *state.dialog)) {
+        state.dialog = next;
+    }
+    if (toast) app.toast(*toast, false);
+}
+
+void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
+    if (!state.menu_for) return;
+    bool has_video = false;
+    for (const auto& p : state.data.projects) {
+        if (p.id == *state.menu_for) has_video = p.seconds > 0;
+    }
+    const auto items = menu_items(state.menu_project, has_video);
+    float height = 12;
+    for (const auto& i : items) height += i.separator ? 43 : 34;
+    const Rect screen = ui::content_rect();
+    const Rect& at = state.menu_at;
+    const float top = at.max_y + 4 + height > screen.max_y - 8 ? at.min_y - 4 - height : at.max_y + 4;
+    const Rect m = Rect::xywh(at.min_x, top, 216, height);
+    const theme::Palette p = app.palette();
+    const ui::Ui ui = ui::begin_floating(app.gui(), "ai-row-menu", screen);
+    const auto outside = widgets::hit_below(ui, screen, ui.id_of("row-menu-outside"), "Close the menu");
+    ui::shadow(ui, m, p.shadow, 12, 0, 12, 32);
+    ui::fill_rect(ui, m, p.card, 12);
+    ui::stroke_rect(ui, m, p.line, 12, 1);
+    (void)widgets::hit_below(ui, m, ui.id_of("row-menu-card"), "");
+    float y = m.min_y + 6;
+    std::optional<std::string_view> chosen;
+    for (const auto& item : items) {
+        if (item.separator) {
+            ui::line(ui, m.min_x + 8, y + 4, m.max_x - 8, y + 4, p.line, 1);
+            y += 9;
+        }
+        const Rect box = Rect::xywh(m.min_x + 6, y, 204, 34);
+        const auto r = widgets::hit(ui, box, ui.id_of("row-menu", item.label), item.label, widgets::Sense::Click);
+        if (r.hovered) ui::fill_rect(ui, box, p.hover, 8);
+        const bool danger = item.label == "Delete";
+        icons::paint(ui, Rect::xywh(box.min_x + 16 - 7.5f, box.center_y() - 7.5f, 15, 15), item.icon,
+                     danger ? p.danger : p.muted, 15);
+        widgets::text(ui, LEFT_CENTER, item.label, fonts::sf(510, 13), danger ? p.danger : p.text, box.min_x + 34,
+                      box.center_y(), 0);
+        if (r.clicked) chosen = item.label;
+        y += 34;
+    }
+    ui::end_floating();
+    if (!chosen) {
+        if (outside.clicked || escape_pressed(ui)) state.menu_for.reset();
+        return;
+    }
+    const std::string id = *state.menu_for;
+    state.menu_for.reset();
+    if (*chosen == "Show in All projects") {
+        app.go(app::Page{app::page::Projects{}});
+    } else if (*chosen == "New chat in project") {
+        screens::new_chat(state);
+    } else if (*chosen == "Restore points\u2026") {
+        state.dialog = screens::dialog::RestorePoints{std::nullopt, id};
+    } else {
+        app.toast(fmt::format("{} \u2014 comes with the next step", *chosen), false);
+    }
+}
+
+}  // namespace kavro_editor::chat::dialogs

@@ -1,0 +1,233 @@
+// The items a thread shows for a chat's events: message splitting, script counts, replies with their citations,
+// feet and undo keys, run steps, videos and their weak cuts, and the thread's head.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "kavro_editor/chat/items.h"
+
+namespace {
+
+namespace ch = kavro_core::chats;
+namespace rc = kavro_editor::chat::real_chat;
+using namespace rc::item;
+
+std::vector<rc::Event> items_of(const ch::ChatEvent& e, bool last = true, bool live = false) {
+    std::vector<rc::Event> out;
+    rc::Pics pics;
+    rc::push_event(out, 0, e, "Trip", pics, live, last);
+    return out;
+}
+
+template <class T>
+T only(const std::vector<rc::Event>& items, std::size_t at = 0) {
+    EXPECT_LT(at, items.size());
+    EXPECT_TRUE(std::holds_alternative<T>(items.at(at)));
+    return std::get<T>(items.at(at));
+}
+
+TEST(ThreadItems, OwnerMessagesAndScripts) {
+    struct Case {
+        const char* name;
+        ch::User user;
+        std::vector<std::string> owners;
+        std::optional<std::uint32_t> words;
+    };
+    const boost::json::value file120 = boost::json::object{{"words", 120}};
+    const std::vector<Case> cases = {
+        {"plain text", {"make it shorter", {}, {}, {}, {}}, {"make it shorter"}, std::nullopt},
+        {"song without text", {"  ", {}, {}, {}, boost::json::value("song")}, {"  "}, std::nullopt},
+        {"empty without song", {"", {}, {}, {}, {}}, {}, std::nullopt},
+        {"file with words", {"", file120, {}, {}, {}}, {}, 120},
+        {"text equal to its script", {" one two three ", {}, std::string("one two three"), {}, {}}, {}, 3},
+        {"text beside its script", {"here it is", {}, std::string("one  two\nthree four"), {}, {}}, {"here it is"}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto items = items_of(c.user);
+        std::vector<std::string> owners;
+        std::optional<std::uint32_t> words;
+        for (const auto& i : items) {
+            if (const auto* o = std::get_if<Owner>(&i)) owners.push_back(o->text);
+            if (const auto* s = std::get_if<Script>(&i)) words = s->words;
+        }
+        EXPECT_EQ(owners, c.owners);
+        EXPECT_EQ(words, c.words);
+    }
+}
+
+TEST(ThreadItems, AiTextSplitsItsQuoteAndOffersActionsOnlyLast) {
+    const ch::AiText text{
+        "Here is the line:\n\n> first quoted\n> second quoted", std::vector<std::string>{"export"}, {}};
+    const auto last = items_of(text, true);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(only<Said>(last).text, "Here is the line:");
+    EXPECT_EQ(only<Said>(last).quote, "first quoted\nsecond quoted");
+    EXPECT_EQ(only<Actions>(last, 1).ids, std::vector<std::string>{"export"});
+    EXPECT_EQ(items_of(text, false).size(), 1u) << "an earlier message offers no actions";
+    EXPECT_FALSE(only<Said>(items_of(ch::AiText{"no quote here", {}, {}})).quote);
+}
+
+ch::Agent agent(std::string text, std::vector<ch::SourceRef> sources, std::size_t tools, std::optional<double> edits,
+                std::string state = "done") {
+    ch::Agent a;
+    a.turn = "turn-1";
+    a.model = "sonnet";
+    a.started_at = "not a time";
+    a.state = std::move(state);
+    a.text = std::move(text);
+    for (std::size_t i = 0; i < tools; ++i) a.tools.push_back({"split", "split cut 2", true});
+    a.edits = edits;
+    a.sources = std::move(sources);
+    return a;
+}
+
+TEST(ThreadItems, ReplyCitationsAreNumberedInTheOrderCited) {
+    const auto items =
+        items_of(agent("See [p7], then [p2] and again [p7]; not [p9].",
+                       {{"p2", "Two", "b.org", "https://b.org"}, {"p7", "Seven", "a.org", "https://a.org"}}, 0, {}));
+    const auto& r = only<AiReply>(items);
+    EXPECT_EQ(r.body, "See [1], then [2] and again [1]; not [p9].");
+    ASSERT_EQ(r.sources.size(), 2u);
+    EXPECT_EQ(r.sources[0].first, "Seven");
+    EXPECT_EQ(r.sources[1].second, "https://b.org");
+    EXPECT_EQ(r.head, "Claude \u00b7 sonnet") << "a start time that does not read leaves the time out";
+}
+
+TEST(ThreadItems, ReplyFeetAndUndoKeys) {
+    struct Case {
+        const char* name;
+        ch::Agent a;
+        std::string foot;
+        bool undo;
+    };
+    const std::vector<Case> cases = {
+        {"singular", agent("ok", {}, 1, 1.0), "1 action \u00b7 1 edit", true},
+        {"plural", agent("ok", {}, 0, 2.0), "0 actions \u00b7 2 edits", true},
+        {"no edits", agent("ok", {}, 2, std::nullopt), "2 actions \u00b7 0 edits", false},
+        {"stopped", agent("ok", {}, 1, 1.0, "stopped"), "1 action \u00b7 1 edit \u00b7 stopped", true},
+        {"app closed", agent("ok", {}, 1, 3.0, "working"), "1 action \u00b7 3 edits \u00b7 stopped when the app closed",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& r = only<AiReply>(items_of(c.a));
+        EXPECT_EQ(r.foot, c.foot);
+        EXPECT_EQ(r.undo_key.has_value(), c.undo);
+    }
+    auto failed = agent("", {}, 0, {}, "error");
+    failed.error = "The provider refused.";
+    EXPECT_EQ(only<AiReply>(items_of(failed)).body, "The provider refused.") << "an empty reply shows its error";
+}
+
+TEST(ThreadItems, RunStepsMarkTheirStatus) {
+    ch::Run run;
+    run.started_at = "s";
+    run.ended_at = "e";
+    run.steps = boost::json::object{{"search", "done \u00b7 3 sites"},
+                                    {"keywords", "pending"},
+                                    {"voiceover", "running"},
+                                    {"custom", "cancelled \u00b7 by you"}};
+    const auto items = items_of(run);
+    ASSERT_EQ(items.size(), 4u);
+    // The fixed steps first, in their order, then the others.
+    EXPECT_EQ(only<StepLine>(items, 0).text, "Parts \u00b7 not done");
+    EXPECT_EQ(only<StepLine>(items, 0).mark, rc::Mark::NotDone);
+    EXPECT_EQ(only<StepLine>(items, 1).text, "Voice \u00b7 stopped when the app closed");
+    EXPECT_EQ(only<StepLine>(items, 1).mark, rc::Mark::Stopped);
+    EXPECT_EQ(only<StepLine>(items, 2).text, "Footage \u00b7 3 sites");
+    EXPECT_EQ(only<StepLine>(items, 2).mark, rc::Mark::Done);
+    EXPECT_EQ(only<StepLine>(items, 3).text, "custom \u00b7 by you");
+    EXPECT_EQ(only<StepLine>(items, 3).mark, rc::Mark::Failed);
+
+    // While the chat's run works, a step in progress is a progress card and pending steps wait unseen.
+    run.ended_at.reset();
+    run.steps = boost::json::object{{"keywords", "pending"}, {"search", "in-progress \u00b7 12 / 40 parts"}};
+    const auto live = items_of(run, true, true);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(only<Working>(live).title, "Footage from Pexels and Pixabay");
+    EXPECT_FLOAT_EQ(only<Working>(live).progress, 0.3f);
+}
+
+TEST(ThreadItems, VideoListsThreeWeakCutsAndItsCredits) {
+    ch::Video v;
+    v.duration = 3725.9;
+    v.format = "16:9";
+    v.cuts = 12;
+    v.weak = 5;
+    for (int i = 0; i < 5; ++i) {
+        v.shots.push_back(boost::json::object{{"weak", true},
+                                              {"part", 0},
+                                              {"line", i},
+                                              {"tier", i == 0 ? "usable" : ""},
+                                              {"source", "pexels"},
+                                              {"by", i % 2 == 0 ? "Ann" : "Bo"}});
+    }
+    v.parts.push_back(boost::json::object{{"words", "the sea at night"}});
+    const auto items = items_of(v);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(only<Video>(items).subtitle, "Video \u00b7 1:02:05 \u00b7 16:9 \u00b7 12 cuts");
+    const auto& weak = only<WeakCuts>(items, 1);
+    ASSERT_EQ(weak.cuts.size(), 3u);
+    EXPECT_EQ(weak.more, 2u);
+    EXPECT_EQ(weak.cuts[0].words, "the sea at night");
+    EXPECT_EQ(weak.cuts[0].line, 1u);
+    EXPECT_TRUE(weak.cuts[0].usable);
+    EXPECT_EQ(only<Credits>(items, 2).count, 2u) << "duplicate credits count once";
+    v.weak = 0;
+    EXPECT_EQ(items_of(v).size(), 2u) << "no weak-cuts card without weak cuts";
+}
+
+TEST(ThreadItems, SmallKindsAndNames) {
+    EXPECT_EQ(rc::clock_text(65), "1:05");
+    EXPECT_EQ(rc::clock_text(59.9), "0:59");
+    EXPECT_EQ(rc::clock_text(-3), "0:00");
+    EXPECT_EQ(rc::style_place("cinematic"), 0);
+    EXPECT_EQ(rc::style_place("unlisted"), 0);
+    EXPECT_EQ(rc::style_place(std::nullopt), 11);
+    EXPECT_EQ(rc::style_place("kids"), 10);
+    EXPECT_EQ(only<StepLine>(items_of(ch::Voice{"allowed", "Rachel", 120.0})).text,
+              "Voice allowed \u00b7 Rachel \u00b7 120 characters");
+    EXPECT_TRUE(std::holds_alternative<VoiceAsk>(items_of(ch::Voice{}, true).at(0)));
+    EXPECT_EQ(only<StepLine>(items_of(ch::Voice{}, false)).mark, rc::Mark::NotDone);
+    EXPECT_EQ(only<Failure>(items_of(ch::Error{"No key", std::string("voiceover"), {}})).title,
+              "The voice wasn't made");
+    ch::Questions q;
+    q.answers = ch::Answers{"9:16 \u00b7 720p", "Clips only", "Wipe", std::string("on"), std::nullopt, std::nullopt};
+    const auto& look = only<LookAsk>(items_of(q));
+    EXPECT_EQ(look.format, 3);
+    EXPECT_EQ(look.visuals, 2);
+    EXPECT_EQ(look.transition, 3);
+    EXPECT_EQ(look.hook, 0) << "only \"On\" turns the hook on";
+    EXPECT_EQ(look.style, 11);
+    EXPECT_EQ(look.speed, 1);
+}
+
+TEST(ThreadItems, HeadNamesTheProjectUnlessTheTitleSaysIt) {
+    ch::ChatRecord r;
+    r.title = "  sea SALT ";
+    rc::Pics pics;
+    auto t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 65, std::nullopt}, pics, false);
+    EXPECT_EQ(t.header.subtitle, "Video \u00b7 1:05");
+    EXPECT_TRUE(t.header.in_project);
+    r.title = "Other";
+    t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 0, std::nullopt}, pics, false);
+    EXPECT_EQ(t.header.subtitle, "Sea salt \u00b7 No video yet");
+    t = rc::events_live(r, std::nullopt, pics, false);
+    EXPECT_EQ(t.header.subtitle, "Not in a project");
+    EXPECT_FALSE(t.header.in_project);
+}
+
+TEST(ThreadItems, PicturesAreNamedOnceAndNeverOutsideTheProject) {
+    rc::Pics pics;
+    EXPECT_EQ(pics.add("data:image/png;base64,AAAA"), 0u);
+    EXPECT_EQ(pics.add("data:image/png;base64,AAAA"), 0u) << "one text, one picture";
+    EXPECT_FALSE(pics.add("media/a.jpg")) << "no folder to find it in";
+    pics.folder = "/tmp/project";
+    EXPECT_EQ(pics.add("media/a.jpg"), 1u);
+    EXPECT_FALSE(pics.add("../elsewhere/b.jpg"));
+    EXPECT_FALSE(pics.add("/etc/c.jpg"));
+    EXPECT_FALSE(pics.add("media/song.mp3")) << "a sound has no picture";
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The assistant edition's pages, headless: a saved chat's thread drawn as its cards, the welcome page, the page of
+// all projects, the chat dialogs and a sidebar row's menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "harness.h"
+#include "kavro_core/chats.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/dialogs.h"
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/welcome.h"
+#include "kavro_editor/flavor.h"
+#include "kavro_os/folders.h"
+#include "support/drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+namespace ac = kavro_editor::chat::agent_chat;
+namespace bj = boost::json;
+using ui::a11y::Role;
+
+struct AssistantPages : ::testing::Test {
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-chat-pages");
+    kavro_os::window::Headless window{1400, 900};
+    std::uint8_t before = flavor::FLAVOR.load();
+    std::optional<app::KavroApp> app;
+    std::optional<support::Drive> drive;
+
+    void SetUp() override { flavor::FLAVOR.store(1); }
+    void TearDown() override {
+        drive.reset();
+        app.reset();
+        flavor::FLAVOR.store(before);
+        fs::remove_all(data);
+    }
+    void start() {
+        app.emplace(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+        drive.emplace(*app);
+        frames(2);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) window.frame(*drive);
+    }
+    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
+        return app->a11y().find_label(label, role);
+    }
+    void click(std::string_view label, std::optional<Role> role = std::nullopt) {
+        const auto* n = node(label, role);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(*drive, n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    }
+    // Saves a chat of no project with these events.
+    std::string saved(std::string_view title, bj::array events) {
+        auto file = ac::ChatFile::make(data / "d" / "chats", title, "2026-03-01T00:00:00.000Z");
+        file.events_mut() = std::move(events);
+        const auto done = file.save();
+        EXPECT_TRUE(done) << done.error();
+        return file.id();
+    }
+};
+
+bj::array every_kind() {
+    return {
+        bj::object{{"type", "user"}, {"text", "Make a video about the sea"}},
+        bj::object{{"type", "user"}, {"text", ""}, {"script", "one two three four five"}},
+        bj::object{{"type", "ai-text"}, {"text", "The first line:\n\n> Salt and sun"}},
+        bj::object{{"type", "trailer"}, {"seconds", 12}, {"music", bj::object{{"kind", "auto"}}}, {"decided", true}},
+        bj::object{
+            {"type", "hook"}, {"line", "What if?"}, {"title", "Sea"}, {"formula", "question"}, {"why", "opens well"}},
+        bj::object{{"type", "voice"}, {"decision", "reused"}},
+        bj::object{{"type", "review"}, {"startedAt", "s"}, {"state", "done"}, {"by", "ai"}, {"changed", 4}},
+        bj::object{{"type", "error"},
+                   {"message", "The service did not answer."},
+                   {"step", "voiceover"},
+                   {"service", "elevenlabs"}},
+        bj::object{{"type", "agent"},
+                   {"turn", "t-gone"},
+                   {"provider", "codex-cli"},
+                   {"model", ""},
+                   {"startedAt", "s"},
+                   {"state", "done"},
+                   {"text", "Changed two cuts, as [p1] suggests."},
+                   {"tools", bj::array{bj::object{{"name", "split"}, {"summary", "split cut 2"}, {"ok", true}}}},
+                   {"edits", 2},
+                   {"sources", bj::array{bj::object{{"ref", "p1"},
+                                                    {"title", "Cutting on the beat"},
+                                                    {"domain", "nasa.gov"},
+                                                    {"url", "https://nasa.gov/beat"}}}}},
+        bj::object{{"type", "voice"}, {"characters", 900}},
+    };
+}
+
+TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
+    const auto id = saved("Sea", every_kind());
+    start();
+    click("Sea", Role::Button);
+    ASSERT_TRUE(app->chat->open);
+    EXPECT_EQ(*app->chat->open, id);
+    frames(2);
+    // A chat opens at its end; the top of the thread is a scroll away.
+    for (const char* label : {"The voice wasn't made", "The service did not answer.", "ChatGPT \u00b7 its own model",
+                              "Changed two cuts, as [1] suggests.", "Sources", "1. Cutting on the beat",
+                              "1 action \u00b7 2 edits", "Voice \u00b7 ElevenLabs", "Not in a project"}) {
+        EXPECT_NE(node(label), nullptr) << label;
+    }
+    EXPECT_EQ(node("Make a video about the sea"), nullptr) << "items out of sight are not drawn";
+    // The reply's undo record went with the run that made it.
+    const auto* undo = node("Undo isn\u2019t kept after a restart", Role::Button);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->enabled);
+    // The paid-voice question: its buttons queue presses for the video run, "Change voice" opens the picker.
+    click("Allow once", Role::Button);
+    ASSERT_EQ(app->chat->video.presses.size(), 1u);
+    EXPECT_EQ(app->chat->video.presses[0], std::pair(id, chat::video_run::Press::Allow));
+    click("Try again", Role::Button);
+    ASSERT_EQ(app->chat->video.presses.size(), 2u);
+    EXPECT_EQ(app->chat->video.presses[1].second, chat::video_run::Press::TryAgain);
+    app->chat->scroll_to = 0.0f;
+    frames(3);
+    for (const char* label :
+         {"Make a video about the sea", "Script \u00b7 5 words", "The first line:", "Salt and sun", "Cinematic trailer",
+          "12 s", "The first line, to hook them:", "What if?", "Voice reused \u2014 nothing spent"}) {
+        EXPECT_NE(node(label), nullptr) << label;
+    }
+}
+
+TEST_F(AssistantPages, AChatThatNoLongerReadsSaysSo) {
+    const auto id = saved("Broken", {bj::object{{"type", "user"}, {"text", "hello"}}});
+    start();
+    // The file changes under the lists into something no chat reads as.
+    auto* held = &app->chat->held;
+    click("Broken", Role::Button);
+    ASSERT_TRUE(*held);
+    held->value().doc.as_object()["events"] = bj::array{bj::object{{"type", "no such kind"}}};
+    app->chat->shown.reset();
+    frames(2);
+    EXPECT_NE(node("This chat can't be read"), nullptr);
+    EXPECT_NE(node("This chat can't be read \u2014 it was changed or removed. Refresh the list in All projects."),
+              nullptr);
+    (void)id;
+}
+
+TEST_F(AssistantPages, TheWelcomePageGreetsAndStartsAChat) {
+    start();
+    EXPECT_NE(node("What shall we make today?"), nullptr);
+    EXPECT_EQ(node("Recent projects"), nullptr) << "no projects, no recent cards";
+    const auto* send = node("Send prompt", Role::Button);
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->enabled) << "nothing to send yet";
+    click("Continue a project", Role::Button);
+    EXPECT_TRUE(std::holds_alternative<app::page::Projects>(app->page()));
+    EXPECT_NE(node("All projects"), nullptr);
+    EXPECT_NE(node("No projects yet. A chat makes one when its video is made."), nullptr);
+    click("New chat", Role::Button);
+    EXPECT_TRUE(std::holds_alternative<app::page::Home>(app->page()));
+}
+
+TEST_F(AssistantPages, GreetingsAndLetters) {
+    using chat::welcome::greeting;
+    const std::pair<int, std::string_view> hours[] = {
+        {4, "Hello"},           {5, "Good morning"},  {11, "Good morning"}, {12, "Good afternoon"},
+        {16, "Good afternoon"}, {17, "Good evening"}, {20, "Good evening"}, {21, "Hello"}};
+    for (const auto& [h, words] : hours) EXPECT_EQ(greeting(h), words) << h;
+    EXPECT_EQ(chat::welcome::letter_of("  42 days"), "4");
+    EXPECT_EQ(chat::welcome::letter_of("\u00e9clair"), "\u00c9");
+    EXPECT_EQ(chat::welcome::letter_of("---"), "");
+    EXPECT_EQ(chat::welcome::letter_of("stra\u00dfe"), "S");
+}
+
+TEST_F(AssistantPages, TheNewProjectDialogAndTheRowMenu) {
+    saved("Notes", {bj::object{{"type", "user"}, {"text", "hello"}}});
+    start();
+    click("New project", Role::Button);
+    ASSERT_TRUE(app->chat->dialog);
+    const auto* create = node("Create project", Role::Button);
+    ASSERT_NE(create, nullptr);
+    EXPECT_FALSE(create->enabled) << "no name yet";
+    click("Project name", Role::TextField);
+    window.type_text(*drive, "   ");
+    frames(2);
+    EXPECT_FALSE(node("Create project", Role::Button)->enabled) << "spaces are no name";
+    window.type_text(*drive, "Honey");
+    frames(2);
+    click("Create project", Role::Button);
+    EXPECT_FALSE(app->chat->dialog);
+    EXPECT_TRUE(app->chat->dialog_text.empty());
+
+    // Escape closes a dialog and empties its field.
+    click("New project", Role::Button);
+    click("Project name", Role::TextField);
+    window.type_text(*drive, "Sea");
+    frames(1);
+    window.press_combo(*drive, "Escape");
+    frames(2);
+    EXPECT_FALSE(app->chat->dialog);
+    EXPECT_TRUE(app->chat->dialog_text.empty());
+
+    // A chat row's "More" button opens its menu; an item that comes later says so.
+    const auto* row = node("Notes", Role::Button);
+    ASSERT_NE(row, nullptr);
+    window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
+    frames(2);
+    click("More", Role::Button);
+    ASSERT_TRUE(app->chat->menu_for);
+    EXPECT_FALSE(app->chat->menu_project);
+    for (const char* item : {"Rename", "Pin", "Move to\u2026", "Archive", "Delete"}) EXPECT_NE(node(item), nullptr);
+    click("Rename", Role::Button);
+    EXPECT_FALSE(app->chat->menu_for);
+}
+
+TEST(ChatRowMenu, ProjectMenusOfferTheEditorOnlyWithAVideo) {
+    EXPECT_EQ(chat::dialogs::menu_items(true, false).size(), 6u);
+    const auto with = chat::dialogs::menu_items(true, true);
+    ASSERT_EQ(with.size(), 7u);
+    EXPECT_EQ(with.front().label, "Open in editor");
+    EXPECT_EQ(chat::dialogs::menu_items(false, false).back().label, "Delete");
+    EXPECT_TRUE(chat::dialogs::menu_items(false, false).back().separator);
+}
+
+}  // namespace
