@@ -306,11 +306,15 @@ class Dialog {
         const Rect box{x_, top, x_ + w_, top + 36};
         ui::fill_rect(ui_, box, p_.field, 9);
         ui::stroke_rect(ui_, box, p_.line, 9, 1);
-        return widgets::text_edit(ui_, {box.min_x + 12, box.min_y + 8, box.max_x - 12, box.max_y - 8},
-                                  ui_.id_of("ai-key-field", label), text, fonts::sf(400, 13), p_.text, label, true,
-                                  true, widgets::FieldHint{hint, p_.faint})
-            .entered;
+        const auto edit = widgets::text_edit(ui_, {box.min_x + 12, box.min_y + 8, box.max_x - 12, box.max_y - 8},
+                                             ui_.id_of("ai-key-field", label), text, fonts::sf(400, 13), p_.text, label,
+                                             true, true, widgets::FieldHint{hint, p_.faint});
+        escaped_ = escaped_ || edit.escaped;
+        return edit.entered;
     }
+
+    /// Escape was pressed in one of the dialog's fields (the field holds the keyboard, so the sheet never sees it).
+    [[nodiscard]] bool escaped() const { return escaped_; }
 
     float para(std::string_view text, float top) {
         return widgets::paragraph(ui_, text, fonts::sf(400, 12.5f), p_.muted, x_, top, w_);
@@ -419,6 +423,7 @@ class Dialog {
     AiPagesUi& s_;
     float x_;
     float w_;
+    bool escaped_ = false;
 };
 
 }  // namespace
@@ -620,7 +625,7 @@ std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const
 
     Dialog dialog(ui, p, state, cx, 400);
     std::optional<AiAct> act = before.kind == AiDialog::AddProvider ? dialog.provider(cy + 46) : dialog.source(cy + 46);
-    if (close) {
+    if (close || dialog.escaped()) {
         state.dialog.reset();
     } else if (back) {
         state.dialog->step = 0;

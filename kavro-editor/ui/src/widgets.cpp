@@ -537,6 +537,13 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     Edit out;
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID focused_key = id ^ 0x5F0C05EDu;
+    // A field that was not drawn in the last frame lost the toolkit's focus without saying so: shown again, it is
+    // drawn for the first time once more.
+    const ImGuiID drawn_key = id ^ 0x0D1A3F7Bu;
+    if (storage->GetInt(drawn_key, -2) != ImGui::GetFrameCount() - 1) {
+        storage->SetBool(focused_key, false);
+    }
+    storage->SetInt(drawn_key, ImGui::GetFrameCount());
     std::optional<FieldStyle> style(std::in_place, id, font, color, std::max(0.0f, (rect.height() - font.size) / 2));
     ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
     ImGui::SetNextItemWidth(rect.width());

@@ -88,6 +88,8 @@ class SettingsSheet final : public services::Sheets {
 
     /// The unsaved copy of the edit settings and the player clock (true: frames); none while nothing changed.
     [[nodiscard]] const std::optional<prefs::EditSettings>& pending_edit() const { return pending_edit_; }
+    /// What the key pages' workers hand back.
+    [[nodiscard]] const std::shared_ptr<KeysSlot>& keys_slot() const { return keys_slot_; }
     /// The last storage measurement; none before it arrives.
     [[nodiscard]] std::optional<storage::Usage> usage() const;
 
