@@ -16,6 +16,7 @@
 #include "kavro_os/process.h"
 #include "kavro_os/secrets.h"
 #include "kavro_os/temp_folder.h"
+#include "support/keyring_session.h"
 #include "support/maker_server.h"
 
 namespace fs = std::filesystem;
@@ -25,71 +26,14 @@ namespace {
 
 constexpr const char* SERVICE = "Kavro Account Test";
 
-constexpr const char* BUS_CONFIG = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
-constexpr const char* SESSION_SCRIPT =
-    R"(printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --foreground --unlock --components=secrets >"$KEYRING_LOG" 2>&1 &
-exec "$@"
-)";
-
 }  // namespace
 
 TEST(AccountInTheKeyring, SignOutRemovesTheKeptSession) {
     const kavro_os::folders::TempFolder root("kavro-account-keyring");
-    const auto home = root / "home";
-    const auto run_dir = root / "run";
-    fs::create_directories(home);
-    fs::create_directories(run_dir);
-    ::chmod(run_dir.c_str(), 0700);
-    std::ofstream(root / "bus.conf") << BUS_CONFIG;
-    std::ofstream(root / "session.sh") << SESSION_SCRIPT;
-
-    namespace process = kavro_os::process;
-    process::Command c;
-    c.program = "/usr/bin/dbus-run-session";
-    c.args = {"--config-file=" + (root / "bus.conf").string(),
-              "--",
-              "/bin/sh",
-              (root / "session.sh").string(),
-              process::executable_path(),
-              "--gtest_filter=InAccountKeyring.*"};
-    c.env = process::allowed(process::parent_environment(), {"PATH", "LANG", "UBSAN_OPTIONS"});
-    c.env["HOME"] = home.string();
-    c.env["XDG_DATA_HOME"] = (home / ".local/share").string();
-    c.env["XDG_CONFIG_HOME"] = (home / ".config").string();
-    c.env["XDG_CACHE_HOME"] = (home / ".cache").string();
-    c.env["XDG_RUNTIME_DIR"] = run_dir.string();
-    c.env["KEYRING_LOG"] = (root / "keyring.log").string();
-    c.env["KEYRING_PASSWORD"] = "walk-the-keyring";
-    c.env["KAVRO_TEST_ACCOUNT_KEYRING"] = "1";
-    // GLib keeps its type system and bus connection for the life of a process; the parent keeps the leak check.
-    c.env["ASAN_OPTIONS"] = "detect_leaks=0";
-    c.cwd = root.path();
-
-    std::string log;
-    process::RunOptions o;
-    o.time_limit = 180s;
-    o.on_line = [&](const process::Line& line) {
-        log.append(line.text).append("\n");
-        return true;
-    };
-    const auto r = process::run(c, o);
-    ASSERT_TRUE(r) << r.error().message << "\n" << log;
-    EXPECT_EQ(r->code, 0) << log;
-    EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
-    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
+    const auto run = support::run_in_keyring_session(root, "InAccountKeyring.*", {{"KAVRO_TEST_ACCOUNT_KEYRING", "1"}});
+    EXPECT_EQ(run.code, 0) << run.log;
+    EXPECT_NE(run.log.find("[  PASSED  ] 1 test."), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("SKIPPED"), std::string::npos) << run.log;
 }
 
 // Only inside the session that the test above starts.

@@ -20,11 +20,6 @@ std::vector<Step> steps_of(std::vector<Step> s) { return s; }
 Step text(std::string t) { return Step{Step::Text{std::move(t)}}; }
 Step tool(std::string name, std::string_view args) { return Step{Step::Tool{std::move(name), bj::parse(args)}}; }
 
-std::optional<std::string> transition_into(const kavro_core::model::Item& cut) {
-    const auto t = kavro_core::edits::transitions::CutTransition::of(cut);
-    return t ? std::optional<std::string>(t->type) : std::nullopt;
-}
-
 TEST(ChatAgent, AScriptedReplyEditsTheOpenProjectAndIsUndoneInOneStep) {
     Host host;
     host.open_editor();

@@ -83,11 +83,6 @@ std::string tool_call(std::string_view id, std::string_view tool, std::string_vi
         id, tool, args);
 }
 
-std::optional<std::string> transition_into(const kavro_core::model::Item& cut) {
-    const auto t = kavro_core::edits::transitions::CutTransition::of(cut);
-    return t ? std::optional<std::string>(t->type) : std::nullopt;
-}
-
 TEST(ChatThroughCodex, AnAppServerTurnCallsTwoToolsThatEditTheProject) {
     Host host;
     const fs::path home = host.dir / "home";

@@ -13,11 +13,18 @@
 
 #include "../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/edits/transitions.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/editor/session.h"
 
 namespace chat_fixture {
+
+/// The transition type into a cut; none when it has none.
+inline std::optional<std::string> transition_into(const kavro_core::model::Item& cut) {
+    const auto t = kavro_core::edits::transitions::CutTransition::of(cut);
+    return t ? std::optional<std::string>(t->type) : std::nullopt;
+}
 
 namespace fs = std::filesystem;
 namespace ac = kavro_editor::chat::agent_chat;

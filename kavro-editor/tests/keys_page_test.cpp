@@ -25,6 +25,7 @@
 #include "kavro_os/temp_folder.h"
 #include "kavro_test/processes.h"
 #include "support/app_on_project.h"
+#include "support/keyring_session.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -33,32 +34,6 @@ using kavro_net::keys::KeyField;
 using kavro_net::keys::OwnKeys;
 
 namespace {
-
-constexpr const char* BUS_CONFIG = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
-constexpr const char* SESSION_SCRIPT =
-    R"(printf '%s' "$KEYRING_PASSWORD" | gnome-keyring-daemon --foreground --unlock --components=secrets >"$KEYRING_LOG" 2>&1 &
-exec "$@"
-)";
-
-std::string random_text(std::size_t n) {
-    std::random_device rd;
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += "0123456789abcdef"[rd() % 16];
-    return out;
-}
 
 bool file_holds(const fs::path& file, const std::string& needle) {
     std::ifstream in(file, std::ios::binary);
@@ -106,59 +81,15 @@ TEST(KeysPageWords, TitlesLinesAndNotices) {
 TEST(KeysPageInTheKeyring, KeysTypedInTheSheetLandInTheKeyringAndNowhereElse) {
     const kavro_os::folders::TempFolder root("kavro-keys-page");
     const auto home = root / "home";
-    const auto run_dir = root / "run";
-    fs::create_directories(home / ".local/share/keys-page/logs");
-    fs::create_directories(run_dir);
-    ::chmod(run_dir.c_str(), 0700);
-    std::ofstream(root / "bus.conf") << BUS_CONFIG;
-    std::ofstream(root / "session.sh") << SESSION_SCRIPT;
-    const std::string secret = "kpt-" + random_text(28) + "efgh";
-
-    namespace process = kavro_os::process;
-    process::Command c;
-    c.program = "/usr/bin/dbus-run-session";
-    c.args = {"--config-file=" + (root / "bus.conf").string(),
-              "--",
-              "/bin/sh",
-              (root / "session.sh").string(),
-              process::executable_path(),
-              "--gtest_filter=KeysPageInKeyring.*"};
-    c.env = process::allowed(process::parent_environment(), {"PATH", "LANG", "UBSAN_OPTIONS"});
-    c.env["HOME"] = home.string();
-    c.env["XDG_DATA_HOME"] = (home / ".local/share").string();
-    c.env["XDG_CONFIG_HOME"] = (home / ".config").string();
-    c.env["XDG_CACHE_HOME"] = (home / ".cache").string();
-    c.env["XDG_RUNTIME_DIR"] = run_dir.string();
-    c.env["TMPDIR"] = (home / "tmp").string();
-    fs::create_directories(home / "tmp");
-    c.env["KEYRING_LOG"] = (home / ".local/share/keys-page/logs/keyring.log").string();
-    c.env["KEYRING_PASSWORD"] = random_text(16);
-    c.env["KAVRO_TEST_KEYRING_SESSION"] = "1";
-    c.env["KAVRO_TEST_SECRET"] = secret;
-    c.env["SDL_VIDEODRIVER"] = "offscreen";
-    c.env["SDL_AUDIODRIVER"] = "dummy";
-    // GLib keeps its type system and the bus connection for the life of a process, which the leak check would
-    // count against the session program; this program's own run keeps the check.
-    c.env["ASAN_OPTIONS"] = "detect_leaks=0";
-    c.cwd = root.path();
-
-    std::string log;
-    std::optional<pid_t> group;
-    process::RunOptions o;
-    o.time_limit = 240s;
-    o.on_line = [&](const process::Line& line) {
-        log.append(line.text).append("\n");
-        int g = 0;
-        if (std::sscanf(std::string(line.text).c_str(), "keyring session group %d", &g) == 1) group = g;
-        return true;
-    };
-    const auto r = process::run(c, o);
-    ASSERT_TRUE(r) << r.error().message << "\n" << log;
-    EXPECT_EQ(r->code, 0) << log;
+    const std::string secret = "kpt-" + support::random_hex(28) + "efgh";
+    const auto run = support::run_in_keyring_session(
+        root, "KeysPageInKeyring.*", {{"KAVRO_TEST_KEYRING_SESSION", "1"}, {"KAVRO_TEST_SECRET", secret}});
+    const std::string& log = run.log;
+    EXPECT_EQ(run.code, 0) << log;
     EXPECT_NE(log.find("[  PASSED  ] 1 test."), std::string::npos) << log;
     EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
-    ASSERT_TRUE(group);
-    EXPECT_TRUE(kavro_test::group_gone(*group)) << "the keyring session left processes behind";
+    ASSERT_TRUE(run.group);
+    EXPECT_TRUE(kavro_test::group_gone(*run.group)) << "the keyring session left processes behind";
 
     // The keyring kept the item in its own file, encrypted; no other file (the data folder, the preferences, the
     // log) and no line of output holds the key.
@@ -213,17 +144,7 @@ TEST_F(KeysPageInKeyring, AddRefuseBlankReplaceAndRemove) {
         GTEST_SKIP() << "runs inside the keyring session of KeysPageInTheKeyring";
     }
     const std::string secret = secret_env;
-    std::printf("keyring session group %d\n", static_cast<int>(::getpgrp()));
-    std::fflush(stdout);
-    // The daemon was started in the background just before this program: wait for its login keyring.
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    const auto keyring = kavro_os::secrets::secret_service();
-    const kavro_os::secrets::ItemName probe{"Kavro Test", "ready"};
-    while (!kavro_os::secrets::secret_service_answers() || !keyring->write(probe, "ready")) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "no Secret Service answered";
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(keyring->remove(probe));
+    ASSERT_TRUE(support::wait_for_keyring()) << "no Secret Service answered";
 
     app->sheets().open_settings(account::KEYS_PAGE);
     ASSERT_TRUE(frames_until([&] { return node("Pexels: Add key") != nullptr; })) << "the keys were read";

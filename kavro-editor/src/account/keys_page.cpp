@@ -45,9 +45,11 @@ std::string_view label_of(std::uint8_t index) { return kavro_net::keys::key_labe
 
 float small_width(const ui::Ui& ui, std::string_view label) { return widgets::small_button_width(ui, label); }
 
-// One key's row: its line, title, buttons, description and, when open, its entry box or its removal question.
+}  // namespace
+
 float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::OwnKeys& keys, std::uint8_t index,
-              KeyEdit& edit, std::optional<KeyWrite>& write, float x, float y, float width) {
+              KeyEdit& edit, std::optional<KeyWrite>& write, float x, float y, float width,
+              std::string_view description) {
     const float top = y;
     const KeyService& service = SERVICES.at(index);
     const std::string_view label = label_of(index);
@@ -83,7 +85,8 @@ float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::
         edit.key_editing = index;
     }
     y += 24;
-    y += widgets::paragraph(ui, key_line(index, keys), fonts::sf(400, 12), p.muted, x, y, width - 210) + 12;
+    y +=
+        widgets::paragraph(ui, key_line(index, keys, description), fonts::sf(400, 12), p.muted, x, y, width - 210) + 12;
 
     if (edit.key_editing == index) {
         const std::string field_name = fmt::format("New {}", title);
@@ -93,9 +96,10 @@ float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::
         const Rect box{x, y, x + box_w, y + 34};
         ui::fill_rect(ui, box, p.control, 9);
         ui::stroke_rect(ui, box, p.line, 9, 1);
-        const auto typed = widgets::secret_edit(ui, {box.min_x + 10, box.min_y, box.max_x - 10, box.max_y},
-                                                ui.id_of("key-field", label), edit.key_text, fonts::sf(400, 13), p.text,
-                                                p.faint, field_name, fmt::format("Paste your {} key", label));
+        const std::string hint = fmt::format("Paste your {} key", label);
+        const auto typed = widgets::text_edit(ui, {box.min_x + 10, box.min_y, box.max_x - 10, box.max_y},
+                                              ui.id_of("key-field", label), edit.key_text, fonts::sf(400, 13), p.text,
+                                              field_name, true, true, widgets::FieldHint{hint, p.faint});
         const float save_w = small_width(ui, "Save");
         const Rect save_r{box.max_x + 10, y + 2, box.max_x + 10 + save_w, y + 32};
         const bool save = widgets::named_button(ui, p, save_r, "Save", fmt::format("Save {}", title), std::nullopt,
@@ -145,8 +149,6 @@ float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::
     return y - top;
 }
 
-}  // namespace
-
 std::span<const KeyService> key_services() { return SERVICES; }
 std::span<const KeyGroup> key_groups() { return GROUPS; }
 
@@ -154,12 +156,13 @@ std::string key_title(std::uint8_t index) {
     return bare(index) ? std::string(label_of(index)) : fmt::format("{} key", label_of(index));
 }
 
-std::string key_line(std::uint8_t index, const kavro_net::keys::OwnKeys& keys) {
+std::string key_line(std::uint8_t index, const kavro_net::keys::OwnKeys& keys, std::string_view description) {
     const KeyService& service = SERVICES.at(index);
+    const std::string_view said = description.empty() ? service.description : description;
     if (!keys.has(service.field)) {
-        return std::string(service.description);
+        return std::string(said);
     }
-    return fmt::format("{} \u00b7 key {}", service.description, kavro_net::keys::masked_key(keys.get(service.field)));
+    return fmt::format("{} \u00b7 key {}", said, kavro_net::keys::masked_key(keys.get(service.field)));
 }
 
 std::string saved_notice(std::uint8_t index) {

@@ -3,6 +3,10 @@
 #include "kavro_editor/account/sign_in.h"
 #include "kavro_os/system_words.h"
 
+#include "kavro_ai/claude.h"
+#include "kavro_ai/codex.h"
+#include "kavro_editor/flavor.h"
+
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -177,7 +181,7 @@ void about_action(app::PageServices& app, const updates::ui::AboutAct& act) {
 }  // namespace
 
 const std::vector<NavGroup>& nav_groups() {
-    static const std::vector<NavGroup> GROUPS = {
+    static const std::vector<NavGroup> EDITOR = {
         {"Kavro",
          {{"folder", 0, "Projects"},
           {"scissors", 1, "Editing"},
@@ -189,7 +193,27 @@ const std::vector<NavGroup>& nav_groups() {
           {"bot", 10, "AI connections"}}},
         {"Account", {{"user", 5, "Account"}, {"shield-check", 6, "Security"}, {"info", 9, "About"}}},
     };
-    return GROUPS;
+    static const std::vector<NavGroup> ASSISTANT = {
+        {"Kavro AI",
+         {{"settings", 4, "General"},
+          {"key-round", AI_KEYS_PAGE, "AI & keys"},
+          {"gauge", 12, "Usage"},
+          {"smartphone", 13, "Remote"}}},
+        {"Video",
+         {{"clapperboard", 14, "Video"},
+          {"palette", 15, "Styles"},
+          {"audio-lines", 16, "Voice"},
+          {"scan-eye", 17, "Picture check"},
+          {"scissors", 1, "Editing"},
+          {"keyboard", 2, "Shortcuts"}}},
+        {"Kavro",
+         {{"folder", 0, "Projects"},
+          {"cpu", 3, "Performance"},
+          {"bookmark", 8, "Presets"},
+          {"bot", 10, "AI connections"}}},
+        {"Account", {{"user", 5, "Account"}, {"shield-check", 6, "Security"}, {"info", 9, "About"}}},
+    };
+    return flavor::FLAVOR.load() == 1 ? ASSISTANT : EDITOR;
 }
 
 Rect sheet_rect(const Rect& window) {
@@ -218,11 +242,17 @@ void SettingsSheet::open_settings(int page) {
     if (page != 5 && page != 6) {
         output_devices_.reset();
         key_edit.reset();
+        ai.key_edit.reset();
     }
 }
 
 void SettingsSheet::close() {
     page_.reset();
+    // Nothing typed into a key field outlives the sheet.
+    ai.dialog.reset();
+    ai.key_text.clear();
+    ai.second_text.clear();
+    ai.key_edit.reset();
     keys.recording.reset();
     pending_edit_.reset();
 }
@@ -312,6 +342,9 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         }
         return {top + drawn.height + 14 - y, false, std::nullopt};
     }
+    if (shown == AI_KEYS_PAGE) {
+        return ai_keys(app, ui, x, y, width);
+    }
     if (shown == KEYS_PAGE) {
         const prefs_pages::PageOut out = keys_page(app, ui, x, top, width);
         return {top + out.height - y, false, std::nullopt};
@@ -351,6 +384,30 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
     return {top - y, false, std::nullopt};
 }
 
+std::optional<kavro_net::keys::OwnKeys> SettingsSheet::stored_keys(app::PageServices& app, std::string& keeping) {
+    const editor::Network& net = app.editor_services().net;
+    // The first read opens the keyring over the session bus: never on the frame.
+    if (!keys_asked_) {
+        keys_asked_ = true;
+        app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, keys = net.keys,
+                                                      item = net.keys_item](const std::stop_token&) {
+            (void)keys->load();
+            const std::string kept = item ? std::string(kavro_net::store::keeping_sentence(item->keeping())) : "";
+            const std::lock_guard lock(slot->mutex);
+            slot->read = true;
+            slot->keeping = kept;
+        });
+    }
+    bool read = false;
+    {
+        const std::lock_guard lock(keys_slot_->mutex);
+        read = keys_slot_->read;
+        keeping = keys_slot_->keeping;
+    }
+    // Once read, the store answers from its cache: a key saved elsewhere shows at once.
+    return read ? std::optional<kavro_net::keys::OwnKeys>(net.keys->load()) : std::nullopt;
+}
+
 prefs_pages::PageOut SettingsSheet::keys_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
     const editor::Network& net = app.editor_services().net;
     if (!net.keys) {
@@ -358,28 +415,8 @@ prefs_pages::PageOut SettingsSheet::keys_page(app::PageServices& app, const ui::
                                    y, width),
                 false, std::nullopt};
     }
-    // The first read opens the keyring over the session bus: never on the frame.
-    if (!keys_asked_) {
-        keys_asked_ = true;
-        app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, keys = net.keys,
-                                                      item = net.keys_item](const std::stop_token&) {
-            (void)keys->load();
-            const std::string keeping = item ? std::string(kavro_net::store::keeping_sentence(item->keeping())) : "";
-            const std::lock_guard lock(slot->mutex);
-            slot->read = true;
-            slot->keeping = keeping;
-        });
-    }
-    bool read = false;
     std::string keeping;
-    {
-        const std::lock_guard lock(keys_slot_->mutex);
-        read = keys_slot_->read;
-        keeping = keys_slot_->keeping;
-    }
-    // Once read, the store answers from its cache: a key saved elsewhere shows at once.
-    const std::optional<kavro_net::keys::OwnKeys> stored =
-        read ? std::optional<kavro_net::keys::OwnKeys>(net.keys->load()) : std::nullopt;
+    const auto stored = stored_keys(app, keeping);
     auto out = settings::keys_page(ui, app.palette(), stored, keeping, key_edit, x, y, width);
     if (out.write) {
         app.jobs().start(app.gui().window().waker(),
@@ -390,6 +427,101 @@ prefs_pages::PageOut SettingsSheet::keys_page(app::PageServices& app, const ui::
                          });
     }
     return {out.height, false, std::nullopt};
+}
+
+prefs_pages::PageOut SettingsSheet::ai_keys(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
+    if (!app.editor_services().net.keys) {
+        const float h = prefs_pages::lead(ui, app.palette(), "AI & keys", "", x, y, width);
+        return {h + widgets::paragraph(ui, "Keys can't be kept in this run.", fonts::sf(400, 12.5f),
+                                       app.palette().muted, x, y + h, width),
+                false, std::nullopt};
+    }
+    if (!logins_asked_) {
+        logins_asked_ = true;
+        check_logins(app, std::nullopt, true);
+    }
+    ai_pages::AiShown shown;
+    shown.keys = stored_keys(app, shown.keeping);
+    {
+        const std::lock_guard lock(keys_slot_->mutex);
+        shown.claude = keys_slot_->claude;
+        shown.chatgpt = keys_slot_->chatgpt;
+    }
+    auto out = ai_pages::ai_keys_page(ui, app.palette(), ai, shown, x, y, width);
+    if (out.act) {
+        ai_act_ = std::move(out.act);
+    }
+    return {out.height, false, std::nullopt};
+}
+
+void SettingsSheet::check_logins(app::PageServices& app, std::optional<std::uint8_t> announce, bool quiet) {
+    {
+        const std::lock_guard lock(keys_slot_->mutex);
+        keys_slot_->claude = ai_pages::Login::Checking;
+        keys_slot_->chatgpt = ai_pages::Login::Checking;
+    }
+    // Each check runs the provider's command line (a few seconds at most): never on the frame.
+    app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, announce, quiet](const std::stop_token&) {
+        using ai_pages::Login;
+        const auto claude = kavro_ai::claude::status();
+        const auto codex = kavro_ai::codex::status();
+        const Login c = !claude.path ? Login::Missing : claude.logged_in ? Login::LoggedIn : Login::LoggedOut;
+        const Login g = !codex.path ? Login::Missing : codex.signed_in ? Login::LoggedIn : Login::LoggedOut;
+        const std::lock_guard lock(slot->mutex);
+        slot->claude = c;
+        slot->chatgpt = g;
+        if (announce) {
+            slot->said.emplace_back(ai_pages::login_sentence(*announce, *announce == 0 ? c : g), false);
+        } else if (!quiet) {
+            slot->said.emplace_back("Checked", false);
+        }
+    });
+}
+
+void SettingsSheet::carry_out(app::PageServices& app, const ai_pages::AiAct& act) {
+    using Kind = ai_pages::AiAct::Kind;
+    const auto keys = app.editor_services().net.keys;
+    switch (act.kind) {
+        case Kind::Say:
+            app.toast(act.text, false);
+            return;
+        case Kind::CheckLogins:
+            check_logins(app, act.login, false);
+            return;
+        case Kind::SaveKeys:
+        case Kind::ClearKeys:
+            break;
+    }
+    if (!keys) {
+        app.toast(kavro_os::words::KEY_NOT_KEPT, true);
+        return;
+    }
+    app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, keys, act](const std::stop_token&) {
+        std::vector<std::pair<kavro_net::keys::KeyField, std::string>> writes = act.keys;
+        if (act.kind == Kind::ClearKeys) {
+            const kavro_net::keys::OwnKeys stored = keys->load();
+            for (const auto& [field, value] : stored.entries()) {
+                (void)value;
+                writes.emplace_back(field, "");
+            }
+        }
+        std::optional<kavro_net::keys::KeyError> failure;
+        for (const auto& [field, text] : writes) {
+            if (auto kept = keys->save(field, text); !kept) {
+                failure = std::move(kept.error());
+                break;
+            }
+        }
+        const std::lock_guard lock(slot->mutex);
+        if (!failure) {
+            slot->said.emplace_back(act.text, false);
+            slot->dialog_kept = slot->dialog_kept || act.closes_dialog;
+        } else if (failure->code == kavro_net::keys::KeyError::Code::Invalid) {
+            slot->said.emplace_back(failure->message, true);
+        } else {
+            slot->said.emplace_back(std::string(kavro_os::words::KEY_NOT_KEPT), true);
+        }
+    });
 }
 
 void SettingsSheet::save(const editor::Services& host, const std::shared_ptr<kavro_os::audio::Output>& output) {
@@ -461,9 +593,16 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
 
     // What the key writes said since the last frame.
     std::vector<std::pair<std::string, bool>> said;
+    bool dialog_kept = false;
     {
         const std::lock_guard lock(keys_slot_->mutex);
         said = std::exchange(keys_slot_->said, {});
+        dialog_kept = std::exchange(keys_slot_->dialog_kept, false);
+    }
+    if (dialog_kept) {
+        ai.dialog.reset();
+        ai.key_text.clear();
+        ai.second_text.clear();
     }
     for (const auto& [text, failed] : said) {
         app.toast(text, failed);
@@ -528,6 +667,24 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
             widgets::button(area, p, save_r, "Save", std::nullopt, widgets::ButtonKind::Primary, false, true).clicked;
     }
     ui::end_floating();
+
+    // The AI dialog over the sheet: its ask takes the place of the page's.
+    if (ai.dialog) {
+        const ui::Ui over = ui::begin_floating(ui.gui(), "ai-dialog", sheet);
+        if (auto asked = ai_pages::dialog_box(over, p, sheet, ai)) {
+            ai_act_ = std::move(asked);
+        }
+        ui::end_floating();
+        if (escaped) {
+            ai.dialog.reset();
+            ai.key_text.clear();
+            ai.second_text.clear();
+            escaped = false;
+        }
+    }
+    if (ai_act_) {
+        carry_out(app, *std::exchange(ai_act_, std::nullopt));
+    }
 
     if (out.changed) {
         pending_edit_ = view;

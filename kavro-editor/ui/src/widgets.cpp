@@ -532,48 +532,18 @@ int grow_or_leave(ImGuiInputTextCallbackData* data) {
 }
 }  // namespace
 
-Edit secret_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-                 Color hint_color, std::string_view label, std::string_view hint) {
+Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               std::string_view label, bool take_focus, bool secret, std::optional<FieldHint> hint) {
     Edit out;
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID focused_key = id ^ 0x5F0C05EDu;
-    {
-        const FieldStyle style(id, font, color, std::max(0.0f, (rect.height() - font.size) / 2));
-        ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
-        ImGui::SetNextItemWidth(rect.width());
-        // The box takes the keyboard when it opens, as the one-line editor does when asked to.
-        if (!storage->GetBool(focused_key, false) && !ImGui::IsAnyItemActive()) {
-            ImGui::SetKeyboardFocusHere();
-            ui::keyboard_asked();
-            storage->SetBool(focused_key, true);
-            ui.gui().window().repaint_after(std::chrono::milliseconds(0));
-        }
-        const std::string hint_text(hint);
-        ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(hint_color)));
-        Bound bound(id, text);
-        ImGui::InputTextWithHint("##secret", hint_text.c_str(), bound.text.data(), bound.text.capacity() + 1,
-                                 ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_Password, grow_string,
-                                 &bound.text);
-        bound.back(text, ImGui::IsItemActive());
-        ImGui::PopStyleColor();
-        out.focused = ImGui::IsItemActive();
-        out.lost_focus = ImGui::IsItemDeactivated();
-        out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-        out.entered = out.lost_focus && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                                         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
-    }
-    if (out.lost_focus) {
+    // A field that was not drawn in the last frame lost the toolkit's focus without saying so: shown again, it is
+    // drawn for the first time once more.
+    const ImGuiID drawn_key = id ^ 0x0D1A3F7Bu;
+    if (storage->GetInt(drawn_key, -2) != ImGui::GetFrameCount() - 1) {
         storage->SetBool(focused_key, false);
     }
-    ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
-    return out;
-}
-
-Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               std::string_view label, bool take_focus, bool secret) {
-    Edit out;
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID focused_key = id ^ 0x5F0C05EDu;
+    storage->SetInt(drawn_key, ImGui::GetFrameCount());
     std::optional<FieldStyle> style(std::in_place, id, font, color, std::max(0.0f, (rect.height() - font.size) / 2));
     ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
     ImGui::SetNextItemWidth(rect.width());
@@ -585,15 +555,25 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
         // when the first key arrives, and that key is lost.
         ui.gui().window().repaint_after(std::chrono::milliseconds(0));
     }
+    // A secret is never selected as a whole: the toolkit's password mode already refuses to copy or cut it.
+    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize |
+                                      (secret ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_AutoSelectAll);
+    const std::string hint_text(hint ? hint->text : std::string_view{});
+    if (hint) {
+        ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(hint->color)));
+    }
     Bound bound(id, text);
-    ImGui::InputText("##edit", bound.text.data(), bound.text.capacity() + 1,
-                     ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll |
-                         (secret ? ImGuiInputTextFlags_Password : 0),
-                     grow_string, &bound.text);
+    ImGui::InputTextWithHint("##edit", hint_text.c_str(), bound.text.data(), bound.text.capacity() + 1, flags,
+                             grow_string, &bound.text);
     bound.back(text, ImGui::IsItemActive());
+    if (hint) {
+        ImGui::PopStyleColor();
+    }
     out.focused = ImGui::IsItemActive();
     out.lost_focus = ImGui::IsItemDeactivated();
     out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    out.entered = out.lost_focus && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
     style.reset();
     if (out.lost_focus) {
         storage->SetBool(focused_key, false);

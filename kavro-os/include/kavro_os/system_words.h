@@ -23,6 +23,10 @@ inline constexpr std::string_view UPDATE_UNKNOWN_MACHINE = "The update file name
 inline constexpr std::string_view UPDATE_HOW = "Updates work in the installed app only.";
 /// A key the system's secret store would not keep.
 inline constexpr std::string_view KEY_NOT_KEPT = "The key couldn’t be kept: the Mac’s Keychain isn’t available.";
+/// Where the user's own keys are kept, as the AI & keys page says it.
+inline constexpr std::string_view KEYS_KEPT = "Your own logins and keys. Keys are encrypted by the macOS Keychain.";
+/// The last words of a key dialog's consent paragraph.
+inline constexpr std::string_view KEY_KEPT_AFTER = "The key is kept in the Keychain and never shown again.";
 #else
 inline constexpr std::string_view REVEAL = "Show in Files";
 inline constexpr std::string_view SYSTEM_OUTPUT = "The system's choice";
@@ -34,6 +38,8 @@ inline constexpr std::string_view UPDATE_HOW =
     "Kavro is updated with the package you installed it from: use your system’s software updater or package "
     "manager.";
 inline constexpr std::string_view KEY_NOT_KEPT = "The key couldn’t be kept: the system keyring isn’t available.";
+inline constexpr std::string_view KEYS_KEPT = "Your own logins and keys. Keys are encrypted by the system keyring.";
+inline constexpr std::string_view KEY_KEPT_AFTER = "The key is kept in the system keyring and never shown again.";
 #endif
 
 }  // namespace kavro_os::words

@@ -52,8 +52,10 @@ struct KeyGroup {
 
 /// The row's title: "{label} key", or the label alone for the two Openverse halves.
 [[nodiscard]] std::string key_title(std::uint8_t index);
-/// The line under the title: the description, with " · key " and the masked key once one is stored.
-[[nodiscard]] std::string key_line(std::uint8_t index, const kavro_net::keys::OwnKeys& keys);
+/// The line under the title: the description (`description` when not empty, else the table's), with " · key " and
+/// the masked key once one is stored.
+[[nodiscard]] std::string key_line(std::uint8_t index, const kavro_net::keys::OwnKeys& keys,
+                                   std::string_view description = {});
 /// "{label} key saved." / "{label} saved."
 [[nodiscard]] std::string saved_notice(std::uint8_t index);
 /// "{label} key removed." / "{label} removed."
@@ -72,6 +74,13 @@ struct KeysOut {
     float height = 0;
     std::optional<KeyWrite> write;
 };
+
+/// One key's row at (x, y) over `width`: its title, its line (with `description` in place of the table's when not
+/// empty), Add or Edit and Remove, and, when open, its entry box or its removal question; a write asked for goes
+/// into `write`. The height used.
+float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::OwnKeys& keys, std::uint8_t index,
+              KeyEdit& edit, std::optional<KeyWrite>& write, float x, float y, float width,
+              std::string_view description = {});
 
 /// Draws the page's cards from (x, y) over `width`. `keys` is what the store holds (none: not read yet, the page
 /// says it is reading); `keeping` is the sentence of how keys are kept here (empty for the keyring).

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/keys_page.h"
 #include "kavro_editor/account/prefs_pages.h"
 #include "kavro_editor/prefs.h"
@@ -53,13 +54,17 @@ struct NavGroup {
 /// The pitch of the navigation rows in a sheet `height` points high (28 to 34).
 [[nodiscard]] float row_pitch(float height);
 
-/// What the workers of the Keys page hand back: whether the key store was read, how keys are kept here, and the
-/// sentences of finished writes (with whether each is a failure), in order.
+/// What the workers of the key pages hand back: whether the key store was read, how keys are kept here, the
+/// sentences of finished writes (with whether each is a failure), in order, whether keys the AI dialog asked for
+/// were kept (so it closes), and the AI logins as last checked.
 struct KeysSlot {
     std::mutex mutex;
     bool read = false;
     std::string keeping;
     std::vector<std::pair<std::string, bool>> said;
+    bool dialog_kept = false;
+    ai_pages::Login claude = ai_pages::Login::Checking;
+    ai_pages::Login chatgpt = ai_pages::Login::Checking;
 };
 
 /// The last storage measurement, shared with the thread that measures.
@@ -83,12 +88,16 @@ class SettingsSheet final : public services::Sheets {
 
     /// The unsaved copy of the edit settings and the player clock (true: frames); none while nothing changed.
     [[nodiscard]] const std::optional<prefs::EditSettings>& pending_edit() const { return pending_edit_; }
+    /// What the key pages' workers hand back.
+    [[nodiscard]] const std::shared_ptr<KeysSlot>& keys_slot() const { return keys_slot_; }
     /// The last storage measurement; none before it arrives.
     [[nodiscard]] std::optional<storage::Usage> usage() const;
 
     prefs_pages::KeysUi keys;
     /// The Keys page's entry box or removal question.
     settings::KeyEdit key_edit;
+    /// The AI pages' choices and dialog (the assistant edition).
+    ai_pages::AiPagesUi ai;
 
   private:
     /// The page list down the sheet's side; a click opens that page.
@@ -109,10 +118,20 @@ class SettingsSheet final : public services::Sheets {
     /// The Keys page: reads the key store on a job the first time it shows, writes asked keys on jobs, and
     /// toasts what the writes said.
     prefs_pages::PageOut keys_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
+    /// The key store's keys once read (the first call starts the read on a job), and how keys are kept here.
+    [[nodiscard]] std::optional<kavro_net::keys::OwnKeys> stored_keys(app::PageServices& app, std::string& keeping);
+    /// The "AI & keys" page; its ask is kept for the end of the frame.
+    prefs_pages::PageOut ai_keys(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
+    /// Checks the AI logins on a job; `announce` says which one's sentence to toast when done (none: "Checked").
+    void check_logins(app::PageServices& app, std::optional<std::uint8_t> announce, bool quiet);
+    /// Carries out what the AI page or its dialog asked for.
+    void carry_out(app::PageServices& app, const ai_pages::AiAct& act);
 
     std::optional<int> page_;
     std::shared_ptr<KeysSlot> keys_slot_ = std::make_shared<KeysSlot>();
     bool keys_asked_ = false;
+    bool logins_asked_ = false;
+    std::optional<ai_pages::AiAct> ai_act_;
     std::optional<prefs::EditSettings> pending_edit_;
     bool pending_clock_ = true;
     bool measured_ = false;

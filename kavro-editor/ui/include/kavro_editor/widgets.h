@@ -166,17 +166,19 @@ struct Edit {
     /// none while the cursor has no range
     std::optional<std::pair<std::size_t, std::size_t>> selection;
 };
+/// The faint text a one-line editor shows while it is empty.
+struct FieldHint {
+    std::string_view text;
+    Color color;
+};
 /// A one-line text editor over `rect` bound to `text`, in `font`; registered as a text field named `label`. With
-/// `take_focus` it takes the keyboard focus the first time it is drawn (when nothing else holds it) and selects
-/// the whole text; the toolkit remembers that per id until the focus is lost. A `secret` editor shows dots in
-/// place of the characters and lets nothing be copied out of it.
+/// `take_focus` it takes the keyboard focus the first time it is drawn (when nothing else holds it) and, unless it
+/// is secret, selects the whole text; the toolkit remembers that per id until the focus is lost. A `secret` editor
+/// shows a bullet for every character and lets nothing be selected out of it or copied. `entered` is set when
+/// Enter gave up its focus in this frame.
 Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               std::string_view label, bool take_focus, bool secret = false);
-/// A one-line editor of a secret over `rect`: every character shown as a bullet, never selected or copied out as
-/// text; `hint` shows while it is empty. It takes the keyboard focus the first time it is drawn (when nothing else
-/// holds it). `entered` is set when Enter gave up its focus in this frame.
-Edit secret_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-                 Color hint_color, std::string_view label, std::string_view hint);
+               std::string_view label, bool take_focus, bool secret = false,
+               std::optional<FieldHint> hint = std::nullopt);
 
 /// What Enter does in a multi-line text editor.
 enum class AreaEnter : std::uint8_t {

@@ -1,0 +1,115 @@
+#pragma once
+// The assistant edition's AI settings: the "AI & keys" page (the AI logins of this computer and the user's own
+// service keys, each key masked) and its two dialogs, one to add an AI provider and one to add a picture source.
+// The page and the dialogs only draw and say what was asked in an `AiAct`; the settings sheet writes keys into the
+// key store and checks the logins off the frame, and hands back what it found in `AiShown`.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kavro_editor/account/keys_page.h"
+#include "kavro_editor/theme.h"
+#include "kavro_editor/ui.h"
+#include "kavro_net/keys.h"
+
+namespace kavro_editor::account {
+/// The settings sheet's page number of "AI & keys" (the assistant edition).
+inline constexpr int AI_KEYS_PAGE = 11;
+}  // namespace kavro_editor::account
+
+namespace kavro_editor::account::ai_pages {
+
+/// Which dialog is open.
+enum class AiDialog : std::uint8_t {
+    AddProvider,  ///< steps: 0 choose, 1 log in (pick 0 Claude, 1 ChatGPT), 2 API key (0 Gemini, 1 Anthropic, 2 OpenAI)
+    AddSource,    ///< steps: 0 choose, 1 the source's keys (pick 0 Unsplash, 1 DVIDS, 2 Openverse)
+};
+struct DialogState {
+    AiDialog kind = AiDialog::AddProvider;
+    std::uint8_t step = 0;
+    std::uint8_t pick = 0;
+    bool operator==(const DialogState&) const = default;
+};
+
+/// What the pages keep while the program runs; nothing of it is written anywhere.
+struct AiPagesUi {
+    std::optional<DialogState> dialog;
+    /// What is typed into the dialog's key field, and into Openverse's second field.
+    std::string key_text;
+    std::string second_text;
+    std::uint8_t keys_tab = 0;  ///< 0 AI, 1 Stock pictures, 2 Music & sounds, 3 Voice
+    bool nasa_on = true;
+    bool youtube_cc_only = true;
+    bool youtube_only = false;
+    /// The key rows' entry box or removal question.
+    settings::KeyEdit key_edit;
+};
+
+/// What is known of an AI login of this computer.
+enum class Login : std::uint8_t { Checking, LoggedIn, LoggedOut, Missing };
+
+/// What the sheet found for the page: the stored keys (none: not read yet), how keys are kept here (empty for the
+/// keyring) and the two logins (Claude, then ChatGPT through Codex).
+struct AiShown {
+    std::optional<kavro_net::keys::OwnKeys> keys;
+    std::string keeping;
+    Login claude = Login::Checking;
+    Login chatgpt = Login::Checking;
+};
+
+/// What a page or a dialog asks of the sheet, at most one a frame (the dialog's wins).
+struct AiAct {
+    enum class Kind : std::uint8_t {
+        Say,          ///< `text` shown as a toast
+        SaveKeys,     ///< `keys` stored (an empty text removes the key); `text` is the toast once they are kept
+        ClearKeys,    ///< every stored key removed
+        CheckLogins,  ///< the logins checked again; `login` says which one to announce (none: "Checked")
+    };
+    Kind kind = Kind::Say;
+    std::string text;
+    std::vector<std::pair<kavro_net::keys::KeyField, std::string>> keys;
+    /// SaveKeys: the dialog closes once the keys are kept.
+    bool closes_dialog = false;
+    /// CheckLogins: 0 Claude, 1 ChatGPT.
+    std::optional<std::uint8_t> login;
+    bool operator==(const AiAct&) const = default;
+
+    static AiAct say(std::string text) { return {Kind::Say, std::move(text), {}, false, std::nullopt}; }
+};
+
+/// The key field of an API-key provider (0 Gemini, 1 Anthropic, 2 OpenAI; anything larger counts as OpenAI).
+[[nodiscard]] kavro_net::keys::KeyField provider_field(std::uint8_t provider);
+/// "Gemini", "Anthropic" or "OpenAI", by the same numbering.
+[[nodiscard]] std::string_view provider_name(std::uint8_t provider);
+/// The ask of the API-key step for what is typed: none when it is blank (nothing happens); else the key as typed
+/// with "{} API key added." once kept.
+[[nodiscard]] std::optional<AiAct> provider_key(std::uint8_t provider, std::string_view typed);
+/// The ask of a picture source's key step (0 Unsplash, 1 DVIDS, 2 Openverse, whose two halves are both needed):
+/// none while a needed field is blank.
+[[nodiscard]] std::optional<AiAct> source_keys(std::uint8_t source, std::string_view first, std::string_view second);
+/// The sentence of a login as the check found it: "Claude is logged in." / "ChatGPT isn't logged in yet: …".
+[[nodiscard]] std::string login_sentence(std::uint8_t login, Login state);
+
+/// What a page did in a frame.
+struct PageResult {
+    float height = 0;
+    std::optional<AiAct> act;
+};
+
+/// The "AI & keys" page from (x, y) over `width`.
+PageResult ai_keys_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, const AiShown& shown, float x,
+                        float y, float width);
+
+/// The open dialog over `covered` (nothing while none is open). The typed keys are emptied whenever the dialog's
+/// kind, step or card changes, so nothing typed is carried to another place.
+std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const ui::Rect& covered, AiPagesUi& state);
+
+/// A status badge (tone 0 plain, 1 good, 2 caution) ending at `right`, centred on `middle`; its left edge.
+float pill(const ui::Ui& ui, const theme::Palette& p, std::string_view text, std::uint8_t tone, float right,
+           float middle);
+
+}  // namespace kavro_editor::account::ai_pages
