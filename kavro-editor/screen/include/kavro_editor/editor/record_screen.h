@@ -60,7 +60,7 @@ struct ScreenUi {
     std::optional<SourceKey> picked_source;
     std::optional<kavro_capture::CaptureError> error;  ///< shown at the top of the panel
     Phase phase = Phase::Idle;
-    std::uint8_t countdown = 0;  ///< steps left while counting down
+    std::uint8_t countdown = 0;  ///< steps left while counting down; 0 once the last disc is gone
     std::chrono::steady_clock::time_point deadline;
     bool quick_countdown = false;      ///< 5 ms steps instead of 1 s
     std::optional<double> stop_after;  ///< seconds recorded after which the recording stops by itself
@@ -72,8 +72,9 @@ struct ScreenUi {
     std::uint32_t fps = 30;    ///< 30 or 60
     bool draw_pointer = true;  ///< the editor draws the pointer smooth: the system cursor is left out
     bool auto_zoom = false;
-    bool mic = false;                                                     ///< record the microphone
-    bool system_sound = false;                                            ///< record what the computer plays
+    bool keys = false;          ///< record the keys pressed into the pointer track
+    bool mic = false;           ///< record the microphone
+    bool system_sound = false;  ///< record what the computer plays
     std::vector<std::pair<bool, kavro_capture::sound::Recorder>> sounds;  ///< (microphone?, recorder) while recording
 };
 

@@ -115,13 +115,14 @@ void source_rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, Sc
 }
 
 void recording_rows(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float w, ScreenUi& s) {
-    const auto [rows, bottom] = section(ui, ed, "RECORDING", 3, x, y, w);
+    const auto [rows, bottom] = section(ui, ed, "RECORDING", 4, x, y, w);
     (void)bottom;
     if (switch_row(ui, ed, rows[0], "Auto zoom", "follows your clicks", s.auto_zoom)) s.auto_zoom = !s.auto_zoom;
     if (switch_row(ui, ed, rows[1], "Smooth pointer", "drawn smooth by Kavro", s.draw_pointer)) {
         s.draw_pointer = !s.draw_pointer;
     }
-    const ui::Rect& r = rows[2];
+    if (switch_row(ui, ed, rows[2], "Record keystrokes", "to show the keys you press", s.keys)) s.keys = !s.keys;
+    const ui::Rect& r = rows[3];
     view::text(ui, widgets::LEFT_CENTER, "Frame rate", 400, ed.text_soft, r.min_x, r.center_y(), 12);
     const std::uint32_t rates[2] = {30, 60};
     for (int k = 0; k < 2; ++k) {
@@ -207,6 +208,7 @@ void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Edit
     const float cx = content.center_x();
     const float cy = content.center_y();
     if (s.phase == Phase::CountingDown) {
+        if (s.countdown == 0) return;  // gone before the capture starts
         const ui::Ui layer = ui::begin_floating(ui.gui(), "ed-screen-count", {cx - 64, cy - 64, cx + 64, cy + 64});
         ui::fill_rect(layer, {cx - 64, cy - 64, cx + 64, cy + 64}, ui::Color{0, 0, 0, 180}, 64);
         view::text(layer, widgets::CENTER, fmt::format("{}", s.countdown), 590, ui::WHITE, cx, cy, 64);
