@@ -1,5 +1,6 @@
 #include "kavro_capture/screen.h"
 
+#include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_os/process.h"
 
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace ks = kavro_capture::screen;
@@ -216,4 +219,93 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     EXPECT_NEAR(track->click_times[0] + done->first_frame, sent[2].at, 0.05);
     EXPECT_NEAR(track->click_points[0].x * 320, 200, 1e-6);
     EXPECT_NEAR(track->click_points[0].y * 240, 120, 1e-6);
+}
+
+TEST(ScreenRecordingTest, KeyPressesGoIntoTheTrackWithTheirModifiers) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "keys", x->display(), 30, true};
+    spec.pointer = true;
+    spec.keys = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    struct Sent {
+        std::string chord;
+        std::optional<kavro_core::recording::track::KeyPress> key;  // what the track holds of it; none: nothing
+    };
+    const std::vector<Sent> chords = {
+        {"a", {{0, "A", 0}}},
+        {"ctrl+shift+s", {{0, "S", 8 | 2}}},
+        {"Return", {{0, "Return", 0}}},
+        {"super+k", {{0, "K", 1}}},
+        {"alt+Left", {{0, "Left", 4}}},
+        {"F11", std::nullopt},      // no row for it
+        {"Shift_L", std::nullopt},  // a modifier alone
+        {"BackSpace", {{0, "Delete", 0}}},
+        {"slash", {{0, "/", 0}}},
+    };
+    std::vector<kavro_core::recording::track::KeyPress> wanted;
+    for (const auto& c : chords) {
+        // A press and its release in one go, far shorter than a tick of the sampler.
+        const double before = rec->elapsed();
+        ASSERT_TRUE(xdotool(x->display(), {"key", c.chord}));
+        const double after = rec->elapsed();
+        if (c.key) {
+            wanted.push_back(*c.key);
+            wanted.back().time = (before + after) / 2;
+        }
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 3; }));
+    }
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    ASSERT_EQ(track->keys.size(), wanted.size());
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        SCOPED_TRACE(wanted[k].key);
+        EXPECT_EQ(track->keys[k].key, wanted[k].key);
+        EXPECT_EQ(track->keys[k].mods, wanted[k].mods);
+        // Key times are the recording's own (not from the first frame), taken at the sampler's next tick.
+        EXPECT_NEAR(track->keys[k].time, wanted[k].time, 0.05);
+    }
+}
+
+TEST(KeyTableTest, NamesTheTableKeysByTheirSymbolsAndLeavesTheRestOut) {
+    const struct {
+        std::uint32_t keysym;
+        std::optional<std::string_view> name;
+    } cases[] = {
+        {'a', "A"},
+        {'Z', "Z"},
+        {'0', "0"},
+        {'9', "9"},
+        {'=', "="},
+        {'`', "`"},
+        {'\\', "\\"},
+        {0x20, "Space"},
+        {0xff0d, "Return"},
+        {0xff08, "Delete"},
+        {0xffff, "ForwardDelete"},
+        {0xff55, "PageUp"},
+        {0xff52, "Up"},
+        {0xffbe, "F1"},
+        {0xffc7, "F10"},
+        {0xffc8, std::nullopt},
+        {0xffc9, "F12"},
+        {0xffe1, std::nullopt},
+        {0xffe3, std::nullopt},
+        {0xff8d, std::nullopt},  // the keypad's Enter
+        {0xe9, std::nullopt},    // é
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        EXPECT_EQ(kavro_capture::keys::key_name(c.keysym), c.name);
+    }
+    EXPECT_EQ(kavro_capture::keys::track_modifiers(0), 0);
+    EXPECT_EQ(kavro_capture::keys::track_modifiers(1 | 4 | 8 | 64), 15);
+    EXPECT_EQ(kavro_capture::keys::track_modifiers(2 | 16), 0) << "caps lock and num lock are no modifiers here";
 }

@@ -28,6 +28,7 @@ struct Spec {
     std::uint32_t id = 0;    ///< the screen's index or the window's id
     bool pointer = false;    ///< samples the pointer into a track file beside the video
     bool auto_zoom = false;  ///< marked in the track: zooms follow the clicks
+    bool keys = false;       ///< key presses go into the pointer track (with `pointer`)
 };
 
 /// A finished recording.

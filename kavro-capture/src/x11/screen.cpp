@@ -1,5 +1,6 @@
 #include "kavro_capture/screen.h"
 
+#include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/x11.h"
@@ -257,6 +258,18 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         if ((p.buttons & kavro_os::x11::MIDDLE) != 0) buttons |= pointer::CENTRE_BUTTON;
         return pointer::PointerState{p.x, p.y, buttons};
     };
+    // Keys come as events of the input extension; a server without it records no keys.
+    if (r.spec.keys && x->watch_keys()) {
+        readers.presses = [x] {
+            std::vector<pointer::KeyPress> out;
+            for (const auto& press : x->key_presses()) {
+                if (const auto name = keys::key_name(press.keysym)) {
+                    out.push_back({std::string(*name), 0.0, keys::track_modifiers(press.modifiers)});
+                }
+            }
+            return out;
+        };
+    }
     readers.shape = [x] {
         const auto c = x->cursor();
         if (!c) return std::string("arrow");

@@ -1,7 +1,7 @@
 #pragma once
 // A connection to an X display for the recorder: the screens and top-level windows that can be recorded, the
-// pointer's position and buttons, the cursor's picture, and whether the display is still there. No X type shows
-// here; a server that goes away leaves a connection that answers "gone", never a hang or an ended process.
+// pointer's position and buttons, the cursor's picture, the key presses, and whether the display is still there. No X
+// type shows here; a server that goes away leaves a connection that answers "gone", never a hang or an ended process.
 
 #include <tl/expected.hpp>
 
@@ -56,6 +56,20 @@ struct Cursor {
     std::uint64_t serial = 0;  ///< changes when the cursor changes
 };
 
+/// Modifier bits of a key press, as X gives them.
+inline constexpr std::uint16_t SHIFT_MASK = 1;
+inline constexpr std::uint16_t CONTROL_MASK = 4;
+inline constexpr std::uint16_t ALT_MASK = 8;     ///< the first modifier, Alt on a usual keyboard map
+inline constexpr std::uint16_t SUPER_MASK = 64;  ///< the fourth, the logo key on a usual keyboard map
+
+/// A key pressed: the key symbol of its key's first level (the letter keys give their small letters) and the
+/// modifier keys held at the press.
+struct KeyPress {
+    std::uint32_t keysym = 0;
+    std::uint16_t modifiers = 0;
+    bool operator==(const KeyPress&) const = default;
+};
+
 /// One connection, used from one thread at a time.
 class Connection {
   public:
@@ -74,6 +88,13 @@ class Connection {
     [[nodiscard]] std::optional<Window> window(std::uint32_t id);
     [[nodiscard]] Pointer pointer();
     [[nodiscard]] std::optional<Cursor> cursor();
+
+    /// Starts taking every key press of the display, whichever window has the focus (the input extension's raw
+    /// events, version 2); false when the server has no such extension.
+    [[nodiscard]] bool watch_keys();
+    /// The key presses since the last call (or since `watch_keys`), oldest first. A key held down counts once
+    /// however long it is held; a press and release between two calls still counts.
+    [[nodiscard]] std::vector<KeyPress> key_presses();
 
     struct Impl;
 

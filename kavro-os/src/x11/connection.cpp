@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 #include <xcb/xproto.h>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace kavro_os::x11 {
 namespace {
@@ -31,6 +33,12 @@ struct Connection::Impl {
     std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
     xcb_window_t root = 0;
     bool fixes = false;  // the cursor extension answered
+    // Key presses through raw input events: the extension's event code, the first-level key symbol of every
+    // key code, the keys held now.
+    std::optional<std::uint8_t> input_opcode;
+    std::uint8_t min_keycode = 0;
+    std::vector<std::uint32_t> keysyms;
+    std::set<std::uint32_t> held;
 
     [[nodiscard]] xcb_connection_t* c() const { return connection.get(); }
     [[nodiscard]] bool usable() const { return connection && xcb_connection_has_error(connection.get()) == 0; }
@@ -170,6 +178,96 @@ std::optional<Cursor> Connection::cursor() {
         out.rgba[k * 4 + 1] = straight((p >> 8) & 0xFF);
         out.rgba[k * 4 + 2] = straight(p & 0xFF);
         out.rgba[k * 4 + 3] = static_cast<std::uint8_t>(a);
+    }
+    return out;
+}
+
+namespace {
+
+std::uint16_t modifier_of(std::uint32_t keysym) {
+    switch (keysym) {
+        case 0xffe1:  // Shift_L
+        case 0xffe2:  // Shift_R
+            return SHIFT_MASK;
+        case 0xffe3:  // Control_L
+        case 0xffe4:  // Control_R
+            return CONTROL_MASK;
+        case 0xffe7:  // Meta_L
+        case 0xffe8:  // Meta_R
+        case 0xffe9:  // Alt_L
+        case 0xffea:  // Alt_R
+            return ALT_MASK;
+        case 0xffeb:  // Super_L
+        case 0xffec:  // Super_R
+            return SUPER_MASK;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool Connection::watch_keys() {
+    Impl& c = *impl_;
+    if (!c.usable()) return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.c(), &xcb_input_id);
+    if (ext == nullptr || ext->present == 0) return false;
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(c.c(), xcb_input_xi_query_version(c.c(), 2, 0), nullptr));
+    if (!version || version->major_version < 2) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c.c());
+    c.min_keycode = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(c.c(), xcb_get_keyboard_mapping(c.c(), setup->min_keycode, count), nullptr));
+    if (!map || map->keysyms_per_keycode == 0) return false;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.p.get());
+    const auto length = static_cast<std::size_t>(xcb_get_keyboard_mapping_keysyms_length(map.p.get()));
+    c.keysyms.assign(count, 0);
+    for (std::size_t k = 0; k < count && k * map->keysyms_per_keycode < length; ++k) {
+        c.keysyms[k] = syms[k * map->keysyms_per_keycode];
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    const xcb_void_cookie_t selected = xcb_input_xi_select_events_checked(c.c(), c.root, 1, &mask.head);
+    if (std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c.c(), selected),
+                                                                         &std::free);
+        error) {
+        return false;
+    }
+    c.input_opcode = ext->major_opcode;
+    c.held.clear();
+    return true;
+}
+
+std::vector<KeyPress> Connection::key_presses() {
+    std::vector<KeyPress> out;
+    Impl& c = *impl_;
+    if (!c.usable() || !c.input_opcode) return out;
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c.c())) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
+        if ((event->response_type & 0x7f) != XCB_GE_GENERIC) continue;
+        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(raw);
+        if (ge->extension != *c.input_opcode) continue;
+        if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE) continue;
+        const std::uint32_t code = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(raw)->detail;
+        if (code < c.min_keycode || code - c.min_keycode >= c.keysyms.size()) continue;
+        const std::uint32_t keysym = c.keysyms[code - c.min_keycode];
+        if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            c.held.erase(keysym);
+            continue;
+        }
+        if (!c.held.insert(keysym).second) continue;  // the key repeats while held
+        std::uint16_t modifiers = 0;
+        for (const std::uint32_t k : c.held) {
+            if (k != keysym) modifiers |= modifier_of(k);
+        }
+        out.push_back({keysym, modifiers});
     }
     return out;
 }
