@@ -7,12 +7,16 @@
 #include "kavro_core/recording/track.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/temp_folder.h"
+#include "support/colour_window.h"
 #include "support/wait.h"
 #include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -308,4 +312,71 @@ TEST(KeyTableTest, NamesTheTableKeysByTheirSymbolsAndLeavesTheRestOut) {
     EXPECT_EQ(kavro_capture::keys::track_modifiers(0), 0);
     EXPECT_EQ(kavro_capture::keys::track_modifiers(1 | 4 | 8 | 64), 15);
     EXPECT_EQ(kavro_capture::keys::track_modifiers(2 | 16), 0) << "caps lock and num lock are no modifiers here";
+}
+
+TEST(StopKeyTest, TakenOnTheDisplayItSaysWhenPressedAndIsHeldByOneTaker) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    auto key = ks::StopKey::take(x->display());
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FALSE(key->pressed());
+    EXPECT_FALSE(ks::StopKey::take(x->display()).has_value()) << "a second taker finds the key held";
+    ASSERT_TRUE(xdotool(x->display(), {"key", "ctrl+shift+2"}));
+    EXPECT_TRUE(wait_until([&] { return key->pressed(); }));
+    ASSERT_TRUE(xdotool(x->display(), {"key", "ctrl+2"}));  // not the stop key
+    ASSERT_TRUE(xdotool(x->display(), {"key", "ctrl+shift+2"}));
+    EXPECT_TRUE(wait_until([&] { return key->pressed(); }));
+    key.reset();
+    EXPECT_TRUE(ks::StopKey::take(x->display()).has_value()) << "let go with its taker";
+    EXPECT_FALSE(ks::StopKey::take(":1023").has_value()) << "no display";
+}
+
+namespace {
+
+std::array<std::uint8_t, 3> colour_at(const kavro_media::decode::Frame& f, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * f.width + x) * 4;
+    return {f.rgba[at], f.rgba[at + 1], f.rgba[at + 2]};
+}
+
+}  // namespace
+
+TEST(ScreenRecordingTest, ThisProgramsOwnWindowsAreLeftOutOfTheScreen) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x0000FF));
+    // Another program's red window on the left half; one of this program's, green, over its edge.
+    kavro_capture_testing::ColourWindow other(x->display(), 0xFF0000, 0, 0, 160, 240,
+                                              static_cast<std::uint32_t>(::getpid()) + 1);
+    kavro_capture_testing::ColourWindow own(x->display(), 0x00FF00, 100, 60, 120, 120,
+                                            static_cast<std::uint32_t>(::getpid()));
+    ASSERT_TRUE(other.shown() && own.shown());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "own", x->display(), 30, true};
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 20; }));
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    for (const double t : {0.0, done->duration}) {
+        SCOPED_TRACE(t);
+        const auto* f = reader->frame_at(t);
+        ASSERT_NE(f, nullptr);
+        const struct {
+            std::uint32_t x, y;
+            std::array<std::uint8_t, 3> rgb;
+        } points[] = {
+            {40, 120, {255, 0, 0}},   // the other window
+            {280, 120, {0, 0, 255}},  // the desktop
+            {130, 120, {255, 0, 0}},  // the other window, under ours
+            {200, 120, {0, 0, 0}},    // the desktop under ours: its picture can't be had, black
+        };
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            const auto got = colour_at(*f, p.x, p.y);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], p.rgb[k], 40);
+        }
+    }
 }

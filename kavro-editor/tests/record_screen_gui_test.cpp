@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -95,6 +96,34 @@ TEST_F(Recorder, WhileRecordingTheWindowShowsTheBarAndNothingThatFloatsOverTheEd
     s.phase = Phase::Idle;
     frame();
     EXPECT_TRUE(shows("Send feedback"));
+}
+
+TEST_F(Recorder, TheWindowBecomesASmallBarAtTheTopWhileRecordingAndComesBackWhereItWas) {
+    const kavro_os::window::Placement was{120, 80, 1440, 940, 1920};
+    window.placement_now = was;
+    auto& s = state->screen_ui;
+    s.phase = Phase::Recording;
+    frame();
+    ASSERT_TRUE(window.in_bar);
+    const float ppp = window.pixels_per_point();
+    const int w = static_cast<int>(std::lround(300 * ppp));
+    EXPECT_EQ(*window.placement_now,
+              (kavro_os::window::Placement{(1920 - w) / 2, 40, w, static_cast<int>(std::lround(52 * ppp)), 1920}))
+        << "centred at the top of its screen";
+    frame();
+    EXPECT_TRUE(window.in_bar);
+    s.phase = Phase::Idle;  // as the stop leaves it
+    frame();
+    EXPECT_FALSE(window.in_bar);
+    EXPECT_EQ(window.placement_now, was);
+    EXPECT_FALSE(s.bar_rect.has_value());
+    // With the quick countdown (the tests' recordings) the window stays as it is.
+    s.quick_countdown = true;
+    s.phase = Phase::Recording;
+    frame();
+    EXPECT_FALSE(window.in_bar);
+    s.phase = Phase::Idle;
+    frame();
 }
 
 }  // namespace record_screen_gui_test

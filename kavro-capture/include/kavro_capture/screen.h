@@ -75,6 +75,26 @@ class Recording {
     std::unique_ptr<Impl> impl_;
 };
 
+/// The key that stops a recording from any program: Control+Shift+2, taken on the whole X display while the
+/// object lives (the editor's Command is the Control key here).
+class StopKey {
+  public:
+    /// Takes the key on `display`; none when the display can't be reached or another program holds the key (the
+    /// recording then runs without it).
+    [[nodiscard]] static std::optional<StopKey> take(const std::string& display);
+    StopKey(StopKey&&) noexcept;
+    StopKey& operator=(StopKey&&) noexcept;
+    ~StopKey();
+    /// Whether it was pressed since the last call. On the UI thread.
+    [[nodiscard]] bool pressed();
+
+    struct Impl;
+
+  private:
+    explicit StopKey(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
 /// The screens and windows of X display `display` ("Main screen" first, then "Screen {n}", then the windows);
 /// the one sentence of a display that can't be reached.
 [[nodiscard]] tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display);

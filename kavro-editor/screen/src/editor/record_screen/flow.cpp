@@ -163,6 +163,7 @@ void begin_capture(EditorState& state) {
         s.sounds.emplace_back(microphone, std::move(*opened));
     }
     s.recording.emplace(std::move(*started));
+    s.stop_key = kavro_capture::screen::StopKey::take(x_display());
     s.recording_name = name;
     s.phase = Phase::Recording;
     s.last_storage_check.reset();
@@ -186,6 +187,7 @@ std::optional<std::string> stop_reason(EditorState& state) {
         s.stop_after.reset();
         reason = std::string();
     }
+    if (s.stop_key && s.stop_key->pressed()) reason = std::string();
     return reason;
 }
 
@@ -245,6 +247,7 @@ std::optional<std::chrono::milliseconds> EditorState::tick_screen() {
 void EditorState::stop_screen_recording() {
     auto& s = screen_ui;
     if (s.phase != Phase::Recording) return;
+    s.stop_key.reset();
     if (!s.recording) {
         s.phase = Phase::Idle;
         return;
