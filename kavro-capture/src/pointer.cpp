@@ -192,8 +192,12 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
     while (!stop.load()) {
         const double now = clock::host_now();
         clock.with_lock([&](const clock::PauseClock& c) {
+            // Taken in every tick: presses made during a pause are left out, not put after it.
+            std::vector<KeyPress> presses;
+            if (readers.presses) presses = readers.presses();
             const auto t = c.timeline_time(now);
             if (!t) return;
+            for (auto& press : presses) track.keys.push_back(KeyPress{std::move(press.name), *t, press.mods});
             if (readers.pointer) {
                 const PointerState p = readers.pointer();
                 const double x = track.scale * (p.x - frame.x);

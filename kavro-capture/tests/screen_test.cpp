@@ -1,19 +1,26 @@
 #include "kavro_capture/screen.h"
 
+#include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_os/process.h"
 
 #include "kavro_core/recording/track.h"
 #include "kavro_media/decode.h"
 #include "kavro_os/temp_folder.h"
+#include "support/colour_window.h"
 #include "support/wait.h"
 #include "support/xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace ks = kavro_capture::screen;
@@ -216,4 +223,160 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     EXPECT_NEAR(track->click_times[0] + done->first_frame, sent[2].at, 0.05);
     EXPECT_NEAR(track->click_points[0].x * 320, 200, 1e-6);
     EXPECT_NEAR(track->click_points[0].y * 240, 120, 1e-6);
+}
+
+TEST(ScreenRecordingTest, KeyPressesGoIntoTheTrackWithTheirModifiers) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "keys", x->display(), 30, true};
+    spec.pointer = true;
+    spec.keys = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    struct Sent {
+        std::string chord;
+        std::optional<kavro_core::recording::track::KeyPress> key;  // what the track holds of it; none: nothing
+    };
+    const std::vector<Sent> chords = {
+        {"a", {{0, "A", 0}}},
+        {"ctrl+shift+s", {{0, "S", 8 | 2}}},
+        {"Return", {{0, "Return", 0}}},
+        {"super+k", {{0, "K", 1}}},
+        {"alt+Left", {{0, "Left", 4}}},
+        {"F11", std::nullopt},      // no row for it
+        {"Shift_L", std::nullopt},  // a modifier alone
+        {"BackSpace", {{0, "Delete", 0}}},
+        {"slash", {{0, "/", 0}}},
+    };
+    std::vector<kavro_core::recording::track::KeyPress> wanted;
+    for (const auto& c : chords) {
+        // A press and its release in one go, far shorter than a tick of the sampler.
+        const double before = rec->elapsed();
+        ASSERT_TRUE(xdotool(x->display(), {"key", c.chord}));
+        const double after = rec->elapsed();
+        if (c.key) {
+            wanted.push_back(*c.key);
+            wanted.back().time = (before + after) / 2;
+        }
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 3; }));
+    }
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    ASSERT_EQ(track->keys.size(), wanted.size());
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        SCOPED_TRACE(wanted[k].key);
+        EXPECT_EQ(track->keys[k].key, wanted[k].key);
+        EXPECT_EQ(track->keys[k].mods, wanted[k].mods);
+        // Key times are the recording's own (not from the first frame), taken at the sampler's next tick.
+        EXPECT_NEAR(track->keys[k].time, wanted[k].time, 0.05);
+    }
+}
+
+TEST(KeyTableTest, NamesTheTableKeysByTheirSymbolsAndLeavesTheRestOut) {
+    const struct {
+        std::uint32_t keysym;
+        std::optional<std::string_view> name;
+    } cases[] = {
+        {'a', "A"},
+        {'Z', "Z"},
+        {'0', "0"},
+        {'9', "9"},
+        {'=', "="},
+        {'`', "`"},
+        {'\\', "\\"},
+        {0x20, "Space"},
+        {0xff0d, "Return"},
+        {0xff08, "Delete"},
+        {0xffff, "ForwardDelete"},
+        {0xff55, "PageUp"},
+        {0xff52, "Up"},
+        {0xffbe, "F1"},
+        {0xffc7, "F10"},
+        {0xffc8, std::nullopt},
+        {0xffc9, "F12"},
+        {0xffe1, std::nullopt},
+        {0xffe3, std::nullopt},
+        {0xff8d, std::nullopt},  // the keypad's Enter
+        {0xe9, std::nullopt},    // é
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        EXPECT_EQ(kavro_capture::keys::key_name(c.keysym), c.name);
+    }
+    EXPECT_EQ(kavro_capture::keys::track_modifiers(0), 0);
+    EXPECT_EQ(kavro_capture::keys::track_modifiers(1 | 4 | 8 | 64), 15);
+    EXPECT_EQ(kavro_capture::keys::track_modifiers(2 | 16), 0) << "caps lock and num lock are no modifiers here";
+}
+
+TEST(StopKeyTest, TakenOnTheDisplayItSaysWhenPressedAndIsHeldByOneTaker) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    auto key = ks::StopKey::take(x->display());
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FALSE(key->pressed());
+    EXPECT_FALSE(ks::StopKey::take(x->display()).has_value()) << "a second taker finds the key held";
+    ASSERT_TRUE(xdotool(x->display(), {"key", "ctrl+shift+2"}));
+    EXPECT_TRUE(wait_until([&] { return key->pressed(); }));
+    ASSERT_TRUE(xdotool(x->display(), {"key", "ctrl+2"}));  // not the stop key
+    ASSERT_TRUE(xdotool(x->display(), {"key", "ctrl+shift+2"}));
+    EXPECT_TRUE(wait_until([&] { return key->pressed(); }));
+    key.reset();
+    EXPECT_TRUE(ks::StopKey::take(x->display()).has_value()) << "let go with its taker";
+    EXPECT_FALSE(ks::StopKey::take(":1023").has_value()) << "no display";
+}
+
+namespace {
+
+std::array<std::uint8_t, 3> colour_at(const kavro_media::decode::Frame& f, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * f.width + x) * 4;
+    return {f.rgba[at], f.rgba[at + 1], f.rgba[at + 2]};
+}
+
+}  // namespace
+
+TEST(ScreenRecordingTest, ThisProgramsOwnWindowsAreLeftOutOfTheScreen) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x0000FF));
+    // Another program's red window on the left half; one of this program's, green, over its edge.
+    kavro_capture_testing::ColourWindow other(x->display(), 0xFF0000, 0, 0, 160, 240,
+                                              static_cast<std::uint32_t>(::getpid()) + 1);
+    kavro_capture_testing::ColourWindow own(x->display(), 0x00FF00, 100, 60, 120, 120,
+                                            static_cast<std::uint32_t>(::getpid()));
+    ASSERT_TRUE(other.shown() && own.shown());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "own", x->display(), 30, true};
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 20; }));
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    for (const double t : {0.0, done->duration}) {
+        SCOPED_TRACE(t);
+        const auto* f = reader->frame_at(t);
+        ASSERT_NE(f, nullptr);
+        const struct {
+            std::uint32_t x, y;
+            std::array<std::uint8_t, 3> rgb;
+        } points[] = {
+            {40, 120, {255, 0, 0}},   // the other window
+            {280, 120, {0, 0, 255}},  // the desktop
+            {130, 120, {255, 0, 0}},  // the other window, under ours
+            {200, 120, {0, 0, 0}},    // the desktop under ours: its picture can't be had, black
+        };
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            const auto got = colour_at(*f, p.x, p.y);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], p.rgb[k], 40);
+        }
+    }
 }

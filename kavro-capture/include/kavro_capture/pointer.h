@@ -129,6 +129,10 @@ struct KeysState {
 struct Readers {
     std::function<PointerState()> pointer;
     std::function<KeysState()> keys;  ///< empty when keys are not recorded
+    /// The key presses since the last call, each with the modifiers held at it (their times unused): a source of
+    /// key events rather than of the keys held, so that a press let go between two ticks still counts. Empty
+    /// when keys are not recorded this way.
+    std::function<std::vector<KeyPress>()> presses;
     std::function<std::string()> shape;
     std::function<std::optional<CursorShot>()> cursor;
 };

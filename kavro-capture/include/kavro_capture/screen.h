@@ -28,6 +28,7 @@ struct Spec {
     std::uint32_t id = 0;    ///< the screen's index or the window's id
     bool pointer = false;    ///< samples the pointer into a track file beside the video
     bool auto_zoom = false;  ///< marked in the track: zooms follow the clicks
+    bool keys = false;       ///< key presses go into the pointer track (with `pointer`)
 };
 
 /// A finished recording.
@@ -71,6 +72,26 @@ class Recording {
     explicit Recording(std::unique_ptr<Impl> impl);
 
   private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The key that stops a recording from any program: Control+Shift+2, taken on the whole X display while the
+/// object lives (the editor's Command is the Control key here).
+class StopKey {
+  public:
+    /// Takes the key on `display`; none when the display can't be reached or another program holds the key (the
+    /// recording then runs without it).
+    [[nodiscard]] static std::optional<StopKey> take(const std::string& display);
+    StopKey(StopKey&&) noexcept;
+    StopKey& operator=(StopKey&&) noexcept;
+    ~StopKey();
+    /// Whether it was pressed since the last call. On the UI thread.
+    [[nodiscard]] bool pressed();
+
+    struct Impl;
+
+  private:
+    explicit StopKey(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,5 +1,6 @@
 #include "kavro_capture/screen.h"
 
+#include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/x11.h"
@@ -13,6 +14,8 @@ extern "C" {
 }
 
 #include <fmt/format.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -79,6 +82,10 @@ struct Recording::Impl {
     std::optional<std::string> error;
     std::thread thread;
     std::optional<kavro_os::x11::Connection> watch;  // used by the grab thread only
+    // A screen recording leaves this program's own windows out (the recording bar, the camera bubble): their
+    // part of each picture shows what lies under them. Looked up again at every watch.
+    bool hide_own = false;
+    std::vector<std::uint32_t> own;
     std::shared_ptr<std::atomic<bool>> sampler_stop = std::make_shared<std::atomic<bool>>(false);
     std::optional<pointer::Sampler> sampler;
 
@@ -88,6 +95,12 @@ struct Recording::Impl {
     }
 
     /// Why the recording can't go on: its display or its window has gone; none while both are there.
+    void find_own() {
+        own.clear();
+        if (!hide_own || !watch) return;
+        for (const auto& w : watch->windows_of(static_cast<std::uint32_t>(::getpid()))) own.push_back(w.id);
+    }
+
     std::optional<std::string> watched_gone() {
         if (!watch) return std::nullopt;
         if (!watch->alive()) return std::string("The recording stopped (the display went away)");
@@ -115,6 +128,7 @@ struct Recording::Impl {
                     if (got >= 0) av_packet_unref(packet.get());
                     return;
                 }
+                find_own();
             }
             if (got < 0) {
                 if (got == AVERROR(EAGAIN) && now - last_picture <= NO_PICTURE_SECONDS) continue;
@@ -159,6 +173,8 @@ struct Recording::Impl {
                 int dst_stride[4] = {static_cast<int>(width) * 4, 0, 0, 0};
                 sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
                 av_frame_unref(frame.get());
+                for (const std::uint32_t id : own)
+                    watch->paint_under(id, rgba.data(), std::size_t{width} * 4, width, height);
                 for (; next_slot <= slot; ++next_slot) {
                     if (next_slot < slot) ++dropped;
                     if (auto pushed = writer->push_frame(rgba); !pushed) {
@@ -257,6 +273,18 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         if ((p.buttons & kavro_os::x11::MIDDLE) != 0) buttons |= pointer::CENTRE_BUTTON;
         return pointer::PointerState{p.x, p.y, buttons};
     };
+    // Keys come as events of the input extension; a server without it records no keys.
+    if (r.spec.keys && x->watch_keys()) {
+        readers.presses = [x] {
+            std::vector<pointer::KeyPress> out;
+            for (const auto& press : x->key_presses()) {
+                if (const auto name = keys::key_name(press.keysym)) {
+                    out.push_back({std::string(*name), 0.0, keys::track_modifiers(press.modifiers)});
+                }
+            }
+            return out;
+        };
+    }
     readers.shape = [x] {
         const auto c = x->cursor();
         if (!c) return std::string("arrow");
@@ -269,6 +297,25 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
 }
 
 }  // namespace
+
+struct StopKey::Impl {
+    kavro_os::x11::Connection x;
+};
+
+StopKey::StopKey(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+StopKey::StopKey(StopKey&&) noexcept = default;
+StopKey& StopKey::operator=(StopKey&&) noexcept = default;
+StopKey::~StopKey() = default;
+
+std::optional<StopKey> StopKey::take(const std::string& display) {
+    auto x = kavro_os::x11::Connection::open(display);
+    if (!x) return std::nullopt;
+    constexpr std::uint32_t DIGIT_TWO = '2';
+    if (!x->grab_key(DIGIT_TWO, kavro_os::x11::CONTROL_MASK | kavro_os::x11::SHIFT_MASK)) return std::nullopt;
+    return StopKey(std::make_unique<Impl>(Impl{std::move(*x)}));
+}
+
+bool StopKey::pressed() { return impl_->x.grabbed_key_pressed(); }
 
 tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display) {
     auto x = kavro_os::x11::Connection::open(display);
@@ -324,6 +371,8 @@ tl::expected<Recording, CaptureError> start(Spec spec) {
         return tl::unexpected(CaptureError::source_gone());
     }
     impl->watch.emplace(std::move(*watch));
+    // Without the composite extension this program's windows stay in the picture.
+    impl->hide_own = spec.kind == Source::Kind::Screen && impl->watch->keep_window_pictures();
     AVFormatContext* input = nullptr;
     const int opened = avformat_open_input(&input, spec.display.c_str(), grab, &options);
     av_dict_free(&options);
@@ -374,6 +423,7 @@ tl::expected<Recording, CaptureError> start(Spec spec) {
     impl->started = clock::host_now();
     impl->clock->start(impl->started);
     if (impl->spec.pointer) start_sampler(*impl, par->width, par->height);
+    impl->find_own();
     Recording::Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->grab(); });
     return Recording(std::move(impl));

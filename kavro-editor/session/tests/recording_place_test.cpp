@@ -48,7 +48,7 @@ std::string project_text(std::string_view kind) {
 model::Visual recorded() {
     auto v = model::read_visual(json::parse(R"({"id":"local-rec-0123456789ab","kind":"video","source":"local",
         "localPath":"media/local-rec-0123456789ab.mp4","durationSeconds":4,"width":320,"height":240,
-        "creatorName":"Screen recording"})")
+        "creatorName":"Screen recording","pexelsId":0,"sourceUrl":"media/local-rec-0123456789ab.mp4"})")
                                     .value());
     return std::move(v.value());
 }
@@ -114,6 +114,39 @@ TEST(ScreenRecordingPlace, ItsSoundsStartWithTheNewCutInTheSameStep) {
     EXPECT_EQ(s->editing.history.undo_steps().size(), 1u);
     s->undo();
     EXPECT_TRUE(s->doc.music.empty()) << "one undo takes the sounds out with the cut";
+}
+
+TEST(ScreenRecordingPlace, ItsSoundsAreStillThereWhenTheProjectIsOpenedAgain) {
+    // A recording placed at the end, its computer sound running two seconds past the picture: opened again, the
+    // project has both sounds where they were placed.
+    kavro_test::TempDir dir;
+    auto s = session_support::session_of(project_text("own"), dir.path());
+    std::vector<kavro_editor::editor::RecordedSound> sounds(2);
+    for (auto& sound : sounds) {
+        sound.track.source = "file";
+        sound.track.url = "media/" + kavro_editor::editor::recorded_sound_file();
+        sound.track.title = "Voiceover 1";
+        sound.track.duration = 3.5;
+    }
+    sounds[1].track.title = "Computer sound";
+    sounds[1].track.duration = 6;
+    EXPECT_NE(sounds[0].track.url, sounds[1].track.url) << "every recorded sound gets a file of its own";
+    ASSERT_TRUE(s->place_screen_recording(recorded(), "local-rec-0123456789ab", 7, 3, sounds));
+    ASSERT_EQ(s->doc.music.size(), 2u);
+
+    auto opened = session_support::session_of(json::to_text(s->doc.data()), dir.path());
+    ASSERT_EQ(opened->doc.music.size(), 2u) << "no recorded sound is lost on opening the project again";
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const auto& placed = s->doc.music[k];
+        const auto& clip = opened->doc.music[k];
+        EXPECT_EQ(clip.track.url, sounds[k].track.url);
+        EXPECT_NEAR(clip.start, 7, 1e-9);
+        EXPECT_NEAR(clip.end, placed.end, 1e-9);
+        EXPECT_NEAR(clip.end - clip.start, sounds[k].track.duration, 1e-9) << "the whole sound, not cut short";
+        EXPECT_EQ(json::str_of(clip.track.extra, "recording"),
+                  std::optional<std::string_view>("local-rec-0123456789ab"));
+    }
 }
 
 TEST(ScreenRecordingPlace, ALyricProjectTakesNoneAndSaysTheFilesAreKept) {

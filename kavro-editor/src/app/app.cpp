@@ -517,6 +517,9 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
             trash::drawer(*this, root, content);
         }
     }
+    // While a screen recording runs the window is the recording bar and nothing else: whatever floats over the
+    // pages would sit on the recorded screen.
+    if (editor && editor_recording(*this)) return editor;
     overlays::confirm(*this, root, content);
     if (!editor) {
         palette::palette(*this, root, layout.page);

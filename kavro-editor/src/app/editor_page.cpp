@@ -290,4 +290,9 @@ bool editor_busy(const KavroApp& app) {
     return state != nullptr && editor::lifecycle::busy(*state);
 }
 
+bool editor_recording(const KavroApp& app) {
+    const auto* state = app.editor();
+    return state != nullptr && editor::lifecycle::recording_bar(*state);
+}
+
 }  // namespace kavro_editor::app

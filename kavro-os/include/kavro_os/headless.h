@@ -101,6 +101,15 @@ class Headless final : public Context {
     std::optional<bool> full_screen() const override { return full_screen_; }
     void set_full_screen(bool full) override { full_screen_ = full; }
     void minimise() override { ++minimised; }
+    std::optional<Placement> placement() const override { return placement_now; }
+    void bar_window(bool on, const Placement& place) override {
+        in_bar = on;
+        placement_now = place;
+    }
+    /// Where the window says it is (a test moves it); a 1440-pixel screen by default.
+    std::optional<Placement> placement_now = Placement{0, 0, 1440, 940, 1440};
+    /// Whether the window is the recorder's bar.
+    bool in_bar = false;
     /// How many times the application asked to minimise the window.
     int minimised = 0;
     void close() override { closed = true; }

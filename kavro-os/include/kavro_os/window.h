@@ -78,6 +78,16 @@ struct ClearColor {
     float a = 1;
 };
 
+/// Where a window is: its outer rectangle in screen pixels and the width of the screen it is on.
+struct Placement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int screen_width = 0;  ///< 0 when the window system does not say
+    bool operator==(const Placement&) const = default;
+};
+
 /// The window as the application sees it during a frame: facts of this frame's input and commands that act
 /// after the frame. Everything here runs on the UI thread except `waker`'s function.
 class Context {
@@ -95,6 +105,11 @@ class Context {
     virtual void set_full_screen(bool full) = 0;
     /// Shrinks the window to the desktop's task bar or dock; from the next frame on.
     virtual void minimise() = 0;
+    /// Where the window is in this frame; none when the window system does not say.
+    [[nodiscard]] virtual std::optional<Placement> placement() const = 0;
+    /// Turns the window into a bar at `place` (its width and height in points), without its frame and above
+    /// every other window, or (`on` false) back into a normal window at `place`; from the next frame on.
+    virtual void bar_window(bool on, const Placement& place) = 0;
     /// Closes the window; the loop ends after this frame.
     virtual void close() = 0;
     /// Whether the user asked to close the window in this frame.

@@ -1,7 +1,7 @@
 #pragma once
 // A connection to an X display for the recorder: the screens and top-level windows that can be recorded, the
-// pointer's position and buttons, the cursor's picture, and whether the display is still there. No X type shows
-// here; a server that goes away leaves a connection that answers "gone", never a hang or an ended process.
+// pointer's position and buttons, the cursor's picture, the key presses, and whether the display is still there. No X
+// type shows here; a server that goes away leaves a connection that answers "gone", never a hang or an ended process.
 
 #include <tl/expected.hpp>
 
@@ -56,6 +56,28 @@ struct Cursor {
     std::uint64_t serial = 0;  ///< changes when the cursor changes
 };
 
+/// Modifier bits of a key press, as X gives them.
+inline constexpr std::uint16_t SHIFT_MASK = 1;
+inline constexpr std::uint16_t CONTROL_MASK = 4;
+inline constexpr std::uint16_t ALT_MASK = 8;     ///< the first modifier, Alt on a usual keyboard map
+inline constexpr std::uint16_t SUPER_MASK = 64;  ///< the fourth, the logo key on a usual keyboard map
+
+/// A key pressed: the key symbol of its key's first level (the letter keys give their small letters) and the
+/// modifier keys held at the press.
+struct KeyPress {
+    std::uint32_t keysym = 0;
+    std::uint16_t modifiers = 0;
+    bool operator==(const KeyPress&) const = default;
+};
+
+/// A picture of part of the screen: RGBA rows, `width` × `height` pixels.
+struct Area {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 /// One connection, used from one thread at a time.
 class Connection {
   public:
@@ -74,6 +96,33 @@ class Connection {
     [[nodiscard]] std::optional<Window> window(std::uint32_t id);
     [[nodiscard]] Pointer pointer();
     [[nodiscard]] std::optional<Cursor> cursor();
+
+    /// Starts taking every key press of the display, whichever window has the focus (the input extension's raw
+    /// events, version 2); false when the server has no such extension.
+    [[nodiscard]] bool watch_keys();
+    /// The key presses since the last call (or since `watch_keys`), oldest first. A key held down counts once
+    /// however long it is held; a press and release between two calls still counts.
+    [[nodiscard]] std::vector<KeyPress> key_presses();
+
+    /// Keeps a picture of every top-level window off the screen as well as on it (the composite extension's
+    /// automatic redirection, which leaves the screen as it was), so that `paint_under` can show what lies under
+    /// a window; false without the extension.
+    [[nodiscard]] bool keep_window_pictures();
+    /// The mapped top-level windows of process `pid` (by the window manager's process property, on the window or
+    /// on its first child), in root pixels.
+    [[nodiscard]] std::vector<Window> windows_of(std::uint32_t pid);
+    /// Paints into `rgba` (a picture of the whole screen, `stride` bytes a row, `screen_width` × `screen_height`
+    /// pixels) what the windows under top-level window `id` show within its frame, as if it were not there; the
+    /// parts no window covers are painted black. False when the window pictures aren't kept or `id` is gone.
+    bool paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t stride, std::uint32_t screen_width,
+                     std::uint32_t screen_height);
+
+    /// Takes key `keysym` pressed with exactly `modifiers` (Caps Lock and Num Lock aside) for this connection, on
+    /// the whole display whichever window has the focus, until the connection closes; false when another program
+    /// holds it or no key gives that symbol. Not on a connection that watches keys.
+    [[nodiscard]] bool grab_key(std::uint32_t keysym, std::uint16_t modifiers);
+    /// Whether the grabbed key was pressed since the last call.
+    [[nodiscard]] bool grabbed_key_pressed();
 
     struct Impl;
 

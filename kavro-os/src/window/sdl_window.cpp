@@ -90,6 +90,18 @@ class SdlWindow final : public Context {
     }
     void set_full_screen(bool full) override { want_full_screen_ = full; }
     void minimise() override { want_minimised_ = true; }
+    std::optional<Placement> placement() const override {
+        Placement p;
+        SDL_GetWindowPosition(window_, &p.x, &p.y);
+        SDL_GetWindowSize(window_, &p.width, &p.height);
+        SDL_Rect screen{};
+        if (const int display = SDL_GetWindowDisplayIndex(window_);
+            display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0) {
+            p.screen_width = screen.w;
+        }
+        return p;
+    }
+    void bar_window(bool on, const Placement& place) override { want_bar_ = std::pair{on, place}; }
     void close() override { close_ = true; }
     bool close_requested() const override { return close_asked_ && !close_cancelled_; }
     bool quit_requested() const override { return quit_asked_; }
@@ -196,6 +208,8 @@ class SdlWindow final : public Context {
     std::optional<bool> want_maximised_;
     std::optional<bool> want_full_screen_;
     bool want_minimised_ = false;
+    std::optional<std::pair<bool, Placement>> want_bar_;
+    std::pair<int, int> normal_min_size_{0, 0};  // the window's smallest size before it became a bar
     std::optional<Clock::time_point> next_frame_;
     std::vector<std::function<void()>> font_rebuilds_;
     std::vector<std::function<void(Image)>> screenshots_;
@@ -718,6 +732,31 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     SDL_GL_SwapWindow(window);
 }
 
+// The bar has no frame, stays above the other windows and is as small as asked; leaving it gives the window its
+// frame, its smallest size and its place back.
+void apply_bar(SdlWindow& ctx, SDL_Window* window) {
+    if (!ctx.want_bar_) {
+        return;
+    }
+    const auto [on, p] = *ctx.want_bar_;
+    ctx.want_bar_.reset();
+    if (on) {
+        SDL_GetWindowMinimumSize(window, &ctx.normal_min_size_.first, &ctx.normal_min_size_.second);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowMinimumSize(window, p.width, p.height);
+        SDL_SetWindowSize(window, p.width, p.height);
+        SDL_SetWindowPosition(window, p.x, p.y);
+        SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
+        return;
+    }
+    SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, p.width, p.height);
+    SDL_SetWindowPosition(window, p.x, p.y);
+    SDL_SetWindowMinimumSize(window, ctx.normal_min_size_.first, ctx.normal_min_size_.second);
+    SDL_RaiseWindow(window);
+}
+
 void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
     if (std::exchange(ctx.want_minimised_, false)) {
         SDL_MinimizeWindow(window);
@@ -779,6 +818,7 @@ tl::expected<void, PlatformError> run(const Options& options, const Factory& fac
         ctx.show_second();
         --eager_frames;
         apply_maximised(ctx, s.window);
+        apply_bar(ctx, s.window);
         if (ctx.close_ || ctx.close_requested() || ctx.quit_requested()) {
             break;
         }

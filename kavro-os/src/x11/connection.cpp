@@ -1,7 +1,9 @@
 #include "kavro_os/x11.h"
 
+#include <xcb/composite.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 #include <xcb/xproto.h>
 
 #include <fmt/format.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace kavro_os::x11 {
 namespace {
@@ -31,6 +34,14 @@ struct Connection::Impl {
     std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
     xcb_window_t root = 0;
     bool fixes = false;  // the cursor extension answered
+    // Key presses through raw input events: the extension's event code, the first-level key symbol of every
+    // key code, the keys held now.
+    std::optional<std::uint8_t> input_opcode;
+    std::uint8_t min_keycode = 0;
+    std::vector<std::uint32_t> keysyms;
+    std::set<std::uint32_t> held;
+    std::optional<xcb_keycode_t> grabbed;  // the key taken by `grab_key`
+    bool pictures = false;                 // top-level windows are redirected (`keep_window_pictures`)
 
     [[nodiscard]] xcb_connection_t* c() const { return connection.get(); }
     [[nodiscard]] bool usable() const { return connection && xcb_connection_has_error(connection.get()) == 0; }
@@ -172,6 +183,242 @@ std::optional<Cursor> Connection::cursor() {
         out.rgba[k * 4 + 3] = static_cast<std::uint8_t>(a);
     }
     return out;
+}
+
+namespace {
+
+std::uint16_t modifier_of(std::uint32_t keysym) {
+    switch (keysym) {
+        case 0xffe1:  // Shift_L
+        case 0xffe2:  // Shift_R
+            return SHIFT_MASK;
+        case 0xffe3:  // Control_L
+        case 0xffe4:  // Control_R
+            return CONTROL_MASK;
+        case 0xffe7:  // Meta_L
+        case 0xffe8:  // Meta_R
+        case 0xffe9:  // Alt_L
+        case 0xffea:  // Alt_R
+            return ALT_MASK;
+        case 0xffeb:  // Super_L
+        case 0xffec:  // Super_R
+            return SUPER_MASK;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool Connection::watch_keys() {
+    Impl& c = *impl_;
+    if (!c.usable()) return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.c(), &xcb_input_id);
+    if (ext == nullptr || ext->present == 0) return false;
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(c.c(), xcb_input_xi_query_version(c.c(), 2, 0), nullptr));
+    if (!version || version->major_version < 2) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c.c());
+    c.min_keycode = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(c.c(), xcb_get_keyboard_mapping(c.c(), setup->min_keycode, count), nullptr));
+    if (!map || map->keysyms_per_keycode == 0) return false;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.p.get());
+    const auto length = static_cast<std::size_t>(xcb_get_keyboard_mapping_keysyms_length(map.p.get()));
+    c.keysyms.assign(count, 0);
+    for (std::size_t k = 0; k < count && k * map->keysyms_per_keycode < length; ++k) {
+        c.keysyms[k] = syms[k * map->keysyms_per_keycode];
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
+    const xcb_void_cookie_t selected = xcb_input_xi_select_events_checked(c.c(), c.root, 1, &mask.head);
+    if (std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c.c(), selected),
+                                                                         &std::free);
+        error) {
+        return false;
+    }
+    c.input_opcode = ext->major_opcode;
+    c.held.clear();
+    return true;
+}
+
+std::vector<KeyPress> Connection::key_presses() {
+    std::vector<KeyPress> out;
+    Impl& c = *impl_;
+    if (!c.usable() || !c.input_opcode) return out;
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c.c())) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
+        if ((event->response_type & 0x7f) != XCB_GE_GENERIC) continue;
+        const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(raw);
+        if (ge->extension != *c.input_opcode) continue;
+        if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE) continue;
+        const std::uint32_t code = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(raw)->detail;
+        if (code < c.min_keycode || code - c.min_keycode >= c.keysyms.size()) continue;
+        const std::uint32_t keysym = c.keysyms[code - c.min_keycode];
+        if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            c.held.erase(keysym);
+            continue;
+        }
+        if (!c.held.insert(keysym).second) continue;  // the key repeats while held
+        std::uint16_t modifiers = 0;
+        for (const std::uint32_t k : c.held) {
+            if (k != keysym) modifiers |= modifier_of(k);
+        }
+        out.push_back({keysym, modifiers});
+    }
+    return out;
+}
+
+bool Connection::keep_window_pictures() {
+    Impl& c = *impl_;
+    if (!c.usable()) return false;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.c(), &xcb_composite_id);
+    if (ext == nullptr || ext->present == 0) return false;
+    Reply<xcb_composite_query_version_reply_t> version(
+        xcb_composite_query_version_reply(c.c(), xcb_composite_query_version(c.c(), 0, 2), nullptr));
+    if (!version) return false;
+    const xcb_void_cookie_t done =
+        xcb_composite_redirect_subwindows_checked(c.c(), c.root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c.c(), done), &std::free);
+    c.pictures = error == nullptr;
+    return c.pictures;
+}
+
+std::vector<Window> Connection::windows_of(std::uint32_t pid) {
+    std::vector<Window> out;
+    Impl& c = *impl_;
+    if (!c.usable()) return out;
+    const xcb_atom_t pid_atom = c.atom("_NET_WM_PID");
+    const auto pid_of = [&](xcb_window_t w) -> std::optional<std::uint32_t> {
+        Reply<xcb_get_property_reply_t> r(
+            xcb_get_property_reply(c.c(), xcb_get_property(c.c(), 0, w, pid_atom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!r || r->format != 32 || xcb_get_property_value_length(r.p.get()) < 4) return std::nullopt;
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(r.p.get()));
+    };
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.c(), xcb_query_tree(c.c(), c.root), nullptr));
+    if (!tree) return out;
+    const xcb_window_t* top = xcb_query_tree_children(tree.p.get());
+    for (int k = 0; k < xcb_query_tree_children_length(tree.p.get()); ++k) {
+        bool ours = pid_of(top[k]) == pid;
+        if (!ours) {  // a window manager's frame holds the program's window
+            Reply<xcb_query_tree_reply_t> inner(xcb_query_tree_reply(c.c(), xcb_query_tree(c.c(), top[k]), nullptr));
+            const int n = inner ? xcb_query_tree_children_length(inner.p.get()) : 0;
+            const xcb_window_t* kids = n > 0 ? xcb_query_tree_children(inner.p.get()) : nullptr;
+            for (int j = 0; j < n && !ours; ++j) ours = pid_of(kids[j]) == pid;
+        }
+        if (!ours) continue;
+        if (auto w = window(top[k])) out.push_back(std::move(*w));
+    }
+    return out;
+}
+
+bool Connection::paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t stride, std::uint32_t screen_width,
+                             std::uint32_t screen_height) {
+    Impl& c = *impl_;
+    if (!c.usable() || !c.pictures) return false;
+    const auto self = window(id);
+    if (!self) return false;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.c(), xcb_query_tree(c.c(), c.root), nullptr));
+    if (!tree) return false;
+    const xcb_window_t* top = xcb_query_tree_children(tree.p.get());
+    const int count = xcb_query_tree_children_length(tree.p.get());
+    const std::int64_t left = std::max<std::int64_t>(self->x, 0);
+    const std::int64_t up = std::max<std::int64_t>(self->y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{self->x} + self->width, screen_width);
+    const std::int64_t down = std::min<std::int64_t>(std::int64_t{self->y} + self->height, screen_height);
+    // What no window covers is the desktop's own background, whose picture can't be had: black. Then bottom to
+    // top, every window under it paints its part of the area from its own picture.
+    for (std::int64_t y = up; y < down; ++y) {
+        std::uint8_t* row = rgba + static_cast<std::size_t>(y) * stride;
+        for (std::int64_t x = left; x < right; ++x) {
+            std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+            px[0] = px[1] = px[2] = 0;
+            px[3] = 255;
+        }
+    }
+    for (int k = 0; k < count && top[k] != id; ++k) {
+        const auto w = window(top[k]);
+        if (!w) continue;
+        const std::int64_t x0 = std::max<std::int64_t>(left, w->x);
+        const std::int64_t y0 = std::max<std::int64_t>(up, w->y);
+        const std::int64_t x1 = std::min<std::int64_t>(right, std::int64_t{w->x} + w->width);
+        const std::int64_t y1 = std::min<std::int64_t>(down, std::int64_t{w->y} + w->height);
+        if (x1 <= x0 || y1 <= y0) continue;
+        const xcb_pixmap_t pixmap = xcb_generate_id(c.c());
+        xcb_composite_name_window_pixmap(c.c(), top[k], pixmap);
+        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+            c.c(),
+            xcb_get_image(c.c(), XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, static_cast<std::int16_t>(x0 - w->x),
+                          static_cast<std::int16_t>(y0 - w->y), static_cast<std::uint16_t>(x1 - x0),
+                          static_cast<std::uint16_t>(y1 - y0), ~0u),
+            nullptr));
+        xcb_free_pixmap(c.c(), pixmap);
+        if (!image || (image->depth != 24 && image->depth != 32)) continue;
+        const auto* pixels = xcb_get_image_data(image.p.get());
+        const auto length = static_cast<std::size_t>(xcb_get_image_data_length(image.p.get()));
+        const auto rows = static_cast<std::size_t>(y1 - y0);
+        const auto columns = static_cast<std::size_t>(x1 - x0);
+        if (rows == 0 || length < rows * columns * 4) continue;
+        const std::size_t from_stride = length / rows;  // rows padded to the server's scanline unit
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::uint8_t* to = rgba + (static_cast<std::size_t>(y0) + r) * stride + static_cast<std::size_t>(x0) * 4;
+            const std::uint8_t* from = pixels + r * from_stride;
+            for (std::size_t q = 0; q < columns; ++q) {  // BGRX in memory
+                to[q * 4] = from[q * 4 + 2];
+                to[q * 4 + 1] = from[q * 4 + 1];
+                to[q * 4 + 2] = from[q * 4];
+                to[q * 4 + 3] = 255;
+            }
+        }
+    }
+    return true;
+}
+
+bool Connection::grab_key(std::uint32_t keysym, std::uint16_t modifiers) {
+    Impl& c = *impl_;
+    if (!c.usable()) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c.c());
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(c.c(), xcb_get_keyboard_mapping(c.c(), setup->min_keycode, count), nullptr));
+    if (!map || map->keysyms_per_keycode == 0) return false;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.p.get());
+    const auto length = static_cast<std::size_t>(xcb_get_keyboard_mapping_keysyms_length(map.p.get()));
+    std::optional<xcb_keycode_t> code;
+    for (std::size_t k = 0; k < length && !code; ++k) {
+        if (syms[k] == keysym) code = static_cast<xcb_keycode_t>(setup->min_keycode + k / map->keysyms_per_keycode);
+    }
+    if (!code) return false;
+    // The key counts with Caps Lock (2) and Num Lock (16, the usual second modifier) on too.
+    for (const std::uint16_t locks : {0, 2, 16, 2 | 16}) {
+        const xcb_void_cookie_t grab =
+            xcb_grab_key_checked(c.c(), 1, c.root, static_cast<std::uint16_t>(modifiers | locks), *code,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c.c(), grab), &std::free);
+        if (error && locks == 0) return false;  // another program holds it
+    }
+    c.grabbed = code;
+    return true;
+}
+
+bool Connection::grabbed_key_pressed() {
+    Impl& c = *impl_;
+    if (!c.usable() || !c.grabbed) return false;
+    bool pressed = false;
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c.c())) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<const xcb_key_press_event_t*>(raw)->detail == *c.grabbed) {
+            pressed = true;
+        }
+    }
+    return pressed;
 }
 
 }  // namespace kavro_os::x11

@@ -15,4 +15,7 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
 /// recording); the updater waits for it.
 [[nodiscard]] bool editor_busy(const KavroApp& app);
 
+/// Whether the open editor records the screen, the window being the recording bar alone.
+[[nodiscard]] bool editor_recording(const KavroApp& app);
+
 }  // namespace kavro_editor::app

@@ -706,6 +706,8 @@ bool busy(const EditorState& editor) {
            editor.tool_job || editor.bake_job || editor.stab_job || editor.light_job;
 }
 
+bool recording_bar(const EditorState& editor) { return editor.screen_ui.phase == record_screen::Phase::Recording; }
+
 std::optional<std::string> stop_export(EditorState& editor) {
     if (!editor.export_win || !editor.export_win->running) {
         return std::nullopt;

@@ -80,6 +80,9 @@ void after_frame(const Services& services, kavro_os::window::Context& ctx);
 /// stabilisation or a light fix.
 [[nodiscard]] bool busy(const EditorState& editor);
 
+/// Whether a screen recording runs, the window being its recording bar: nothing else may be drawn in it.
+[[nodiscard]] bool recording_bar(const EditorState& editor);
+
 /// Stops the export under way, if any; the name of the export stopped.
 std::optional<std::string> stop_export(EditorState& editor);
 

@@ -60,7 +60,7 @@ struct ScreenUi {
     std::optional<SourceKey> picked_source;
     std::optional<kavro_capture::CaptureError> error;  ///< shown at the top of the panel
     Phase phase = Phase::Idle;
-    std::uint8_t countdown = 0;  ///< steps left while counting down
+    std::uint8_t countdown = 0;  ///< steps left while counting down; 0 once the last disc is gone
     std::chrono::steady_clock::time_point deadline;
     bool quick_countdown = false;      ///< 5 ms steps instead of 1 s
     std::optional<double> stop_after;  ///< seconds recorded after which the recording stops by itself
@@ -72,9 +72,15 @@ struct ScreenUi {
     std::uint32_t fps = 30;    ///< 30 or 60
     bool draw_pointer = true;  ///< the editor draws the pointer smooth: the system cursor is left out
     bool auto_zoom = false;
-    bool mic = false;                                                     ///< record the microphone
-    bool system_sound = false;                                            ///< record what the computer plays
+    bool keys = false;          ///< record the keys pressed into the pointer track
+    bool mic = false;           ///< record the microphone
+    bool system_sound = false;  ///< record what the computer plays
     std::vector<std::pair<bool, kavro_capture::sound::Recorder>> sounds;  ///< (microphone?, recorder) while recording
+    /// The window's place before it became the recording bar; none while it is not the bar.
+    std::optional<kavro_os::window::Placement> bar_rect;
+    bool bar_tried = false;  ///< the bar was asked for in this recording
+    /// The key that stops the recording from any program, taken while recording.
+    std::optional<kavro_capture::screen::StopKey> stop_key;
 };
 
 /// A recording's file name: "local-rec-" and 12 lower-case hex digits of a value mixed from the wall clock and a
@@ -83,6 +89,11 @@ struct ScreenUi {
 
 /// Draws the countdown disc, the saving card and the record-screen panel over `content`.
 void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, EditorState& state);
+/// Turns the window into the recording bar when a recording has started (not with the quick countdown, and not
+/// when the window system does not say where the window is) and back into the editor's window at its old place
+/// once it has stopped. Called every frame, after `EditorState::tick_screen`.
+void follow_bar(kavro_os::window::Context& window, EditorState& state);
+
 /// Draws the recording bar over `content` while recording and handles its buttons; true when it drew it (the
 /// editor then draws nothing else).
 bool bar(const ui::Ui& ui, const ui::Rect& content, EditorState& state);

@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 /// A recording under this much free space is stopped and kept.
 constexpr std::uint64_t LOW_STORAGE_BYTES = 500'000'000;
+/// How long before the capture starts the countdown's disc is gone from the screen: a few frames of the window
+/// and the time the window system takes to show them.
+constexpr auto DISC_GONE_BEFORE = 150ms;
 
 std::string x_display() {
     const char* d = std::getenv("DISPLAY");
@@ -136,6 +139,7 @@ void begin_capture(EditorState& state) {
     spec.id = s.picked_source->id;
     spec.pointer = true;
     spec.auto_zoom = s.auto_zoom;
+    spec.keys = s.keys;
     const std::string name = spec.name;
     auto started = kavro_capture::screen::start(std::move(spec));
     if (!started) {
@@ -159,6 +163,7 @@ void begin_capture(EditorState& state) {
         s.sounds.emplace_back(microphone, std::move(*opened));
     }
     s.recording.emplace(std::move(*started));
+    s.stop_key = kavro_capture::screen::StopKey::take(x_display());
     s.recording_name = name;
     s.phase = Phase::Recording;
     s.last_storage_check.reset();
@@ -169,6 +174,7 @@ void begin_capture(EditorState& state) {
 std::optional<std::string> stop_reason(EditorState& state) {
     auto& s = state.screen_ui;
     std::optional<std::string> reason;
+    if (!s.recording) return reason;
     if (auto e = s.recording->error()) reason = std::move(*e);
     const auto now = Clock::now();
     if (!s.last_storage_check || now - *s.last_storage_check > 5s) {
@@ -181,6 +187,7 @@ std::optional<std::string> stop_reason(EditorState& state) {
         s.stop_after.reset();
         reason = std::string();
     }
+    if (s.stop_key && s.stop_key->pressed()) reason = std::string();
     return reason;
 }
 
@@ -193,8 +200,14 @@ std::optional<std::chrono::milliseconds> EditorState::tick_screen() {
     const auto step = s.quick_countdown ? std::chrono::nanoseconds(5ms) : std::chrono::nanoseconds(1s);
     switch (s.phase) {
         case Phase::CountingDown:
-            if (now < s.deadline) {
-                again = 50ms;
+            // The last step's disc leaves the screen a moment before the capture starts, and at least one frame
+            // is drawn without it: the grab sees the screen as the window system shows it, and a disc still
+            // there would be the recording's first picture.
+            if (s.countdown == 1 && now >= s.deadline - (s.quick_countdown ? 0ms : DISC_GONE_BEFORE)) {
+                s.countdown = 0;
+                again = std::chrono::duration_cast<std::chrono::milliseconds>(std::max(s.deadline - now, 0ns));
+            } else if (now < s.deadline) {
+                again = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(s.deadline - now), 50ms);
             } else if (s.countdown > 1) {
                 --s.countdown;
                 s.deadline += step;
@@ -234,6 +247,7 @@ std::optional<std::chrono::milliseconds> EditorState::tick_screen() {
 void EditorState::stop_screen_recording() {
     auto& s = screen_ui;
     if (s.phase != Phase::Recording) return;
+    s.stop_key.reset();
     if (!s.recording) {
         s.phase = Phase::Idle;
         return;
@@ -249,7 +263,8 @@ void EditorState::stop_screen_recording() {
             // The sounds stop first: finishing the video takes a while, and they must end where the picture does.
             std::vector<std::pair<bool, kavro_capture::sound::Take>> takes;
             for (auto& [microphone, recorder] : *sounds) {
-                const auto file = folder / fmt::format("{}.{}.wav", title, microphone ? "mic" : "sound");
+                // Named as every sound file of the project is, so that the project keeps it when opened again.
+                const auto file = folder / recorded_sound_file();
                 // A sound that can't be saved leaves the picture as it is.
                 if (auto take = recorder.stop(file)) takes.emplace_back(microphone, std::move(*take));
             }

@@ -115,13 +115,14 @@ void source_rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, Sc
 }
 
 void recording_rows(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float w, ScreenUi& s) {
-    const auto [rows, bottom] = section(ui, ed, "RECORDING", 3, x, y, w);
+    const auto [rows, bottom] = section(ui, ed, "RECORDING", 4, x, y, w);
     (void)bottom;
     if (switch_row(ui, ed, rows[0], "Auto zoom", "follows your clicks", s.auto_zoom)) s.auto_zoom = !s.auto_zoom;
     if (switch_row(ui, ed, rows[1], "Smooth pointer", "drawn smooth by Kavro", s.draw_pointer)) {
         s.draw_pointer = !s.draw_pointer;
     }
-    const ui::Rect& r = rows[2];
+    if (switch_row(ui, ed, rows[2], "Record keystrokes", "to show the keys you press", s.keys)) s.keys = !s.keys;
+    const ui::Rect& r = rows[3];
     view::text(ui, widgets::LEFT_CENTER, "Frame rate", 400, ed.text_soft, r.min_x, r.center_y(), 12);
     const std::uint32_t rates[2] = {30, 60};
     for (int k = 0; k < 2; ++k) {
@@ -183,6 +184,9 @@ void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, const
     if (switch_row(ui, ed, sound[1], "Computer sound", "", s.system_sound)) s.system_sound = !s.system_sound;
     recording_rows(ui, ed, cx, sound_bottom + 14, R - 22 - cx, s);
 
+    view::text(ui, widgets::LEFT_CENTER,
+               "Ctrl+Shift+2 stops it any time \u2014 Kavro\u2019s own windows are never in the picture", 400,
+               ed.text_muted, L + 22, F + 32, 11.5f);
     const bool enabled = s.picked_source.has_value() && state.doc.project.kind != kavro_core::model::Kind::Lyric;
     const ui::Rect start{R - 22 - 176, F + 14, R - 22, F + 50};
     const auto h = widgets::hit(ui, start, ui.id_of("ed-screen-record"), "Start recording",
@@ -207,6 +211,7 @@ void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Edit
     const float cx = content.center_x();
     const float cy = content.center_y();
     if (s.phase == Phase::CountingDown) {
+        if (s.countdown == 0) return;  // gone before the capture starts
         const ui::Ui layer = ui::begin_floating(ui.gui(), "ed-screen-count", {cx - 64, cy - 64, cx + 64, cy + 64});
         ui::fill_rect(layer, {cx - 64, cy - 64, cx + 64, cy + 64}, ui::Color{0, 0, 0, 180}, 64);
         view::text(layer, widgets::CENTER, fmt::format("{}", s.countdown), 590, ui::WHITE, cx, cy, 64);
@@ -234,6 +239,25 @@ void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Edit
     ui::end_floating();
 }
 
+void follow_bar(kavro_os::window::Context& window, EditorState& state) {
+    ScreenUi& s = state.screen_ui;
+    if (s.phase == Phase::Recording && !s.bar_rect && !s.quick_countdown && !s.bar_tried) {
+        s.bar_tried = true;
+        const auto now = window.placement();
+        if (!now) return;
+        const float ppp = window.pixels_per_point();
+        const int w = static_cast<int>(std::lround(300 * ppp));
+        const int h = static_cast<int>(std::lround(52 * ppp));
+        const int basis = now->screen_width > 0 ? now->screen_width : now->width;
+        window.bar_window(true, {std::max((basis - w) / 2, 0), 40, w, h, now->screen_width});
+        s.bar_rect = now;
+    } else if (s.phase != Phase::Recording && s.bar_rect) {
+        window.bar_window(false, *s.bar_rect);
+        s.bar_rect.reset();
+    }
+    if (s.phase != Phase::Recording) s.bar_tried = false;
+}
+
 bool bar(const ui::Ui& ui, const ui::Rect& r, EditorState& state) {
     ScreenUi& s = state.screen_ui;
     if (s.phase != Phase::Recording) return false;
@@ -243,7 +267,11 @@ bool bar(const ui::Ui& ui, const ui::Rect& r, EditorState& state) {
     const float R = r.max_x;
     const float cy = r.min_y + 26;
     ui::fill_rect(ui, r, ui::Color::hex(0x171719));
-    widgets::readable(ui, {L, r.min_y, R, r.min_y + 52}, "Kavro recording");
+    // The bar moves when dragged by any free part of it.
+    if (widgets::hit_below(ui, {L, r.min_y, R, r.min_y + 52}, ui.id_of("ed-screen-bar"), "Kavro recording")
+            .drag_started) {
+        ui.gui().window().start_move();
+    }
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (!paused) {
         const float p = float(0.5 + 0.5 * std::sin(3 * t));

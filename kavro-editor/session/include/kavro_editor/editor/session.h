@@ -37,6 +37,10 @@ struct RecordedSound {
     double offset = 0;
 };
 
+/// A fresh name for a sound recorded into the project's media folder: "music-" and 12 lower-case hex digits with
+/// ".wav", the only form of a project's own sound file that a project keeps when it is opened again.
+[[nodiscard]] std::string recorded_sound_file();
+
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
 

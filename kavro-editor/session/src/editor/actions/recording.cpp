@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kavro_core/edits/music.h"
+#include "kavro_core/fsx.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/session.h"
 
@@ -54,6 +55,8 @@ void add_sounds(Snapshot& s, const std::vector<RecordedSound>& sounds, std::stri
 }
 
 }  // namespace
+
+std::string recorded_sound_file() { return fmt::format("music-{}.wav", kavro_core::fsx::random_hex(6)); }
 
 bool Session::place_screen_recording(model::Visual screen, std::string_view title, double at, double photo_seconds,
                                      std::vector<RecordedSound> sounds) {

@@ -1,0 +1,26 @@
+// A plain window of one colour on a test's X display, with the process property a window manager reads; shown
+// while the object lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kavro_capture_testing {
+
+class ColourWindow {
+  public:
+    /// Shows a window of `rgb` (0xRRGGBB) at (x, y), `w` × `h` pixels, above the others, its "_NET_WM_PID"
+    /// saying `pid`; `shown()` is false when the display can't be reached.
+    ColourWindow(const std::string& display, std::uint32_t rgb, int x, int y, int w, int h, std::uint32_t pid);
+    ColourWindow(const ColourWindow&) = delete;
+    ColourWindow& operator=(const ColourWindow&) = delete;
+    ~ColourWindow();
+    [[nodiscard]] bool shown() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kavro_capture_testing

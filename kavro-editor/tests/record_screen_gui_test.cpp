@@ -1,0 +1,129 @@
+// The screen recorder's flow in the editor, driven headlessly through real frames: what the window shows around
+// the moment the capture starts, and while the recording runs.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavro_editor/editor/state.h"
+#include "support/app_on_project.h"
+
+namespace record_screen_gui_test {
+
+using kavro_editor::editor::record_screen::Phase;
+using kavro_editor::editor::record_screen::SourceKey;
+
+namespace {
+
+// Points DISPLAY at a display that isn't there for the fixture's life, so no capture can start on a real one.
+class NoDisplay {
+  public:
+    NoDisplay() {
+        if (const char* d = std::getenv("DISPLAY")) old_ = d;
+        ::setenv("DISPLAY", ":1023", 1);
+    }
+    NoDisplay(const NoDisplay&) = delete;
+    NoDisplay& operator=(const NoDisplay&) = delete;
+    ~NoDisplay() {
+        if (old_) {
+            ::setenv("DISPLAY", old_->c_str(), 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+struct Recorder : support::AppOnProject {
+    void SetUp() override {
+        support::AppOnProject::SetUp();
+        ASSERT_NO_FATAL_FAILURE(open_trip());
+        app->show_feedback_trigger();
+        frame();
+    }
+    [[nodiscard]] bool shows(std::string_view label) const { return support::last_node(app->a11y(), label) != nullptr; }
+    // The countdown disc's number in the frame just drawn; none when no disc is drawn.
+    [[nodiscard]] std::optional<int> disc() const {
+        for (int n = 0; n <= 3; ++n) {
+            if (shows(fmt::format("Recording starts in {}", n))) return n;
+        }
+        return std::nullopt;
+    }
+
+    NoDisplay no_display;
+};
+
+}  // namespace
+
+TEST_F(Recorder, TheCountdownDiscIsOffTheScreenInTheFrameBeforeTheCaptureStarts) {
+    auto& s = state->screen_ui;
+    s.quick_countdown = true;
+    s.picked_source = SourceKey{};
+    state->start_screen_recording();
+    ASSERT_EQ(s.phase, Phase::CountingDown);
+    // One entry per frame drawn while counting down: the disc it showed.
+    std::vector<std::optional<int>> shown;
+    ASSERT_TRUE(frames_until([&] {
+        if (s.phase != Phase::CountingDown) return true;
+        shown.push_back(disc());
+        return false;
+    }));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::optional<int>(1)), shown.end()) << "the 1 was shown";
+    EXPECT_EQ(shown.back(), std::nullopt) << "the screen the capture first grabs shows no countdown";
+    // No display here: the start fails, says so in the reopened panel and the recorder is idle again.
+    EXPECT_EQ(s.phase, Phase::Idle);
+    EXPECT_TRUE(s.open);
+    EXPECT_TRUE(s.error.has_value());
+}
+
+TEST_F(Recorder, WhileRecordingTheWindowShowsTheBarAndNothingThatFloatsOverTheEditor) {
+    ASSERT_TRUE(shows("Send feedback")) << "the feedback button floats over the editor";
+    auto& s = state->screen_ui;
+    s.phase = Phase::Recording;  // the bar needs no running capture to be drawn
+    frame();
+    EXPECT_TRUE(shows("Kavro recording"));
+    EXPECT_FALSE(shows("Send feedback")) << "it would be recorded over the recorded screen";
+    EXPECT_FALSE(shows("Record screen")) << "the editor is not drawn under the bar";
+    s.phase = Phase::Idle;
+    frame();
+    EXPECT_TRUE(shows("Send feedback"));
+}
+
+TEST_F(Recorder, TheWindowBecomesASmallBarAtTheTopWhileRecordingAndComesBackWhereItWas) {
+    const kavro_os::window::Placement was{120, 80, 1440, 940, 1920};
+    window.placement_now = was;
+    auto& s = state->screen_ui;
+    s.phase = Phase::Recording;
+    frame();
+    ASSERT_TRUE(window.in_bar);
+    const float ppp = window.pixels_per_point();
+    const int w = static_cast<int>(std::lround(300 * ppp));
+    EXPECT_EQ(*window.placement_now,
+              (kavro_os::window::Placement{(1920 - w) / 2, 40, w, static_cast<int>(std::lround(52 * ppp)), 1920}))
+        << "centred at the top of its screen";
+    frame();
+    EXPECT_TRUE(window.in_bar);
+    s.phase = Phase::Idle;  // as the stop leaves it
+    frame();
+    EXPECT_FALSE(window.in_bar);
+    EXPECT_EQ(window.placement_now, was);
+    EXPECT_FALSE(s.bar_rect.has_value());
+    // With the quick countdown (the tests' recordings) the window stays as it is.
+    s.quick_countdown = true;
+    s.phase = Phase::Recording;
+    frame();
+    EXPECT_FALSE(window.in_bar);
+    s.phase = Phase::Idle;
+    frame();
+}
+
+}  // namespace record_screen_gui_test
