@@ -289,8 +289,10 @@ bool toggle_click_sounds(SessionClips& session, const details::Target& target) {
     const auto [start, end] = *span;
     std::vector<double> times;
     for (const double c : track->click_times) {
+        // The mapping halves its way to a moment, landing within a few picoseconds of it: a click on the clip's
+        // end would otherwise count as inside.
         const auto t = to_timeline(session, target, c);
-        if (t && *t >= start && *t < end) times.push_back(*t - start);
+        if (t && *t >= start - 1e-9 && *t < end - 1e-9) times.push_back(std::max(*t - start, 0.0));
     }
     if (times.empty()) {
         session.say("No clicks in this recording");
