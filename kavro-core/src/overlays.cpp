@@ -19,11 +19,14 @@ constexpr std::size_t MAX_ID_BYTES = 100;
 constexpr double END_SLACK = 0.000001;         // a layer may end this far past the time limit
 constexpr double OVERLAP_SLACK = 0.000000001;  // two layers overlapping by this much still share a lane
 
-// Undeclared keys a cleaned layer keeps whatever they hold, in the order they are written back.
-constexpr std::array<std::string_view, 21> COPIED_KEYS = {
-    "transform",  "adjust",         "animation", "motionBlur", "speed",     "pitch", "curve",
-    "frameBlend", "pictureDenoise", "opacity",   "blend",      "crop",      "flip",  "filter",
-    "chroma",     "mask",           "grade",     "stabilize",  "lyricText", "keys",  "multicam",
+// Undeclared keys a cleaned layer keeps whatever they hold, in the order they are written back. The last seven are
+// the layer's style and its screen-recording and camera looks: without them a recording placed as a layer, a camera
+// bubble's settings, border and shadow, and any layer's rounded corners, shadow and corner pin were lost on reopening.
+constexpr std::array<std::string_view, 28> COPIED_KEYS = {
+    "transform",  "adjust",         "animation", "motionBlur", "speed",      "pitch",      "curve",
+    "frameBlend", "pictureDenoise", "opacity",   "blend",      "crop",       "flip",       "filter",
+    "chroma",     "mask",           "grade",     "stabilize",  "lyricText",  "keys",       "multicam",
+    "camera",     "screen",         "corners",   "shadow",     "maskStroke", "maskShadow", "cornerPin",
 };
 
 const json::Value* member(const json::Object& o, std::string_view key) { return o.if_contains(key); }

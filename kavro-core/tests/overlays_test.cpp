@@ -176,16 +176,18 @@ TEST(CleanOne, RebuildsKeptKeysInTheirFixedOrder) {
     }
 }
 
-TEST(CleanOne, KeepsAllTwentySixKeysInTableOrder) {
-    const char* table[] = {"transform",  "adjust",         "animation", "motionBlur", "speed",     "pitch", "curve",
-                           "frameBlend", "pictureDenoise", "opacity",   "blend",      "crop",      "flip",  "filter",
-                           "chroma",     "mask",           "grade",     "stabilize",  "lyricText", "keys",  "multicam"};
+TEST(CleanOne, KeepsAllThirtyThreeKeysInTableOrder) {
+    const char* table[] = {"transform", "adjust",     "animation",      "motionBlur", "speed",  "pitch",
+                           "curve",     "frameBlend", "pictureDenoise", "opacity",    "blend",  "crop",
+                           "flip",      "filter",     "chroma",         "mask",       "grade",  "stabilize",
+                           "lyricText", "keys",       "multicam",       "camera",     "screen", "corners",
+                           "shadow",    "maskStroke", "maskShadow",     "cornerPin"};
     json::Object o = stored("a", 0, 0, 1);
     o["madeBy"] = "place";
     o["off"] = true;
     o["group"] = "g";
     o["soundOff"] = object(R"({"volumeDb":0})");
-    for (int i = 20; i >= 0; --i) o[table[i]] = i;
+    for (int i = 27; i >= 0; --i) o[table[i]] = i;
     const auto layer = overlays::clean_one(json::Value(o), 10);
     ASSERT_TRUE(layer);
     std::string expected;

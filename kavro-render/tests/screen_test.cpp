@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
 #include <fstream>
 
 namespace screen_test {
@@ -259,6 +263,70 @@ TEST(ScreenPlan, AMainTrackRecordingIsFramedZoomedAndGetsItsExtras) {
     plain.duration = 4;
     plain.items.push_back(test::cut(0, 4, test::visual("v1", "video"), screen));
     EXPECT_EQ(plan::plan_frame(plain.doc(), media, 60, FRAME_W, FRAME_H, 30).layers.size(), 1u);
+}
+
+// The camera bubble of a recording: 0.3 of the frame in its lower right corner, smaller while the screen zooms in.
+TEST(CameraBubble, ShrinksTowardItsCornerWhileTheRecordingIsZoomedIn) {
+    kavro_os::folders::TempFolder dir("kavro-screen-bubble");
+    write_file(dir.path() / "rec.pointer.json", kavro_test::pointer_doc({{0, 500, 500}, {4, 500, 500}}, ""));
+    test::FakeMedia media;
+    media.add("v1", (dir.path() / "rec.mp4").string(), plan::Pair{1000, 1000});
+    media.add("cam", (dir.path() / "cam.mp4").string(), plan::Pair{1280, 720});
+    const std::string screen = R"({"screen": {"zooms": [{"start": 1, "end": 3, "scale": 2, "ramp": 0.5}]}})";
+    const auto bubble = [&](std::string_view recording, std::string_view camera) {
+        test::Project p;
+        p.duration = 4;
+        p.items.push_back(test::cut(0, 4, test::visual("v1", "video", R"({"recording": "r1"})"), screen));
+        p.overlays.push_back(test::overlay(
+            "o1", 0, 0, 4, test::visual("cam", "video", fmt::format(R"({{"recording": "{}"}})", recording)),
+            fmt::format(R"({{{}"transform": {{"scale": 0.3, "x": 0.3275, "y": 0.31, "rotation": 0}}}})", camera)));
+        return p;
+    };
+    // The bubble's layer at a frame: the one that shows the camera's file.
+    const auto layer_at = [&](const test::Project& p, std::int64_t frame) -> std::optional<plan::Layer> {
+        for (const auto& l : plan::plan_frame(p.doc(), media, frame, FRAME_W, FRAME_H, 30).layers)
+            if (const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
+                clip && clip->path.path.filename() == "cam.mp4")
+                return l;
+        return std::nullopt;
+    };
+    const auto shrinking = bubble("r1", R"("camera": {"shrink": true}, )");
+    const auto before = layer_at(shrinking, 0);   // the zoom has not begun
+    const auto zoomed = layer_at(shrinking, 60);  // 2 s: fully zoomed in
+    ASSERT_TRUE(before && zoomed);
+    EXPECT_NEAR(zoomed->scale.first, before->scale.first * 0.6, 1e-9);
+    EXPECT_NEAR(zoomed->scale.second, before->scale.second * 0.6, 1e-9);
+    // In the lower right quarter, both coordinates move toward the far edges.
+    ASSERT_GT(before->centre.first, FRAME_W / 2.0);
+    ASSERT_GT(before->centre.second, FRAME_H / 2.0);
+    EXPECT_NEAR(zoomed->centre.first, FRAME_W + (before->centre.first - FRAME_W) * 0.6, 1e-6);
+    EXPECT_NEAR(zoomed->centre.second, FRAME_H + (before->centre.second - FRAME_H) * 0.6, 1e-6);
+    // The bubble eases into its smaller size with the zoom: some frame on the way shows it between the two.
+    bool between = false;
+    for (std::int64_t f = 1; f < 60 && !between; ++f) {
+        const auto l = layer_at(shrinking, f);
+        between = l && l->scale.first < before->scale.first - 1e-6 && l->scale.first > zoomed->scale.first + 1e-6;
+    }
+    EXPECT_TRUE(between);
+
+    struct Case {
+        const char* name;
+        std::string_view recording;
+        std::string_view camera;
+    };
+    const Case unchanged[] = {
+        {"shrinking switched off", "r1", R"("camera": {"shrink": false}, )"},
+        {"no camera settings", "r1", ""},
+        {"another recording's bubble", "r2", R"("camera": {"shrink": true}, )"},
+    };
+    for (const auto& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        const auto p = bubble(c.recording, c.camera);
+        const auto at_rest = layer_at(p, 0), at_zoom = layer_at(p, 60);
+        ASSERT_TRUE(at_rest && at_zoom);
+        EXPECT_EQ(at_zoom->scale, at_rest->scale);
+        EXPECT_EQ(at_zoom->centre, at_rest->centre);
+    }
 }
 
 }  // namespace screen_test

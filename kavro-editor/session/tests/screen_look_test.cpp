@@ -4,10 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/recording/screen.h"
@@ -27,7 +30,8 @@ struct Recording {
     TempDir dir;
     std::unique_ptr<kavro_editor::editor::Session> session;
 
-    explicit Recording(bool with_track = true, std::string_view screen = R"({"zooms":[]})") {
+    explicit Recording(bool with_track = true, std::string_view screen = R"({"zooms":[]})",
+                       std::string_view more_items = "", double duration = 10) {
         std::filesystem::create_directories(dir.path() / "media");
         std::ofstream(dir.path() / "media" / "rec.mp4") << "not decoded here";
         if (with_track)
@@ -42,9 +46,9 @@ struct Recording {
             "items":[{{"index":0,"start":0,"end":10,"videoOffset":2,"phraseIndex":0,"keyword":"",
                 "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},
                 "visual":{{"id":"rec","kind":"video","source":"local","localPath":"media/rec.mp4","recording":"r1",
-                    "durationSeconds":12,"pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},"screen":{}}}],
-            "overlays":[],"music":[],"duration":10}})",
-            screen);
+                    "durationSeconds":12,"pexelsId":0,"sourceUrl":"","thumbnailUrl":""}},"screen":{}}}{}],
+            "overlays":[],"music":[],"duration":{}}})",
+            screen, more_items, duration);
         session = session_support::session_of(text, dir.path());
     }
     [[nodiscard]] kavro_core::recording::screen::ScreenLook look() const { return *sl::look_of(*session, Cut{0}); }
@@ -120,6 +124,160 @@ TEST(ScreenLookEdits, AutoZoomKeepsTheZoomsMadeByHand) {
     Recording bare(false);
     EXPECT_FALSE(sl::auto_zoom_again(*bare.session, Cut{0}));
     EXPECT_FALSE(sl::add_zoom(*bare.session, Cut{3}));
+}
+
+TEST(ScreenLookEdits, AZoomIsPickedWhenAddedAndUnpickedWhenDeleted) {
+    Recording r(true, R"({"zooms":[{"id":"a","start":1,"end":2},{"id":"b","start":4,"end":5},
+                                   {"id":"a","start":8,"end":9}]})");
+    r.session->seek(5);
+    const auto id = sl::add_zoom(*r.session, Cut{0});
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(r.session->picked_zoom);
+    EXPECT_EQ(r.session->picked_zoom->second, *id);
+
+    // Every zoom of the id goes, the others keep their order; the pick of another zoom stays.
+    r.session->picked_zoom = std::pair{kavro_editor::editor::details::Target{Cut{0}}, std::string("b")};
+    ASSERT_TRUE(sl::delete_zoom(*r.session, Cut{0}, "a"));
+    std::vector<std::string> ids;
+    for (const auto& z : r.look().zooms) ids.push_back(z.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"b", *id}));
+    EXPECT_TRUE(r.session->picked_zoom);
+    ASSERT_TRUE(sl::delete_zoom(*r.session, Cut{0}, "b"));
+    EXPECT_FALSE(r.session->picked_zoom);
+}
+
+TEST(ScreenLookEdits, TheDeleteKeyTakesThePickedZoomOnlyOnTheSelectedClip) {
+    Recording r(true, R"({"zooms":[{"id":"a","start":1,"end":2},{"id":"b","start":4,"end":5}]})");
+    r.session->picked_zoom = std::pair{kavro_editor::editor::details::Target{Cut{0}}, std::string("b")};
+    EXPECT_FALSE(sl::delete_picked_zoom(*r.session));  // nothing selected: the zoom stays picked
+    EXPECT_TRUE(r.session->picked_zoom);
+    r.session->editing.pick.cut = 0;
+    EXPECT_TRUE(sl::delete_picked_zoom(*r.session));
+    EXPECT_EQ(r.last_label(), "Delete zoom");
+    ASSERT_EQ(r.look().zooms.size(), 1u);
+    EXPECT_EQ(r.look().zooms[0].id, "a");
+    EXPECT_FALSE(r.session->picked_zoom);
+    EXPECT_FALSE(sl::delete_picked_zoom(*r.session));
+}
+
+TEST(ScreenLookEdits, AMovedZoomKeepsItsShortestLengthAndTheListItsOrder) {
+    Recording r(true, R"({"zooms":[{"id":"a","start":1,"end":2,"auto":true},{"id":"b","start":4,"end":5}]})");
+    ASSERT_TRUE(sl::set_zoom_span(*r.session, Cut{0}, "b", 0.5, 0.6));
+    const auto zooms = r.look().zooms;
+    ASSERT_EQ(zooms.size(), 2u);
+    EXPECT_EQ(zooms[0].id, "b");  // sorted by start
+    EXPECT_NEAR(zooms[0].end, 0.8, 1e-9);
+    EXPECT_FALSE(zooms[0].automatic);
+    EXPECT_TRUE(zooms[1].automatic);
+}
+
+// ---- Click sounds ----
+
+// The samples of a 16-bit mono WAV the project's own music holds.
+std::vector<std::int16_t> wav_samples(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> out;
+    if (bytes.size() < 44) return out;
+    out.resize((bytes.size() - 44) / 2);
+    std::memcpy(out.data(), bytes.data() + 44, out.size() * 2);
+    return out;
+}
+
+TEST(ClickSounds, TheClickIsFixedAndClicksAddUpInTheBuffer) {
+    const auto& wave = sl::click_wave();
+    ASSERT_EQ(wave.size(), 992u);
+    EXPECT_EQ(wave, sl::click_wave());
+    // The first sample: noise from one step of the generator, the two tones at their start.
+    const std::uint32_t state = 2654435769u * 1664525u + 1013904223u;
+    EXPECT_NEAR(wave[0], 0.35 * (2 * ((state >> 8) / 16777216.0) - 1), 1e-6);
+    EXPECT_NEAR(wave[991], 0.0, 0.02);  // died away
+
+    const auto two_seconds = sl::click_buffer(std::vector<double>{}, 2);
+    EXPECT_EQ(two_seconds.size(), 44100u + 992u);
+    const std::vector<double> times{0, 0.01, 2};
+    const auto clicks = sl::click_buffer(times, 2);
+    EXPECT_EQ(clicks[0], wave[0]);
+    const std::size_t second = 221;  // 0.01 × 22050 rounded
+    EXPECT_FLOAT_EQ(clicks[second + 5], wave[second + 5] + wave[5]);
+    EXPECT_FLOAT_EQ(clicks[44100 + 991], wave[991]);  // the last click runs to the buffer's end
+}
+
+TEST(ClickSounds, AreMadeFromTheClicksInsideTheClipAndTakenAwayAgain) {
+    Recording r;
+    const auto target = Cut{0};
+    EXPECT_EQ(sl::recording_name(*r.session, target), "r1");
+    EXPECT_FALSE(sl::has_click_sounds(*r.session, target));
+    ASSERT_TRUE(sl::toggle_click_sounds(*r.session, target));
+    EXPECT_EQ(r.last_label(), "Click sounds");
+    ASSERT_TRUE(sl::has_click_sounds(*r.session, target));
+    ASSERT_EQ(r.session->doc.music.size(), 1u);
+    const auto& clip = r.session->doc.music[0];
+    EXPECT_EQ(clip.id.rfind("music-", 0), 0u);
+    EXPECT_TRUE(clip.sfx);
+    EXPECT_EQ(clip.volume_db, -6);
+    EXPECT_EQ(clip.start, 0);
+    EXPECT_EQ(clip.fade_in, 0);
+    EXPECT_EQ(clip.track.title, "Click sounds");
+    EXPECT_EQ(kavro_core::json::str_of(clip.track.extra, "recording"), "r1");
+    EXPECT_EQ(kavro_core::json::str_of(clip.extra, "clickOf"), "r1");
+
+    // The clip shows the file from 2 s: the clicks at 3 s and 7 s fall at 1 s and 5 s of the clip.
+    const auto samples = wav_samples(r.dir.path() / clip.track.url);
+    ASSERT_EQ(samples.size(), 10u * 22050u + 992u);
+    const auto loud = [&](std::size_t from) {
+        int most = 0;
+        for (std::size_t i = from; i < from + 200; ++i) most = std::max(most, std::abs(int{samples[i]}));
+        return most;
+    };
+    EXPECT_EQ(loud(0), 0);
+    EXPECT_GT(loud(22050), 1000);
+    EXPECT_GT(loud(5 * 22050), 1000);
+    EXPECT_EQ(loud(3 * 22050), 0);
+
+    ASSERT_TRUE(sl::toggle_click_sounds(*r.session, target));
+    EXPECT_EQ(r.last_label(), "Remove click sounds");
+    EXPECT_TRUE(r.session->doc.music.empty());
+    EXPECT_TRUE(std::filesystem::exists(r.dir.path() / clip.track.url));  // the imported file stays
+    r.session->undo();
+    EXPECT_TRUE(sl::has_click_sounds(*r.session, target));
+}
+
+TEST(ClickSounds, SayWhyWhenThereIsNothingToMakeThemFrom) {
+    {
+        Recording bare(false);
+        EXPECT_FALSE(sl::toggle_click_sounds(*bare.session, Cut{0}));
+        ASSERT_FALSE(bare.session->messages.empty());
+        EXPECT_EQ(bare.session->messages.back(), "This recording has no pointer track to take its clicks from");
+        EXPECT_EQ(bare.steps(), 0u);
+    }
+    {
+        // The clip shows 2 s to 12 s of the file: a click at 12 s falls on the clip's end and is left out.
+        Recording r;
+        std::ofstream(r.dir.path() / "media" / "rec.pointer.json")
+            << R"({"v":2,"hz":60,"size":[1000,500],"samples":[[0,100,100,0],[12,750,400,1],[12.1,750,400,0]]})";
+        EXPECT_FALSE(sl::toggle_click_sounds(*r.session, Cut{0}));
+        ASSERT_FALSE(r.session->messages.empty());
+        EXPECT_EQ(r.session->messages.back(), "No clicks in this recording");
+        EXPECT_TRUE(r.session->doc.music.empty());
+    }
+    EXPECT_FALSE(sl::toggle_click_sounds(*Recording().session, Cut{5}));  // no clip: nothing said
+}
+
+TEST(ClickSounds, TwoClipsOfOneRecordingShareThem) {
+    const std::string second =
+        R"(,{"index":1,"start":10,"end":14,"videoOffset":6,"phraseIndex":0,"keyword":"",)"
+        R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},)"
+        R"("visual":{"id":"rec","kind":"video","source":"local","localPath":"media/rec.mp4","recording":"r1",)"
+        R"("durationSeconds":12,"pexelsId":0,"sourceUrl":"","thumbnailUrl":""},"screen":{}})";
+    Recording r(true, R"({"zooms":[]})", second, 14);
+    ASSERT_TRUE(sl::toggle_click_sounds(*r.session, Cut{1}));  // the click at 7 s falls at 1 s of the second clip
+    ASSERT_EQ(r.session->doc.music.size(), 1u);
+    EXPECT_EQ(r.session->doc.music[0].start, 10);
+    EXPECT_TRUE(sl::has_click_sounds(*r.session, Cut{0}));
+    ASSERT_TRUE(sl::toggle_click_sounds(*r.session, Cut{0}));
+    EXPECT_EQ(r.last_label(), "Remove click sounds");
+    EXPECT_FALSE(sl::has_click_sounds(*r.session, Cut{1}));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/canvas_card.h"
 #include "kavro_editor/editor/details/parts.h"
+#include "kavro_editor/editor/details/screen_page.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/effects/drag.h"
@@ -587,6 +588,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     project_settings::serve_picture(host, *state, state->ps_draft);
     cover::serve_pick(host, *state, state->cover);
     details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);
+    details::serve_backdrop_picture(host, *state, state->details_ui.backdrop_picture);
     serve_requests(host);
     save_snapshot(host);
 }

@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/menus.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/playback.h"
+#include "kavro_editor/editor/screen_look.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/speed_tab.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
@@ -220,8 +221,14 @@ void add_menu_only(Rows& r) {
     }
 }
 
-// The Delete key takes the key picked in the key lanes first, then the words picked on the transcript; with none
-// picked it deletes as the session does.
+// Whether the Delete key would take the picked zoom: it is picked on the selection's own clip.
+bool zoom_to_delete(const Session& s) {
+    const auto selected = s.picked_zoom ? s.selected_key_target() : std::nullopt;
+    return selected && *selected == s.picked_zoom->first;
+}
+
+// The Delete key takes the key picked in the key lanes first, then the picked zoom of a screen recording, then
+// the words picked on the transcript; with none picked it deletes as the session does.
 void add_key_delete(commands::Table& table, const std::shared_ptr<const Parts>& parts) {
     const commands::Command* plain = table.find("delete");
     if (plain == nullptr || !std::holds_alternative<commands::SessionRun>(plain->run)) {
@@ -231,6 +238,7 @@ void add_key_delete(commands::Table& table, const std::shared_ptr<const Parts>& 
     row.run = [parts, run = std::get<commands::SessionRun>(plain->run)](Session& s, const Args& a) -> commands::Result {
         const Parts& p = *parts;
         if (timeline::keyframes::delete_picked_key(p.session, p.key_lanes, p.timeline_view.keys) ||
+            screen_look::delete_picked_zoom(p.session) ||
             captions::tab::delete_transcript_pick(p.session, p.captions, p.left_tab)) {
             return commands::Done{};
         }
@@ -238,7 +246,7 @@ void add_key_delete(commands::Table& table, const std::shared_ptr<const Parts>& 
     };
     row.enabled = [parts, enabled = plain->enabled](const Session& s) {
         const Parts& p = *parts;
-        return (p.key_lanes && p.timeline_view.keys.picked) ||
+        return (p.key_lanes && p.timeline_view.keys.picked) || zoom_to_delete(s) ||
                captions::tab::transcript_pick_shown(p.captions, p.left_tab) || !enabled || enabled(s);
     };
     table.add(std::move(row));

@@ -32,10 +32,7 @@ namespace {
 namespace model = kavro_core::model;
 
 // What the pages of later builds say in their place.
-std::string_view later_words(std::string_view tab) {
-    if (tab == "Camera") return "The camera recording's settings come with a later build.";
-    return "This page comes with a later build.";
-}
+std::string_view later_words(std::string_view /*tab*/) { return "This page comes with a later build."; }
 
 }  // namespace
 
@@ -123,7 +120,10 @@ float page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts
         return colour::colour_tab(ui, ed, session, parts.colour, target, values, x, y, width);
     }
     if (tab == "Screen") {
-        return screen_page(ui, ed, session, parts.ui, target, x, y, width);
+        return screen_page(ui, ed, session, parts, target, x, y, width);
+    }
+    if (tab == "Camera") {
+        return camera_page(ui, ed, session, parts, target, x, y, width);
     }
     if (tab == "Mask") {
         return mask_card(ui, ed, session, parts.mask, target, values, MaskScope::Clip, x, y, width);

@@ -7,19 +7,24 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/style.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/screen_look.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/text/colour.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_render/screen.h"
 
 namespace kavro_editor::editor::details {
 // The page's own pieces, named apart from the other pages' (they share translation units).
@@ -36,9 +41,10 @@ struct Page {
     const ui::Ui& ui;
     const tokens::Ed& ed;
     Session& session;
-    DetailsUi& state;
+    const Parts& parts;
     const Target& target;
     const ScreenLook& look;
+    const kavro_core::recording::track::PointerTrack* track;
     float x, width;
     float y;
 
@@ -120,6 +126,37 @@ std::size_t index_of(std::span<const std::string_view> values, std::string_view 
     return it == values.end() ? 0 : static_cast<std::size_t>(it - values.begin());
 }
 
+// Where a zoom that does not follow the pointer looks: a pad of the recording's shape with the zoomed window and
+// its centre, dragged or clicked to a new centre.
+template <class Put>
+void place_pad(Page& p, const zoom::Zoom& z, Put&& put) {
+    widgets::text(p.ui, widgets::LEFT_CENTER, "Place", fonts::sf(400, 12), p.ed.text_muted, p.cx(), p.y + 17, 0);
+    widgets::readable(p.ui, ui::Rect{p.cx(), p.y + 6, p.cx() + LABEL_COLUMN - 4, p.y + 28}, "Place");
+    const double w_px = p.track ? p.track->width : 16, h_px = p.track ? p.track->height : 9;
+    const float left = p.cx() + LABEL_COLUMN, top = p.y + 6;
+    const float w = std::min(p.cw() - LABEL_COLUMN, 200.0f);
+    const auto h = static_cast<float>(w * h_px / std::max(w_px, 1.0));
+    const ui::Rect pad{left, top, left + w, top + h};
+    ui::fill_rect(p.ui, pad, p.ed.field, 6);
+    ui::stroke_rect(p.ui, pad, p.ed.line, 6, 1);
+    const float cx = left + w * static_cast<float>(z.x), cy = top + h * static_cast<float>(z.y);
+    const float ww = w / static_cast<float>(std::max(z.scale, 1.0)),
+                wh = h / static_cast<float>(std::max(z.scale, 1.0));
+    const float wx = std::clamp(cx - ww / 2, left, left + w - ww), wy = std::clamp(cy - wh / 2, top, top + h - wh);
+    ui::stroke_rect(p.ui, ui::Rect{wx, wy, wx + ww, wy + wh}, p.ed.accent, 3, 1.5f);
+    ui::fill_rect(p.ui, ui::Rect{cx - 5, cy - 5, cx + 5, cy + 5}, p.ed.accent, 5);
+    ui::stroke_rect(p.ui, ui::Rect{cx - 5, cy - 5, cx + 5, cy + 5}, ui::Color{255, 255, 255, 255}, 5, 1.5f);
+    const auto r = widgets::hit(p.ui, pad, p.ui.id_of("ed-zoom-place", z.id), "Zoom place", widgets::Sense::Click);
+    if (r.hovered) ui::tooltip(p.ui, "Drag the dot to where the zoom looks");
+    if (r.dragged || r.clicked)
+        if (const auto at = ui::pointer()) {
+            const double x = std::clamp((at->first - left) / w, 0.0f, 1.0f);
+            const double y = std::clamp((at->second - top) / std::max(h, 1.0f), 0.0f, 1.0f);
+            if (std::abs(x - z.x) > 1e-9 || std::abs(y - z.y) > 1e-9) put(x, y);
+        }
+    p.y = pad.max_y + 10;
+}
+
 // The picked zoom's own rows; every change is labelled "Zoom" and makes the zoom one made by hand.
 void zoom_editor(Page& p, const zoom::Zoom& z) {
     const auto change = [&](std::optional<std::string> key, auto&& edit) {
@@ -160,6 +197,13 @@ void zoom_editor(Page& p, const zoom::Zoom& z) {
                 e.tilt = *i == 1 ? "left" : "right";
             }
         });
+    if (!z.follow)
+        place_pad(p, z, [&](double x, double y) {
+            change("zoom-place-" + z.id, [&](zoom::Zoom& e) {
+                e.x = x;
+                e.y = y;
+            });
+        });
 }
 
 // ZOOM: the two buttons, a row per zoom and the picked zoom's editor. False when a zoom was deleted (the draw
@@ -172,7 +216,7 @@ bool zoom_section(Page& p) {
     if (view::btn(p.ui, p.ed, again, "Auto zoom again", "zoom-in", "ed-screen-autozoom").clicked)
         (void)screen_look::auto_zoom_again(p.session, p.target);
     if (view::btn(p.ui, p.ed, add, "Add zoom", "plus", "ed-screen-addzoom").clicked)
-        if (auto id = screen_look::add_zoom(p.session, p.target)) p.state.picked_zoom = std::pair{p.target, *id};
+        (void)screen_look::add_zoom(p.session, p.target);
     p.y += 78;
     if (p.look.zooms.empty()) {
         widgets::text(p.ui, widgets::LEFT_CENTER, "No zooms yet", fonts::sf(400, 11.5f), p.ed.text_muted, p.cx(),
@@ -181,7 +225,7 @@ bool zoom_section(Page& p) {
         p.y += 24;
     }
     std::optional<std::string> picked;
-    if (p.state.picked_zoom && p.state.picked_zoom->first == p.target) picked = p.state.picked_zoom->second;
+    if (p.session.picked_zoom && p.session.picked_zoom->first == p.target) picked = p.session.picked_zoom->second;
     for (const auto& z : p.look.zooms) {
         const ui::Rect row{p.cx(), p.y, p.right(), p.y + 32};
         const std::string range = clock_text(z.start) + " – " + clock_text(z.end);
@@ -204,11 +248,11 @@ bool zoom_section(Page& p) {
         // Each row's delete button is keyed by its zoom, so that two rows never share one.
         const ui::Ui row_ui = p.ui.child(z.id);
         if (view::icon_btn(row_ui, p.ed, del, "x", "Delete this zoom", p.ed.text_muted, 12, true).clicked) {
-            if (screen_look::delete_zoom(p.session, p.target, z.id) && is_picked) p.state.picked_zoom.reset();
+            (void)screen_look::delete_zoom(p.session, p.target, z.id);
             return false;
         }
         if (hit.clicked) {
-            p.state.picked_zoom = std::pair{p.target, z.id};
+            p.session.picked_zoom = std::pair{p.target, z.id};
             if (auto t = screen_look::to_timeline(p.session, p.target, z.start)) {
                 const double f =
                     kavro_core::frame_grid::usable_rate(p.session.doc.project.options.frame_rate.value_or(30));
@@ -266,7 +310,16 @@ void pointer_section(Page& p, bool own_pictures) {
               with([&](rs::Pointer& e) { e.hide_zoomed = !pl.hide_zoomed; }));
     if (p.toggle("Back to its start at the end", pl.loop_back))
         p.put("Pointer loop", std::nullopt, with([&](rs::Pointer& e) { e.loop_back = !pl.loop_back; }));
-    p.y += 6 + 18;
+    p.rule();
+    widgets::text(p.ui, widgets::LEFT_CENTER, "Click sounds", fonts::sf(400, 12), p.ed.text_muted, p.cx(), p.y + 17, 0);
+    widgets::readable(p.ui, ui::Rect{p.cx(), p.y + 4, p.cx() + LABEL_COLUMN - 4, p.y + 30}, "Click sounds");
+    const bool has = screen_look::has_click_sounds(p.session, p.target);
+    const ui::Rect button{p.cx() + LABEL_COLUMN, p.y + 3, p.right(), p.y + 31};
+    if (view::btn(p.ui, p.ed, button, has ? "Remove click sounds" : "Add click sounds", has ? "volume-x" : "volume-2",
+                  "ed-screen-clicks")
+            .clicked)
+        (void)screen_look::toggle_click_sounds(p.session, p.target);
+    p.y += 36 + 6 + 18;
 }
 
 void keys_section(Page& p, bool has_keys) {
@@ -304,25 +357,130 @@ void keys_section(Page& p, bool has_keys) {
     p.y += 6 + 18;
 }
 
-// A grid of named tiles, four a row; the tile clicked.
-std::optional<std::size_t> tiles(Page& p, std::string_view id, const std::vector<std::string_view>& names,
-                                 std::optional<std::size_t> current) {
-    const float w = (p.cw() - 3 * 6) / 4;
-    std::optional<std::size_t> out;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const float left = p.cx() + static_cast<float>(i % 4) * (w + 6);
-        const float top = p.y + static_cast<float>(i / 4) * 30;
-        const ui::Rect r{left, top, left + w, top + 24};
-        const auto hit = widgets::hit(p.ui, r, p.ui.id_of(id, i), names[i], widgets::Sense::Click);
-        const bool now = current == i;
-        ui::fill_rect(p.ui, r, now ? p.ed.control : hit.hovered ? p.ed.control_hover : p.ed.field, 6);
-        if (now) ui::stroke_rect(p.ui, r, p.ed.accent, 6, 2);
-        widgets::text(p.ui, widgets::CENTER, names[i], fonts::sf(now ? 590 : 400, 11),
-                      now ? p.ed.text_strong : p.ed.text, r.center_x(), r.center_y(), 0);
-        if (hit.clicked && !now) out = i;
+// The tile grids: six a row, two rows for each catalogue.
+struct Tiles {
+    float w = 0, h = 0;
+};
+Tiles tile_size(const Page& p) {
+    const float w = (p.cw() - 40) / 6;
+    return {w, std::round(w * 0.62f)};
+}
+
+ui::Rect tile_rect(const Page& p, const Tiles& t, float grid_top, std::size_t i) {
+    const float left = p.cx() + static_cast<float>(i % 6) * (t.w + 8);
+    const float top = grid_top + static_cast<float>(i / 6) * (t.h + 8);
+    return {left, top, left + t.w, top + t.h};
+}
+
+// The ring around the current choice, or the outline of a hovered one.
+void tile_ring(const Page& p, const ui::Rect& r, bool current, bool hovered, float radius) {
+    if (current) {
+        ui::stroke_rect(p.ui, ui::Rect{r.min_x - 2, r.min_y - 2, r.max_x + 2, r.max_y + 2}, p.ed.accent, radius + 2, 2);
+    } else if (hovered) {
+        ui::stroke_rect(p.ui, r, ui::Color{120, 120, 120, 255}, radius, 1);
     }
-    p.y += static_cast<float>((names.size() + 3) / 4) * 30;
-    return out;
+}
+
+// The 96 × 54 picture of a wallpaper as a texture, made once per wallpaper and kept.
+std::optional<ui::Texture> wallpaper_tile(const Page& p, std::string_view id) {
+    auto& kept = p.parts.ui.wallpaper_tiles;
+    if (const auto it = kept.find(id); it != kept.end()) return it->second;
+    kavro_os::window::Image image;
+    if (auto drawn = kavro_render::screen::raster_backdrop({std::string(id)}, 96, 54)) {
+        image.width = static_cast<int>(drawn->width);
+        image.height = static_cast<int>(drawn->height);
+        image.rgba = std::move(drawn->rgba);
+    } else {
+        image.width = image.height = 1;
+        image.rgba = {0, 0, 0, 255};
+    }
+    const auto texture = p.ui.gui().window().load_texture("ed-wallpaper-" + std::string(id), image);
+    if (!texture) return std::nullopt;
+    const ui::Texture made{*texture, image.width, image.height};
+    kept.emplace(std::string(id), made);
+    return made;
+}
+
+// A corner's colour of a gradient tile: the linear gradient's value at that corner.
+ui::Color gradient_corner(const rs::Gradient& g, const ui::Rect& r, float px, float py) {
+    const double theta = g.angle * std::numbers::pi / 180;
+    const double half =
+        std::max((r.width() * std::abs(std::cos(theta)) + r.height() * std::abs(std::sin(theta))) / 2, 1.0);
+    const double t = std::clamp(
+        0.5 + 0.5 * ((px - r.center_x()) * std::cos(theta) + (py - r.center_y()) * std::sin(theta)) / half, 0.0, 1.0);
+    const auto mix = [&](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::min(std::round(a + t * (b - a)), 255.0));
+    };
+    return {mix(g.start.r, g.end.r), mix(g.start.g, g.end.g), mix(g.start.b, g.end.b), 255};
+}
+
+void backdrop_grids(Page& p) {
+    const auto& f = p.look.frame;
+    const auto put = [&](rs::Backdrop b) {
+        ScreenLook copy = p.look;
+        copy.frame.background = std::move(b);
+        p.put("Frame background", std::nullopt, copy);
+    };
+    const auto words = [&](std::string_view text) {
+        widgets::text(p.ui, widgets::LEFT_CENTER, text, fonts::sf(510, 11.5f), p.ed.text_muted, p.cx(), p.y + 8, 0);
+        widgets::readable(p.ui, ui::Rect{p.cx(), p.y, p.right(), p.y + 16}, text);
+    };
+    const Tiles t = tile_size(p);
+    words("Wallpapers");
+    float grid = p.y + 20;
+    const auto* wall = std::get_if<rs::BackdropWallpaper>(&f.background);
+    for (std::size_t i = 0; i < rs::wallpapers().size(); ++i) {
+        const auto& w = rs::wallpapers()[i];
+        const ui::Rect r = tile_rect(p, t, grid, i);
+        const auto hit = widgets::hit(p.ui, r, p.ui.id_of("ed-wallpaper", i), w.name, widgets::Sense::Click);
+        if (const auto tex = wallpaper_tile(p, w.id)) ui::image(p.ui, *tex, r, 0, 0, 1, 1, {255, 255, 255, 255}, 5);
+        const bool now = wall && wall->id == w.id;
+        tile_ring(p, r, now, hit.hovered, 5);
+        if (hit.clicked && !now) put(rs::BackdropWallpaper{std::string(w.id)});
+    }
+    p.y = grid + 2 * (t.h + 8) + 6;
+    words("Gradients");
+    grid = p.y + 20;
+    const auto* grad = std::get_if<rs::BackdropGradient>(&f.background);
+    for (std::size_t i = 0; i < rs::gradients().size(); ++i) {
+        const auto& g = rs::gradients()[i];
+        const ui::Rect r = tile_rect(p, t, grid, i);
+        const auto hit = widgets::hit(p.ui, r, p.ui.id_of("ed-backdrop", i), g.name, widgets::Sense::Click);
+        ui::gradient_rect(p.ui, r, gradient_corner(g, r, r.min_x, r.min_y), gradient_corner(g, r, r.max_x, r.min_y),
+                          gradient_corner(g, r, r.max_x, r.max_y), gradient_corner(g, r, r.min_x, r.max_y));
+        const bool now = grad && grad->id == g.id;
+        tile_ring(p, r, now, hit.hovered, 5);
+        if (hit.clicked && !now) put(rs::BackdropGradient{std::string(g.id)});
+    }
+    p.y = grid + 2 * (t.h + 8) + 4;
+    const float cell = (p.cw() - 16) / 3;
+    const auto cell_rect = [&](int i) {
+        const float left = p.cx() + static_cast<float>(i) * (cell + 8);
+        return ui::Rect{left, p.y, left + cell, p.y + 30};
+    };
+    const auto* colour = std::get_if<rs::RGB>(&f.background);
+    const std::string hex =
+        colour ? fmt::format("#{:02X}{:02X}{:02X}", colour->r, colour->g, colour->b) : std::string("#1E1F22");
+    const ui::Rect box = cell_rect(0);
+    const auto pick =
+        text::colour::colour_box(p.ui, p.ed, box, "screen-backdrop", "Background colour", hex, p.parts.text, true);
+    if (pick.kind == text::colour::ColourPick::Kind::Done)
+        if (const auto rgb = kavro_core::style::hex_rgb(pick.hex)) {
+            const auto byte = [](double c) { return static_cast<std::uint8_t>(std::min(std::round(c * 255), 255.0)); };
+            const rs::RGB chosen{byte((*rgb)[0]), byte((*rgb)[1]), byte((*rgb)[2])};
+            if (!colour || *colour != chosen) put(chosen);
+        }
+    tile_ring(p, box, colour != nullptr, false, 6);
+    const ui::Rect picture = cell_rect(1);
+    if (view::btn(p.ui, p.ed, picture, "Picture\u2026", "image", "ed-backdrop-picture").clicked)
+        p.parts.ui.backdrop_picture = p.target;
+    tile_ring(p, picture, std::holds_alternative<rs::BackdropImage>(f.background), false, 6);
+    const ui::Rect blurred = cell_rect(2);
+    const bool is_blur = std::holds_alternative<rs::BackdropBlur>(f.background);
+    if (view::btn(p.ui, p.ed, blurred, "Blurred", "aperture", "ed-backdrop-blur").clicked && !is_blur)
+        put(rs::BackdropBlur{});
+    tile_ring(p, blurred, is_blur, false, 6);
+    p.y += 40;
 }
 
 void frame_section(Page& p) {
@@ -337,38 +495,8 @@ void frame_section(Page& p) {
         p.y += 36;
         return;
     }
-    p.y += 32;
-    const auto words = [&](std::string_view text) {
-        widgets::text(p.ui, widgets::LEFT_CENTER, text, fonts::sf(510, 11.5f), p.ed.text_muted, p.cx(), p.y + 8, 0);
-        widgets::readable(p.ui, ui::Rect{p.cx(), p.y, p.right(), p.y + 16}, text);
-        p.y += 20;
-    };
-    words("Wallpapers");
-    std::vector<std::string_view> names;
-    std::optional<std::size_t> current;
-    const auto* wall = std::get_if<rs::BackdropWallpaper>(&f.background);
-    for (const auto& w : rs::wallpapers()) {
-        if (wall && wall->id == w.id) current = names.size();
-        names.push_back(w.name);
-    }
-    if (const auto i = tiles(p, "ed-wallpaper", names, current))
-        p.put("Frame background", std::nullopt,
-              with([&](rs::Frame& e) { e.background = rs::BackdropWallpaper{std::string(rs::wallpapers()[*i].id)}; }));
-    words("Gradients");
-    names.clear();
-    current.reset();
-    const auto* grad = std::get_if<rs::BackdropGradient>(&f.background);
-    for (const auto& g : rs::gradients()) {
-        if (grad && grad->id == g.id) current = names.size();
-        names.push_back(g.name);
-    }
-    if (const auto i = tiles(p, "ed-backdrop", names, current))
-        p.put("Frame background", std::nullopt,
-              with([&](rs::Frame& e) { e.background = rs::BackdropGradient{std::string(rs::gradients()[*i].id)}; }));
-    const std::vector<std::string_view> other{"Blur"};
-    if (tiles(p, "ed-backdrop-blur", other,
-              std::holds_alternative<rs::BackdropBlur>(f.background) ? std::optional<std::size_t>(0) : std::nullopt))
-        p.put("Frame background", std::nullopt, with([&](rs::Frame& e) { e.background = rs::BackdropBlur{}; }));
+    p.y += 36;
+    backdrop_grids(p);
     p.rule();
     static constexpr std::array<std::string_view, 4> DEVICES{"", "browser", "window", "laptop"};
     static constexpr std::array<std::string_view, 4> DEVICE_WORDS{"None", "Browser", "Window", "Laptop"};
@@ -391,18 +519,29 @@ void frame_section(Page& p) {
 
 }  // namespace screen_tab
 
-float screen_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, DetailsUi& state, const Target& target,
+float screen_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                   float x, float y, float width) {
     using namespace screen_tab;
     const auto look = screen_look::look_of(session, target);
     if (!look) return 0;
     const auto track = screen_look::track_of(session, target);
-    Page p{ui, ed, session, state, target, *look, x, width, y};
+    Page p{ui, ed, session, parts, target, *look, track.get(), x, width, y};
     if (!zoom_section(p)) return p.y - y;
     pointer_section(p, track && !track->cursors.empty());
     keys_section(p, track && !track->keys.empty());
     if (std::holds_alternative<Cut>(target)) frame_section(p);
     return p.y - y;
+}
+
+void serve_backdrop_picture(const Services& host, Session& session, std::optional<Target>& request) {
+    const auto asked = std::exchange(request, std::nullopt);
+    if (!asked) return;
+    auto look = screen_look::look_of(session, *asked);
+    if (!look) return;
+    const auto picture = picture_import::pick_picture(host, session);
+    if (!picture || !picture->is_object()) return;
+    look->frame.background = kavro_core::recording::screen::BackdropImage{picture->get_object()};
+    (void)screen_look::put_look(session, *asked, "Frame background", std::nullopt, *look);
 }
 
 }  // namespace kavro_editor::editor::details

@@ -104,6 +104,8 @@ void Frame::run() {
     ui::pop_clip(ui_);
     heads();
     keyframes::diamonds(ui_, ed_, tracks(), session_, p_.view.keys, p_.zoom, layout_, origin_);
+    screen_tab::zoom_blocks(ui_, ed_, tracks(), session_, p_.view.zoom_blocks, p_.zoom, layout_, origin_,
+                            p_.view.keys.blocking);
     if (p_.key_lanes) {
         keyframes::key_lanes(ui_, ed_, tracks(), session_, p_.view.keys, p_.zoom, layout_, origin_);
     }
@@ -111,6 +113,7 @@ void Frame::run() {
     playhead();
     head_action();
     keyframes::ease_menu(ui_, ed_, session_, p_.view.keys);
+    screen_tab::zoom_menu(ui_, ed_, session_, p_.view.zoom_blocks, p_.view.keys.blocking);
     compound_bar();
     p_.services.menus(ui_, ed_, ImGui::GetTime());
     tracks_view::toolbar_menus(ui_, ed_, session_, p_.view);

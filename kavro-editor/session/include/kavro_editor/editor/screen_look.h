@@ -7,10 +7,13 @@
 #include "kavro_editor/editor/session_clips.h"
 #include "kavro_editor/editor/target.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro_editor::editor::screen_look {
 
@@ -30,14 +33,37 @@ using kavro_core::recording::screen::ScreenLook;
 /// 1.5 s folds into it. True when the project changed.
 bool put_look(SessionClips& session, const details::Target& target, std::string_view label,
               std::optional<std::string_view> key, const ScreenLook& look);
-/// Adds a 2 s zoom at the playhead, centred where the pointer was: "Add zoom". The new zoom's id; none when
-/// nothing changed.
+/// Adds a 2 s zoom at the playhead, centred where the pointer was, and picks it: "Add zoom". The new zoom's id;
+/// none when nothing changed.
 std::optional<std::string> add_zoom(SessionClips& session, const details::Target& target);
 /// Moves a zoom to [start, end] of recording time (at least 0.3 s long), made by hand from then on: "Move zoom".
 bool set_zoom_span(SessionClips& session, const details::Target& target, std::string_view id, double start, double end);
-/// Removes the zoom: "Delete zoom".
+/// Removes every zoom with the id: "Delete zoom"; the picked zoom with that id is no longer picked. False (and no
+/// step) when the clip has no such zoom.
 bool delete_zoom(SessionClips& session, const details::Target& target, std::string_view id);
+/// The Delete key's say for the picked zoom: deletes it when its clip is the selection's own clip; true when a
+/// zoom went. A zoom picked on another clip than the selected one stays picked.
+bool delete_picked_zoom(SessionClips& session);
 /// Plans the automatic zooms again from the clicks, keeping the zooms made by hand: "Auto zoom".
 bool auto_zoom_again(SessionClips& session, const details::Target& target);
+
+// ---- Click sounds: a short click for every click of the recording, as a sound-effect clip under it ----
+
+/// The recording the clip was placed from: its visual's "recording" text; none when missing or empty.
+[[nodiscard]] std::optional<std::string> recording_name(const SessionClips& session, const details::Target& target);
+/// Whether some music clip of the project carries the clip's recording as its "clickOf".
+[[nodiscard]] bool has_click_sounds(const SessionClips& session, const details::Target& target);
+/// Removes the recording's click sounds ("Remove click sounds") when it has them, else makes them from the clicks
+/// of its pointer track inside the clip and adds them ("Click sounds"). True when the project changed; what went
+/// wrong is said.
+bool toggle_click_sounds(SessionClips& session, const details::Target& target);
+
+/// The sample rate of the click sounds, per second.
+inline constexpr std::uint32_t CLICK_RATE = 22050;
+/// One click: 992 samples at `CLICK_RATE` (about 45 ms), the same on every call.
+[[nodiscard]] const std::vector<float>& click_wave();
+/// The sound of a clip `length` seconds long with a click at each of `times` (seconds from its start): silence
+/// of ceil(length × rate) + 992 samples with the clicks added in, overlapping clicks summed.
+[[nodiscard]] std::vector<float> click_buffer(std::span<const double> times, double length);
 
 }  // namespace kavro_editor::editor::screen_look

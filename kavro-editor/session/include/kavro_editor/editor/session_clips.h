@@ -215,6 +215,10 @@ class SessionClips : public SessionCore {
     [[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> picked_as_copied(
         std::span<const std::size_t> picked) const;
 
+    /// The zoom of a screen recording picked on the timeline or on its Screen page: the clip and the zoom's id.
+    /// Shared by both, not undoable and not saved; deleting that zoom clears it.
+    std::optional<std::pair<details::Target, std::string>> picked_zoom;
+
   private:
     bool toggle_props(const details::Target& target, keyframes::KeyItem item, const std::vector<std::string>& names);
     bool go_among(const details::Target& target, const std::vector<std::string>& names, int direction);

@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/details/speed_ui.h"
 #include "kavro_editor/editor/details/trim_window.h"
 #include "kavro_editor/editor/target.h"
+#include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor::details {
 
@@ -29,8 +30,6 @@ namespace sound_panels = kavro_editor::editor::sound_panels;
 struct DetailsUi {
     /// The chosen tab of the clip panel, shared by every clip; a clip with fewer tabs shows its last one.
     std::size_t clip_tab = 0;
-    /// The zoom picked on a screen recording's page: its clip and its id.
-    std::optional<std::pair<Target, std::string>> picked_zoom;
     /// The chosen tab of the shape and sticker panels, shared by both: 0 the layer's own, 1 Motion.
     std::size_t layer_tab = 0;
     /// The chosen tab of the music panel: 0 Basic, 1 Voice changer.
@@ -57,6 +56,10 @@ struct DetailsUi {
     std::optional<std::pair<std::string, std::string>> compound_name;
     /// The cut whose Canvas card asked for a picture; the editor screen takes it in its next frame.
     std::optional<std::size_t> canvas_picture;
+    /// The screen recording whose Screen page asked for a background picture; taken as `canvas_picture` is.
+    std::optional<Target> backdrop_picture;
+    /// The wallpaper tiles of the Screen page by wallpaper id, made once and kept while the project is open.
+    std::map<std::string, ui::Texture, std::less<>> wallpaper_tiles;
     /// The crop window.
     CropUi crop;
     /// The trim window.

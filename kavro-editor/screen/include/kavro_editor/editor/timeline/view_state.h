@@ -17,6 +17,7 @@
 #include "kavro_core/timeline/track_marks.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/screen_tab/zoom_blocks.h"
 #include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
 #include "kavro_editor/ui.h"
@@ -156,6 +157,8 @@ struct View {
     std::vector<kavro_core::timeline::scene::ListMarks> marks;
     /// The keyframe diamonds, key lanes, ease menu and curve editor.
     keyframes::KeysUi keys;
+    /// The zoom blocks of the screen recordings: their drag and menu.
+    screen_tab::ZoomBlocksUi zoom_blocks;
     /// The track heads' drag and options popup.
     heads::HeadsUi heads;
     /// The card of the cut the pointer rests on.

@@ -1,0 +1,109 @@
+// One 1080p frame of a screen recording drawn whole, as the player draws it: argument 0 the plain recording, 1 with
+// its looks — a wallpaper backdrop, a laptop frame, the pointer with motion blur, the keystroke badge and a zoom
+// that follows the pointer. Frames are drawn in order, the pointer moving between them, so no frame is one the
+// drawer has just drawn.
+//
+// Goal: the looks' frame < 8 ms on lavapipe at 8 cores (the player's budget).
+
+#include <benchmark/benchmark.h>
+
+#include "support/dejavu_book.h"
+
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_os/process.h"
+#include "kavro_render/frames.h"
+#include "kavro_render/screen.h"
+#include "kavro_text/screen.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int SECONDS = 10;
+constexpr int RATE = 30;
+
+// A 10 s 1080p recording in the temporary folder, made once, with a pointer gliding about and clicking every 2 s
+// while a key is pressed every second.
+fs::path recording_folder() {
+    const fs::path folder = fs::temp_directory_path() / "kavro-screen-frame-bench";
+    fs::create_directories(folder / "media");
+    if (!fs::exists(folder / "media" / "rec.mp4")) {
+        const auto done = kavro_os::process::run_output(
+            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+             fmt::format("testsrc2=size=1920x1080:rate={}:duration={}", RATE, SECONDS), "-c:v", "libx264", "-preset",
+             "ultrafast", "-pix_fmt", "yuv420p", (folder / "media" / "rec.mp4").string()},
+            1 << 16);
+        if (!done || done->exit_code != 0) return {};
+    }
+    std::string samples, keys;
+    for (int i = 0; i <= SECONDS * 60; ++i) {
+        const double t = i / 60.0;
+        const bool down = std::fmod(t, 2.0) > 1.9;
+        samples += fmt::format("{}[{:.4f},{:.1f},{:.1f},{}]", i ? "," : "", t, 960 + 700 * std::sin(t * 0.9),
+                               540 + 380 * std::cos(t * 1.3), down ? 1 : 0);
+    }
+    for (int s = 0; s < SECONDS; ++s) keys += fmt::format("{}[{}.2,\"K\",1]", s ? "," : "", s);
+    std::ofstream(folder / "media" / "rec.pointer.json", std::ios::trunc)
+        << fmt::format(R"({{"v":2,"hz":60,"size":[1920,1080],"scale":1,"samples":[{}],"keys":[{}]}})", samples, keys);
+    return folder;
+}
+
+kavro_core::editor_doc::EditorDoc project(const fs::path& folder, bool looks) {
+    const std::string screen =
+        looks ? R"({"zooms":[{"id":"z1","start":0,"end":10,"scale":1.8,"follow":true}],)"
+                R"("pointer":{"size":1.5,"blur":true,"smooth":50},"keys":{"show":"all"},)"
+                R"("frame":{"on":true,"device":"laptop","background":{"kind":"wallpaper","id":"aurora"}}})"
+              : R"({"pointer":{"show":false}})";
+    const std::string text = fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Bench","createdAt":"2026-01-01T00:00:00.000Z",)"
+        R"("updatedAt":"2026-01-01T00:00:00.000Z","script":"","options":{{"frameRate":{},"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"mix","voice":null,"cutLengthMode":"free"}},"phrases":[],"keywords":[],)"
+        R"("words":[],"candidatesByPhrase":[],"seed":1,"items":[{{"index":0,"start":0,"end":{},"phraseIndex":0,)"
+        R"("visual":{{"id":"v0","kind":"video","source":"local","localPath":"media/rec.mp4","recording":"r1"}},)"
+        R"("videoOffset":0,"motion":null,"keyword":"","screen":{}}}],"duration":{},"overlays":[],"music":[]}})",
+        RATE, SECONDS, screen, SECONDS);
+    auto read = kavro_core::model::read_project(kavro_core::json::parse(text).value());
+    return kavro_core::editor_doc::EditorDoc::make(std::move(*read), folder);
+}
+
+void BM_ScreenFrame1080p(benchmark::State& state) {
+    const fs::path folder = recording_folder();
+    if (folder.empty()) {
+        state.SkipWithError("ffmpeg could not make the recording");
+        return;
+    }
+    kavro_text::test::WithTextWorld world(kavro_text::test::dejavu_book());
+    kavro_text::screen::install_painters();
+    const auto doc = project(folder, state.range(0) == 1);
+    const auto shown = kavro_render::frames::Project::of(doc);
+    kavro_render::frames::FrameDrawer drawer(1920, 1080, kavro_render::sources::Ahead::Yes);
+    std::int64_t frame = 0;
+    // The first frame builds the pipelines; it is not what the player pays per frame.
+    if (!drawer.draw(shown, frame++, RATE)) {
+        state.SkipWithError("the frame could not be drawn");
+        return;
+    }
+    for (auto _ : state) {
+        auto drawn = drawer.draw(shown, frame, RATE);
+        if (!drawn) {
+            state.SkipWithError(drawn.error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(drawn->rgba);
+        frame = (frame + 1) % (SECONDS * RATE);
+    }
+    kavro_render::screen::set_painters(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ScreenFrame1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
