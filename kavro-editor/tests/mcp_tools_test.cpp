@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
@@ -480,4 +481,51 @@ TEST_F(McpApp, InputThatMakesNoStepsIsRefusedWithOneSentence) {
     ASSERT_FALSE(call("get_ui").error);
     EXPECT_EQ(text(call("click", R"({"label":"Audio","index":5})")),
               "No part labelled \"Audio\" on the screen now (get_ui).");
+}
+
+// The replay hands the window one step a frame; the GUI toolkit sees each in the frame after, and a key held for
+// the steps is let go one frame after the last, so the last step still lands with it held.
+TEST(McpReplay, PlaysOneStepAFrameAndLetsHeldKeysGoAfterTheLast) {
+    struct Probe : kavro_os::window::App {
+        kavro_editor::mcp::plugin::McpPlugin plugin;
+        struct Seen {
+            float x, y;
+            bool down, ctrl;
+        };
+        std::vector<Seen> seen;
+        void frame(kavro_os::window::Context& ctx) override {
+            const ImGuiIO& io = ImGui::GetIO();
+            seen.push_back({io.MousePos.x, io.MousePos.y, io.MouseDown[0], io.KeyCtrl});
+            plugin.input_hook(ctx, "");
+        }
+        void on_exit() override {}
+        kavro_os::window::ClearColor clear_color() const override { return {}; }
+    } probe;
+    kavro_os::window::Headless window{400, 300};
+    using kavro_editor::mcp::InputEvent;
+    const kavro_editor::mcp::Held ctrl{.ctrl = true};
+    const auto ev = [](InputEvent::Kind kind) { return InputEvent{kind, 10, 20, 0, {}}; };
+    probe.plugin.queue({{{ev(InputEvent::Kind::Move)}, ctrl},
+                        {{ev(InputEvent::Kind::Press)}, ctrl},
+                        {{ev(InputEvent::Kind::Release)}, ctrl}});
+    for (int i = 0; i < 6; ++i) {
+        window.frame(probe);
+        if (i < 3) {
+            EXPECT_EQ(window.last_repaint_request, std::chrono::milliseconds(0)) << "the next step comes at once";
+        }
+    }
+    ASSERT_EQ(probe.seen.size(), 6u);
+    EXPECT_FALSE(probe.seen[1].down);
+    EXPECT_EQ(probe.seen[1].x, 10);
+    EXPECT_EQ(probe.seen[1].y, 20);
+    EXPECT_TRUE(probe.seen[1].ctrl);
+    EXPECT_TRUE(probe.seen[2].down);
+    EXPECT_FALSE(probe.seen[3].down);
+    EXPECT_TRUE(probe.seen[3].ctrl) << "still held when the release lands";
+    EXPECT_FALSE(probe.seen[4].ctrl) << "let go in the frame after";
+    EXPECT_TRUE(probe.plugin.idle());
+    ASSERT_TRUE(probe.plugin.cursor());
+    EXPECT_EQ(probe.plugin.cursor()->label, "AI");
+    EXPECT_FALSE(probe.plugin.cursor()->pressed);
+    ASSERT_TRUE(probe.plugin.cursor()->pressed_at);
 }
