@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "kavro_core/edits/transitions.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -528,4 +529,52 @@ TEST(McpReplay, PlaysOneStepAFrameAndLetsHeldKeysGoAfterTheLast) {
     EXPECT_EQ(probe.plugin.cursor()->label, "AI");
     EXPECT_FALSE(probe.plugin.cursor()->pressed);
     ASSERT_TRUE(probe.plugin.cursor()->pressed_at);
+}
+
+TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
+    open();
+    const auto listed = kavro_core::json::parse(text(call("list_library", R"({"kind":"transition","limit":0})")));
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->at("items").as_array().size(), 1u);
+    EXPECT_GT(listed->at("of").to_number<double>(), 1);
+    const auto& first = listed->at("items").at(0);
+    const std::string id(first.at("id").as_string());
+    const std::string name(first.at("name").as_string());
+    EXPECT_EQ(first.at("kept"), bj::value(true));
+    const auto searched = *kavro_core::json::parse(
+        text(call("list_library", fmt::format(R"({{"kind":"transition","search":"{}"}})", name))));
+    EXPECT_GE(searched.at("found").to_number<double>(), 1);
+
+    const std::size_t before = steps();
+    const Reply put = call("apply_transition", fmt::format(R"({{"name":"{}","cut_point":1,"seconds":0.8}})", name));
+    ASSERT_FALSE(put.error) << text(put);
+    EXPECT_EQ(text(put), fmt::format("{} on cut point 1 \u2192 2 (0.8 s).", name));
+    EXPECT_EQ(steps(), before + 1) << "the transition and its length are one step";
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, fmt::format("{} on cut point 1 \u2192 2", name));
+    const auto on = kavro_core::edits::transitions::CutTransition::of(ed().doc.project.items.at(1));
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->type, id);
+    ASSERT_FALSE(call("undo").error);
+    EXPECT_FALSE(kavro_core::edits::transitions::CutTransition::of(ed().doc.project.items.at(1)));
+
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"apply_transition", R"({"name":"no such thing at all"})",
+         "No transition named \u201cno such thing at all\u201d \u2014 list_library (kind transition) gives the names."},
+        {"apply_transition", R"({"name":"","cut_point":0})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+        {"apply_transition", R"({"name":"","cut_point":9})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+        {"list_library", R"({"kind":"Transition"})", "kind: transition (the other kinds of the library come later)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
 }

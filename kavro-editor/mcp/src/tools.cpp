@@ -1,5 +1,8 @@
 #include "kavro_editor/mcp/tools.h"
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <utility>
 
 namespace kavro_editor::mcp {
@@ -254,6 +257,32 @@ bj::object spans_schema() {
 
 }  // namespace
 
+bj::object direct::entry_json(const Entry& e) {
+    return bj::object{{"id", e.id}, {"name", e.name}, {"group", e.group}, {"kept", e.kept}};
+}
+
+std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::string_view query) {
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    const std::string q = lower(query);
+    const std::function<bool(const Entry&)> passes[] = {
+        [&](const Entry& e) { return e.id == query; },
+        [&](const Entry& e) { return lower(e.name) == q; },
+        [&](const Entry& e) { return lower(e.name).find(q) != std::string::npos; },
+        [&](const Entry& e) { return lower(e.id).find(q) != std::string::npos; },
+    };
+    for (const auto& pass : passes) {
+        const auto it = std::find_if(entries.begin(), entries.end(), pass);
+        if (it != entries.end()) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
 bj::array direct::list() {
     bj::array out;
     out.emplace_back(tools::tool("open_tab", "Open a left tab",
@@ -282,6 +311,19 @@ bj::array direct::list() {
                                  {{"paths", bj::object{{"type", "array"}, {"items", bj::object{{"type", "string"}}}}},
                                   {"to_track", typed("boolean")}},
                                  {"paths"}, false));
+    out.emplace_back(tools::tool(
+        "list_library", "The library's items",
+        "Names (and ids) of what apply_transition takes: kind transition; search narrows it. kept: on this computer "
+        "already.",
+        {{"kind", choice({"transition"})},
+         {"search", typed("string")},
+         {"limit", typed("integer", "At most so many (default 80).")}},
+        {"kind"}, true));
+    out.emplace_back(tools::tool(
+        "apply_transition", "Put a transition on a cut point",
+        "A transition by its name or id (list_library) between two cuts: cut_point N is between cut index N-1 and N "
+        "(default: the selected one, else the nearest to the playhead); seconds sets its length.",
+        {{"name", typed("string")}, {"cut_point", typed("integer")}, {"seconds", typed("number")}}, {"name"}, false));
     out.emplace_back(tools::tool(
         "cut_out", "Cut stretches out",
         "Take stretches of time (seconds on the timeline now) out of the video on every track at once \u2014 "
