@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "editor_fixture.h"
+#include "kavro_core/edits/transitions.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -363,3 +366,215 @@ TEST_F(McpApp, CallsWaitWhileAModalBoxIsOpen) {
 }
 
 }  // namespace
+
+// The input tools play their steps into the window as its own input, one a frame: the widgets see a click, a
+// drag, a key and typed text as the person's, and the answer comes once the window shows the result.
+TEST_F(McpApp, InputToolsActOnTheWindowAsItsOwnInputDoes) {
+    open();
+    const Reply parts = call("get_ui", R"({"filter":"audio"})");
+    ASSERT_FALSE(parts.error) << text(parts);
+    EXPECT_NE(text(parts).find("Button \"Audio\" @ x"), std::string::npos) << text(parts);
+    EXPECT_EQ(text(call("get_ui", R"({"filter":"no part is called this"})")), "Nothing matches.");
+
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":3})").error);
+    const std::size_t before = steps();
+    const float edge_height = ed().timeline_height.value_or(0);
+    struct Case {
+        const char* tool;
+        std::string args;
+        std::function<bool()> happened;
+    };
+    const auto edge = app->mcp().plugin().parts();
+    ASSERT_TRUE(edge);
+    const auto tl_edge =
+        std::find_if(edge->begin(), edge->end(), [](const auto& p) { return p.label == "ed-tl-edge"; });
+    ASSERT_NE(tl_edge, edge->end());
+    const float ex = (tl_edge->left + tl_edge->right) / 2;
+    const float ey = (tl_edge->top + tl_edge->bottom) / 2;
+    const std::vector<Case> cases = {
+        {"click", R"({"label":"Audio","see":false})", [&] { return ed().left_tab == 1; }},
+        {"click", R"({"label":"media","see":false})", [&] { return ed().left_tab == 0; }},
+        {"press_key", R"({"key":"B","modifiers":["cmd"],"see":false})",
+         [&] { return steps() == before + 1 && ed().doc.project.items.size() == 4; }},
+        {"drag", fmt::format(R"({{"from_x":{},"from_y":{},"to_x":{},"to_y":{},"see":false}})", ex, ey, ex, ey - 100),
+         [&] { return ed().timeline_height && *ed().timeline_height > edge_height + 50; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_FALSE(r.error) << text(r);
+        EXPECT_EQ(text(r), fmt::format("{} done.", c.tool));
+        EXPECT_TRUE(c.happened());
+        EXPECT_TRUE(app->mcp().plugin().idle()) << "answered after the last step";
+    }
+    const auto& pointer = app->mcp().plugin().cursor();
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->label, "Test Client");
+    EXPECT_EQ(pointer->x, ex);
+    EXPECT_EQ(pointer->y, ey - 100);
+    EXPECT_FALSE(pointer->pressed);
+    ASSERT_TRUE(pointer->key_badge);
+    EXPECT_EQ(pointer->key_badge->first, "Ctrl+B");
+}
+
+TEST_F(McpApp, TypedTextReachesTheFieldThatHasTheFocus) {
+    open();
+    ASSERT_FALSE(call("get_ui").error);
+    ASSERT_FALSE(call("click", R"({"label":"Audio","see":false})").error);
+    const Reply fields = call("get_ui", R"({"filter":"search"})");
+    ASSERT_NE(text(fields).find("TextInput"), std::string::npos) << text(fields);
+    const auto line_start = text(fields).find("TextInput \"");
+    const auto label_end = text(fields).find('"', line_start + 11);
+    const std::string label = text(fields).substr(line_start + 11, label_end - line_start - 11);
+    ASSERT_FALSE(call("click", fmt::format(R"({{"label":"{}","see":false}})", label)).error);
+    // More than one chunk of typing: the characters arrive in order over several frames.
+    const Reply typed = call("type_text", R"({"text":"rain on a tin roof at night"})");
+    ASSERT_FALSE(typed.error) << text(typed);
+    const auto& audio = ed().audio_ui;
+    EXPECT_TRUE(audio.text[0] == "rain on a tin roof at night" ||
+                audio.library_text[0] == "rain on a tin roof at night")
+        << text(fields);
+}
+
+TEST_F(McpApp, InputAnswersCarryThePictureOfTheWindowAfterIt) {
+    open();
+    window.screenshot = kavro_os::window::Image{1280, 800, std::vector<std::uint8_t>(1280 * 800 * 4, 90)};
+    const Reply r = call("click", R"({"x":20,"y":20})");
+    ASSERT_FALSE(r.error) << text(r);
+    ASSERT_EQ(r.content.size(), 2u);
+    EXPECT_EQ(text(r), "click done. The window now (1280 \u00d7 800, one pixel a point).");
+    EXPECT_EQ(r.content.at(1).at("mimeType"), bj::value("image/jpeg"));
+    window.screenshot = kavro_os::window::Image{1440, 940, std::vector<std::uint8_t>(1440 * 940 * 4, 90)};
+    EXPECT_EQ(text(call("press_key", R"({"key":"Escape"})")),
+              "press_key done. The window now (1280 \u00d7 836: multiply coordinates by 1.125 for click).");
+    const Reply narrow = call("press_key", R"({"key":"Escape","see_width":100})");
+    EXPECT_EQ(text(narrow),
+              "press_key done. The window now (320 \u00d7 209: multiply coordinates by 4.500 for click).");
+    window.screenshot = {};
+    EXPECT_EQ(call("press_key", R"({"key":"Escape"})").content.size(), 1u) << "no picture: the words alone";
+}
+
+TEST_F(McpApp, InputThatMakesNoStepsIsRefusedWithOneSentence) {
+    open();
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"click", R"({"label":"Audio"})", "The screen's parts aren't known yet: call get_ui first."},
+        {"click", R"({"x":-1,"y":10})", "(-1, 10) is outside the window (1440 \u00d7 940)."},
+        {"click", R"({"x":10})", "Give x and y (points, as on the screenshot)."},
+        {"drag", R"({"from_x":10,"from_y":10,"to_x":5000,"to_y":10})",
+         "(5000, 10) is outside the window (1440 \u00d7 940)."},
+        {"scroll", R"({"dy":40})", "Give x and y (points, as on the screenshot)."},
+        {"type_text", R"({"text":""})", "Nothing to type."},
+        {"press_key", R"({"key":"space"})", "No key named space."},
+        {"press_key", "{}", "No key named ."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_TRUE(app->mcp().plugin().idle()) << "nothing queued";
+    }
+    ASSERT_FALSE(call("get_ui").error);
+    EXPECT_EQ(text(call("click", R"({"label":"Audio","index":5})")),
+              "No part labelled \"Audio\" on the screen now (get_ui).");
+}
+
+// The replay hands the window one step a frame; the GUI toolkit sees each in the frame after, and a key held for
+// the steps is let go one frame after the last, so the last step still lands with it held.
+TEST(McpReplay, PlaysOneStepAFrameAndLetsHeldKeysGoAfterTheLast) {
+    struct Probe : kavro_os::window::App {
+        kavro_editor::mcp::plugin::McpPlugin plugin;
+        struct Seen {
+            float x, y;
+            bool down, ctrl;
+        };
+        std::vector<Seen> seen;
+        void frame(kavro_os::window::Context& ctx) override {
+            const ImGuiIO& io = ImGui::GetIO();
+            seen.push_back({io.MousePos.x, io.MousePos.y, io.MouseDown[0], io.KeyCtrl});
+            plugin.input_hook(ctx, "");
+        }
+        void on_exit() override {}
+        kavro_os::window::ClearColor clear_color() const override { return {}; }
+    } probe;
+    kavro_os::window::Headless window{400, 300};
+    using kavro_editor::mcp::InputEvent;
+    const kavro_editor::mcp::Held ctrl{.ctrl = true};
+    const auto ev = [](InputEvent::Kind kind) { return InputEvent{kind, 10, 20, 0, {}}; };
+    probe.plugin.queue({{{ev(InputEvent::Kind::Move)}, ctrl},
+                        {{ev(InputEvent::Kind::Press)}, ctrl},
+                        {{ev(InputEvent::Kind::Release)}, ctrl}});
+    for (int i = 0; i < 6; ++i) {
+        window.frame(probe);
+        if (i < 3) {
+            EXPECT_EQ(window.last_repaint_request, std::chrono::milliseconds(0)) << "the next step comes at once";
+        }
+    }
+    ASSERT_EQ(probe.seen.size(), 6u);
+    EXPECT_FALSE(probe.seen[1].down);
+    EXPECT_EQ(probe.seen[1].x, 10);
+    EXPECT_EQ(probe.seen[1].y, 20);
+    EXPECT_TRUE(probe.seen[1].ctrl);
+    EXPECT_TRUE(probe.seen[2].down);
+    EXPECT_FALSE(probe.seen[3].down);
+    EXPECT_TRUE(probe.seen[3].ctrl) << "still held when the release lands";
+    EXPECT_FALSE(probe.seen[4].ctrl) << "let go in the frame after";
+    EXPECT_TRUE(probe.plugin.idle());
+    ASSERT_TRUE(probe.plugin.cursor());
+    EXPECT_EQ(probe.plugin.cursor()->label, "AI");
+    EXPECT_FALSE(probe.plugin.cursor()->pressed);
+    ASSERT_TRUE(probe.plugin.cursor()->pressed_at);
+}
+
+TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
+    open();
+    const auto listed = kavro_core::json::parse(text(call("list_library", R"({"kind":"transition","limit":0})")));
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->at("items").as_array().size(), 1u);
+    EXPECT_GT(listed->at("of").to_number<double>(), 1);
+    const auto& first = listed->at("items").at(0);
+    const std::string id(first.at("id").as_string());
+    const std::string name(first.at("name").as_string());
+    EXPECT_EQ(first.at("kept"), bj::value(true));
+    const auto searched = *kavro_core::json::parse(
+        text(call("list_library", fmt::format(R"({{"kind":"transition","search":"{}"}})", name))));
+    EXPECT_GE(searched.at("found").to_number<double>(), 1);
+
+    const std::size_t before = steps();
+    const Reply put = call("apply_transition", fmt::format(R"({{"name":"{}","cut_point":1,"seconds":0.8}})", name));
+    ASSERT_FALSE(put.error) << text(put);
+    EXPECT_EQ(text(put), fmt::format("{} on cut point 1 \u2192 2 (0.8 s).", name));
+    EXPECT_EQ(steps(), before + 1) << "the transition and its length are one step";
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, fmt::format("{} on cut point 1 \u2192 2", name));
+    const auto on = kavro_core::edits::transitions::CutTransition::of(ed().doc.project.items.at(1));
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->type, id);
+    ASSERT_FALSE(call("undo").error);
+    EXPECT_FALSE(kavro_core::edits::transitions::CutTransition::of(ed().doc.project.items.at(1)));
+
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"apply_transition", R"({"name":"no such thing at all"})",
+         "No transition named \u201cno such thing at all\u201d \u2014 list_library (kind transition) gives the names."},
+        {"apply_transition", R"({"name":"","cut_point":0})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+        {"apply_transition", R"({"name":"","cut_point":9})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+        {"list_library", R"({"kind":"Transition"})", "kind: transition (the other kinds of the library come later)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
+}

@@ -1,5 +1,8 @@
 #include "kavro_editor/mcp/tools.h"
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
 #include <utility>
 
 namespace kavro_editor::mcp {
@@ -26,6 +29,77 @@ bj::object choice(std::initializer_list<std::string_view> values, std::string_vi
         p["description"] = description;
     }
     return p;
+}
+
+bj::object modifiers_schema() {
+    return bj::object{{"type", "array"},
+                      {"items", bj::object{{"type", "string"}, {"enum", bj::array{"cmd", "shift", "alt", "ctrl"}}}},
+                      {"description", "Keys held: any of \"cmd\", \"shift\", \"alt\" (option), \"ctrl\"."}};
+}
+
+bj::object see_schema() {
+    return typed("boolean", "Answer with the window as it is after it (default true; false: words only).");
+}
+
+bj::object see_width_schema() { return typed("integer", "How wide that picture is (pixels, default 1280)."); }
+
+// The interface tools that give input as a person would, in their list order after the screenshot.
+void add_input_tools(bj::array& out) {
+    out.emplace_back(tools::tool("get_ui", "The screen's parts",
+                                 "Every button, tab, field, slider, list item and label Kavro shows now, with its "
+                                 "place (x, y, w, h in points) \u2014 click one by its label or at its middle.",
+                                 {{"filter", typed("string", "Only parts whose label or value has these words.")}}, {},
+                                 true));
+    out.emplace_back(tools::tool(
+        "click", "Click",
+        "Click at a point (x, y in points, as the screenshot shows) or on a part by its label (get_ui). Right button "
+        "opens context menus.",
+        {{"x", typed("number")},
+         {"y", typed("number")},
+         {"label", typed("string", "A part's label (exact, else the first that contains it).")},
+         {"index", typed("integer", "Which of several parts with this label (0 first).")},
+         {"button", choice({"left", "right"})},
+         {"double", typed("boolean")},
+         {"modifiers", modifiers_schema()},
+         {"see", see_schema()},
+         {"see_width", see_width_schema()}},
+        {}, false));
+    out.emplace_back(tools::tool("drag", "Drag",
+                                 "Press at one point, move to another, let go \u2014 move clips on the timeline, trim "
+                                 "their edges, move sliders, drag files from Media onto the timeline.",
+                                 {{"from_x", typed("number")},
+                                  {"from_y", typed("number")},
+                                  {"to_x", typed("number")},
+                                  {"to_y", typed("number")},
+                                  {"modifiers", modifiers_schema()},
+                                  {"see", see_schema()},
+                                  {"see_width", see_width_schema()}},
+                                 {"from_x", "from_y", "to_x", "to_y"}, false));
+    out.emplace_back(tools::tool("scroll", "Scroll",
+                                 "Scroll at a point (dx, dy in points; positive dy moves the content down). With cmd "
+                                 "held over the timeline it zooms.",
+                                 {{"x", typed("number")},
+                                  {"y", typed("number")},
+                                  {"dx", typed("number")},
+                                  {"dy", typed("number")},
+                                  {"modifiers", modifiers_schema()},
+                                  {"see", see_schema()},
+                                  {"see_width", see_width_schema()}},
+                                 {"x", "y"}, false));
+    out.emplace_back(tools::tool("type_text", "Type", "Type words into the field that has the focus (click it first).",
+                                 {{"text", typed("string")}, {"see", see_schema()}, {"see_width", see_width_schema()}},
+                                 {"text"}, false));
+    out.emplace_back(tools::tool(
+        "press_key", "Press a key",
+        "Press a key with keys held \u2014 e.g. Space (play), S with cmd held \u2026 Names: A\u2013Z, 0\u20139, "
+        "Space, Enter, Escape, Tab, Backspace, Delete, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Home, End, PageUp, "
+        "PageDown, F1\u2013F12, Comma, Period, Minus, Plus, Equals, OpenBracket, CloseBracket, Slash, Backslash, "
+        "Semicolon, Quote, Backtick.",
+        {{"key", typed("string")},
+         {"modifiers", modifiers_schema()},
+         {"see", see_schema()},
+         {"see_width", see_width_schema()}},
+        {"key"}, false));
 }
 
 }  // namespace
@@ -60,6 +134,7 @@ bj::array tools::list() {
                                                "Make the picture at most this wide (pixels); coordinates "
                                                "then scale by window width / picture width.")}},
                           {}, true));
+    add_input_tools(out);
     out.emplace_back(tool("list_projects", "Projects",
                           "The projects on this computer: id, name, length, shape, last changed.", {}, {}, true));
     out.emplace_back(tool("open_project", "Open a project", "Open a project in the editor by its id (list_projects).",
@@ -182,6 +257,32 @@ bj::object spans_schema() {
 
 }  // namespace
 
+bj::object direct::entry_json(const Entry& e) {
+    return bj::object{{"id", e.id}, {"name", e.name}, {"group", e.group}, {"kept", e.kept}};
+}
+
+std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::string_view query) {
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    const std::string q = lower(query);
+    const std::function<bool(const Entry&)> passes[] = {
+        [&](const Entry& e) { return e.id == query; },
+        [&](const Entry& e) { return lower(e.name) == q; },
+        [&](const Entry& e) { return lower(e.name).find(q) != std::string::npos; },
+        [&](const Entry& e) { return lower(e.id).find(q) != std::string::npos; },
+    };
+    for (const auto& pass : passes) {
+        const auto it = std::find_if(entries.begin(), entries.end(), pass);
+        if (it != entries.end()) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
 bj::array direct::list() {
     bj::array out;
     out.emplace_back(tools::tool("open_tab", "Open a left tab",
@@ -210,6 +311,19 @@ bj::array direct::list() {
                                  {{"paths", bj::object{{"type", "array"}, {"items", bj::object{{"type", "string"}}}}},
                                   {"to_track", typed("boolean")}},
                                  {"paths"}, false));
+    out.emplace_back(tools::tool(
+        "list_library", "The library's items",
+        "Names (and ids) of what apply_transition takes: kind transition; search narrows it. kept: on this computer "
+        "already.",
+        {{"kind", choice({"transition"})},
+         {"search", typed("string")},
+         {"limit", typed("integer", "At most so many (default 80).")}},
+        {"kind"}, true));
+    out.emplace_back(tools::tool(
+        "apply_transition", "Put a transition on a cut point",
+        "A transition by its name or id (list_library) between two cuts: cut_point N is between cut index N-1 and N "
+        "(default: the selected one, else the nearest to the playhead); seconds sets its length.",
+        {{"name", typed("string")}, {"cut_point", typed("integer")}, {"seconds", typed("number")}}, {"name"}, false));
     out.emplace_back(tools::tool(
         "cut_out", "Cut stretches out",
         "Take stretches of time (seconds on the timeline now) out of the video on every track at once \u2014 "

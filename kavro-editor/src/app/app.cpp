@@ -315,6 +315,7 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
     const ui::Ui root = ui::begin_root(gui_);
     page_ui(root, ctx);
     ui::end_root();
+    mcp_.frame_done(gui_.a11y());
     if (!first_frame_) {
         first_frame_ = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
     }

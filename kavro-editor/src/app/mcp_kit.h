@@ -58,6 +58,11 @@ struct Tool {
     std::optional<Wait> (*run)(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call);
 };
 
+/// The tools that see the screen's parts and give input as a person would: get_ui, click, drag, scroll,
+/// type_text, press_key.
+[[nodiscard]] std::span<const Tool> input_tools();
+/// The tools over the library's items: list_library, apply_transition.
+[[nodiscard]] std::span<const Tool> library_tools();
 /// The tools over projects, timelines and the editor's selection.
 [[nodiscard]] std::span<const Tool> project_tools();
 /// The tools over caption languages.

@@ -42,9 +42,120 @@ void keep_answer(KavroApp& app, const std::string& name, bool allowed) {
 
 }  // namespace
 
+namespace {
+
+using Clock = mcp::Cursor::Clock;
+
+double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::max(0.0, std::chrono::duration<double>(to - from).count());
+}
+
+ui::Color black(float alpha) { return ui::Color{0, 0, 0, 255}.times(alpha / 255.0f); }
+
+// The pill under the pointer's name: two half circles joined, from `left` for `w` × `h` points around `mid_y`.
+std::vector<std::pair<float, float>> pill(float left, float mid_y, float w, float h, float grow, float down) {
+    std::vector<std::pair<float, float>> out;
+    const float r = h / 2 + grow;
+    constexpr float PI = 3.14159265f;
+    for (int i = 0; i <= 12; ++i) {
+        const float a = PI / 2 + PI * static_cast<float>(i) / 12;  // bottom, left, top
+        out.emplace_back(left + h / 2 + r * std::cos(a), mid_y + down + r * std::sin(a));
+    }
+    for (int i = 0; i <= 12; ++i) {
+        const float a = -PI / 2 + PI * static_cast<float>(i) / 12;  // top, right, bottom
+        out.emplace_back(left + w - h / 2 + r * std::cos(a), mid_y + down + r * std::sin(a));
+    }
+    return out;
+}
+
+// The outside application's pointer, where the input replay last put it: a drawn arrow with the application's
+// name, springing after each move, with the latest key combination under it for a moment; gone 6 s after the
+// latest synthetic input.
+void automation_pointer(KavroApp& app, const ui::Ui& ui, const theme::Palette& p) {
+    auto& plugin = app.mcp().plugin();
+    const auto& record = plugin.cursor();
+    if (!record) {
+        return;
+    }
+    const auto now = Clock::now();
+    const double t = seconds_between(record->latest, now);
+    if (t > 6 || record->x < 0) {
+        plugin.anim_time.reset();
+        return;
+    }
+    const float a = t < 5 ? 1.0f : static_cast<float>(1 - (t - 5));
+    auto& anim = plugin.anim;
+    const float dt = plugin.anim_time ? static_cast<float>(seconds_between(*plugin.anim_time, now)) : 0.0f;
+    plugin.anim_time = now;
+    anim.step(record->pressed, record->x, record->y, dt);
+
+    const ui::Ui layer = ui.child("mcp-cursor", ui::Layer::Tooltip);
+    const float s = 1.1071428f * anim.scale;
+    const std::pair<float, float> arrow[] = {{anim.x, anim.y},
+                                             {anim.x + 18 * s, anim.y + 11 * s},
+                                             {anim.x + 9 * s, anim.y + 13 * s},
+                                             {anim.x + 6 * s, anim.y + 21 * s}};
+    const auto triangles = [&](float down, ui::Color c) {
+        const std::pair<float, float> one[] = {{arrow[0].first, arrow[0].second + down},
+                                               {arrow[1].first, arrow[1].second + down},
+                                               {arrow[2].first, arrow[2].second + down}};
+        const std::pair<float, float> two[] = {{arrow[0].first, arrow[0].second + down},
+                                               {arrow[2].first, arrow[2].second + down},
+                                               {arrow[3].first, arrow[3].second + down}};
+        ui::fill_convex(layer, one, c);
+        ui::fill_convex(layer, two, c);
+    };
+    triangles(1.5f, black(40 * a));
+    triangles(0, ui::WHITE.times(a));
+    for (int i = 0; i < 4; ++i) {
+        const auto& [x0, y0] = arrow[i];
+        const auto& [x1, y1] = arrow[(i + 1) % 4];
+        ui::line(layer, x0, y0, x1, y1, black(46 * a), 0.8f);
+    }
+
+    // The name, on a white pill hanging from the slower trailing spring.
+    const float k = anim.scale;
+    const fonts::FontId name_font = fonts::sf(590, std::max(31 * 0.43f, 7.0f) * k);
+    const auto [tw, th] = widgets::wrapped_size(name_font, record->label, 10000);
+    const float ax = anim.trail_x + 22.364286f;
+    const float ay = anim.trail_y + 21.790073f;
+    const float w = k * (tw + 22.32f);
+    const float h = 25.823f * k;
+    ui::fill_convex(layer, pill(ax, ay, w, h, 3, 4), black(22 * a));
+    ui::fill_convex(layer, pill(ax, ay, w, h, 0.5f, 1), black(20 * a));
+    ui::fill_convex(layer, pill(ax, ay, w, h, 0, 0), ui::WHITE.times(a));
+    widgets::paint_wrapped(layer, name_font, ax + 11.16f * k, ay - th / 2, black(255 * a), record->label, 10000);
+
+    // The latest key combination, fading over 1.4 s.
+    if (record->key_badge) {
+        const double u = seconds_between(record->key_badge->second, now);
+        if (u < 1.4) {
+            const float f = static_cast<float>(1 - std::pow(u / 1.4, 3)) * a;
+            const fonts::FontId badge_font = fonts::sf(590, 14);
+            const auto [bw, bh] = widgets::wrapped_size(badge_font, record->key_badge->first, 10000);
+            const Rect badge{ax, ay + h / 2 + 6, ax + bw + 18, ay + h / 2 + 34};
+            ui::fill_rect(layer, badge, p.card.times(f), 7);
+            ui::stroke_rect(layer, badge, p.line.times(f), 7, 1);
+            widgets::paint_wrapped(layer, badge_font, badge.center_x() - bw / 2, badge.center_y() - bh / 2,
+                                   p.text.times(f), record->key_badge->first, 10000);
+        }
+    }
+    // The fade and the springs move on every frame while the pointer shows.
+    ui.gui().window().repaint_after(std::chrono::milliseconds(16));
+}
+
+}  // namespace
+
+void question(KavroApp& app, const ui::Ui& ui, const Rect& content);
+
 std::string question_title(std::string_view name) { return fmt::format("{} wants to edit your videos", name); }
 
 void overlay(KavroApp& app, const ui::Ui& ui, const Rect& content) {
+    question(app, ui, content);
+    automation_pointer(app, ui, app.palette());
+}
+
+void question(KavroApp& app, const ui::Ui& ui, const Rect& content) {
     const auto asking = app.mcp().hub().asking();
     if (!asking) {
         return;

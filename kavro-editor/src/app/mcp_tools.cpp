@@ -574,8 +574,8 @@ constexpr kit::Tool OWN_TOOLS[] = {
 };
 
 const kit::Tool* tool_of(std::string_view name) {
-    for (const auto tools :
-         {std::span<const kit::Tool>(OWN_TOOLS), kit::project_tools(), kit::caption_tools(), kit::edit_tools()}) {
+    for (const auto tools : {std::span<const kit::Tool>(OWN_TOOLS), kit::input_tools(), kit::project_tools(),
+                             kit::caption_tools(), kit::edit_tools(), kit::library_tools()}) {
         for (const auto& t : tools) {
             if (t.name == name) {
                 return &t;
@@ -596,7 +596,16 @@ std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call
     return tool->run(app, ctx, std::move(call));
 }
 
+void Server::frame_done(const ui::a11y::Tree& tree) {
+    if (plugin_.parts_wanted()) {
+        plugin_.output_hook(ui_parts(tree));
+    }
+}
+
 void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
+    // The input tools' steps, one a frame, before anything else of the frame: the window takes them into the
+    // next frame's input.
+    plugin_.input_hook(ctx, last_app_);
     const Settings s = settings_of(app.prefs());
     if (!hub_.log) {
         hub_.log = [](std::string_view line) { applog::line(line); };
@@ -623,6 +632,7 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     const bool modal = app.home_ui().confirm.has_value() || app.sheets().settings_page().has_value();
     if (!modal) {
         for (auto& call : hub_.take_calls()) {
+            last_app_ = call.app;
             if (auto w = run(app, ctx, std::move(call))) {
                 waits_.push_back(std::move(*w));
             }

@@ -164,6 +164,18 @@ void line(const Ui& ui, float x0, float y0, float x1, float y1, Color color, flo
     detail::draw_list(ui)->AddLine(ImVec2(x0, y0), ImVec2(x1, y1), detail::im_color(color), width);
 }
 
+void fill_convex(const Ui& ui, std::span<const std::pair<float, float>> points, Color color) {
+    if (points.size() < 3 || color.a == 0) {
+        return;
+    }
+    std::vector<ImVec2> at;
+    at.reserve(points.size());
+    for (const auto& [x, y] : points) {
+        at.emplace_back(x, y);
+    }
+    detail::draw_list(ui)->AddConvexPolyFilled(at.data(), static_cast<int>(at.size()), detail::im_color(color));
+}
+
 void image(const Ui& ui, const Texture& texture, const Rect& r, float u0, float v0, float u1, float v1, Color tint,
            float radius) {
     auto* id = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id));

@@ -141,6 +141,7 @@ class Headless final : public Context {
     /// What the application last put on the clipboard.
     std::string clipboard_text;
     bool second_window(const SecondWindow& content) override;
+    void inject(std::span<const InputEvent> events, Held held) override;
     /// What the second window showed in the last frame; none when it was not shown.
     std::optional<SecondWindow> second_shown;
     /// Closes the second window as its close button would, from the next frame on.
@@ -154,6 +155,9 @@ class Headless final : public Context {
     std::chrono::steady_clock::time_point frame_ended_;
     PointerQueue pointer_;
     KeyQueue keys_;
+    Held synthetic_held_;
+    float synthetic_wheel_x_ = 0;
+    float synthetic_wheel_y_ = 0;
     float dt_ = 1.0f / 60.0f;
     bool maximised_ = false;
     bool full_screen_ = false;

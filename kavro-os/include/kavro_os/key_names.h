@@ -27,6 +27,9 @@ struct Modifiers {
 /// "F1"…"F12" …), or none for a key without a name (Tab, Insert, F13 and above, media keys …).
 [[nodiscard]] std::optional<std::string> key_code(ToolkitKey key);
 
+/// The key of a name `key_code` gives, and "Tab"; none for other names.
+[[nodiscard]] std::optional<ToolkitKey> key_named(std::string_view name);
+
 /// The combination of a pressed key: "Mod+" when Command or Control is held (once for both), then "Alt+", then
 /// "Shift+", then the key's name; none for a key without a name.
 [[nodiscard]] std::optional<std::string> combo_of(Modifiers held, ToolkitKey key);

@@ -88,6 +88,37 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 
+/// The modifier keys held while synthetic input plays.
+struct Held {
+    bool ctrl = false;  ///< also what "cmd" holds: the command key of this desktop is Control
+    bool shift = false;
+    bool alt = false;
+    [[nodiscard]] bool any() const { return ctrl || shift || alt; }
+    bool operator==(const Held&) const = default;
+};
+
+/// One event of synthetic input, in the terms of the window's own pointer and keyboard (points of the GUI
+/// toolkit's content area, as widgets and screenshots at one pixel a point see them).
+struct InputEvent {
+    enum class Kind : std::uint8_t {
+        Move,     ///< the pointer moves to (x, y)
+        Press,    ///< button `button` goes down at (x, y)
+        Release,  ///< and up
+        Wheel,    ///< the wheel turns by (x, y) points; positive y moves the content down
+        KeyDown,  ///< the key combination `text` ("Mod+KeyS", "Shift+ArrowLeft") goes down
+        KeyUp,    ///< and up
+        Text,     ///< the characters `text` (UTF-8) are typed
+    };
+    Kind kind = Kind::Move;
+    float x = 0;
+    float y = 0;
+    int button = 0;  ///< 0 primary, 1 secondary
+    std::string text;
+};
+
+/// How many points one notch of the wheel scrolls, for synthetic wheel events given in points.
+inline constexpr float POINTS_PER_WHEEL_NOTCH = 50.0f;
+
 /// The window as the application sees it during a frame: facts of this frame's input and commands that act
 /// after the frame. Everything here runs on the UI thread except `waker`'s function.
 class Context {
@@ -167,6 +198,11 @@ class Context {
     /// and goes after a frame that does not. Returns false once the user has closed it (its close button, or
     /// Escape while it has the focus) or it could not be opened: the caller stops asking.
     virtual bool second_window(const SecondWindow& content) = 0;
+    /// Synthetic input (UI thread): the events join the queues of the window system's own pointer and keyboard
+    /// events behind what arrived so far and reach the GUI toolkit in the following frames exactly as those do,
+    /// widgets seeing no difference. `held` is put in force first when it differs from the keys the previous
+    /// synthetic input held; a key combination also types its character, as a real key does.
+    virtual void inject(std::span<const InputEvent> events, Held held) = 0;
 };
 
 /// The application the loop drives.

@@ -11,6 +11,7 @@
 #include "gui_keys.h"
 #include "gui_pointer.h"
 #include "kavro_os/key_names.h"
+#include "synthetic.h"
 
 namespace kavro_os::window {
 
@@ -71,6 +72,8 @@ void Headless::frame(App& app) {
 
     crosshair_asked_ = false;
     apply_pointer(pointer_.next_frame());
+    io.MouseWheelH += std::exchange(synthetic_wheel_x_, 0.0f);
+    io.MouseWheel += std::exchange(synthetic_wheel_y_, 0.0f);
     // Queued keys make this frame's combinations; keys pressed through `press_combos` bring their own.
     const bool queued = keys_.pending();
     if (queued) {
@@ -209,6 +212,7 @@ int gui_key(std::string_view combo) {
         {"Space", ImGuiKey_Space},
         {"Enter", ImGuiKey_Enter},
         {"Escape", ImGuiKey_Escape},
+        {"Tab", ImGuiKey_Tab},
         {"KeyA", ImGuiKey_A},
         {"KeyC", ImGuiKey_C},
         {"KeyV", ImGuiKey_V},
@@ -245,6 +249,11 @@ void Headless::queue_key(std::string_view combo, bool down, Repeat repeat) {
         ImTextCharToUtf8(utf8, static_cast<unsigned int>(*typed));
         queue_text(utf8);
     }
+}
+
+void Headless::inject(std::span<const InputEvent> events, Held held) {
+    queue_synthetic({pointer_, keys_, synthetic_wheel_x_, synthetic_wheel_y_, synthetic_held_, gui_key, 1.0f}, events,
+                    held);
 }
 
 void Headless::queue_text(std::string_view text) {

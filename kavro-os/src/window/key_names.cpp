@@ -73,6 +73,32 @@ std::optional<std::string> key_code(ToolkitKey k) {
     }
 }
 
+std::optional<ToolkitKey> key_named(std::string_view name) {
+    if (name.size() == 4 && name.starts_with("Key") && name[3] >= 'A' && name[3] <= 'Z') {
+        return SDLK_a + (name[3] - 'A');
+    }
+    if (name.size() == 6 && name.starts_with("Digit") && name[5] >= '0' && name[5] <= '9') {
+        return SDLK_0 + (name[5] - '0');
+    }
+    if (name == "Tab") {
+        return SDLK_TAB;
+    }
+    static constexpr ToolkitKey OTHERS[] = {
+        SDLK_LEFT,     SDLK_RIGHT, SDLK_UP,          SDLK_DOWN,         SDLK_ESCAPE,    SDLK_BACKSPACE,
+        SDLK_RETURN,   SDLK_SPACE, SDLK_DELETE,      SDLK_HOME,         SDLK_END,       SDLK_PAGEUP,
+        SDLK_PAGEDOWN, SDLK_COMMA, SDLK_PERIOD,      SDLK_SLASH,        SDLK_BACKSLASH, SDLK_SEMICOLON,
+        SDLK_QUOTE,    SDLK_MINUS, SDLK_LEFTBRACKET, SDLK_RIGHTBRACKET, SDLK_BACKQUOTE, SDLK_EQUALS,
+        SDLK_F1,       SDLK_F2,    SDLK_F3,          SDLK_F4,           SDLK_F5,        SDLK_F6,
+        SDLK_F7,       SDLK_F8,    SDLK_F9,          SDLK_F10,          SDLK_F11,       SDLK_F12,
+    };
+    for (const ToolkitKey k : OTHERS) {
+        if (key_code(k) == name) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> combo_of(Modifiers held, ToolkitKey key) {
     auto name = key_code(key);
     if (!name) {

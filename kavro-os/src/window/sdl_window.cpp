@@ -7,6 +7,7 @@
 #include "kavro_os/key_queue.h"
 #include "kavro_os/pointer_queue.h"
 #include "sdl_lock.h"
+#include "synthetic.h"
 #include "termination.h"
 
 #include <SDL.h>
@@ -70,6 +71,15 @@ struct Gl {
         return true;
     }
 };
+
+// The toolkit's key (the SDL scancode, as the key events give it) of a combination's key name; negative: none.
+int synthetic_key_index(std::string_view combo) {
+    const auto plus = combo.rfind('+');
+    const std::string_view name =
+        plus == std::string_view::npos || plus + 1 == combo.size() ? combo : combo.substr(plus + 1);
+    const auto key = keys::key_named(name);
+    return key ? static_cast<int>(SDL_GetScancodeFromKey(*key)) : -1;
+}
 
 class SdlWindow final : public Context {
   public:
@@ -195,6 +205,11 @@ class SdlWindow final : public Context {
         second_asked_ = content;
         return true;
     }
+    void inject(std::span<const InputEvent> events, Held held) override {
+        queue_synthetic({pointer_, keys_queue_, synthetic_wheel_x_, synthetic_wheel_y_, synthetic_held_,
+                         synthetic_key_index, zoom_},
+                        events, held);
+    }
 
     // The loop's side.
     SDL_Window* window_;
@@ -225,6 +240,10 @@ class SdlWindow final : public Context {
     // The keyboard's events, handed to the toolkit a frame at a time (see `draw_frame`).
     KeyQueue keys_queue_;
     KeyEvent held_mods_;  // the modifiers of the last key event, for text events, which carry none
+    // Synthetic input: the keys it holds and the wheel notches waiting for the next frame.
+    Held synthetic_held_;
+    float synthetic_wheel_x_ = 0;
+    float synthetic_wheel_y_ = 0;
     int move_mouse_x_ = 0;
     int move_mouse_y_ = 0;
     int move_window_x_ = 0;
@@ -686,6 +705,8 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     // (a press can be seen where the pointer was before it moved, or not seen when its release came before the
     // frame): the events' own places and button changes stand in for it, one frame's worth at a time.
     apply_pointer(ctx.pointer_.next_frame());
+    ImGui::GetIO().MouseWheelH += std::exchange(ctx.synthetic_wheel_x_, 0.0f);
+    ImGui::GetIO().MouseWheel += std::exchange(ctx.synthetic_wheel_y_, 0.0f);
     // Keys likewise: a press and its release before one frame would cancel out, and a repeat would be no press.
     for (KeyEvent& k : ctx.keys_queue_.next_frame()) {
         apply_keys({k});

@@ -26,7 +26,8 @@ inline constexpr std::string_view QUESTION_BODY =
     "Settings, delete projects or files, or sign you out.";
 
 /// Once a frame after the toasts: the permission card of the first application whose question is open, with
-/// "Allow" and "Don't allow". An answer is told to the hub, kept in "mcpAllowed" or "mcpRefused" and saved.
+/// "Allow" and "Don't allow" (an answer is told to the hub, kept in "mcpAllowed" or "mcpRefused" and saved); then
+/// the outside application's pointer while its input plays, on a layer that takes no input.
 void overlay(KavroApp& app, const ui::Ui& ui, const ui::Rect& content);
 
 /// What the AI connections page drew: its height, and a notice for the settings sheet to show (text, whether it

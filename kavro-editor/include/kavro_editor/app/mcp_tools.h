@@ -14,6 +14,8 @@
 
 #include "kavro_editor/mcp/connect.h"
 #include "kavro_editor/mcp/hub.h"
+#include "kavro_editor/mcp/plugin.h"
+#include "kavro_editor/ui.h"
 #include "kavro_os/window.h"
 
 namespace kavro_editor::prefs {
@@ -52,6 +54,10 @@ struct Wait {
 /// The `get_timeline` report of the open project (none without one); `full` keeps every field of every clip.
 [[nodiscard]] std::optional<boost::json::object> timeline(const KavroApp& app, bool full);
 
+/// The parts on screen of a frame's accessibility record, in screen order (top to bottom, then left to right):
+/// nodes with neither label nor value, or without an area, left out.
+[[nodiscard]] std::vector<mcp::UiPart> ui_parts(const ui::a11y::Tree& tree);
+
 /// Runs one call on the UI thread: answers it at once, or hands it back as a `Wait`.
 [[nodiscard]] std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call);
 
@@ -62,8 +68,14 @@ class Server {
     /// queued ones unless a modal box is open (they stay queued until it closes).
     void frame(KavroApp& app, kavro_os::window::Context& ctx);
     [[nodiscard]] mcp::Hub& hub() { return hub_; }
+    /// After a frame: records the parts on screen for `get_ui` and clicks by label, once they are wanted.
+    void frame_done(const ui::a11y::Tree& tree);
     /// Whether calls wait (the application then asks for quick frames).
-    [[nodiscard]] bool busy() const { return !waits_.empty() || hub_.shared()->queued() > 0; }
+    [[nodiscard]] bool busy() const { return !waits_.empty() || hub_.shared()->queued() > 0 || !plugin_.idle(); }
+    /// The input replay of the input tools and the pointer it moves.
+    [[nodiscard]] mcp::plugin::McpPlugin& plugin() { return plugin_; }
+    /// The application of the latest call ("" before the first).
+    [[nodiscard]] const std::string& last_app() const { return last_app_; }
 
     /// The change to Claude Desktop's settings file that the AI connections page shows before it is made.
     std::optional<mcp::connect::DesktopAddition> pending_desktop;
@@ -71,6 +83,8 @@ class Server {
   private:
     mcp::Hub hub_;
     std::vector<Wait> waits_;
+    mcp::plugin::McpPlugin plugin_;
+    std::string last_app_;
 };
 
 }  // namespace mcp_tools

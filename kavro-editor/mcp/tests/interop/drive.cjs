@@ -39,7 +39,7 @@ async function main() {
   console.log(JSON.stringify({ tools: names }));
   for (const needed of [
     "get_state", "run_action", "add_text", "screenshot", "export", "undo", "list_projects", "open_tab", "cut_out",
-    "list_timelines", "go_home",
+    "list_timelines", "go_home", "get_ui", "click", "drag", "scroll", "type_text", "press_key",
   ]) {
     if (!names.includes(needed)) fail(`tools/list lacks ${needed}`);
   }
@@ -59,6 +59,20 @@ async function main() {
   const split = await state(client);
   console.log(JSON.stringify({ split: split.undo }));
   if (split.undo === undoBefore) fail("the split made no undo step");
+
+  // The input tools, as a person at the window would: the toolbar's Undo button by its label, then the split's keys.
+  const parts = textOf(await call(client, "get_ui", { filter: "undo" }));
+  console.log(JSON.stringify({ parts }));
+  if (!parts.includes('Button "Undo"')) fail(`get_ui lacks the Undo button: ${parts}`);
+  const clicked = await call(client, "click", { label: "Undo", see_width: 640 });
+  if (!clicked.content.some((c) => c.type === "image" && c.mimeType === "image/jpeg")) fail("click answered no picture");
+  const unsplit = await state(client);
+  console.log(JSON.stringify({ clicked: textOf(clicked), undo: unsplit.undo }));
+  if (unsplit.undo !== undoBefore) fail(`clicking Undo left ${unsplit.undo}`);
+  await call(client, "press_key", { key: "B", modifiers: ["cmd"], see: false });
+  const keyed = await state(client);
+  console.log(JSON.stringify({ keyed: keyed.undo }));
+  if (keyed.undo !== split.undo) fail(`cmd+B left ${keyed.undo}`);
 
   const added = JSON.parse(textOf(await call(client, "add_text", { text: "Hello from outside", at: 0.5 })));
   const titled = await state(client);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -212,6 +213,8 @@ void stroke_rect(const Ui& ui, const Rect& rect, Color color, float radius, floa
 void gradient_rect(const Ui& ui, const Rect& rect, Color top_left, Color top_right, Color bottom_right,
                    Color bottom_left);
 void line(const Ui& ui, float x0, float y0, float x1, float y1, Color color, float width);
+/// A filled convex polygon through `points` (x, y pairs in order; fewer than three paint nothing).
+void fill_convex(const Ui& ui, std::span<const std::pair<float, float>> points, Color color);
 /// Paints a texture over `rect` with texture coordinates from (u0, v0) to (u1, v1), tinted.
 void image(const Ui& ui, const Texture& texture, const Rect& rect, float u0, float v0, float u1, float v1, Color tint,
            float radius = 0);

@@ -15,34 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_os/window.h"
+
 namespace kavro_editor::mcp {
 
-/// The modifier keys held during a step.
-struct Held {
-    bool ctrl = false;  ///< also what "cmd" holds: the command key of this desktop is Control
-    bool shift = false;
-    bool alt = false;
-    [[nodiscard]] bool any() const { return ctrl || shift || alt; }
-    bool operator==(const Held&) const = default;
-};
+/// The modifier keys held during a step; the window's synthetic input plays them.
+using Held = kavro_os::window::Held;
 
 /// One event of synthetic input, as the window's own pointer and keyboard give them (window points).
-struct InputEvent {
-    enum class Kind : std::uint8_t {
-        Move,     ///< the pointer moves to (x, y)
-        Press,    ///< button `button` goes down at (x, y)
-        Release,  ///< and up
-        Wheel,    ///< the wheel turns by (x, y) points; positive y moves the content down
-        KeyDown,  ///< the key combination `text` ("Mod+KeyS", "Shift+ArrowLeft") goes down
-        KeyUp,    ///< and up
-        Text,     ///< the characters `text` (UTF-8) are typed
-    };
-    Kind kind = Kind::Move;
-    float x = 0;
-    float y = 0;
-    int button = 0;  ///< 0 primary, 1 secondary
-    std::string text;
-};
+using InputEvent = kavro_os::window::InputEvent;
 
 /// One frame's worth of synthetic input, played in that frame in order with `held` held.
 struct Step {

@@ -9,6 +9,9 @@
 #include <boost/json/value.hpp>
 
 #include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace kavro_editor::mcp::tools {
@@ -31,5 +34,19 @@ namespace kavro_editor::mcp::direct {
 
 /// The direct editing tools, which change the open project in one call and one undo step each.
 [[nodiscard]] boost::json::array list();
+
+/// One item of the library the item tools take by name: its id, name, group, and whether it is on this computer.
+struct Entry {
+    std::string id;
+    std::string name;
+    std::string group;
+    bool kept = false;
+    bool operator==(const Entry&) const = default;
+};
+/// {"id", "name", "group", "kept"}.
+[[nodiscard]] boost::json::object entry_json(const Entry& entry);
+/// The entry a query names: the first whose id is the query, else whose name is it (case aside), else whose name
+/// holds it, else whose id holds it (case aside); none when none does.
+[[nodiscard]] std::optional<Entry> find(std::span<const Entry> entries, std::string_view query);
 
 }  // namespace kavro_editor::mcp::direct

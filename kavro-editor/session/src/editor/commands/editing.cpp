@@ -211,6 +211,15 @@ void add_gaps_and_transitions(Table& t) {
         },
         {}, "Add a transition");
     act(
+        t, "applyTransition",
+        [](Session& s, const Args& a) {
+            // "<cut point>:<transition id>", as a transition tile puts it on.
+            const auto colon = a.tail.find(':');
+            const auto n = colon == std::string_view::npos ? std::nullopt : whole_arg(a.tail.substr(0, colon));
+            return n && s.apply_transition_tile(*n, a.tail.substr(colon + 1));
+        },
+        {}, "Put a transition on");
+    act(
         t, "applyAll",
         [](Session& s, const Args& a) {
             const auto n = whole_arg(a.tail);
