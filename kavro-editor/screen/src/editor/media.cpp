@@ -119,9 +119,11 @@ std::optional<kavro_media::picture::Picture> load_source(const fs::path& folder,
 
 }  // namespace
 
-std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
-    Files video;
-    Files music;
+Found files_of(const kavro_core::editor_doc::EditorDoc& doc) {
+    Found found;
+    Files& video = found.video;
+    Files& music = found.music;
+    std::set<std::string_view> ids;
     // Many cuts show the same file: each distinct path is looked up (a `stat` each) once. The keys view the
     // document's own texts, which outlive this call.
     std::map<std::pair<std::string_view, std::string_view>, std::optional<fs::path>> looked_up;
@@ -129,6 +131,7 @@ std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
         if (visual.kind != "video") {
             return;
         }
+        ids.insert(visual.id);
         const std::pair<std::string_view, std::string_view> key{kavro_core::model::local_path(visual).value_or(""),
                                                                 kavro_core::model::linked_path(visual).value_or("")};
         auto [at, fresh] = looked_up.try_emplace(key);
@@ -154,9 +157,16 @@ std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
         }
         if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
             music[clip.track.url] = std::move(*file);
+        } else {
+            found.missing.emplace(clip.track.url);
         }
     }
-    return {std::move(video), std::move(music)};
+    for (const std::string_view id : ids) {
+        if (!video.contains(id)) {
+            found.missing.emplace(id);
+        }
+    }
+    return found;
 }
 
 std::string clip_peak_key(std::string_view media_id, double start, double end) {
@@ -268,15 +278,15 @@ void EditorMedia::start() {
 
 void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) { take_files(doc.folder, files_of(doc)); }
 
-void EditorMedia::take_files(const std::filesystem::path& folder, std::pair<Files, Files> files) {
+void EditorMedia::take_files(const std::filesystem::path& folder, Found files) {
     folder_ = folder;
     if (shared_) {
         const std::lock_guard lock(shared_->mutex);
         shared_->folder = folder_;
     }
-    video_files_ = std::move(files.first);
-    music_files_ = std::move(files.second);
-    looked_at_.clear();
+    video_files_ = std::move(files.video);
+    music_files_ = std::move(files.music);
+    looked_at_ = std::move(files.missing);
     files_for_ = folder_;
 }
 

@@ -36,9 +36,18 @@ using kavro_media::peaks::Peaks;
 /// Local files by key: media id → video file, or music track address → music file.
 using Files = std::map<std::string, std::filesystem::path, std::less<>>;
 
+/// What `files_of` found of a project's media.
+struct Found {
+    Files video;  ///< video files by media id
+    Files music;  ///< music files by track address
+    /// The video ids and music addresses it found no file for: the cache looks them up again only when its maps
+    /// are made again (a large project's missing files would each cost a look on the UI thread).
+    std::set<std::string, std::less<>> missing;
+};
+
 /// The local files of the project's video visuals (cuts, then overlays; a later use of an id wins) and of its
 /// music tracks.
-[[nodiscard]] std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc);
+[[nodiscard]] Found files_of(const kavro_core::editor_doc::EditorDoc& doc);
 
 /// The peak key of a range of a clip: "id|start ms|end ms", each rounded to whole milliseconds.
 [[nodiscard]] std::string clip_peak_key(std::string_view media_id, double start, double end);
@@ -68,7 +77,7 @@ class EditorMedia {
     /// video and music clip: a large project's are looked up off the UI thread (`files_of`) and taken instead.
     void refresh(const kavro_core::editor_doc::EditorDoc& doc);
     /// Takes the file maps `files_of` made for the document in `folder`.
-    void take_files(const std::filesystem::path& folder, std::pair<Files, Files> files);
+    void take_files(const std::filesystem::path& folder, Found files);
     /// Adds the file of a video visual just placed in the project to the video file map: one file looked at
     /// instead of every clip of the project as `refresh` does.
     void add_visual(const kavro_core::model::Visual& visual);
