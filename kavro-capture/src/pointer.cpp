@@ -1,10 +1,10 @@
 #include "kavro_capture/pointer.h"
 
+#include "kavro_core/base64.h"
 #include "kavro_core/json.h"
 #include "kavro_media/picture.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -36,16 +36,6 @@ void put_double(std::string& out, double x, int decimals) {
         return;
     }
     json::append_double(out, r);
-}
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    if (!bytes.empty()) {
-        const int n =
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
-        out.resize(static_cast<std::size_t>(std::max(n, 0)));
-    }
-    return out;
 }
 
 }  // namespace
@@ -107,7 +97,8 @@ std::string Track::to_json() const {
             first = false;
             json::append_quoted(out, id);
             out += R"(:{"png":")";
-            out += base64(*png);
+            out +=
+                kavro_core::base64::encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
             out += R"(","hot":[)";
             put_double(out, shot.hot_x, 2);
             out += ',';

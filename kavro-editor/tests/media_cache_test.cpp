@@ -107,7 +107,7 @@ class MediaCache : public ::testing::Test {
 }  // namespace
 
 TEST_F(MediaCache, FilesOfMapsOnlyVideoVisualsWithALocalFile) {
-    const auto [video, music] = editor::media::files_of(doc_of(clip_and_picture_project(), folder));
+    const auto [video, music, looked] = editor::media::files_of(doc_of(clip_and_picture_project(), folder));
     ASSERT_EQ(video.size(), 1u);
     EXPECT_EQ(video.at("v1"), folder / "media" / "tone.mp4");
     EXPECT_TRUE(music.empty());
@@ -240,7 +240,7 @@ TEST(MediaFiles, EachVisualAndMusicClipGetsItsFileWhenManyShowTheSameOne) {
     const auto doc = doc_of(text, folder);
     ASSERT_EQ(doc.project.items.size(), 6u);
     ASSERT_EQ(doc.music.size(), 3u);
-    const auto [videos, songs] = editor::media::files_of(doc);
+    const auto [videos, songs, looked] = editor::media::files_of(doc);
     const editor::media::Files want_videos = {{"v1", folder / "media" / "b.mp4"},  // the later use of an id wins
                                               {"v2", folder / "media" / "a.mp4"},
                                               {"v4", folder / "media" / "b.mp4"}};
@@ -248,6 +248,10 @@ TEST(MediaFiles, EachVisualAndMusicClipGetsItsFileWhenManyShowTheSameOne) {
     const editor::media::Files want_songs = {
         {"media/music-00000000000a.mp3", folder / "media" / "music-00000000000a.mp3"}};
     EXPECT_EQ(songs, want_songs);
+    // What has no file is said too, so that the cache does not look for each again on the UI thread.
+    const editor::media::Looked want_looked = {
+        "v1", "v2", "v3", "v4", "media/music-00000000000a.mp3", "media/music-00000000000b.mp3"};
+    EXPECT_EQ(looked, want_looked);
     std::error_code ec;
     fs::remove_all(folder, ec);
 }

@@ -1,6 +1,7 @@
 // The premixer: the last mix, what it was made from, and the span remix after an edit.
 #include "kavro_export/premix.h"
 
+#include "detail/sound_window.h"
 #include "detail/soundtrack.h"
 #include "kavro_core/kept_options.h"
 #include "kavro_export/sound.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -227,9 +229,15 @@ struct Premixer::State {
         return out;
     }
 
-    // The mix of `doc` made from scratch, `n` samples per channel.
+    // The mix of `doc` made from scratch, `n` samples per channel: a slice at a time (`held_most`: the most clips
+    // it held prepared at once), or with every clip prepared when the slices cannot give the same mix.
     [[nodiscard]] static std::unique_ptr<State> made(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted,
-                                                     Inputs inputs, std::size_t n);
+                                                     Inputs inputs, std::size_t n, std::size_t& held_most);
+    [[nodiscard]] static std::unique_ptr<State> made_whole(const EditorDoc& doc, std::uint32_t rate,
+                                                           const TrackSet& muted, Inputs inputs, std::size_t n);
+    [[nodiscard]] static std::unique_ptr<State> made_in_slices(const EditorDoc& doc, std::uint32_t rate,
+                                                               const TrackSet& muted, const Inputs& inputs,
+                                                               std::size_t n, std::size_t& held_most);
     // Compares this mix's lists with the document's (`n` samples long now) and fills `change`.
     void find_change(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::size_t n,
                      Change& change) const;
@@ -275,7 +283,97 @@ std::vector<Span> dirty_spans(const std::vector<Element>& changed, std::uint32_t
 }  // namespace
 
 std::unique_ptr<Premixer::State> Premixer::State::made(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted,
-                                                       Inputs inputs, std::size_t n) {
+                                                       Inputs inputs, std::size_t n, std::size_t& held_most) {
+    if (auto sliced = made_in_slices(doc, rate, muted, inputs, n, held_most)) return sliced;
+    auto next = made_whole(doc, rate, muted, std::move(inputs), n);
+    held_most = next->item_els.size() + next->overlay_els.size() + next->music_els.size();
+    return next;
+}
+
+std::unique_ptr<Premixer::State> Premixer::State::made_in_slices(const EditorDoc& doc, std::uint32_t rate,
+                                                                 const TrackSet& muted, const Inputs& inputs,
+                                                                 std::size_t n, std::size_t& held_most) {
+    auto next = std::make_unique<State>();
+    next->inputs = inputs;
+    next->n = n;
+    next->items = doc.project.items;
+    next->overlays = doc.overlays;
+    next->music = doc.music;
+    next->bed = detail::voice_bed(doc, rate, next->inputs.speech, muted);
+    next->bed_stereo = next->bed.size() > 1;
+    const detail::Whole whole = detail::whole_of(doc, rate, muted, next->bed_stereo);
+    if (next->bed.size() == 1 && whole.stereo) next->bed.push_back(next->bed.front());
+
+    // Each clip's facts are taken when it is made for a slice; a plan its entry disagrees with ends the try.
+    const auto blank = [](const auto& list, std::vector<Element>& els) {
+        els.clear();
+        els.reserve(list.size());
+        for (const auto& clip : list) els.push_back(element_of(clip.start, clip.end, nullptr, nullptr));
+    };
+    blank(doc.project.items, next->item_els);
+    blank(doc.overlays, next->overlay_els);
+    blank(doc.music, next->music_els);
+    std::vector<Element>* lists[] = {&next->item_els, &next->overlay_els, &next->music_els};
+    std::vector<bool> made_yet[] = {std::vector<bool>(doc.project.items.size()), std::vector<bool>(doc.overlays.size()),
+                                    std::vector<bool>(doc.music.size())};
+    bool agrees = true;
+    const auto told = [&](const detail::Spot& s, const mix::ClipMix* entry, const mix::PlacedClip* placed) {
+        made_yet[s.list][s.index] = true;
+        (*lists[s.list])[s.index] =
+            element_of((*lists[s.list])[s.index].start, (*lists[s.list])[s.index].end, entry, placed);
+        if (entry != nullptr && (entry->duck != s.duck || entry->heard != s.heard)) agrees = false;
+    };
+    const auto slice = std::max<std::size_t>(1, static_cast<std::size_t>(detail::SLICE_SECONDS * rate));
+
+    // The heard sound the ducking listens to, gathered over every sample first.
+    next->ducking = mix::ducking(n, rate, next->inputs.speech, {});
+    next->ducking.soft_clip = whole.soft_clip;
+    if (whole.ducks) {
+        std::vector<detail::Spot> listened;
+        for (const detail::Spot& s : whole.spots)
+            if (s.heard && !s.duck) listened.push_back(s);
+        std::vector<float> heard(n, 0.0f);
+        detail::Held held(doc, rate, muted, n, nullptr);
+        for (std::size_t a = 0; a < n; a += slice) {
+            const std::size_t b = std::min(a + slice, n);
+            std::vector<mix::PlacedClip> placed = held.lend(listened, a, b);
+            mix::add_heard(heard, a, b, n, rate, placed);
+            held.give_back(std::move(placed));
+        }
+        held_most = held.most();
+        next->ducking = mix::ducking_of_heard(heard, n, rate, next->inputs.speech, whole.soft_clip);
+    }
+
+    next->current = std::make_shared<Channels>(next->bed.size(), kavro_core::sound::Channel(n, 0.0f));
+    detail::Held held(doc, rate, muted, n, nullptr, told);
+    for (std::size_t a = 0; a < n; a += slice) {
+        const std::size_t b = std::min(a + slice, n);
+        std::vector<mix::PlacedClip> placed = held.lend(whole.spots, a, b);
+        mix::mix_span(*next->current, next->bed, rate, next->ducking, placed, a, b);
+        held.give_back(std::move(placed));
+    }
+    // Clips past the end (or ending before they start) sound nowhere, but their facts count.
+    for (const detail::Spot& s : whole.spots) {
+        if (!made_yet[s.list][s.index]) {
+            std::vector<mix::PlacedClip> placed = held.lend({s}, 0, std::numeric_limits<std::size_t>::max());
+            held.give_back(std::move(placed));
+        }
+    }
+    held_most = std::max(held_most, held.most());
+
+    // The slices mixed what every clip at once would have: the same channels, ducking and clipping.
+    const std::vector<Element> all = next->all();
+    const bool widens = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; });
+    const bool sounds = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.audible; });
+    if (!agrees || (next->bed_stereo || widens) != whole.stereo || ducks(all) != whole.ducks ||
+        sounds != whole.soft_clip) {
+        return nullptr;
+    }
+    return next;
+}
+
+std::unique_ptr<Premixer::State> Premixer::State::made_whole(const EditorDoc& doc, std::uint32_t rate,
+                                                             const TrackSet& muted, Inputs inputs, std::size_t n) {
     auto next = std::make_unique<State>();
     next->inputs = std::move(inputs);
     next->n = n;
@@ -405,8 +503,9 @@ Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const Tr
     State* s = state_.get();
     const auto whole = [&] {
         state_.reset();  // its buffers go before the new one is made
-        state_ = State::made(doc, rate, muted, std::move(inputs), n);
-        return Mixed{state_->current, n, true};
+        std::size_t held = 0;
+        state_ = State::made(doc, rate, muted, std::move(inputs), n, held);
+        return Mixed{state_->current, n, true, held};
     };
     if (s == nullptr || !(s->inputs == inputs)) return whole();
 

@@ -169,6 +169,45 @@ TEST(Premixer, RemixesOnlyTheChangedSpanAndKeepsHandedOutBuffers) {
     EXPECT_EQ(*muted.channels, soundtrack_muted(doc, MIX_RATE, {TrackId{TrackId::Kind::Music, 1}}));
 }
 
+// A long project mixed from scratch holds the clips of one slice of time at a time, not all of them, and gives the
+// whole mix bit for bit: with ducked music under heard cuts (the heard sound gathered slice by slice), a panned cut
+// (two channels) and plain cuts.
+TEST(Premixer, AMixFromScratchHoldsTheClipsOfASliceAtATime) {
+    const fs::path dir = clip_and_tone_folder("premix-slices");
+    constexpr int CUTS = 70;
+    constexpr double CUT = 1.0;
+    ProjectSpec ducked;
+    ducked.duration = CUTS * CUT;
+    for (int k = 0; k < CUTS; ++k) {
+        if (k > 0) ducked.items += ",";
+        ducked.items +=
+            frames_test::cut(k, k * CUT, (k + 1) * CUT, "media/clip.mp4",
+                             k == 40 ? R"(,"sound":{"volumeDb":-3,"pan":40})" : R"(,"sound":{"volumeDb":-3})");
+    }
+    ducked.music = frames_test::music("m1", 0, 28, 33, TONE_FILE, R"(,"duck":true)") + "," +
+                   frames_test::music("m2", 1, 59, 61.5, TONE_FILE);
+    ProjectSpec plain = ducked;
+    plain.music = frames_test::music("m2", 1, 59, 61.5, TONE_FILE);
+    for (const auto* p : {&ducked, &plain}) {
+        SCOPED_TRACE(p == &ducked ? "ducked" : "plain");
+        const auto doc = frames_test::open(*p, dir);
+        Premixer premixer;
+        const auto mixed = premixer.mix(doc, MIX_RATE, {});
+        ASSERT_TRUE(mixed.whole);
+        const Channels whole = soundtrack_muted(doc, MIX_RATE, {});
+        ASSERT_EQ(mixed.channels->size(), whole.size());
+        EXPECT_EQ(whole.size(), 2U) << "the panned cut makes the mix stereo";
+        for (std::size_t c = 0; c < whole.size(); ++c) {
+            ASSERT_EQ((*mixed.channels)[c].size(), whole[c].size());
+            EXPECT_EQ(0, std::memcmp((*mixed.channels)[c].data(), whole[c].data(), whole[c].size() * sizeof(float)))
+                << "channel " << c;
+        }
+        // A slice of 30 s and the cuts reaching over its edges, with the music sounding there.
+        EXPECT_LE(mixed.held, static_cast<std::size_t>(30 / CUT) + 4);
+        EXPECT_GT(mixed.held, 0U);
+    }
+}
+
 // A separated voice written to the project's cache changes what a music clip sounds like without any change to the
 // document: the kept mix holds until it is forgotten, then the next mix is made from scratch with the voice.
 TEST(Premixer, ForgettingMakesTheNextMixFromTheFilesAsTheyAreNow) {

@@ -3,6 +3,7 @@
 #include "detail/av.h"
 #include "detail/image.h"
 #include "detail/text.h"
+#include "kavro_core/base64.h"
 #include "kavro_core/text.h"
 #include "kavro_media/decode.h"
 
@@ -164,7 +165,11 @@ std::optional<std::vector<std::uint8_t>> data_url_bytes(std::string_view text) {
     std::string_view meta = text.substr(head.size(), comma - head.size());
     constexpr std::string_view b64 = ";base64";
     if (meta.size() < b64.size() || meta.substr(meta.size() - b64.size()) != b64) return std::nullopt;
-    return base64_decode(kavro_core::text::trim_ascii(text.substr(comma + 1)));
+    const std::string_view payload = kavro_core::text::trim_ascii(text.substr(comma + 1));
+    if (payload.empty()) return std::vector<std::uint8_t>{};
+    const auto bytes = kavro_core::base64::decode(payload);
+    if (!bytes) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace kavro_media::probe

@@ -133,11 +133,10 @@ bool mixable(const ClipMix& c, double start, double end) {
     return !c.samples.empty() && !c.samples[0].empty() && start < end;
 }
 
-// Adds the sound of clips marked heard (and not ducked) over samples [w0, w1) of a mix of `n` samples to the
-// speech, as spans of activity.
-std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<const PlacedClip> placed, std::size_t n,
-                                     double rate, std::size_t w0, std::size_t w1) {
-    std::vector<float> mono(w1 - w0, 0.0f);
+// Adds the sound of clips marked heard (and not ducked) over samples [w0, w1) of a mix of `n` samples into `mono`,
+// whose first value is sample `origin`: each sample's clips in their order.
+void heard_into(std::span<float> mono, std::size_t origin, std::span<const PlacedClip> placed, std::size_t n,
+                double rate, std::size_t w0, std::size_t w1) {
     for (const PlacedClip& k : placed) {
         const ClipMix& c = k.sound();
         if (!c.heard || c.duck || !k.audible()) continue;
@@ -149,9 +148,14 @@ std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<co
             double s = 0;
             for (const Channel& ch : c.samples) s += sample_or_zero(ch, i + p.shift);
             const double v = s / count * g;
-            if (std::isfinite(v)) mono[static_cast<std::size_t>(i) - w0] += static_cast<float>(v);
+            if (std::isfinite(v)) mono[static_cast<std::size_t>(i) - origin] += static_cast<float>(v);
         }
     }
+}
+
+// The speech with the spans of activity of the heard sound `mono`, whose first value is sample `w0`.
+std::vector<Range> speech_and_heard(std::span<const Range> speech, std::span<const float> mono, double rate,
+                                    std::size_t w0) {
     const std::array<std::span<const float>, 1> one{mono};
     const auto levels = vellumrig_audio_dsp::ducking::envelope_db(one, static_cast<float>(rate), 0.01f, 0.1f);
     auto spans = vellumrig_audio_dsp::ducking::activity(levels, 0.01f, -40, 0.2f, 0.35f);
@@ -168,6 +172,15 @@ std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<co
     std::vector<Range> out;
     for (const Range& r : all) merge_into(out, r);
     return out;
+}
+
+// Adds the sound of clips marked heard (and not ducked) over samples [w0, w1) of a mix of `n` samples to the
+// speech, as spans of activity.
+std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<const PlacedClip> placed, std::size_t n,
+                                     double rate, std::size_t w0, std::size_t w1) {
+    std::vector<float> mono(w1 - w0, 0.0f);
+    heard_into(mono, w0, placed, n, rate, w0, w1);
+    return speech_and_heard(speech, mono, rate, w0);
 }
 
 // Adds the clip's sound to samples [from, to) of a mix of `n` samples, whose sample `origin` is `out`'s first.
@@ -429,6 +442,24 @@ Ducking ducking_window(std::size_t from, std::size_t to, std::size_t n, std::uin
         ranges = with_heard_speech(speech, placed, n, rate, from > lead ? from - lead : 0, std::min(to + lead, n));
     }
     out.curve = duck_steps(out.first_step, std::max(k1, out.first_step), ranges);
+    return out;
+}
+
+void add_heard(std::span<float> heard, std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate,
+               std::span<const PlacedClip> placed) {
+    if (rate == 0) return;
+    to = std::min({to, n, heard.size()});
+    if (from >= to) return;
+    heard_into(heard, 0, placed, n, rate, from, to);
+}
+
+Ducking ducking_of_heard(std::span<const float> heard, std::size_t n, std::uint32_t rate, std::span<const Range> speech,
+                         bool soft_clip) {
+    Ducking out;
+    out.soft_clip = soft_clip;
+    if (rate == 0) return out;
+    out.curve =
+        duck_steps(0, last_step_of(n, rate), speech_and_heard(speech, heard.first(std::min(n, heard.size())), rate, 0));
     return out;
 }
 

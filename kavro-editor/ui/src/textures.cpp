@@ -1,5 +1,6 @@
 #include "kavro_editor/textures.h"
 
+#include "kavro_core/base64.h"
 #include "kavro_core/hash.h"
 
 #include <stb/stb_image.h>
@@ -98,30 +99,16 @@ void gaussian_blur(Image& img, float sigma) {
 std::uint64_t key(std::string_view text) { return kavro_core::hash::text_key(text); }
 
 std::optional<std::string> base64_decode(std::string_view text) {
-    static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    while (!text.empty() && text.back() == '=') {
-        text.remove_suffix(1);
+    // Data addresses often leave the padding out: it is put back for the one strict decoder.
+    if (text.empty()) {
+        return std::string();
     }
     if (text.size() % 4 == 1) {
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(text.size() * 3 / 4);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (const char c : text) {
-        const auto v = ALPHABET.find(c);
-        if (v == std::string_view::npos) {
-            return std::nullopt;
-        }
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-        }
-    }
-    return out;
+    std::string padded(text);
+    padded.append((4 - padded.size() % 4) % 4, '=');
+    return kavro_core::base64::decode(padded);
 }
 
 std::pair<int, int> soft_size(int width, int height) {

@@ -7,6 +7,9 @@
 // a change in the sound the ducking listens to — is mixed whole. Either way the result is, sample for sample,
 // what `soundtrack_muted` gives.
 //
+// A mix from scratch is made a slice of time at a time, holding only the clips that sound in the slice (the ducking's
+// heard sound is gathered first, the same way), so a long project costs its length, not all of its clips at once.
+//
 // Two buffers take turns: the one handed out last stays untouched (the audio thread may be reading it), and the
 // other is brought up to date in place over the spans it missed, so an edit allocates and zeroes nothing.
 #pragma once
@@ -32,6 +35,9 @@ class Premixer {
         std::shared_ptr<const kavro_core::sound::Channels> channels;
         std::size_t remixed = 0;  ///< samples per channel mixed by this call
         bool whole = false;       ///< mixed from scratch
+        /// Mixed from scratch: the most clips held prepared at one time. The mix is made a slice of time at a time,
+        /// holding the clips that sound in the slice; every clip at once when the slices cannot give the same mix.
+        std::size_t held = 0;
     };
 
     /// The soundtrack of `doc` at `rate` Hz with the rows in `muted` left out. One thread at a time.

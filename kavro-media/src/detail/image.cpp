@@ -4,6 +4,8 @@
 
 #include <kavro_os/fs.h>
 
+#include "kavro_core/base64.h"
+
 #include <turbojpeg.h>
 #include <zlib.h>
 
@@ -469,77 +471,7 @@ std::optional<std::vector<std::uint8_t>> encode_png(const Picture& p) {
 std::optional<std::string> jpeg_data_url(const Picture& p) {
     auto jpeg = encode_jpeg(p, 70);
     if (!jpeg) return std::nullopt;
-    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(jpeg->data()), jpeg->size());
-    return "data:image/jpeg;base64," + base64_encode(bytes);
-}
-
-namespace {
-constexpr std::string_view B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int b64_value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-}  // namespace
-
-std::string base64_encode(std::span<const std::uint8_t> b) {
-    std::string out;
-    out.reserve((b.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= b.size(); i += 3) {
-        std::uint32_t v = (std::uint32_t{b[i]} << 16) | (std::uint32_t{b[i + 1]} << 8) | b[i + 2];
-        out += B64[v >> 18];
-        out += B64[(v >> 12) & 63];
-        out += B64[(v >> 6) & 63];
-        out += B64[v & 63];
-    }
-    if (i + 1 == b.size()) {
-        std::uint32_t v = std::uint32_t{b[i]} << 16;
-        out += B64[v >> 18];
-        out += B64[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == b.size()) {
-        std::uint32_t v = (std::uint32_t{b[i]} << 16) | (std::uint32_t{b[i + 1]} << 8);
-        out += B64[v >> 18];
-        out += B64[(v >> 12) & 63];
-        out += B64[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view t) {
-    if (t.size() % 4 != 0) return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(t.size() / 4 * 3);
-    for (std::size_t i = 0; i < t.size(); i += 4) {
-        bool last = i + 4 == t.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = t[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0) return std::nullopt;  // data after padding
-            v[k] = b64_value(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) |
-                          std::uint32_t(v[3]);
-        // Canonical: the bits the padding leaves unused must be zero.
-        if ((pad == 1 && (n & 0xFF) != 0) || (pad == 2 && (n & 0xFFFF) != 0)) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<std::uint8_t>((n >> 8) & 0xFF));
-        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n & 0xFF));
-    }
-    return out;
+    return "data:image/jpeg;base64," + kavro_core::base64::encode(*jpeg);
 }
 
 std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit) {

@@ -90,11 +90,6 @@ void png_chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const
 /// "data:image/jpeg;base64," and the base64 of a JPEG at quality 70 of the picture.
 [[nodiscard]] std::optional<std::string> jpeg_data_url(const picture::Picture& p);
 
-/// Standard base64 with padding.
-[[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> bytes);
-/// Standard base64 with canonical padding; none for any other text.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
-
 /// The whole file, at most `limit` bytes; none when it cannot be read or is larger.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path,
                                                                  std::uint64_t limit);

@@ -1,11 +1,10 @@
 #include "kavro_net/feedback.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "kavro_core/base64.h"
 #include "kavro_core/json.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
@@ -22,14 +21,6 @@ namespace {
 constexpr std::size_t MAX_FACT_CHARS = 100;
 // Child outputs and system files read for the facts: a few lines each.
 constexpr std::size_t MAX_OUTPUT_BYTES = 64 * 1024;
-
-std::string base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(std::max(n, 0)));
-    return out;
-}
 
 bool readable_picture(const std::string& bytes) {
     if (bytes.size() < 4 || bytes.size() > MAX_SCREENSHOT_BYTES) return false;
@@ -132,7 +123,7 @@ AccountResult<Value> body_of(const FeedbackNote& note) {
     o.emplace("context", note.context);
     if (!note.screenshots.empty()) {
         json::Array pictures;
-        for (const auto& picture : note.screenshots) pictures.emplace_back(base64(picture));
+        for (const auto& picture : note.screenshots) pictures.emplace_back(kavro_core::base64::encode(picture));
         o.emplace("screenshots", std::move(pictures));
     }
     return Value(std::move(o));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "kavro_core/base64.h"
 #include "kavro_net/library_items.h"
 
 namespace kavro_net::library {
@@ -16,43 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t MIN_PICTURE = 12;
 constexpr std::size_t MAX_PICTURE = 204'800;
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Standard base64 with "=" padding; none for anything else, and for text that would decode past `limit` bytes.
-std::optional<std::string> base64_decoded(std::string_view text, std::size_t limit) {
-    if (text.size() % 4 != 0 || text.size() / 4 * 3 > limit + 3) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0) return std::nullopt;
-            v[k] = sextet(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const unsigned n = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-        out.push_back(static_cast<char>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xff));
-        if (pad < 1) out.push_back(static_cast<char>(n & 0xff));
-    }
-    return out;
-}
 
 bool is_webp(std::string_view bytes) {
     return bytes.size() >= MIN_PICTURE && bytes.size() <= MAX_PICTURE && bytes.substr(0, 4) == "RIFF" &&
@@ -128,7 +92,7 @@ std::size_t KeptLibrary::previews(const std::vector<std::pair<std::string, std::
                                               [&](const auto& pair) { return pair.first == id_text; });
             const auto number = whole_number(*version);
             if (!in_batch || !number) continue;
-            const auto bytes = base64_decoded(webp->get_string(), MAX_PICTURE);
+            const auto bytes = kavro_core::base64::decode(webp->get_string(), MAX_PICTURE);
             if (!bytes || !is_webp(*bytes)) continue;
             const fs::path target = picture_file(id_text, *number);
             if (!write_atomic(target, *bytes)) continue;

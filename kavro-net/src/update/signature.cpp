@@ -2,6 +2,7 @@
 // bytes' SHA-256, so a cached signature of an older manifest can never be paired with a newer one.
 #include "kavro_net/update.h"
 
+#include "kavro_core/base64.h"
 #include "update/text.h"
 
 #include <openssl/evp.h>
@@ -20,33 +21,12 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
 };
 
+// A signature or key longer than this is no Ed25519 one; it is refused before it is decoded whole.
+constexpr std::size_t MAX_KEY_BYTES = 3072;
+
 // The header of an RFC 8410 SubjectPublicKeyInfo holding an Ed25519 key; the 32 key bytes follow it.
 constexpr std::array<unsigned char, 12> ED25519_SPKI = {0x30, 0x2A, 0x30, 0x05, 0x06, 0x03,
                                                         0x2B, 0x65, 0x70, 0x03, 0x21, 0x00};
-
-bool is_b64_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Strict standard base64 with padding; absent for any other text.
-std::optional<std::string> decode_base64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0 || text.size() > 4096) return std::nullopt;
-    std::size_t pad = 0;
-    if (text.ends_with("==")) {
-        pad = 2;
-    } else if (text.ends_with('=')) {
-        pad = 1;
-    }
-    for (std::size_t i = 0; i + pad < text.size(); ++i) {
-        if (!is_b64_char(text[i])) return std::nullopt;
-    }
-    std::string out(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    out.resize(static_cast<std::size_t>(n) - pad);
-    return out;
-}
 
 }  // namespace
 
@@ -67,9 +47,9 @@ std::string sig_name(std::string_view name, std::string_view body) {
 }
 
 bool verify_manifest(std::string_view body, std::string_view sig_text, std::string_view key) {
-    const auto signature = decode_base64(detail::trim_space(sig_text));
+    const auto signature = kavro_core::base64::decode(detail::trim_space(sig_text), MAX_KEY_BYTES);
     if (!signature || signature->size() != 64) return false;
-    const auto spki = decode_base64(detail::trim_space(key));
+    const auto spki = kavro_core::base64::decode(detail::trim_space(key), MAX_KEY_BYTES);
     if (!spki || spki->size() != ED25519_SPKI.size() + 32 ||
         std::memcmp(spki->data(), ED25519_SPKI.data(), ED25519_SPKI.size()) != 0)
         return false;

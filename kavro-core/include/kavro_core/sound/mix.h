@@ -98,6 +98,16 @@ inline constexpr double HEARD_LEAD = 2.0;
                                      std::span<const Range> speech, std::span<const PlacedClip> placed, bool ducks,
                                      bool soft_clip);
 
+/// Adds the sound the ducking listens to — the clips heard and not lowered, each sample's clips in their order —
+/// over samples [from, to) of a mix of `n` samples into `heard` (sample 0 first; as long as the mix). Clips that do
+/// not reach the span may be left out.
+void add_heard(std::span<float> heard, std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate,
+               std::span<const PlacedClip> placed);
+/// The ducking of a mix of `n` samples whose heard sound `add_heard` gathered over every sample: what `ducking`
+/// gives when some clip ducks and some clip is heard. `soft_clip`: some clip of the mix sounds.
+[[nodiscard]] Ducking ducking_of_heard(std::span<const float> heard, std::size_t n, std::uint32_t rate,
+                                       std::span<const Range> speech, bool soft_clip);
+
 /// The first sample of the 10 ms gain step sample `i` lies in. A span mixed by `mix_span` starts there.
 [[nodiscard]] std::size_t step_start(std::size_t i, std::uint32_t rate);
 

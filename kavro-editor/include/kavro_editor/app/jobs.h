@@ -79,7 +79,7 @@ struct Opening {
     /// its first.
     struct Ready {
         kavro_core::editor_doc::EditorDoc doc;
-        std::pair<editor::media::Files, editor::media::Files> files;
+        editor::media::Found files;
         std::vector<Version> versions;  ///< newest first
         std::optional<std::string> current_version;
         std::optional<kavro_core::model::Project> first_version;

@@ -119,9 +119,11 @@ std::optional<kavro_media::picture::Picture> load_source(const fs::path& folder,
 
 }  // namespace
 
-std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
-    Files video;
-    Files music;
+Found files_of(const kavro_core::editor_doc::EditorDoc& doc) {
+    Found found;
+    Files& video = found.video;
+    Files& music = found.music;
+
     // Many cuts show the same file: each distinct path is looked up (a `stat` each) once. The keys view the
     // document's own texts, which outlive this call.
     std::map<std::pair<std::string_view, std::string_view>, std::optional<fs::path>> looked_up;
@@ -129,6 +131,7 @@ std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
         if (visual.kind != "video") {
             return;
         }
+        found.looked.emplace(visual.id);
         const std::pair<std::string_view, std::string_view> key{kavro_core::model::local_path(visual).value_or(""),
                                                                 kavro_core::model::linked_path(visual).value_or("")};
         auto [at, fresh] = looked_up.try_emplace(key);
@@ -155,8 +158,9 @@ std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc) {
         if (auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url)) {
             music[clip.track.url] = std::move(*file);
         }
+        found.looked.emplace(clip.track.url);
     }
-    return {std::move(video), std::move(music)};
+    return found;
 }
 
 std::string clip_peak_key(std::string_view media_id, double start, double end) {
@@ -268,15 +272,15 @@ void EditorMedia::start() {
 
 void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) { take_files(doc.folder, files_of(doc)); }
 
-void EditorMedia::take_files(const std::filesystem::path& folder, std::pair<Files, Files> files) {
+void EditorMedia::take_files(const std::filesystem::path& folder, Found files) {
     folder_ = folder;
     if (shared_) {
         const std::lock_guard lock(shared_->mutex);
         shared_->folder = folder_;
     }
-    video_files_ = std::move(files.first);
-    music_files_ = std::move(files.second);
-    looked_at_.clear();
+    video_files_ = std::move(files.video);
+    music_files_ = std::move(files.music);
+    looked_at_ = std::move(files.looked);
     files_for_ = folder_;
 }
 
@@ -284,6 +288,7 @@ void EditorMedia::add_visual(const kavro_core::model::Visual& visual) {
     if (visual.kind != "video") {
         return;
     }
+    looked_at_.insert(visual.id);
     if (auto file = kavro_core::media_files::local_file(folder_, visual)) {
         video_files_[visual.id] = std::move(*file);
     }
@@ -294,13 +299,12 @@ void EditorMedia::learn(const kavro_core::editor_doc::EditorDoc& doc) {
         return;  // the maps are for another project until `take_files`
     }
     const auto video = [&](const kavro_core::model::Visual& visual) {
-        if (visual.kind != "video" || video_files_.contains(visual.id) || looked_at_.contains(visual.id)) {
+        if (visual.kind != "video" || looked_at_.contains(visual.id)) {
             return;
         }
+        looked_at_.insert(visual.id);
         if (auto file = kavro_core::media_files::local_file(folder_, visual)) {
             video_files_[visual.id] = std::move(*file);
-        } else {
-            looked_at_.insert(visual.id);
         }
     };
     for (const auto& cut : doc.project.items) {
@@ -313,14 +317,13 @@ void EditorMedia::learn(const kavro_core::editor_doc::EditorDoc& doc) {
     }
     for (const auto& clip : doc.music) {
         const std::string& url = clip.track.url;
-        if (clip.track.source != "file" || music_files_.contains(url) || looked_at_.contains(url)) {
+        if (clip.track.source != "file" || looked_at_.contains(url)) {
             continue;
         }
+        looked_at_.insert(url);
         if (auto file = kavro_core::media_files::music_file(folder_, clip.track.source, url)) {
             music_files_[url] = std::move(*file);
             asked_.erase(fmt::format("m:{}", url));  // asked before its file was known: ask again
-        } else {
-            looked_at_.insert(url);
         }
     }
 }

@@ -43,7 +43,7 @@ double seconds_between(Instant from, Instant to) { return std::chrono::duration<
 // The screen's commands are added beside the session's, over parts of the state made once here: the references
 // stay valid for the state's life, which the command table shares.
 EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorDoc opened, bool no_audio,
-                         std::optional<std::pair<media::Files, media::Files>> files)
+                         std::optional<media::Found> files)
     : Session(std::move(project_id), std::move(opened)), sound(no_audio), silent(no_audio) {
     if (files) {
         media.take_files(doc.folder, std::move(*files));
@@ -621,8 +621,7 @@ namespace kavro_editor::editor::lifecycle {
 
 using namespace std::chrono_literals;
 
-EditorPtr make(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
-               std::pair<media::Files, media::Files> files) {
+EditorPtr make(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent, media::Found files) {
     return EditorPtr{new EditorState(std::move(id), std::move(doc), silent, std::move(files))};
 }
 

@@ -40,8 +40,7 @@ namespace kavro_editor::editor::lifecycle {
 
 /// Builds the editor of project `id` from its opened document and its media files (looked up off the UI thread).
 /// `silent` opens no audio output. Reads no preferences.
-[[nodiscard]] EditorPtr make(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
-                             std::pair<media::Files, media::Files> files);
+[[nodiscard]] EditorPtr make(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent, media::Found files);
 
 /// The editing session of an editor.
 [[nodiscard]] Session& session(EditorState& editor);

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -36,9 +37,27 @@ using kavro_media::peaks::Peaks;
 /// Local files by key: media id → video file, or music track address → music file.
 using Files = std::map<std::string, std::filesystem::path, std::less<>>;
 
+/// Texts by hash, looked up by any string view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+/// Video ids and music addresses looked up, with a file or without. The cache reads one entry per clip after every
+/// edit, so it is a hash table (a tree of 70,000 ids took 10 ms a pass over a large project).
+using Looked = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+/// What `files_of` found of a project's media.
+struct Found {
+    Files video;  ///< video files by media id
+    Files music;  ///< music files by track address
+    /// Every video id and music address it looked up: the cache looks none of them up again until its maps are made
+    /// again (a large project's missing files would each cost a look on the UI thread).
+    Looked looked;
+};
+
 /// The local files of the project's video visuals (cuts, then overlays; a later use of an id wins) and of its
 /// music tracks.
-[[nodiscard]] std::pair<Files, Files> files_of(const kavro_core::editor_doc::EditorDoc& doc);
+[[nodiscard]] Found files_of(const kavro_core::editor_doc::EditorDoc& doc);
 
 /// The peak key of a range of a clip: "id|start ms|end ms", each rounded to whole milliseconds.
 [[nodiscard]] std::string clip_peak_key(std::string_view media_id, double start, double end);
@@ -68,7 +87,7 @@ class EditorMedia {
     /// video and music clip: a large project's are looked up off the UI thread (`files_of`) and taken instead.
     void refresh(const kavro_core::editor_doc::EditorDoc& doc);
     /// Takes the file maps `files_of` made for the document in `folder`.
-    void take_files(const std::filesystem::path& folder, std::pair<Files, Files> files);
+    void take_files(const std::filesystem::path& folder, Found files);
     /// Adds the file of a video visual just placed in the project to the video file map: one file looked at
     /// instead of every clip of the project as `refresh` does.
     void add_visual(const kavro_core::model::Visual& visual);
@@ -113,7 +132,7 @@ class EditorMedia {
     std::unique_ptr<kavro_media::thumbs::ThumbStore> frames_;
     Files video_files_;
     Files music_files_;
-    std::set<std::string, std::less<>> looked_at_;  // ids and addresses `learn` found no file for
+    Looked looked_at_;
     std::map<std::string, ui::Texture, std::less<>> thumb_tex_;
     std::map<std::string, ui::Texture, std::less<>> frame_tex_;
     std::set<std::string, std::less<>> asked_;

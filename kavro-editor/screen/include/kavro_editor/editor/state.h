@@ -51,7 +51,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     /// here otherwise. Reads no preferences; cannot fail. The command table holds the session's editing commands
     /// and the screen's (`screen_commands::add`, which holds the list).
     EditorState(std::string id, kavro_core::editor_doc::EditorDoc doc, bool silent,
-                std::optional<std::pair<media::Files, media::Files>> files = std::nullopt);
+                std::optional<media::Found> files = std::nullopt);
     EditorState(const EditorState&) = delete;
     EditorState& operator=(const EditorState&) = delete;
 
