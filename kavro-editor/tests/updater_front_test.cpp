@@ -7,6 +7,7 @@
 #include "kavro_os/fs.h"
 #include "kavro_os/process.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
