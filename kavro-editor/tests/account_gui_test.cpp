@@ -220,4 +220,10 @@ TEST_F(AccountLibrary, ServiceRunsWhileSignedInAndFetchesTheIndex) {
     const auto asked = library.asked("/v1/library");
     ASSERT_FALSE(asked.empty());
     EXPECT_TRUE(asked.front().header("authorization").starts_with("Bearer ")) << "asked as the signed-in account";
+
+    account().sign_out();
+    step();
+    step();
+    EXPECT_FALSE(account().signed_in());
+    EXPECT_FALSE(hub.on()) << "signing out stops the service";
 }
