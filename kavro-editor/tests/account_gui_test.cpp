@@ -2,13 +2,16 @@
 // application over a client of a loopback maker's server (its calls run inline).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/account/sign_in.h"
+#include "kavro_net_testing/library_server.h"
 #include "kavro_os/temp_folder.h"
 #include "support/drive.h"
 #include "support/fake_stores.h"
@@ -64,6 +67,21 @@ class AccountScreens : public support::AppFrames {
     std::shared_ptr<kavro_net_test::CountingStore> store = std::make_shared<kavro_net_test::CountingStore>();
     std::shared_ptr<net::Account> client;
     kavro_os::folders::TempFolder folder{"kavro-account-gui"};
+};
+
+// The same server answering the library's requests too.
+class AccountLibrary : public AccountScreens {
+  protected:
+    // Draws frames until `done` holds, with a generous bound.
+    template <class F>
+    bool frames_until(F done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+    kavro_net::testing::LibraryServer library{server.server()};
 };
 
 }  // namespace
@@ -183,4 +201,29 @@ TEST_F(AccountScreens, OfflinePillWhileTheServerCannotConfirmTheSession) {
     const auto* pill = node(std::string(kavro_editor::account::OFFLINE_PILL));
     ASSERT_NE(pill, nullptr);
     EXPECT_NEAR(pill->bounds.center_x(), 720, 1) << "centred in the window";
+}
+
+TEST_F(AccountLibrary, ServiceRunsWhileSignedInAndFetchesTheIndex) {
+    using kavro_net::testing::LibraryServer;
+    const std::string id = LibraryServer::id_of(7);
+    library.put(id, kavro_net::testing::ServedItem{LibraryServer::listing(id, "sticker", 1)});
+    const auto& hub = app->network().library;
+    step();
+    EXPECT_FALSE(hub.on()) << "nobody is signed in";
+    EXPECT_EQ(library.count("/v1/library"), 0u);
+
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    ASSERT_TRUE(hub.on());
+    EXPECT_EQ(hub.who(), account().user()->id);
+    ASSERT_TRUE(frames_until([&] { return hub.index() && hub.index()->rows().size() == 1; }));
+    const auto asked = library.asked("/v1/library");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked.front().header("authorization").starts_with("Bearer ")) << "asked as the signed-in account";
+
+    account().sign_out();
+    step();
+    step();
+    EXPECT_FALSE(account().signed_in());
+    EXPECT_FALSE(hub.on()) << "signing out stops the service";
 }

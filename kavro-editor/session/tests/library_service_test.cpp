@@ -19,6 +19,7 @@ namespace library_service_test {
 namespace fs = std::filesystem;
 namespace lib = kavro_net::library;
 namespace account = kavro_net::account;
+using kavro_editor::library::Heard;
 using kavro_editor::library::Index;
 using kavro_editor::library::LibraryHub;
 using kavro_editor::library::Mark;
@@ -360,6 +361,29 @@ TEST(LibraryService, StopWantingDropsWaitingMarksOnly) {
     EXPECT_EQ(rig.hub.downloading(), 0u);
     ASSERT_TRUE(eventually([&] { return !rig.hub.online(); }));
     rig.hub.stop();
+}
+
+TEST(LibraryService, EndsWhenStoppedOrWhenItsLastHubGoes) {
+    Rig rig;
+    // Stopped while it waits for its next job: the thread lets go of its client at once.
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 3; }));
+    const auto stopped = rig.hub.stop();
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->wait_ended(std::chrono::seconds(60)));
+    EXPECT_EQ(rig.hub.stop(), nullptr) << "nothing left to stop";
+
+    // Nobody stops it: the last copy of the hub going away ends it, though its own worker shares the hub's parts.
+    // The thread's end shows as the server client it held being let go.
+    const long baseline = rig.direct.use_count();
+    {
+        LibraryHub hub{rig.live, rig.data.path()};
+        LibraryHub copy = hub;
+        copy.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+        ASSERT_TRUE(eventually([&] { return hub.index() && !hub.index()->empty(); }));
+        EXPECT_GT(rig.direct.use_count(), baseline);
+    }
+    EXPECT_TRUE(eventually([&] { return rig.direct.use_count() == baseline; }));
 }
 
 }  // namespace library_service_test

@@ -284,14 +284,24 @@ void KavroApp::handle(Done done) {
 }
 
 void KavroApp::sync_library() {
-    // The service runs while an account is signed in (a running one makes `start` do nothing) and stops when
-    // nobody is.
-    if (net_.library_api && !net_.account_id.empty()) {
-        net_.library.set_who(net_.account_id);
-        net_.library.start(net_.library_api, waker());
-    } else if (net_.library.on()) {
+    // The service runs while an account of the maker's server is signed in (a running one makes `start` do
+    // nothing) and stops when nobody is; the local test account has no client and so no service. Another user
+    // signed in gets a service of their own.
+    const auto* in = account_->state ? std::get_if<kavro_net::account::SignedIn>(&*account_->state) : nullptr;
+    if (account_->client && in != nullptr && !in->user.id.empty()) {
+        net_.library_api = account_->client;
+        net_.account_id = in->user.id;
+    } else {
+        net_.library_api.reset();
+        net_.account_id.clear();
+    }
+    if (net_.library.on() && net_.library.who() != net_.account_id) {
         net_.library.stop();
         net_.library.set_who({});
+    }
+    if (net_.library_api) {
+        net_.library.set_who(net_.account_id);
+        net_.library.start(net_.library_api, waker());
     }
 }
 

@@ -10,7 +10,28 @@
 namespace kavro_editor::library {
 
 Service::~Service() {
-    if (!stopped_) send(Stop{});
+    if (stopped_) return;
+    shared_->quitting.store(true);
+    send(Stop{});
+}
+
+void Shared::end() {
+    {
+        std::lock_guard lock(end_mutex_);
+        ended_ = true;
+    }
+    end_cv_.notify_all();
+}
+
+bool Shared::wait_ended(std::chrono::milliseconds within) const {
+    std::unique_lock lock(end_mutex_);
+    return end_cv_.wait_for(lock, within, [&] { return ended_; });
+}
+
+LibraryHub LibraryHub::without_service() const {
+    LibraryHub view = *this;
+    view.slot_ = std::make_shared<Slot>();
+    return view;
 }
 
 void Service::send(Job job) {
@@ -33,43 +54,50 @@ LibraryHub::LibraryHub(std::shared_ptr<live::LiveLibrary> live, std::filesystem:
 }
 
 std::shared_ptr<Service> LibraryHub::service() const {
-    std::lock_guard lock(parts_->service_mutex);
-    return parts_->service;
+    std::lock_guard lock(slot_->mutex);
+    return slot_->service;
 }
 
 void LibraryHub::start(std::shared_ptr<kavro_net::library::LibraryApi> api, Repaint repaint, StartOptions options) {
-    std::lock_guard lock(parts_->service_mutex);
-    if (parts_->service) return;
+    std::lock_guard lock(slot_->mutex);
+    if (slot_->service) return;
     auto pacer = options.pacer ? options.pacer : kavro_net::library::Pacer::system();
     auto client = std::make_shared<kavro_net::library::KeptLibrary>(parts_->data_folder / "library", std::move(api),
                                                                     std::move(pacer));
     auto shared = std::make_shared<Shared>();
     auto jobs = std::make_shared<kavro_core::work::Channel<Job>>();
-    auto worker = std::make_shared<Worker>(std::move(client), *this, options.picture_gap, shared, std::move(repaint));
+    auto worker =
+        std::make_shared<Worker>(std::move(client), without_service(), options.picture_gap, shared, std::move(repaint));
     try {
-        std::thread thread([worker, jobs] {
+        std::thread thread([worker, jobs, shared]() mutable {
             pthread_setname_np(pthread_self(), "kavro-library");
             run_service(*worker, *jobs);
             jobs->stop();
+            // The client (and with it the account's connections) goes before the end is said.
+            worker.reset();
+            shared->end();
         });
         thread.detach();
     } catch (const std::system_error&) {
         // No thread: the jobs sent to this service are never taken, and its marks stay as they are.
         log("The library service could not be started.");
+        shared->end();
     }
-    parts_->service = std::make_shared<Service>(std::move(jobs), std::move(shared));
+    slot_->service = std::make_shared<Service>(std::move(jobs), std::move(shared));
 }
 
-void LibraryHub::stop() {
+std::shared_ptr<Shared> LibraryHub::stop() {
     std::shared_ptr<Service> service;
     {
-        std::lock_guard lock(parts_->service_mutex);
-        service = std::move(parts_->service);
-        parts_->service.reset();
+        std::lock_guard lock(slot_->mutex);
+        service = std::move(slot_->service);
+        slot_->service.reset();
     }
-    if (!service) return;
+    if (!service) return nullptr;
+    service->shared().quitting.store(true);
     service->send(Stop{});
     service->stopped_ = true;
+    return service->shared_ptr();
 }
 
 void LibraryHub::want(const std::vector<std::pair<std::string, std::string>>& items) {

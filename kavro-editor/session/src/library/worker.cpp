@@ -40,13 +40,15 @@ std::vector<std::pair<std::string, std::uint64_t>> versions_of(const std::vector
 }  // namespace
 
 bool Worker::picture_pause() {
+    if (quitting()) return false;
     std::this_thread::sleep_for(picture_gap_);
-    return shared_->queued_jobs.load() == 0;
+    return shared_->queued_jobs.load() == 0 && !quitting();
 }
 
 void Worker::refresh() {
     const auto before = versions_of(client_->kept());
     const auto changed = client_->refresh();
+    if (quitting()) return;
     if (!changed) {
         shared_->online.store(changed.error() != lib::LibError::Offline);
         return;
@@ -98,6 +100,7 @@ void Worker::want(const std::vector<std::pair<std::string, std::string>>& items)
         }
     }
     for (std::size_t from = 0; from < downloads.size(); from += lib::KeptLibrary::BATCH) {
+        if (quitting()) return;
         if (shared_->stop_wanted.load(std::memory_order_acquire)) {
             std::lock_guard lock(shared_->marks_mutex);
             for (std::size_t i = from; i < downloads.size(); ++i)
@@ -188,6 +191,15 @@ void Worker::reload() {
     repaint();
 }
 
+namespace {
+
+void drop_job(Job job) {
+    if (auto* listen = std::get_if<Listen>(&job); listen != nullptr && listen->answer)
+        (void)listen->answer->send(tl::make_unexpected(lib::LibError::Offline));
+}
+
+}  // namespace
+
 void run_service(Worker& worker, kavro_core::work::Channel<Job>& jobs) {
     using Clock = std::chrono::steady_clock;
     using namespace std::chrono_literals;
@@ -202,6 +214,7 @@ void run_service(Worker& worker, kavro_core::work::Channel<Job>& jobs) {
     std::size_t fill_at = 0;
     std::size_t step = 0;
     for (;;) {
+        if (worker.quitting()) break;
         const auto t = Clock::now();
         if (t >= next_refresh) {
             worker.refresh();
@@ -231,10 +244,18 @@ void run_service(Worker& worker, kavro_core::work::Channel<Job>& jobs) {
         const auto now = Clock::now();
         std::optional<Job> job = until > now ? jobs.receive_for(until - now) : jobs.try_receive();
         if (!job) continue;
-        if (std::holds_alternative<Stop>(*job)) return;
+        if (std::holds_alternative<Stop>(*job)) break;
         worker.shared().queued_jobs.fetch_sub(1);
+        if (worker.quitting()) {
+            jobs.stop();
+            drop_job(std::move(*job));
+            break;
+        }
         worker.handle(std::move(*job));
     }
+    // A listener still waiting hears that the service is gone instead of waiting on.
+    jobs.stop();
+    for (auto& left : jobs.drain()) drop_job(std::move(left));
 }
 
 }  // namespace kavro_editor::library

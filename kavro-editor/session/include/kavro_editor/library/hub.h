@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,8 @@ struct Shared {
     std::atomic<std::size_t> queued_jobs{0};
     std::atomic<bool> online{true};
     std::atomic<bool> stop_wanted{false};
+    /// The service was stopped: the worker leaves at its next step, dropping the jobs still queued.
+    std::atomic<bool> quitting{false};
 
     [[nodiscard]] std::shared_ptr<const Index> published() const {
         std::shared_lock lock(index_mutex);
@@ -67,10 +70,20 @@ struct Shared {
         std::unique_lock lock(index_mutex);
         index = std::move(next);
     }
+
+    /// Said by the service thread once it has let go of its server client (and so of the client's connections).
+    void end();
+    /// Waits at most `within` for `end`; whether it came.
+    [[nodiscard]] bool wait_ended(std::chrono::milliseconds within) const;
+
+  private:
+    mutable std::mutex end_mutex_;
+    mutable std::condition_variable end_cv_;
+    bool ended_ = false;
 };
 
-/// The running service: the sending end of its job channel and the shared state. Dropping the last copy sends
-/// `Stop`, so the thread ends after the jobs sent before.
+/// The running service: the sending end of its job channel and the shared state. Dropping the last copy stops
+/// it as `LibraryHub::stop` does.
 class Service {
   public:
     Service(std::shared_ptr<kavro_core::work::Channel<Job>> jobs, std::shared_ptr<Shared> shared)
@@ -115,8 +128,10 @@ class LibraryHub {
 
     /// Starts the service on its own thread unless one runs. UI thread.
     void start(std::shared_ptr<kavro_net::library::LibraryApi> api, Repaint repaint = {}, StartOptions options = {});
-    /// Takes the service out and sends it `Stop`.
-    void stop();
+    /// Takes the service out and tells its thread to leave; never waits for it. The thread leaves after the
+    /// request it is in (bounded by the transport's time-out), dropping the jobs still queued. Gives the stopped
+    /// service's shared state (none when none ran), whose `wait_ended` says when the thread is gone.
+    std::shared_ptr<Shared> stop();
     /// Marks the items `Waiting` (unless the live library holds them at the index's version) and asks for them.
     void want(const std::vector<std::pair<std::string, std::string>>& items);
     /// Drops every `Waiting` mark; the service stops before its next batch.
@@ -165,11 +180,18 @@ class LibraryHub {
         kavro_core::library_uses::Uses uses;
         mutable std::mutex who_mutex;
         std::string who;
-        mutable std::mutex service_mutex;
+    };
+    // The running service sits apart from the parts: the service's own worker shares the parts but not the slot,
+    // so the last of the application's copies going away stops the service.
+    struct Slot {
+        mutable std::mutex mutex;
         std::shared_ptr<Service> service;
     };
+    /// A copy sharing the parts, with a slot of its own that never holds a service: the worker's.
+    [[nodiscard]] LibraryHub without_service() const;
     [[nodiscard]] std::shared_ptr<Service> service() const;
     std::shared_ptr<Parts> parts_;
+    std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();
 };
 
 }  // namespace kavro_editor::library

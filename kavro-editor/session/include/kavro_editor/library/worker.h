@@ -39,6 +39,8 @@ class Worker {
 
     [[nodiscard]] kavro_net::library::KeptLibrary& client() { return *client_; }
     [[nodiscard]] Shared& shared() { return *shared_; }
+    /// The service was stopped: no further request is started.
+    [[nodiscard]] bool quitting() const { return shared_->quitting.load(); }
 
   private:
     [[nodiscard]] bool picture_pause();
