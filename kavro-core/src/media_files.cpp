@@ -162,8 +162,8 @@ const json::Object* best_mp4(const json::Array& files, std::string_view orientat
         const double h = rendition_number(*f, "height");
         if (!(w > 0) || !(h > 0)) continue;
         const auto mime = json::str_of(*f, "mimeType");
-        const bool mp4 = (mime && ascii_lower(*mime) == "video/mp4") ||
-                         ascii_lower(*url).find(".mp4") != std::string::npos;
+        const bool mp4 =
+            (mime && ascii_lower(*mime) == "video/mp4") || ascii_lower(*url).find(".mp4") != std::string::npos;
         if (mp4) all.push_back({f, w, h, rendition_number(*f, "fileSize")});
     }
     if (all.empty()) return nullptr;

@@ -93,8 +93,8 @@ void put(Object& o, std::string_view key, Value v) { o.emplace(key, std::move(v)
 
 }  // namespace
 
-Object visual_entry(const Object& visual, const Value& project, std::optional<double> speed, double start,
-                    double end, double offset) {
+Object visual_entry(const Object& visual, const Value& project, std::optional<double> speed, double start, double end,
+                    double offset) {
     Object out;
     const auto source = text_of(visual, "source");
     if (source == std::optional<std::string_view>("local")) {
@@ -173,8 +173,8 @@ Array media_list(const Value& project) {
         return e;
     };
     auto add_visual_keys = [&](Object& e, const Object& visual, std::optional<double> speed, const Object& o) {
-        for (auto& [k, v] : visual_entry(visual, project, speed, time_of(o, "start"), time_of(o, "end"),
-                                         time_of(o, "videoOffset"))) {
+        for (auto& [k, v] :
+             visual_entry(visual, project, speed, time_of(o, "start"), time_of(o, "end"), time_of(o, "videoOffset"))) {
             e.emplace(k, v);
         }
     };

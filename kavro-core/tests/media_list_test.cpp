@@ -1,5 +1,5 @@
-#include "kavro_core/media_files.h"
 #include "kavro_core/media_list.h"
+#include "kavro_core/media_files.h"
 #include "kavro_core/model/visual.h"
 
 #include <fmt/format.h>
@@ -11,7 +11,9 @@ using namespace kavro_core;
 
 json::Value doc(std::string_view text) { return *json::parse(text); }
 
-std::string list_text(std::string_view project) { return json::to_text(json::Value(media_list::media_list(doc(project)))); }
+std::string list_text(std::string_view project) {
+    return json::to_text(json::Value(media_list::media_list(doc(project))));
+}
 
 TEST(RenderFileUrl, ChoosesTheRenditionForTheShapeAndQuality) {
     auto clip = [](std::string_view files) {
@@ -30,14 +32,17 @@ TEST(RenderFileUrl, ChoosesTheRenditionForTheShapeAndQuality) {
     }
     // Equal distance: the smaller rendition; then the smaller file; a portrait project prefers portrait files.
     EXPECT_EQ(media_files::render_file_url(clip(R"([{"url":"https://x/big.mp4","width":1160,"height":1160},
-        {"url":"https://x/small.mp4","width":1000,"height":1000}])"), "landscape", "1080p"),
+        {"url":"https://x/small.mp4","width":1000,"height":1000}])"),
+                                           "landscape", "1080p"),
               "https://x/small.mp4");
     EXPECT_EQ(media_files::render_file_url(clip(R"([{"url":"https://x/1","mimeType":"VIDEO/MP4","width":1920,
         "height":1080,"fileSize":9},{"url":"https://x/2","mimeType":"video/mp4","width":1920,"height":1080,
-        "fileSize":5}])"), "landscape", "1080p"),
+        "fileSize":5}])"),
+                                           "landscape", "1080p"),
               "https://x/2");
     EXPECT_EQ(media_files::render_file_url(clip(R"([{"url":"https://x/w.mp4","width":1920,"height":1080},
-        {"url":"https://x/t.mp4","width":720,"height":1280}])"), "portrait", "1080p"),
+        {"url":"https://x/t.mp4","width":720,"height":1280}])"),
+                                           "portrait", "1080p"),
               "https://x/t.mp4");
     // Not MP4, blank addresses or no size: nothing qualifies; a clip never falls back to its still.
     EXPECT_EQ(media_files::render_file_url(clip(R"([{"url":"https://x/a.webm","width":1920,"height":1080},
@@ -73,17 +78,16 @@ TEST(MediaList, DescribesCutsOverlaysAndMusicInOrder) {
          "title":"Tune"}},
         7
       ]})");
-    EXPECT_EQ(text,
-              R"([{"kind":"cut","index":0,"start":0.0,"end":1.235,"line":3,"keyword":"sea","site":"pexels",)"
-              R"("page":null,"file":"https://p/a.jpg","creator":null,"license":"Pexels License"},)"
-              R"({"kind":"cut","index":2,"start":2.0,"end":3.0,"site":"pixabay","page":"https://pixabay/b",)"
-              R"("file":null,"creator":"Ann","license":"Pixabay Content License","title":"Hills"},)"
-              R"({"kind":"overlay","index":1,"start":0.0,"end":2.0,"site":"local","page":null,"file":null,)"
-              R"("creator":null,"license":null,"title":"your file"},)"
-              R"({"kind":"music","index":0,"start":0.0,"end":10.0,"site":"freesound","page":null,)"
-              R"("file":"https://m/t.mp3","creator":"Bo","license":null,"from":5.0,"to":15.0,"title":"Tune"},)"
-              R"({"kind":"music","index":1,"start":0.0,"end":0.0,"site":null,"page":null,"file":null,)"
-              R"("creator":null,"license":null,"from":0.0,"to":0.0}])");
+    EXPECT_EQ(text, R"([{"kind":"cut","index":0,"start":0.0,"end":1.235,"line":3,"keyword":"sea","site":"pexels",)"
+                    R"("page":null,"file":"https://p/a.jpg","creator":null,"license":"Pexels License"},)"
+                    R"({"kind":"cut","index":2,"start":2.0,"end":3.0,"site":"pixabay","page":"https://pixabay/b",)"
+                    R"("file":null,"creator":"Ann","license":"Pixabay Content License","title":"Hills"},)"
+                    R"({"kind":"overlay","index":1,"start":0.0,"end":2.0,"site":"local","page":null,"file":null,)"
+                    R"("creator":null,"license":null,"title":"your file"},)"
+                    R"({"kind":"music","index":0,"start":0.0,"end":10.0,"site":"freesound","page":null,)"
+                    R"("file":"https://m/t.mp3","creator":"Bo","license":null,"from":5.0,"to":15.0,"title":"Tune"},)"
+                    R"({"kind":"music","index":1,"start":0.0,"end":0.0,"site":null,"page":null,"file":null,)"
+                    R"("creator":null,"license":null,"from":0.0,"to":0.0}])");
     // The same document always gives the same list; anything but an object gives none.
     EXPECT_EQ(list_text(R"({"items":[{"visual":{"id":"a","kind":"image"}}]})"),
               list_text(R"({"items":[{"visual":{"id":"a","kind":"image"}}]})"));
@@ -103,8 +107,7 @@ TEST(MediaList, WebClipsCarryTheUsedPartOfTheirPage) {
         const auto visual = doc(fmt::format(
             R"({{"id":"w","kind":"video","source":"web","creatorName":"Chan","clip":{{"files":[{{"url":"https://v/c.mp4{}"}}]}}}})",
             c.fragment));
-        const auto entry =
-            media_list::visual_entry(visual.get_object(), doc("{}"), c.speed, 10, 14, 2);
+        const auto entry = media_list::visual_entry(visual.get_object(), doc("{}"), c.speed, 10, 14, 2);
         EXPECT_EQ(entry.at("channel"), "Chan") << c.fragment;
         EXPECT_DOUBLE_EQ(entry.at("from").as_double(), c.from) << c.fragment;
         EXPECT_DOUBLE_EQ(entry.at("to").as_double(), c.to) << c.fragment;

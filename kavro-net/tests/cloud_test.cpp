@@ -49,11 +49,12 @@ struct SyncRig {
         sync.set_listener([this](const std::string& id, const cloud::CloudStatus& s) { told.emplace_back(id, s); });
     }
     cloud::CloudSync make() {
-        return cloud::CloudSync(cloud::CloudApi(api), state, [this](const std::string& id) -> std::optional<account::Value> {
-            const auto it = projects.find(id);
-            if (it == projects.end()) return std::nullopt;
-            return it->second;
-        });
+        return cloud::CloudSync(cloud::CloudApi(api), state,
+                                [this](const std::string& id) -> std::optional<account::Value> {
+                                    const auto it = projects.find(id);
+                                    if (it == projects.end()) return std::nullopt;
+                                    return it->second;
+                                });
     }
     std::vector<cloud::Kind> kinds_of(const std::string& id) const {
         std::vector<cloud::Kind> out;
@@ -190,8 +191,9 @@ TEST(CloudSync, FailuresRetryStopOrDropByTheirCode) {
         cloud::Kind kind;
         bool kept;
     };
-    for (const Case& c : {Case{"storage_full", cloud::Kind::Full, false}, Case{"bad_request", cloud::Kind::Failed, false},
-                          Case{"timeout", cloud::Kind::WillRetry, true}}) {
+    for (const Case& c :
+         {Case{"storage_full", cloud::Kind::Full, false}, Case{"bad_request", cloud::Kind::Failed, false},
+          Case{"timeout", cloud::Kind::WillRetry, true}}) {
         SyncRig r;
         r.projects["a"] = parsed(R"({"id":"a"})");
         r.sync.queue("a", 5);
@@ -247,8 +249,10 @@ TEST(CloudSync, StateFileIsReadLenientlyAndWrittenWhole) {
     rig.sync.tick(5, true);
     auto text = kavro_os::read_all(rig.state);
     ASSERT_TRUE(text);
-    const auto a = cloud::content_digest(rig.projects["a"], json::Value(kavro_core::media_list::media_list(rig.projects["a"])));
-    const auto b = cloud::content_digest(rig.projects["b"], json::Value(kavro_core::media_list::media_list(rig.projects["b"])));
+    const auto a =
+        cloud::content_digest(rig.projects["a"], json::Value(kavro_core::media_list::media_list(rig.projects["a"])));
+    const auto b =
+        cloud::content_digest(rig.projects["b"], json::Value(kavro_core::media_list::media_list(rig.projects["b"])));
     EXPECT_EQ(*text, fmt::format(R"({{"v":1,"projects":{{"a":"{}","b":"{}"}}}})", a, b));
     EXPECT_FALSE(fs::exists(rig.state.string() + ".tmp"));
     rig.sync.forget_project("a");

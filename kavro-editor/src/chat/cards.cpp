@@ -441,8 +441,8 @@ void look_choices(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette
         float bx = x + 110;
         for (std::size_t i = 0; i < row.options.size(); ++i) {
             const bool on = state.picks[row.slot] == i;
-            if (widgets::button(ui.child(fmt::format("q-{}-{}-{}", key, row.slot, i)), p, Rect{bx, ry, bx + 112, ry + 26},
-                                row.options[i], std::nullopt,
+            if (widgets::button(ui.child(fmt::format("q-{}-{}-{}", key, row.slot, i)), p,
+                                Rect{bx, ry, bx + 112, ry + 26}, row.options[i], std::nullopt,
                                 on ? widgets::ButtonKind::Primary : widgets::ButtonKind::Outline, true, true)
                     .clicked) {
                 state.picks[row.slot] = i;

@@ -115,10 +115,14 @@ bool usable_id(std::string_view id) {
 std::uint64_t retry_delay(std::uint64_t attempts) {
     switch (attempts) {
         case 0:
-        case 1: return 30'000;
-        case 2: return 120'000;
-        case 3: return 600'000;
-        default: return 1'800'000;
+        case 1:
+            return 30'000;
+        case 2:
+            return 120'000;
+        case 3:
+            return 600'000;
+        default:
+            return 1'800'000;
     }
 }
 

@@ -76,8 +76,8 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
 
 MakerServer::~MakerServer() { release_held(); }
 
-void MakerServer::add(const std::string& method, const std::string& path,
-                      Answer (MakerServer::*handler)(const Asked&), bool under) {
+void MakerServer::add(const std::string& method, const std::string& path, Answer (MakerServer::*handler)(const Asked&),
+                      bool under) {
     auto route = [this, path, handler](const Asked& asked) {
         std::unique_lock lock(mutex_);
         asked_[path].push_back(asked);
@@ -370,7 +370,8 @@ Answer MakerServer::cloud_put(const Asked& asked) {
         return error_answer(413, "storage_full", "Your account has no room left.");
     }
     account[id] = asked.body;
-    return json_answer(200, boost::json::serialize(boost::json::object{{"id", id}, {"savedAt", "2027-01-15T10:00:00Z"}}));
+    return json_answer(200,
+                       boost::json::serialize(boost::json::object{{"id", id}, {"savedAt", "2027-01-15T10:00:00Z"}}));
 }
 
 Answer MakerServer::cloud_delete(const Asked& asked) {
