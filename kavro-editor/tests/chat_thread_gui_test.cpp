@@ -113,12 +113,16 @@ TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->enabled);
     // The paid-voice question: its buttons queue presses for the video run, "Change voice" opens the picker.
+    // Allowing without an ElevenLabs key is answered by the run in a sentence.
     click("Allow once", Role::Button);
-    ASSERT_EQ(app->chat->video.presses.size(), 1u);
-    EXPECT_EQ(app->chat->video.presses[0], std::pair(id, chat::video_run::Press::Allow));
+    const auto& said = app->toasts();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const auto& t) {
+        return t.text ==
+               "Add your ElevenLabs API key in Settings \u203a AI & keys first \u2014 or use your own "
+               "recording.";
+    }));
     click("Try again", Role::Button);
-    ASSERT_EQ(app->chat->video.presses.size(), 2u);
-    EXPECT_EQ(app->chat->video.presses[1].second, chat::video_run::Press::TryAgain);
+    EXPECT_TRUE(app->chat->video.presses.empty()) << "the run took the press";
     app->chat->scroll_to = 0.0f;
     frames(3);
     for (const char* label :

@@ -555,9 +555,10 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
         // when the first key arrives, and that key is lost.
         ui.gui().window().repaint_after(std::chrono::milliseconds(0));
     }
-    // A secret is never selected as a whole: the toolkit's password mode already refuses to copy or cut it.
-    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize |
-                                      (secret ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_AutoSelectAll);
+    // A click selects the whole text, so that typing replaces it; the toolkit's password mode refuses to copy or
+    // cut a secret however much of it is selected.
+    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll |
+                                      (secret ? ImGuiInputTextFlags_Password : 0);
     const std::string hint_text(hint ? hint->text : std::string_view{});
     if (hint) {
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(hint->color)));
