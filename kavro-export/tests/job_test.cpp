@@ -978,3 +978,38 @@ TEST(ExportJob, ASongExportsAtItsVolumeWhereNobodySpeaks) {
     }
     fmt::print("{} {}\n", r->video->string(), r->sound->string());
 }
+
+// A range export sounds exactly as that stretch of the whole export: the clips' sound across the dissolve, the
+// music and its end, each mixed from the clips sounding in the range only. A range between frames starts and ends
+// on the frames the picture does, so the sound stays with it.
+TEST(ExportJob, ARangeSoundsAsThatStretchOfTheWholeExport) {
+    DissolveWithMusic fx("range-sound");
+    fx.job.settings.audio = true;
+    auto whole = run(fx.job);
+    ASSERT_TRUE(whole) << whole.error().debug();
+    auto all = kavro_media::audio::decode_sound_track(*whole->sound, std::nullopt, 48'000, std::nullopt);
+    ASSERT_TRUE(all && *all);
+    const struct { double from, to; } cases[] = {{1.0, 2.0}, {0.25, 1.75}, {1.5, 3.0}, {0.0, 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{}–{} s", c.from, c.to));
+        fx.job.range = std::make_pair(c.from, c.to);
+        auto part = run(fx.job);
+        ASSERT_TRUE(part) << part.error().debug();
+        auto heard = kavro_media::audio::decode_sound_track(*part->sound, std::nullopt, 48'000, std::nullopt);
+        ASSERT_TRUE(heard && *heard);
+        ASSERT_EQ((*heard)->channels.size(), (*all)->channels.size());
+        const auto [f0, f1] = frame_span(30, 3, fx.job.range);
+        const auto first = static_cast<std::size_t>(f0 * 48'000 / 30);
+        const auto n = static_cast<std::size_t>((f1 - f0) * 48'000 / 30);
+        for (std::size_t ch = 0; ch < (*all)->channels.size(); ++ch) {
+            const auto& got = (*heard)->channels[ch];
+            const auto& want = (*all)->channels[ch];
+            ASSERT_EQ(got.size(), n);
+            ASSERT_LE(first + n, want.size());
+            float worst = 0;
+            for (std::size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(got[i] - want[first + i]));
+            EXPECT_LE(worst, 2.0F / 32768) << "channel " << ch;
+            EXPECT_GT(hidden_rows::rms(got), 1e-3) << "the stretch is not silence";
+        }
+    }
+}

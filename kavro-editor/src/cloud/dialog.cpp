@@ -23,7 +23,13 @@ void Receiver::put(Done done) {
     done_ = std::move(done);
 }
 
-std::shared_ptr<Receiver> run(std::function<Done()> job, bool inline_calls) {
+Done load_failed() { return Loaded{std::string(READ_FAILED)}; }
+Done remove_failed() {
+    return Deleted{std::variant<std::string, std::string>(std::in_place_index<1>, std::string(READ_FAILED))};
+}
+Done restore_failed() { return Restored{std::string(RESTORE_FAILED)}; }
+
+std::shared_ptr<Receiver> run(std::function<Done()> job, Done no_thread, bool inline_calls) {
     auto receiver = std::make_shared<Receiver>();
     if (inline_calls) {
         receiver->put(job());
@@ -33,7 +39,7 @@ std::shared_ptr<Receiver> run(std::function<Done()> job, bool inline_calls) {
         std::thread([receiver, job = std::move(job)] { receiver->put(job()); }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: the job is answered as the failure its kind would show.
-        receiver->put(Loaded{std::string(READ_FAILED)});
+        receiver->put(std::move(no_thread));
     }
     return receiver;
 }

@@ -21,7 +21,8 @@ void KavroApp::cloud_delete(const std::string& id) {
     if (!hub.api() || !hub.dialog) return;
     hub.dialog->working = id;
     hub.dialog->error.reset();
-    hub.dialog->job = cd::run([api = hub.api(), id] { return cd::remove(api, id); }, hub.inline_calls);
+    hub.dialog->job =
+        cd::run([api = hub.api(), id] { return cd::remove(api, id); }, cd::remove_failed(), hub.inline_calls);
 }
 
 void KavroApp::cloud_restore(const std::string& id) {
@@ -29,8 +30,8 @@ void KavroApp::cloud_restore(const std::string& id) {
     if (!hub.api() || !hub.dialog) return;
     hub.dialog->working = id;
     hub.dialog->error.reset();
-    hub.dialog->job =
-        cd::run([api = hub.api(), store = store_, id] { return cd::restore(api, store, id); }, hub.inline_calls);
+    hub.dialog->job = cd::run([api = hub.api(), store = store_, id] { return cd::restore(api, store, id); },
+                              cd::restore_failed(), hub.inline_calls);
 }
 
 void KavroApp::cloud_done() {
@@ -59,7 +60,8 @@ void KavroApp::cloud_done() {
                 std::erase_if(*list, [&](const kavro_net::cloud::CloudProject& p) { return p.id == id; });
             }
             hub.forget_project(id);
-            if (hub.api()) d.job = cd::run([api = hub.api()] { return cd::load(api); }, hub.inline_calls);
+            if (hub.api())
+                d.job = cd::run([api = hub.api()] { return cd::load(api); }, cd::load_failed(), hub.inline_calls);
         } else {
             d.error = std::string(cd::READ_FAILED);
         }

@@ -273,7 +273,7 @@ std::optional<std::string> CloudHub::usage_words(bool inline_calls) {
 void CloudHub::open_dialog() {
     if (!api_) return;
     dialog = dialog::CloudDialog{};
-    dialog->job = dialog::run([api = api_] { return dialog::load(api); }, inline_calls);
+    dialog->job = dialog::run([api = api_] { return dialog::load(api); }, dialog::load_failed(), inline_calls);
 }
 
 }  // namespace kavro_editor::cloud

@@ -70,8 +70,13 @@ inline constexpr std::string_view READ_FAILED =
     "Your account could not be read. Check the internet connection and try again.";
 inline constexpr std::string_view RESTORE_FAILED = "The project could not be restored.";
 
-/// Runs a job on its own thread (at once with `inline_calls`) and returns where its message arrives.
-[[nodiscard]] std::shared_ptr<Receiver> run(std::function<Done()> job, bool inline_calls = false);
+/// Runs a job on its own thread (at once with `inline_calls`) and returns where its message arrives; when no
+/// thread can be started, `no_thread` arrives instead (the failure that job would show).
+[[nodiscard]] std::shared_ptr<Receiver> run(std::function<Done()> job, Done no_thread, bool inline_calls = false);
+/// What a load, a deletion and a restore show when they could not start.
+[[nodiscard]] Done load_failed();
+[[nodiscard]] Done remove_failed();
+[[nodiscard]] Done restore_failed();
 [[nodiscard]] Done load(const std::shared_ptr<kavro_net::library::LibraryApi>& api);
 [[nodiscard]] Done remove(const std::shared_ptr<kavro_net::library::LibraryApi>& api, const std::string& id);
 [[nodiscard]] Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
