@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -12,10 +13,13 @@ namespace kavro_render::bench {
 
 /// Counts "rss_MiB_per_1k_frames": the resident memory the frames after the first `settle` add, in MiB per 1,000
 /// frames. The first frames fill the renderer's caches, scratch targets and buffer pools; after them a renderer
-/// that keeps its budgets adds nothing, so the goal is 0 within the noise of the system's allocator.
+/// that keeps its budgets adds nothing, so the goal is 0 within the noise of the system's allocator. A run of fewer
+/// frames settles over its first half, so every run of two frames or more reports the figure (slow benchmarks run
+/// only a few).
 class ResidentGrowth {
   public:
-    explicit ResidentGrowth(benchmark::State& state, std::int64_t settle = 10) : state_(state), settle_(settle) {}
+    explicit ResidentGrowth(benchmark::State& state, std::int64_t settle = 10)
+        : state_(state), settle_(std::max<std::int64_t>(1, std::min<std::int64_t>(settle, state.max_iterations / 2))) {}
 
     /// Call after each frame.
     void frame() {
