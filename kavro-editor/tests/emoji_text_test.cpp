@@ -5,10 +5,12 @@
 
 #include "harness.h"
 #include "kavro_editor/editor/emoji_text.h"
+#include "kavro_editor/emoji.h"
+#include "kavro_editor/widgets.h"
 #include "kavro_text/emoji.h"
 
 using namespace kavro_editor;
-namespace et = kavro_editor::editor::emoji_text;
+namespace et = kavro_editor::widgets::emoji;
 
 namespace {
 
@@ -35,16 +37,25 @@ TEST(EmojiText, TextIsCutIntoPlainRunsAndWholeEmoji) {
     }
 }
 
+// Every single-line text of the kit draws its emoji as pictures once the application gave the painter: a label's
+// width holds each picture, a cut with "…" never splits an emoji, and each picture is made once.
 TEST(EmojiText, AnEmojiIsDrawnAsAPictureBesideTheWords) {
     if (!kavro_text::emoji::face()) GTEST_SKIP() << "no colour emoji face on this computer";
+    editor::emoji_text::install();
     kavro_os::window::Headless window{800, 600};
     harness::Scene scene{window};
     const std::string label = "Added \U0001F600 on Overlay 1";
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F468\u200D\U0001F469";
+    const auto font = fonts::sf(590, 12.5f);
     float width = 0;
     float plain = 0;
+    float measured = 0;
+    float one = 0;
     scene.draw = [&](const ui::Ui& ui) {
-        width = et::paint(ui, label, fonts::sf(590, 12.5f), ui::WHITE, 10, 50, 0);
-        plain = et::paint(ui, "Added  on Overlay 1", fonts::sf(590, 12.5f), ui::WHITE, 10, 100, 0);
+        width = widgets::text(ui, widgets::LEFT_CENTER, label, font, ui::WHITE, 10, 50, 0).width;
+        plain = widgets::text(ui, widgets::LEFT_CENTER, "Added  on Overlay 1", font, ui::WHITE, 10, 100, 0).width;
+        measured = widgets::text_width(ui, label, font);
+        one = widgets::text_width(ui, "\U0001F468\u200D\U0001F469\u200D\U0001F467", font);
     };
     scene.step();
     scene.step();
@@ -52,7 +63,37 @@ TEST(EmojiText, AnEmojiIsDrawnAsAPictureBesideTheWords) {
     const auto made = std::count_if(window.texture_names.begin(), window.texture_names.end(),
                                     [](const std::string& n) { return n.starts_with("emoji-\U0001F600-"); });
     EXPECT_EQ(made, 1) << "the emoji's picture is made once and kept";
-    EXPECT_GT(width, plain + 10) << "the picture takes room between the words";
+    EXPECT_NEAR(width - plain, et::side(font), 0.5) << "the picture takes its room between the words";
+    EXPECT_FLOAT_EQ(measured, width) << "measuring and drawing agree";
+    EXPECT_FLOAT_EQ(one, et::side(font)) << "a joined family is one picture";
+
+    // Cut to the room of one emoji and the ellipsis: the first family stays whole, the second goes.
+    const float room = et::side(font) + widgets::text_width_ctx(scene.gui, "\u2026", font) + 1;
+    const widgets::Laid laid = widgets::layout(widgets::job(family, font, ui::WHITE, room, 0));
+    EXPECT_EQ(laid.shown, "\U0001F468\u200D\U0001F469\u200D\U0001F467\u2026");
+}
+
+// A name field not being edited shows its emoji as pictures; taking the focus and leaving keeps the emoji.
+TEST(EmojiText, ANameFieldShowsItsEmojiAndKeepsThemThroughAnEdit) {
+    if (!kavro_text::emoji::face()) GTEST_SKIP() << "no colour emoji face on this computer";
+    editor::emoji_text::install();
+    kavro_os::window::Headless window{800, 600};
+    harness::Scene scene{window};
+    std::string name = "Trip \U0001F30A";
+    bool focus = false;
+    scene.draw = [&](const ui::Ui& ui) {
+        (void)widgets::text_edit(ui, {20, 20, 300, 48}, 0xE3010, name, fonts::sf(500, 13), ui::WHITE, "Name", focus);
+    };
+    scene.step();
+    scene.step();
+    const auto pictures = [&] {
+        return std::count_if(window.texture_names.begin(), window.texture_names.end(),
+                             [](const std::string& n) { return n.starts_with("emoji-\U0001F30A-"); });
+    };
+    EXPECT_EQ(pictures(), 1) << "the field's emoji is drawn as a picture";
+    focus = true;
+    for (int i = 0; i < 3; ++i) scene.step();
+    EXPECT_EQ(name, "Trip \U0001F30A") << "the toolkit's 16-bit copy does not replace the emoji";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/mcp_page.h"
+#include "kavro_editor/editor/emoji_text.h"
 
 #include "kavro_editor/chat/all_projects.h"
 #include "kavro_editor/chat/screens.h"
@@ -434,6 +435,7 @@ void KavroApp::prepare_look(kavro_os::window::Context& ctx) {
     if (!fonts_installed_) {
         applog::start_step("fonts: install");
         fonts::install(gui_);
+        editor::emoji_text::install();
         fonts_installed_ = true;
         applog::start_step("fonts: installed");
     }

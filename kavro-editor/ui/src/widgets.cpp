@@ -14,6 +14,7 @@
 #include "detail/stand_ins.h"
 #include "kavro_core/frames.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/emoji.h"
 #include "kavro_editor/icons.h"
 
 namespace kavro_editor::widgets {
@@ -104,7 +105,10 @@ Response interact(const Ui& ui, const Rect& rect, std::uint32_t id, Sense sense,
     return r;
 }
 
-float measure(const FontId& font, std::string_view text, float letter_spacing) {
+namespace {
+
+// The width of text without emoji, and its count of characters.
+float measure_plain(const FontId& font, std::string_view text, float letter_spacing, int* chars) {
     ImFont* f = fonts::detail::font_for(font);
     const float scale = font.size / f->FontSize;
     float w = 0;
@@ -118,14 +122,12 @@ float measure(const FontId& font, std::string_view text, float letter_spacing) {
         w += f->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale;
         ++count;
     }
+    if (chars != nullptr) *chars = count;
     return w + letter_spacing * static_cast<float>(std::max(0, count - 1));
 }
 
-void paint_text(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text,
-                float letter_spacing) {
-    if (text.empty() || color.a == 0) {
-        return;
-    }
+void paint_plain(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text,
+                 float letter_spacing) {
     ImFont* f = fonts::detail::font_for(font);
     auto* dl = ui::detail::draw_list(ui);
     const ImU32 col = ui::detail::im_color(color);
@@ -140,6 +142,53 @@ void paint_text(const Ui& ui, const FontId& font, float x, float y, Color color,
         const auto ch = static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD);
         f->RenderChar(dl, font.size, v2(x, y), col, ch);
         x += f->GetCharAdvance(ch) * scale + letter_spacing;
+    }
+}
+
+// Whether the text's emoji are drawn as pictures.
+bool with_pictures(std::string_view text) { return emoji::needs_pictures(text) && emoji::has_painter(); }
+
+}  // namespace
+
+float measure(const FontId& font, std::string_view text, float letter_spacing) {
+    if (!with_pictures(text)) return measure_plain(font, text, letter_spacing, nullptr);
+    float w = 0;
+    int count = 0;
+    for (const emoji::Run& run : emoji::runs(text)) {
+        if (run.emoji) {
+            w += emoji::side(font);
+            ++count;
+        } else {
+            int chars = 0;
+            w += measure_plain(font, run.text, 0, &chars);
+            count += chars;
+        }
+    }
+    return w + letter_spacing * static_cast<float>(std::max(0, count - 1));
+}
+
+void paint_text(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text,
+                float letter_spacing) {
+    if (text.empty() || color.a == 0) {
+        return;
+    }
+    if (!with_pictures(text)) {
+        paint_plain(ui, font, x, y, color, text, letter_spacing);
+        return;
+    }
+    // Each emoji a picture centred on the line, faded with the text.
+    const float s = emoji::side(font);
+    const float mid = y + font.size / 2;
+    for (const emoji::Run& run : emoji::runs(text)) {
+        if (!run.emoji) {
+            paint_plain(ui, font, x, y, color, run.text, letter_spacing);
+            x += measure(font, run.text, letter_spacing) + letter_spacing;
+            continue;
+        }
+        if (const auto texture = emoji::picture(ui, run.text, s)) {
+            ui::image(ui, *texture, {x, mid - s / 2, x + s, mid + s / 2}, 0, 0, 1, 1, Color{255, 255, 255, color.a});
+        }
+        x += s + letter_spacing;
     }
 }
 
@@ -205,16 +254,37 @@ Laid layout(const Job& j) {
     }
     // Cut anywhere: keep the longest start that fits together with the ellipsis.
     const float ellipsis = detail::measure(j.font, ELLIPSIS, 0) + j.letter_spacing;
+    // The places the text may be cut: after any character, but never inside an emoji.
+    std::vector<std::size_t> ends;
+    if (detail::with_pictures(j.text)) {
+        std::size_t at = 0;
+        for (const emoji::Run& run : emoji::runs(j.text)) {
+            if (run.emoji) {
+                at += run.text.size();
+                ends.push_back(at);
+                continue;
+            }
+            for (std::size_t i = 0; i < run.text.size();) {
+                unsigned c = 0;
+                i += static_cast<std::size_t>(std::max(1, next_char(run.text, i, &c)));
+                ends.push_back(at + i);
+            }
+            at += run.text.size();
+        }
+    } else {
+        for (std::size_t i = 0; i < j.text.size();) {
+            unsigned c = 0;
+            i += static_cast<std::size_t>(std::max(1, next_char(j.text, i, &c)));
+            ends.push_back(i);
+        }
+    }
     std::size_t keep = 0;
-    for (std::size_t i = 0; i < j.text.size();) {
-        unsigned c = 0;
-        const auto next = i + static_cast<std::size_t>(std::max(1, next_char(j.text, i, &c)));
+    for (const std::size_t next : ends) {
         if (detail::measure(j.font, std::string_view(j.text).substr(0, next), j.letter_spacing) + ellipsis >
             j.max_width) {
             break;
         }
         keep = next;
-        i = next;
     }
     laid.shown = j.text.substr(0, keep) + std::string(ELLIPSIS);
     laid.width = detail::measure(j.font, laid.shown, j.letter_spacing);
@@ -563,10 +633,21 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     if (hint) {
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(hint->color)));
     }
+    // A field not being edited whose text holds emoji shows them as pictures: the toolkit, which has no glyph for
+    // them, draws its text unseen and the kit draws the text over it (while editing, the toolkit's own drawing).
+    const bool kit_draws = !secret && detail::with_pictures(text) && ImGui::GetActiveID() != ImGui::GetID("##edit");
+    if (kit_draws) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     Bound bound(id, text);
     ImGui::InputTextWithHint("##edit", hint_text.c_str(), bound.text.data(), bound.text.capacity() + 1, flags,
                              grow_string, &bound.text);
     bound.back(text, ImGui::IsItemActive());
+    if (kit_draws) {
+        ImGui::PopStyleColor();
+        ui::push_clip(ui, rect);
+        detail::paint_text(ui, font, rect.min_x, rect.min_y + std::max(0.0f, (rect.height() - font.size) / 2), color,
+                           text, 0);
+        ui::pop_clip(ui);
+    }
     if (hint) {
         ImGui::PopStyleColor();
     }

@@ -9,7 +9,6 @@
 #include "kavro_editor/editor/details/chooser.h"
 #include "kavro_editor/editor/details/parts.h"
 #include "kavro_editor/editor/dialogs.h"
-#include "kavro_editor/editor/emoji_text.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
@@ -204,9 +203,9 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
 
         const float tx = cx + 22;
         const float room = std::max(row.max_x - 82 - tx, 40.0f);
-        // A step's words may hold an emoji (a sticker's name): drawn as a picture, not as a missing glyph.
-        (void)emoji_text::paint(in, title, fonts::sf(590, 12.5f), later ? ed.text_strong : ed.text_muted, tx, mid - 8,
-                                room);
+        // A step's words may hold an emoji (a sticker's name): the kit draws it as a picture.
+        (void)widgets::text(in, widgets::LEFT_CENTER, title, fonts::sf(590, 12.5f),
+                            later ? ed.text_strong : ed.text_muted, tx, mid - 8, room);
         const std::string layers =
             v.layers > 0 ? fmt::format(" \u00B7 {} layer{}", v.layers, v.layers == 1 ? "" : "s") : std::string();
         const std::string sub = fmt::format("{} \u00B7 {} clip{} \u00B7 {}{}", view::time_words(v.at), v.clips,
