@@ -568,7 +568,8 @@ TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
          "No transition named \u201cno such thing at all\u201d \u2014 list_library (kind transition) gives the names."},
         {"apply_transition", R"({"name":"","cut_point":0})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
         {"apply_transition", R"({"name":"","cut_point":9})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
-        {"list_library", R"({"kind":"Transition"})", "kind: transition (the other kinds of the library come later)."},
+        {"list_library", R"({"kind":"Transition"})",
+         "kind: transition, effect, filter, music, sound or caption (caption styles)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
