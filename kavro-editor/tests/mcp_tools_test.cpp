@@ -800,3 +800,21 @@ TEST_F(McpApp, CaptionsFromTheSpeechSayWhyWhenTheyCannotBeHeard) {
     EXPECT_EQ(ed().captions_ui.heard.quality, 0) << "English without a quality listens with the fast model";
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
 }
+
+TEST_F(McpApp, WatchingTheVideoGivesItsStoryboardAndAnAccountOfEachFrame) {
+    open();
+    const Reply watched = call("watch_video", R"({"width":50})");
+    ASSERT_FALSE(watched.error) << text(watched);
+    ASSERT_EQ(watched.content.size(), 2u) << "the account and the storyboard";
+    EXPECT_EQ(watched.content.at(1).at("mimeType"), bj::value("image/jpeg"));
+    const std::string account = text(watched);
+    EXPECT_TRUE(account.starts_with("Video \u201cTrip\u201d: 0:06.0 long, shape ")) << account;
+    for (const char* line : {"1. 0:01.0 \u2014 cut 1 (picture image)", "3. 0:05.0 \u2014 cut 3 (picture image)",
+                             "- cut 2 (index 1): 0:02.0\u20130:04.0 picture image",
+                             "What is said: no captions yet (auto_captions hears the speech and makes them)."}) {
+        EXPECT_NE(account.find(line), std::string::npos) << line << "\n" << account;
+    }
+    const auto asked = text(call("watch_video", R"({"times":[-5, 10000, "x"]})"));
+    EXPECT_NE(asked.find("1. 0:00.0 \u2014 cut 1"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("2. 0:06.0 \u2014 nothing"), std::string::npos) << asked;
+}

@@ -285,6 +285,20 @@ std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::s
 
 bj::array direct::list() {
     bj::array out;
+    out.emplace_back(tools::tool(
+        "watch_video", "Watch the video",
+        "Understand the open video before editing it, in one call: a storyboard picture of its frames (each numbered "
+        "with its time), what is on screen at each frame (cut, layers, effects), every clip of the main track, the "
+        "layers (texts with their words), music, effects, markers, and what is said (the captions). Call it first, "
+        "then plan.",
+        {{"frames", typed("integer",
+                          "How many frames (1\u201336, default 12): one in the middle of each cut when they fit, else "
+                          "spread evenly.")},
+         {"times", bj::object{{"type", "array"},
+                              {"items", bj::object{{"type", "number"}}},
+                              {"description", "Exactly these moments (seconds) instead."}}},
+         {"width", typed("integer", "Each frame's width in the picture (120\u2013640, default 320).")}},
+        {}, true));
     out.emplace_back(tools::tool("open_tab", "Open a left tab",
                                  "Open one of the left panel's tabs (Alt+1 \u2026 Alt+9 do the same).",
                                  {{"tab", choice({"Media", "Audio", "Text", "Stickers", "Effects", "Transitions",

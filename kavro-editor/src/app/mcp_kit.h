@@ -85,6 +85,8 @@ struct Tool {
 [[nodiscard]] std::span<const Tool> caption_tools();
 /// The tools over one clip's look and sound and the captions' look: set_clip, set_captions, auto_captions.
 [[nodiscard]] std::span<const Tool> look_tools();
+/// The tool that watches the open video: watch_video.
+[[nodiscard]] std::span<const Tool> watch_tools();
 /// The direct editing tools over the open project's tracks and tabs.
 [[nodiscard]] std::span<const Tool> edit_tools();
 
