@@ -251,7 +251,9 @@ std::optional<Wait> set_captions(KavroApp& app, Context&, Call call) {
             }
         }
     }
-    return after_frames(std::move(call), caption_look(*ed, call, before, mark));
+    // Made before the call is moved into the wait: the look reads the call's arguments.
+    Reply answer = caption_look(*ed, call, before, mark);
+    return after_frames(std::move(call), std::move(answer));
 }
 
 /// How long the speech is listened to before the call gives up (the job goes on).
