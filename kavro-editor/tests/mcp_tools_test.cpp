@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -14,7 +15,9 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/edits/transitions.h"
+#include "kavro_core/filter.h"
 #include "kavro_core/json.h"
+#include "kavro_core/library.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
@@ -23,7 +26,10 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_qm/library.h"
+#include "kavro_text/captions/settings.h"
 #include "support/dejavu_book.h"
+#include "support/drive.h"
 
 namespace {
 
@@ -68,9 +74,13 @@ class McpApp : public ::testing::Test, public kavro_os::window::App {
             std::async(std::launch::async, [shared, tool = std::string(tool), a = *kavro_core::json::parse(args)] {
                 return shared->call("Test Client", tool, a, std::chrono::seconds(60));
             });
-        // The call reaches the queue from its own thread: the frames run once it is there.
+        // The call reaches the queue from its own thread: the frames run once it is there. Calls that wait for a
+        // job get more frames while it runs (at most 60 s).
         (void)wait_queued(*shared, answer);
-        for (int i = 0; i < 200 && answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int i = 0; answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+                        (i < 200 || std::chrono::steady_clock::now() < until);
+             ++i) {
             window.frame(*this);
         }
         return answer.get();
@@ -568,7 +578,8 @@ TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
          "No transition named \u201cno such thing at all\u201d \u2014 list_library (kind transition) gives the names."},
         {"apply_transition", R"({"name":"","cut_point":0})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
         {"apply_transition", R"({"name":"","cut_point":9})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
-        {"list_library", R"({"kind":"Transition"})", "kind: transition (the other kinds of the library come later)."},
+        {"list_library", R"({"kind":"Transition"})",
+         "kind: transition, effect, filter, music, sound or caption (caption styles)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -577,4 +588,233 @@ TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
         EXPECT_EQ(text(r), c.said);
         EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
     }
+}
+
+namespace {
+
+// One engine effect preset installed while a test runs.
+struct RingPreset {
+    RingPreset() {
+        kavro_core::library::Library lib;
+        lib.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(
+            *kavro_core::library::kept_item_of(*kavro_core::json::parse(
+                R"({"kind": "effect", "name": "Red ring", "appId": "qm:red-ring", "data": {"preset": {
+                   "id": "red-ring", "category": "light", "layers": [{"use": "vignette", "with": {"amount": 1}}],
+                   "controls": [{"key": "amount", "targets": [{"layer": 0, "param": "amount"}]}]}}})"))));
+        kavro_qm::library::set_library(
+            std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(lib)));
+    }
+    RingPreset(const RingPreset&) = delete;
+    RingPreset& operator=(const RingPreset&) = delete;
+    ~RingPreset() { kavro_qm::library::set_library(nullptr); }
+};
+
+struct Refusal {
+    const char* tool;
+    const char* args;
+    std::string said;
+};
+
+}  // namespace
+
+TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
+    RingPreset ring;
+    open();
+    const auto effects = *kavro_core::json::parse(text(call("list_library", R"({"kind":"effect","search":"ring"})")));
+    ASSERT_EQ(effects.at("found"), bj::value(1));
+    EXPECT_EQ(effects.at("items").at(0).at("id"), bj::value("qm:red-ring"));
+    const auto filters = *kavro_core::json::parse(text(call("list_library", R"({"kind":"filter","limit":5000})")));
+    EXPECT_EQ(filters.at("items").at(0).at("id"), bj::value("kavro:warm"));
+    EXPECT_GE(filters.at("of").to_number<double>(), 13);
+
+    std::size_t before = steps();
+    const Reply effect = call("apply_effect", R"({"name":"Red ring","at":1,"length":2})");
+    ASSERT_FALSE(effect.error) << text(effect);
+    ASSERT_EQ(ed().doc.effects.size(), 1u);
+    const auto& clip = ed().doc.effects.front();
+    EXPECT_EQ(text(effect), fmt::format("Added Red ring as effect {} (0:01.0\u20130:03.0).", clip.id));
+    EXPECT_EQ(steps(), before + 1) << "the clip and its length are one step";
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Added Red ring");
+
+    before = steps();
+    const Reply filter = call("apply_filter", R"({"name":"warm","cut":1})");
+    ASSERT_FALSE(filter.error) << text(filter);
+    EXPECT_EQ(text(filter), "Warm is on it.");
+    EXPECT_EQ(steps(), before + 1);
+    const auto on = kavro_core::filter::filter_of(ed().doc.project.items.at(1).extra.get());
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->id, "kavro:warm");
+    EXPECT_EQ(text(call("apply_filter", R"({"name":"kavro:warm","cut":1})")), "Warm is on it.");
+    EXPECT_EQ(steps(), before + 1) << "a filter already on the clip is no new step";
+
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::vector<Refusal> cases = {
+        {"apply_effect", R"({"name":"no such effect"})",
+         "No effect named \u201cno such effect\u201d \u2014 list_library (kind effect) gives the names."},
+        {"apply_filter", R"({"name":"no such look"})",
+         "No filter named \u201cno such look\u201d \u2014 list_library (kind filter) gives the names."},
+        {"apply_filter", R"({"name":"Cool","cut":9})", "No picture at cut index 9 (get_timeline)."},
+        {"apply_filter", R"({"name":"Cool","layer":"nope"})", "No layer nope (get_timeline)."},
+        {"list_library", R"({"kind":"Music"})",
+         "kind: transition, effect, filter, music, sound or caption (caption styles)."},
+        {"list_library", R"({"kind":"music"})",
+         "The Kavro library's music and sounds show once Kavro is signed in and online (add_music takes a file's "
+         "path too)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
+}
+
+TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
+    open();
+    std::size_t before = steps();
+    const Reply changed = call("set_clip", R"({"cut":0,"opacity":40,"scale":150,"rotate":370,"x":0.25})");
+    ASSERT_FALSE(changed.error) << text(changed);
+    EXPECT_EQ(text(changed), "Changed cut 1: opacity 40 %, scale 150 %, turned 370\u00b0, at (0.25, 0.00).");
+    EXPECT_EQ(steps(), before + 1) << "opacity and the box are one step";
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Changed cut 1");
+    const auto box = ed().box_now(kavro_editor::editor::details::Cut{0});
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(box->scale, 1.5);
+    EXPECT_DOUBLE_EQ(box->x, 0.25);
+    ASSERT_FALSE(call("undo").error);
+    EXPECT_EQ(steps(), before);
+
+    const auto shown = [&] { return kavro_editor::editor::captions::settings_of(ed(), 0); };
+    before = steps();
+    const Reply low = call("set_captions", R"({"on":true,"y":120,"size":3,"text_color":" #ffcc00 "})");
+    ASSERT_FALSE(low.error) << text(low);
+    EXPECT_EQ(shown().y, std::optional(95.0));
+    EXPECT_EQ(shown().size, std::optional(2.0));
+    EXPECT_EQ(shown().text_color, std::optional<std::string>("#ffcc00"));
+    EXPECT_TRUE(shown().on);
+    EXPECT_EQ(text(low),
+              fmt::format("Captions on \u2014 style {}, at 95 % from the top, size 2.00.", shown().template_id));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Captions (AI)");
+    ASSERT_FALSE(call("set_captions", R"({"y":1,"size":0.1})").error);
+    EXPECT_EQ(shown().y, std::optional(5.0));
+    EXPECT_EQ(shown().size, std::optional(0.5));
+
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::vector<Refusal> cases = {
+        {"set_clip", R"({"opacity":20})", "Give cut (index), layer (id) or music (id)."},
+        {"set_clip", R"({"cut":9,"opacity":20})", "No cut at index 9 (get_timeline)."},
+        {"set_clip", R"({"layer":"zz","opacity":20})", "No layer zz (get_timeline)."},
+        {"set_clip", R"({"music":"m1"})", "A music clip takes volume (dB)."},
+        {"set_clip", R"({"music":"m1","volume":-3})", "No music clip m1 (get_timeline)."},
+        {"set_captions", R"({"style":"no such style"})",
+         "No caption named \u201cno such style\u201d \u2014 list_library (kind caption) gives the names."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
+    const Reply still = call("set_clip", R"({"cut":2,"speed":2})");
+    EXPECT_FALSE(still.error);
+    EXPECT_EQ(text(still), "Nothing changed on cut 3 (the same values, or the project is read only).");
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+}
+
+TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {
+    const fs::path library = root / "data" / "library";
+    fs::create_directories(library / "files");
+    support::ffmpeg(library / "files", "calm.wav",
+                    {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "pcm_s16le"});
+    support::ffmpeg(library / "files", "hit.wav",
+                    {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=1", "-c:a", "pcm_s16le"});
+    std::ofstream(library / "a-calm.json")
+        << R"({"kind":"music","name":"Calm","group":"piano","appId":"mu:calm","data":{"engine":"data","id":"calm",)"
+           R"("file":"files/calm.wav","type":"audio/wav","meta":{"duration":3}}})";
+    std::ofstream(library / "c-hit.json")
+        << R"({"kind":"sound","name":"Hit","group":"impact","data":{"engine":"data","id":"hit",)"
+           R"("file":"files/hit.wav","type":"audio/wav","meta":{"duration":1}}})";
+    const fs::path own =
+        support::ffmpeg(root.path(), "own.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=2", "-c:a", "pcm_s16le"});
+    open();
+    const auto music = *kavro_core::json::parse(text(call("list_library", R"({"kind":"music"})")));
+    ASSERT_EQ(music.at("found"), bj::value(1));
+    EXPECT_EQ(music.at("items").at(0).at("name"), bj::value("Calm"));
+    EXPECT_EQ(music.at("items").at(0).at("kept"), bj::value(true));
+
+    struct Case {
+        std::string args;
+        std::string kind;
+        double start;
+    };
+    const std::vector<Case> cases = {
+        {R"({"name":"calm","at":1})", "music clip", 1},
+        {R"({"name":"Hit","kind":"sound","at":-3})", "sound", 0},
+        {fmt::format(R"({{"path":"{}","at":2.5}})", own.string()), "music clip", 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::size_t before = steps();
+        const std::size_t clips = ed().doc.music.size();
+        const Reply r = call("add_music", c.args);
+        ASSERT_FALSE(r.error) << text(r);
+        ASSERT_EQ(ed().doc.music.size(), clips + 1);
+        const auto& added = ed().doc.music.back();
+        EXPECT_DOUBLE_EQ(added.start, c.start);
+        EXPECT_NE(text(r).find(fmt::format(" as {} {} (", c.kind, added.id)), std::string::npos) << text(r);
+        EXPECT_EQ(steps(), before + 1);
+    }
+    const std::string id = ed().doc.music.front().id;
+    const Reply quiet = call("set_clip", fmt::format(R"({{"id":"{}","volume":-90}})", id));
+    ASSERT_FALSE(quiet.error) << text(quiet);
+    EXPECT_EQ(text(quiet), fmt::format("Music {} at -60.0 dB.", id));
+    EXPECT_EQ(ed().doc.music.front().volume_db, -60);
+
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::vector<Refusal> refused = {
+        {"add_music", R"({"path":"/no/such/file.wav"})", "Not found on this computer: /no/such/file.wav."},
+        {"add_music", R"({"name":"Nothing like it"})",
+         "No music named \u201cNothing like it\u201d \u2014 list_library (kind music) gives the names."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args);
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
+}
+
+TEST_F(McpApp, CaptionsFromTheSpeechSayWhyWhenTheyCannotBeHeard) {
+    open();
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    // The data folder holds no speech model: the listening job says where to put one.
+    const Reply r = call("auto_captions", R"({"language":"EN"})");
+    EXPECT_TRUE(r.error);
+    EXPECT_FALSE(text(r).empty());
+    EXPECT_FALSE(ed().captions_ui.heard.busy());
+    EXPECT_EQ(ed().captions_ui.heard.quality, 0) << "English without a quality listens with the fast model";
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+}
+
+TEST_F(McpApp, WatchingTheVideoGivesItsStoryboardAndAnAccountOfEachFrame) {
+    open();
+    const Reply watched = call("watch_video", R"({"width":50})");
+    ASSERT_FALSE(watched.error) << text(watched);
+    ASSERT_EQ(watched.content.size(), 2u) << "the account and the storyboard";
+    EXPECT_EQ(watched.content.at(1).at("mimeType"), bj::value("image/jpeg"));
+    const std::string account = text(watched);
+    EXPECT_TRUE(account.starts_with("Video \u201cTrip\u201d: 0:06.0 long, shape ")) << account;
+    for (const char* line : {"1. 0:01.0 \u2014 cut 1 (picture image)", "3. 0:05.0 \u2014 cut 3 (picture image)",
+                             "- cut 2 (index 1): 0:02.0\u20130:04.0 picture image",
+                             "What is said: no captions yet (auto_captions hears the speech and makes them)."}) {
+        EXPECT_NE(account.find(line), std::string::npos) << line << "\n" << account;
+    }
+    const auto asked = text(call("watch_video", R"({"times":[-5, 10000, "x"]})"));
+    EXPECT_NE(asked.find("1. 0:00.0 \u2014 cut 1"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("2. 0:06.0 \u2014 nothing"), std::string::npos) << asked;
 }

@@ -285,6 +285,20 @@ std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::s
 
 bj::array direct::list() {
     bj::array out;
+    out.emplace_back(tools::tool(
+        "watch_video", "Watch the video",
+        "Understand the open video before editing it, in one call: a storyboard picture of its frames (each numbered "
+        "with its time), what is on screen at each frame (cut, layers, effects), every clip of the main track, the "
+        "layers (texts with their words), music, effects, markers, and what is said (the captions). Call it first, "
+        "then plan.",
+        {{"frames", typed("integer",
+                          "How many frames (1\u201336, default 12): one in the middle of each cut when they fit, else "
+                          "spread evenly.")},
+         {"times", bj::object{{"type", "array"},
+                              {"items", bj::object{{"type", "number"}}},
+                              {"description", "Exactly these moments (seconds) instead."}}},
+         {"width", typed("integer", "Each frame's width in the picture (120\u2013640, default 320).")}},
+        {}, true));
     out.emplace_back(tools::tool("open_tab", "Open a left tab",
                                  "Open one of the left panel's tabs (Alt+1 \u2026 Alt+9 do the same).",
                                  {{"tab", choice({"Media", "Audio", "Text", "Stickers", "Effects", "Transitions",
@@ -313,9 +327,10 @@ bj::array direct::list() {
                                  {"paths"}, false));
     out.emplace_back(tools::tool(
         "list_library", "The library's items",
-        "Names (and ids) of what apply_transition takes: kind transition; search narrows it. kept: on this computer "
-        "already.",
-        {{"kind", choice({"transition"})},
+        "Names (and ids) of what apply_transition, apply_effect, apply_filter, add_music and set_captions (style) "
+        "take: kind transition, effect, filter, music, sound or caption; search narrows it. kept: on this computer "
+        "already (others download when used).",
+        {{"kind", choice({"transition", "effect", "filter", "music", "sound", "caption"})},
          {"search", typed("string")},
          {"limit", typed("integer", "At most so many (default 80).")}},
         {"kind"}, true));
@@ -324,6 +339,64 @@ bj::array direct::list() {
         "A transition by its name or id (list_library) between two cuts: cut_point N is between cut index N-1 and N "
         "(default: the selected one, else the nearest to the playhead); seconds sets its length.",
         {{"name", typed("string")}, {"cut_point", typed("integer")}, {"seconds", typed("number")}}, {"name"}, false));
+    out.emplace_back(tools::tool("apply_effect", "Add an effect",
+                                 "An effect clip by name or id (list_library) on the effects track: at (seconds, "
+                                 "default the playhead), length (seconds).",
+                                 {{"name", typed("string")}, {"at", typed("number")}, {"length", typed("number")}},
+                                 {"name"}, false));
+    out.emplace_back(tools::tool("apply_filter", "Put a filter on a clip",
+                                 "A filter (look) by name or id (list_library) on a cut (index) or a layer (id); "
+                                 "neither: the selection, else the cut at the playhead.",
+                                 {{"name", typed("string")}, {"cut", typed("integer")}, {"layer", typed("string")}},
+                                 {"name"}, false));
+    out.emplace_back(tools::tool(
+        "set_clip", "Change a clip",
+        "Change a clip in one undo step: cut (main track index), layer (id) or music (id) \u2014 or just id. fit "
+        "\"fill\" makes a clip of another shape (16:9 b-roll in a 9:16 reel) fill the frame, \"fit\" puts it back "
+        "whole. Any of opacity (0\u2013100), scale (%, 100 = its own size), x / y (its middle's place as a share of "
+        "the "
+        "frame from the middle), rotate (degrees), volume (dB, 0 = as it is), speed (0.1\u2013100). Music takes volume "
+        "only.",
+        {{"cut", typed("integer")},
+         {"layer", typed("string")},
+         {"music", typed("string")},
+         {"id", typed("string")},
+         {"fit", choice({"fill", "fit"})},
+         {"opacity", typed("number")},
+         {"scale", typed("number")},
+         {"x", typed("number")},
+         {"y", typed("number")},
+         {"rotate", typed("number")},
+         {"volume", typed("number")},
+         {"speed", typed("number")}},
+        {}, false));
+    out.emplace_back(tools::tool(
+        "auto_captions", "Captions from the speech",
+        "Hear the video's speech on this computer (free; the speech model is downloaded the first time) and make the "
+        "main captions from it \u2014 one undo step. Answers when done. language: a two-letter code, or none to find "
+        "it; quality fast (English) or better (other languages).",
+        {{"language", typed("string")}, {"quality", choice({"fast", "better"})}}, {}, false));
+    out.emplace_back(tools::tool(
+        "set_captions", "Captions' look and place",
+        "The main captions: on (show / hide), style (a caption style's name or id \u2014 list_library kind caption), "
+        "y (where they sit, % of the height from the top, 5\u201395), size (0.5\u20132, 1 = the style's own), "
+        "text_color / highlight_color (#rrggbb). One undo step. watch_video shows them on its frames.",
+        {{"on", typed("boolean")},
+         {"style", typed("string")},
+         {"y", typed("number")},
+         {"size", typed("number")},
+         {"text_color", typed("string")},
+         {"highlight_color", typed("string")}},
+        {}, false));
+    out.emplace_back(tools::tool(
+        "add_music", "Add music or a sound",
+        "Music or a sound effect at a time (at, seconds; default the playhead): from the Kavro library by name or id "
+        "(list_library kind music / sound), or a sound file on this computer (path). kind: music (default) or sound.",
+        {{"name", typed("string")},
+         {"path", typed("string")},
+         {"kind", choice({"music", "sound"})},
+         {"at", typed("number")}},
+        {}, false));
     out.emplace_back(tools::tool(
         "cut_out", "Cut stretches out",
         "Take stretches of time (seconds on the timeline now) out of the video on every track at once \u2014 "

@@ -14,6 +14,102 @@ std::string watch::clock(double seconds) {
     return fmt::format("{}:{:04.1f}", static_cast<long long>(m), r);
 }
 
+watch::Cell watch::cell(double ratio_width, double ratio_height, std::optional<std::uint64_t> width) {
+    const std::uint64_t w = width ? std::clamp<std::uint64_t>(*width, 120, 640) & ~std::uint64_t{1} : 320;
+    if (!(ratio_width > 0) || !(ratio_height > 0)) {
+        ratio_width = 16;
+        ratio_height = 9;
+    }
+    const double h = std::round(static_cast<double>(w) * ratio_height / ratio_width);
+    const auto even = static_cast<std::uint32_t>(std::clamp(h, 2.0, 100000.0)) & ~std::uint32_t{1};
+    return Cell{static_cast<std::uint32_t>(w), std::max<std::uint32_t>(2, even)};
+}
+
+namespace {
+
+// The label digits: 3 × 5 cells, each row a 3-bit pattern with the left column as the high bit.
+struct Glyph {
+    char c;
+    std::uint8_t rows[5];
+};
+constexpr Glyph GLYPHS[] = {
+    {'.', {0, 0, 0, 0, 2}}, {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}},
+    {'3', {7, 1, 7, 1, 7}}, {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}},
+    {'7', {7, 1, 1, 1, 1}}, {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {':', {0, 2, 0, 2, 0}},
+};
+
+void label(watch::Sheet& s, std::uint32_t x0, std::uint32_t y0, std::string_view text) {
+    const auto at = [&](std::uint64_t x, std::uint64_t y) -> std::uint8_t* {
+        return x < s.width && y < s.height ? &s.rgb[(y * s.width + x) * 3] : nullptr;
+    };
+    const std::uint64_t strip_end_x = x0 + 12 * text.size() + 14;
+    for (std::uint64_t y = y0 + 8; y < y0 + 29; ++y) {
+        for (std::uint64_t x = x0 + 8; x < strip_end_x; ++x) {
+            if (auto* p = at(x, y)) {
+                p[0] >>= 2;
+                p[1] >>= 2;
+                p[2] >>= 2;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto* g =
+            std::find_if(std::begin(GLYPHS), std::end(GLYPHS), [&](const Glyph& x) { return x.c == text[k]; });
+        if (g == std::end(GLYPHS)) {
+            continue;
+        }
+        const std::uint64_t gx = x0 + 11 + 12 * k;
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                if (((g->rows[row] >> (2 - col)) & 1) == 0) {
+                    continue;
+                }
+                for (int dy = 0; dy < 3; ++dy) {
+                    for (int dx = 0; dx < 3; ++dx) {
+                        if (auto* p = at(gx + 3 * col + dx, y0 + 11 + 3 * row + dy)) {
+                            p[0] = p[1] = p[2] = 255;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<watch::Sheet> watch::sheet(std::span<const std::vector<std::uint8_t>> pictures,
+                                         std::span<const double> times, Cell cell) {
+    if (pictures.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t n = pictures.size();
+    const std::size_t columns = std::min<std::size_t>(n, 4);
+    const std::size_t rows = (n + 3) / 4;
+    Sheet s;
+    s.width = static_cast<std::uint32_t>((cell.width + 4) * columns + 4);
+    s.height = static_cast<std::uint32_t>((cell.height + 4) * rows + 4);
+    s.rgb.assign(static_cast<std::size_t>(s.width) * s.height * 3, 0);
+    const std::size_t cell_bytes = static_cast<std::size_t>(cell.width) * cell.height * 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x0 = static_cast<std::uint32_t>((cell.width + 4) * (i % 4));
+        const auto y0 = static_cast<std::uint32_t>((cell.height + 4) * (i / 4));
+        if (pictures[i].size() >= cell_bytes) {
+            for (std::uint32_t y = 0; y < cell.height; ++y) {
+                for (std::uint32_t x = 0; x < cell.width; ++x) {
+                    const std::uint8_t* from = &pictures[i][(static_cast<std::size_t>(y) * cell.width + x) * 4];
+                    std::uint8_t* to = &s.rgb[((static_cast<std::size_t>(y0) + 4 + y) * s.width + x0 + 4 + x) * 3];
+                    to[0] = from[0];
+                    to[1] = from[1];
+                    to[2] = from[2];
+                }
+            }
+        }
+        label(s, x0, y0, fmt::format("{} {}", i + 1, clock(i < times.size() ? times[i] : 0.0)));
+    }
+    return s;
+}
+
 std::vector<std::pair<double, double>> direct::gaps_between(const std::vector<std::pair<double, double>>& spans,
                                                             double total) {
     std::vector<std::pair<double, double>> out;

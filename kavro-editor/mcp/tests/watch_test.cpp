@@ -1,7 +1,9 @@
 // The clock text of the answers about a video, and the stretches left between kept ones.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +59,48 @@ TEST(McpKeepOnly, TheStretchesBetweenTheKeptOnes) {
         SCOPED_TRACE(::testing::PrintToString(c.keep));
         EXPECT_EQ(gaps_between(c.keep, c.total), c.gaps);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using kavro_editor::mcp::watch::Cell;
+
+TEST(McpWatchSheet, CellsKeepTheFrameShapeWithinTheirWidths) {
+    const struct {
+        double rw, rh;
+        std::optional<std::uint64_t> width;
+        Cell cell;
+    } cases[] = {
+        {16, 9, std::nullopt, {320, 180}}, {16, 9, 50, {120, 68}},
+        {16, 9, 1000, {640, 360}},         {16, 9, 321, {320, 180}},
+        {9, 16, std::nullopt, {320, 568}}, {0, 0, std::nullopt, {320, 180}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rw << ":" << c.rh << " " << c.width.value_or(0));
+        EXPECT_EQ(kavro_editor::mcp::watch::cell(c.rw, c.rh, c.width), c.cell);
+    }
+}
+
+TEST(McpWatchSheet, FourCellsARowEachLabelledOnADarkenedStrip) {
+    const Cell cell{120, 66};
+    // Five grey pictures: two rows, the last three cells of the second row black.
+    const std::vector<std::vector<std::uint8_t>> pictures(5, std::vector<std::uint8_t>(120 * 66 * 4, 200));
+    const std::vector<double> times = {0, 1, 2, 3, 65.3};
+    const auto sheet = kavro_editor::mcp::watch::sheet(pictures, times, cell);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->width, (120u + 4) * 4 + 4);
+    EXPECT_EQ(sheet->height, (66u + 4) * 2 + 4);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) { return sheet->rgb[(y * sheet->width + x) * 3]; };
+    EXPECT_EQ(at(0, 0), 0) << "the border is black";
+    EXPECT_EQ(at(4 + 100, 4 + 50), 200) << "inside the first cell, away from its label";
+    EXPECT_EQ(at(124 + 4 + 60, 70 + 4 + 30), 0) << "the second row's second cell has no picture";
+    EXPECT_EQ(at(9, 9), 200 >> 2) << "the label's strip is darkened";
+    // "1 0:00.0": the digit 1's top row is 010, so its middle column is lit at the glyph's top.
+    EXPECT_EQ(at(11 + 3, 11), 255);
+    EXPECT_EQ(at(11, 11), 200 >> 2);
+    EXPECT_FALSE(kavro_editor::mcp::watch::sheet({}, times, cell));
 }
 
 }  // namespace

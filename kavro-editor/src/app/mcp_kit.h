@@ -12,10 +12,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/mcp/hub.h"
+#include "kavro_editor/mcp/tools.h"
 #include "kavro_os/window.h"
+
+namespace kavro_editor::editor {
+class EditorState;
+}
 
 namespace kavro_editor::app::mcp_tools::kit {
 
@@ -52,6 +58,16 @@ std::optional<Wait> now(mcp::Call& call, mcp::Reply reply);
 [[nodiscard]] std::optional<Wait> run_command(KavroApp& app, mcp::Call call, std::string_view id, std::string_view tail,
                                               std::string_view done);
 
+/// The library's items of `kind` ("transition", "effect", "filter", "music", "sound" or "caption") as the item
+/// tools take them, each id once (the sound library's rows as they come); empty for any other kind.
+[[nodiscard]] std::vector<mcp::direct::Entry> library_entries(editor::EditorState& ed, std::string_view kind);
+/// The item a call names: its `name`, else its `id` (each trimmed), else empty.
+[[nodiscard]] std::string item_query(const mcp::Call& call);
+/// "No {kind} named “{query}” — list_library (kind {kind}) gives the names."
+[[nodiscard]] std::string item_not_found(std::string_view kind, std::string_view query);
+/// The editor's newest message when it said something after the first `notes`, else `otherwise`.
+[[nodiscard]] std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise);
+
 /// One tool of the dispatch table: its name and what runs it.
 struct Tool {
     std::string_view name;
@@ -61,12 +77,16 @@ struct Tool {
 /// The tools that see the screen's parts and give input as a person would: get_ui, click, drag, scroll,
 /// type_text, press_key.
 [[nodiscard]] std::span<const Tool> input_tools();
-/// The tools over the library's items: list_library, apply_transition.
+/// The tools over the library's items: list_library, apply_transition, apply_effect, apply_filter, add_music.
 [[nodiscard]] std::span<const Tool> library_tools();
 /// The tools over projects, timelines and the editor's selection.
 [[nodiscard]] std::span<const Tool> project_tools();
 /// The tools over caption languages.
 [[nodiscard]] std::span<const Tool> caption_tools();
+/// The tools over one clip's look and sound and the captions' look: set_clip, set_captions, auto_captions.
+[[nodiscard]] std::span<const Tool> look_tools();
+/// The tool that watches the open video: watch_video.
+[[nodiscard]] std::span<const Tool> watch_tools();
 /// The direct editing tools over the open project's tracks and tabs.
 [[nodiscard]] std::span<const Tool> edit_tools();
 

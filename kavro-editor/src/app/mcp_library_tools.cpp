@@ -1,19 +1,32 @@
-// The outside tools over the library's items: the list of what the item tools take, by kind, and a transition
-// put on a cut point by its name through the editor's command table, one undo step with its length.
+// The outside tools over the library's items: the list of what the item tools take, by kind, and the tools that
+// use one of them as a click on its tile does, through the editor's command table — a transition on a cut point, an
+// effect clip at a time, a filter on a clip, music or a sound at a time — each folded into one undo step.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "kavro_core/edits/transitions.h"
+#include "kavro_core/filter.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/audio_tab.h"
+#include "kavro_editor/editor/colour/filters_tab.h"
+#include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/mcp/tools.h"
+#include "kavro_editor/mcp/watch.h"
+#include "kavro_qm/library.h"
+#include "kavro_text/captions/cues.h"
 #include "mcp_kit.h"
 
 namespace kavro_editor::app::mcp_tools::kit {
@@ -24,11 +37,65 @@ using mcp::Call;
 using mcp::Reply;
 using mcp::direct::Entry;
 
+std::vector<Entry> library_entries(editor::EditorState& ed, std::string_view kind) {
+    std::vector<Entry> out;
+    const auto add_new = [&](Entry e) {
+        if (std::none_of(out.begin(), out.end(), [&](const Entry& o) { return o.id == e.id; })) {
+            out.push_back(std::move(e));
+        }
+    };
+    if (kind == "transition") {
+        for (auto& t : editor::transitions::tiles()) {
+            add_new(Entry{std::move(t.id), std::move(t.name), std::move(t.group), true});
+        }
+    } else if (kind == "effect") {
+        for (auto& t : editor::effects::offered(ed.effects_ui, ed.library)) {
+            add_new(Entry{std::move(t.id), std::move(t.name), std::move(t.group), t.ready});
+        }
+    } else if (kind == "filter") {
+        for (auto& l : editor::colour::look_items(ed.filters_parts())) {
+            add_new(Entry{std::move(l.id), std::move(l.name), std::move(l.group), l.ready});
+        }
+    } else if (kind == "music" || kind == "sound") {
+        namespace lib = editor::audio::library;
+        const std::filesystem::path folder = ed.data_folder / "library";
+        const auto which = kind == "sound" ? lib::Kind::Sound : lib::Kind::Music;
+        for (auto& r : lib::rows(kavro_qm::library::read_item_folder(folder), folder, which)) {
+            out.push_back(Entry{std::move(r.id), std::move(r.name), std::move(r.group), r.file.has_value()});
+        }
+    } else if (kind == "caption") {
+        if (const auto library = kavro_text::captions::installed_templates()) {
+            for (const auto& t : library->templates()) {
+                add_new(Entry{t->id, t->name, t->group.value_or(""), true});
+            }
+        }
+    }
+    return out;
+}
+
+std::string item_query(const Call& call) {
+    if (auto name = word_arg(call, "name")) {
+        return *name;
+    }
+    return word_arg(call, "id").value_or("");
+}
+
+std::string item_not_found(std::string_view kind, std::string_view query) {
+    return fmt::format("No {0} named \u201c{1}\u201d \u2014 list_library (kind {0}) gives the names.", kind, query);
+}
+
+std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise) {
+    return ed.messages.size() > notes ? ed.messages.back() : std::string(otherwise);
+}
+
 namespace library_items {
 namespace {
 
-constexpr std::string_view KINDS = "kind: transition (the other kinds of the library come later).";
+constexpr std::string_view KINDS = "kind: transition, effect, filter, music, sound or caption (caption styles).";
+constexpr std::string_view KIND_WORDS[] = {"transition", "effect", "filter", "music", "sound", "caption"};
 constexpr std::uint64_t DEFAULT_LIMIT = 80;
+/// How long a tool waits for what its row started (a file copied into the project, say).
+constexpr auto ITEM_WAIT = std::chrono::seconds(180);
 
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
@@ -36,23 +103,20 @@ std::string lower_ascii(std::string_view s) {
     return out;
 }
 
-// The catalogue of a kind; empty for the kinds not listed yet.
-std::vector<Entry> entries(std::string_view kind) {
-    std::vector<Entry> out;
-    if (kind == "transition") {
-        for (auto& t : editor::transitions::tiles()) {
-            out.push_back(Entry{std::move(t.id), std::move(t.name), std::move(t.group), true});
-        }
+std::optional<Wait> list_library(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
     }
-    return out;
-}
-
-std::optional<Wait> list_library(KavroApp&, Context&, Call call) {
     const std::string kind = word_arg(call, "kind").value_or("");
-    if (kind != "transition") {
+    if (std::find(std::begin(KIND_WORDS), std::end(KIND_WORDS), kind) == std::end(KIND_WORDS)) {
         return now(call, fail(KINDS));
     }
-    const auto all = entries(kind);
+    const auto all = library_entries(*ed, kind);
+    if ((kind == "music" || kind == "sound") && all.empty()) {
+        return now(call, fail("The Kavro library's music and sounds show once Kavro is signed in and online "
+                              "(add_music takes a file's path too)."));
+    }
     const std::string search = lower_ascii(word_arg(call, "search").value_or(""));
     const std::uint64_t limit = std::clamp<std::uint64_t>(whole_arg(call, "limit").value_or(DEFAULT_LIMIT), 1, 1000);
     std::size_t found = 0;
@@ -73,16 +137,11 @@ std::optional<Wait> list_library(KavroApp&, Context&, Call call) {
                          {"kind", kind}, {"found", found}, {"of", all.size()}, {"items", std::move(items)}}));
 }
 
-// The query of an item tool: its name, else its id (each trimmed).
-std::string query_of(const Call& call) {
-    if (auto name = word_arg(call, "name")) {
-        return *name;
-    }
-    return word_arg(call, "id").value_or("");
-}
-
-std::string not_found(std::string_view kind, std::string_view query) {
-    return fmt::format("No {0} named \u201c{1}\u201d \u2014 list_library (kind {0}) gives the names.", kind, query);
+// Runs a row of the editor's command table with its argument, as the tile's click would.
+editor::commands::Result run_row(editor::EditorState& ed, std::string_view id, std::string_view tail) {
+    editor::commands::Args args;
+    args.tail = tail;
+    return editor::lifecycle::commands(ed).run(ed, id, args);
 }
 
 std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
@@ -90,10 +149,10 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
-    const std::string query = query_of(call);
-    const auto entry = mcp::direct::find(entries("transition"), query);
+    const std::string query = item_query(call);
+    const auto entry = mcp::direct::find(library_entries(*ed, "transition"), query);
     if (!entry) {
-        return now(call, fail(not_found("transition", query)));
+        return now(call, fail(item_not_found("transition", query)));
     }
     const auto& items = ed->doc.project.items;
     if (items.size() < 2) {
@@ -115,11 +174,7 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
         return t && t->type == entry->id;
     };
     if (!has_it()) {
-        auto& table = editor::lifecycle::commands(*ed);
-        editor::commands::Args args;
-        const std::string tail = fmt::format("{}:{}", *point, entry->id);
-        args.tail = tail;
-        const auto ran = table.run(*ed, "applyTransition", args);
+        const auto ran = run_row(*ed, "applyTransition", fmt::format("{}:{}", *point, entry->id));
         if (!ran || !has_it()) {
             const std::string why = !ran                   ? ran.error().sentence
                                     : ed->messages.empty() ? std::string("The transition couldn't be put there.")
@@ -137,9 +192,231 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
                                                                  now_there ? now_there->length : 0.0)));
 }
 
+// The start an item tool puts its clip at: `at` when it is a finite number, else the playhead; never below 0.
+double start_of(const Call& call, const editor::EditorState& ed) {
+    return std::max(0.0, number_arg(call, "at").value_or(ed.playhead));
+}
+
+std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const std::string query = item_query(call);
+    const auto entry = mcp::direct::find(library_entries(*ed, "effect"), query);
+    if (!entry) {
+        return now(call, fail(item_not_found("effect", query)));
+    }
+    const std::size_t mark = ed->editing.history.undo_steps().size();
+    const std::size_t notes = ed->messages.size();
+    std::set<std::string> before;
+    for (const auto& e : ed->doc.effects) {
+        before.insert(e.id);
+    }
+    // As a person would: the playhead to the time, nothing picked (so the tile adds a clip rather than replacing the
+    // picked clip's effect), then the tile's "+".
+    ed->seek(start_of(call, *ed));
+    ed->editing.pick = editor::Pick{};
+    const auto ran = run_row(*ed, "useEffect", entry->id);
+    if (!ran) {
+        return now(call, fail(item_not_found("effect", query)));
+    }
+    const auto added = std::find_if(ed->doc.effects.begin(), ed->doc.effects.end(),
+                                    [&](const auto& e) { return !before.contains(e.id); });
+    if (added == ed->doc.effects.end()) {
+        return now(call, fail(newest_or(*ed, notes, "The effect couldn't be added.")));
+    }
+    const std::string id = added->id;
+    if (const auto length = number_arg(call, "length"); length && *length > 0.05) {
+        (void)ed->edit("Effect length", [id, length = *length](editor::edit::Snapshot s) {
+            for (std::size_t k = 0; k < s.effects.size(); ++k) {
+                if (s.effects[k].id == id) {
+                    auto& e = s.effects.edit(k);
+                    e.end = e.start + length;
+                }
+            }
+            return s;
+        });
+    }
+    ed->editing.history.fold_since(mark, fmt::format("Added {}", entry->name));
+    const auto it =
+        std::find_if(ed->doc.effects.begin(), ed->doc.effects.end(), [&](const auto& e) { return e.id == id; });
+    const double start = it == ed->doc.effects.end() ? 0.0 : std::max(0.0, it->start);
+    const double end = it == ed->doc.effects.end() ? 0.0 : std::max(0.0, it->end);
+    return after_frames(std::move(call), Reply::text(fmt::format("Added {} as effect {} ({}\u2013{}).", entry->name, id,
+                                                                 mcp::watch::clock(start), mcp::watch::clock(end))));
+}
+
+// The clip a filter goes on: {"cut": index} or {"layer": id}.
+using FilterTarget = std::variant<std::uint64_t, std::string>;
+
+// The id of the filter on the target now, if any.
+std::optional<std::string> filter_on(const editor::EditorState& ed, const FilterTarget& target) {
+    const kavro_core::json::Object* extra = nullptr;
+    if (const auto* cut = std::get_if<std::uint64_t>(&target)) {
+        if (*cut < ed.doc.project.items.size()) {
+            extra = &ed.doc.project.items[*cut].extra.get();
+        }
+    } else {
+        const auto& id = std::get<std::string>(target);
+        for (const auto& o : ed.doc.overlays) {
+            if (o.id == id) {
+                extra = &o.extra.get();
+            }
+        }
+    }
+    const auto f = extra != nullptr ? kavro_core::filter::filter_of(*extra) : std::nullopt;
+    return f ? std::optional<std::string>(f->id) : std::nullopt;
+}
+
+// The target of apply_filter, picked as the editor's selection: the cut or layer named, else the selection, else the
+// cut under the playhead; or the sentence why there is none.
+std::variant<FilterTarget, std::string> filter_target(editor::EditorState& ed, const Call& call) {
+    const auto shows = [&](std::uint64_t i) { return ed.visual_of(editor::details::Cut{i}) != nullptr; };
+    const auto pick_cut = [&](std::uint64_t i) {
+        editor::Pick p;
+        p.cut = i;
+        ed.editing.pick = p;
+        return FilterTarget{i};
+    };
+    if (const auto cut = whole_arg(call, "cut")) {
+        if (*cut >= ed.doc.project.items.size() || !shows(*cut)) {
+            return fmt::format("No picture at cut index {} (get_timeline).", *cut);
+        }
+        return pick_cut(*cut);
+    }
+    if (const auto layer = word_arg(call, "layer")) {
+        const bool there =
+            std::any_of(ed.doc.overlays.begin(), ed.doc.overlays.end(), [&](const auto& o) { return o.id == *layer; });
+        if (!there) {
+            return fmt::format("No layer {} (get_timeline).", *layer);
+        }
+        editor::Pick p;
+        p.overlay = *layer;
+        ed.editing.pick = p;
+        return FilterTarget{*layer};
+    }
+    const auto& pick = ed.editing.pick;
+    if (pick.overlay && pick.overlay_set.size() <= 1) {
+        return FilterTarget{*pick.overlay};
+    }
+    if (pick.cut) {
+        return FilterTarget{*pick.cut};
+    }
+    const auto& items = ed.doc.project.items;
+    for (std::uint64_t i = 0; i < items.size(); ++i) {
+        if (!kavro_core::model::is_gap(items[i]) && items[i].start <= ed.playhead && items[i].end > ed.playhead) {
+            return pick_cut(i);
+        }
+    }
+    return std::string("Give cut or layer (nothing is selected, no picture at the playhead).");
+}
+
+std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const std::string query = item_query(call);
+    const auto entry = mcp::direct::find(library_entries(*ed, "filter"), query);
+    if (!entry) {
+        return now(call, fail(item_not_found("filter", query)));
+    }
+    auto target = filter_target(*ed, call);
+    if (auto* why = std::get_if<std::string>(&target)) {
+        return now(call, fail(*why));
+    }
+    const auto& on = std::get<FilterTarget>(target);
+    const std::string said = fmt::format("{} is on it.", entry->name);
+    if (filter_on(*ed, on) == entry->id) {
+        return after_frames(std::move(call), Reply::text(said));
+    }
+    const std::size_t notes = ed->messages.size();
+    const auto ran = run_row(*ed, "useFilter", entry->id);
+    if (!ran) {
+        return now(call, fail(item_not_found("filter", query)));
+    }
+    if (filter_on(*ed, on) != entry->id) {
+        return now(call, fail(newest_or(*ed, notes, "The filter couldn't be put on it.")));
+    }
+    return after_frames(std::move(call), Reply::text(said));
+}
+
+std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return now(call, fail(NO_PROJECT));
+    }
+    const bool sound = word_arg(call, "kind") == std::optional<std::string>("sound");
+    const std::string kind = sound ? "sound" : "music";
+    const double at = start_of(call, *ed);
+    std::set<std::string> before;
+    for (const auto& m : ed->doc.music) {
+        before.insert(m.id);
+    }
+    const std::size_t notes = ed->messages.size();
+    const std::size_t mark = ed->editing.history.undo_steps().size();
+    if (const auto path = word_arg(call, "path")) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(*path), ec)) {
+            return now(call, fail(fmt::format("Not found on this computer: {}.", *path)));
+        }
+        ed->seek(at);
+        const auto ran = run_row(*ed, "addSoundFile", fmt::format("{}:{}", kind, *path));
+        if (!ran) {
+            return now(call, fail(ran.error().sentence));
+        }
+    } else {
+        const std::string query = item_query(call);
+        const auto entry = mcp::direct::find(library_entries(*ed, kind), query);
+        if (!entry) {
+            return now(call, fail(item_not_found(kind, query)));
+        }
+        ed->seek(at);
+        const auto ran = run_row(*ed, "addLibrarySound", fmt::format("{}:{}", kind, entry->id));
+        if (!ran) {
+            return now(call, fail(ran.error().sentence));
+        }
+    }
+    // The file is copied into the project on a job: the clip shows some frames later.
+    const std::string project = ed->id;
+    const auto until = std::chrono::steady_clock::now() + ITEM_WAIT;
+    auto answer = std::make_shared<std::optional<Reply>>();
+    return Wait{std::move(call),
+                [=](KavroApp& a, Context&) -> std::optional<Reply> {
+                    if (answer->has_value()) {
+                        return std::move(**answer);
+                    }
+                    auto* e = a.editor();
+                    if (e == nullptr || e->id != project) {
+                        return fail("The project was closed before the sound was added.");
+                    }
+                    const auto added = std::find_if(e->doc.music.begin(), e->doc.music.end(),
+                                                    [&](const auto& m) { return !before.contains(m.id); });
+                    if (added != e->doc.music.end()) {
+                        e->editing.history.fold_since(mark, fmt::format("Added \u201c{}\u201d", added->track.title));
+                        // Answered two frames on, once the timeline shows the clip.
+                        *answer =
+                            Reply::text(fmt::format("Added \u201c{}\u201d as {} {} ({}\u2013{}).", added->track.title,
+                                                    sound ? "sound" : "music clip", added->id,
+                                                    mcp::watch::clock(added->start), mcp::watch::clock(added->end)));
+                        return std::nullopt;
+                    }
+                    if (e->messages.size() > notes) {
+                        return fail(e->messages.back());
+                    }
+                    if (std::chrono::steady_clock::now() > until) {
+                        return fail(e->messages.empty() ? std::string("It couldn't be added.") : e->messages.back());
+                    }
+                    return std::nullopt;
+                },
+                LONG_WAIT_FRAMES, "It couldn't be added."};
+}
+
 constexpr Tool TOOLS[] = {
-    {"list_library", list_library},
-    {"apply_transition", apply_transition},
+    {"list_library", list_library}, {"apply_transition", apply_transition},
+    {"apply_effect", apply_effect}, {"apply_filter", apply_filter},
+    {"add_music", add_music},
 };
 
 }  // namespace

@@ -574,8 +574,9 @@ constexpr kit::Tool OWN_TOOLS[] = {
 };
 
 const kit::Tool* tool_of(std::string_view name) {
-    for (const auto tools : {std::span<const kit::Tool>(OWN_TOOLS), kit::input_tools(), kit::project_tools(),
-                             kit::caption_tools(), kit::edit_tools(), kit::library_tools()}) {
+    for (const auto tools :
+         {std::span<const kit::Tool>(OWN_TOOLS), kit::input_tools(), kit::project_tools(), kit::caption_tools(),
+          kit::edit_tools(), kit::library_tools(), kit::look_tools(), kit::watch_tools()}) {
         for (const auto& t : tools) {
             if (t.name == name) {
                 return &t;

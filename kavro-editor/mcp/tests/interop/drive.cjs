@@ -118,6 +118,24 @@ async function main() {
   await call(client, "undo");
   const back = await state(client);
   if (back.undo !== undone2.undo) fail(`the undo of cut_out left ${back.undo}`);
+  // The tools that watch the video and change a clip's look, each one undo step.
+  const watched = await call(client, "watch_video", { frames: 2, width: 160 });
+  if (!watched.content.some((c) => c.type === "image" && c.mimeType === "image/jpeg")) fail("watch_video drew no frames");
+  if (!textOf(watched).startsWith("Video ")) fail(`watch_video said ${textOf(watched)}`);
+  const filtered = await call(client, "apply_filter", { name: "Warm", cut: 0 });
+  const looked = await state(client);
+  console.log(JSON.stringify({ filter: textOf(filtered), undo: looked.undo }));
+  if (filtered.isError || looked.undo === back.undo) fail(`apply_filter: ${textOf(filtered)}`);
+  const clipped = await call(client, "set_clip", { cut: 0, opacity: 50, scale: 120 });
+  const changed = await state(client);
+  console.log(JSON.stringify({ clip: textOf(clipped), undo: changed.undo }));
+  if (clipped.isError || changed.undo !== "Changed cut 1") fail(`set_clip: ${textOf(clipped)} (${changed.undo})`);
+  const captioned = await call(client, "set_captions", { y: 80 });
+  if (captioned.isError || !textOf(captioned).includes("at 80 % from the top")) fail(`set_captions: ${textOf(captioned)}`);
+  for (let i = 0; i < 3; ++i) await call(client, "undo");
+  const unlooked = await state(client);
+  if (unlooked.undo !== back.undo) fail(`three undos should leave ${back.undo}, left ${unlooked.undo}`);
+
   await call(client, "go_home");
   const home = await state(client);
   if (home.page !== "home") fail(`go_home left the editor at ${home.page}`);

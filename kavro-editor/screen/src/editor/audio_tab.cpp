@@ -626,12 +626,13 @@ void add_library_row(Session& state, const audio::Parts& parts, const library::L
               [folder = state.doc.folder, row] { return library::library_track(folder, row); });
 }
 
-void add_own_music(Session& state, const audio::Parts& parts, const fs::path& file) {
+void add_own_music(Session& state, const audio::Parts& parts, const fs::path& file, library::Kind kind,
+                   std::optional<Landing> landing) {
     if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     AudioUi& a = parts.tab;
     a.adding = "file";
-    a.add_job = kavro_core::work::start(a.added, [folder = state.doc.folder, file]() {
-        audio::Added out{tl::make_unexpected(EditorError{}), library::Kind::Music, "", std::nullopt, std::nullopt};
+    a.add_job = kavro_core::work::start(a.added, [folder = state.doc.folder, file, kind, landing]() {
+        audio::Added out{tl::make_unexpected(EditorError{}), kind, "", landing, std::nullopt};
         auto imported = kavro_media::own_music::import_music_to(folder, file);
         if (!imported) {
             out.track = tl::make_unexpected(EditorError{imported.error().text});

@@ -27,6 +27,7 @@
 #include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/timelines.h"
 #include "kavro_editor/editor/transitions_tab.h"
+#include "kavro_editor/editor/use_rows.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_os/window.h"
 
@@ -53,6 +54,7 @@ EditorState::EditorState(std::string project_id, kavro_core::editor_doc::EditorD
     SessionCore::listen(this);
     commands::add_editing(command_table);
     screen_commands::add(command_table, screen_command_parts());
+    use_rows::add(command_table, *this);
 }
 
 void EditorState::restart_clock() {

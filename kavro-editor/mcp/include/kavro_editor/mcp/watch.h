@@ -2,7 +2,11 @@
 // Small pieces of the answers about the open video that need no window: how a time is written in them, and which
 // stretches of a video lie outside the ones to keep.
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +16,28 @@ namespace kavro_editor::mcp::watch {
 /// ("0:05.0", "1:23.4", "60:00.0"); negative or unknown times are 0. Rounded to the tenth first, so 59.96 s is
 /// "1:00.0", never "0:60.0".
 [[nodiscard]] std::string clock(double seconds);
+
+/// A storyboard cell's size in pixels, both even.
+struct Cell {
+    std::uint32_t width = 320;
+    std::uint32_t height = 180;
+    bool operator==(const Cell&) const = default;
+};
+/// The cell of a frame `ratio` (width over height terms, 16:9 when either is not above 0): `width` (none: 320)
+/// kept within 120 … 640 and made even, the height from the ratio, rounded, made even, at least 2.
+[[nodiscard]] Cell cell(double ratio_width, double ratio_height, std::optional<std::uint64_t> width);
+
+/// An RGB picture, 3 bytes a pixel, row by row.
+struct Sheet {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+/// The contact sheet of `pictures` (RGBA, each `cell` in size; a picture with too few bytes stays black): four
+/// cells a row, 4 black pixels around and between them, each cell labelled with its number and the clock text of
+/// its time in white digits on a darkened strip at its top left. None without pictures.
+[[nodiscard]] std::optional<Sheet> sheet(std::span<const std::vector<std::uint8_t>> pictures,
+                                         std::span<const double> times, Cell cell);
 
 }  // namespace kavro_editor::mcp::watch
 

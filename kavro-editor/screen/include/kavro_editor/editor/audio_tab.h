@@ -63,8 +63,9 @@ void use_found_track(const Services& host, Session& session, const audio::Parts&
                      const kavro_core::json::Object& track, library::Kind kind, bool add);
 /// Plays a preview whose download has finished, or says why it could not be had.
 void collect_previews(Session& session, const audio::Parts& parts);
-/// The same for an own music file ("mp3", "m4a" or "wav").
-void add_own_music(Session& session, const audio::Parts& parts, const std::filesystem::path& file);
+/// The same for an own music file ("mp3", "m4a" or "wav"), placed as `kind` on `landing` (else at the playhead).
+void add_own_music(Session& session, const audio::Parts& parts, const std::filesystem::path& file,
+                   library::Kind kind = library::Kind::Music, std::optional<Landing> landing = std::nullopt);
 /// Takes the sound of a video into the project on a job (a WAV in its media folder) and lists it among the bin's
 /// extracted sounds when done, saying "Took the sound of {name}" or why not. Nothing while one runs or in a lyric
 /// video.

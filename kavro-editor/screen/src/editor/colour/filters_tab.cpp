@@ -519,6 +519,39 @@ struct FilterGrid {
 
 }  // namespace
 
+std::vector<LookItem> look_items(const FiltersParts& parts) {
+    std::vector<LookItem> out;
+    for (const BuiltIn& look : BUILT_IN) {
+        const std::string id = fmt::format("kavro:{}", look.name);
+        out.push_back({id, std::string(looks::look_name(id).value_or(look.name)), std::string(look.group), true});
+    }
+    for (const effects::Section& section : effects::filter_lists(parts.effects, parts.library)) {
+        for (const effects::EffectTile& item : section.tiles) {
+            const bool twice = std::any_of(out.begin(), out.end(), [&](const LookItem& l) { return l.id == item.id; });
+            if (!twice) out.push_back({item.id, item.name, section.key, item.ready});
+        }
+    }
+    for (const OwnLut& own : own_luts(parts.looks)) {
+        out.push_back({fmt::format("own:{}", own.key), own.name, "yours", true});
+    }
+    return out;
+}
+
+bool use_look_id(Session& session, const FiltersParts& parts, std::string_view id) {
+    const auto all = look_items(parts);
+    const auto it = std::find_if(all.begin(), all.end(), [&](const LookItem& l) { return l.id == id; });
+    if (it == all.end()) return false;
+    if (!it->ready) {
+        session.say(effects::not_downloaded(it->id, it->name));
+        return true;
+    }
+    const bool own = it->id.starts_with("own:");
+    if (own) ensure_in_project(session.doc.folder, parts.looks, it->id);
+    use_look(session, parts,
+             kavro_core::filter::ClipFilter{it->id, own ? std::optional(it->name) : std::nullopt, 100, false});
+    return true;
+}
+
 void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
                  const FiltersParts& parts) {
     ColourUi& cu = parts.tab;

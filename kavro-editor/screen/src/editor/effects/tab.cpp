@@ -324,6 +324,26 @@ void use_tile(Session& session, const TabParts& parts, const EffectTile& tile) {
     }
 }
 
+std::vector<EffectTile> offered(EffectsUi& tab, LibraryHub& library) {
+    const auto& lists = tile_lists(tab, library);
+    std::vector<EffectTile> out = lists.tiles;
+    for (const Section& section : lists.sections) {
+        for (const EffectTile& t : section.tiles) {
+            const bool twice = std::any_of(out.begin(), out.end(), [&](const EffectTile& o) { return o.id == t.id; });
+            if (!twice) out.push_back(t);
+        }
+    }
+    return out;
+}
+
+bool use_tile_id(Session& session, const TabParts& parts, std::string_view id) {
+    const auto all = offered(parts.added.tab, parts.library);
+    const auto it = std::find_if(all.begin(), all.end(), [&](const EffectTile& t) { return t.id == id; });
+    if (it == all.end()) return false;
+    use_tile(session, parts, *it);
+    return true;
+}
+
 const std::vector<Section>& filter_lists(EffectsUi& tab, LibraryHub& library) {
     return from_libraries(library, tab.filter_sections, [](const LibraryIndex& from) { return filter_sections(from); });
 }

@@ -38,6 +38,25 @@ struct FiltersParts {
     std::optional<LayerDrag>& drag;  ///< a tile dragged towards the Effects track
 };
 
+/// One look the tab offers: its filter id ("kavro:warm", an engine preset's "qm:" id, "own:" and a LUT's key), its
+/// name, its group ("colour" … "bw" for the built-in looks, the engine section's key, "yours" for imported LUTs) and
+/// whether it is on this computer.
+struct LookItem {
+    std::string id;
+    std::string name;
+    std::string group;
+    bool ready = true;
+    bool operator==(const LookItem&) const = default;
+};
+
+/// Every look in the tab's order: the 13 built-in looks, the engine's filter presets section by section (each id
+/// once), then the imported LUTs, newest first.
+[[nodiscard]] std::vector<LookItem> look_items(const FiltersParts& parts);
+
+/// Puts look `id` on the picked clips (or the cut under the playhead) as its tile's click does; a look that is not on
+/// this computer is said instead. False when the tab offers no look of that id.
+bool use_look_id(Session& session, const FiltersParts& parts, std::string_view id);
+
 /// The tab in `rect`.
 void filters_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
                  const FiltersParts& parts);

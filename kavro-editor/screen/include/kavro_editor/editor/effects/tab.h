@@ -101,6 +101,12 @@ struct TabParts {
 /// a use that changed the project puts the effect first among the recent ones. Nothing in a lyric project.
 void use_tile(Session& session, const TabParts& parts, const EffectTile& tile);
 
+/// One effect the tab offers: a library tile, else an engine tile (each id once, library tiles first).
+[[nodiscard]] std::vector<EffectTile> offered(EffectsUi& tab, LibraryHub& library);
+
+/// Uses the offered effect `id` as its tile's "+" does; false when the tab offers no effect of that id.
+bool use_tile_id(Session& session, const TabParts& parts, std::string_view id);
+
 /// The engine filter sections the Filters tab lists (`filter_sections` of the content library's index), built again
 /// only when the index is read again or another library is installed (UI thread).
 [[nodiscard]] const std::vector<Section>& filter_lists(EffectsUi& tab, LibraryHub& library);
