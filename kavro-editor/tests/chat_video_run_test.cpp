@@ -320,13 +320,14 @@ TEST(ChatVideoSetup, AnswersBecomeTheRunsSettings) {
         const char* mix;
         unsigned archive, dvids;
         const char* transition;
+        bool web_clips;
     };
     for (const auto& c : {
              Case{bj::object{{"format", "9:16 \u00b7 720p"}, {"visuals", "Pictures only"}, {"transition", "Wipe"}},
-                  "portrait", "720p", 0.8, "images", 0, 0, "wipeRight"},
-             Case{nullptr, "landscape", "1080p", 1.5, "mix", 30, 20, ""},
+                  "portrait", "720p", 0.8, "images", 0, 0, "wipeRight", false},
+             Case{nullptr, "landscape", "1080p", 1.5, "mix", 30, 20, "", true},
              Case{bj::object{{"format", "9:16"}, {"visuals", "Clips only"}, {"transition", "None"}}, "landscape",
-                  "1080p", 1.5, "videos", 30, 20, ""},
+                  "1080p", 1.5, "videos", 30, 20, "", true},
          }) {
         const auto s = vr::setup_of("script", c.answers, keys, 5);
         EXPECT_EQ(s.orientation, c.orientation);
@@ -336,6 +337,7 @@ TEST(ChatVideoSetup, AnswersBecomeTheRunsSettings) {
         EXPECT_EQ(s.extras.archive, c.archive);
         EXPECT_EQ(s.extras.dvids, c.dvids);
         EXPECT_EQ(s.transition ? s.transition->type : std::string(), c.transition);
+        EXPECT_EQ(s.web_clips, c.web_clips) << "web clips are searched unless only pictures are wanted";
         EXPECT_TRUE(s.pexels);
         EXPECT_FALSE(s.pixabay);
     }

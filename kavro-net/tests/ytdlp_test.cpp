@@ -9,8 +9,11 @@
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using namespace kavro_net::ytdlp;
 namespace fs = std::filesystem;
@@ -226,4 +229,171 @@ TEST(SystemReader, ReadsAndDownloadsAPageThroughTheGuard) {
     ASSERT_FALSE(shares.empty());
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << ::testing::PrintToString(shares);
     EXPECT_FLOAT_EQ(shares.back(), 1.0f) << "a whole download ends at 100 %: " << ::testing::PrintToString(shares);
+}
+
+// ---- Web-video search and YouTube videos ----------------------------------------------------------------------------
+
+namespace {
+
+std::string entry(std::string_view id, std::string_view title, std::string_view duration, std::string_view more = "") {
+    return fmt::format(R"({{"_type":"url","id":"{}","title":"{}","duration":{}{}}})", id, title, duration, more);
+}
+
+std::string answer_of(const std::vector<std::string>& entries) {
+    std::string joined;
+    for (const auto& e : entries) joined += (joined.empty() ? "" : ",") + e;
+    return fmt::format(R"({{"_type":"playlist","id":"ocean","entries":[{}]}})", joined);
+}
+
+}  // namespace
+
+TEST(WebSearch, ArgumentsAskForAtLeastTenResults) {
+    const std::vector<std::string> head = {
+        "--no-update", "--ignore-config", "--no-cookies", "--flat-playlist", "--socket-timeout", "20", "-J", "--"};
+    auto three = head;
+    three.emplace_back("ytsearch10:ocean waves");
+    EXPECT_EQ(search_args("ocean waves", 3), three);
+    // The text is one argument after "--": an option-like search is searched for, never obeyed.
+    EXPECT_EQ(search_args("--exec rm", 12).back(), "ytsearch12:--exec rm");
+    EXPECT_EQ(search_args("a", 0).back(), "ytsearch10:a");
+}
+
+TEST(WebSearch, KeepsOnlyUsableHitsUpToTheNumberWanted) {
+    const std::string long_title(250, 't');
+    const std::string long_channel(150, 'c');
+    const std::string text = answer_of({
+        entry("tooLongClip", "Storm", "601"),
+        entry("tooShortClp", "Spray", "2"),
+        entry("tenCharsId", "Gull", "20"),
+        entry("blankTitle_", "  \\t \\u3000", "20"),
+        R"("not an object")",
+        entry("textLength_", "Tide", R"("20")"),
+        entry("bad=idChars", "Foam", "20"),
+        entry("aB3_-x9Qz0k", "  Ocean waves at dawn ", "42.5", R"(,"channel":"Sea Films","uploader":"Someone")"),
+        entry("cD4-yZ8Pq1L", long_title, "3", fmt::format(R"(,"uploader":"{}")", long_channel)),
+        entry("eF5_aA7Ww2M", "Reef", "600", R"(,"channel":7,"uploader":"Reef Club")"),
+        entry("gH6_bB8Xx3N", "Fourth", "10"),
+    });
+    const auto hits = parse_search(text, 3);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0], (SearchHit{"aB3_-x9Qz0k", "Ocean waves at dawn", "Sea Films", 42.5}));
+    EXPECT_EQ(hits[1].id, "cD4-yZ8Pq1L");
+    EXPECT_EQ(hits[1].title, std::string(200, 't'));
+    EXPECT_EQ(hits[1].channel, std::string(120, 'c'));
+    EXPECT_EQ(hits[1].duration, 3);
+    EXPECT_EQ(hits[2], (SearchHit{"eF5_aA7Ww2M", "Reef", "Reef Club", 600}));
+    EXPECT_EQ(parse_search(text, 10).size(), 4u);
+
+    for (const char* unreadable : {"", "Traceback (most recent call last):", "[1,2]", R"({"entries":{}})",
+                                   R"({"title":"no entries"})", R"({"entries":[null,1,"x"]})"}) {
+        EXPECT_TRUE(parse_search(unreadable, 3).empty()) << unreadable;
+    }
+}
+
+TEST(WebSearch, YoutubeIdsOfWatchAndShortLinksOnly) {
+    struct Case {
+        const char* url;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {"https://youtu.be/aB3_-x9Qz0k?t=42", "aB3_-x9Qz0k"},
+        {"https://youtu.be//aB3_-x9Qz0k#frag", "aB3_-x9Qz0k"},
+        {"https://www.youtube.com/watch?feature=share&v=aB3_-x9Qz0k", "aB3_-x9Qz0k"},
+        {"https://m.youtube.com/watch?v=aB3_-x9Qz0k&v=cD4-yZ8Pq1L", "aB3_-x9Qz0k"},
+        {"http://YouTube.com/watch?v=aB3_-x9Qz0k", "aB3_-x9Qz0k"},
+        {"https://www.youtube.com/shorts/aB3_-x9Qz0k", std::nullopt},
+        {"https://www.youtube.com/embed/aB3_-x9Qz0k", std::nullopt},
+        {"https://www.youtube.com/watch/?v=aB3_-x9Qz0k", std::nullopt},
+        {"https://www.youtube.com/watch?v=aB3_-x9Qz0kX", std::nullopt},
+        {"https://www.youtube.com/watch?vv=aB3_-x9Qz0k", std::nullopt},
+        {"https://youtu.be/aB3_-x9Qz0/", std::nullopt},
+        {"https://music.youtube.com/watch?v=aB3_-x9Qz0k", std::nullopt},
+        {"https://notyoutube.com/watch?v=aB3_-x9Qz0k", std::nullopt},
+        {"youtu.be/aB3_-x9Qz0k", std::nullopt},
+        {"not a url", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(youtube_id(c.url), c.id) << c.url;
+}
+
+TEST(WebSearch, YoutubeFetchArguments) {
+    const auto plain = youtube_args("aB3_-x9Qz0k", "default", "/media/yt-1", false);
+    EXPECT_EQ(plain,
+              (std::vector<std::string>{"--no-update", "--ignore-config", "--no-cookies", "--no-playlist", "-f",
+                                        "bv*[height<=720][vcodec^=avc1]/bv*[height<=720][ext=mp4]/bv*[height<=720]/bv*",
+                                        "--max-filesize", "512M", "--retries", "10", "--fragment-retries", "10",
+                                        "--concurrent-fragments", "4", "-o", "/media/yt-1.%(ext)s", "--print",
+                                        "after_move:filepath", "https://www.youtube.com/watch?v=aB3_-x9Qz0k"}));
+    const auto other = youtube_args("aB3_-x9Qz0k", "tv", "/media/yt-1", true);
+    const std::vector<std::string> extra(other.begin() + 4, other.begin() + 8);
+    EXPECT_EQ(extra,
+              (std::vector<std::string>{"--js-runtimes", "node", "--extractor-args", "youtube:player_client=tv"}));
+    EXPECT_EQ(youtube_id(other.back()), "aB3_-x9Qz0k");
+}
+
+TEST(WebSearch, RunsTheReadersSearchAndReadsItsAnswer) {
+    kavro_os::folders::TempFolder folder("kavro-reader");
+    const fs::path work = folder.path() / "cache" / "yt";
+    std::atomic<bool> cancel{false};
+    const std::string answer =
+        answer_of({entry("aB3_-x9Qz0k", "Ocean", "12", R"(,"channel":"Sea")"), entry("cD4-yZ8Pq1L", "Waves", "30"),
+                   entry("eF5_aA7Ww2M", "Reef", "8"), entry("gH6_bB8Xx3N", "Gulls", "9")});
+    std::ofstream(folder.path() / "answer.json") << answer;
+    // The stand-in writes its arguments and working folder beside it, then prints the answer.
+    const fs::path exe = script(folder.path(), fmt::format(R"(for a in "$@"; do echo "$a"; done > "{0}/args"
+pwd > "{0}/cwd"; cat "{0}/answer.json")",
+                                                           folder.path().string()));
+    const auto hits = search_youtube(exe, "ocean waves", 3, work, cancel);
+    ASSERT_TRUE(hits) << skip_code(hits.error());
+    ASSERT_EQ(hits->size(), 3u);
+    EXPECT_EQ(hits->front(), (SearchHit{"aB3_-x9Qz0k", "Ocean", "Sea", 12}));
+    std::ifstream args_in(folder.path() / "args");
+    const std::string args((std::istreambuf_iterator<char>(args_in)), std::istreambuf_iterator<char>());
+    std::string expected;
+    for (const auto& a : search_args("ocean waves", 3)) expected += a + "\n";
+    EXPECT_EQ(args, expected);
+    std::ifstream cwd_in(folder.path() / "cwd");
+    std::string cwd;
+    std::getline(cwd_in, cwd);
+    EXPECT_EQ(fs::path(cwd), work) << "the working folder is made and used";
+    const auto deep = search_youtube(exe, "ocean waves", 10, work, cancel);
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->size(), 4u);
+
+    struct Case {
+        const char* name;
+        const char* body;
+        std::optional<Skip> skip;  ///< none: an empty list
+    };
+    const Case cases[] = {
+        {"garbage", "printf 'no json here'", std::nullopt},
+        {"failed", "echo '{\"entries\":[]}'; exit 1", Skip::Unreadable},
+        {"killed", "kill -9 $$", Skip::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = search_youtube(script(folder.path(), c.body), "ocean", 3, work, cancel);
+        if (c.skip) {
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error(), *c.skip);
+        } else {
+            ASSERT_TRUE(got);
+            EXPECT_TRUE(got->empty());
+        }
+    }
+    const auto hung = search_youtube(script(folder.path(), "exec sleep 1000"), "ocean", 3, work, cancel,
+                                     std::chrono::milliseconds(300));
+    EXPECT_EQ(hung.error(), Skip::Timeout);
+    EXPECT_EQ(search_youtube(folder.path() / "missing", "ocean", 3, work, cancel).error(), Skip::Unreadable);
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const auto cancelled = search_youtube(script(folder.path(), "exec sleep 1000"), "ocean", 3, work, cancel);
+    EXPECT_EQ(cancelled.error(), Skip::Unreadable);
+}
+
+TEST(WebSearch, SkipSentences) {
+    EXPECT_EQ(skip_sentence(Skip::Unreadable), "Kavro couldn't read a video on this page.");
+    EXPECT_EQ(skip_sentence(Skip::Refused), "Kavro opens only public https video pages.");
+    EXPECT_EQ(skip_sentence(Skip::Timeout), "The page did not answer in time.");
 }

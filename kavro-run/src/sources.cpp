@@ -1,4 +1,5 @@
 #include <kavro_net/sources.h>
+#include <kavro_net/ytdlp.h>
 #include <kavro_run/sources.h>
 
 #include <thread>
@@ -65,9 +66,19 @@ Found NetSources::pixabay(Kind kind, const std::string& query, const std::string
     return ask();
 }
 
-tl::expected<std::vector<Visual>, std::string> NetSources::youtube(const search::YoutubeAsk&) {
-    // The web-video reader has no search of its own yet: without it web-video asks find nothing.
-    return std::vector<Visual>{};
+tl::expected<std::vector<Visual>, std::string> NetSources::youtube(const search::YoutubeAsk& ask) {
+    if (!reader_program) return std::vector<Visual>{};
+    static const std::atomic<bool> NEVER{false};
+    auto hits = kavro_net::ytdlp::search_youtube(*reader_program, ask.query, ask.deep ? 10 : 3, reader_folder,
+                                                 cancel != nullptr ? *cancel : NEVER);
+    if (!hits) return tl::unexpected(std::string(kavro_net::ytdlp::skip_sentence(hits.error())));
+    std::vector<Visual> out;
+    out.reserve(hits->size());
+    for (auto& h : *hits) {
+        out.push_back(search::youtube_visual(
+            search::YoutubeHit{std::move(h.id), std::move(h.title), std::move(h.channel), h.duration}, ask.query));
+    }
+    return out;
 }
 
 Found NetSources::extra(Extra source, Kind kind, const std::string& query, const std::string& orientation,

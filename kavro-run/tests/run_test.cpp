@@ -7,6 +7,8 @@
 
 #include <boost/json.hpp>
 
+#include "support/estimated_voice.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -93,16 +95,7 @@ struct FakeDeps final : rn::RunDeps {
         }
         if (voice_error) return tl::unexpected(*voice_error);
         progress(0, 1);
-        rn::Voiced v;
-        double t = 0;
-        for (const auto& w : kavro_run::phrases::word_texts(script)) {
-            v.words.push_back({w, t, t + 0.3});
-            t += 0.4;
-        }
-        v.seconds = t;
-        v.voice_parts = 1;
-        v.voice = boost::json::object{{"script", script}};
-        v.note = "word times estimated";
+        auto v = kavro_run_testing::estimated_voice(script);
         progress(1, 1);
         return v;
     }

@@ -1,12 +1,21 @@
 // The run's footage sources over the real stock client, against the loopback stand-in of the stock sites.
 #include <gtest/gtest.h>
+#include <kavro_core/json.h>
 #include <kavro_net/http.h>
 #include <kavro_net_testing/stock_sites.h>
+#include <kavro_os/temp_folder.h>
+#include <kavro_run/run.h>
 #include <kavro_run/sources.h>
+
+#include <fmt/format.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
+
+#include "support/estimated_voice.h"
 
 namespace net_sources_tests {
 
@@ -92,6 +101,130 @@ TEST(NetSources, PixabaysLimitIsWaitedForOnceAndACancelEndsTheWait) {
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().kind, se::SiteErr::Kind::Limit);
     EXPECT_EQ(l.sites.server().hits("/api/"), 3u);  // the second ask was never sent
+}
+
+// A stand-in web-video reader: it notes its arguments, one line each, and prints a search answer of `hits` clips.
+struct StandInReader {
+    kavro_os::folders::TempFolder folder{"kavro-run-reader"};
+    std::filesystem::path exe = folder.path() / "yt-dlp";
+
+    explicit StandInReader(int hits, std::string_view tail = "") {
+        std::string entries;
+        for (int i = 0; i < hits; ++i) {
+            entries += fmt::format(R"({}{{"id":"clip{:07d}","title":"Clip {}","channel":"Reel Co","duration":{}}})",
+                                   i == 0 ? "" : ",", i, i, 10 + i);
+        }
+        std::ofstream(folder.path() / "answer.json") << R"({"_type":"playlist","entries":[)" << entries << "]}";
+        std::ofstream(exe) << fmt::format("#!/bin/sh\necho \"$@\" >> \"{0}/asked\"\ncat \"{0}/answer.json\"\n{1}\n",
+                                          folder.path().string(), tail);
+        std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+    }
+    [[nodiscard]] std::vector<std::string> asked() const {
+        std::ifstream in(folder.path() / "asked");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST(NetSources, WebAsksSearchThroughTheReader) {
+    Loopback l;
+    StandInReader reader(12);
+    l.net.reader_program = reader.exe;
+    l.net.reader_folder = reader.folder.path() / "work";
+    const auto plain = l.net.youtube(se::YoutubeAsk{"ocean waves", false, false});
+    ASSERT_TRUE(plain) << plain.error();
+    ASSERT_EQ(plain->size(), 3u);
+    const auto deep = l.net.youtube(se::YoutubeAsk{"ocean waves realistic", false, true});
+    ASSERT_TRUE(deep) << deep.error();
+    EXPECT_EQ(deep->size(), 10u);
+    const auto& first = plain->front();
+    EXPECT_EQ(first.id, "youtube-clip0000000");
+    EXPECT_EQ(first.kind, "video");
+    EXPECT_EQ(kavro_core::json::str_of(first.extra, "source"), std::optional<std::string_view>("youtube"));
+    EXPECT_EQ(kavro_core::json::str_of(first.extra, "sourceUrl"),
+              std::optional<std::string_view>("https://www.youtube.com/watch?v=clip0000000"));
+    EXPECT_EQ(kavro_core::json::str_of(first.extra, "query"), std::optional<std::string_view>("ocean waves"));
+    EXPECT_TRUE(se::is_web_clip(first));
+    const auto asked = reader.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].ends_with("-- ytsearch10:ocean waves")) << asked[0];
+    EXPECT_TRUE(asked[1].ends_with("-- ytsearch10:ocean waves realistic")) << asked[1];
+    EXPECT_EQ(l.sites.server().total_hits(), 0u) << "a web ask sends nothing to the stock sites";
+
+    // A reader that fails gives its sentence.
+    StandInReader failing(3, "exit 3");
+    l.net.reader_program = failing.exe;
+    const auto failed = l.net.youtube(se::YoutubeAsk{"ocean", false, false});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Kavro couldn't read a video on this page.");
+}
+
+// The run's deps over the loopback stock sites and a stand-in reader; the plan and the voice made on the spot.
+struct LoopbackDeps final : kavro_run::run::RunDeps {
+    Loopback loop;
+    StandInReader reader{6};
+    LoopbackDeps() {
+        loop.net.reader_program = reader.exe;
+        loop.net.reader_folder = reader.folder.path() / "work";
+    }
+    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string&,
+                                                                    const boost::json::value&) override {
+        return kavro_run::keywords::Answer{"Test AI", boost::json::object{}, {}};
+    }
+    tl::expected<kavro_run::run::Voiced, std::string> voice(
+        const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
+        const std::function<void(std::uint64_t, std::uint64_t)>&) override {
+        return kavro_run_testing::estimated_voice(script);
+    }
+    std::string voice_key() override { return "voice"; }
+    se::Sources& sources() override { return loop.net; }
+};
+
+TEST(NetSources, ARunWithWebClipsFindsThemBesideTheStockSites) {
+    namespace rn = kavro_run::run;
+    rn::RunSetup setup;
+    setup.script =
+        "The ocean covers most of our planet. Whales sing across thousands of miles of water.\n"
+        "Coral reefs are home to a quarter of all sea life. Storms begin as warm air over the waves.";
+    setup.orientation = "landscape";
+    setup.quality = "1080p";
+    setup.mix = "mix";
+    setup.pexels = true;
+    setup.pixabay = true;
+    setup.seed = 3;
+    setup.web_clips = true;
+    LoopbackDeps deps;
+    std::mutex lock;
+    rn::RunCache cache;
+    std::atomic<bool> cancel{false};
+    const auto r = rn::run(setup, deps, lock, cache, cancel, [](const rn::RunState&) {});
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(r)) << rn::Ended::message(std::get<rn::Ended>(r));
+    const auto& made = std::get<rn::Made>(r);
+    EXPECT_TRUE(made.state.web_video);
+    const auto rows = rn::plan_items(made.state, false);
+    EXPECT_TRUE(std::ranges::any_of(
+        rows, [](const rn::PlanRow& row) { return row.label == "Footage from Pexels, Pixabay and YouTube"; }));
+    EXPECT_GT(made.search.web_asks, 0u);
+    std::size_t web = 0, stock = 0;
+    for (const auto& found : made.search.found) {
+        for (const auto& v : found) (se::is_web_clip(v) ? web : stock) += 1;
+    }
+    EXPECT_GT(web, 0u) << "web clips are among the candidates";
+    EXPECT_GT(stock, 0u);
+    EXPECT_GT(deps.loop.sites.server().total_hits(), 0u);
+    EXPECT_FALSE(deps.reader.asked().empty());
+
+    // Without web clips the reader is never run.
+    StandInReader unused(6);
+    deps.loop.net.reader_program = unused.exe;
+    setup.web_clips = false;
+    setup.seed = 4;
+    rn::RunCache fresh;
+    const auto plain = rn::run(setup, deps, lock, fresh, cancel, [](const rn::RunState&) {});
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(plain));
+    EXPECT_EQ(std::get<rn::Made>(plain).search.web_asks, 0u);
+    EXPECT_TRUE(unused.asked().empty());
 }
 
 }  // namespace net_sources_tests

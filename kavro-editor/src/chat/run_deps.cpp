@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "kavro_ai/cli.h"
@@ -10,6 +11,7 @@
 #include "kavro_ai/key_ais.h"
 #include "kavro_ai/oneshot.h"
 #include "kavro_editor/voice/voice_step.h"
+#include "kavro_net/ytdlp.h"
 #include "kavro_run/sources.h"
 #include "kavro_voice/elevenlabs.h"
 
@@ -134,7 +136,14 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
     }
     tl::expected<std::vector<kavro_run::search::Visual>, std::string> youtube(
         const kavro_run::search::YoutubeAsk& ask) override {
-        return net().youtube(ask);
+        // The reader is looked for on the first web ask, on the run's own thread: a run without web clips never
+        // needs it, and a missing reader only means web asks find nothing.
+        std::call_once(reader_once_, [this] {
+            if (auto found = kavro_net::ytdlp::reader()) reader_ = std::move(*found);
+        });
+        auto n = net();
+        n.reader_program = reader_;
+        return n.youtube(ask);
     }
     tl::expected<std::vector<kavro_run::search::Visual>, kavro_run::search::SiteErr> extra(
         kavro_run::search::Extra s, kavro_run::search::Kind kind, const std::string& q, const std::string& orientation,
@@ -159,6 +168,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         return n;
     }
     AppDeps d_;
+    std::once_flag reader_once_;
+    std::optional<std::filesystem::path> reader_;
 };
 
 }  // namespace

@@ -242,8 +242,7 @@ rn::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& an
     s.seed = seed;
     s.pexels = keys.pexels;
     s.pixabay = keys.pixabay;
-    // The web-video search is not built yet: clip pages are not searched, and the search row does not name them.
-    s.web_clips = false;
+    s.web_clips = clips;
     return s;
 }
 

@@ -32,7 +32,7 @@ enum class Skip : std::uint8_t {
 
 /// The code text of a skip ("unreadable", "live", "no-video", …).
 [[nodiscard]] std::string_view skip_code(Skip skip);
-/// The sentence the Link window shows for a skip.
+/// The sentence a person is shown for a skip (the Link window, the video run's web search).
 [[nodiscard]] std::string_view skip_sentence(Skip skip);
 
 /// A finished run: its whole output, how it ended.
@@ -104,5 +104,44 @@ struct RunSettings {
     const std::filesystem::path& exe, std::string_view page, std::string_view proxy,
     const std::filesystem::path& folder, std::string_view stem, const std::atomic<bool>& cancel,
     const std::function<void(float)>& progress, const RunSettings& settings = {});
+
+// ---- Web-video search and YouTube videos ---------------------------------------------------------------------------
+// Searches and YouTube fetches by id go to YouTube's own addresses, built from a checked id or a search text; every
+// other page goes through the guard.
+
+/// One hit of a web-video search.
+struct SearchHit {
+    std::string id;       ///< exactly 11 characters of A–Z, a–z, 0–9, "-" and "_"
+    std::string title;    ///< trimmed, never empty, at most 200 UTF-16 units
+    std::string channel;  ///< may be empty, at most 120 UTF-16 units
+    double duration = 0;  ///< seconds, 3 to 600
+    bool operator==(const SearchHit&) const = default;
+};
+
+/// True for a video id: exactly 11 characters of A–Z, a–z, 0–9, "-" and "_".
+[[nodiscard]] bool is_video_id(std::string_view id);
+
+/// The arguments of a search for `text`; at least ten results are always asked for.
+[[nodiscard]] std::vector<std::string> search_args(std::string_view text, std::size_t wanted);
+
+/// The first `wanted` usable hits of the reader's search answer, in its order. Entries that are not objects, without
+/// an id, a title or a duration of 3 to 600 s are skipped; an answer that cannot be read gives no hits.
+[[nodiscard]] std::vector<SearchHit> parse_search(std::string_view text, std::size_t wanted);
+
+/// Runs the reader's search in `folder` (made when missing) with at most `limit` (20 s for callers) and the cancel
+/// flag. Fails only when the reader fails (`Unreadable`, also on cancel) or overruns (`Timeout`); an answer that
+/// cannot be read is an empty list. Blocks the calling thread; several searches may run at once.
+[[nodiscard]] tl::expected<std::vector<SearchHit>, Skip> search_youtube(
+    const std::filesystem::path& exe, std::string_view text, std::size_t wanted, const std::filesystem::path& folder,
+    const std::atomic<bool>& cancel, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+/// The video id of a YouTube watch address ("https://www.youtube.com/watch?v=…", the mobile and bare hosts) or short
+/// link; none for any other address, path or an id that is not one.
+[[nodiscard]] std::optional<std::string> youtube_id(std::string_view url);
+
+/// The arguments that fetch YouTube video `id` into "{output}.%(ext)s" with player client `client` ("default" adds
+/// none); `runtime` lets the reader use node for the site's scripts.
+[[nodiscard]] std::vector<std::string> youtube_args(std::string_view id, std::string_view client,
+                                                    const std::filesystem::path& output, bool runtime);
 
 }  // namespace kavro_net::ytdlp

@@ -112,25 +112,15 @@ std::string_view skip_code(Skip skip) {
 }
 
 std::string_view skip_sentence(Skip skip) {
-    switch (skip) {
-        case Skip::Live:
-            return "This page shows a live stream; only finished videos can be added.";
-        case Skip::NoVideo:
-            return "No video was found on this page.";
-        case Skip::TooShort:
-            return "This video is shorter than 3 seconds.";
-        case Skip::TooLong:
-            return "This video is too long to add.";
-        case Skip::TooBig:
-            return "This video is over 512 MB in every size offered.";
-        case Skip::Refused:
-            return "Only public web pages (https) can be read.";
-        case Skip::Timeout:
-            return "The page took too long to read. Try again.";
-        case Skip::Unreadable:
-            break;
-    }
-    return "This page could not be read.";
+    static constexpr std::array<std::string_view, 8> SENTENCES = {"Kavro couldn't read a video on this page.",
+                                                                  "A live stream can't be clipped.",
+                                                                  "There is no video on this page.",
+                                                                  "This video is too short.",
+                                                                  "This video is longer than 4 hours.",
+                                                                  "This video is too big to read.",
+                                                                  "Kavro opens only public https video pages.",
+                                                                  "The page did not answer in time."};
+    return SENTENCES[static_cast<std::size_t>(skip)];
 }
 
 tl::expected<fs::path, std::string> reader() {

@@ -182,7 +182,7 @@ void view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui
                              .clicked;
     if ((clicked || entered) && !address.empty()) {
         if (!kavro_net::guard::check_page_url(address)) {
-            link.said = "Only public web pages (https) can be read.";
+            link.said = std::string(ytdlp::skip_sentence(ytdlp::Skip::Refused));
         } else {
             link.working = true;
             link.said.reset();
