@@ -219,7 +219,9 @@ TEST_F(CaptionsTool, ArgumentsFoldIntoTheSettings) {
         fresh(*c.before ? std::optional<std::string_view>(c.before) : std::nullopt);
         const auto done = call(c.args);
         ASSERT_TRUE(done.ok) << done.summary;
-        if (c.stored) EXPECT_EQ(stored(), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(stored(), c.stored);
+        }
     }
     // A stroke width alone switches the stroke on with the template's own colour.
     EXPECT_NE(stored().find(R"("stroke":{"on":true)"), std::string::npos) << stored();
