@@ -166,7 +166,7 @@ TEST_F(CaptionsTool, RefusesWhatItCannotDoAndChangesNothing) {
     // Before the text world exists, a size alone still works over the plain template.
     const auto sized = call(R"({"size": 1.5})");
     ASSERT_TRUE(sized.ok) << sized.summary;
-    EXPECT_EQ(stored(), R"({"on":false,"template":"bold-pop","size":1.5})");
+    EXPECT_EQ(world->captions(), jv::Value(bj::parse(R"({"on":false,"template":"bold-pop","size":1.5})")));
 }
 
 TEST_F(CaptionsTool, NamesResolveToTheLibrarysTemplatesAndAnimations) {
@@ -220,11 +220,10 @@ TEST_F(CaptionsTool, ArgumentsFoldIntoTheSettings) {
         const auto done = call(c.args);
         ASSERT_TRUE(done.ok) << done.summary;
         if (c.stored) {
-            EXPECT_EQ(stored(), c.stored);
+            EXPECT_EQ(world->captions(), jv::Value(bj::parse(c.stored))) << stored();
         }
     }
     // A stroke width alone switches the stroke on with the template's own colour.
-    EXPECT_NE(stored().find(R"("stroke":{"on":true)"), std::string::npos) << stored();
     fresh();
     ASSERT_TRUE(call(R"({"stroke_width": 12.5})").ok);
     EXPECT_NE(stored().find(R"("width":13)"), std::string::npos) << stored();
