@@ -385,6 +385,9 @@ bool absent_or_flag(const json::Object& o, std::string_view key) {
 
 }  // namespace
 
+bool is_chat_id(std::string_view text) { return full_match(chat_id(), text); }
+bool is_project_id(std::string_view text) { return full_match(project_id(), text); }
+
 tl::expected<ChatRecord, std::string> validate_chat(const Value& doc) {
     using R = tl::expected<ChatRecord, std::string>;
     if (!doc.is_object()) return tl::unexpected(std::string("not a chat"));

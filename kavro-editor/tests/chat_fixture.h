@@ -119,7 +119,7 @@ class Host : public ac::ChatHost {
     }
     void clear_composer() override { ++cleared; }
     void invalidate_thread() override { ++invalidated; }
-    void reread_chats() override {}
+    void reread_chats() override { ++rereads; }
     void redraw_within(std::chrono::milliseconds) override { ++redraws; }
     bool send_script(std::string_view script, std::optional<std::size_t>) override {
         scripts.emplace_back(script);
@@ -142,7 +142,7 @@ class Host : public ac::ChatHost {
     ar::Providers providers_;  ///< replacements of the built-in drivers' parts, when set
     std::vector<std::string> toasts, logs, scripts, opened;
     bool accept_scripts = false;
-    int cleared = 0, invalidated = 0, redraws = 0, exports = 0;
+    int cleared = 0, invalidated = 0, redraws = 0, exports = 0, rereads = 0;
 };
 
 }  // namespace chat_fixture

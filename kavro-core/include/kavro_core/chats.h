@@ -261,6 +261,11 @@ enum class Named { LyricFile, SongAsset, YoutubeId, Hex, Ytimg, OwnMusic };
 
 // ---- The chat file ----------------------------------------------------------------------------
 
+/// A chat id: "chat-" and 6 to 32 lower-case letters or digits.
+[[nodiscard]] bool is_chat_id(std::string_view text);
+/// A project id a chat may name: 1 to 80 lower-case letters, digits and "-", beginning with a letter or digit.
+[[nodiscard]] bool is_project_id(std::string_view text);
+
 /// A chat file larger than this is refused before it is read.
 inline constexpr std::uint64_t MAX_CHAT_FILE_BYTES = 64ull << 20;
 

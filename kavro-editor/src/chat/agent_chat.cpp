@@ -29,7 +29,7 @@ using agent_run::RunEvent;
 
 namespace {
 
-constexpr std::string_view EARLIER_EDITION = "Kavro";
+constexpr std::string_view EARLIER_EDITION = sources::EARLIER_NAME;
 
 bool unicode_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -347,6 +347,7 @@ kavro_ai::tools::ToolOutcome redacted(ChatHost& host, kavro_ai::tools::ToolOutco
 }  // namespace
 
 void tick(ChatHost& host) {
+    copy_done(host);
     after_reply_actions(host);
     AgentChat& agent = host.agent();
     if (!agent.working) return;

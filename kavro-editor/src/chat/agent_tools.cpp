@@ -251,9 +251,7 @@ ToolOutcome ChatTools::call(std::string_view name, const bj::value& args_value) 
     }
     if (name == "review_video" || name == "set_trailer") return ToolOutcome::fail(LATER);
     if (name == "set_transitions") return set_transitions(args);
-    // Captions through the chat arrive with the captions tool's own step; until then it is refused like the tools
-    // whose work comes later, and nothing changes.
-    if (name == "set_captions") return ToolOutcome::fail(LATER);
+    if (name == "set_captions") return set_captions(args_value);
     if (name == "history") return history(args);
     if (name == "open_editor") return open_editor(args);
     if (name == "open_export") return open_export();

@@ -14,34 +14,21 @@ namespace kavro_editor::chat::live {
 namespace {
 
 void newest_first(std::vector<ChatRow>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const ChatRow& a, const ChatRow& b) {
-        return a.updated_at != b.updated_at ? a.updated_at > b.updated_at : a.id < b.id;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ChatRow& a, const ChatRow& b) { return a.updated_at > b.updated_at; });
 }
 
 }  // namespace
 
-std::vector<ChatRow> chats_in(const fs::path& folder) {
-    std::vector<ChatRow> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& path = it->path();
-        if (path.extension() != ".json" || !it->is_regular_file(ec)) continue;
-        // Each file is read whole and checked: a chat that does not read is not listed.
-        auto chat = kavro_core::chats::read_chat_file(path);
-        if (!chat || chat->record.id != path.stem().string()) continue;
-        out.push_back({chat->record.id, chat->record.title, chat->record.updated_at, path, chat->record.project_id});
-    }
-    newest_first(out);
-    return out;
-}
+std::vector<ChatRow> chats_in(const fs::path& folder) { return sources::any_chats_in(folder); }
 
 Listing load(editor::edit::ProjectStore& store, const fs::path& data_dir) {
     Listing out;
     for (const auto& s : store.list()) {
         auto chats = chats_in(store.root() / s.id / "chats");
         std::erase_if(chats, [&](const ChatRow& c) { return c.project != s.id; });
-        out.projects.push_back({s.id, s.name, s.has_items ? s.duration : 0.0, std::move(chats)});
+        out.projects.push_back({s.id, s.name, s.has_items ? s.duration : 0.0, std::move(chats), store.root() / s.id,
+                                s.updated_at, s.thumbnail, true});
     }
     for (auto& c : chats_in(data_dir / "chats")) {
         const auto p = std::find_if(out.projects.begin(), out.projects.end(),
@@ -54,7 +41,17 @@ Listing load(editor::edit::ProjectStore& store, const fs::path& data_dir) {
         }
     }
     for (auto& p : out.projects) newest_first(p.chats);
+    const auto mark = [](std::vector<ChatRow>& rows) {
+        for (auto& c : rows) c.own = true;
+    };
+    mark(out.chats);
+    for (auto& p : out.projects) mark(p.chats);
     return out;
+}
+
+void append(Listing& own, Listing earlier) {
+    std::move(earlier.projects.begin(), earlier.projects.end(), std::back_inserter(own.projects));
+    std::move(earlier.chats.begin(), earlier.chats.end(), std::back_inserter(own.chats));
 }
 
 Data data_of(const Listing& listing) {
@@ -77,10 +74,16 @@ std::string duration_text(double seconds) {
     return fmt::format("{}:{:02}:{:02}", t / 3600, t / 60 % 60, t % 60);
 }
 
+void Live::set_earlier(std::optional<sources::Source> earlier) { earlier_ = std::move(earlier); }
+
 void Live::refresh(const Start& start, std::shared_ptr<editor::edit::ProjectStore> store, fs::path data_dir) {
-    if (receiver_ || !store) return;
+    if (receiver_ || (!store && !earlier_)) return;
     receiver_ = std::make_shared<kavro_core::work::Channel<Listing>>();
-    start([to = receiver_, store = std::move(store), dir = std::move(data_dir)] { (void)to->send(load(*store, dir)); });
+    start([to = receiver_, store = std::move(store), dir = std::move(data_dir), earlier = earlier_] {
+        Listing out = store ? load(*store, dir) : Listing{};
+        if (earlier) append(out, sources::list(*earlier));
+        (void)to->send(std::move(out));
+    });
 }
 
 bool Live::poll() {
@@ -94,15 +97,28 @@ bool Live::poll() {
 
 std::optional<Where> Live::find(std::string_view chat_id) const {
     if (!listing_) return std::nullopt;
-    for (const auto& c : listing_->chats) {
-        if (c.id == chat_id) return Where{c.path, std::nullopt};
-    }
-    for (const auto& p : listing_->projects) {
-        for (const auto& c : p.chats) {
-            if (c.id == chat_id) return Where{c.path, p.id};
+    // A chat copied from the earlier edition is listed twice; the own copy is the one that opens.
+    for (const bool own : {true, false}) {
+        for (const auto& c : listing_->chats) {
+            if (c.id == chat_id && c.own == own) return Where{c.path, std::nullopt, own};
+        }
+        for (const auto& p : listing_->projects) {
+            for (const auto& c : p.chats) {
+                if (c.id == chat_id && c.own == own) return Where{c.path, p.id, own};
+            }
         }
     }
     return std::nullopt;
+}
+
+bool Live::is_own(std::string_view chat_id) const {
+    const auto where = find(chat_id);
+    return where && where->own;
+}
+
+bool Live::read_only(std::string_view chat_id) const {
+    const auto where = find(chat_id);
+    return where && !where->own;
 }
 
 }  // namespace kavro_editor::chat::live

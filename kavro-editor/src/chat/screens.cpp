@@ -12,11 +12,13 @@
 #include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/run_deps.h"
 #include "kavro_editor/chat/sidebar.h"
+#include "kavro_editor/chat/sources.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_os/folders.h"
 
 namespace kavro_editor::chat::screens {
 
@@ -83,7 +85,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     std::filesystem::path projects_root() override { return app_.folders().projects; }
     std::optional<agent_chat::ChatFile> own_file(std::string_view id) override {
         const auto where = s_.live.find(id);
-        if (!where) return std::nullopt;
+        if (!where || !where->own) return std::nullopt;
         auto chat = kavro_core::chats::read_chat_file(where->path);
         if (!chat) return std::nullopt;
         return agent_chat::ChatFile{where->path, std::move(chat->tree), true};
@@ -180,6 +182,32 @@ void new_chat(ChatUi& state) {
     state.menu_open = false;
 }
 
+namespace {
+
+// An earlier-edition chat is read on a worker thread and held read only; one that no longer reads is held as its
+// bare id, which shows as the unreadable chat.
+void open_earlier(ChatUi& state, const live::Where& where, const agent_chat::StartJob& start) {
+    const auto& earlier = state.live.earlier();
+    if (!earlier) return;
+    const std::string& id = *state.open;
+    if (!state.opening) {
+        using Reader = kavro_core::work::Channel<std::optional<kavro_core::chats::LoadedChat>>;
+        auto reader = std::make_shared<Reader>();
+        state.opening = std::pair{id, reader};
+        start([to = std::move(reader), source = *earlier, project = where.project, id] {
+            (void)to->send(sources::read_chat(source, project, id));
+        });
+    }
+    auto got = state.opening->second->try_receive();
+    if (!got) return;
+    state.opening.reset();
+    auto doc = *got ? std::move((*got)->tree) : kavro_core::json::Value(bj::object{{"id", id}});
+    state.held = agent_chat::ChatFile{where.path, std::move(doc), false};
+    state.shown.reset();
+}
+
+}  // namespace
+
 void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     const auto start = [&app, wake = ctx.waker()](std::function<void()> body) {
         app.jobs().start(wake, [body = std::move(body)](const std::stop_token&) { body(); });
@@ -187,12 +215,24 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     const auto refresh = [&] { state.live.refresh(start, app.shared_store(), app.folders().data); };
     if (!state.started) {
         state.started = true;
+        // Design stills show the sample chats only: the earlier edition's storage is not looked for.
+        if (!kavro_os::folders::env("KAVRO_DESIGN_STILLS")) state.live.set_earlier(sources::Source::find());
         state.data = live::data_of(live::Listing{});
         refresh();
     }
     if (state.refresh) {
         state.refresh = false;
         refresh();
+    }
+    if (state.continue_asked) {
+        state.continue_asked = false;
+        const auto& earlier = state.live.earlier();
+        AppHost host(app, state, &ctx);
+        agent_chat::continue_here(
+            host, state.live,
+            agent_chat::CopyFolders{earlier ? std::optional(earlier->projects) : std::nullopt,
+                                    earlier ? earlier->data : std::nullopt, app.folders().projects, app.folders().data},
+            start);
     }
     const bool had_listing = state.live.listing().has_value();
     if (state.live.poll()) {
@@ -223,11 +263,16 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
                             readers);
 
     // The chat chosen in the sidebar is read once no turn is running (a turn writes into the chat it started in).
+    if (state.opening && state.opening->first != state.open) state.opening.reset();
     if (state.agent.working || !state.open) return;
     if (state.held && state.held->id() == *state.open) return;
     state.held.reset();
     const auto where = state.live.find(*state.open);
     if (!where) return;
+    if (!where->own) {
+        open_earlier(state, *where, start);
+        return;
+    }
     auto chat = kavro_core::chats::read_chat_file(where->path);
     if (!chat) {
         app.toast(fmt::format("That chat couldn\u2019t be opened: {}", chat.error()), false);

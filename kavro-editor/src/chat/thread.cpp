@@ -9,6 +9,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/sources.h"
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -76,6 +77,20 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
         welcome::thumb_box(ui, p, pic, header.title);
     }
     float E = R - 22;
+    if (state.live.read_only(chat_id)) {
+        const bool copying = state.agent.copy_reader != nullptr;
+        const std::string_view label = copying ? "Copying\u2026" : "Continue here";
+        const float w = widgets::text_width(ui, label, fonts::jk(700, 12)) + 48;
+        const Rect r{E - w, M - 15, E, M + 15};
+        E -= w + 10;
+        if (widgets::button(ui, p, r, label, "copy", widgets::ButtonKind::Primary, true, !copying).clicked) {
+            state.continue_asked = true;
+        }
+        widgets::readable(ui, r,
+                          fmt::format("{}\u2019s chat \u2014 read only here. Continue here makes your own copy to "
+                                      "chat in.",
+                                      sources::EARLIER_NAME));
+    }
     const bool has_video = thread && std::any_of(thread->items.begin(), thread->items.end(), [](const auto& e) {
                                return std::holds_alternative<real_chat::item::Video>(e);
                            });

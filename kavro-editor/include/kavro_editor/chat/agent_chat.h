@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -110,6 +111,8 @@ struct AgentChat {
     bool models_started = false;
     std::shared_ptr<kavro_core::work::Channel<std::optional<kavro_ai::codex::ChatgptLimits>>> limits_reader;
     std::shared_ptr<kavro_core::work::Channel<std::optional<std::vector<kavro_ai::claude::ModelEntry>>>> models_reader;
+    /// The result of the running "Continue here" copy: nothing, or the sentence of its failure. At most one.
+    std::shared_ptr<kavro_core::work::Channel<tl::expected<void, std::string>>> copy_reader;
 };
 
 /// The local wall-clock time of an instant (seconds since 1970, UTC) as "%H:%M"; empty outside the calendar.
@@ -186,6 +189,32 @@ void tick(ChatHost& host);
 tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event);
 /// Raises the turn's stop flag and waits at most `limit` for its end; true when it ended in time.
 bool stop_and_wait(Working& working, std::chrono::milliseconds limit);
+
+/// The folders a "Continue here" copy reads (the earlier edition's) and writes (this edition's); each may be
+/// unknown.
+struct CopyFolders {
+    std::optional<fs::path> earlier_projects;
+    std::optional<fs::path> earlier_data;
+    std::optional<fs::path> projects;
+    std::optional<fs::path> data;
+};
+/// Runs a body on a worker thread (or at once in tests).
+using StartJob = std::function<void(std::function<void()> body)>;
+
+/// Starts copying the chat open on screen out of the earlier edition's storage into this edition's: its project
+/// folder (the chat lies in its "chats") or, for a chat of no project, the chat file alone. `copy_done` takes the
+/// result; an earlier copy's result is no longer shown.
+void continue_here(ChatHost& host, const live::Live& lists, const CopyFolders& folders, const StartJob& start);
+/// The copy's body: what lies in this edition's folders already counts as copied.
+[[nodiscard]] tl::expected<void, std::string> copy_chat(const CopyFolders& folders, std::string_view chat_id,
+                                                        const std::optional<std::string>& project);
+/// Copies a folder tree: files with their contents and permissions, folders in turn; links, sockets and devices
+/// are skipped. What was copied before a failure stays.
+[[nodiscard]] tl::expected<void, std::error_code> copy_tree(const fs::path& from, const fs::path& to);
+/// Takes the copy's result once it has arrived: the copied chat can then be chosen from the reloaded lists.
+void copy_done(ChatHost& host);
+/// The sentence of a failed file operation: the system's description and its error number.
+[[nodiscard]] std::string io_text(const std::error_code& ec);
 
 /// The application world: the chat's project is the editor's when it is open on it (edits become undo steps),
 /// else the stored project (edits rewrite it).

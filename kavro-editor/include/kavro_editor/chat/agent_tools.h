@@ -85,6 +85,10 @@ class ChatTools final : public kavro_ai::tools::ToolHost {
     ToolOutcome open_editor(const boost::json::object& args);
     ToolOutcome open_export();
     ToolOutcome start_lyric_video(const boost::json::object& args);
+    /// The captions tool: the chat project's caption settings changed as one undoable step.
+    ToolOutcome set_captions(const boost::json::value& args);
+    /// Records a change of the captions for the reply's undo.
+    void note_captions(const std::optional<kavro_core::json::Value>& before, const kavro_core::json::Value& after);
     std::variant<std::uint32_t, ToolOutcome> needs_video();
     std::variant<std::pair<ChatRecord, Project>, ToolOutcome> for_edit();
     std::optional<ToolOutcome> busy_refusal();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kavro_core/work/channel.h"
+#include "kavro_editor/chat/sources.h"
 
 namespace kavro_editor::editor::edit {
 class ProjectStore;
@@ -56,38 +57,18 @@ struct Data {
     bool operator==(const Data&) const = default;
 };
 
-/// One chat file found on disk.
-struct ChatRow {
-    std::string id;
-    std::string title;
-    std::string updated_at;
-    fs::path path;
-    std::optional<std::string> project;
-    bool operator==(const ChatRow&) const = default;
-};
-
-/// A project of the store with the chats kept in its folder.
-struct ProjectRow {
-    std::string id;
-    std::string name;
-    double seconds = 0;
-    std::vector<ChatRow> chats;
-    bool operator==(const ProjectRow&) const = default;
-};
-
-/// What one load read.
-struct Listing {
-    std::vector<ProjectRow> projects;  ///< as the store lists them
-    std::vector<ChatRow> chats;        ///< the data folder's chats, newest first
-    bool operator==(const Listing&) const = default;
-};
+using sources::ChatRow;
+using sources::Listing;
+using sources::ProjectRow;
 
 /// The chats of `folder`: "{id}.json" files that read as chats, newest first by their "updatedAt".
 [[nodiscard]] std::vector<ChatRow> chats_in(const fs::path& folder);
 
 /// Reads the own storage: the store's projects with their chats (those in the project's folder and those of the
-/// data folder that name it), and the data folder's chats of no listed project.
+/// data folder that name it), and the data folder's chats of no listed project. Every row is own.
 [[nodiscard]] Listing load(editor::edit::ProjectStore& store, const fs::path& data_dir);
+/// Appends the rows of `earlier` (not own) after those of `own`.
+void append(Listing& own, Listing earlier);
 
 /// The display records of a listing; each limits card holds one placeholder row until limits are known.
 [[nodiscard]] Data data_of(const Listing& listing);
@@ -100,6 +81,7 @@ struct Listing {
 struct Where {
     fs::path path;
     std::optional<std::string> project;
+    bool own = false;
 };
 
 /// The live lists: the last listing, and the load running on a worker thread, if any.
@@ -108,16 +90,25 @@ class Live {
     /// Runs a load's body: on a worker thread, or at once in tests.
     using Start = std::function<void(std::function<void()> body)>;
 
-    /// Starts a load of `store` and `data_dir` through `start` unless one runs.
+    /// The earlier edition's storage, listed after the own one by every later load; none reads only the own.
+    void set_earlier(std::optional<sources::Source> earlier);
+    [[nodiscard]] const std::optional<sources::Source>& earlier() const { return earlier_; }
+    /// Starts a load of `store` and `data_dir` (and of the earlier edition's storage) through `start` unless one
+    /// runs.
     void refresh(const Start& start, std::shared_ptr<editor::edit::ProjectStore> store, fs::path data_dir);
     /// Takes a finished load's listing, without waiting; true when one arrived.
     bool poll();
     [[nodiscard]] bool loading() const { return receiver_ != nullptr; }
     [[nodiscard]] const std::optional<Listing>& listing() const { return listing_; }
-    /// The file and project of a listed chat; none when no listed chat has that id.
+    /// The file and project of a listed chat, own rows first; none when no listed chat has that id.
     [[nodiscard]] std::optional<Where> find(std::string_view chat_id) const;
+    /// Whether a listed own chat has that id.
+    [[nodiscard]] bool is_own(std::string_view chat_id) const;
+    /// Whether the chat is listed and only as one of the earlier edition's: shown read only.
+    [[nodiscard]] bool read_only(std::string_view chat_id) const;
 
   private:
+    std::optional<sources::Source> earlier_;
     std::shared_ptr<kavro_core::work::Channel<Listing>> receiver_;
     std::optional<Listing> listing_;
 };

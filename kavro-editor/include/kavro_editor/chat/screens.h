@@ -74,6 +74,11 @@ struct ChatUi {
     live::Live live;
     bool started = false;
     bool refresh = false;  ///< the next frame reads the lists again
+    /// An earlier-edition chat being read on a worker: its id and where its reading arrives.
+    std::optional<std::pair<std::string,
+                            std::shared_ptr<kavro_core::work::Channel<std::optional<kavro_core::chats::LoadedChat>>>>>
+        opening;
+    bool continue_asked = false;  ///< "Continue here" was pressed this frame
     /// The script-to-video run of the chat, and the choices shown on the open question card.
     video_run::VideoRun video;
     std::array<std::size_t, 6> picks{0, 0, 0, 0, 0, 1};

@@ -1,0 +1,503 @@
+#include "kavro_editor/chat/agent_captions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kavro_ai/changes.h"
+#include "kavro_ai/jstext.h"
+#include "kavro_core/icu_text.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/chat/agent_tools.h"
+#include "kavro_text/captions/checks.h"
+#include "kavro_text/captions/settings.h"
+#include "kavro_text/captions/style.h"
+#include "kavro_text/captions/templates.h"
+#include "kavro_text/live.h"
+
+namespace kavro_editor::chat::agent_captions {
+
+namespace bj = boost::json;
+namespace jv = kavro_core::json;
+namespace caps = kavro_text::captions;
+using caps::types::CaptionTemplate;
+
+namespace {
+
+constexpr std::string_view KEYS[] = {"on",
+                                     "template",
+                                     "size",
+                                     "position",
+                                     "text_color",
+                                     "highlight_color",
+                                     "reset_style",
+                                     "in_animation",
+                                     "out_animation",
+                                     "loop_animation",
+                                     "word_animation",
+                                     "in_length",
+                                     "out_length",
+                                     "loop_speed",
+                                     "font",
+                                     "bold",
+                                     "italic",
+                                     "underline",
+                                     "case",
+                                     "char_spacing",
+                                     "line_spacing",
+                                     "align",
+                                     "rotation",
+                                     "opacity",
+                                     "stroke",
+                                     "stroke_color",
+                                     "stroke_width",
+                                     "background",
+                                     "background_mode",
+                                     "background_color",
+                                     "background_opacity",
+                                     "glow",
+                                     "glow_color",
+                                     "shadow",
+                                     "shadow_color",
+                                     "curve"};
+// The Basic options without the font: the keys from "bold" on.
+constexpr std::size_t STYLE_FROM = 15;
+constexpr std::string_view SLOTS[] = {"in", "out", "loop", "word"};
+constexpr std::string_view FIRST_SIX =
+    "bold-pop, tiktok-green, karaoke-fill, box-highlight, one-word, classic-subtitle";
+
+// A key counts as given when present and not null.
+const bj::value* given(const bj::object& args, std::string_view key) {
+    const auto* v = args.if_contains(key);
+    return v != nullptr && !v->is_null() ? v : nullptr;
+}
+
+std::optional<double> finite(const bj::value* v) {
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const auto n = jv::as_number(*v);
+    if (!n || !std::isfinite(*n)) return std::nullopt;
+    return n;
+}
+
+std::optional<double> rounded(const bj::value* v) {
+    const auto n = finite(v);
+    if (!n) return std::nullopt;
+    return std::floor(*n + 0.5);
+}
+
+bool hex_colour(const bj::value* v) { return v != nullptr && caps::checks::is_caption_color(*v); }
+
+std::string close_part(std::string_view query, const std::vector<std::string>& names) {
+    const auto near = close(query, names);
+    if (near.empty()) return "";
+    return fmt::format(" Close names: {}.", fmt::join(near, ", "));
+}
+
+std::shared_ptr<const kavro_text::live::TextWorld> text_world() { return kavro_text::live::world(); }
+
+// The template the text names: an id, then "lab:" and the id, then a display name as the editor shows it.
+tl::expected<CaptionTemplate, std::string> resolve_template(const bj::value& value) {
+    const std::string t = agent_tools::arg_text(&value);
+    std::vector<std::string> names;
+    if (const auto world = text_world()) {
+        const auto& all = world->captions->templates();
+        const auto by = [&](auto&& test) -> std::optional<CaptionTemplate> {
+            const auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return test(*p); });
+            if (it == all.end()) return std::nullopt;
+            return **it;
+        };
+        if (auto found = by([&](const CaptionTemplate& c) { return c.id == t; })) return *found;
+        if (auto found = by([&](const CaptionTemplate& c) { return c.id == "lab:" + t; })) return *found;
+        const std::string wanted = norm(t);
+        if (auto found = by([&](const CaptionTemplate& c) { return norm(c.name) == wanted; })) return *found;
+        for (const auto& p : all) names.push_back(p->name);
+    }
+    return tl::make_unexpected(fmt::format(
+        "{} is not a caption style.{} The first six: {}; or any style the editor's Captions \u203a Templates shows, by "
+        "its name.",
+        t, close_part(t, names), FIRST_SIX));
+}
+
+// The animation id of one slot, or "none".
+tl::expected<std::string, std::string> resolve_animation(std::string_view slot, const bj::value& value) {
+    std::vector<std::string> names;
+    const auto world = text_world();
+    if (world) {
+        for (const auto& d : world->captions->anims_by_type(slot)) names.push_back(d->name);
+    }
+    if (value.is_string()) {
+        const std::string_view v = value.get_string();
+        if (v == "none") return std::string("none");
+        if (world) {
+            const auto& defs = world->captions->anims_by_type(slot);
+            for (const auto& d : defs) {
+                if (d->id == v) return d->id;
+            }
+            const std::string wanted = norm(v);
+            for (const auto& d : defs) {
+                if (norm(d->name) == wanted) return d->id;
+            }
+        }
+    }
+    const std::string t = agent_tools::arg_text(&value);
+    return tl::make_unexpected(
+        fmt::format("{} is not a {} animation.{} Use a name from the list, or none.", t, slot, close_part(t, names)));
+}
+
+// Keeps only the present, non-null `keys` of `o`, in that order.
+bj::object only(const bj::object& o, std::initializer_list<std::string_view> keys) {
+    bj::object out;
+    for (const auto k : keys) {
+        if (const auto* v = o.if_contains(k); v != nullptr && !v->is_null()) out[k] = *v;
+    }
+    return out;
+}
+
+const bj::object DEFAULT_CAPTIONS{{"on", false}, {"template", "bold-pop"}};
+
+// A template's own section look, in the stored form of its option.
+bj::object section_look(std::string_view name, const caps::style::Sections& s) {
+    caps::style::CaptionStyle one;
+    if (name == "stroke") one.stroke = s.stroke;
+    if (name == "background") one.background = s.background;
+    if (name == "glow") one.glow = s.glow;
+    if (name == "shadow") one.shadow = s.shadow;
+    const auto value = one.to_value();
+    const auto* v = value.if_contains(name);
+    return v != nullptr && v->is_object() ? v->get_object() : bj::object{};
+}
+
+}  // namespace
+
+std::string norm(std::string_view text) {
+    std::string out;
+    bool gap = false;
+    for (const char c : kavro_core::icu_text::lower(text)) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (gap && !out.empty()) out += ' ';
+            gap = false;
+            out += c;
+        } else {
+            gap = true;
+        }
+    }
+    return out;
+}
+
+std::size_t score(std::string_view query, std::string_view name) {
+    const auto split = [](const std::string& s) {
+        std::vector<std::string> out{""};
+        for (const char c : s) {
+            if (c == ' ') {
+                out.emplace_back();
+            } else {
+                out.back() += c;
+            }
+        }
+        return out;
+    };
+    const auto name_words = split(norm(name));
+    std::size_t n = 0;
+    for (const auto& w : split(norm(query))) {
+        if (w.empty()) continue;
+        const bool hit = std::any_of(name_words.begin(), name_words.end(),
+                                     [&](const std::string& v) { return v.rfind(w, 0) == 0 || w.rfind(v, 0) == 0; });
+        if (hit) ++n;
+    }
+    return n;
+}
+
+std::vector<std::string> close(std::string_view query, const std::vector<std::string>& names) {
+    std::vector<std::pair<std::size_t, std::size_t>> scored;  // (score, index)
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto s = score(query, names[i]); s > 0) scored.emplace_back(s, i);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < scored.size() && i < 8; ++i) out.push_back(names[scored[i].second]);
+    return out;
+}
+
+CaptionTemplate template_of(std::string_view id) {
+    if (const auto world = text_world()) return *world->captions->find(id);
+    return *caps::templates::plain_template();
+}
+
+const std::vector<std::string_view>& caption_fonts() {
+    static const std::vector<std::string_view> FONTS{"montserrat",
+                                                     "poppins",
+                                                     "archivo-black",
+                                                     "inter",
+                                                     "bebas-neue",
+                                                     "plus-jakarta-sans",
+                                                     "outfit",
+                                                     "syne",
+                                                     "oswald",
+                                                     "staatliches",
+                                                     "orbitron",
+                                                     "bangers",
+                                                     "luckiest-guy",
+                                                     "cherry-bomb-one",
+                                                     "sour-gummy",
+                                                     "permanent-marker",
+                                                     "gaegu",
+                                                     "playfair-display",
+                                                     "cinzel",
+                                                     "dm-serif-text",
+                                                     "libre-baskerville",
+                                                     "tinos",
+                                                     "arimo",
+                                                     "public-sans",
+                                                     "noto-sans",
+                                                     "jetbrains-mono",
+                                                     "courier-prime",
+                                                     "noto-nastaliq-urdu",
+                                                     "noto-naskh-arabic"};
+    return FONTS;
+}
+
+StyleResult style_from_args(const bj::object& args, const bj::object& style, const CaptionTemplate& look) {
+    const bool any = std::any_of(std::begin(KEYS) + STYLE_FROM, std::end(KEYS),
+                                 [&](std::string_view k) { return given(args, k) != nullptr; });
+    if (!any) return NothingGiven{};
+    bj::object out = style;
+    const auto sections = caps::style::template_sections(look.text);
+    for (const auto key : {"bold", "italic", "underline"}) {
+        if (const auto* v = given(args, key); v != nullptr && v->is_bool()) out[key] = *v;
+    }
+    if (const auto* v = given(args, "case"); v != nullptr && v->is_string()) out["case"] = *v;
+    const std::pair<std::string_view, std::string_view> numbers[] = {{"char_spacing", "charSpacing"},
+                                                                     {"line_spacing", "lineSpacing"},
+                                                                     {"rotation", "rotation"},
+                                                                     {"opacity", "opacity"}};
+    for (const auto& [arg, key] : numbers) {
+        if (const auto n = rounded(given(args, arg))) out[key] = jv::num_value(*n);
+    }
+    if (const auto* v = given(args, "align"); v != nullptr && v->is_string()) out["align"] = *v;
+
+    enum class Kind { Colour, Number, Text };
+    struct Sub {
+        std::string_view key, arg;
+        Kind kind;
+    };
+    struct Section {
+        std::string_view name;
+        std::vector<Sub> subs;
+    };
+    const Section table[] = {
+        {"stroke", {{"color", "stroke_color", Kind::Colour}, {"width", "stroke_width", Kind::Number}}},
+        {"background",
+         {{"mode", "background_mode", Kind::Text},
+          {"color", "background_color", Kind::Colour},
+          {"opacity", "background_opacity", Kind::Number}}},
+        {"glow", {{"color", "glow_color", Kind::Colour}}},
+        {"shadow", {{"color", "shadow_color", Kind::Colour}}},
+    };
+    for (const auto& section : table) {
+        const auto* toggle = given(args, section.name);
+        std::vector<std::pair<std::string_view, bj::value>> counted;
+        for (const auto& sub : section.subs) {
+            const auto* v = given(args, sub.arg);
+            if (v == nullptr) continue;
+            if (sub.kind == Kind::Colour && v->is_string()) counted.emplace_back(sub.key, *v);
+            if (sub.kind == Kind::Text && v->is_string()) counted.emplace_back(sub.key, *v);
+            if (sub.kind == Kind::Number) {
+                if (const auto n = rounded(v)) counted.emplace_back(sub.key, jv::num_value(*n));
+            }
+        }
+        if (toggle == nullptr && counted.empty()) continue;
+        const auto* now = out.if_contains(section.name);
+        bj::object obj = now != nullptr && now->is_object() ? now->get_object() : section_look(section.name, sections);
+        for (auto& [k, v] : counted) obj[k] = std::move(v);
+        obj["on"] = toggle != nullptr && toggle->is_bool() ? toggle->get_bool() : true;
+        out[section.name] = std::move(obj);
+    }
+    if (const auto r = rounded(given(args, "curve"))) {
+        double amount = *r;
+        if (*r == 0) {
+            amount = 30;
+            if (const auto* c = out.if_contains("curve"); c != nullptr && c->is_object()) {
+                if (const auto* a = c->get_object().if_contains("amount"); a != nullptr && a->is_number()) {
+                    amount = jv::as_number(*a).value_or(30);
+                }
+            }
+        }
+        out["curve"] = bj::object{{"on", *r != 0}, {"amount", jv::num_value(amount)}};
+    }
+    if (out.empty()) return EmptyStyle{};
+    return out;
+}
+
+}  // namespace kavro_editor::chat::agent_captions
+
+namespace kavro_editor::chat::agent_tools {
+
+namespace ac = agent_captions;
+namespace bj = boost::json;
+namespace jv = kavro_core::json;
+namespace caps = kavro_text::captions;
+using ac::DEFAULT_CAPTIONS;
+using ac::finite;
+using ac::given;
+using ac::hex_colour;
+using ac::KEYS;
+using ac::only;
+using ac::resolve_animation;
+using ac::resolve_template;
+using ac::SLOTS;
+using caps::types::CaptionTemplate;
+
+ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
+    const bj::object args = args_value.is_object() ? args_value.get_object() : bj::object{};
+    const auto has = [&](std::string_view k) { return given(args, k) != nullptr; };
+    if (std::none_of(std::begin(KEYS), std::end(KEYS), has)) {
+        return ToolOutcome::fail(
+            "Say what to change: on, template, size, position, text_color, highlight_color, reset_style, font or a "
+            "Basic option.");
+    }
+    // Validation, in order; nothing is read from the project before it passes.
+    if (const auto* f = given(args, "font")) {
+        const auto& fonts = ac::caption_fonts();
+        const bool ok =
+            f->is_string() && (f->get_string() == "system" ||
+                               std::find(fonts.begin(), fonts.end(), std::string_view(f->get_string())) != fonts.end());
+        if (!ok) {
+            return ToolOutcome::fail(
+                fmt::format("{} is not a bundled caption font: system or {}.", arg_text(f), fmt::join(fonts, ", ")));
+        }
+    }
+    for (const auto key : {"stroke_color", "background_color", "glow_color", "shadow_color"}) {
+        if (const auto* v = given(args, key); v != nullptr && !hex_colour(v)) {
+            return ToolOutcome::fail(fmt::format("{} is a colour like #RRGGBB.", key));
+        }
+    }
+    std::optional<CaptionTemplate> chosen;
+    if (const auto* t = given(args, "template")) {
+        auto found = resolve_template(*t);
+        if (!found) return ToolOutcome::fail(found.error());
+        chosen = std::move(*found);
+    }
+    bj::object slots;
+    for (const auto slot : SLOTS) {
+        if (const auto* v = given(args, fmt::format("{}_animation", slot))) {
+            auto found = resolve_animation(slot, *v);
+            if (!found) return ToolOutcome::fail(found.error());
+            slots[slot] = *found;
+        }
+    }
+    for (const auto key : {"in_length", "out_length", "loop_speed", "size", "position"}) {
+        if (const auto* v = given(args, key); v != nullptr && !finite(v)) {
+            return ToolOutcome::fail(fmt::format("{} is a number.", key));
+        }
+    }
+    for (const auto key : {"text_color", "highlight_color"}) {
+        if (const auto* v = given(args, key); v != nullptr && !hex_colour(v)) {
+            return ToolOutcome::fail(fmt::format("{} is a colour like #RRGGBB.", key));
+        }
+    }
+    if (const auto* v = given(args, "on"); v != nullptr && !v->is_bool()) {
+        return ToolOutcome::fail("on is true or false.");
+    }
+
+    auto edit = for_edit();
+    if (auto* refused = std::get_if<ToolOutcome>(&edit)) return std::move(*refused);
+    auto& project = std::get<std::pair<ChatRecord, Project>>(edit).second;
+    std::optional<jv::Value> before;
+    if (project.options.extra.may_hold("captions")) {
+        if (const auto* c = project.options.extra.get().if_contains("captions")) before = *c;
+    }
+    bj::object current = before && before->is_object() ? before->get_object() : DEFAULT_CAPTIONS;
+
+    if (chosen) {
+        const auto* now = current.if_contains("template");
+        if (now == nullptr || !now->is_string() || now->get_string() != chosen->id) {
+            bj::object fresh{{"on", true}, {"template", chosen->id}};
+            for (const auto k : {"font", "edits"}) {
+                if (const auto* v = current.if_contains(k); v != nullptr && !v->is_null()) fresh[k] = *v;
+            }
+            current = std::move(fresh);
+        }
+        if (!has("on")) current["on"] = true;
+    }
+    bj::object anim;
+    if (const auto* a = current.if_contains("anim"); a != nullptr && a->is_object()) anim = a->get_object();
+    for (const auto& kv : slots) anim[kv.key()] = kv.value();
+    const std::pair<std::string_view, std::string_view> lengths[] = {
+        {"in_length", "inLength"}, {"out_length", "outLength"}, {"loop_speed", "loopSpeed"}};
+    for (const auto& [arg, key] : lengths) {
+        if (const auto n = finite(given(args, arg))) anim[key] = jv::num_value(*n);
+    }
+    if (!anim.empty()) current["anim"] = std::move(anim);
+    if (const auto* r = given(args, "reset_style"); r != nullptr && r->is_bool() && r->get_bool()) {
+        current = only(current, {"on", "template", "edits"});
+    }
+    if (const auto n = finite(given(args, "size"))) current["size"] = jv::num_value(*n);
+    if (const auto n = finite(given(args, "position"))) current["y"] = jv::num_value(*n);
+    if (const auto* v = given(args, "text_color")) current["textColor"] = *v;
+
+    const auto template_now = [&] {
+        const auto* t = current.if_contains("template");
+        return ac::template_of(t != nullptr && t->is_string() ? std::string_view(t->get_string()) : "bold-pop");
+    };
+    std::vector<std::string> notes;
+    if (const auto* v = given(args, "highlight_color")) {
+        const auto look = template_now();
+        if (look.highlight.mode == "none" && !look.lab) {
+            notes.push_back(
+                fmt::format("{} has no spoken-word colour, so the highlight colour was left out.", look.name));
+        } else {
+            current["highlightColor"] = *v;
+        }
+    }
+    if (const auto* v = given(args, "on")) current["on"] = *v;
+    if (const auto* f = given(args, "font")) {
+        if (f->get_string() == "system") {
+            current.erase("font");
+        } else {
+            current["font"] = *f;
+        }
+    }
+    const auto* style_now = current.if_contains("style");
+    const auto style = ac::style_from_args(
+        args, style_now != nullptr && style_now->is_object() ? style_now->get_object() : bj::object{}, template_now());
+    if (std::holds_alternative<ac::EmptyStyle>(style)) current.erase("style");
+    if (const auto* o = std::get_if<bj::object>(&style)) current["style"] = *o;
+
+    const jv::Value as_value(current);
+    const auto settings = caps::settings::read_settings(&as_value);
+    if (!settings) return ToolOutcome::fail("Those are not caption settings.");
+    const jv::Value after(settings->to_value());
+
+    const auto answer = [&](bool changed) {
+        bj::object o{{"on", settings->on}, {"template", settings->template_id}, {"changed", changed}};
+        if (!notes.empty()) {
+            std::string joined;
+            for (const auto& n : notes) joined += (joined.empty() ? "" : " ") + n;
+            o["note"] = kavro_ai::jstext::slice(joined, 500);
+        }
+        return o;
+    };
+    const bool unchanged = kavro_ai::changes::same_captions(after, before) ||
+                           (!before && kavro_ai::changes::same_captions(after, jv::Value(DEFAULT_CAPTIONS)));
+    if (unchanged) {
+        notes.insert(notes.begin(), "Nothing to change: the captions already are like that.");
+        return ToolOutcome::done(answer(false), "Captions: nothing to change");
+    }
+    const std::string name = ac::template_of(settings->template_id).name;
+    const std::string label = settings->on ? fmt::format("Captions on \u00b7 {}", name) : "Captions off";
+    if (!world_.edit(fmt::format("AI \u00b7 {}", label), std::nullopt, CaptionsEdit{CaptionsEdit::Set{after}})) {
+        return ToolOutcome::fail("The editor refused the change.");
+    }
+    note_captions(before, after);
+    return ToolOutcome::done(answer(true),
+                             settings->on ? fmt::format("Captions: On \u00b7 {}", name) : std::string("Captions: Off"));
+}
+
+void ChatTools::note_captions(const std::optional<jv::Value>& before, const jv::Value& after) {
+    std::vector<kavro_ai::changes::Change> list;
+    list.push_back({kavro_ai::changes::Change::Captions{before, after}});
+    changes_.add(turn_.turn_id, std::move(list));
+}
+
+}  // namespace kavro_editor::chat::agent_tools
