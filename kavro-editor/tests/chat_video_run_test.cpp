@@ -95,6 +95,11 @@ struct StandInDeps final : rn::RunDeps {
     }
     std::string voice_key() override { return key; }
     se::Sources& sources() override { return sources_; }
+    kavro_run::check::Looker* looker() override { return nullptr; }
+    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
+        const std::vector<kavro_run::pick::PickAsk>&) override {
+        return std::nullopt;
+    }
 };
 
 struct Host final : vr::VideoHost {

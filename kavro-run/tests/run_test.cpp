@@ -108,6 +108,20 @@ struct FakeDeps final : rn::RunDeps {
     }
     std::string voice_key() override { return voice_name; }
     se::Sources& sources() override { return stock; }
+    kavro_run::check::Looker* looker() override { return looker_given; }
+    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
+        const std::vector<kavro_run::pick::PickAsk>& questions) override {
+        std::lock_guard lock(asked_mutex);
+        asked.push_back(questions);
+        if (answers.empty()) return std::nullopt;
+        auto next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    }
+    kavro_run::check::Looker* looker_given = nullptr;
+    std::mutex asked_mutex;
+    std::vector<std::vector<kavro_run::pick::PickAsk>> asked;
+    std::vector<std::optional<std::vector<kavro_run::pick::PickAnswer>>> answers;
 };
 
 rn::RunSetup setup() {
