@@ -153,6 +153,8 @@ struct Host final : vr::VideoHost {
         d->hold_voice = hold_voice;
         return d;
     }
+    AfterSave after_save() override { return after; }
+    AfterSave after;
     void invalidate_thread() override {}
     void reread_chats() override {}
     void redraw_within(std::chrono::milliseconds) override {}

@@ -108,6 +108,12 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
                                                         app_.folders().data, app_.network().http, app_.network().stock,
                                                         std::move(cancel)});
     }
+    AfterSave after_save() override {
+        const auto& net = app_.network();
+        std::vector<std::string> hosts;
+        if (net.stock) hosts = net.stock->endpoints().stand_in_hosts;
+        return AfterSave{run_keep::KeepDeps{net.http, std::move(hosts)}, net.stock};
+    }
     double clock() override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }

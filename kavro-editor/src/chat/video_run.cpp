@@ -130,6 +130,8 @@ struct Worker {
     std::string voice_service;
     std::shared_ptr<std::atomic<bool>> cancel;
     std::shared_ptr<SharedCache> cache;
+    VideoHost::AfterSave after;
+    kavro_net::keys::OwnKeys keys;
 
     void operator()() {
         std::mutex send_lock;
@@ -168,6 +170,20 @@ struct Worker {
                 Msg::Failed{fmt::format("The video couldn\u2019t be saved in its project: {}", s.error().message)}});
             tx->close();
             return;
+        }
+        // Unsplash asks to be told of every use of one of its photos; a failed notice changes nothing.
+        if (after.stock) {
+            for (const auto& cut : made.built.cuts) {
+                if (!cut.visual || kavro_core::json::str_of(cut.visual->extra, "source") != "unsplash") continue;
+                if (const auto at = kavro_core::json::str_of(cut.visual->extra, "downloadLocation"))
+                    (void)after.stock->track_unsplash(keys, *at);
+            }
+        }
+        if (const auto folder = store.existing_folder(project_id)) {
+            (void)run_keep::keep_media(*folder, made.built.cuts, setup.orientation, setup.quality, after.keep, *cancel,
+                                       [&](std::size_t done, std::size_t total) {
+                                           send(Msg{Msg::Keeping{done, total}});
+                                       });
         }
         const auto video = files::video_event(made, setup.orientation, setup.quality);
         const auto steps = rn::step_strings(rn::plan_items(made.state, false));
@@ -492,7 +508,9 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
                   prefs.contains("ai33") ? prefs.at("ai33") : bj::value(nullptr),
                   service,
                   cancel,
-                  host.video().cache};
+                  host.video().cache,
+                  host.after_save(),
+                  keys};
     std::thread(std::move(worker)).detach();
     Working w;
     w.rx = channel;

@@ -19,6 +19,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/run_keep.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/stock.h"
@@ -147,6 +148,13 @@ class VideoHost {
                                                                         agent_run::Provider provider, std::string model,
                                                                         kavro_net::keys::OwnKeys keys,
                                                                         std::shared_ptr<std::atomic<bool>> cancel) = 0;
+    /// What the run needs once its project is saved: the fetches that keep its stock files and the stock client
+    /// that tells Unsplash which of its photos were used (none: nobody is told).
+    struct AfterSave {
+        run_keep::KeepDeps keep;
+        std::shared_ptr<kavro_net::stock::StockClient> stock;
+    };
+    [[nodiscard]] virtual AfterSave after_save() = 0;
     virtual void invalidate_thread() = 0;
     virtual void reread_chats() = 0;
     virtual void redraw_within(std::chrono::milliseconds ms) = 0;
