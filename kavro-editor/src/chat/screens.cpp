@@ -14,6 +14,7 @@
 #include "kavro_editor/chat/sidebar.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/chat/welcome.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -119,7 +120,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     }
     void open_project(std::string_view id) override { app_.open(id); }
     bool editor_shows(std::string_view id) override { return app_.editor() != nullptr && app_.editor()->id == id; }
-    void open_export_window() override {}
+    void open_export_window() override { editor::export_window::open(app_.editor_services()); }
 
   private:
     app::KavroApp& app_;

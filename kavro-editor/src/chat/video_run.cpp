@@ -511,7 +511,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
                   host.video().cache,
                   host.after_save(),
                   keys};
-    std::thread(std::move(worker)).detach();
+    host.video().thread.start(std::move(worker), cancel);
     Working w;
     w.rx = channel;
     w.chat_id = id;
@@ -591,9 +591,11 @@ void on_press(VideoHost& host, const std::string& chat_id, Press press) {
                 return;
             }
             host.open_project(*project);
+            if (press == Press::Export) host.video().export_after = *project;
             return;
         }
         case Press::OwnRecording:
+            host.toast("A voiceover from your own recording is not part of this version yet.");
             return;
         default:
             break;
@@ -700,6 +702,10 @@ void tick(VideoHost& host) {
     for (const auto& [key, indices] : answers) on_answers(host, key, indices);
     auto presses = std::exchange(host.video().presses, {});
     for (const auto& [chat, press] : presses) on_press(host, chat, press);
+    if (auto& wanted = host.video().export_after; wanted && host.editor_shows(*wanted)) {
+        wanted.reset();
+        host.open_export_window();
+    }
 
     if (!host.video().working) return;
     Working run = std::move(*host.video().working);
