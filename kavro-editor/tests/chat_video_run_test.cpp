@@ -95,6 +95,11 @@ struct StandInDeps final : rn::RunDeps {
     }
     std::string voice_key() override { return key; }
     se::Sources& sources() override { return sources_; }
+    kavro_run::check::Looker* looker() override { return nullptr; }
+    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
+        const std::vector<kavro_run::pick::PickAsk>&) override {
+        return std::nullopt;
+    }
 };
 
 struct Host final : vr::VideoHost {
@@ -148,6 +153,12 @@ struct Host final : vr::VideoHost {
         d->hold_voice = hold_voice;
         return d;
     }
+    AfterSave after_save() override { return after; }
+    AfterSave after;
+    bool editor_shows(std::string_view id) override { return shown_project == id; }
+    void open_export_window() override { ++export_windows; }
+    std::string shown_project;
+    int export_windows = 0;
     void invalidate_thread() override {}
     void reread_chats() override {}
     void redraw_within(std::chrono::milliseconds) override {}
@@ -263,6 +274,55 @@ TEST_F(ChatVideoRun, StopEndsTheRunWithItsSentence) {
     // No half project: the folder holds no voiceover.
     const std::string project(host.held_->doc.at("projectId").get_string());
     EXPECT_FALSE(fs::exists(root / "projects" / project / "voiceover.wav"));
+}
+
+TEST_F(ChatVideoRun, ARunStillGoingIsStoppedAndWaitedForWhenThePageGoes) {
+    std::shared_ptr<std::atomic<int>> voices;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    {
+        Host host(root);
+        host.hold_voice = true;  // the voice waits for the stop flag
+        ASSERT_TRUE(vr::send_script(host, SCRIPT));
+        const std::string chat = *host.open_;
+        host.run.answers.emplace_back(chat + "-q2", std::array<std::size_t, 6>{});
+        vr::tick(host);
+        host.run.presses.emplace_back(chat, vr::Press::Allow);
+        vr::tick(host);
+        ASSERT_TRUE(host.run.working);
+        ASSERT_TRUE(host.run.thread.joinable());
+        cancel = host.run.working->cancel;
+        voices = host.voices;
+        for (int i = 0; i < 6000 && voices->load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(voices->load(), 1);
+        EXPECT_FALSE(cancel->load());
+    }  // the application quits: its chat page goes
+    EXPECT_TRUE(cancel->load());
+    // The worker has ended: it no longer holds its share of the run's stop flag.
+    EXPECT_EQ(cancel.use_count(), 1);
+}
+
+TEST_F(ChatVideoRun, ExportOpensTheProjectThenItsExportWindow) {
+    Host host(root);
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    const std::string chat = *host.open_;
+    host.run.presses.emplace_back(chat, vr::Press::Export);
+    vr::tick(host);
+    EXPECT_EQ(host.toasts.back(), "This chat has no project to open yet.");
+    kavro_core::json::set(host.held_->doc.get_object(), "projectId", bj::value("p-1"));
+    host.run.presses.emplace_back(chat, vr::Press::Export);
+    vr::tick(host);
+    EXPECT_EQ(host.opened, std::vector<std::string>{"p-1"});
+    EXPECT_EQ(host.export_windows, 0);  // not before the editor shows it
+    host.shown_project = "p-1";
+    vr::tick(host);
+    vr::tick(host);
+    EXPECT_EQ(host.export_windows, 1);
+    host.run.presses.emplace_back(chat, vr::Press::OpenEditor);
+    vr::tick(host);
+    EXPECT_EQ(host.export_windows, 1);
+    host.run.presses.emplace_back(chat, vr::Press::OwnRecording);
+    vr::tick(host);
+    EXPECT_EQ(host.toasts.back(), "A voiceover from your own recording is not part of this version yet.");
 }
 
 TEST_F(ChatVideoRun, TheChecksBeforeTheQuestions) {

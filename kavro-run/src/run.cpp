@@ -1,6 +1,7 @@
 // The run driver: the script prepared, the voiceover on a thread of its own beside the keyword plan and the footage
 // search, then the timeline.
 #include <kavro_core/json.h>
+#include <kavro_net/sources.h>
 #include <kavro_run/items.h>
 #include <kavro_run/js.h>
 #include <kavro_run/marks.h>
@@ -11,8 +12,12 @@
 #include <fmt/format.h>
 #include <boost/json.hpp>
 
+#include <condition_variable>
+#include <deque>
 #include <set>
 #include <thread>
+
+#include "detail/rounds.h"
 
 namespace kavro_run::run {
 
@@ -38,6 +43,142 @@ struct Stage {
 };
 using StageFail = std::pair<StepName, std::string>;
 
+struct LookJob {
+    std::string key;
+    std::string text;
+    search::Visual picture;
+};
+
+/// The early look jobs: filled by the search as it finds pictures, emptied by the look workers.
+class LookQueue {
+  public:
+    /// False once the queue is closed.
+    bool send(LookJob job) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!open_) return false;
+            jobs_.push_back(std::move(job));
+        }
+        cv_.notify_one();
+        return true;
+    }
+    /// The next job; none once the queue is closed and empty.
+    std::optional<LookJob> receive() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return !open_ || !jobs_.empty(); });
+        if (jobs_.empty()) return std::nullopt;
+        LookJob job = std::move(jobs_.front());
+        jobs_.pop_front();
+        return job;
+    }
+    [[nodiscard]] bool open() {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = false;
+        }
+        cv_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<LookJob> jobs_;
+    bool open_ = true;
+};
+
+/// Whether the picture check got ready: none until its readiness is decided.
+class ReadyFlag {
+  public:
+    void set(bool ready) {
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = ready;
+        }
+        cv_.notify_all();
+    }
+    [[nodiscard]] bool wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return ready_.has_value(); });
+        return *ready_;
+    }
+    [[nodiscard]] bool is_true() {
+        std::lock_guard lock(mutex_);
+        return ready_.value_or(false);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::optional<bool> ready_;
+};
+
+/// The looks the early workers made, and the keys one of them has begun.
+struct EarlyStore {
+    std::mutex mutex;
+    EarlyLooks looks;
+    std::set<std::string> begun;
+};
+
+constexpr std::size_t EARLY_WORKERS = 6;
+
+/// An early look worker: waits for the check to be ready, then looks at each queued picture not looked at yet.
+void look_worker(check::Looker& looker, ReadyFlag& ready, LookQueue& queue, EarlyStore& store,
+                 const std::atomic<bool>& cancel) {
+    const bool usable = ready.wait();
+    while (auto job = queue.receive()) {
+        if (!usable || cancel.load()) continue;
+        {
+            std::lock_guard lock(store.mutex);
+            if (store.looks.contains(job->key) || !store.begun.insert(job->key).second) continue;
+        }
+        std::optional<check::Local> got;
+        try {
+            got = looker.look(job->text, job->picture);
+        } catch (...) {
+            got.reset();
+        }
+        std::lock_guard lock(store.mutex);
+        store.looks.insert_or_assign(job->key, std::move(got));
+    }
+}
+
+/// Gets the picture check ready and says how far a download got.
+void get_ready(check::Looker& looker, ReadyFlag& ready, Progress& progress) {
+    progress.change([](RunState& s) {
+        s.set(StepName::Vision, [](Step& st) {
+            st.state = StepState::Running;
+            st.detail = "Getting the picture check ready";
+            st.done = st.total = 0;
+        });
+    });
+    std::optional<std::string> failed;
+    try {
+        failed = looker.ready([&](std::uint64_t done, std::uint64_t total) {
+            if (done >= total) return;
+            const std::string detail =
+                fmt::format("Downloading the picture check \u2014 one time only \u00b7 {} of {} MB", done / 1000000,
+                            (total + 999999) / 1000000);
+            progress.change([&](RunState& s) { s.set(StepName::Vision, [&](Step& st) { st.detail = detail; }); });
+        });
+    } catch (...) {
+        failed = "The picture check couldn't start.";
+    }
+    if (failed) {
+        progress.change([&](RunState& s) {
+            s.set(StepName::Vision, [&](Step& st) {
+                st.state = StepState::Cancelled;
+                st.detail = *failed;
+            });
+            s.no_check = true;
+        });
+    }
+    ready.set(!failed);
+}
+
 struct Inputs {
     const RunSetup& setup;
     RunDeps& deps;
@@ -50,6 +191,8 @@ struct Inputs {
     const marks::ScriptMarks& marks;
     const std::map<std::uint64_t, std::string>& marked;
     const std::string& keyword_key;
+    check::Looker* looker;
+    LookQueue& queue;
 };
 
 tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
@@ -156,6 +299,11 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
     ss.quality = setup.quality;
     // The extra sources serve a picture check; without one every extra source is off.
     ss.extras = search::Extras{};
+    if (in.looker != nullptr) {
+        ss.extras = setup.extras;
+        ss.extras.space_topic = kavro_net::sources::is_space_text(topic_words);
+        ss.extras.military_topic = kavro_net::sources::is_military_text(topic_words);
+    }
     ss.first_part = phrase_count;
     ss.pexels_on = setup.pexels;
     ss.pixabay_on = setup.pixabay;
@@ -219,6 +367,13 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
         }
         outcome =
             search::run_search(ss, sources, in.cancel, [&](std::size_t i, const std::vector<search::Visual>& pics) {
+                if (in.looker != nullptr && i < part_count && in.queue.open()) {
+                    const std::string text = check::similarity_text(stage.parts[i].brief.show, topic_line);
+                    for (const auto& p : pics) {
+                        if (search::is_web_clip(p)) continue;
+                        if (!in.queue.send(LookJob{look_key(i, p.id), text, p})) break;
+                    }
+                }
                 bool fresh = false;
                 std::size_t count = 0;
                 {
@@ -242,6 +397,7 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
                 });
             });
     }
+    in.queue.close();
     if (!outcome) return tl::unexpected(StageFail{StepName::Search, outcome.error()});
     stage.outcome = std::move(*outcome);
     auto& out = stage.outcome;
@@ -337,32 +493,10 @@ bool extra_rounds(const RunSetup& setup, RunDeps& deps, const std::atomic<bool>&
                 st.detail = fmt::format("Searching more pictures for {}", parts_text(wanted.size()));
             });
         });
-        search::SearchSetup ss;
-        for (const auto& p : parts) ss.parts.push_back(search::search_part_of(p));
-        ss.mix = setup.mix;
-        ss.orientation = setup.orientation;
-        ss.quality = setup.quality;
-        ss.first_part = phrase_count;
-        ss.pexels_on = setup.pexels && !outcome.pexels_limited;
-        ss.pixabay_on = setup.pixabay && !outcome.pixabay_note;
-        auto more = search::search_more(ss, deps.sources(), cancel, wanted);
+        auto more = detail::search_round(setup, deps, parts, phrase_count, outcome, cancel, wanted, search::Extras{});
         if (!more) {
             if (cancel.load()) return false;
             break;
-        }
-        for (const auto& [i, q] : wanted) {
-            const std::string norm = search::normal_query(q);
-            if (i >= outcome.queries.size()) continue;
-            if (std::ranges::find(outcome.queries[i], norm) == outcome.queries[i].end())
-                outcome.queries[i].push_back(norm);
-        }
-        for (auto& [index, pictures] : more->found) {
-            if (index >= outcome.found.size()) continue;
-            auto& list = outcome.found[index];
-            for (auto& v : pictures) {
-                if (std::ranges::none_of(list, [&](const search::Visual& x) { return x.id == v.id; }))
-                    list.push_back(std::move(v));
-            }
         }
         made += wanted.size();
         limited = limited || more->pexels_limited;
@@ -404,8 +538,9 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     const std::vector<std::string> words = phrases::word_texts(cleaned);
     const auto marked = items::marked_texts(phrase_list, words, marks.ranges, marks.broken);
 
+    check::Looker* const looker = deps.looker();
     RunState initial;
-    initial.no_check = true;
+    initial.no_check = looker == nullptr;
     initial.web_video = setup.web_clips;
     Progress progress(std::move(initial), callback);
 
@@ -416,7 +551,24 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     // The parallel stage: the voice on its own thread, the plan and the search here.
     tl::expected<Voiced, std::string> voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
     tl::expected<Stage, StageFail> stage = tl::unexpected(StageFail{StepName::Keywords, ""});
+    ReadyFlag ready;
+    LookQueue queue;
+    EarlyStore early;
     {
+        std::jthread ready_thread;
+        std::vector<std::jthread> workers;
+        if (looker != nullptr) {
+            ready_thread = std::jthread([&] { get_ready(*looker, ready, progress); });
+            for (std::size_t w = 0; w < EARLY_WORKERS; ++w)
+                workers.emplace_back([&] { look_worker(*looker, ready, queue, early, cancel); });
+        } else {
+            ready.set(false);
+        }
+        // Every way out of this block closes the queue first, so the workers end and can be joined.
+        struct Closer {
+            LookQueue& queue;
+            ~Closer() { queue.close(); }
+        } closer{queue};
         std::jthread voice_thread([&] {
             try {
                 std::optional<Voiced> kept;
@@ -472,8 +624,9 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
                 voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
             }
         });
-        stage = keywords_and_search(
-            Inputs{setup, deps, cache_lock, cache, cancel, progress, phrase_list, words, marks, marked, keyword_key});
+        stage = keywords_and_search(Inputs{setup, deps, cache_lock, cache, cancel, progress, phrase_list, words, marks,
+                                           marked, keyword_key, looker, queue});
+        queue.close();
         if (!stage) report_failure(progress, stage.error().first, stage.error().second, cancel);
     }
 
@@ -487,8 +640,25 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     Stage& st = *stage;
     Voiced& voice = *voiced;
     const std::size_t phrase_count = phrase_list.size();
-    // Without a picture check: more searches for line parts that have fewer different pictures than cuts.
-    {
+    const std::optional<std::string> topic_line =
+        st.plan.topic ? std::optional(topic_text(*st.plan.topic)) : std::nullopt;
+    bool with_verdicts = false;
+    double min_score = 6;
+    if (looker != nullptr && ready.is_true()) {
+        const auto earlier = progress.copy().step(StepName::Search).detail;
+        EarlyLooks looks;
+        {
+            std::lock_guard lock(early.mutex);
+            looks = std::move(early.looks);
+            early.looks.clear();
+        }
+        const CheckInput check_in{setup, deps, st.parts, st.plan.topic, topic_line, phrase_count, cancel, earlier};
+        auto checked = check_pictures(*looker, check_in, st.outcome, std::move(looks), progress);
+        if (auto* ended = std::get_if<Ended>(&checked)) return std::move(*ended);
+        with_verdicts = true;
+        min_score = std::get<double>(checked);
+    } else {
+        // Without a picture check: more searches for line parts that have fewer different pictures than cuts.
         const auto slots = timeline::cuts::plan_part_cuts(st.parts, voice.words, setup.cut_lengths.first,
                                                           setup.cut_lengths.second, voice.seconds);
         const auto earlier = progress.copy().step(StepName::Search).detail;
@@ -502,7 +672,8 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     }
 
     timeline::build::TimelineInput input;
-    input.with_verdicts = false;
+    input.with_verdicts = with_verdicts;
+    input.min_score = min_score;
     input.words = voice.words;
     for (const auto& p : phrase_list) input.phrases.push_back(p.text);
     input.parts = st.parts;

@@ -101,6 +101,20 @@ struct FakeDeps final : rn::RunDeps {
     }
     std::string voice_key() override { return voice_name; }
     se::Sources& sources() override { return stock; }
+    kavro_run::check::Looker* looker() override { return looker_given; }
+    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
+        const std::vector<kavro_run::pick::PickAsk>& questions) override {
+        std::lock_guard lock(asked_mutex);
+        asked.push_back(questions);
+        if (answers.empty()) return std::nullopt;
+        auto next = answers.front();
+        answers.erase(answers.begin());
+        return next;
+    }
+    kavro_run::check::Looker* looker_given = nullptr;
+    std::mutex asked_mutex;
+    std::vector<std::vector<kavro_run::pick::PickAsk>> asked;
+    std::vector<std::optional<std::vector<kavro_run::pick::PickAnswer>>> answers;
 };
 
 rn::RunSetup setup() {
@@ -409,3 +423,189 @@ TEST(RunFiles, ProjectDataAndTheVideoCard) {
 }
 
 }  // namespace run_driver_tests
+
+namespace run_check_tests {
+
+namespace rn = kavro_run::run;
+namespace se = kavro_run::search;
+namespace ck = kavro_run::check;
+namespace pk = kavro_run::pick;
+using rn::StepName;
+using rn::StepState;
+using run_driver_tests::FakeDeps;
+using run_driver_tests::Runner;
+using run_driver_tests::setup;
+
+/// A picture check that answers from a script: the first picture of every query fits its part best.
+struct ScriptedLooker final : ck::Looker {
+    std::mutex mutex;
+    std::map<std::string, int> looked;  // "text|id" → looks
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> downloads{{1'500'000, 3'200'000}, {3'200'000, 3'200'000}};
+    std::optional<std::string> fail_ready;
+    float best = 0.16F;
+    float rest = 0.13F;
+    std::atomic<bool>* cancel_on_look = nullptr;
+
+    std::optional<std::string> ready(const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
+        for (const auto& [done, total] : downloads) progress(done, total);
+        return fail_ready;
+    }
+    std::optional<ck::Local> look(const std::string& text, const se::Visual& picture) override {
+        {
+            std::lock_guard lock(mutex);
+            ++looked[text + "|" + picture.id];
+        }
+        if (cancel_on_look != nullptr) *cancel_on_look = true;
+        return ck::Local{"text", picture.id.ends_with("-0") ? best : rest, 0.0F};
+    }
+    ck::CheckRules rules() override { return ck::siglip2_rules(); }
+    int looks() {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const auto& [k, v] : looked) n += v;
+        return n;
+    }
+};
+
+const std::vector<se::Visual>& part_list(const rn::Made& made, std::size_t k) {
+    return made.search.found[made.phrases.size() + k];
+}
+
+std::string tier_of(const se::Visual& v) {
+    const auto* vision = v.extra.if_contains("vision");
+    if (vision == nullptr || !vision->is_object()) return "";
+    return std::string(kavro_core::json::str_of(vision->get_object(), "tier").value_or(""));
+}
+
+TEST(RunPictureCheck, ARunWithACheckJudgesEveryCandidateOnce) {
+    Runner runner;
+    FakeDeps deps;
+    ScriptedLooker looker;
+    deps.looker_given = &looker;
+    std::atomic<bool> cancel{false};
+    const auto r = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(r));
+    const auto& made = std::get<rn::Made>(r);
+    EXPECT_FALSE(made.state.no_check);
+    const auto& vision = made.state.step(StepName::Vision);
+    EXPECT_EQ(vision.state, StepState::Done);
+    EXPECT_EQ(vision.total, made.parts.size());
+    EXPECT_TRUE(vision.detail.value_or("").starts_with("on this computer \u00b7 ")) << vision.detail.value_or("");
+    EXPECT_TRUE(made.state.check_note.value_or("").starts_with("Checked on this computer: ")) << *made.state.check_note;
+    // Every candidate of every part has a verdict; the best of each part is strong, so nobody was asked.
+    for (std::size_t k = 0; k < made.parts.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_FALSE(part_list(made, k).empty());
+        for (const auto& c : part_list(made, k)) EXPECT_NE(tier_of(c), "") << c.id;
+        EXPECT_TRUE(std::ranges::any_of(part_list(made, k), [](const auto& c) { return tier_of(c) == "strong"; }));
+    }
+    EXPECT_TRUE(deps.asked.empty());
+    // No picture was looked at twice for one part, whether by the early workers or the stage.
+    for (const auto& [key, n] : looker.looked) EXPECT_EQ(n, 1) << key;
+    // The download was shown while it ran.
+    std::lock_guard l(runner.seen_mutex);
+    EXPECT_TRUE(std::ranges::any_of(runner.seen, [](const rn::RunState& s) {
+        return s.step(StepName::Vision).detail.value_or("") ==
+               "Downloading the picture check \u2014 one time only \u00b7 1 of 4 MB";
+    }));
+    // The planned cuts take only kept pictures.
+    for (const auto& cut : made.built.cuts) {
+        if (cut.visual) {
+            EXPECT_NE(tier_of(*cut.visual), "reject") << cut.index;
+        }
+    }
+}
+
+TEST(RunPictureCheck, ACheckThatCannotStartLeavesTheRunWithoutIt) {
+    Runner runner;
+    FakeDeps deps;
+    ScriptedLooker looker;
+    looker.fail_ready = "The picture check couldn't start: no model.";
+    deps.looker_given = &looker;
+    std::atomic<bool> cancel{false};
+    const auto r = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(r));
+    const auto& made = std::get<rn::Made>(r);
+    EXPECT_TRUE(made.state.no_check);
+    EXPECT_EQ(made.state.step(StepName::Vision).state, StepState::Cancelled);
+    EXPECT_EQ(made.state.step(StepName::Vision).detail.value_or(""), "The picture check couldn't start: no model.");
+    EXPECT_EQ(looker.looks(), 0);
+    EXPECT_FALSE(made.built.cuts.empty());
+}
+
+TEST(RunPictureCheck, TheOwnerPicksSearchesAndIsAskedAtMostThreeTimes) {
+    Runner runner;
+    FakeDeps deps;
+    ScriptedLooker looker;
+    looker.best = looker.rest = 0.05F;  // nothing fits: every part goes to the owner
+    deps.looker_given = &looker;
+    // First: pick the second offer for the first part and ask a search for the second; then ask again twice.
+    std::atomic<bool> cancel{false};
+    struct Answering final : rn::RunDeps {
+        FakeDeps& inner;
+        explicit Answering(FakeDeps& d) : inner(d) {}
+        tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& p,
+                                                                        const boost::json::value& s) override {
+            return inner.keywords(p, s);
+        }
+        tl::expected<rn::Voiced, std::string> voice(
+            const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> ph,
+            const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
+            return inner.voice(script, ph, progress);
+        }
+        std::string voice_key() override { return inner.voice_key(); }
+        se::Sources& sources() override { return inner.sources(); }
+        ck::Looker* looker() override { return inner.looker(); }
+        std::vector<std::vector<pk::PickAsk>> asked;
+        std::optional<std::vector<pk::PickAnswer>> choose(const std::vector<pk::PickAsk>& questions) override {
+            asked.push_back(questions);
+            std::vector<pk::PickAnswer> out;
+            if (asked.size() == 1) {
+                out.push_back(pk::PickAnswer{pk::PickAnswer::Picked{questions[0].choices.at(1).id}});
+                if (questions.size() > 1) out.push_back(pk::PickAnswer{pk::PickAnswer::Search{"  blue   whale "}});
+                return out;
+            }
+            return pk::PickAnswer::from_elem(questions.size(), pk::PickAnswer{pk::PickAnswer::Search{"orca"}});
+        }
+    } answering(deps);
+    const auto r = rn::run(setup(), answering, runner.lock, runner.cache, cancel, {});
+    ASSERT_TRUE(std::holds_alternative<rn::Made>(r));
+    const auto& made = std::get<rn::Made>(r);
+    ASSERT_GE(made.parts.size(), 2u);
+    ASSERT_EQ(answering.asked.size(), 3u);
+    const auto& first = answering.asked[0];
+    EXPECT_EQ(first.size(), made.parts.size());
+    EXPECT_TRUE(first[0].can_search);
+    EXPECT_LE(first[0].choices.size(), 8u);
+    // The picked candidate is strong, chosen and says so.
+    const std::string picked = first[0].choices[1].id;
+    const auto& list0 = part_list(made, 0);
+    const auto it = std::ranges::find_if(list0, [&](const auto& c) { return c.id == picked; });
+    ASSERT_NE(it, list0.end());
+    EXPECT_TRUE(kavro_core::json::flag_of(it->extra, "chosen"));
+    EXPECT_EQ(tier_of(*it), "strong");
+    // Only the part with the owner's words is asked again, with those words; the third time it may not search.
+    ASSERT_EQ(answering.asked[1].size(), 1u);
+    EXPECT_EQ(answering.asked[1][0].part, 1u);
+    EXPECT_EQ(answering.asked[1][0].words.value_or(""), "blue   whale");
+    EXPECT_TRUE(answering.asked[1][0].can_search);
+    EXPECT_EQ(answering.asked[2][0].words.value_or(""), "orca");
+    EXPECT_FALSE(answering.asked[2][0].can_search);
+    EXPECT_TRUE(std::ranges::any_of(part_list(made, 1), [](const auto& c) { return c.id.starts_with("px-orca-"); }));
+    EXPECT_TRUE(made.state.step(StepName::Vision).detail.value_or("").find("you picked 1 part") != std::string::npos)
+        << made.state.step(StepName::Vision).detail.value_or("");
+}
+
+TEST(RunPictureCheck, AStopDuringTheLooksEndsTheRunStopped) {
+    Runner runner;
+    FakeDeps deps;
+    ScriptedLooker looker;
+    std::atomic<bool> cancel{false};
+    looker.cancel_on_look = &cancel;
+    deps.looker_given = &looker;
+    const auto r = runner.go(setup(), deps, cancel);
+    ASSERT_TRUE(std::holds_alternative<rn::Ended>(r));
+    EXPECT_TRUE(std::get<rn::Ended>(r).stopped());
+}
+
+}  // namespace run_check_tests

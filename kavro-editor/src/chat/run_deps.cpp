@@ -123,6 +123,13 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
 
     std::string voice_key() override { return video_run::voice_key_text(d_.voice); }
     kavro_run::search::Sources& sources() override { return *this; }
+    // No on-device picture check in this build: every run searches again for parts short of pictures instead.
+    kavro_run::check::Looker* looker() override { return nullptr; }
+    // Nothing asks the owner from here: a run without an answer goes on with the pictures it has.
+    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
+        const std::vector<kavro_run::pick::PickAsk>&) override {
+        return std::nullopt;
+    }
 
     // ---- Sources ----
     tl::expected<std::vector<kavro_run::search::Visual>, kavro_run::search::SiteErr> pexels(

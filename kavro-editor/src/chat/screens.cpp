@@ -15,6 +15,7 @@
 #include "kavro_editor/chat/sources.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/chat/welcome.h"
+#include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -110,12 +111,18 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
                                                         app_.folders().data, app_.network().http, app_.network().stock,
                                                         std::move(cancel)});
     }
+    AfterSave after_save() override {
+        const auto& net = app_.network();
+        std::vector<std::string> hosts;
+        if (net.stock) hosts = net.stock->endpoints().stand_in_hosts;
+        return AfterSave{run_keep::KeepDeps{net.http, std::move(hosts)}, net.stock};
+    }
     double clock() override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     void open_project(std::string_view id) override { app_.open(id); }
     bool editor_shows(std::string_view id) override { return app_.editor() != nullptr && app_.editor()->id == id; }
-    void open_export_window() override {}
+    void open_export_window() override { editor::export_window::open(app_.editor_services()); }
 
   private:
     app::KavroApp& app_;

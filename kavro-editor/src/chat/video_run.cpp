@@ -130,6 +130,8 @@ struct Worker {
     std::string voice_service;
     std::shared_ptr<std::atomic<bool>> cancel;
     std::shared_ptr<SharedCache> cache;
+    VideoHost::AfterSave after;
+    kavro_net::keys::OwnKeys keys;
 
     void operator()() {
         std::mutex send_lock;
@@ -168,6 +170,20 @@ struct Worker {
                 Msg::Failed{fmt::format("The video couldn\u2019t be saved in its project: {}", s.error().message)}});
             tx->close();
             return;
+        }
+        // Unsplash asks to be told of every use of one of its photos; a failed notice changes nothing.
+        if (after.stock) {
+            for (const auto& cut : made.built.cuts) {
+                if (!cut.visual || kavro_core::json::str_of(cut.visual->extra, "source") != "unsplash") continue;
+                if (const auto at = kavro_core::json::str_of(cut.visual->extra, "downloadLocation"))
+                    (void)after.stock->track_unsplash(keys, *at);
+            }
+        }
+        if (const auto folder = store.existing_folder(project_id)) {
+            (void)run_keep::keep_media(*folder, made.built.cuts, setup.orientation, setup.quality, after.keep, *cancel,
+                                       [&](std::size_t done, std::size_t total) {
+                                           send(Msg{Msg::Keeping{done, total}});
+                                       });
         }
         const auto video = files::video_event(made, setup.orientation, setup.quality);
         const auto steps = rn::step_strings(rn::plan_items(made.state, false));
@@ -491,8 +507,10 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
                   prefs.contains("ai33") ? prefs.at("ai33") : bj::value(nullptr),
                   service,
                   cancel,
-                  host.video().cache};
-    std::thread(std::move(worker)).detach();
+                  host.video().cache,
+                  host.after_save(),
+                  keys};
+    host.video().thread.start(std::move(worker), cancel);
     Working w;
     w.rx = channel;
     w.chat_id = id;
@@ -572,9 +590,11 @@ void on_press(VideoHost& host, const std::string& chat_id, Press press) {
                 return;
             }
             host.open_project(*project);
+            if (press == Press::Export) host.video().export_after = *project;
             return;
         }
         case Press::OwnRecording:
+            host.toast("A voiceover from your own recording is not part of this version yet.");
             return;
         default:
             break;
@@ -681,6 +701,10 @@ void tick(VideoHost& host) {
     for (const auto& [key, indices] : answers) on_answers(host, key, indices);
     auto presses = std::exchange(host.video().presses, {});
     for (const auto& [chat, press] : presses) on_press(host, chat, press);
+    if (auto& wanted = host.video().export_after; wanted && host.editor_shows(*wanted)) {
+        wanted.reset();
+        host.open_export_window();
+    }
 
     if (!host.video().working) return;
     Working run = std::move(*host.video().working);

@@ -4,9 +4,11 @@
 // stops when its cancel flag is set.
 #pragma once
 
+#include <kavro_run/check.h>
 #include <kavro_run/keywords.h>
 #include <kavro_run/parts.h>
 #include <kavro_run/phrases.h>
+#include <kavro_run/pick.h>
 #include <kavro_run/search.h>
 #include <kavro_run/timeline.h>
 #include <kavro_run/timeline/build.h>
@@ -176,6 +178,12 @@ class RunDeps {
         const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) = 0;
     [[nodiscard]] virtual std::string voice_key() = 0;
     [[nodiscard]] virtual search::Sources& sources() = 0;
+    /// The picture check; null when the host has none. The same answer every time within a run.
+    [[nodiscard]] virtual check::Looker* looker() = 0;
+    /// The owner's answers to the questions, one per question in order; none when there is no answer. Blocks the
+    /// run's calling thread until the owner answers or the host gives up.
+    [[nodiscard]] virtual std::optional<std::vector<pick::PickAnswer>> choose(
+        const std::vector<pick::PickAsk>& questions) = 0;
 };
 
 // ---- The run ------------------------------------------------------------------------------------------------------
@@ -212,6 +220,40 @@ struct Made {
 [[nodiscard]] std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& cache_lock,
                                             RunCache& cache, const std::atomic<bool>& cancel,
                                             const ProgressFn& progress);
+
+// ---- The picture check --------------------------------------------------------------------------------------------
+
+/// Looks already made, by look key ("{part}|{candidate id}"); none for a look that gave no result.
+using EarlyLooks = std::map<std::string, std::optional<check::Local>>;
+
+/// The look key of one candidate of one line part.
+[[nodiscard]] std::string look_key(std::size_t part, std::string_view id);
+
+/// Everything the picture check stage reads besides the looker and the outcome it changes.
+struct CheckInput {
+    const RunSetup& setup;
+    RunDeps& deps;
+    const std::vector<parts::LinePart>& parts;
+    const std::optional<topic::VideoTopic>& topic;
+    const std::optional<std::string>& topic_text;
+    std::size_t phrases = 0;  ///< the number of phrases: line part k's list is `found[phrases + k]`
+    const std::atomic<bool>& cancel;
+    std::optional<std::string> search_detail;  ///< the search row's detail before the stage
+};
+
+/// The picture check: verdicts on every line part's and the topic's candidates, up to two more searches for parts
+/// without a strong picture and the owner's picks. Changes `outcome` in place; gives the lowest verdict score a
+/// usable picture may have, or `Ended::Stopped`.
+[[nodiscard]] std::variant<Ended, double> check_pictures(check::Looker& looker, const CheckInput& in,
+                                                         search::SearchOutcome& outcome, EarlyLooks early,
+                                                         Progress& progress);
+
+/// One more search round for the (line part, query) pairs, merged into `outcome`; the failure sentence otherwise
+/// (the outcome is then unchanged).
+[[nodiscard]] std::optional<std::string> search_again(const RunSetup& setup, RunDeps& deps,
+                                                      const std::vector<parts::LinePart>& parts, std::size_t first_part,
+                                                      search::SearchOutcome& outcome, const std::atomic<bool>& cancel,
+                                                      const std::vector<std::pair<std::size_t, std::string>>& wanted);
 
 // ---- Summaries ----------------------------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/run_keep.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/stock.h"
@@ -101,6 +103,44 @@ struct SharedCache {
     kavro_run::run::RunCache cache;
 };
 
+/// The run's worker thread. Starting another run first joins the one before (it has ended by then); when the chat
+/// page goes (the application quits) the running run is told to stop and waited for, so no run outlives the
+/// services it uses.
+class RunThread {
+  public:
+    RunThread() = default;
+    RunThread(RunThread&&) noexcept = default;
+    RunThread& operator=(RunThread&& other) noexcept {
+        if (this != &other) {
+            stop_and_join();
+            cancel_ = std::move(other.cancel_);
+            thread_ = std::move(other.thread_);
+        }
+        return *this;
+    }
+    RunThread(const RunThread&) = delete;
+    RunThread& operator=(const RunThread&) = delete;
+    ~RunThread() { stop_and_join(); }
+
+    template <class Work>
+    void start(Work work, std::shared_ptr<std::atomic<bool>> cancel) {
+        stop_and_join();
+        cancel_ = std::move(cancel);
+        thread_ = std::jthread(std::move(work));
+    }
+    /// Sets the stop flag of the run and waits for its thread to end.
+    void stop_and_join() {
+        if (cancel_) cancel_->store(true, std::memory_order_release);
+        if (thread_.joinable()) thread_.join();
+        cancel_.reset();
+    }
+    [[nodiscard]] bool joinable() const { return thread_.joinable(); }
+
+  private:
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    std::jthread thread_;
+};
+
 /// The chat page's state of the chat video run.
 struct VideoRun {
     std::optional<Working> working;
@@ -108,6 +148,10 @@ struct VideoRun {
     std::vector<std::pair<std::string, std::array<std::size_t, 6>>> answers;
     std::vector<std::pair<std::string, Press>> presses;
     std::shared_ptr<SharedCache> cache = std::make_shared<SharedCache>();
+    /// The project whose export window opens once the editor shows it ("Export video").
+    std::optional<std::string> export_after;
+    /// Last, so it is joined first when the page goes.
+    RunThread thread;
 };
 
 /// What the run's setup is made of besides the answers.
@@ -147,6 +191,16 @@ class VideoHost {
                                                                         agent_run::Provider provider, std::string model,
                                                                         kavro_net::keys::OwnKeys keys,
                                                                         std::shared_ptr<std::atomic<bool>> cancel) = 0;
+    /// What the run needs once its project is saved: the fetches that keep its stock files and the stock client
+    /// that tells Unsplash which of its photos were used (none: nobody is told).
+    struct AfterSave {
+        run_keep::KeepDeps keep;
+        std::shared_ptr<kavro_net::stock::StockClient> stock;
+    };
+    [[nodiscard]] virtual AfterSave after_save() = 0;
+    /// Whether the editor shows the project, and its export window.
+    [[nodiscard]] virtual bool editor_shows(std::string_view id) = 0;
+    virtual void open_export_window() = 0;
     virtual void invalidate_thread() = 0;
     virtual void reread_chats() = 0;
     virtual void redraw_within(std::chrono::milliseconds ms) = 0;

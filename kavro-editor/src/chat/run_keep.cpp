@@ -1,0 +1,182 @@
+#include "kavro_editor/chat/run_keep.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "kavro_core/json.h"
+#include "kavro_core/media_files.h"
+#include "kavro_core/weburl.h"
+#include "kavro_net/stock.h"
+#include "kavro_net/update.h"
+
+namespace kavro_editor::chat::run_keep {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t FILE_LIMIT = 536'870'912;  // 512 MiB a file
+constexpr int MOST_REQUESTS = 4;                   // the first and up to three redirects
+constexpr std::size_t MOST_KEEPERS = 6;
+constexpr std::string_view THUMBNAIL_HOST = "i.ytimg.com";
+
+bool redirect(std::uint16_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+kavro_net::http::HttpRequest request_for(const std::string& url) {
+    kavro_net::http::HttpRequest r;
+    r.url = url;
+    r.headers.emplace_back("user-agent", "Kavro");
+    return r;
+}
+
+/// The next address of a redirect, when it may be followed.
+std::optional<std::string> follow(const kavro_net::http::HttpReply& reply, const std::string& from,
+                                  const KeepDeps& deps) {
+    if (!reply.location) return std::nullopt;
+    auto next = kavro_net::update::resolve(*reply.location, from);
+    if (!next || !kavro_core::weburl::WebUrl::parse(*next) || !allowed(*next, deps.stand_in_hosts)) return std::nullopt;
+    return next;
+}
+
+void remove_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+}  // namespace
+
+std::vector<Wanted> wanted(std::span<const kavro_run::timeline::Cut> cuts, std::string_view orientation,
+                           std::string_view quality) {
+    std::vector<Wanted> out;
+    const auto add = [&](const std::string& url, std::size_t cut) {
+        if (!kavro_core::media_files::media_key(url)) return;
+        if (std::ranges::any_of(out, [&](const Wanted& w) { return w.url == url; })) return;
+        out.push_back({url, cut});
+    };
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (!cuts[i].visual) continue;
+        const auto& visual = *cuts[i].visual;
+        if (auto url = kavro_core::media_files::render_file_url(visual, orientation, quality)) add(*url, i);
+        const auto thumb = kavro_core::json::str_of(visual.extra, "thumbnailUrl");
+        if (thumb && thumb->size() >= 8 && thumb->starts_with("https://")) add(std::string(*thumb), i);
+    }
+    return out;
+}
+
+bool allowed(std::string_view url, const std::vector<std::string>& stand_in_hosts) {
+    if (kavro_net::stock::picture_url_ok(url, stand_in_hosts)) return true;
+    const auto parsed = kavro_core::weburl::WebUrl::parse(url);
+    return parsed && parsed->scheme == "https" && parsed->host == THUMBNAIL_HOST && parsed->path.starts_with("/vi/");
+}
+
+std::optional<std::string> keep_one(const std::string& url, const fs::path& target, const KeepDeps& deps,
+                                    const std::atomic<bool>& stop) {
+    std::error_code ec;
+    if (fs::is_regular_file(target, ec)) return std::nullopt;
+    // Web videos are kept by the web-video reader, which this build does not have: their files cannot be had
+    // here, and no such address passes `allowed`.
+    if (!allowed(url, deps.stand_in_hosts) || !deps.transport) return "no-file";
+    fs::path part = target;
+    part.replace_extension("part");
+    std::string current = url;
+    for (int asked = 1; asked <= MOST_REQUESTS; ++asked) {
+        if (stop.load()) {
+            remove_quietly(part);
+            return "offline";
+        }
+        auto reply = deps.transport->download(request_for(current), part, FILE_LIMIT);
+        if (!reply) {
+            remove_quietly(part);
+            return "offline";
+        }
+        const std::uint16_t status = reply->status;
+        if (redirect(status) && reply->location) {
+            auto next = follow(*reply, current, deps);
+            if (!next || asked == MOST_REQUESTS) return "failed";
+            current = std::move(*next);
+            continue;
+        }
+        if (status >= 200 && status <= 299) {
+            if (fs::is_regular_file(part, ec) && fs::file_size(part, ec) > 0 && !ec) {
+                fs::rename(part, target, ec);
+                if (ec) return ec.message();
+                return std::nullopt;
+            }
+            remove_quietly(part);
+            return "failed";
+        }
+        if (status == 404 || status == 410) return "gone";
+        remove_quietly(part);
+        return "failed";
+    }
+    return "failed";
+}
+
+tl::expected<std::string, std::string> get(const KeepDeps& deps, const std::string& url) {
+    if (!deps.transport) return tl::unexpected(std::string("offline"));
+    std::string current = url;
+    for (int asked = 1; asked <= MOST_REQUESTS; ++asked) {
+        auto reply = deps.transport->send(request_for(current));
+        if (!reply) return tl::unexpected(std::string("offline"));
+        const std::uint16_t status = reply->status;
+        if (redirect(status)) {
+            auto next = follow(*reply, current, deps);
+            if (!next || asked == MOST_REQUESTS) return tl::unexpected(std::string("failed"));
+            current = std::move(*next);
+            continue;
+        }
+        if (status == 200 && !reply->body.empty()) return std::move(reply->body);
+        if (status == 404 || status == 410) return tl::unexpected(std::string("gone"));
+        return tl::unexpected(std::string("failed"));
+    }
+    return tl::unexpected(std::string("failed"));
+}
+
+Kept keep_media(const fs::path& project, std::span<const kavro_run::timeline::Cut> cuts, std::string_view orientation,
+                std::string_view quality, const KeepDeps& deps, const std::atomic<bool>& stop,
+                const std::function<void(std::size_t, std::size_t)>& progress) {
+    const std::vector<Wanted> files = wanted(cuts, orientation, quality);
+    const fs::path folder = project / "media" / "stock";
+    std::error_code ec;
+    fs::create_directories(folder, ec);  // a folder that cannot be made fails each file on its own
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::mutex failed_mutex;
+    std::vector<Failure> failures;
+    const std::size_t workers = std::clamp<std::size_t>(files.size(), 1, MOST_KEEPERS);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                while (!stop.load()) {
+                    const std::size_t i = next.fetch_add(1);
+                    if (i >= files.size()) return;
+                    const auto key = kavro_core::media_files::media_key(files[i].url);
+                    std::optional<std::string> failed = "no-file";
+                    if (key) failed = keep_one(files[i].url, folder / *key, deps, stop);
+                    if (failed) {
+                        std::lock_guard lock(failed_mutex);
+                        failures.push_back({files[i].cut, std::move(*failed)});
+                    }
+                    const std::size_t now = done.fetch_add(1) + 1;
+                    if (progress) progress(now, files.size());
+                }
+            });
+        }
+    }
+    std::ranges::sort(failures, [](const Failure& a, const Failure& b) {
+        return std::tie(a.cut, a.reason) < std::tie(b.cut, b.reason);
+    });
+    Kept out;
+    out.wanted = files.size();
+    out.kept = files.size() - failures.size();
+    out.failures = std::move(failures);
+    return out;
+}
+
+}  // namespace kavro_editor::chat::run_keep
