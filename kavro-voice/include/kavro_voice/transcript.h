@@ -17,6 +17,16 @@ namespace kavro_voice::transcript {
 /// word, so that a voiceover's words become the project's words as they are.
 using TimedWord = kavro_core::lines::TimedWord;
 
+/// One entry of a voice service's own transcript of the audio it made.
+struct TranscriptWord {
+    std::string text;           ///< may be empty
+    std::string kind = "word";  ///< the entry's type ("word", "spacing" …)
+    double start = 0;           ///< seconds from the start of the audio; not checked for order
+    double end = 0;
+
+    bool operator==(const TranscriptWord&) const = default;
+};
+
 /// How a script word was matched to the heard words.
 enum class MatchKind {
     OneToOne,    ///< one script word, one heard word
