@@ -122,9 +122,9 @@ TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
     frames(2);
     EXPECT_EQ(app->chat->voice_pick.shown, (kavro_editor::chat::voice_picker::Wanted{true, 1}));
     EXPECT_NE(node("Search voices"), nullptr);
-    click("Close", Role::Button);
+    window.press_combo(*drive, "Escape");
     frames(2);
-    EXPECT_EQ(node("Choose the voice"), nullptr);
+    EXPECT_FALSE(app->chat->dialog);
     // Allowing without a key of the voice service (AI33 Pro unless another was chosen) is answered by the run in
     // a sentence.
     click("Allow once", Role::Button);
