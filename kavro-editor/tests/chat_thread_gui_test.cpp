@@ -113,12 +113,25 @@ TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->enabled);
     // The paid-voice question: its buttons queue presses for the video run, "Change voice" opens the picker.
-    // Allowing without an ElevenLabs key is answered by the run in a sentence.
+    // "Change voice" opens the picker on AI33 Pro's voice sources; without a key there are no voices to list.
+    click("Change voice", Role::Button);
+    frames(2);
+    EXPECT_NE(node("Choose the voice"), nullptr);
+    EXPECT_NE(node("Cloned Voices"), nullptr);
+    click("Minimax");
+    frames(2);
+    EXPECT_EQ(app->chat->voice_pick.shown, (kavro_editor::chat::voice_picker::Wanted{true, 1}));
+    EXPECT_NE(node("Search voices"), nullptr);
+    window.press_combo(*drive, "Escape");
+    frames(2);
+    EXPECT_FALSE(app->chat->dialog);
+    // Allowing without a key of the voice service (AI33 Pro unless another was chosen) is answered by the run in
+    // a sentence.
     click("Allow once", Role::Button);
     const auto& said = app->toasts();
     EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const auto& t) {
         return t.text ==
-               "Add your ElevenLabs API key in Settings \u203a AI & keys first \u2014 or use your own "
+               "Add your AI33 Pro API key in Settings \u203a AI & keys first \u2014 or use your own "
                "recording.";
     }));
     click("Try again", Role::Button);

@@ -11,6 +11,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -97,6 +98,9 @@ class VoiceService {
                 base,
                 data,
                 std::make_shared<std::atomic<bool>>(false),
+                {},
+                {},
+                {},
                 {}};
     }
 
@@ -237,4 +241,65 @@ TEST(VoiceStep, TheDetailLineNamesHowEachPartWasTimed) {
         SCOPED_TRACE(c.line.value_or("none"));
         EXPECT_EQ(rv::voice_detail(c.ai33, c.chunks, c.why), c.line);
     }
+}
+
+TEST(VoiceStep, Ai33ProVoicesEachChunkAsATaskAndTimesItsWordsByTheTranscript) {
+    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-run-voice-ai33");
+    VoiceService service(dir);
+    TestServer& server = service.server;
+    const auto tone = support::ffmpeg(
+        dir, "tone2.mp3",
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=1:sample_rate=44100", "-ac", "1", "-c:a", "libmp3lame"});
+    std::ifstream in(tone, std::ios::binary);
+    const std::string mp3{std::istreambuf_iterator<char>(in), {}};
+    server.route("POST", "/v3/text-to-speech", [](const Asked&) {
+        return Answer{200, "application/json", {}, R"({"success":true,"task_id":"task-7"})"};
+    });
+    server.route("GET", "/v1/task/task-7", [&server](const Asked&) {
+        return Answer{
+            200,
+            "application/json",
+            {},
+            boost::json::serialize(boost::json::object{
+                {"status", "done"},
+                {"metadata", {{"audio_url", server.url("/files/a.mp3")}, {"json_url", server.url("/files/a.json")}}}})};
+    });
+    server.route("GET", "/files/a.mp3", [&mp3](const Asked&) { return Answer{200, "audio/mpeg", {}, mp3}; });
+    // The transcript hears every word, each 0.08 s long and 0.1 s apart.
+    server.route("GET", "/files/a.json", [](const Asked&) {
+        boost::json::array words;
+        int i = 0;
+        for (const char* w : {"Hello", "there", "Second", "line", "here", "And", "a", "third"}) {
+            words.emplace_back(boost::json::object{{"text", w}, {"start", 0.1 * i}, {"end", 0.1 * i + 0.08}});
+            ++i;
+        }
+        return Answer{200, "application/json", {}, boost::json::serialize(boost::json::object{{"words", words}})};
+    });
+    auto deps = service.deps(dir);
+    deps.ai33_key = "ai33-key";
+    deps.ai33_base = deps.eleven_base;
+    kavro_voice::ai33::Ai33Timing fast;
+    fast.sleep = [](std::chrono::milliseconds) {};
+    fast.now = [] { return 0.0; };
+    deps.ai33_timing = fast;
+    const VoiceScript script;
+    const boost::json::value settings = {{"sourceProvider", "minimax"}, {"voiceId", "m-1"}, {"speed", 1.25}};
+    const auto voiced = rv::voice_ai33(deps, settings, script.text, script.phrases, {});
+    ASSERT_TRUE(voiced.has_value()) << voiced.error();
+    ASSERT_EQ(voiced->chunks.size(), 1u);
+    EXPECT_EQ(voiced->chunks[0].source, "transcript");
+    EXPECT_EQ(voiced->chunks[0].timing, "transcript");
+    ASSERT_EQ(voiced->words.size(), 8u);
+    EXPECT_NEAR(voiced->words[1].start, 0.1, 1e-9);
+    EXPECT_NEAR(voiced->words[6].end, 0.68, 1e-9);
+    EXPECT_NEAR(voiced->words[7].start, 0.7, 1e-9);
+    EXPECT_EQ(voiced->detail, "by AI33 Pro");
+    const auto submitted = server.last("/v3/text-to-speech");
+    ASSERT_TRUE(submitted.has_value());
+    EXPECT_EQ(submitted->header("xi-api-key"), "ai33-key");
+    const auto& form = submitted->form;
+    for (const auto& field :
+         {std::pair<std::string, std::string>{"speed", "1.25"}, {"voice_id", "m-1"}, {"with_transcript", "true"}})
+        EXPECT_NE(std::find(form.begin(), form.end(), field), form.end()) << field.first;
+    fs::remove_all(dir);
 }

@@ -89,6 +89,7 @@ struct TestServer::Impl {
         if (q != std::string::npos) asked.query = req.target.substr(q + 1);
         for (const auto& [n, v] : req.headers) asked.headers.emplace_back(n, v);
         asked.body = req.body;
+        for (const auto& [name, field] : req.files) asked.form.emplace_back(name, field.content);
         std::lock_guard lock(mutex);
         ++hits[req.path];
         ++total;
@@ -281,6 +282,7 @@ void TestServer::add_route(const std::string& method, const std::string& path, b
         if (q != std::string::npos) asked.query = req.target.substr(q + 1);
         for (const auto& [n, v] : req.headers) asked.headers.emplace_back(n, v);
         asked.body = req.body;
+        for (const auto& [name, field] : req.files) asked.form.emplace_back(name, field.content);
         Answer a = answer(asked);
         res.status = a.status;
         for (const auto& [n, v] : a.headers) res.set_header(n, v);

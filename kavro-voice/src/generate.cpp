@@ -54,14 +54,37 @@ double min_of(double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a
 struct ChunkWords {
     std::vector<transcript::TimedWord> words;
     ChunkInfo info;
+    bool model_wanted = false;  // some estimated word could be timed by the model
 };
 
-ChunkWords time_speech(const chunks::VoiceoverChunk& chunk, const elevenlabs::Speech& speech, double offset) {
+bool any_alignable(std::string_view text) {
+    const auto words = kavro_run::phrases::tokenize_words(text);
+    return std::any_of(words.begin(), words.end(),
+                       [](const auto& w) { return kavro_run::phrases::is_alignable_token(w.text); });
+}
+
+ChunkWords time_speech(const chunks::VoiceoverChunk& chunk, const elevenlabs::Speech& speech, double offset, double) {
     auto [words, method] = alignment::map_alignment_to_words(chunk.text, speech.alignment, offset);
     ChunkWords out{std::move(words), {}};
     out.info.source = speech.source;
     out.info.timing = method == "proportional" ? "estimated" : "voice";
+    out.model_wanted = method == "proportional" && any_alignable(chunk.text);
     out.info.mapping = std::move(method);
+    out.info.index = chunk.index;
+    return out;
+}
+
+ChunkWords time_speech(const chunks::VoiceoverChunk& chunk, const ai33::Ai33Speech& speech, double offset,
+                       double seconds) {
+    auto timed = transcript::align_transcript_words(chunk.text, speech.transcript, offset, seconds);
+    ChunkWords out{std::move(timed.words), {}};
+    const auto words = kavro_run::phrases::tokenize_words(chunk.text);
+    out.model_wanted = std::any_of(timed.estimated.begin(), timed.estimated.end(), [&](std::size_t k) {
+        return k < words.size() && kavro_run::phrases::is_alignable_token(words[k].text);
+    });
+    out.info.source = "transcript";
+    out.info.timing = out.model_wanted || timed.method == "proportional" ? "estimated" : "transcript";
+    out.info.mapping = std::move(timed.method);
     out.info.index = chunk.index;
     return out;
 }
@@ -146,11 +169,8 @@ struct ModelTiming {
 
     void apply(const chunks::VoiceoverChunk& chunk, std::span<const float> samples, double offset, double seconds,
                ChunkWords& timed) {
-        if (timed.info.timing != "estimated" || off || aligner == nullptr) return;
+        if (timed.info.timing != "estimated" || !timed.model_wanted || off || aligner == nullptr) return;
         const auto words = kavro_run::phrases::tokenize_words(chunk.text);
-        if (!std::any_of(words.begin(), words.end(),
-                         [](const auto& w) { return kavro_run::phrases::is_alignable_token(w.text); }))
-            return;
         auto answer = aligner->align(chunk.text, samples, SAMPLE_RATE, false);
         if (!answer) {
             note_once(answer.error().sentence);
@@ -216,11 +236,13 @@ tl::expected<Voiceover, std::string> generate_voiceover(std::span<const chunks::
         if (!*result) return tl::make_unexpected(std::move(result->error()));
         if (stop.load()) return tl::make_unexpected(std::string(CANCELLED));
 
-        const auto& speech = std::get<elevenlabs::Speech>(**result);
-        auto samples = decode(speech.audio);
+        const std::string& audio =
+            std::visit([](const auto& speech) -> const std::string& { return speech.audio; }, **result);
+        auto samples = decode(audio);
         if (!samples) return tl::make_unexpected(std::move(samples.error()));
         const double seconds = static_cast<double>(samples->size()) / SAMPLE_RATE;
-        ChunkWords timed = time_speech(chunks[i], speech, offset);
+        ChunkWords timed =
+            std::visit([&](const auto& speech) { return time_speech(chunks[i], speech, offset, seconds); }, **result);
         timed.info.seconds = seconds;
         model.apply(chunks[i], *samples, offset, seconds, timed);
         join_words(out.words, std::move(timed.words), offset, seconds);

@@ -250,6 +250,46 @@ TEST(VoiceoverGeneration, TheModelTimesEstimatedChunksAndItsFailuresBecomeTheNot
     }
 }
 
+TEST(VoiceoverGeneration, Ai33ChunksAreTimedByTheirTranscriptAndTheModelOnlyWhereEstimated) {
+    namespace tr = kavro_voice::transcript;
+    // "go now" is 6 characters: 0.6 s of audio. The first chunk's transcript hears both words; the second's
+    // misses "then"; the third has none.
+    const auto chunks = chunks_of({"go now", "fine then", "ok"});
+    auto speak = [](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+        kavro_voice::ai33::Ai33Speech s;
+        s.audio = c.text;
+        s.task_id = "t";
+        if (c.index == 0)
+            s.transcript = std::vector<tr::TranscriptWord>{{"go", "word", 0, 0.2}, {"now", "word", 0.3, 0.6}};
+        if (c.index == 1) s.transcript = std::vector<tr::TranscriptWord>{{"fine", "word", 0, 0.4}};
+        return s;
+    };
+    {
+        const auto v = gen::generate_voiceover(chunks, speak, decode, nullptr, nullptr, {});
+        ASSERT_TRUE(v.has_value()) << v.error();
+        EXPECT_EQ(v->timings, (std::vector<std::string>{"transcript", "estimated", "estimated"}));
+        EXPECT_EQ(v->chunks[0].source, "transcript");
+        EXPECT_EQ(v->chunks[1].mapping, "transcript");
+        EXPECT_EQ(v->chunks[2].mapping, "proportional");
+        ASSERT_EQ(v->words.size(), 5u);
+        EXPECT_NEAR(v->words[1].start, 0.3, 1e-9);
+        EXPECT_NEAR(v->words[2].start, 0.6, 1e-9);
+        EXPECT_NEAR(v->words[3].start, 1.0, 1e-9);  // "then" fills the rest of its chunk
+        EXPECT_NEAR(v->words[3].end, 1.5, 1e-9);
+    }
+    {
+        // The model is asked about the two chunks with estimated words only.
+        StandInAligner model([](std::string_view text) {
+            tr::Slots times(text == "ok" ? 1 : 2, std::pair{0.05, 0.1});
+            return gen::Aligned{false, times.size(), std::nullopt, times};
+        });
+        const auto v = gen::generate_voiceover(chunks, speak, decode, &model, nullptr, {});
+        ASSERT_TRUE(v.has_value()) << v.error();
+        EXPECT_EQ(model.asked, (std::vector<std::string>{"fine then", "ok"}));
+        EXPECT_EQ(v->timings, (std::vector<std::string>{"transcript", "aligned", "aligned"}));
+    }
+}
+
 TEST(VoiceoverGeneration, ModelResultsBecomeTheAlignersAnswer) {
     struct Case {
         tl::expected<kavro_voice::align::AlignResult, std::string> result;

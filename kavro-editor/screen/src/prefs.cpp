@@ -10,6 +10,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
+#include "kavro_core/voices.h"
 #include "kavro_editor/presets.h"
 #include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
@@ -254,6 +255,36 @@ bool frames_clock(const Prefs& prefs) { return preferences::frames_clock_of(kept
 void set_frames_clock(Prefs& prefs, bool frames) {
     json::Object kept = kept_object(prefs);
     json::set(preferences::editor_group(kept), preferences::FRAMES_CLOCK, frames);
+    prefs.kept = json::to_text(kept);
+}
+
+AiVoice AiVoice::defaults() {
+    AiVoice v;
+    v.eleven = kavro_core::voices::eleven_labs(nullptr);
+    v.ai33 = json::Object{{"sourceProvider", "elevenlabs"}, {"voiceId", ""}, {"speed", 1.0}};
+    return v;
+}
+
+json::Object AiVoice::object() const {
+    return json::Object{{"service", service}, {"eleven", eleven}, {"ai33", ai33}, {"name", name}};
+}
+
+AiVoice ai_voice(const Prefs& prefs) {
+    AiVoice v = AiVoice::defaults();
+    const json::Object kept = kept_object(prefs);
+    const auto* section = kept.if_contains("aiVoice");
+    const auto* o = section ? section->if_object() : nullptr;
+    if (!o) return v;
+    if (const auto service = json::str_of(*o, "service")) v.service = std::string(*service);
+    if (const auto* eleven = o->if_contains("eleven")) v.eleven = *eleven;
+    if (const auto* ai33 = o->if_contains("ai33")) v.ai33 = *ai33;
+    if (const auto name = json::str_of(*o, "name")) v.name = std::string(*name);
+    return v;
+}
+
+void set_ai_voice(Prefs& prefs, const AiVoice& voice) {
+    json::Object kept = kept_object(prefs);
+    json::set(kept, "aiVoice", voice.object());
     prefs.kept = json::to_text(kept);
 }
 

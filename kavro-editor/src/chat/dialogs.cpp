@@ -198,8 +198,10 @@ void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
         close = new_project(app, state, ui, p, screen, toast) || close;
     } else if (auto* rp = std::get_if<screens::dialog::RestorePoints>(&next)) {
         close = restore_points(state, ui, p, screen, *rp, toast) || close;
+    } else if (std::holds_alternative<screens::dialog::VoicePicker>(*state.dialog)) {
+        close = voice_picker::draw(app, state.voice_pick, ui, p, screen, toast) || close;
     } else {
-        // The account's projects and the voice picker come with the account and voice steps of Kavro AI.
+        // The account's projects come with the account step of Kavro AI.
         close = true;
         toast = "That comes with the next step of Kavro AI";
     }

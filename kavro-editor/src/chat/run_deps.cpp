@@ -13,6 +13,7 @@
 #include "kavro_editor/voice/voice_step.h"
 #include "kavro_net/ytdlp.h"
 #include "kavro_run/sources.h"
+#include "kavro_voice/ai33.h"
 #include "kavro_voice/elevenlabs.h"
 
 namespace kavro_editor::chat::run_deps {
@@ -93,27 +94,39 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> phrases,
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
         const auto* eleven = std::get_if<video_run::VoiceChoice::Eleven>(&d_.voice.voice);
-        if (eleven == nullptr) return tl::unexpected(std::string("Only ElevenLabs voices can be made in this build."));
+        const auto* ai33 = std::get_if<video_run::VoiceChoice::Ai33>(&d_.voice.voice);
+        if (eleven == nullptr && ai33 == nullptr)
+            return tl::unexpected(std::string("Your own recording can't be timed in this build yet."));
         voice::VoiceDeps v;
         v.transport = d_.transport;
         v.eleven_key = std::string(d_.keys.get(KeyField::ElevenLabsApiKey));
-        v.eleven_settings = eleven->settings;
+        v.eleven_settings = eleven ? eleven->settings : d_.eleven;
         v.eleven_base = kavro_voice::elevenlabs::api_base();
+        v.ai33_key = std::string(d_.keys.get(KeyField::Ai33ProApiKey));
+        v.ai33_base = kavro_voice::ai33::api_base();
         v.data_folder = d_.folder;
         v.stop = d_.cancel;
         v.word_model = [folder = d_.folder, transport = d_.transport] {
             return voice::kept_word_model(folder, transport);
         };
-        auto made = voice::voice_eleven(v, script, phrases,
-                                        [&](std::size_t done, std::size_t total) { progress(done, total); });
+        const auto step = [&](std::size_t done, std::size_t total) { progress(done, total); };
+        auto made = ai33 ? voice::voice_ai33(v, ai33->settings, script, phrases, step)
+                         : voice::voice_eleven(v, script, phrases, step);
         if (!made) return tl::unexpected(made.error());
         rn::Voiced out;
         out.words = std::move(made->words);
         out.note = made->detail;
         boost::json::array times;
         for (const auto& c : made->chunks) times.emplace_back(fmt::format("{}: {}", c.index, c.timing));
-        out.voice = boost::json::object{
-            {"script", script}, {"voice", eleven->settings}, {"chunkChars", 0}, {"wordTimes", std::move(times)}};
+        boost::json::object record{{"script", script},
+                                   {"voice", eleven ? eleven->settings : d_.eleven},
+                                   {"chunkChars", 0},
+                                   {"wordTimes", std::move(times)}};
+        if (ai33) {
+            record["service"] = "ai33pro";
+            record["ai33"] = ai33->settings;
+        }
+        out.voice = std::move(record);
         out.samples = std::make_shared<const std::vector<float>>(std::move(made->samples));
         out.seconds = made->seconds;
         out.voice_parts = made->chunks.size();

@@ -95,21 +95,13 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
         const auto& keys = app_.network().keys;
         return keys ? keys->load() : kavro_net::keys::OwnKeys{};
     }
-    kavro_core::json::Object voice_prefs() override {
-        auto kept = kavro_core::json::parse(app_.prefs().kept);
-        if (kept && kept->is_object()) {
-            if (const auto* v = kept->get_object().if_contains("aiVoice"); v != nullptr && v->is_object()) {
-                return v->get_object();
-            }
-        }
-        return bj::object{{"service", "elevenlabs"}, {"eleven", bj::object{}}, {"ai33", bj::object{}}, {"name", ""}};
-    }
+    kavro_core::json::Object voice_prefs() override { return prefs::ai_voice(app_.prefs()).object(); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
                                                   std::string model, kavro_net::keys::OwnKeys keys,
                                                   std::shared_ptr<std::atomic<bool>> cancel) override {
         return run_deps::app_run_deps(run_deps::AppDeps{voice, std::move(model), provider, std::move(keys),
                                                         app_.folders().data, app_.network().http, app_.network().stock,
-                                                        std::move(cancel)});
+                                                        std::move(cancel), prefs::ai_voice(app_.prefs()).eleven});
     }
     AfterSave after_save() override {
         const auto& net = app_.network();

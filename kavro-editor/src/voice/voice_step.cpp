@@ -103,16 +103,34 @@ std::unique_ptr<kavro_voice::emissions::RunModel> kept_word_model(
     return std::make_unique<KeptModel>(std::move(*model));
 }
 
-tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::string_view script,
-                                               std::span<const kavro_core::lines::ScriptPhrase> phrases,
-                                               const gen::Progress& progress) {
+namespace {
+
+// The chunks of `script` voiced by `speak`, decoded, timed and joined.
+tl::expected<Voiced, std::string> voice_with(const VoiceDeps& deps, std::string_view script,
+                                             std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                             const gen::Synthesize& speak, bool ai33, const gen::Progress& progress) {
     std::unique_ptr<kavro_voice::emissions::RunModel> model = deps.word_model ? deps.word_model() : nullptr;
     std::optional<gen::ModelAligner> aligner;
     if (model) aligner.emplace(*model);
-
     const auto chunks = kavro_voice::chunks::plan_voiceover_chunks(script, phrases, CHUNK_CHARS);
+    auto decode = [&](const std::string& bytes) { return decode_piece(deps.data_folder, bytes); };
+    auto made = gen::generate_voiceover(chunks, speak, decode, aligner ? &*aligner : nullptr, deps.stop, progress);
+    if (!made) return tl::make_unexpected(std::move(made.error()));
+    Voiced out;
+    out.words = std::move(made->words);
+    out.detail = voice_detail(ai33, made->chunks, made->timing_note);
+    out.samples = std::move(made->samples);
+    out.seconds = made->seconds;
+    out.chunks = std::move(made->chunks);
+    return out;
+}
+
+}  // namespace
+
+tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::string_view script,
+                                               std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                               const gen::Progress& progress) {
     const auto options = el::read_options(deps.eleven_settings);
-    const std::shared_ptr<std::atomic<bool>> stop = deps.stop;
     auto speak = [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
         if (!options) return tl::make_unexpected(std::string("The ElevenLabs voice settings can't be read."));
         // One request without a cancel flag: a stop is seen between chunks, and a request under way ends within
@@ -122,16 +140,27 @@ tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::strin
         if (!speech) return tl::make_unexpected(std::move(speech.error()));
         return gen::Spoken{std::move(*speech)};
     };
-    auto decode = [&](const std::string& bytes) { return decode_piece(deps.data_folder, bytes); };
-    auto made = gen::generate_voiceover(chunks, speak, decode, aligner ? &*aligner : nullptr, stop, progress);
-    if (!made) return tl::make_unexpected(std::move(made.error()));
-    Voiced out;
-    out.words = std::move(made->words);
-    out.detail = voice_detail(false, made->chunks, made->timing_note);
-    out.samples = std::move(made->samples);
-    out.seconds = made->seconds;
-    out.chunks = std::move(made->chunks);
-    return out;
+    return voice_with(deps, script, phrases, speak, false, progress);
+}
+
+tl::expected<Voiced, std::string> voice_ai33(const VoiceDeps& deps, const kavro_core::json::Value& settings,
+                                             std::string_view script,
+                                             std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                             const gen::Progress& progress) {
+    std::string voice_id;
+    double speed = 1;
+    if (const auto* o = settings.if_object()) {
+        if (const auto id = kavro_core::json::str_of(*o, "voiceId")) voice_id = std::string(*id);
+        if (const auto sp = kavro_core::json::num_of(*o, "speed")) speed = *sp;
+    }
+    const auto timing = deps.ai33_timing ? *deps.ai33_timing : kavro_voice::ai33::Ai33Timing::real();
+    auto speak = [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+        auto speech = kavro_voice::ai33::speech_with_transcript(
+            *deps.transport, {deps.ai33_key, voice_id, c.text, speed}, deps.ai33_base, timing, deps.stop);
+        if (!speech) return tl::make_unexpected(std::move(speech.error()));
+        return gen::Spoken{std::move(*speech)};
+    };
+    return voice_with(deps, script, phrases, speak, true, progress);
 }
 
 }  // namespace kavro_editor::voice

@@ -3,6 +3,7 @@
 // stream of samples and one list of timed words.
 #pragma once
 
+#include <kavro_voice/ai33.h>
 #include <kavro_voice/align.h>
 #include <kavro_voice/chunks.h>
 #include <kavro_voice/elevenlabs.h>
@@ -28,13 +29,17 @@ namespace kavro_voice::generate {
 inline constexpr std::uint32_t SAMPLE_RATE = 44100;
 
 /// The synthesized audio of one chunk, by the service that spoke it.
-using Spoken = std::variant<elevenlabs::Speech>;
+using Spoken = std::variant<elevenlabs::Speech, ai33::Ai33Speech>;
 
 /// The facts of one voiced chunk.
 struct ChunkInfo {
-    std::string source;   ///< where its timing data came from ("alignment", "normalized_alignment")
-    std::string mapping;  ///< the method that placed its words ("direct", "words", "proportional", "aligned")
-    std::string timing;   ///< "voice" (times from the service's characters), "estimated" or "aligned" (the model's)
+    /// where its timing data came from ("alignment", "normalized_alignment", "transcript")
+    std::string source;
+    /// the method that placed its words ("direct", "words", "proportional", "transcript", "aligned")
+    std::string mapping;
+    /// "voice" (times from the service's characters), "transcript" (from its word transcript), "estimated" or
+    /// "aligned" (the model's)
+    std::string timing;
     std::size_t index = 0;
     double seconds = 0;  ///< length of its decoded audio
 

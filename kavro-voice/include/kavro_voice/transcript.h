@@ -17,6 +17,16 @@ namespace kavro_voice::transcript {
 /// word, so that a voiceover's words become the project's words as they are.
 using TimedWord = kavro_core::lines::TimedWord;
 
+/// One entry of a voice service's own transcript of the audio it made.
+struct TranscriptWord {
+    std::string text;           ///< may be empty
+    std::string kind = "word";  ///< the entry's type ("word", "spacing" …)
+    double start = 0;           ///< seconds from the start of the audio; not checked for order
+    double end = 0;
+
+    bool operator==(const TranscriptWord&) const = default;
+};
+
 /// How a script word was matched to the heard words.
 enum class MatchKind {
     OneToOne,    ///< one script word, one heard word
@@ -71,5 +81,30 @@ std::vector<std::size_t> fill_between(const std::vector<Keyed>& keyed, Slots& sl
 /// put in order), the untimed words filled between their neighbours, inside [0, `length`] and shifted by `offset`.
 [[nodiscard]] std::vector<TimedWord> place_token_times(std::string_view script, const Slots& times, double offset,
                                                        double length);
+
+// ---- Timing script words by a service's transcript ----
+
+/// One usable transcript word: its key and its times, earlier first.
+struct Heard {
+    std::string key;
+    double start = 0;
+    double end = 0;
+};
+
+/// The script words of one chunk timed by a transcript.
+struct TranscriptTiming {
+    std::vector<TimedWord> words;        ///< one per script word, shifted by the chunk's offset
+    std::vector<std::size_t> estimated;  ///< the script words whose times were estimated, in order
+    std::string method;                  ///< "transcript", or "proportional" when no transcript word was usable
+    std::size_t matched = 0;             ///< keyed words matched to heard words closely (cost below 0.5)
+};
+
+/// Times the words of `text` (one chunk, whose audio lasts `length` seconds and starts at `offset` in the whole
+/// voiceover) by the heard words of `heard`: matched words take the heard times (joined or split where one word
+/// stands for two), words left over are spread between their neighbours. Without a usable transcript word the
+/// words are spread over the chunk by key length. Never fails.
+[[nodiscard]] TranscriptTiming align_transcript_words(std::string_view text,
+                                                      const std::optional<std::vector<TranscriptWord>>& heard,
+                                                      double offset, double length);
 
 }  // namespace kavro_voice::transcript

@@ -26,6 +26,8 @@ struct AppDeps {
     std::shared_ptr<kavro_net::http::Http> transport;
     std::shared_ptr<kavro_net::stock::StockClient> stock;
     std::shared_ptr<std::atomic<bool>> cancel;
+    /// The owner's ElevenLabs voice settings ("aiVoice" "eleven"), written into every voice record.
+    kavro_core::json::Value eleven{};
 };
 
 /// The run's dependencies of the application.

@@ -15,6 +15,7 @@
 #include "kavro_editor/chat/items.h"
 #include "kavro_editor/chat/live.h"
 #include "kavro_editor/chat/video_run.h"
+#include "kavro_editor/chat/voice_picker.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/ui.h"
 
@@ -94,6 +95,8 @@ struct ChatUi {
     std::optional<std::string> menu_for;  ///< the row whose menu is open
     ui::Rect menu_at;
     bool menu_project = false;
+    /// The voice picker's service, source, search and kept list.
+    voice_picker::VoicePick voice_pick;
 };
 
 /// The thread of the chat `chat_id`, built from the chat file on screen; none while it is not read yet.

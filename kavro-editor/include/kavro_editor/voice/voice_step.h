@@ -37,6 +37,10 @@ struct VoiceDeps {
     std::filesystem::path data_folder;        ///< the audio of each chunk passes through its "cache/voice"
     std::shared_ptr<std::atomic<bool>> stop;  ///< set by another thread to stop the step
     WordModel word_model;                     ///< none: no word-timing model
+    std::string ai33_key;                     ///< the owner's "ai33ProApiKey"
+    std::string ai33_base;                    ///< AI33 Pro's base address (`ai33::api_base()`)
+    /// The waits of AI33 Pro's task loop; none: `Ai33Timing::real()`.
+    std::optional<kavro_voice::ai33::Ai33Timing> ai33_timing;
 };
 
 /// The made voiceover.
@@ -56,6 +60,14 @@ inline constexpr std::size_t CHUNK_CHARS = 2400;
 [[nodiscard]] tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::string_view script,
                                                              std::span<const kavro_core::lines::ScriptPhrase> phrases,
                                                              const kavro_voice::generate::Progress& progress);
+
+/// Voices `script` with AI33 Pro, with the "voiceId" (empty when missing) and "speed" (1 when missing or not a
+/// number) of `settings`; each chunk's words are timed by the service's transcript where it has one.
+[[nodiscard]] tl::expected<Voiced, std::string> voice_ai33(const VoiceDeps& deps,
+                                                           const kavro_core::json::Value& settings,
+                                                           std::string_view script,
+                                                           std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                                           const kavro_voice::generate::Progress& progress);
 
 /// The audio bytes of one chunk as mono samples at 44,100 Hz, decoded from a file of their own in the data folder's
 /// "cache/voice" (removed afterwards): the file system's or the decoder's sentence, or "The voice service's audio

@@ -99,4 +99,26 @@ void publish(const EditSettings& settings);
 [[nodiscard]] bool frames_clock(const Prefs& prefs);
 void set_frames_clock(Prefs& prefs, bool frames);
 
+/// The AI voice chosen for voiceovers, the document's "aiVoice" section. A chat video run copies it whole at its
+/// start.
+struct AiVoice {
+    std::string service = "ai33pro";  ///< "ai33pro" selects AI33 Pro, anything else ElevenLabs
+    kavro_core::json::Value eleven;   ///< the ElevenLabs voice settings (with "voiceId"), kept as stored
+    kavro_core::json::Value ai33;     ///< the AI33 Pro voice settings ("sourceProvider", "voiceId", "speed")
+    std::string name;                 ///< the chosen voice's name; empty when none is chosen
+
+    /// Every key at its default: the ElevenLabs settings with no input, AI33 Pro's source "elevenlabs", no voice
+    /// and speed 1.
+    [[nodiscard]] static AiVoice defaults();
+    [[nodiscard]] bool is_ai33() const { return service == "ai33pro"; }
+    /// The section as written: "service", "eleven", "ai33", "name".
+    [[nodiscard]] kavro_core::json::Object object() const;
+    bool operator==(const AiVoice&) const = default;
+};
+
+/// The "aiVoice" section; a missing section or key takes its default, a service or name that is not a text too.
+[[nodiscard]] AiVoice ai_voice(const Prefs& prefs);
+/// Stores the section (the caller saves).
+void set_ai_voice(Prefs& prefs, const AiVoice& voice);
+
 }  // namespace kavro_editor::prefs

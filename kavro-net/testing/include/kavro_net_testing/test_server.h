@@ -66,6 +66,8 @@ struct Asked {
     std::string query{};
     std::vector<std::pair<std::string, std::string>> headers{};
     std::string body{};
+    /// The fields of a "multipart/form-data" body as the server parsed them, by name (its `body` is then empty).
+    std::vector<std::pair<std::string, std::string>> form{};
     /// The first header of that name (any case); empty when missing.
     [[nodiscard]] std::string header(std::string_view name) const;
     /// How many headers of that name were sent.
