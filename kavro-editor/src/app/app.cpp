@@ -44,6 +44,7 @@
 #include "kavro_editor/templates/page.h"
 #include "kavro_editor/trash.h"
 #include "kavro_editor/updates/front.h"
+#include "kavro_editor/updates/must_update.h"
 #include "kavro_editor/updates/overlays.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -362,6 +363,14 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (account_screens(root, ctx, palette)) {
         return;
     }
+    // A version the server no longer serves shows only the screen that says so.
+    if (auto* front = dynamic_cast<updates::Updates*>(updates_.get())) {
+        if (const auto message = front->must_update()) {
+            updates::ui::must_update(*front, root, ui::content_rect(), *message, editor_busy(*this));
+            ctx.repaint_after(std::chrono::milliseconds(300));
+            return;
+        }
+    }
 
     // The home lists are read again every few seconds while no job runs.
     if (Clock::now() - refreshed_at_ > REFRESH_EVERY && jobs_.running() == 0) {
@@ -390,7 +399,27 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 }
 
 void KavroApp::use_account(std::shared_ptr<kavro_net::account::Account> client, bool inline_calls) {
+    if (client) rules_base_ = client->base();
     account_ = std::make_unique<account::AccountUi>(std::move(client), inline_calls);
+    ask_rules();
+}
+
+void KavroApp::use_updates(std::unique_ptr<services::Updates> front) {
+    updates_ = std::move(front);
+    ask_rules();
+}
+
+void KavroApp::ask_rules() {
+    auto* front = dynamic_cast<updates::Updates*>(updates_.get());
+    if (front == nullptr || rules_base_.empty()) return;
+    // The maker's server says which versions it still serves; every check asks it first.
+    const bool beta = std::string_view(KAVRO_VERSION).find("-beta") != std::string_view::npos;
+    front->set_rules_source(
+        [http = net_.http, base = rules_base_, beta] {
+            return kavro_net::update::fetch_rules(*http, base, flavor::FLAVOR.load() == 1 ? "assistant" : "editor",
+                                                  beta);
+        },
+        jobs_.mode() != JobMode::Threads);
 }
 
 bool KavroApp::account_screens(const ui::Ui& root, kavro_os::window::Context& ctx, const theme::Palette& palette) {
