@@ -257,4 +257,16 @@ void set_frames_clock(Prefs& prefs, bool frames) {
     prefs.kept = json::to_text(kept);
 }
 
+bool beta_updates(const Prefs& prefs) {
+    const json::Object kept = kept_object(prefs);
+    const auto* value = kept.if_contains(BETA_UPDATES);
+    return value != nullptr && value->is_bool() && value->get_bool();
+}
+
+void set_beta_updates(Prefs& prefs, bool on) {
+    json::Object kept = kept_object(prefs);
+    json::set(kept, BETA_UPDATES, on);
+    prefs.kept = json::to_text(kept);
+}
+
 }  // namespace kavro_editor::prefs

@@ -214,6 +214,11 @@ class KavroApp : public AppParts {
     /// Replaces the updater (tests); the account server named since then answers its rules.
     void use_updates(std::unique_ptr<services::Updates> front);
 
+    void beta_switch(bool on) override;
+    void join_beta() override;
+    void start_backup() override;
+    [[nodiscard]] bool beta_on() const override;
+
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
     /// Draws the menus inside the window from now on (for a desktop without a global menu bar).
@@ -246,8 +251,12 @@ class KavroApp : public AppParts {
     /// application, which outlives the table.
     void add_app_commands(editor::commands::Table& table);
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
-    /// Gives the updater the maker's server's rules, once both are known.
+    /// Gives the updater the beta channel of the preferences and the maker's server's rules, once both are known.
     void ask_rules();
+    /// Saves the beta channel's preference and tells the updater and the account client.
+    void set_beta_channel(bool on);
+    /// Whether the account client sends the beta channel: on the channel, or running a beta version.
+    [[nodiscard]] bool beta_header() const;
     /// The maker's server the rules come from; empty while none is named.
     std::string rules_base_;
     // The steps of `page_ui`, in order.

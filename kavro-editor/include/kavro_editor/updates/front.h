@@ -135,6 +135,10 @@ class Updates final : public services::Updates {
     [[nodiscard]] bool take_quit_request();
     /// Whether a check is running.
     [[nodiscard]] bool busy() const;
+    /// The beta-channel flag, shared with whatever reads it on its own thread (the rules request).
+    [[nodiscard]] const std::shared_ptr<std::atomic<bool>>& beta_flag() const { return beta_; }
+    void set_beta(bool on) { beta_->store(on); }
+    [[nodiscard]] bool beta() const { return beta_->load(); }
 
     struct Shared;
 
@@ -152,6 +156,7 @@ class Updates final : public services::Updates {
     std::uint64_t last_wall_ms_ = 0;
     bool synchronous_ = true;
     bool install_at_quit_ = false;
+    std::shared_ptr<std::atomic<bool>> beta_ = std::make_shared<std::atomic<bool>>(false);
     /// Off, but asking the server's rules.
     bool rules_only_ = false;
     bool quit_requested_ = false;
