@@ -213,3 +213,16 @@ TEST_F(MustUpdateFromTheServer, ARulesAnswerThatFailsOrIsNotJsonKeepsTheLastRule
     front().check(false);
     EXPECT_EQ(front().must_update(), "") << "a failed request keeps the old rules";
 }
+
+TEST_F(MustUpdateFromTheServer, OnTheBetaChannelTheRulesAndTheAccountCallsAskForTheBeta) {
+    EXPECT_FALSE(client->beta());
+    app->join_beta();
+    ASSERT_EQ(server.count("/v1/app/updates"), 1u) << "joining checks at once";
+    EXPECT_EQ(server.asked("/v1/app/updates")[0].query, "app=editor&channel=beta");
+    EXPECT_TRUE(client->beta()) << "the account client sends the beta channel";
+    app->beta_switch(false);
+    EXPECT_FALSE(client->beta());
+    front().check(false);
+    ASSERT_EQ(server.count("/v1/app/updates"), 2u);
+    EXPECT_EQ(server.asked("/v1/app/updates")[1].query, "app=editor");
+}
