@@ -364,6 +364,30 @@ TEST(UpdaterFront, OffNeverChecksAndSaysWhy) {
     EXPECT_TRUE(insecure->status().no_address.value_or(false));
 }
 
+TEST(UpdaterFront, OffWithARulesSourceAsksTheRulesAloneAndStaysUnsupported) {
+    const auto front = updates::Updates::off("1.0.0", true);
+    int asked = 0;
+    front->set_rules_source([&asked] {
+        ++asked;
+        return std::optional<update::UpdateRules>(update::UpdateRules{"Too old.", "1.5.0", false});
+    });
+    ASSERT_TRUE(front->next_check()) << "the first ask is scheduled";
+    EXPECT_GT(*front->next_check(), std::chrono::steady_clock::now() + 5s);
+    front->tick(false);
+    EXPECT_EQ(asked, 0) << "not on the first frame";
+    EXPECT_FALSE(front->must_update());
+    front->check(false);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(front->must_update(), "Too old.");
+    EXPECT_EQ(front->status().state, UpdateState::Unsupported);
+    EXPECT_FALSE(front->install(false));
+    // Taking the source away ends the asking.
+    front->set_rules_source(nullptr);
+    EXPECT_FALSE(front->next_check());
+    front->check(false);
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(UpdaterFront, WhatsNewAndFailedNoticeShowUntilSeen) {
     const fs::path data = kavro_os::folders::fresh_temp_dir("kavro-front");
     updates::whats_new::WhatsNew(data, "1.1.0").remember("1.2.0", "Faster export.");

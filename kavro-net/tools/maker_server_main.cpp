@@ -1,6 +1,6 @@
 // The tests' loopback stand-in for the maker's account server as a program of its own, for trying the editor by
 // hand: prints its base address and serves until its input ends. Given an email, a password and a name, it holds
-// that account from the start.
+// that account from the start. A line "rules {…}" on its input sets the update rules it answers from then on.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (line.rfind("rules ", 0) == 0) server.set_update_rules(line.substr(6));
     }
     return 0;
 }

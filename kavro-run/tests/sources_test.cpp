@@ -179,6 +179,12 @@ struct LoopbackDeps final : kavro_run::run::RunDeps {
     }
     std::string voice_key() override { return "voice"; }
     se::Sources& sources() override { return loop.net; }
+    // No picture check and no owner: the run takes its no-check path.
+    kavro_run::check::Looker* looker() override { return nullptr; }
+    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
+        const std::vector<kavro_run::pick::PickAsk>&) override {
+        return std::nullopt;
+    }
 };
 
 TEST(NetSources, ARunWithWebClipsFindsThemBesideTheStockSites) {

@@ -288,4 +288,16 @@ void set_ai_voice(Prefs& prefs, const AiVoice& voice) {
     prefs.kept = json::to_text(kept);
 }
 
+bool beta_updates(const Prefs& prefs) {
+    const json::Object kept = kept_object(prefs);
+    const auto* value = kept.if_contains(BETA_UPDATES);
+    return value != nullptr && value->is_bool() && value->get_bool();
+}
+
+void set_beta_updates(Prefs& prefs, bool on) {
+    json::Object kept = kept_object(prefs);
+    json::set(kept, BETA_UPDATES, on);
+    prefs.kept = json::to_text(kept);
+}
+
 }  // namespace kavro_editor::prefs

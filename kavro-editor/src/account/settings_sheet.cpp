@@ -157,6 +157,8 @@ void about_action(app::PageServices& app, const updates::ui::AboutAct& act) {
         app.toast("Copied", false);
     } else if (const auto* notes = std::get_if<u::OpenNotes>(&act)) {
         app.update_window().open = notes->view;
+    } else if (const auto* beta = std::get_if<u::Beta>(&act)) {
+        app.beta_switch(beta->on);
     } else if (std::holds_alternative<u::ShowLicences>(act)) {
         if (const auto folder = updates::licences_folder()) {
             app.dialogs().reveal(*folder);
@@ -350,7 +352,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         return {top + out.height - y, false, std::nullopt};
     }
     if (shown == ABOUT_PAGE) {
-        const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, x, top, width);
+        const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, app.beta_on(), x, top, width);
         if (act) {
             about_action(app, *act);
         }

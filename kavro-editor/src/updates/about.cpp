@@ -69,7 +69,7 @@ std::string version_line(std::string_view version) {
 }
 
 std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::Palette& p, std::string_view version,
-                                                     float x, float y, float width) {
+                                                     bool beta_on, float x, float y, float width) {
     std::optional<AboutAct> act;
     Rows rows{ui, p, x, width, y};
 
@@ -84,6 +84,19 @@ std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::
     top = rows.begin("Updates", false);
     const float h = rows.paragraph(NO_UPDATER, top, 260);
     rows.y = std::max(top + 22 + h, top + 46) + 14;
+
+    top = rows.begin("Beta updates", false);
+    float said = rows.paragraph("Try new features before everyone else. Betas may have bugs.", top, 80);
+    if (version.find("-beta") != std::string_view::npos && !beta_on) {
+        said +=
+            4 + para(ui,
+                     "You\u2019re on a beta. Kavro moves back to stable by itself when the next stable version is out.",
+                     fonts::sf(400, 12), p.muted, x, top + 22 + said + 4, width - 80);
+    }
+    if (widgets::toggle(ui, p, "Get beta updates", beta_on, x + width, top + 4)) {
+        act = Beta{!beta_on};
+    }
+    rows.y = top + std::max(22 + said, 42.0f) + 14;
 
     top = rows.begin("Help", false);
     rows.paragraph("What changed in each version of Kavro.", top, 140);

@@ -19,6 +19,8 @@ constexpr std::uint64_t SLEEP_JUMP_MS = 300'000;
 // The longest an idle window waits for its next frame while a check is scheduled.
 constexpr std::int64_t MAX_IDLE_MS = 60'000;
 constexpr auto CHECK_EVERY = std::chrono::hours(4);
+// An updater without a feed asks the server's rules this long after they are named, then on the check schedule.
+constexpr auto RULES_FIRST_DELAY = std::chrono::seconds(10);
 constexpr std::string_view PAUSED_LINE = "updates are paused by Kavro: no check";
 
 std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
@@ -262,7 +264,7 @@ std::unique_ptr<Updates> Updates::from_env(const std::filesystem::path& data, st
 }
 
 void Updates::tick(bool /*busy*/) {
-    if (!shared_->updater) return;
+    if (!shared_->updater && !rules_only_) return;
     const std::uint64_t now = wall_();
     const std::uint64_t jump = now > last_wall_ms_ ? now - last_wall_ms_ : 0;
     last_wall_ms_ = now;
@@ -284,7 +286,7 @@ void Updates::set_frames(std::function<void(std::chrono::milliseconds)> frame_af
 }
 
 void Updates::check(bool automatic) {
-    if (!shared_->updater) return;
+    if (!shared_->updater && !rules_only_) return;
     if (shared_->busy.exchange(true)) return;
     if (synchronous_) {
         shared_->run_check(automatic);
@@ -359,9 +361,21 @@ void Updates::seen() {
     if (store_) store_->seen();
 }
 
-void Updates::set_rules_source(std::function<std::optional<UpdateRules>()> source) {
-    const std::lock_guard lock(shared_->rules_mutex);
-    shared_->rules_source = std::move(source);
+void Updates::set_rules_source(std::function<std::optional<UpdateRules>()> source, bool synchronous_when_off) {
+    const bool asks = static_cast<bool>(source);
+    {
+        const std::lock_guard lock(shared_->rules_mutex);
+        shared_->rules_source = std::move(source);
+    }
+    if (shared_->updater) return;
+    // Without a feed this copy still honours the lowest version the server serves: its checks ask the rules alone.
+    rules_only_ = asks;
+    synchronous_ = synchronous_when_off;
+    if (asks) {
+        next_check_ = mono_() + RULES_FIRST_DELAY;
+    } else {
+        next_check_.reset();
+    }
 }
 
 void Updates::set_repaint(std::function<void()> repaint) {

@@ -50,6 +50,7 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("POST", "/v1/auth/refresh", &MakerServer::refresh);
     add("POST", "/v1/auth/sign-out", &MakerServer::sign_out);
     add("GET", "/v1/me", &MakerServer::me);
+    add("GET", "/v1/app/updates", &MakerServer::update_rules);
     add("GET", "/v1/cloud/usage", &MakerServer::usage);
     add("POST", "/v1/cloud/usage", &MakerServer::usage);
     add("PATCH", "/v1/me", &MakerServer::rename);
@@ -101,6 +102,13 @@ void MakerServer::add_user(const std::string& email, const std::string& password
     const std::lock_guard lock(mutex_);
     users_[email] = User{password, name, "u-" + std::to_string(users_.size() + 1), mfa};
 }
+
+void MakerServer::set_update_rules(std::string body) {
+    const std::lock_guard lock(mutex_);
+    update_rules_ = std::move(body);
+}
+
+Answer MakerServer::update_rules(const Asked&) { return json_answer(200, update_rules_); }
 
 void MakerServer::confirm_sign_ups(bool confirm) {
     const std::lock_guard lock(mutex_);

@@ -67,6 +67,9 @@ class MakerServer {
     /// Keeps an upload body for the account, as an upload from another computer would.
     void put_cloud_project(const std::string& email, const std::string& id, const std::string& body);
 
+    /// The body GET /v1/app/updates answers from now on (the update rules; "{}" at first).
+    void set_update_rules(std::string body);
+
     ~MakerServer();
 
   private:
@@ -118,6 +121,7 @@ class MakerServer {
     Answer sessions(const Asked&);
     Answer activity(const Asked&);
     Answer sign_out_others(const Asked&);
+    Answer update_rules(const Asked&);
     Answer cloud_list(const Asked&);
     Answer cloud_get(const Asked&);
     Answer cloud_put(const Asked&);
@@ -138,6 +142,7 @@ class MakerServer {
     bool released_ = false;
     std::condition_variable held_cv_;
     bool confirm_ = false;
+    std::string update_rules_ = "{}";
     int serial_ = 0;
     // Each account's cloud projects: id → the upload body as sent.
     std::map<std::string, std::map<std::string, std::string>> cloud_;

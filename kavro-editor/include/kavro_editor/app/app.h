@@ -211,6 +211,13 @@ class KavroApp : public AppParts {
     /// Talks to the maker's account server through `client` from now on (the program's normal start; tests that
     /// give none keep the local test account); `inline_calls` runs each call on the UI thread (tests).
     void use_account(std::shared_ptr<kavro_net::account::Account> client, bool inline_calls);
+    /// Replaces the updater (tests); the account server named since then answers its rules.
+    void use_updates(std::unique_ptr<services::Updates> front);
+
+    void beta_switch(bool on) override;
+    void join_beta() override;
+    void start_backup() override;
+    [[nodiscard]] bool beta_on() const override;
 
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
@@ -244,6 +251,14 @@ class KavroApp : public AppParts {
     /// application, which outlives the table.
     void add_app_commands(editor::commands::Table& table);
     void page_ui(const ui::Ui& root, kavro_os::window::Context& ctx);
+    /// Gives the updater the beta channel of the preferences and the maker's server's rules, once both are known.
+    void ask_rules();
+    /// Saves the beta channel's preference and tells the updater and the account client.
+    void set_beta_channel(bool on);
+    /// Whether the account client sends the beta channel: on the channel, or running a beta version.
+    [[nodiscard]] bool beta_header() const;
+    /// The maker's server the rules come from; empty while none is named.
+    std::string rules_base_;
     // The steps of `page_ui`, in order.
     /// The interface zoom, the editor's icons, the fonts once and the look when it changed.
     void prepare_look(kavro_os::window::Context& ctx);

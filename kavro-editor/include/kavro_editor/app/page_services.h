@@ -136,6 +136,14 @@ class PageServices {
     virtual void clear_cache(std::function<void()> then) = 0;
     virtual void delete_copies(std::function<void()> then) = 0;
     virtual void take_shared_presets() = 0;
+    /// The About page's beta switch: on opens the beta window (nothing changes yet), off leaves the channel.
+    virtual void beta_switch(bool on) = 0;
+    /// Joins the beta channel (the beta window's "Turn on beta updates") and checks for updates at once.
+    virtual void join_beta() = 0;
+    /// Backs every project up into the beta window's folder on a job, or says why it cannot.
+    virtual void start_backup() = 0;
+    /// Whether this copy is on the beta channel.
+    [[nodiscard]] virtual bool beta_on() const = 0;
     /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the command table in force; `now`
     /// is this frame's toolkit clock in seconds.
     virtual editor::commands::Result run_command(std::string_view id, double now) = 0;

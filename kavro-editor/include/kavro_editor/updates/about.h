@@ -45,8 +45,13 @@ struct ShowLog {
 struct CopySystemInfo {
     bool operator==(const CopySystemInfo&) const = default;
 };
+/// Turn the beta channel on (open the beta window) or off.
+struct Beta {
+    bool on = false;
+    bool operator==(const Beta&) const = default;
+};
 /// What the page asks of the sheet, at most one per frame (the later control in page order wins).
-using AboutAct = std::variant<CopyText, ShowLicences, OpenNotes, ShowLog, CopySystemInfo>;
+using AboutAct = std::variant<CopyText, ShowLicences, OpenNotes, ShowLog, CopySystemInfo, Beta>;
 
 /// What the Updates row says on a system where the program does not replace itself: how it gets its updates.
 inline constexpr std::string_view NO_UPDATER = kavro_os::words::UPDATE_HOW;
@@ -54,8 +59,9 @@ inline constexpr std::string_view NO_UPDATER = kavro_os::words::UPDATE_HOW;
 /// "Kavro {version} · {system} {processor}".
 [[nodiscard]] std::string version_line(std::string_view version);
 
-/// Paints the page's rows from (x, y) over `width` for the running `version`; the height used and what was asked.
+/// Paints the page's rows from (x, y) over `width` for the running `version` (`beta_on`: the beta channel's
+/// switch); the height used and what was asked.
 std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::Palette& p, std::string_view version,
-                                                     float x, float y, float width);
+                                                     bool beta_on, float x, float y, float width);
 
 }  // namespace kavro_editor::updates::ui

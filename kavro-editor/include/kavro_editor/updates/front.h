@@ -121,8 +121,10 @@ class Updates final : public services::Updates {
     void note(std::string_view text) override;
     /// The user closed the what's-new window (and so saw the failed-version notice).
     void seen();
-    /// How to ask the server for rules; none: no rules are asked for.
-    void set_rules_source(std::function<std::optional<UpdateRules>()> source);
+    /// How to ask the server for rules; none: no rules are asked for. An updater that is off (no feed) still asks
+    /// them: 10 s after this call, then on the check schedule and on `check`, on workers unless
+    /// `synchronous_when_off`; its status stays `Unsupported`.
+    void set_rules_source(std::function<std::optional<UpdateRules>()> source, bool synchronous_when_off = true);
     /// Whom to wake when the status changes.
     void set_repaint(std::function<void()> repaint);
     /// How to ask the window for a frame no later than a delay (UI thread), so idle frames keep the schedule.
@@ -133,6 +135,10 @@ class Updates final : public services::Updates {
     [[nodiscard]] bool take_quit_request();
     /// Whether a check is running.
     [[nodiscard]] bool busy() const;
+    /// The beta-channel flag, shared with whatever reads it on its own thread (the rules request).
+    [[nodiscard]] const std::shared_ptr<std::atomic<bool>>& beta_flag() const { return beta_; }
+    void set_beta(bool on) { beta_->store(on); }
+    [[nodiscard]] bool beta() const { return beta_->load(); }
 
     struct Shared;
 
@@ -150,6 +156,9 @@ class Updates final : public services::Updates {
     std::uint64_t last_wall_ms_ = 0;
     bool synchronous_ = true;
     bool install_at_quit_ = false;
+    std::shared_ptr<std::atomic<bool>> beta_ = std::make_shared<std::atomic<bool>>(false);
+    /// Off, but asking the server's rules.
+    bool rules_only_ = false;
     bool quit_requested_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
+#include "kavro_editor/updates/beta.h"
 
 namespace kavro_os::window {
 class Context;
@@ -95,6 +96,7 @@ bool take_keys(kavro_os::window::Context& window);
 
 /// The application's release-notes state, for the whole run and never saved.
 struct UpdateUi {
+    beta::BetaUi beta;              ///< the beta window
     std::optional<NotesView> open;  ///< the notes on screen
     bool earlier = false;           ///< the older versions are unfolded
     bool notes_checked = false;     ///< the notes of a new version were offered in this run

@@ -98,6 +98,10 @@ void publish(const EditSettings& settings);
 /// The player clock kept in the "editor" section: true (frames) unless "framesClock" is false.
 [[nodiscard]] bool frames_clock(const Prefs& prefs);
 void set_frames_clock(Prefs& prefs, bool frames);
+/// "betaUpdates": whether this copy is on the beta channel; false when absent or not a boolean.
+inline constexpr std::string_view BETA_UPDATES = "betaUpdates";
+[[nodiscard]] bool beta_updates(const Prefs& prefs);
+void set_beta_updates(Prefs& prefs, bool on);
 
 /// The AI voice chosen for voiceovers, the document's "aiVoice" section. A chat video run copies it whole at its
 /// start.

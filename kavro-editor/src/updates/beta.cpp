@@ -1,0 +1,307 @@
+#include "kavro_editor/updates/beta.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "kavro_core/transfer.h"
+#include "kavro_editor/app/page_services.h"
+#include "kavro_editor/backdrop.h"
+#include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
+#include "kavro_editor/theme.h"
+#include "kavro_editor/updates/notes.h"
+#include "kavro_editor/widgets.h"
+#include "kavro_os/system_words.h"
+#include "kavro_os/window.h"
+
+namespace kavro_editor::updates::beta {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kui = kavro_editor::ui;
+
+// Room kept free on the backup's disk beyond the projects themselves.
+constexpr std::uint64_t ROOM_TO_SPARE = 50'000'000;
+
+bool beta_bad_char(char32_t c) {
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
+           c == '"' || c == '<' || c == '>' || c == '|';
+}
+
+// The text with control characters (C0, DEL and C1) and the characters file names may not hold replaced by "-".
+std::string beta_clean(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+        if (i + len > name.size()) len = 1;
+        char32_t c = b;
+        if (len == 2) c = ((b & 0x1F) << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3F);
+        if (len > 2) c = 0x100;  // none of the replaced characters is this long
+        if (beta_bad_char(c)) {
+            out += '-';
+        } else {
+            out.append(name.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    if (::localtime_r(&now, &tm) == nullptr) return "1970-01-01";
+    char text[16];
+    (void)std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+constexpr kui::Color SAVED_GREEN{0x34, 0xA8, 0x53, 255};
+
+}  // namespace
+
+std::string file_name(std::string_view name, std::vector<std::string>& used) {
+    std::string stem = beta_clean(name);
+    const auto first = stem.find_first_not_of(" \t\r\n\f\v");
+    stem = first == std::string::npos ? std::string{}
+                                      : stem.substr(first, stem.find_last_not_of(" \t\r\n\f\v") + 1 - first);
+    while (!stem.empty() && stem.front() == '.') stem.erase(stem.begin());
+    while (!stem.empty() && stem.back() == '.') stem.pop_back();
+    if (stem.empty()) stem = "Project";
+    std::string candidate = stem + ".kavro";
+    const auto taken = [&] {
+        return std::any_of(used.begin(), used.end(),
+                           [&](const std::string& u) { return same_ignoring_case(u, candidate); });
+    };
+    for (int n = 2; taken(); ++n) candidate = fmt::format("{} ({}).kavro", stem, n);
+    used.push_back(candidate);
+    return candidate;
+}
+
+fs::path backup_folder(const fs::path& base, std::string_view date) {
+    const std::string name = fmt::format("Kavro backup {}", date);
+    fs::path candidate = base / name;
+    std::error_code ec;
+    for (int n = 2; fs::exists(candidate, ec) || ec; ++n) {
+        ec.clear();
+        candidate = base / fmt::format("{} ({})", name, n);
+    }
+    return candidate;
+}
+
+fs::path desktop() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return {};
+    const fs::path desk = fs::path(home) / "Desktop";
+    std::error_code ec;
+    return fs::is_directory(desk, ec) ? desk : fs::path(home);
+}
+
+std::string shown_path(const fs::path& path) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        const fs::path base = fs::path(home).lexically_normal();
+        const fs::path rel = path.lexically_normal().lexically_relative(base);
+        if (!rel.empty() && rel != "." && *rel.begin() != "..") {
+            std::string out;
+            for (const auto& part : rel) {
+                if (part.empty() || part == ".") continue;
+                if (!out.empty()) out += " \u203A ";
+                out += part.string();
+            }
+            if (!out.empty()) return out;
+        }
+    }
+    return path.string();
+}
+
+std::string size_text(std::uint64_t bytes) {
+    if (bytes <= 999'999'999) return fmt::format("{} MB", (bytes + 999'999) / 1'000'000);
+    return fmt::format("{:.1f} GB", static_cast<double>(bytes) / 1e9);
+}
+
+std::string result_line(const Backup& b) {
+    const std::string where = shown_path(b.folder);
+    if (b.stopped) return fmt::format("Stopped \u2014 {} projects saved in {}", b.saved, where);
+    if (!b.failed.empty()) {
+        return fmt::format("{} projects saved in {}. Not saved: {}.", b.saved, where, fmt::join(b.failed, ", "));
+    }
+    return fmt::format("{} projects saved in {}", b.saved, where);
+}
+
+std::optional<std::string> room_error(std::uint64_t need, std::uint64_t free) {
+    if (free >= need + ROOM_TO_SPARE) return std::nullopt;
+    return fmt::format("There isn\u2019t enough room there: the projects need {}, {} is free. Choose another place.",
+                       size_text(need), size_text(free));
+}
+
+Backup back_up(const Projects& projects, const fs::path& folder, std::atomic<std::size_t>& done,
+               const std::atomic<bool>& stop) {
+    Backup out;
+    out.folder = folder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+        out.failed.push_back(fmt::format("the folder couldn\u2019t be made: {}", ec ? ec.message() : "not a folder"));
+        return out;
+    }
+    std::vector<std::string> used;
+    for (const auto& [project, name] : projects) {
+        if (stop.load()) {
+            out.stopped = true;
+            break;
+        }
+        const fs::path target = folder / file_name(name, used);
+        if (kavro_core::transfer::export_project(project, target)) {
+            ++out.saved;
+        } else {
+            std::error_code gone;
+            fs::remove(target, gone);
+            out.failed.push_back(name);
+        }
+        done.fetch_add(1);
+    }
+    return out;
+}
+
+void window(app::PageServices& app, const kui::Ui& ui, const kui::Rect& screen, bool escaped) {
+    BetaUi& state = app.update_window().beta;
+    if (!state.open) return;
+    if (state.job) {
+        std::optional<Backup> finished;
+        {
+            const std::lock_guard lock(state.job->result->first);
+            finished = state.job->result->second;
+        }
+        if (finished) {
+            state.result = std::move(finished);
+            state.job.reset();
+        }
+    }
+    const theme::Palette p = app.palette();
+    const bool running = state.job.has_value();
+    const float w = std::min(500.0f, screen.width() - 40);
+    const float h = std::max(state.height, 320.0f);
+    const kui::Rect card{screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2,
+                         screen.center_y() + h / 2};
+
+    const kui::Ui area = kui::begin_floating(ui.gui(), "beta-window", screen);
+    (void)widgets::hit_below(area, screen, area.id_of("beta-window"), "");
+    backdrop::scrim(area, screen, p.scrim);
+    kui::shadow(area, card, p.shadow, 16, 0, 12, 32);
+    kui::fill_rect(area, card, p.card, 16);
+    kui::stroke_rect(area, card, p.line, 16, 1);
+    const float x = card.min_x + 24;
+    const float cw = card.width() - 48;
+    icons::paint(area, kui::Rect{x, card.min_y + 22, x + 26, card.min_y + 48}, "sparkles", p.accent, 26);
+    ui::words(area, "Try new features early", fonts::jk(700, 16), p.text, x + 36, card.min_y + 35);
+    float y = card.min_y + 62;
+    y += ui::para(area,
+                  "Beta versions come before the stable ones and may have bugs. A project you save in a beta may need "
+                  "that beta (or a newer version) to open \u2014 if you go back to stable, it opens again once stable "
+                  "catches up.",
+                  fonts::sf(400, 13), p.muted, x, y, cw);
+    y += 10;
+    y += ui::para(area, "Back up your projects first, so nothing is at risk.", fonts::sf(590, 13), p.text, x, y, cw);
+    y += 16;
+
+    bool back_up_now = false;
+    bool change = false;
+    bool stop = false;
+    bool show_result = false;
+    if (running) {
+        const std::size_t done = state.job->done->load();
+        const std::size_t total = state.job->total;
+        y += ui::para(area, fmt::format("Backing up your projects \u2014 {} of {}", done, total), fonts::sf(510, 13),
+                      p.text, x, y, cw);
+        y += 8;
+        const float part =
+            total == 0 ? 1.0f
+                       : std::clamp(std::max(static_cast<float>(done) / static_cast<float>(total), 0.03f), 0.0f, 1.0f);
+        kui::fill_rect(area, kui::Rect{x, y, x + cw, y + 4}, p.control, 2);
+        kui::fill_rect(area, kui::Rect{x, y, x + cw * part, y + 4}, p.accent, 2);
+        y += 12;
+        stop = ui::small_button(area, p, "Stop", ui::ButtonStyle::Secondary, true, x, y);
+        y += 30 + 12;
+        ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+    } else if (!state.result) {
+        const std::string label = state.total_bytes
+                                      ? fmt::format("Back up my projects \u00B7 {}", size_text(*state.total_bytes))
+                                      : std::string("Back up my projects");
+        const float bw = widgets::text_width(area, label, fonts::jk(700, 12)) + 24;
+        back_up_now = widgets::button(area, p, kui::Rect{x, y, x + bw, y + 32}, label, std::nullopt,
+                                      widgets::ButtonKind::Primary, false, true)
+                          .clicked;
+        y += 32 + 10;
+        const std::string into = fmt::format("Into {} \u00B7 ", shown_path(state.folder ? *state.folder : desktop()));
+        const auto shown = widgets::text(area, widgets::LEFT_TOP, into, fonts::sf(400, 12), p.muted, x, y, cw - 70);
+        change = widgets::link(area, p, widgets::LEFT_TOP, "Change\u2026", x + shown.width, y, 12).clicked;
+        y += std::max(shown.height, 16.0f) + 12;
+    } else {
+        const Backup& done = *state.result;
+        y += ui::para(area, result_line(done), fonts::sf(510, 12.5f), done.failed.empty() ? SAVED_GREEN : p.danger, x,
+                      y, cw);
+        y += 8;
+        show_result = ui::small_button(area, p, kavro_os::words::REVEAL, ui::ButtonStyle::Secondary, true, x, y);
+        y += 30 + 12;
+    }
+    if (state.error && !running) {
+        y += ui::para(area, *state.error, fonts::sf(400, 12.5f), p.danger, x, y, cw) + 8;
+    }
+    bool reveal_projects = false;
+    if (!running) {
+        reveal_projects = widgets::link(area, p, widgets::LEFT_TOP, "Show where my projects are", x, y, 12.5f).clicked;
+        y += 24;
+    }
+    y += 12;
+    const float turn_w = widgets::text_width(area, "Turn on beta updates", fonts::jk(700, 12)) + 24;
+    const float cancel_w = widgets::text_width(area, "Cancel", fonts::jk(700, 12)) + 24;
+    const float right = card.max_x - 24;
+    const bool turn_on = widgets::button(area, p, kui::Rect{right - turn_w, y, right, y + 32}, "Turn on beta updates",
+                                         std::nullopt, widgets::ButtonKind::Primary, false, !running)
+                             .clicked;
+    const bool cancel =
+        widgets::button(area, p, kui::Rect{right - turn_w - 8 - cancel_w, y, right - turn_w - 8, y + 32}, "Cancel",
+                        std::nullopt, widgets::ButtonKind::Plain, false, !running)
+            .clicked;
+    kui::end_floating();
+
+    const float height = y + 54 - card.min_y;
+    if (std::abs(height - state.height) > 0.5f) {
+        state.height = height;
+        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+    }
+
+    if (back_up_now) app.start_backup();
+    if (change) {
+        if (auto chosen = app.dialogs().pick_folder()) {
+            state.folder = std::move(*chosen);
+            state.error.reset();
+        }
+    }
+    if (stop && state.job) state.job->stop->store(true);
+    if (reveal_projects) app.dialogs().reveal(app.folders().projects);
+    if (show_result && state.result) app.dialogs().reveal(state.result->folder);
+    if (turn_on) {
+        state.open = false;
+        app.join_beta();
+    } else if (cancel || (escaped && !state.job)) {
+        state.open = false;
+    }
+}
+
+std::string backup_date() { return today(); }
+
+}  // namespace kavro_editor::updates::beta
