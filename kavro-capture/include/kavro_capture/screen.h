@@ -32,7 +32,7 @@ struct Spec {
     bool keys = false;       ///< key presses go into the pointer track (with `pointer`)
     /// A camera recorded beside the screen into "{name}-camera.mp4" (a device id of `camera::list_cameras`);
     /// ignored when `start` is given a running camera.
-    std::optional<std::string> camera;
+    std::optional<std::string> camera = std::nullopt;
 };
 
 /// A finished recording.

@@ -52,14 +52,18 @@ std::optional<unsigned> video_number(std::string_view name) {
 }
 
 struct Capability {
-    bool captures = false;
-    std::string card;
+    bool captures = false;  // pictures, not only a capture device's metadata
+    std::string card;       // empty when the device could not be asked
 };
 
-// What the driver says of an open device: whether it captures pictures (not only its metadata) and its name.
+// What the driver says of a device; none when it is no video device. A device this user may not open is listed
+// nameless: opening it then says so.
 std::optional<Capability> query(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) return Capability{true, {}};
+        return std::nullopt;
+    }
     v4l2_capability cap{};
     const int asked = ::ioctl(fd, VIDIOC_QUERYCAP, &cap);
     ::close(fd);
@@ -85,11 +89,10 @@ std::vector<Camera> list_cameras(const std::filesystem::path& dev) {
         const auto n = video_number(entry.path().filename().native());
         if (!n || !entry.is_character_file(ec)) continue;
         const auto cap = query(entry.path());
-        // A device this user may not open is still listed: opening it then says so.
-        if (cap && !cap->captures) continue;
+        if (!cap || !cap->captures) continue;
         Camera c;
         c.id = entry.path().native();
-        c.name = cap && !cap->card.empty() ? cap->card : fmt::format("Camera {}", *n + 1);
+        c.name = !cap->card.empty() ? cap->card : fmt::format("Camera {}", *n + 1);
         found.emplace_back(*n, std::move(c));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -98,8 +101,8 @@ std::vector<Camera> list_cameras(const std::filesystem::path& dev) {
     return out;
 }
 
-std::vector<std::uint8_t> square_preview(std::span<const std::uint8_t> rgba, std::uint32_t width,
-                                         std::uint32_t height, std::size_t stride, std::uint32_t side) {
+std::vector<std::uint8_t> square_preview(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                                         std::size_t stride, std::uint32_t side) {
     std::vector<std::uint8_t> out(std::size_t{side} * side * 4, 255);
     const std::uint64_t m = std::min(width, height);
     if (m == 0 || side == 0) return out;
@@ -226,9 +229,8 @@ struct CameraRun::Impl {
                 const auto w = static_cast<std::uint32_t>(frame->width);
                 const auto h = static_cast<std::uint32_t>(frame->height);
                 scale.reset(sws_getCachedContext(scale.release(), frame->width, frame->height,
-                                                 static_cast<AVPixelFormat>(frame->format), frame->width,
-                                                 frame->height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr,
-                                                 nullptr));
+                                                 static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                                 AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr));
                 if (!scale || w == 0 || h == 0) {
                     av_frame_unref(frame.get());
                     continue;
@@ -261,7 +263,8 @@ tl::expected<std::shared_ptr<CameraRun>, CaptureError> CameraRun::open(const std
         return tl::unexpected(couldnt_start("it isn't connected"));
     }
     struct stat st {};
-    if (::stat(id.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return tl::unexpected(couldnt_start("it isn't connected"));
+    if (::stat(id.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return tl::unexpected(couldnt_start("it isn't connected"));
     // Linux asks nobody: a camera this user may not read (not in the device's group) is the not-allowed case.
     if (::access(id.c_str(), R_OK) != 0) {
         if (errno == EACCES || errno == EPERM) return tl::unexpected(CaptureError::camera_not_allowed());

@@ -1,10 +1,10 @@
 #include "kavro_capture/screen.h"
 
+#include "detail/av.h"
 #include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/x11.h"
-#include "detail/av.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
