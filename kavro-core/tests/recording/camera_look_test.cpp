@@ -36,7 +36,16 @@ TEST(CameraLook, PutsTheSquareWhereTheBubbleWas) {
         {"a square camera", {0.5, 0.5, 0.2}, wide, wide, 480, 480, 0, 0, 0.3556, 0, 0},
         {"a tiny bubble", {0.5, 0.5, 0.001}, wide, wide, 1280, 720, 0.2188, 0, 0.05, 0, 0},
         {"a huge bubble", {0.5, 0.5, 40}, wide, wide, 1280, 720, 0.2188, 0, 5, 0, 0},
-        {"a portrait recording fills the height", {0.5, 0.25, 0.2}, 0.5625, wide, 1280, 720, 0.2188, 0, 0.1125, 0,
+        {"a portrait recording fills the height",
+         {0.5, 0.25, 0.2},
+         0.5625,
+         wide,
+         1280,
+         720,
+         0.2188,
+         0,
+         0.1125,
+         0,
          -0.25},
     };
     for (const auto& c : cases) {
@@ -48,8 +57,7 @@ TEST(CameraLook, PutsTheSquareWhereTheBubbleWas) {
         EXPECT_NEAR(num(o, "crop", "r"), c.l, 1e-9);
         EXPECT_NEAR(num(o, "crop", "t"), c.t, 1e-9);
         EXPECT_NEAR(num(o, "crop", "b"), c.t, 1e-9);
-        EXPECT_EQ(keys_of(o.at("transform").as_object()),
-                  (std::vector<std::string>{"scale", "x", "y", "rotation"}));
+        EXPECT_EQ(keys_of(o.at("transform").as_object()), (std::vector<std::string>{"scale", "x", "y", "rotation"}));
         EXPECT_NEAR(num(o, "transform", "scale"), c.scale, 1e-9);
         EXPECT_NEAR(num(o, "transform", "x"), c.x, 1e-9);
         EXPECT_NEAR(num(o, "transform", "y"), c.y, 1e-9);
