@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "kavro_core/frames.h"
 #include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/state.h"
-#include "kavro_core/frames.h"
 #include "kavro_media/import.h"
 
 namespace kavro_editor::editor {
