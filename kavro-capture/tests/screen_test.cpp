@@ -6,7 +6,9 @@
 
 #include "kavro_core/recording/track.h"
 #include "kavro_media/decode.h"
+#include "kavro_media/probe.h"
 #include "kavro_os/temp_folder.h"
+#include "support/camera_feed.h"
 #include "support/colour_window.h"
 #include "support/wait.h"
 #include "support/xvfb.h"
@@ -379,4 +381,37 @@ TEST(ScreenRecordingTest, ThisProgramsOwnWindowsAreLeftOutOfTheScreen) {
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], p.rgb[k], 40);
         }
     }
+}
+
+TEST(ScreenRecordingTest, ACameraIsRecordedBesideTheScreenOnTheSameClock) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x00FF00));
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    auto camera = kavro_capture::camera::CameraRun::open_input(kavro_capture_testing::camera_feed("red", 320, 180));
+    ASSERT_TRUE(camera.has_value()) << camera.error().text();
+    ks::Spec spec{dir.path(), "with-camera", x->display(), 30, true};
+    auto rec = ks::start(spec, *camera);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 30; }));
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->camera.has_value());
+    EXPECT_EQ(done->camera->first, dir.path() / "with-camera-camera.mp4");
+    EXPECT_LT(std::abs(done->camera->second), 0.2);
+    const auto facts = kavro_media::probe::probe(done->camera->first);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->width, 320u);
+    EXPECT_EQ(facts->height, 180u);
+    ASSERT_TRUE(facts->duration.has_value());
+    EXPECT_NEAR(*facts->duration, done->duration, 0.3);
+    // The recorder's camera runs on for its bubble.
+    const auto n = (*camera)->frames();
+    EXPECT_TRUE(wait_until([&] { return (*camera)->frames() > n; }));
+
+    // A camera named in the request that isn't there stops the start with its sentence.
+    spec.camera = "/dev/video97";
+    auto none = ks::start(spec);
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error().text(), "The camera couldn't start (it isn't connected)");
 }

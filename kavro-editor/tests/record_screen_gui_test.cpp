@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "kavro_capture/camera.h"
+#include "kavro_core/json.h"
 #include "kavro_editor/editor/state.h"
 #include "support/app_on_project.h"
 
@@ -124,6 +126,64 @@ TEST_F(Recorder, TheWindowBecomesASmallBarAtTheTopWhileRecordingAndComesBackWher
     EXPECT_FALSE(window.in_bar);
     s.phase = Phase::Idle;
     frame();
+}
+
+TEST_F(Recorder, AChosenCameraRunsWhileThePanelIsOpenAndIsPlacedAsALayerOfItsOwn) {
+    auto& s = state->screen_ui;
+    s.devices.list = [] { return std::vector<kavro_capture::Camera>{{"/dev/video7", "Desk camera"}}; };
+    s.devices.open = [](const std::string&) {
+        return kavro_capture::camera::CameraRun::open_input(
+            {"lavfi", "color=c=red:size=320x180:rate=30,format=yuv420p,realtime", {}});
+    };
+    state->open_screen_recorder();
+    frame();
+    ASSERT_TRUE(s.open);
+    ASSERT_TRUE(shows("No camera"));
+    const auto* chip = support::last_node(app->a11y(), "No camera");
+    window.click(drive, chip->bounds.center_x(), chip->bounds.center_y());
+    frame();
+    EXPECT_EQ(s.camera, std::optional<std::string>("/dev/video7"));
+    ASSERT_TRUE(frames_until([&] { return s.camera_run && s.camera_run->preview().has_value(); }));
+    EXPECT_TRUE(shows("Desk camera"));
+    ASSERT_TRUE(frames_until([&] { return shows("Live"); }));
+
+    // A recording made with it: the camera file written on a clock of its own here, as the capture writes it.
+    auto clock = std::make_shared<kavro_capture::clock::SharedClock>();
+    const auto media = state->doc.folder / "media";
+    std::filesystem::create_directories(media);
+    s.camera_run->begin(media / "local-rec-00000000000a-camera.mp4", clock);
+    clock->start(kavro_capture::clock::host_now());
+    const double t0 = kavro_capture::clock::host_now();
+    ASSERT_TRUE(frames_until([&] { return kavro_capture::clock::host_now() > t0 + 1.0; }));
+    auto cam = s.camera_run->finish();
+    ASSERT_TRUE(cam.has_value() && cam->has_value());
+    // The screen video: a copy of the camera file stands in for it.
+    std::filesystem::copy_file((*cam)->file, media / "local-rec-00000000000a.mp4");
+    kavro_editor::editor::record_screen::Made made;
+    made.video = media / "local-rec-00000000000a.mp4";
+    made.title = "local-rec-00000000000a";
+    made.width = 1280;
+    made.height = 720;
+    made.camera.emplace((*cam)->file, 0.0);
+    kavro_capture::Source screen;
+    screen.frame_width = 1280;
+    screen.frame_height = 720;
+    made.bubble = kavro_editor::editor::record_screen::bubble_over(s.bubble, screen);
+    EXPECT_NEAR(made.bubble->x, (40 + 100) / 1280.0, 1e-9) << "at the lower left by default";
+    EXPECT_NEAR(made.bubble->y, (720 - 200 - 90 + 100) / 720.0, 1e-9);
+    const auto layers_before = state->doc.overlays.size();
+    state->place_recording(made);
+    ASSERT_EQ(state->doc.overlays.size(), layers_before + 1);
+    const auto& layer = state->doc.overlays[state->doc.overlays.size() - 1];
+    EXPECT_EQ(kavro_core::json::str_of(layer.visual.extra, "recording"),
+              std::optional<std::string_view>("local-rec-00000000000a"));
+    EXPECT_TRUE(layer.extra.get().contains("mask")) << "a round bubble";
+    EXPECT_TRUE(layer.extra.get().contains("transform"));
+
+    // Closing the panel lets the camera go.
+    s.open = false;
+    frame();
+    EXPECT_EQ(s.camera_run, nullptr);
 }
 
 }  // namespace record_screen_gui_test

@@ -434,9 +434,15 @@ tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem:
     auto cover = add_cover_stream(oc, spec);
     if (!cover) return tl::make_unexpected(cover.error());
 
-    if (int r = avformat_write_header(oc, nullptr); r < 0) {
-        return tl::make_unexpected(err("The file's header", av_error(r)));
+    AVDictionary* header_options = nullptr;
+    if (spec.fragmented && spec.container != Container::WebM) {
+        av_dict_set(&header_options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+        // Each fragment reaches the disk as soon as it is written, not when the output's buffer fills.
+        oc->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     }
+    const int header = avformat_write_header(oc, &header_options);
+    av_dict_free(&header_options);
+    if (header < 0) return tl::make_unexpected(err("The file's header", av_error(header)));
     auto packet = new_packet();
     if (!packet) return tl::make_unexpected(err("Encoding", packet.error()));
     w->packet = std::move(*packet);

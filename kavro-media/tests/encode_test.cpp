@@ -5,6 +5,7 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/probe.h"
 #include "kavro_os/fs.h"
+#include "kavro_os/temp_folder.h"
 #include "support/media.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+#include <fmt/format.h>
 
 #include <cmath>
 #include <fstream>
@@ -442,5 +445,56 @@ TEST(VideoWriter, OtherCodecsAndAlpha) {
         const auto* f = r->frame_at(0);
         ASSERT_NE(f, nullptr);
         EXPECT_GT(psnr(frame_rgba(0), f->rgba), 28);
+    }
+}
+
+// A recording is written in fragments so that a file cut short (the program killed mid-way, the disk full) still
+// opens and plays up to its last whole fragment; a file written with one index at the end would be lost whole.
+TEST(EncodeFragmented, AFileCutShortStillOpensAndPlaysWhatCameBefore) {
+    kavro_os::folders::TempFolder temp("kavro-frag");
+    const fs::path* dir = &temp.path();
+    struct Case {
+        const char* name;
+        bool fragmented;
+    };
+    for (const Case c : {Case{"fragments", true}, Case{"one index", false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path whole = *dir / fmt::format("{}.mp4", c.fragmented ? "frag" : "plain");
+        EncodeSpec spec;
+        spec.width = W;
+        spec.height = H;
+        spec.fps_num = FPS;
+        spec.keyframe_seconds = 0.5;
+        spec.fragmented = c.fragmented;
+        auto w = VideoWriter::create(whole, spec);
+        ASSERT_TRUE(w.has_value()) << w.error().text;
+        for (int n = 0; n < 3 * FPS; ++n) ASSERT_TRUE(w->push_frame(frame_rgba(n)).has_value());
+        ASSERT_TRUE(w->finish().has_value());
+        const auto facts = kavro_media::probe::probe(whole);
+        ASSERT_TRUE(facts.has_value());
+        ASSERT_TRUE(facts->duration.has_value());
+        EXPECT_NEAR(*facts->duration, 3.0, 0.05);
+
+        // The last 40 % of the file is gone, as if the writer had died there.
+        const fs::path cut = *dir / fmt::format("{}-cut.mp4", c.fragmented ? "frag" : "plain");
+        fs::copy_file(whole, cut);
+        fs::resize_file(cut, fs::file_size(whole) * 6 / 10);
+        const auto cut_facts = kavro_media::probe::probe(cut);
+        if (!c.fragmented) {
+            EXPECT_FALSE(cut_facts.has_value());
+            continue;
+        }
+        ASSERT_TRUE(cut_facts.has_value());
+        ASSERT_TRUE(cut_facts->duration.has_value());
+        EXPECT_GT(*cut_facts->duration, 0.9);
+        EXPECT_LT(*cut_facts->duration, 3.0);
+        auto reader = kavro_media::decode::VideoReader::open(cut, W, H, kavro_media::decode::Decoding::SoftwareOnly);
+        ASSERT_TRUE(reader.has_value()) << reader.error().text;
+        for (const double t : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(t);
+            const auto* f = reader->frame_at(t);
+            ASSERT_NE(f, nullptr);
+            EXPECT_GT(psnr(f->rgba, frame_rgba(static_cast<int>(std::lround(t * FPS)))), 25);
+        }
     }
 }

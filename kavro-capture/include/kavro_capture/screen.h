@@ -3,6 +3,7 @@
 // writer on the session's own thread.
 #pragma once
 
+#include "kavro_capture/camera.h"
 #include "kavro_capture/capture.h"
 #include "kavro_capture/clock.h"
 
@@ -29,6 +30,9 @@ struct Spec {
     bool pointer = false;    ///< samples the pointer into a track file beside the video
     bool auto_zoom = false;  ///< marked in the track: zooms follow the clicks
     bool keys = false;       ///< key presses go into the pointer track (with `pointer`)
+    /// A camera recorded beside the screen into "{name}-camera.mp4" (a device id of `camera::list_cameras`);
+    /// ignored when `start` is given a running camera.
+    std::optional<std::string> camera = std::nullopt;
 };
 
 /// A finished recording.
@@ -42,6 +46,8 @@ struct Recorded {
     std::uint64_t frames = 0;   ///< frames written
     std::uint64_t dropped = 0;  ///< frame slots filled by repeating a picture because none came in time
     std::optional<std::filesystem::path> pointer;  ///< the pointer track file, when one was asked for and written
+    /// The camera file and its offset: its first frame's timeline time less the screen file's (may be negative).
+    std::optional<std::pair<std::filesystem::path, double>> camera;
 };
 
 /// A running recording, owned by its starter. `stop` is called once, on a worker thread.
@@ -99,7 +105,11 @@ class StopKey {
 /// the one sentence of a display that can't be reached.
 [[nodiscard]] tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display);
 
-/// Starts recording: checks free space (at least 2 GiB), makes the folder, opens the display and the file.
-[[nodiscard]] tl::expected<Recording, CaptureError> start(Spec spec);
+/// Starts recording: checks free space (at least 2 GiB), makes the folder, opens the display and the file. The
+/// video is written in fragments of half a second, so a recording that is cut short keeps what came before.
+/// With `camera` (a camera already running for the recorder's bubble) or `Spec::camera`, the camera is recorded
+/// into its own file on the same clock; a camera opened here is closed at the stop, a given one keeps running.
+[[nodiscard]] tl::expected<Recording, CaptureError> start(Spec spec,
+                                                          std::shared_ptr<camera::CameraRun> camera = nullptr);
 
 }  // namespace kavro_capture::screen

@@ -1,5 +1,6 @@
 #include "kavro_capture/screen.h"
 
+#include "detail/av.h"
 #include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
@@ -28,35 +29,20 @@ extern "C" {
 
 namespace kavro_capture::screen {
 
-namespace {
+using detail::av_text;
+using detail::CodecDeleter;
+using detail::FrameDeleter;
+using detail::InputDeleter;
+using detail::PacketDeleter;
+using detail::ScaleDeleter;
 
-std::string av_text(int code) {
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return buf;
-}
+namespace {
 
 /// How long the grabber may answer without a picture before the recording counts as stopped.
 constexpr double NO_PICTURE_SECONDS = 2.0;
 /// How often the grab loop asks the display whether it (and the recorded window) is still there: the grabber
 /// itself keeps handing out its last picture once the server has gone.
 constexpr double WATCH_SECONDS = 0.25;
-
-struct InputDeleter {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleDeleter {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 }  // namespace
 
@@ -88,6 +74,8 @@ struct Recording::Impl {
     std::vector<std::uint32_t> own;
     std::shared_ptr<std::atomic<bool>> sampler_stop = std::make_shared<std::atomic<bool>>(false);
     std::optional<pointer::Sampler> sampler;
+    std::shared_ptr<camera::CameraRun> camera;
+    bool camera_shared = false;  // the recorder's camera: it keeps running after the stop
 
     void fail(std::string text) {
         std::lock_guard lock(error_mutex);
@@ -201,8 +189,12 @@ Recording::~Recording() {
 }
 
 std::optional<std::string> Recording::error() const {
-    std::lock_guard lock(impl_->error_mutex);
-    return impl_->error;
+    {
+        std::lock_guard lock(impl_->error_mutex);
+        if (impl_->error) return impl_->error;
+    }
+    if (impl_->camera) return impl_->camera->error();
+    return std::nullopt;
 }
 void Recording::pause() { impl_->clock->pause(); }
 void Recording::resume() { impl_->clock->resume(); }
@@ -222,6 +214,12 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
         r.sampler_stop->store(true);
         track = r.sampler->join();
         r.sampler.reset();
+    }
+    std::optional<tl::expected<std::optional<camera::Finished>, CaptureError>> camera_done;
+    if (r.camera) {
+        camera_done = r.camera->finish();
+        if (!r.camera_shared) r.camera->close();
+        r.camera.reset();
     }
     const std::uint64_t frames = r.written.load();
     auto finished = r.writer->finish();
@@ -245,6 +243,10 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
         const auto path = pointer::track_path_of(r.video);
         // A track that can't be written leaves the video as it is: the recording is placed without it.
         if (track->write(path)) out.pointer = path;
+    }
+    if (camera_done) {
+        if (!*camera_done) return tl::unexpected(camera_done->error());
+        if (const auto& cam = **camera_done) out.camera.emplace(cam->file, cam->first_frame - out.first_frame);
     }
     return out;
 }
@@ -346,15 +348,14 @@ tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& 
     return out;
 }
 
-tl::expected<Recording, CaptureError> start(Spec spec) {
+tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::CameraRun> camera) {
     if (const auto free = free_bytes(spec.folder); free && *free < MIN_START_BYTES) {
         return tl::unexpected(CaptureError::no_storage());
     }
     auto impl = std::make_unique<Recording::Impl>();
     impl->fps = std::clamp<std::uint32_t>(spec.fps, 15, 60);
 
-    static std::once_flag registered;
-    std::call_once(registered, [] { avdevice_register_all(); });
+    detail::register_devices();
     const AVInputFormat* grab = av_find_input_format("x11grab");
     if (grab == nullptr) return tl::unexpected(CaptureError::unsupported());
     AVDictionary* options = nullptr;
@@ -411,6 +412,7 @@ tl::expected<Recording, CaptureError> start(Spec spec) {
     encode.fps_num = static_cast<std::int32_t>(impl->fps);
     encode.fps_den = 1;
     encode.keyframe_seconds = 0.5;
+    encode.fragmented = true;
     encode.bitrate = std::clamp<std::int64_t>(static_cast<std::int64_t>(double(w) * double(h) * impl->fps * 0.1),
                                               2'000'000, 60'000'000);
     auto writer = kavro_media::encode::VideoWriter::create(impl->video, encode);
@@ -419,9 +421,18 @@ tl::expected<Recording, CaptureError> start(Spec spec) {
             CaptureError::failed(fmt::format("The recording's file couldn't be made ({})", writer.error().text)));
     }
     impl->writer.emplace(std::move(*writer));
+    if (camera) {
+        impl->camera = std::move(camera);
+        impl->camera_shared = true;
+    } else if (spec.camera) {
+        auto opened = kavro_capture::camera::CameraRun::open(*spec.camera);
+        if (!opened) return tl::unexpected(opened.error());
+        impl->camera = std::move(*opened);
+    }
     impl->spec = std::move(spec);
     impl->started = clock::host_now();
     impl->clock->start(impl->started);
+    if (impl->camera) impl->camera->begin(impl->spec.folder / (impl->spec.name + "-camera.mp4"), impl->clock);
     if (impl->spec.pointer) start_sampler(*impl, par->width, par->height);
     impl->find_own();
     Recording::Impl* raw = impl.get();

@@ -11,6 +11,7 @@
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
+#include "kavro_core/recording.h"
 #include "kavro_editor/editor/session.h"
 #include "support/own_session.h"
 
@@ -147,6 +148,47 @@ TEST(ScreenRecordingPlace, ItsSoundsAreStillThereWhenTheProjectIsOpenedAgain) {
         EXPECT_EQ(json::str_of(clip.track.extra, "recording"),
                   std::optional<std::string_view>("local-rec-0123456789ab"));
     }
+}
+
+model::Visual camera_movie() {
+    auto v = model::read_visual(json::parse(R"({"id":"local-rec-0123456789ab-camera","kind":"video",
+        "source":"local","localPath":"media/local-rec-0123456789ab-camera.mp4","durationSeconds":4,"width":640,
+        "height":360,"creatorName":"Camera","pexelsId":0,"sourceUrl":"media/local-rec-0123456789ab-camera.mp4"})")
+                                    .value());
+    return std::move(v.value());
+}
+
+TEST(ScreenRecordingPlace, ItsCameraIsALayerOfItsOwnOverTheNewCut) {
+    // The playhead at 6 s puts the cut after the last one, at 7 s: the camera starts there too (plus its offset),
+    // not at the playhead, and lasts as the recording does, though the project was 7 s long before.
+    kavro_test::TempDir dir;
+    auto s = session_support::session_of(project_text("own"), dir.path());
+    kavro_editor::editor::RecordedCamera camera;
+    camera.visual = camera_movie();
+    camera.offset = 0.05;
+    camera.look = kavro_core::recording::camera_look({0.9, 0.8, 0.2}, "circle", true, 4.0 / 3.0, 16.0 / 9.0, 640, 360);
+    ASSERT_TRUE(s->place_screen_recording(recorded(), "local-rec-0123456789ab", 6, 3, {}, camera));
+    ASSERT_EQ(s->doc.overlays.size(), 1u);
+    const auto& layer = s->doc.overlays[0];
+    EXPECT_NEAR(layer.start, 7.05, 1e-9);
+    EXPECT_NEAR(layer.end, 11, 1e-9);
+    EXPECT_EQ(json::str_of(layer.visual.extra, "recording"), std::optional<std::string_view>("local-rec-0123456789ab"));
+    const json::Object& keys = layer.extra.get();
+    for (const char* key : {"crop", "transform", "mask", "flip", "camera"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(keys.contains(key));
+    }
+    EXPECT_TRUE(keys.at("camera").as_object().at("shrink").as_bool());
+    EXPECT_EQ(s->editing.history.undo_steps().size(), 1u);
+    s->undo();
+    EXPECT_TRUE(s->doc.overlays.empty()) << "one undo takes the camera out with the cut";
+
+    // Without the bubble on the screen the camera is placed plain.
+    camera.look.reset();
+    ASSERT_TRUE(s->place_screen_recording(recorded(), "local-rec-0123456789ab", 0, 3, {}, camera));
+    ASSERT_EQ(s->doc.overlays.size(), 1u);
+    EXPECT_FALSE(s->doc.overlays[0].extra.get().contains("transform"));
+    EXPECT_NEAR(s->doc.overlays[0].start, 3.05, 1e-9);
 }
 
 TEST(ScreenRecordingPlace, ALyricProjectTakesNoneAndSaysTheFilesAreKept) {

@@ -81,6 +81,10 @@ struct EncodeSpec {
     VideoCodec codec;
     /// Constant-quality factor for the software encoders (libx264, libx265, libvpx-vp9); replaces `bitrate`.
     std::optional<int> crf;
+    /// MP4 or MOV written as a run of self-contained fragments, one from each keyframe, each on the disk once it
+    /// is complete: a file cut short (the program killed, the disk full) still plays up to its last whole
+    /// fragment. For recordings; an export writes one index at the end.
+    bool fragmented = false;
 };
 
 /// Where encoded packets go: one opened output file. Owned by a writer or by `write_sound`.

@@ -5,14 +5,18 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "kavro_capture/camera.h"
 #include "kavro_capture/capture.h"
 #include "kavro_capture/screen.h"
 #include "kavro_capture/sound.h"
+#include "kavro_core/recording.h"
 #include "kavro_editor/editor/clip_job.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
@@ -38,6 +42,23 @@ struct MadeSound {
     bool microphone = false;  ///< the microphone, else the computer's sound
 };
 
+/// Where the cameras come from: the machine's devices, or a test's stand-in.
+struct CameraDevices {
+    std::function<std::vector<kavro_capture::Camera>()> list = [] { return kavro_capture::camera::list_cameras(); };
+    std::function<tl::expected<std::shared_ptr<kavro_capture::camera::CameraRun>, kavro_capture::CaptureError>(
+        const std::string&)>
+        open = [](const std::string& id) { return kavro_capture::camera::CameraRun::open(id); };
+};
+
+/// The camera bubble: its shape ("circle", "rounded" or "square"), mirror, side in points (100–480) and top-left
+/// corner on the screen (none until placed).
+struct Bubble {
+    std::string shape = "circle";
+    bool mirror = false;
+    float size = 200;
+    std::optional<std::pair<float, float>> pos;
+};
+
 /// What the finishing worker hands back: the files of a finished recording.
 struct Made {
     std::vector<MadeSound> sounds;
@@ -46,6 +67,12 @@ struct Made {
     std::string title;                             ///< "local-rec-" and 12 hex digits
     std::uint64_t frames = 0;
     std::uint64_t dropped = 0;
+    std::uint32_t width = 0;  ///< the screen video's size
+    std::uint32_t height = 0;
+    /// The camera file and its start from the start of the screen video.
+    std::optional<std::pair<std::filesystem::path, double>> camera;
+    /// Where the bubble sat over the recorded picture, when the recording had a camera.
+    std::optional<kavro_core::recording::BubblePlace> bubble;
 };
 /// The worker's one message: the files or the sentence to say.
 using Finished = std::variant<Made, std::string>;
@@ -81,7 +108,19 @@ struct ScreenUi {
     bool bar_tried = false;  ///< the bar was asked for in this recording
     /// The key that stops the recording from any program, taken while recording.
     std::optional<kavro_capture::screen::StopKey> stop_key;
+    CameraDevices devices;
+    std::vector<kavro_capture::Camera> cameras;  ///< found when the sources were listed
+    std::optional<std::string> camera;           ///< the camera to record beside the screen; none: no camera
+    std::optional<std::string> camera_id;        ///< the camera the live camera was opened for
+    /// The live camera: the bubble's picture, and the camera file while recording.
+    std::shared_ptr<kavro_capture::camera::CameraRun> camera_run;
+    Bubble bubble;
 };
+
+/// Where the bubble sits over `source` (its centre as fractions, its side as a fraction of the width, at most
+/// 0.5): at its own corner when that puts its centre on the source, else 40 points from the source's left and
+/// 90 above its bottom.
+[[nodiscard]] kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro_capture::Source& source);
 
 /// A recording's file name: "local-rec-" and 12 lower-case hex digits of a value mixed from the wall clock and a
 /// process-wide counter.

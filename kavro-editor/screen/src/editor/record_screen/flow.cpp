@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "kavro_core/frames.h"
 #include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_media/import.h"
@@ -64,6 +65,25 @@ std::string recording_name() {
     return fmt::format("local-rec-{:012x}", mixed >> 16);
 }
 
+kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro_capture::Source& source) {
+    const double fx = source.x;
+    const double fy = source.y;
+    const double fw = std::max(source.frame_width, 1.0);
+    const double fh = std::max(source.frame_height, 1.0);
+    const double side = std::clamp<double>(bubble.size, 100, 480);
+    double x = fx + 40;
+    double y = fy + std::max(fh - side - 90, 40.0);
+    if (bubble.pos) {
+        const double cx = bubble.pos->first + side / 2;
+        const double cy = bubble.pos->second + side / 2;
+        if (cx >= fx && cx <= fx + fw && cy >= fy && cy <= fy + fh) {
+            x = bubble.pos->first;
+            y = bubble.pos->second;
+        }
+    }
+    return {(x + side / 2 - fx) / fw, (y + side / 2 - fy) / fh, std::min(side / fw, 0.5)};
+}
+
 }  // namespace record_screen
 
 void EditorState::open_screen_recorder() {
@@ -79,6 +99,7 @@ void EditorState::open_screen_recorder() {
 void EditorState::refresh_sources() {
     auto& s = screen_ui;
     s.error.reset();
+    s.cameras = s.devices.list();
     auto listed = kavro_capture::screen::list_sources(x_display());
     if (!listed) {
         s.error = listed.error();
@@ -122,6 +143,31 @@ void EditorState::start_screen_recording() {
 
 namespace {
 
+bool listed_camera(const record_screen::ScreenUi& s, const std::string& id) {
+    return std::any_of(s.cameras.begin(), s.cameras.end(), [&](const kavro_capture::Camera& c) { return c.id == id; });
+}
+
+// Keeps the live camera in step with the chosen one: open while the panel is open or a recording is under way,
+// never switched or stopped during a recording.
+void sync_camera(EditorState& state) {
+    auto& s = state.screen_ui;
+    const bool busy = s.phase == Phase::CountingDown || s.phase == Phase::Recording;
+    std::optional<std::string> wanted;
+    if (s.camera && listed_camera(s, *s.camera) && (busy || s.open)) wanted = s.camera;
+    if (wanted == s.camera_id) return;
+    if (s.camera_run && busy) return;
+    if (s.camera_run) s.camera_run->close();
+    s.camera_run.reset();
+    s.camera_id = wanted;
+    if (!wanted) return;
+    auto opened = s.devices.open(*wanted);
+    if (!opened) {
+        s.error = opened.error();
+        return;
+    }
+    s.camera_run = std::move(*opened);
+}
+
 // The capture starts when the countdown ends; a start that fails reopens the panel with its sentence.
 void begin_capture(EditorState& state) {
     auto& s = state.screen_ui;
@@ -141,7 +187,7 @@ void begin_capture(EditorState& state) {
     spec.auto_zoom = s.auto_zoom;
     spec.keys = s.keys;
     const std::string name = spec.name;
-    auto started = kavro_capture::screen::start(std::move(spec));
+    auto started = kavro_capture::screen::start(std::move(spec), s.camera_run);
     if (!started) {
         s.phase = Phase::Idle;
         s.open = true;
@@ -195,6 +241,7 @@ std::optional<std::string> stop_reason(EditorState& state) {
 
 std::optional<std::chrono::milliseconds> EditorState::tick_screen() {
     auto& s = screen_ui;
+    sync_camera(*this);
     std::optional<std::chrono::milliseconds> again;
     const auto now = Clock::now();
     const auto step = s.quick_countdown ? std::chrono::nanoseconds(5ms) : std::chrono::nanoseconds(1s);
@@ -257,8 +304,16 @@ void EditorState::stop_screen_recording() {
     s.recording.reset();
     s.sounds.clear();
     s.phase = Phase::Finishing;
+    std::optional<kavro_core::recording::BubblePlace> bubble;
+    if (s.camera_run && s.picked_source) {
+        for (const auto& source : s.sources) {
+            if (source.kind == s.picked_source->kind && source.id == s.picked_source->id) {
+                bubble = record_screen::bubble_over(s.bubble, source);
+            }
+        }
+    }
     s.finish.emplace(
-        [recording, sounds, title = s.recording_name,
+        [recording, sounds, bubble, title = s.recording_name,
          folder = media_folder(doc.folder)](const clip_job::Work&) -> record_screen::Finished {
             // The sounds stop first: finishing the video takes a while, and they must end where the picture does.
             std::vector<std::pair<bool, kavro_capture::sound::Take>> takes;
@@ -276,6 +331,10 @@ void EditorState::stop_screen_recording() {
             made.title = title;
             made.frames = done->frames;
             made.dropped = done->dropped;
+            made.width = done->width;
+            made.height = done->height;
+            made.camera = done->camera;
+            if (done->camera) made.bubble = bubble;
             for (const auto& [microphone, take] : takes) {
                 made.sounds.push_back({take.file, take.start - done->first_frame, take.duration, microphone});
             }
@@ -301,8 +360,28 @@ void EditorState::place_recording(const record_screen::Made& made) {
         r.offset = sound.offset;
         if (sound.duration > 0) sounds.push_back(std::move(r));
     }
+    std::optional<RecordedCamera> camera;
+    if (made.camera) {
+        const auto file = std::filesystem::path("media") / made.camera->first.filename();
+        // A camera file that can't be read leaves the screen and its sounds to be placed.
+        if (auto cam = kavro_media::import::visual_in_project(doc.folder, file, "Camera")) {
+            camera.emplace();
+            camera->visual = std::move(cam->first);
+            camera->offset = made.camera->second;
+            if (made.bubble && made.height > 0) {
+                const auto frame = kavro_core::frames::ratio(doc.frame());
+                const double w = kavro_core::json::num_of(camera->visual.extra, "width").value_or(16);
+                const double h = kavro_core::json::num_of(camera->visual.extra, "height").value_or(9);
+                camera->look = kavro_core::recording::camera_look(
+                    *made.bubble, screen_ui.bubble.shape, screen_ui.bubble.mirror, double(made.width) / made.height,
+                    double(frame.width) / std::max<double>(frame.height, 1), w, h);
+            }
+        } else {
+            say(cam.error().text);
+        }
+    }
     place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds,
-                           std::move(sounds));
+                           std::move(sounds), std::move(camera));
 }
 
 }  // namespace kavro_editor::editor

@@ -134,6 +134,33 @@ void recording_rows(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, fl
     }
 }
 
+// The camera to record beside the screen: a pill that steps through "No camera" and the cameras found, and the
+// live picture of the chosen one.
+void camera_rows(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float w, ScreenUi& s) {
+    const auto [rows, bottom] = section(ui, ed, "CAMERA", 1, x, y, w);
+    (void)bottom;
+    const ui::Rect& r = rows[0];
+    const auto chosen = std::find_if(s.cameras.begin(), s.cameras.end(),
+                                     [&](const kavro_capture::Camera& c) { return s.camera && c.id == *s.camera; });
+    const std::string name =
+        s.cameras.empty() ? std::string("No camera found")
+                          : (chosen == s.cameras.end() ? std::string("No camera") : view::short_text(chosen->name, 24));
+    view::text(ui, widgets::LEFT_CENTER, "Camera", 400, ed.text, r.min_x, r.center_y(), 12.5f);
+    const ui::Rect chip{r.max_x - 190, r.min_y + 7, r.max_x, r.min_y + 33};
+    if (pill(ui, ed, chip, ui.id_of("ed-screen-camera"), name, chosen != s.cameras.end()) && !s.cameras.empty()) {
+        if (chosen == s.cameras.end()) {
+            s.camera = s.cameras.front().id;
+        } else if (chosen + 1 == s.cameras.end()) {
+            s.camera.reset();
+        } else {
+            s.camera = (chosen + 1)->id;
+        }
+    }
+    if (s.camera_run && s.camera_run->preview()) {
+        view::text(ui, widgets::LEFT_CENTER, "Live", 510, ed.accent, r.min_x + 62, r.center_y(), 11.5f);
+    }
+}
+
 void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, const ui::Rect& c, EditorState& state) {
     ScreenUi& s = state.screen_ui;
     const float L = c.min_x;
@@ -183,6 +210,7 @@ void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, const
     if (switch_row(ui, ed, sound[0], "Microphone", "", s.mic)) s.mic = !s.mic;
     if (switch_row(ui, ed, sound[1], "Computer sound", "", s.system_sound)) s.system_sound = !s.system_sound;
     recording_rows(ui, ed, cx, sound_bottom + 14, R - 22 - cx, s);
+    camera_rows(ui, ed, cx, sound_bottom + 14 + 20 + 40 * 4 + 8 + 14, R - 22 - cx, s);
 
     view::text(ui, widgets::LEFT_CENTER,
                "Ctrl+Shift+2 stops it any time \u2014 Kavro\u2019s own windows are never in the picture", 400,

@@ -37,6 +37,14 @@ struct RecordedSound {
     double offset = 0;
 };
 
+/// A camera recorded with a screen recording: its movie, where it starts from the start of the screen movie, and
+/// the first look of its layer (`kavro_core::recording::camera_look`) when the bubble was on the screen.
+struct RecordedCamera {
+    kavro_core::model::Visual visual;
+    double offset = 0;
+    std::optional<kavro_core::json::Object> look;
+};
+
 /// A fresh name for a sound recorded into the project's media folder: "music-" and 12 lower-case hex digits with
 /// ".wav", the only form of a project's own sound file that a project keeps when it is opened again.
 [[nodiscard]] std::string recorded_sound_file();
@@ -248,8 +256,12 @@ class Session : public SessionProject {
     /// new cut starts plus its offset (left out when there is no room). The visual is marked with the recording id
     /// `title`. Picks the new clip and says "Screen recording added"; says why and leaves the project unchanged when it
     /// can't, the files staying in the media folder.
+    /// A camera becomes a layer of its own in the same step, starting where the new cut starts plus its offset and
+    /// lasting at most to the end of the main track (half a second at least), with its look and a "camera" object
+    /// that shrinks it while the screen zooms; it is left out at 100 layers or with no lane free.
     bool place_screen_recording(kavro_core::model::Visual screen, std::string_view title, double at,
-                                double photo_seconds, std::vector<RecordedSound> sounds = {});
+                                double photo_seconds, std::vector<RecordedSound> sounds = {},
+                                std::optional<RecordedCamera> camera = std::nullopt);
     /// Tells the screen that `visual` is shown by the project now (layers placed outside the session's own calls).
     void tell_placed(const kavro_core::model::Visual& visual) { listener().placed(visual); }
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/own_track.h"
+#include "kavro_core/recording.h"
+#include "kavro_core/recording/screen.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor {
@@ -54,24 +57,61 @@ void add_sounds(Snapshot& s, const std::vector<RecordedSound>& sounds, std::stri
     }
 }
 
+// The camera movie as a layer over the new cut, where the cut starts plus the camera's offset: its length is the
+// movie's, cut at the main track's end (the new cut included) but half a second at least.
+void add_camera(Snapshot& s, const RecordedCamera& camera, std::string_view title, double cut_start) {
+    namespace layers = kavro_core::edits::layers;
+    if (s.overlays.size() >= layers::MAX_LAYERS) return;
+    auto visual = camera.visual;
+    kavro_core::recording::mark(visual.extra, title);
+    const double start = std::max(0.0, to_ms(cut_start + camera.offset));
+    double end = 0;
+    for (const auto& item : s.items) end = std::max(end, item.end);
+    const std::string id = layers::new_overlay_id();
+    auto placed =
+        layers::place_drop(s.overlays, std::move(visual), std::nullopt, start, std::max(end, start + 0.5), id);
+    if (!placed) return;
+    placed->first.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
+                          [&](kavro_core::overlays::Overlay& o) {
+                              if (camera.look) {
+                                  for (const auto& kv : *camera.look) json::set(o.extra, kv.key(), kv.value());
+                              }
+                              json::Object shrink;
+                              shrink["shrink"] = true;
+                              json::set(o.extra, "camera", json::Value(std::move(shrink)));
+                          });
+    s.overlays = std::move(placed->first);
+}
+
 }  // namespace
 
 std::string recorded_sound_file() { return fmt::format("music-{}.wav", kavro_core::fsx::random_hex(6)); }
 
 bool Session::place_screen_recording(model::Visual screen, std::string_view title, double at, double photo_seconds,
-                                     std::vector<RecordedSound> sounds) {
+                                     std::vector<RecordedSound> sounds, std::optional<RecordedCamera> camera) {
     if (doc.project.kind == model::Kind::Lyric) {
         say(NOT_PLACED);
         return false;
     }
-    json::set(screen.extra, "recording", json::Value(std::string(title)));
+    kavro_core::recording::mark(screen.extra, title);
     const std::size_t index = insert_index(doc.project.items, at);
-    const bool done = edit("Screen recording", [screen, index, photo_seconds, sounds = std::move(sounds),
-                                                title = std::string(title)](Snapshot s) {
-        s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds);
-        if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
-        return s;
-    });
+    // The camera layer goes in by a second change folded into the same step: laid over the track in the first, it
+    // would follow the cuts the new one pushes right as if it had been there before.
+    const std::string key = fmt::format("screen-recording-{}", title);
+    const bool done = edit_merge(
+        "Screen recording", key,
+        [screen, index, photo_seconds, sounds = std::move(sounds), title = std::string(title)](Snapshot s) {
+            s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds);
+            if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
+            return s;
+        });
+    if (done && camera && index < doc.project.items.size()) {
+        edit_merge("Screen recording", key,
+                   [camera = std::move(*camera), title = std::string(title), index](Snapshot s) {
+                       if (index < s.items.size()) add_camera(s, camera, title, s.items[index].start);
+                       return s;
+                   });
+    }
     if (!done) {
         say(NOT_PLACED);
         return false;
