@@ -1,5 +1,8 @@
+#include "kavro_core/editor_doc.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/library/hub.h"
 #include "kavro_editor/library/index.h"
+#include "kavro_editor/library/wanted.h"
 #include "kavro_editor/library/worker.h"
 #include "kavro_net/http.h"
 #include "kavro_net_testing/library_server.h"
@@ -402,6 +405,64 @@ TEST(LibraryService, StoppedWhileADownloadIsHeldTellsTheWaitingListenerOffline) 
     ASSERT_FALSE(answer->has_value());
     EXPECT_EQ(answer->error(), lib::LibError::Offline);
     EXPECT_TRUE(stopped->wait_ended(std::chrono::seconds(50)));
+}
+
+// A panel action that needs a library item waits for its download, runs once the item is kept, and is dropped
+// with one sentence when it cannot be had.
+TEST(WaitingActions, RunOnceTheirItemIsKeptOrSayWhyNot) {
+    namespace wanted = kavro_editor::library::wanted;
+    using kavro_editor::editor::Session;
+    kavro_core::model::Project project;
+    project.name = "Trip";
+    project.duration = 10;
+    Session session("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+    std::vector<wanted::Pending> pending;
+    std::vector<std::string> ran;
+    const auto note = [&](std::string what) { return [&ran, what](Session&) { ran.push_back(what); }; };
+    const auto said = [&] { return session.messages.empty() ? std::string() : session.messages.back(); };
+
+    Rig rig;
+    // No service (nobody signed in): refused at once, nothing waits.
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("none"));
+    EXPECT_EQ(said(), "\u201cStar\u201d isn\u2019t downloaded on this computer yet.");
+    EXPECT_TRUE(pending.empty());
+
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 3; }));
+    rig.direct->close();
+    // Two requests for one item before it arrives: only the later action runs, once.
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("first"));
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("second"));
+    // An item the index does not list ends marked failed.
+    wanted::download_then(&rig.hub, pending, session, "effect", "dl:" + LibraryServer::id_of(77), "Glow", note("glow"));
+    EXPECT_EQ(pending.size(), 2u);
+    wanted::run_pending(&rig.hub, pending, session);
+    EXPECT_TRUE(ran.empty()) << "nothing kept yet";
+    rig.direct->open();
+    ASSERT_TRUE(eventually([&] {
+        wanted::run_pending(&rig.hub, pending, session);
+        return pending.empty();
+    }));
+    EXPECT_EQ(ran, std::vector<std::string>{"second"});
+    EXPECT_NE(std::find(session.messages.begin(), session.messages.end(),
+                        "\u201cGlow\u201d couldn\u2019t be downloaded. Try again in a moment."),
+              session.messages.end());
+    // Kept already: the action runs within the call.
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("kept"));
+    EXPECT_EQ(ran.back(), "kept");
+    EXPECT_TRUE(pending.empty());
+    rig.hub.stop();
+
+    // Offline, for an item with no mark: said at once, the action never runs.
+    Rig away;
+    away.hub.start(std::make_shared<DirectApi>("http://127.0.0.1:1"), {}, {.pacer = away.pacer});
+    ASSERT_TRUE(eventually([&] { return !away.hub.online(); }));
+    const std::size_t before = ran.size();
+    wanted::download_then(&away.hub, pending, session, "sticker", Rig::key(away.ids[0]), "Star", note("away"));
+    EXPECT_EQ(said(), wanted::NEEDS_INTERNET);
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(ran.size(), before);
+    away.hub.stop();
 }
 
 TEST(LibraryService, EndsWhenStoppedOrWhenItsLastHubGoes) {
