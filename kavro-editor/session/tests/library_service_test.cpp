@@ -1,5 +1,8 @@
+#include "kavro_core/editor_doc.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/library/hub.h"
 #include "kavro_editor/library/index.h"
+#include "kavro_editor/library/wanted.h"
 #include "kavro_editor/library/worker.h"
 #include "kavro_net/http.h"
 #include "kavro_net_testing/library_server.h"
@@ -35,9 +38,11 @@ struct DirectApi final : lib::LibraryApi {
     explicit DirectApi(std::string base) : base_(std::move(base)) {}
     account::AccountResult<account::Reply> call(std::string_view method, std::string_view path, account::Body body,
                                                 account::ReplyAs as) override {
-        if (path.starts_with("/v1/library/items")) {
+        if (gate_all_ || path.starts_with("/v1/library/items")) {
             std::unique_lock lock(gate_mutex_);
+            ++held_;
             gate_cv_.wait(lock, [&] { return open_; });
+            --held_;
         }
         kavro_net::http::HttpRequest request{.url = base_ + std::string(path), .method = std::string(method)};
         if (auto* value = std::get_if<account::Value>(&body))
@@ -55,6 +60,11 @@ struct DirectApi final : lib::LibraryApi {
         std::lock_guard lock(gate_mutex_);
         open_ = false;
     }
+    /// How many items requests wait at the closed gate now.
+    int held() {
+        std::lock_guard lock(gate_mutex_);
+        return held_;
+    }
     void open() {
         {
             std::lock_guard lock(gate_mutex_);
@@ -65,6 +75,8 @@ struct DirectApi final : lib::LibraryApi {
     std::mutex gate_mutex_;
     std::condition_variable gate_cv_;
     bool open_ = true;
+    int held_ = 0;
+    bool gate_all_ = false;  ///< the gate holds every request, not only items requests
     std::string base_;
     kavro_net::http::HttpClient http_{std::chrono::milliseconds(20'000)};
 };
@@ -324,8 +336,13 @@ TEST(LibraryService, DownloadsAWantedItemOnItsOwnThread) {
     rig.hub.start(rig.api);  // a second start changes nothing
     ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 3; }));
     rig.direct->close();
-    rig.hub.want({{"sticker", Rig::key(rig.ids[0])}, {"effect", "dl:" + LibraryServer::id_of(77)}});
+    rig.hub.want({{"sticker", Rig::key(rig.ids[0])}});
     EXPECT_EQ(rig.hub.mark("sticker", Rig::key(rig.ids[0])), Mark::Waiting);
+    // The worker turns an item the index does not list into Failed as soon as it takes the request, so the
+    // Waiting mark it starts with is only seen while the worker is still held in the download before it.
+    ASSERT_TRUE(eventually([&] { return rig.direct->held() > 0; }));
+    rig.hub.want({{"effect", "dl:" + LibraryServer::id_of(77)}});
+    EXPECT_EQ(rig.hub.mark("effect", "dl:" + LibraryServer::id_of(77)), Mark::Waiting);
     EXPECT_EQ(rig.hub.downloading(), 2u);
     rig.direct->open();
     ASSERT_TRUE(eventually([&] { return !rig.hub.mark("sticker", Rig::key(rig.ids[0])); }));
@@ -354,13 +371,98 @@ TEST(LibraryService, DownloadsAWantedItemOnItsOwnThread) {
 
 TEST(LibraryService, StopWantingDropsWaitingMarksOnly) {
     Rig rig;
-    rig.hub.start(std::make_shared<DirectApi>("http://127.0.0.1:1"), {}, {.pacer = rig.pacer});
+    // No server answers; the worker is held in its first request, so the three marks are seen before it turns
+    // them into Failed.
+    auto nowhere = std::make_shared<DirectApi>("http://127.0.0.1:1");
+    nowhere->gate_all_ = true;
+    nowhere->close();
+    rig.hub.start(nowhere, {}, {.pacer = rig.pacer});
+    ASSERT_TRUE(eventually([&] { return nowhere->held() > 0; }));
     rig.hub.want({{"effect", "a"}, {"effect", "b"}, {"effect", "c"}});
     EXPECT_EQ(rig.hub.downloading(), 3u);
     rig.hub.stop_wanting();
     EXPECT_EQ(rig.hub.downloading(), 0u);
+    nowhere->open();
     ASSERT_TRUE(eventually([&] { return !rig.hub.online(); }));
     rig.hub.stop();
+}
+
+TEST(LibraryService, StoppedWhileADownloadIsHeldTellsTheWaitingListenerOffline) {
+    Rig rig;
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 3; }));
+    rig.direct->close();
+    rig.hub.want({{"sticker", Rig::key(rig.ids[0])}});
+    ASSERT_TRUE(eventually([&] { return rig.direct->held() > 0; }));
+    // Queued behind the held download: it is never asked once the service stops.
+    auto heard = rig.hub.listen(rig.ids[1]);
+    ASSERT_NE(heard, nullptr);
+    const auto stopped = rig.hub.stop();
+    ASSERT_NE(stopped, nullptr);
+    rig.direct->open();
+    auto answer = heard->receive_for(std::chrono::seconds(50));
+    ASSERT_TRUE(answer.has_value()) << "the listener is answered";
+    ASSERT_FALSE(answer->has_value());
+    EXPECT_EQ(answer->error(), lib::LibError::Offline);
+    EXPECT_TRUE(stopped->wait_ended(std::chrono::seconds(50)));
+}
+
+// A panel action that needs a library item waits for its download, runs once the item is kept, and is dropped
+// with one sentence when it cannot be had.
+TEST(WaitingActions, RunOnceTheirItemIsKeptOrSayWhyNot) {
+    namespace wanted = kavro_editor::library::wanted;
+    using kavro_editor::editor::Session;
+    kavro_core::model::Project project;
+    project.name = "Trip";
+    project.duration = 10;
+    Session session("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+    std::vector<wanted::Pending> pending;
+    std::vector<std::string> ran;
+    const auto note = [&](std::string what) { return [&ran, what](Session&) { ran.push_back(what); }; };
+    const auto said = [&] { return session.messages.empty() ? std::string() : session.messages.back(); };
+
+    Rig rig;
+    // No service (nobody signed in): refused at once, nothing waits.
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("none"));
+    EXPECT_EQ(said(), "\u201cStar\u201d isn\u2019t downloaded on this computer yet.");
+    EXPECT_TRUE(pending.empty());
+
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 3; }));
+    rig.direct->close();
+    // Two requests for one item before it arrives: only the later action runs, once.
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("first"));
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("second"));
+    // An item the index does not list ends marked failed.
+    wanted::download_then(&rig.hub, pending, session, "effect", "dl:" + LibraryServer::id_of(77), "Glow", note("glow"));
+    EXPECT_EQ(pending.size(), 2u);
+    wanted::run_pending(&rig.hub, pending, session);
+    EXPECT_TRUE(ran.empty()) << "nothing kept yet";
+    rig.direct->open();
+    ASSERT_TRUE(eventually([&] {
+        wanted::run_pending(&rig.hub, pending, session);
+        return pending.empty();
+    }));
+    EXPECT_EQ(ran, std::vector<std::string>{"second"});
+    EXPECT_NE(std::find(session.messages.begin(), session.messages.end(),
+                        "\u201cGlow\u201d couldn\u2019t be downloaded. Try again in a moment."),
+              session.messages.end());
+    // Kept already: the action runs within the call.
+    wanted::download_then(&rig.hub, pending, session, "sticker", Rig::key(rig.ids[0]), "Star", note("kept"));
+    EXPECT_EQ(ran.back(), "kept");
+    EXPECT_TRUE(pending.empty());
+    rig.hub.stop();
+
+    // Offline, for an item with no mark: said at once, the action never runs.
+    Rig away;
+    away.hub.start(std::make_shared<DirectApi>("http://127.0.0.1:1"), {}, {.pacer = away.pacer});
+    ASSERT_TRUE(eventually([&] { return !away.hub.online(); }));
+    const std::size_t before = ran.size();
+    wanted::download_then(&away.hub, pending, session, "sticker", Rig::key(away.ids[0]), "Star", note("away"));
+    EXPECT_EQ(said(), wanted::NEEDS_INTERNET);
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(ran.size(), before);
+    away.hub.stop();
 }
 
 TEST(LibraryService, EndsWhenStoppedOrWhenItsLastHubGoes) {

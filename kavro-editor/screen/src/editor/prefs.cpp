@@ -170,8 +170,12 @@ void take_panels(const Panels& p, const json::Object& prefs, const std::filesyst
     p.audio.music = {std::move(lists.music), false};
     p.audio.sounds = {std::move(lists.sounds), false};
     p.audio.preview_dir = data_folder / "cache" / "listen";
-    p.library = {data_folder / kavro_core::library_uses::USES_FILE, std::nullopt,
-                 data_folder / "library" / "index.json", nullptr};
+    p.library = {data_folder / kavro_core::library_uses::USES_FILE,
+                 std::nullopt,
+                 data_folder / "library" / "index.json",
+                 nullptr,
+                 nullptr,
+                 {}};
 }
 
 // The open project's entry of "laneSizes" ([project id, {lane key: size}]), dropped when it sizes no row; the other

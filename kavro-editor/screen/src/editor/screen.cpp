@@ -60,6 +60,7 @@
 #include "kavro_editor/file_count.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/library/chips.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/services.h"
 
@@ -194,6 +195,10 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
                 EditorState& state) {
     ui::fill_rect(ui, left, ed.card, 8);
     host.project.left_panel() = left;
+    // The library tabs reach the application's library service through the editor's hub; actions waiting for a
+    // download run once it is kept.
+    state.library.service = &host.net.library;
+    library::tiles::run_pending(state.library, state);
     // The text tiles' shelf serves the Text tab and the details panels of titles, shapes and charts alike, so it is
     // pumped every frame whichever of them is shown.
     state.text_ui.tiles->pump(ui.gui());

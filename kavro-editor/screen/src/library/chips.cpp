@@ -1,5 +1,8 @@
 #include "kavro_editor/library/chips.h"
 
+#include <fmt/format.h>
+#include <imgui.h>
+
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/tabs.h"
+#include "kavro_editor/library/hub.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
 
@@ -197,7 +201,7 @@ void not_here(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& sq
 
 void waiting_square(const ui::Ui& ui, const editor::tokens::Ed& ed, editor::effects::PictureShelf& pictures,
                     const ui::Rect& square, std::string_view key, const std::optional<std::filesystem::path>& picture,
-                    bool hovered) {
+                    bool hovered, const editor::LibraryHub* hub, std::string_view kind, std::string_view id) {
     std::optional<ui::Texture> shown;
     if (picture) shown = pictures.picture(key, *picture);
     if (shown && shown->width > 0) {
@@ -205,7 +209,41 @@ void waiting_square(const ui::Ui& ui, const editor::tokens::Ed& ed, editor::effe
     } else {
         placeholder(ui, ed, square);
     }
+    if (hub != nullptr && !kind.empty()) return badge(ui, ed, *hub, square, kind, id, hovered);
     not_here(ui, ed, square, hovered);
+}
+
+Reach reach(const editor::LibraryHub& hub, std::string_view kind, std::string_view id) {
+    Reach out;
+    if (hub.service == nullptr || !hub.service->on()) return out;
+    out.service = true;
+    out.online = hub.service->online();
+    if (const auto m = hub.service->mark(kind, id))
+        out.mark = *m == library::Mark::Waiting ? Mark::Waiting : Mark::Failed;
+    return out;
+}
+
+void badge(const ui::Ui& ui, const editor::tokens::Ed& ed, const editor::LibraryHub& hub, const ui::Rect& square,
+           std::string_view kind, std::string_view id, bool hovered) {
+    const Reach r = reach(hub, kind, id);
+    if (!r.service) return not_here(ui, ed, square, hovered);
+    mark(ui, ed, square, r.mark, hovered, r.online, ImGui::GetTime());
+    const std::string_view said = r.mark == Mark::Waiting ? std::string_view("Downloading…")
+                                  : r.mark == Mark::Failed
+                                      ? std::string_view("Couldn’t be downloaded. Click to try again.")
+                                  : r.online ? std::string_view("Click to download it.")
+                                             : wanted::NEEDS_INTERNET;
+    widgets::readable(ui, {square.min_x + 4, square.max_y - 20, square.min_x + 20, square.max_y - 4}, said);
+    if (hovered) ui::tooltip(ui, said);
+}
+
+void download_then(editor::LibraryHub& hub, editor::Session& session, std::string_view kind, std::string_view id,
+                   std::string_view label, std::function<void(editor::Session&)> then) {
+    wanted::download_then(hub.service, hub.pending, session, kind, id, label, std::move(then));
+}
+
+void run_pending(editor::LibraryHub& hub, editor::Session& session) {
+    wanted::run_pending(hub.service, hub.pending, session);
 }
 
 }  // namespace kavro_editor::library::tiles

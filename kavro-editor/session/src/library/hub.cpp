@@ -16,11 +16,35 @@ Service::~Service() {
 }
 
 void Shared::end() {
+    std::vector<std::shared_ptr<kavro_core::work::Channel<Heard>>> left;
     {
         std::lock_guard lock(end_mutex_);
         ended_ = true;
+        left.swap(listeners_);
     }
+    // A listen queued behind the request the service was in when it stopped is never taken: its listener hears
+    // that the service is gone instead of waiting on.
+    for (const auto& answer : left) (void)answer->send(tl::make_unexpected(kavro_net::library::LibError::Offline));
     end_cv_.notify_all();
+}
+
+void Shared::listening(const std::shared_ptr<kavro_core::work::Channel<Heard>>& answer) {
+    {
+        std::lock_guard lock(end_mutex_);
+        if (!ended_) {
+            listeners_.push_back(answer);
+            return;
+        }
+    }
+    (void)answer->send(tl::make_unexpected(kavro_net::library::LibError::Offline));
+}
+
+void Shared::answer(const std::shared_ptr<kavro_core::work::Channel<Heard>>& answer, Heard heard) {
+    {
+        std::lock_guard lock(end_mutex_);
+        std::erase(listeners_, answer);
+    }
+    (void)answer->send(std::move(heard));
 }
 
 bool Shared::wait_ended(std::chrono::milliseconds within) const {
@@ -136,6 +160,7 @@ std::shared_ptr<kavro_core::work::Channel<Heard>> LibraryHub::listen(std::string
     const auto service = this->service();
     if (!service) return nullptr;
     auto answer = std::make_shared<kavro_core::work::Channel<Heard>>();
+    service->shared().listening(answer);
     service->send(Listen{std::string(id), answer});
     return answer;
 }

@@ -24,7 +24,7 @@ void Worker::handle(Job job) {
     } else if (auto* listen = std::get_if<Listen>(&job)) {
         Heard heard = client_->listen(listen->id);
         shared_->online.store(heard.has_value() || heard.error() != lib::LibError::Offline);
-        if (listen->answer) (void)listen->answer->send(std::move(heard));
+        if (listen->answer) shared_->answer(listen->answer, std::move(heard));
     }
 }
 
@@ -193,9 +193,9 @@ void Worker::reload() {
 
 namespace {
 
-void drop_job(Job job) {
+void drop_job(Shared& shared, Job job) {
     if (auto* listen = std::get_if<Listen>(&job); listen != nullptr && listen->answer)
-        (void)listen->answer->send(tl::make_unexpected(lib::LibError::Offline));
+        shared.answer(listen->answer, tl::make_unexpected(lib::LibError::Offline));
 }
 
 }  // namespace
@@ -247,15 +247,15 @@ void run_service(Worker& worker, kavro_core::work::Channel<Job>& jobs) {
         if (std::holds_alternative<Stop>(*job)) break;
         worker.shared().queued_jobs.fetch_sub(1);
         if (worker.quitting()) {
-            jobs.stop();
-            drop_job(std::move(*job));
+            drop_job(worker.shared(), std::move(*job));
             break;
         }
         worker.handle(std::move(*job));
     }
-    // A listener still waiting hears that the service is gone instead of waiting on.
+    // A listener still waiting hears that the service is gone instead of waiting on (taken before the channel
+    // stops, which clears it; one sent later is answered when the service ends).
+    for (auto& left : jobs.drain()) drop_job(worker.shared(), std::move(left));
     jobs.stop();
-    for (auto& left : jobs.drain()) drop_job(std::move(left));
 }
 
 }  // namespace kavro_editor::library

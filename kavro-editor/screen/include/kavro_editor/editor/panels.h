@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,7 @@
 #include "kavro_editor/editor/tool_job.h"
 #include "kavro_editor/editor/transitions_ui.h"
 #include "kavro_editor/editor/upscale_job.h"
+#include "kavro_editor/library/wanted.h"
 
 namespace kavro_editor::editor::player_tools {
 enum class ScopeKind : std::uint8_t;  ///< the scope kinds (player_tools.h)
@@ -117,17 +119,23 @@ struct LinkUi {
 }  // namespace kavro_editor::editor
 namespace kavro_editor::library {
 struct IndexCache;
-}
+class LibraryHub;
+}  // namespace kavro_editor::library
 namespace kavro_editor::editor {
-/// What the library tabs share of the content library: this computer's record of library uses (read at first need)
-/// and the kept library's index (read again when the file changes).
+/// A panel action waiting for its library item to be downloaded.
+using Pending = library::wanted::Pending;
+/// What the library tabs share of the content library: this computer's record of library uses (read at first need),
+/// the kept library's index (read again when the file changes), the running library service and the actions
+/// waiting for its downloads.
 struct LibraryHub {
     std::filesystem::path uses_file;                     ///< where the record is kept; empty: uses are not kept
     std::optional<kavro_core::library_uses::Uses> uses;  ///< none until first read
     std::filesystem::path index_file;                    ///< the kept library's "index.json"; empty: none
     std::shared_ptr<library::IndexCache> index;          ///< what was read of it; none until first need
+    /// The application's library service hub (set by the editor screen each frame); none: nothing is downloaded.
+    library::LibraryHub* service = nullptr;
+    std::vector<Pending> pending;  ///< in the order they were asked for
 };
-struct Pending {};  ///< a library tile being fetched
 
 /// How the media bin panel is drawn and what the pointer does in it (what it shows, its order and its picked items
 /// are the session's `bin`; its list view is `EditorState::bin_list`).

@@ -207,7 +207,6 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     pin_edit::PinEditUi pin_ui;
     handles::HandlesUi handles_ui;
     LibraryHub library;
-    std::vector<Pending> library_pending;
     AudioUi audio_ui;
     LibraryUi library_ui;
     YoursUi yours_ui;

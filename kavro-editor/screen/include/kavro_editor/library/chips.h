@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,8 @@
 
 namespace kavro_editor::editor {
 struct LibraryHub;
-}
+class Session;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::library::chips {
 
@@ -81,9 +83,33 @@ void placeholder(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect&
 void not_here(const ui::Ui& ui, const editor::tokens::Ed& ed, const ui::Rect& square, bool hovered);
 
 /// Paints the picture square of a library item waiting to be fetched: its preview picture `picture` (read on
-/// `pictures`' job under `key`) covering `square`, else the placeholder; then `not_here`.
+/// `pictures`' job under `key`) covering `square`, else the placeholder; then the download badge of `kind`:`id`
+/// through `hub` (`not_here` without one).
 void waiting_square(const ui::Ui& ui, const editor::tokens::Ed& ed, editor::effects::PictureShelf& pictures,
                     const ui::Rect& square, std::string_view key, const std::optional<std::filesystem::path>& picture,
-                    bool hovered);
+                    bool hovered, const editor::LibraryHub* hub = nullptr, std::string_view kind = {},
+                    std::string_view id = {});
+
+/// What a tile whose item is not on this computer shows: the service's mark of `kind`:`id` (none without a
+/// service), whether a service runs and whether its server answered last time.
+struct Reach {
+    Mark mark = Mark::None;
+    bool service = false;
+    bool online = true;
+};
+[[nodiscard]] Reach reach(const editor::LibraryHub& hub, std::string_view kind, std::string_view id);
+
+/// Paints the download badge of a tile whose item `kind`:`id` is not on this computer in `square`: the service's
+/// mark (a turning ring while it downloads, "!" after a failure, an arrow otherwise, faint while offline) with a
+/// hover text saying what a click does; without a service, `not_here`.
+void badge(const ui::Ui& ui, const editor::tokens::Ed& ed, const editor::LibraryHub& hub, const ui::Rect& square,
+           std::string_view kind, std::string_view id, bool hovered);
+
+/// `wanted::download_then` through the editor's hub: its service and its waiting actions.
+void download_then(editor::LibraryHub& hub, editor::Session& session, std::string_view kind, std::string_view id,
+                   std::string_view label, std::function<void(editor::Session&)> then);
+
+/// `wanted::run_pending` through the editor's hub; every frame while an editor is open.
+void run_pending(editor::LibraryHub& hub, editor::Session& session);
 
 }  // namespace kavro_editor::library::tiles

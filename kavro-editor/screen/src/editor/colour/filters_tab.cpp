@@ -309,7 +309,8 @@ void tile_action(Session& session, const FiltersParts& parts, const ui::Response
         if (ready) {
             use_look(session, parts, filter);
         } else {
-            session.say(effects::not_downloaded(filter.id, label));
+            // Downloaded first; once kept the tile is an ordinary one.
+            library::tiles::download_then(parts.library, session, "filter", filter.id, label, {});
         }
     } else if (hit.drag_started && ready) {
         parts.drag = filter_drag(filter, label);
@@ -387,12 +388,8 @@ struct FilterGrid {
         const std::string tile_id = fmt::format("{}|{}", section.key, item.id);
         const auto hit = tile(scroll.ui, ed, r, tile_id, item.name, current == item.id, picture);
         if (!item.ready && seen) {
-            // Nothing is fetched on this computer: the badge says the filter is not here, and why.
-            const ui::Rect pic = picture_of(r);
-            library::tiles::mark(scroll.ui, ed, pic, library::tiles::Mark::None, hit.hovered, true, 0);
-            widgets::readable(scroll.ui, {pic.min_x + 4, pic.max_y - 20, pic.min_x + 20, pic.max_y - 4},
-                              effects::NOT_HERE);
-            if (hit.hovered) ui::tooltip(scroll.ui, effects::NOT_HERE);
+            // Not on this computer: the badge shows its download, a click asks for it.
+            library::tiles::badge(scroll.ui, ed, parts.library, picture_of(r), "filter", item.id, hit.hovered);
         }
         tile_action(session, parts, hit, {item.id, item.name, 100, false}, item.name, item.ready);
     }

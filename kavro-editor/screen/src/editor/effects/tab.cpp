@@ -60,8 +60,8 @@ struct Todo {
     EffectTile tile;
 };
 
-void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const ui::Rect& square, const EffectTile& t,
-          std::string_view scope, bool in_use, bool favourite, Todo& todo) {
+void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const LibraryHub& hub, const ui::Rect& square,
+          const EffectTile& t, std::string_view scope, bool in_use, bool favourite, Todo& todo) {
     // The star and the "+" lie over the tile, so they claim the pointer before the tile does.
     const std::string key = fmt::format("{}/{}", scope, t.id);
     const auto at = ui::pointer();
@@ -135,8 +135,8 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const ui::Rect
         view::text(ui, widgets::CENTER, "In use", 590, ui::WHITE, badge.center_x(), badge.center_y(), 9.5f);
     }
     if (!t.ready) {
-        // Nothing is fetched on this computer: the badge says the effect is not here, a click says so in words.
-        library::tiles::not_here(ui, ed, square, over);
+        // Not on this computer: the badge shows its download, a click asks for it.
+        library::tiles::badge(ui, ed, hub, square, "effect", t.id, over);
     }
     if (star) {
         icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
@@ -170,15 +170,15 @@ std::optional<std::string> in_use(const Session& session) {
 
 // Draws the tiles of a grid from `top` whose squares meet the scroll area's visible part; the grid's height.
 float tile_grid(const ui::Scroll& scroll, const tokens::Ed& ed, const Session& session, EffectsUi& fui,
-                const Grid& grid, const std::vector<EffectTile>& shown, std::string_view scope, float left, float top,
-                Todo& todo) {
+                const LibraryHub& hub, const Grid& grid, const std::vector<EffectTile>& shown, std::string_view scope,
+                float left, float top, Todo& todo) {
     const auto used = in_use(session);
     const auto favs = favourites(fui.prefs);
     for (std::size_t n = 0; n < shown.size(); ++n) {
         const ui::Rect square = grid.square(n, left, top);
         if (square.max_y + 26 < scroll.visible.min_y || square.min_y > scroll.visible.max_y) continue;
         const bool favourite = std::find(favs.begin(), favs.end(), shown[n].id) != favs.end();
-        tile(scroll.ui, ed, fui, square, shown[n], scope, used == shown[n].id, favourite, todo);
+        tile(scroll.ui, ed, fui, hub, square, shown[n], scope, used == shown[n].id, favourite, todo);
     }
     return grid.height(shown.size());
 }
@@ -301,8 +301,10 @@ void use_tile(Session& session, const TabParts& parts, const EffectTile& tile) {
         return;
     }
     if (!tile.ready) {
-        // It would be downloaded first; this build has no downloads.
-        session.say(not_downloaded(tile.id, tile.name));
+        // Downloaded first, then put at the playhead as a new effect clip.
+        library::tiles::download_then(parts.library, session, "effect", tile.id, tile.name, [id = tile.id](Session& s) {
+            (void)add_effect_at(s, id, std::nullopt, s.playhead);
+        });
         return;
     }
     bool used = false;
@@ -379,13 +381,13 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
         if (shown.empty()) {
             line(scroll, ed, kavro_core::library_uses::empty_line(fui.chip), x, y, w);
         }
-        y += tile_grid(scroll, ed, session, fui, grid, shown, "tile", x, y, todo);
+        y += tile_grid(scroll, ed, session, fui, parts.library, grid, shown, "tile", x, y, todo);
     } else {
         const auto shelves = group_shelves(sections, library, fui.group, fui.search);
         for (const Shelf& shelf : shelves) {
             view::text(scroll.ui, widgets::LEFT_CENTER, shelf.heading, 700, ed.text, x, y + 16, 12.5f);
             y += 24;
-            y += tile_grid(scroll, ed, session, fui, grid, shelf.tiles, shelf.scope, x, y, todo) + 6;
+            y += tile_grid(scroll, ed, session, fui, parts.library, grid, shelf.tiles, shelf.scope, x, y, todo) + 6;
         }
         if (shelves.empty()) {
             line(scroll, ed, "Nothing matches", x, y, w);

@@ -157,7 +157,8 @@ GridClick motion_grid(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui,
                 hit.hovered);
         } else {
             library::tiles::waiting_square(ui, ed, *tui.waiting_pictures, square, key,
-                                           waiting[i - shown.size()]->picture, hit.hovered);
+                                           waiting[i - shown.size()]->picture, hit.hovered, tui.library, "animation",
+                                           waiting[i - shown.size()]->id);
         }
         if (here && current == std::optional<std::string_view>(id)) {
             ui::stroke_rect(ui, square, ed.accent, 6, 2);
@@ -362,8 +363,12 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     tui.waiting_pictures->pump(ui.gui());
     const GridClick click = motion_grid(ui, ed, tui, world->catalogue, shown, waiting, phase, current, x, y, w);
     if (click.waiting != nullptr) {
-        // It cannot be fetched in this build: nothing is applied.
-        state.say(effects::not_downloaded({}, click.waiting->name));
+        // Fetched first; once kept it is an ordinary tile.
+        if (tui.library != nullptr) {
+            library::tiles::download_then(*tui.library, state, "animation", click.waiting->id, click.waiting->name, {});
+        } else {
+            state.say(effects::not_downloaded({}, click.waiting->name));
+        }
     } else if (const reg::MotionEntry* picked = click.motion) {
         // A pick gives the phase the motion's own defaults, also when it was the chosen motion already.
         json::Value fresh = phase.key == "loop" ? kavro_text::build::loop_slot_for(picked->motion)

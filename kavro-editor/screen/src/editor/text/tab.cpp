@@ -62,6 +62,7 @@ struct TileParts {
     bool starred = false;
     /// A library item not on this computer: its own picture and the download mark stand for the card.
     const live::Waiting* waiting = nullptr;
+    std::string_view kind{};  ///< its library kind
 };
 
 // The picked title layer, if one.
@@ -199,7 +200,7 @@ class ShelfFrame {
         const auto r = widgets::hit(ui_, rect, ui_.id_of("text-tile", key), name, widgets::Sense::Click);
         if (parts.waiting != nullptr) {
             library::tiles::waiting_square(ui_, ed_, *t_.waiting_pictures, square, key, parts.waiting->picture,
-                                           r.hovered);
+                                           r.hovered, t_.library, parts.kind, parts.waiting->id);
         } else {
             tiles::paint_square(ui_, ed_, *t_.tiles, square, key, scene, r.hovered);
         }
@@ -305,13 +306,15 @@ class ShelfFrame {
         std::string_view key;
         bool plus = false;
         const std::vector<std::string>* stars = nullptr;
+        std::string_view kind{};  ///< the items' library kind, as the service is asked for them
     };
 
     // A waiting tile: its star marks it as a favourite like any other tile; what would fetch it (a click, its "+" or
-    // a drag) applies nothing, since there are no downloads here, and says so.
+    // a drag) asks the library service for it (after which it is an ordinary tile), or says why it cannot.
     void waiting_tile(std::size_t at, float top, const WaitingTiles& from, const live::Waiting& w) {
         TileParts parts;
         parts.waiting = &w;
+        parts.kind = from.kind;
         parts.plus = from.plus;
         if (from.stars != nullptr) {
             parts.corner = TileParts::Corner::Star;
@@ -321,7 +324,13 @@ class ShelfFrame {
         if (hit.corner) {
             ask([this, id = w.id] { star(id); });
         } else if (hit.clicked || hit.plus || hit.drag) {
-            ask([this, name = w.name] { state_.say(effects::not_downloaded({}, name)); });
+            ask([this, kind = from.kind, id = w.id, name = w.name] {
+                if (t_.library != nullptr) {
+                    library::tiles::download_then(*t_.library, state_, kind, id, name, {});
+                } else {
+                    state_.say(effects::not_downloaded({}, name));
+                }
+            });
         }
     }
 
@@ -354,7 +363,9 @@ class ShelfFrame {
             if (i < items.size()) {
                 draw(*items[i], *at, top);
             } else {
-                waiting_tile(*at, top, waiting_tiles, *waiting[i - items.size()]);
+                WaitingTiles of_kind = waiting_tiles;
+                of_kind.kind = use_kind;
+                waiting_tile(*at, top, of_kind, *waiting[i - items.size()]);
             }
         }
         y_ += grid_.height(order ? order->size() : shown);

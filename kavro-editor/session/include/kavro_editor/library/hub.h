@@ -72,7 +72,12 @@ struct Shared {
     }
 
     /// Said by the service thread once it has let go of its server client (and so of the client's connections).
+    /// Every listener still waiting is told "offline" then, whether its request was queued or never taken.
     void end();
+    /// Keeps `answer` until it is answered or the service ends; answered "offline" at once after the end.
+    void listening(const std::shared_ptr<kavro_core::work::Channel<Heard>>& answer);
+    /// Sends `heard` on `answer` and forgets it.
+    void answer(const std::shared_ptr<kavro_core::work::Channel<Heard>>& answer, Heard heard);
     /// Waits at most `within` for `end`; whether it came.
     [[nodiscard]] bool wait_ended(std::chrono::milliseconds within) const;
 
@@ -80,6 +85,7 @@ struct Shared {
     mutable std::mutex end_mutex_;
     mutable std::condition_variable end_cv_;
     bool ended_ = false;
+    std::vector<std::shared_ptr<kavro_core::work::Channel<Heard>>> listeners_;  // under end_mutex_
 };
 
 /// The running service: the sending end of its job channel and the shared state. Dropping the last copy stops
