@@ -1,7 +1,7 @@
 // Notes to the maker: screenshots turned into JPEGs, the panel's state, the panel and the crash card drawn by the
 // application and sending to a loopback maker's server (their calls run inline).
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <random>
 
