@@ -155,8 +155,10 @@ json::Read<std::vector<VideoTemplate>> read_templates(const Value& v) {
     return out;
 }
 
-json::Read<Value> parse_with_templates(std::string_view text) {
-    return json::detail::parse_record_text(text, &declared);
+json::ReadError too_many_values(std::size_t cap) { return json::detail::too_many_values(cap); }
+
+json::Read<Value> parse_with_templates(std::string_view text, std::size_t max_values) {
+    return json::detail::parse_record_text(text, &declared, max_values);
 }
 
 Object write_template(const VideoTemplate& t) {

@@ -2,11 +2,13 @@
 // byte: a sea of small numbers, the same kept beside the known keys, and one template with millions of slots. Each
 // load runs in a child process so its peak is its own; the figure is that peak over a child that loads nothing.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,12 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using kavro_editor::prefs::Prefs;
 
-// A text of `open`, then `item` repeated with commas until the whole is just under the limit, then `close`.
-std::string filled(std::string_view open, std::string_view item, std::string_view close) {
+// A text of `open`, then `item` repeated with commas until the whole is just under the limit (or `count` times),
+// then `close`.
+std::string filled(std::string_view open, std::string_view item, std::string_view close,
+                   std::size_t count = static_cast<std::size_t>(-1)) {
     const std::size_t room = kavro_editor::prefs::MAX_PREFS_BYTES - open.size() - close.size() - 16;
     std::string text(open);
     text.reserve(kavro_editor::prefs::MAX_PREFS_BYTES);
-    const std::size_t n = room / (item.size() + 1);
+    const std::size_t n = std::min(count, room / (item.size() + 1));
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) text += ',';
         text += item;
@@ -35,17 +39,22 @@ std::string filled(std::string_view open, std::string_view item, std::string_vie
     return text;
 }
 
+// The three shapes just under the size limit (0–2; each holds more values than a preferences file may, so the
+// load refuses it), then the same three with as many values as a file may hold (3–5; read).
 std::string shape(int which) {
-    switch (which) {
+    const std::size_t cap = kavro_editor::prefs::MAX_PREFS_VALUES;
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const bool at_cap = which >= 3;
+    switch (which % 3) {
         case 0:
-            return filled("[", "0", "]");
+            return filled("[", "0", "]", at_cap ? cap - 1 : none);
         case 1:
-            return filled(R"({"night":true,"kept":[)", "0", "]}");
+            return filled(R"({"night":true,"kept":[)", "0", "]}", at_cap ? cap - 5 : none);
         default:
             return filled(
                 R"({"templates":[{"v":1,"id":"t","name":"Many","createdAt":"","frame":"16:9","orientation":"h",)"
                 R"("overlays":[],"effects":[],"music":[],"slots":[)",
-                "{}", "]}]}");
+                "{}", "]}]}", at_cap ? cap - 24 : none);
     }
 }
 
@@ -79,7 +88,8 @@ void BM_PrefsLoadAtTheLimit(benchmark::State& state) {
     }
     state.counters["file_MiB"] = static_cast<double>(text.size()) / (1 << 20);
     state.counters["peak_MiB"] = peak_mib;
-    state.SetLabel(state.range(0) == 0 ? "numbers" : state.range(0) == 1 ? "kept numbers" : "template slots");
+    const char* const labels[] = {"numbers", "kept numbers", "template slots"};
+    state.SetLabel(fmt::format("{}{}", labels[state.range(0) % 3], state.range(0) >= 3 ? " at the value cap" : ""));
 }
 
 }  // namespace
@@ -88,6 +98,9 @@ BENCHMARK(BM_PrefsLoadAtTheLimit)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

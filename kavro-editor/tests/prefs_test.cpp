@@ -127,10 +127,63 @@ TEST_F(PrefsFile, AFileTooLargeIsSetAsideWithASentenceAndTheDefaultsAreUsed) {
                                  aside[0].string()));
     fs::remove(data / aside[0]);
 
-    const std::string head = R"({"night":false,"x":)";
-    write(head + zeros(kavro_editor::prefs::MAX_PREFS_BYTES - head.size() - 1) + "}");
+    const std::string head = R"({"night":false,"x":")";
+    write(head + std::string(kavro_editor::prefs::MAX_PREFS_BYTES - head.size() - 2, 'a') + "\"}");
     ASSERT_EQ(fs::file_size(data / "kavro-editor.json"), kavro_editor::prefs::MAX_PREFS_BYTES);
     said.reset();
+    EXPECT_FALSE(Prefs::load(data, said).night);
+    EXPECT_FALSE(said);
+    EXPECT_TRUE(fs::exists(data / "kavro-editor.json"));
+}
+
+// A file under the size limit made of tiny values would still take half a gigabyte parsed: past the count of
+// values it is set aside like a file too large, whichever shape holds them. The count itself is read.
+TEST_F(PrefsFile, AFileOfTooManyValuesIsSetAsideLikeOneTooLarge) {
+    constexpr std::size_t cap = kavro_editor::prefs::MAX_PREFS_VALUES;
+    const auto many = [](std::size_t n, std::string_view item) {
+        std::string text;
+        text.reserve(n * (item.size() + 1));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) text += ',';
+            text += item;
+        }
+        return text;
+    };
+    // Each counts the document, its keys and its lists: one more than the cap.
+    const struct {
+        const char* what;
+        std::string text;
+    } shapes[] = {
+        {"zeros", "[" + many(cap, "0") + "]"},
+        {"zeros beside the known keys", R"({"night":false,"kept":[)" + many(cap - 4, "0") + "]}"},
+        {"empty template slots",
+         R"({"templates":[{"v":1,"id":"t","name":"Many","createdAt":"","frame":"16:9","orientation":"h",)"
+         R"("overlays":[],"effects":[],"music":[],"slots":[)" +
+             many(cap - 23, "{}") + "]}]}"},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        write(shape.text);
+        ASSERT_LT(shape.text.size(), kavro_editor::prefs::MAX_PREFS_BYTES);
+        std::optional<std::string> said;
+        const Prefs p = Prefs::load(data, said);
+        EXPECT_TRUE(p.night);
+        EXPECT_TRUE(p.templates.empty());
+        EXPECT_FALSE(fs::exists(data / "kavro-editor.json"));
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(data)) aside.push_back(entry.path().filename());
+        ASSERT_EQ(aside.size(), 1U);
+        EXPECT_TRUE(aside[0].string().starts_with("kavro-editor.json.too-large-")) << aside[0];
+        ASSERT_TRUE(said);
+        EXPECT_EQ(*said, fmt::format("Your preferences file held more than 2 million values, so it was set aside "
+                                     "as {} and the default preferences are in use.",
+                                     aside[0].string()));
+        fs::remove(data / aside[0]);
+    }
+
+    // At the cap exactly the file is read.
+    write(R"({"night":false,"kept":[)" + many(cap - 5, "0") + "]}");
+    std::optional<std::string> said;
     EXPECT_FALSE(Prefs::load(data, said).night);
     EXPECT_FALSE(said);
     EXPECT_TRUE(fs::exists(data / "kavro-editor.json"));

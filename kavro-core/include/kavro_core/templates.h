@@ -75,10 +75,16 @@ struct TemplateSource {
 [[nodiscard]] json::Read<VideoTemplate> read_template(const json::Value& v);
 /// Reads a list of templates; an error in one template is an error of the whole list.
 [[nodiscard]] json::Read<std::vector<VideoTemplate>> read_templates(const json::Value& v);
+/// No cap on the values `parse_with_templates` reads.
+inline constexpr std::size_t NO_VALUE_CAP = static_cast<std::size_t>(-1);
+/// The error of `parse_with_templates` stopped at its cap of values.
+[[nodiscard]] json::ReadError too_many_values(std::size_t cap);
 /// Parses a JSON document like `json::parse`, and fails with "duplicate field `{key}`" when an object of a
 /// template list names one of the ten keys twice: a template at the top level of an array (a list on its own)
-/// or in the array under "templates" of an object (the preferences document).
-[[nodiscard]] json::Read<json::Value> parse_with_templates(std::string_view text);
+/// or in the array under "templates" of an object (the preferences document). A text of more than `max_values`
+/// values fails with `too_many_values(max_values)` as soon as the count is passed.
+[[nodiscard]] json::Read<json::Value> parse_with_templates(std::string_view text,
+                                                           std::size_t max_values = NO_VALUE_CAP);
 
 [[nodiscard]] json::Object write_template(const VideoTemplate& t);
 [[nodiscard]] json::Array write_templates(const std::vector<VideoTemplate>& list);

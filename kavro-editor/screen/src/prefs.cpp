@@ -124,7 +124,19 @@ Prefs Prefs::load(const fs::path& data, std::optional<std::string>& said) {
         return {};
     }
     // A template naming one of its keys twice is as damaged as one missing a key.
-    const auto doc = kavro_core::templates::parse_with_templates(*text);
+    const auto doc = kavro_core::templates::parse_with_templates(*text, MAX_PREFS_VALUES);
+    if (!doc && doc.error() == kavro_core::templates::too_many_values(MAX_PREFS_VALUES)) {
+        const auto aside = set_aside(data, FILE_NAME);
+        said = aside ? fmt::format(
+                           "Your preferences file held more than {} million values, so it was set aside as {} "
+                           "and the default preferences are in use.",
+                           MAX_PREFS_VALUES / 1'000'000, *aside)
+                     : fmt::format(
+                           "Your preferences file holds more than {} million values, so the default preferences "
+                           "are in use.",
+                           MAX_PREFS_VALUES / 1'000'000);
+        return {};
+    }
     if (!doc || !doc->is_object()) {
         return {};
     }

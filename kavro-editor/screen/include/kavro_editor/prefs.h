@@ -25,6 +25,11 @@ inline constexpr std::size_t MAX_LAST_OPENED = 200;
 /// The largest preferences file read, in bytes: twice the largest presets file, which holds the document's longest
 /// lists, room enough for the rest. A larger file is set aside unread.
 inline constexpr std::uint64_t MAX_PREFS_BYTES = std::uint64_t{16} << 20;
+/// The most values (keys, numbers, texts, lists and objects) a preferences file may hold. A parsed value costs
+/// tens of bytes, so a file of tiny values under the size limit would still take half a gigabyte; a real file
+/// spends far more than eight bytes a value, so this bites only on such files, and holds a load near 100 MB.
+/// A file of more is set aside as one too large is.
+inline constexpr std::size_t MAX_PREFS_VALUES = 2'000'000;
 
 /// The order of the home project list; saved as "sort" ("edited", "name", "length", "size").
 enum class SortKey : std::uint8_t { Edited = 0, Name = 1, Length = 2, Size = 3 };
@@ -48,7 +53,8 @@ struct Prefs {
 
     /// Reads the document of `data`; a missing, unreadable or malformed file (any typed field of the wrong form
     /// included, a damaged template among them) gives every preference its default. A file larger than
-    /// `MAX_PREFS_BYTES` is renamed "kavro-editor.json.too-large-{ms}" and `said` gets the sentence saying so. The
+    /// `MAX_PREFS_BYTES`, or of more than `MAX_PREFS_VALUES` values, is renamed "kavro-editor.json.too-large-{ms}" and
+    /// `said` gets the sentence saying so. The
     /// lists are held to their lengths: the first `MAX_LAST_OPENED` ids and playheads, the first
     /// `kavro_core::templates::MAX_TEMPLATES` templates, each id once.
     [[nodiscard]] static Prefs load(const std::filesystem::path& data, std::optional<std::string>& said);
