@@ -1,7 +1,7 @@
 // One 1080p frame of a screen recording drawn whole, as the player draws it: argument 0 the plain recording, 1 with
 // its looks — a wallpaper backdrop, a laptop frame, the pointer with motion blur, the keystroke badge and a zoom
-// that follows the pointer. Frames are drawn in order, the pointer moving between them, so no frame is one the
-// drawer has just drawn.
+// that follows the pointer — and 2–5 each look alone. Frames are drawn in order, the pointer moving between them, so no
+// frame is one the drawer has just drawn.
 //
 // Goal: the looks' frame < 8 ms on lavapipe at 8 cores (the player's budget).
 
@@ -57,12 +57,30 @@ fs::path recording_folder() {
     return folder;
 }
 
-kavro_core::editor_doc::EditorDoc project(const fs::path& folder, bool looks) {
-    const std::string screen =
-        looks ? R"({"zooms":[{"id":"z1","start":0,"end":10,"scale":1.8,"follow":true}],)"
-                R"("pointer":{"size":1.5,"blur":true,"smooth":50},"keys":{"show":"all"},)"
-                R"("frame":{"on":true,"device":"laptop","background":{"kind":"wallpaper","id":"aurora"}}})"
-              : R"({"pointer":{"show":false}})";
+// The screen look of each argument: 0 none, 1 every look together, then each look alone (2 the laptop frame on
+// its wallpaper, 3 the blurred pointer, 4 the following zoom, 5 the keystroke badge) to show what each costs.
+std::string screen_look(std::int64_t which) {
+    switch (which) {
+        case 0:
+            return R"({"pointer":{"show":false}})";
+        case 1:
+            return R"({"zooms":[{"id":"z1","start":0,"end":10,"scale":1.8,"follow":true}],)"
+                   R"("pointer":{"size":1.5,"blur":true,"smooth":50},"keys":{"show":"all"},)"
+                   R"("frame":{"on":true,"device":"laptop","background":{"kind":"wallpaper","id":"aurora"}}})";
+        case 2:
+            return R"({"pointer":{"show":false},)"
+                   R"("frame":{"on":true,"device":"laptop","background":{"kind":"wallpaper","id":"aurora"}}})";
+        case 3:
+            return R"({"pointer":{"size":1.5,"blur":true,"smooth":50}})";
+        case 4:
+            return R"({"pointer":{"show":false},"zooms":[{"id":"z1","start":0,"end":10,"scale":1.8,"follow":true}]})";
+        default:
+            return R"({"pointer":{"show":false},"keys":{"show":"all"}})";
+    }
+}
+
+kavro_core::editor_doc::EditorDoc project(const fs::path& folder, std::int64_t which) {
+    const std::string screen = screen_look(which);
     const std::string text = fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Bench","createdAt":"2026-01-01T00:00:00.000Z",)"
         R"("updatedAt":"2026-01-01T00:00:00.000Z","script":"","options":{{"frameRate":{},"orientation":"landscape",)"
@@ -83,7 +101,7 @@ void BM_ScreenFrame1080p(benchmark::State& state) {
     }
     kavro_text::test::WithTextWorld world(kavro_text::test::dejavu_book());
     kavro_text::screen::install_painters();
-    const auto doc = project(folder, state.range(0) == 1);
+    const auto doc = project(folder, state.range(0));
     const auto shown = kavro_render::frames::Project::of(doc);
     kavro_render::frames::FrameDrawer drawer(1920, 1080, kavro_render::sources::Ahead::Yes);
     std::int64_t frame = 0;
@@ -106,4 +124,4 @@ void BM_ScreenFrame1080p(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ScreenFrame1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenFrame1080p)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -31,6 +31,48 @@ std::uint32_t margin_px(double v) { return static_cast<std::uint32_t>(std::clamp
 
 }  // namespace
 
+void Renderer::blur_both(Encoder& encoder, const Target& a, const Target& b, double sigma, std::uint32_t w,
+                         std::uint32_t h) {
+    // Each halving averages 2 × 2 pixels (a linear sample between them) and halves the deviation; three
+    // deviations of the reduced blur still span many of its pixels, so scaling back shows no steps.
+    int halvings = 0;
+    while (halvings < 5 && sigma / std::ldexp(1.0, halvings + 1) >= REDUCED_SIGMA) ++halvings;
+    if (halvings == 0) {
+        blur_pass(encoder, a, b, {1, 0}, sigma);
+        blur_pass(encoder, b, a, {0, 1}, sigma);
+        return;
+    }
+    auto& levels = parts_->halved_targets;
+    if (levels.size() < static_cast<std::size_t>(halvings)) levels.resize(halvings);
+    const Target* from = &a;
+    double from_w = w, from_h = h;  // the picture's extent in `from`
+    for (int i = 0; i < halvings; ++i) {
+        const double pw = from_w / 2, ph = from_h / 2;
+        const std::uint32_t lw = std::max(1u, static_cast<std::uint32_t>(std::ceil(pw)));
+        const std::uint32_t lh = std::max(1u, static_cast<std::uint32_t>(std::ceil(ph)));
+        auto& [size, pair] = levels[i];
+        if (!pair.first.texture || size != std::array{lw, lh}) {
+            pair = {target(encoder, lw, lh), target(encoder, lw, lh)};
+            size = {lw, lh};
+        }
+        draw(encoder, pair.first, nullptr, from->tex(), LayerDraw::frame_filling(lw, lh, {0, 0, pw, ph}), lw, lh,
+             Colour{0, 0, 0, 0});
+        from = &pair.first;
+        from_w = pw;
+        from_h = ph;
+    }
+    auto& [size, pair] = levels[halvings - 1];
+    const double reduced = sigma / std::ldexp(1.0, halvings);
+    blur_pass(encoder, pair.first, pair.second, {1, 0}, reduced);
+    blur_pass(encoder, pair.second, pair.first, {0, 1}, reduced);
+    // The reduced target holds the picture in its first from_w × from_h pixels: laid so they cover w × h again.
+    const double scale = std::ldexp(1.0, halvings);
+    draw(encoder, a, nullptr, pair.first.tex(),
+         LayerDraw::frame_filling(w, h, {0, 0, double(size[0]) * scale, double(size[1]) * scale}), w, h,
+         Colour{0, 0, 0, 0});
+    (void)b;
+}
+
 std::pair<Target, Target> Renderer::pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h) {
     return scratch(*this, encoder, parts_->pose_targets, parts_->pose_size, w, h);
 }
@@ -50,10 +92,7 @@ void Renderer::paint_shadow(Encoder& encoder, const Target& target, const Tex& p
     copy.additive = false;
     shift(copy, p + o * std::cos(angle), p + o * std::sin(angle));
     draw(encoder, a, nullptr, picture, copy, w + 2 * p, h + 2 * p, Colour{0, 0, 0, 0});
-    if (r > 0.01) {
-        blur_pass(encoder, a, b, {1, 0}, r);
-        blur_pass(encoder, b, a, {0, 1}, r);
-    }
+    if (r > 0.01) blur_both(encoder, a, b, r, w + 2 * p, h + 2 * p);
     const double pp = p;
     draw(encoder, target, nullptr, a.tex(), LayerDraw::frame_filling(w, h, {-pp, -pp, w + 2 * pp, h + 2 * pp}), w, h);
 }
@@ -74,8 +113,7 @@ void Renderer::paint_pose_blurred(Encoder& encoder, const Target& target, const 
     if (!copy.pose) copy.pose = Affine{1, 0, 0, 1, 0, 0};
     shift(copy, d, d);
     draw(encoder, a, nullptr, picture, copy, w + P, h + P, Colour{0, 0, 0, 0});
-    blur_pass(encoder, a, b, {1, 0}, blur);
-    blur_pass(encoder, b, a, {0, 1}, blur);
+    blur_both(encoder, a, b, blur, w + P, h + P);
     const double dd = d;
     auto laid = LayerDraw::frame_filling(w, h, {-dd, -dd, double(w + P), double(h + P)});
     laid.opacity = record.opacity;

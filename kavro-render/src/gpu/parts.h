@@ -106,6 +106,8 @@ struct Renderer::Parts {
     std::array<std::uint32_t, 2> pose_size{};
     std::optional<std::pair<Target, Target>> sample_targets;
     std::array<std::uint32_t, 2> sample_size{};
+    // Scratch pairs of a reduced blur, one for each halving, re-made when their sizes change.
+    std::vector<std::pair<std::array<std::uint32_t, 2>, std::pair<Target, Target>>> halved_targets;
     bool failed_init = false;
 
     // The look pass: pipeline, neutral tables and the caches of box pairs, LUT and curve textures.

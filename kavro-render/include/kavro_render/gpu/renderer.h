@@ -149,6 +149,12 @@ class Renderer {
     /// One axis of a Gaussian of standard deviation `sigma` from `source` into `dest` (same size); pixels past
     /// the edge count as transparent. `dir` is (1, 0) or (0, 1).
     void blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir, double sigma);
+    /// Blurs the w × h picture of `a` in place by a Gaussian of standard deviation `sigma`, `b` (as large) its
+    /// scratch; pixels past the edge count as transparent. A wide blur is made on a copy halved until its deviation
+    /// is near `REDUCED_SIGMA` and scaled back: the same picture to the eye at a small part of the taps.
+    void blur_both(Encoder& encoder, const Target& a, const Target& b, double sigma, std::uint32_t w, std::uint32_t h);
+    /// The deviation, in pixels, a wide blur is halved down to (see `blur_both`).
+    static constexpr double REDUCED_SIGMA = 3.0;
     /// Fills mip levels 1 to n − 1 of a texture from level 0.
     void mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels);
     /// Copies level 0 of `source` into level 0 of `dest` (the smaller of the two sizes).
