@@ -10,6 +10,7 @@
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/dialogs.h"
+#include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/run_deps.h"
 #include "kavro_editor/chat/sidebar.h"
 #include "kavro_editor/chat/sources.h"
@@ -323,6 +324,7 @@ void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect,
     composer::model_menu(app, state, ui::content_rect());
     dialogs::row_menu(app, state, ui);
     dialogs::draw(app, state, ui);
+    pick_card::draw(app, state);
 }
 
 }  // namespace kavro_editor::chat::screens

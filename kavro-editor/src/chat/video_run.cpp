@@ -121,6 +121,7 @@ void finish(VideoHost& host, ChatFile file) {
 
 /// The voice record of the voiceover generated for a choice.
 struct Worker {
+    fs::path data_folder;
     std::unique_ptr<rn::RunDeps> deps;
     std::shared_ptr<MsgChannel> tx;
     rn::RunSetup setup;
@@ -139,7 +140,11 @@ struct Worker {
             std::lock_guard lock(send_lock);
             (void)tx->send(std::move(m));
         };
-        auto result = rn::run(setup, *deps, cache->lock, cache->cache, *cancel,
+        Asking asking(data_folder, std::move(deps), cancel, [&](Msg m) {
+            std::lock_guard lock(send_lock);
+            return tx->send(std::move(m));
+        });
+        auto result = rn::run(setup, asking, cache->lock, cache->cache, *cancel,
                               [&](const rn::RunState& s) { send(Msg{Msg::State{std::make_unique<rn::RunState>(s)}}); });
         if (auto* ended = std::get_if<rn::Ended>(&result)) {
             bool voice_failed = false;
@@ -193,6 +198,47 @@ struct Worker {
 };
 
 }  // namespace
+
+Asking::Asking(fs::path data_folder, std::unique_ptr<rn::RunDeps> inner, std::shared_ptr<std::atomic<bool>> stop,
+               std::function<bool(Msg)> send)
+    : data_folder_(std::move(data_folder)), inner_(std::move(inner)), stop_(std::move(stop)), send_(std::move(send)) {}
+
+tl::expected<kavro_run::keywords::Answer, std::string> Asking::keywords(const std::string& prompt,
+                                                                        const bj::value& schema) {
+    return inner_->keywords(prompt, schema);
+}
+tl::expected<rn::Voiced, std::string> Asking::voice(const std::string& script,
+                                                    std::span<const kavro_run::phrases::ScriptPhrase> phrases,
+                                                    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+    return inner_->voice(script, phrases, progress);
+}
+std::string Asking::voice_key() { return inner_->voice_key(); }
+kavro_run::search::Sources& Asking::sources() { return inner_->sources(); }
+kavro_run::check::Looker* Asking::looker() { return inner_->looker(); }
+
+std::optional<std::vector<kavro_run::pick::PickAnswer>> Asking::choose(
+    const std::vector<kavro_run::pick::PickAsk>& asks) {
+    auto reply = std::make_shared<pick_card::Reply>(1);
+    if (!send_(Msg{Msg::Pick{asks, reply}})) return std::nullopt;
+    // The card may go at any time; the reply's receiving end is stopped when this wait ends, so a late answer is
+    // dropped by the card's send.
+    struct StopReply {
+        pick_card::Reply& r;
+        ~StopReply() { r.stop(); }
+    } stop_reply{*reply};
+    std::optional<std::optional<pick_card::Answers>> got;
+    while (!got) {
+        if (stop_ && stop_->load(std::memory_order_acquire)) return std::nullopt;
+        got = reply->receive_for(std::chrono::milliseconds(150));
+        if (!got && reply->closed()) {
+            got = reply->try_receive();
+            if (!got) return std::nullopt;  // the card went without an answer
+        }
+    }
+    if (!*got) return std::nullopt;
+    pick_card::keep_records(data_folder_, asks, **got, now_iso());
+    return std::move(*got);
+}
 
 std::string now_iso() { return agent_chat::now_iso(); }
 
@@ -496,7 +542,8 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     if (std::holds_alternative<VoiceChoice::Ai33>(voice.voice)) service = "ai33pro";
     if (std::holds_alternative<VoiceChoice::Eleven>(voice.voice)) service = "elevenlabs";
     auto channel = std::make_shared<MsgChannel>();
-    Worker worker{host.deps(voice, provider, model, keys, cancel),
+    Worker worker{host.data_dir(),
+                  host.deps(voice, provider, model, keys, cancel),
                   channel,
                   setup,
                   host.projects_root(),
@@ -717,11 +764,17 @@ void tick(VideoHost& host) {
         } else if (auto* k = std::get_if<Msg::Keeping>(&m.what)) {
             run.keeping = std::pair{k->done, k->total};
             run.dirty = true;
+        } else if (auto* pick = std::get_if<Msg::Pick>(&m.what)) {
+            // A new question replaces the card shown: the old one closes its channel, which ends its wait.
+            host.video().card.emplace(std::move(pick->asks), std::move(pick->reply), run.project_folder);
+            host.redraw_within(std::chrono::milliseconds(0));
         } else {
             end = std::move(m);
         }
     }
     if (end) {
+        // A card left over from this run can answer nobody now.
+        host.video().card.reset();
         const std::string now = now_iso();
         if (auto* done = std::get_if<Msg::Done>(&end->what)) {
             if (auto chat = write_run(host, run, now, std::move(done->steps), std::move(done->lines))) {
