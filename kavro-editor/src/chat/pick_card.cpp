@@ -54,7 +54,7 @@ Answers PickCard::answers() const {
         if (const auto* tile = std::get_if<Choice::Tile>(&choice.what)) {
             if (tile->index < ask.choices.size()) answer.answer = PickAnswer::Picked{ask.choices[tile->index].id};
         } else if (std::holds_alternative<Choice::Search>(choice.what)) {
-            const std::string_view trimmed = kavro_core::text::trim(i < words.size() ? words[i] : std::string());
+            const std::string_view trimmed = i < words.size() ? kavro_core::text::trim(words[i]) : std::string_view();
             if (ask.can_search && !trimmed.empty()) answer.answer = PickAnswer::Search{std::string(trimmed)};
         } else if (const auto* own = std::get_if<Choice::Own>(&choice.what)) {
             answer.answer = PickAnswer::Own{own->visual};
