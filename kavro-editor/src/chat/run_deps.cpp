@@ -10,6 +10,7 @@
 #include "kavro_ai/json.h"
 #include "kavro_ai/key_ais.h"
 #include "kavro_ai/oneshot.h"
+#include "kavro_editor/chat/siglip_looker.h"
 #include "kavro_editor/voice/voice_step.h"
 #include "kavro_net/ytdlp.h"
 #include "kavro_run/sources.h"
@@ -47,7 +48,8 @@ class CancelBridge {
 
 class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
   public:
-    explicit Deps(AppDeps d) : d_(std::move(d)) {}
+    explicit Deps(AppDeps d)
+        : d_(std::move(d)), looker_(d_.folder, run_keep::KeepDeps{d_.transport, stand_in_hosts(d_)}, d_.cancel) {}
 
     tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
                                                                     const boost::json::value& schema) override {
@@ -136,9 +138,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
 
     std::string voice_key() override { return video_run::voice_key_text(d_.voice); }
     kavro_run::search::Sources& sources() override { return *this; }
-    // No on-device picture check in this build: every run searches again for parts short of pictures instead.
-    kavro_run::check::Looker* looker() override { return nullptr; }
-    // Nothing asks the owner from here: a run without an answer goes on with the pictures it has.
+    kavro_run::check::Looker* looker() override { return &looker_; }
+    // The owner is asked by the chat around these dependencies, not from here.
     std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
         const std::vector<kavro_run::pick::PickAsk>&) override {
         return std::nullopt;
@@ -178,6 +179,9 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
     }
 
   private:
+    static std::vector<std::string> stand_in_hosts(const AppDeps& d) {
+        return d.stock ? d.stock->endpoints().stand_in_hosts : std::vector<std::string>{};
+    }
     kavro_run::sources::NetSources net() {
         kavro_run::sources::NetSources n;
         n.reader_folder = d_.folder / "cache" / "yt";
@@ -188,6 +192,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         return n;
     }
     AppDeps d_;
+    siglip_looker::SiglipLooker looker_;
     std::once_flag reader_once_;
     std::optional<std::filesystem::path> reader_;
 };
