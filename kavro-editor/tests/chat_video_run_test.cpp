@@ -15,6 +15,7 @@
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_os/folders.h"
 #include "kavro_run/phrases.h"
+#include "kavro_voice/generate.h"
 
 namespace chat_video_run_tests {
 
@@ -151,6 +152,8 @@ struct Host final : vr::VideoHost {
         return std::nullopt;
     }
     kavro_net::keys::OwnKeys keys() override { return keys_; }
+    std::optional<fs::path> recording;
+    std::optional<fs::path> pick_recording() override { return std::exchange(recording, std::nullopt); }
     std::pair<kavro_editor::chat::agent_run::Provider, std::string> choice() override {
         return {kavro_editor::chat::agent_run::Provider::GeminiKey, ""};
     }
@@ -353,9 +356,39 @@ TEST_F(ChatVideoRun, ExportOpensTheProjectThenItsExportWindow) {
     host.run.presses.emplace_back(chat, vr::Press::OpenEditor);
     vr::tick(host);
     EXPECT_EQ(host.export_windows, 1);
+}
+
+TEST_F(ChatVideoRun, UseMyRecordingMakesTheOwnersFileTheVoiceover) {
+    Host host(root);
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    const std::string chat = *host.open_;
+    host.run.answers.emplace_back(chat + "-q2", std::array<std::size_t, 6>{2, 0, 3, 0, 0, 1});
+    vr::tick(host);
+    ASSERT_EQ(host.last_type(), "voice");
+    // A cancelled dialog changes nothing; a file that cannot be read says so.
     host.run.presses.emplace_back(chat, vr::Press::OwnRecording);
     vr::tick(host);
-    EXPECT_EQ(host.toasts.back(), "A voiceover from your own recording is not part of this version yet.");
+    EXPECT_FALSE(host.run.working);
+    host.recording = root / "missing.wav";
+    host.run.presses.emplace_back(chat, vr::Press::OwnRecording);
+    vr::tick(host);
+    EXPECT_EQ(host.toasts.back(), "That recording can\u2019t be read.");
+    EXPECT_TRUE(host.events().back().at("decision").is_null());
+    // Three seconds of a recording: the voice card says whose it is, and the run starts with it.
+    const std::vector<float> silence(3 * 44100, 0.0f);
+    const fs::path wav = root / "my voice.wav";
+    ASSERT_TRUE(kavro_core::fsx::atomic_write(wav, kavro_voice::generate::encode_wav(silence, 44100)));
+    host.recording = wav;
+    host.run.presses.emplace_back(chat, vr::Press::OwnRecording);
+    vr::tick(host);
+    ASSERT_TRUE(host.run.working);
+    bool said = false;
+    for (const auto& e : host.events())
+        if (e.at("type") == "voice" && e.at("decision") == "uploaded")
+            said = e.at("voice") == "Your recording \u00b7 my voice.wav \u00b7 0:03";
+    EXPECT_TRUE(said);
+    host.tick_until_idle();
+    EXPECT_EQ(host.last_type(), "ai-text") << host.events().back();
 }
 
 std::vector<bj::object> pick_lines(const fs::path& data) {

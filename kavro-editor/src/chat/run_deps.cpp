@@ -97,8 +97,6 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
         const auto* eleven = std::get_if<video_run::VoiceChoice::Eleven>(&d_.voice.voice);
         const auto* ai33 = std::get_if<video_run::VoiceChoice::Ai33>(&d_.voice.voice);
-        if (eleven == nullptr && ai33 == nullptr)
-            return tl::unexpected(std::string("Your own recording can't be timed in this build yet."));
         voice::VoiceDeps v;
         v.transport = d_.transport;
         v.eleven_key = std::string(d_.keys.get(KeyField::ElevenLabsApiKey));
@@ -111,6 +109,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         v.word_model = [folder = d_.folder, transport = d_.transport] {
             return voice::kept_word_model(folder, transport);
         };
+        if (const auto* upload = std::get_if<video_run::VoiceChoice::Upload>(&d_.voice.voice))
+            return own_recording(v, *upload, script, progress);
         const auto step = [&](std::size_t done, std::size_t total) { progress(done, total); };
         auto made = ai33 ? voice::voice_ai33(v, ai33->settings, script, phrases, step)
                          : voice::voice_eleven(v, script, phrases, step);
@@ -179,6 +179,32 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
     }
 
   private:
+    // The owner's recording as the voiceover, its words timed on this computer.
+    tl::expected<rn::Voiced, std::string> own_recording(
+        const voice::VoiceDeps& v, const video_run::VoiceChoice::Upload& upload, const std::string& script,
+        const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+        progress(0, 1);
+        auto made = voice::voice_upload(v, upload.path, script);
+        if (!made) return tl::unexpected(made.error());
+        progress(1, 1);
+        rn::Voiced out;
+        out.words = std::move(made->words);
+        out.note = made->detail;
+        boost::json::array times;
+        for (const auto& c : made->chunks) times.emplace_back(fmt::format("{}: {}", c.index, c.timing));
+        out.voice = boost::json::object{{"script", script},
+                                        {"voice", d_.eleven},
+                                        {"chunkChars", 0},
+                                        {"service", "upload"},
+                                        {"upload", {{"id", upload.digest}, {"name", upload.name}}},
+                                        {"wordTimes", std::move(times)}};
+        out.samples = std::make_shared<const std::vector<float>>(std::move(made->samples));
+        out.seconds = made->seconds;
+        out.voice_parts = made->chunks.size();
+        out.sample_rate = kavro_voice::generate::SAMPLE_RATE;
+        out.own_voice = true;
+        return out;
+    }
     static std::vector<std::string> stand_in_hosts(const AppDeps& d) {
         return d.stock ? d.stock->endpoints().stand_in_hosts : std::vector<std::string>{};
     }

@@ -96,6 +96,12 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
         const auto& keys = app_.network().keys;
         return keys ? keys->load() : kavro_net::keys::OwnKeys{};
     }
+    std::optional<std::filesystem::path> pick_recording() override {
+        auto& dialogs = app_.dialogs();
+        auto path = dialogs.pick_recording();
+        if (const auto problem = dialogs.take_problem()) app_.toast(*problem, true);
+        return path;
+    }
     kavro_core::json::Object voice_prefs() override { return prefs::ai_voice(app_.prefs()).object(); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
                                                   std::string model, kavro_net::keys::OwnKeys keys,

@@ -7,12 +7,18 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "kavro_ai/cli.h"
+#include "kavro_core/fsx.h"
 #include "kavro_core/store.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
+#include "kavro_core/utf8.h"
+#include "kavro_media/audio.h"
+#include "kavro_media/probe.h"
+#include "kavro_net/library_client.h"
 #include "kavro_run/files.h"
 #include "kavro_run/js.h"
 #include "kavro_run/marks.h"
@@ -619,6 +625,39 @@ void on_answers(VideoHost& host, const std::string& key, const std::array<std::s
     voice_step(host, std::move(*file), *script);
 }
 
+// Whole seconds as m:ss, or h:mm:ss from an hour.
+std::string clock_text(double seconds) {
+    const auto s = seconds > 0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
+    if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
+    return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
+}
+
+// "Use my recording": the owner's file becomes the voiceover of the run, its words timed on this computer.
+void use_recording(VideoHost& host, const std::string& chat_id) {
+    const auto path = host.pick_recording();
+    if (!path) return;
+    const auto bytes = kavro_core::fsx::read_file(*path, kavro_media::probe::MAX_MEDIA_BYTES);
+    if (!bytes) {
+        host.toast("That recording can\u2019t be read.");
+        return;
+    }
+    const std::string digest = kavro_net::library::sha256_hex(*bytes).substr(0, 32);
+    std::string name = kavro_core::utf8::lossy(path->filename().string());
+    if (name.empty()) name = "recording";
+    double length = 0;
+    if (const auto info = kavro_media::audio::sound_info(*path); info && *info && (*info)->duration)
+        length = *(*info)->duration;
+    auto file = open_file(host, "");
+    if (!file) return;
+    auto* v = last_of(file->events_mut(), "voice");
+    if (v == nullptr || (v->contains("decision") && !v->at("decision").is_null())) return;
+    (*v)["decision"] = "uploaded";
+    (*v)["voice"] = kavro_core::text::utf16_prefix(
+        fmt::format("Your recording \u00b7 {} \u00b7 {}", name, clock_text(length)), 300);
+    if (keep(host, std::move(*file)))
+        start_run(host, chat_id, VoiceChoice{VoiceChoice::Upload{path->string(), std::move(name), digest}});
+}
+
 void on_press(VideoHost& host, const std::string& chat_id, Press press) {
     const bool idle = !host.video().working;
     switch (press) {
@@ -641,7 +680,7 @@ void on_press(VideoHost& host, const std::string& chat_id, Press press) {
             return;
         }
         case Press::OwnRecording:
-            host.toast("A voiceover from your own recording is not part of this version yet.");
+            use_recording(host, chat_id);
             return;
         default:
             break;

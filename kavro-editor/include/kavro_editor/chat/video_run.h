@@ -224,6 +224,8 @@ class VideoHost {
     /// The owner's own chat file with this id, read from disk; none when it is not one.
     [[nodiscard]] virtual std::optional<ChatFile> own_file(std::string_view id) = 0;
     [[nodiscard]] virtual kavro_net::keys::OwnKeys keys() = 0;
+    /// The owner's own recording for the voiceover ("Use my recording"); none when the dialog was cancelled.
+    [[nodiscard]] virtual std::optional<fs::path> pick_recording() = 0;
     /// The composer's provider and model.
     [[nodiscard]] virtual std::pair<agent_run::Provider, std::string> choice() = 0;
     /// The owner's voice preference: {"service", "eleven", "ai33", "name"}.
