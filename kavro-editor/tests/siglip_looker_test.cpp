@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "kavro_core/fsx.h"
+#include "kavro_editor/chat/run_deps.h"
 #include "kavro_editor/chat/siglip_looker.h"
 #include "kavro_media/picture.h"
 #include "kavro_net/http.h"
@@ -166,6 +167,23 @@ TEST_F(LookerServer, AStopOrAModelThatCannotStartSaysWhy) {
         EXPECT_TRUE(said->starts_with("The picture check couldn't start: tokenizer.json: ")) << *said;
         EXPECT_EQ(l.rules().model, "siglip");
     }
+}
+
+TEST(AppRunDeps, TheRunsPictureCheckIsTheOneOnThisComputer) {
+    kavro_os::folders::TempFolder data("app-run-deps");
+    kavro_editor::chat::run_deps::AppDeps app;
+    app.voice.voice = kavro_editor::chat::video_run::VoiceChoice::Eleven{};
+    app.folder = data.path();
+    app.cancel = std::make_shared<std::atomic<bool>>(false);
+    const auto deps = kavro_editor::chat::run_deps::app_run_deps(std::move(app));
+    auto* looker = deps->looker();
+    ASSERT_NE(looker, nullptr);
+    EXPECT_EQ(looker->rules().model, "siglip");
+    // This build names no checksums for the model's files, so nothing is fetched and the run goes on without it.
+    const auto said = looker->ready({});
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->starts_with("The picture check couldn't be downloaded: ")) << *said;
+    EXPECT_FALSE(deps->choose({}).has_value()) << "the chat around the dependencies asks the owner";
 }
 
 TEST(LookUrl, TheAddressALookScores) {
