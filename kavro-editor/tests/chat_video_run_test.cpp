@@ -9,11 +9,13 @@
 #include <thread>
 
 #include "kavro_core/chats.h"
+#include "kavro_core/fsx.h"
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_os/folders.h"
 #include "kavro_run/phrases.h"
+#include "kavro_voice/generate.h"
 
 namespace chat_video_run_tests {
 
@@ -64,7 +66,19 @@ struct StandInSources final : se::Sources {
     }
 };
 
+/// A picture check that finds nothing fitting: every part goes to the owner.
+struct WeakLooker final : kavro_run::check::Looker {
+    std::optional<std::string> ready(const std::function<void(std::uint64_t, std::uint64_t)>&) override {
+        return std::nullopt;
+    }
+    std::optional<kavro_run::check::Local> look(const std::string&, const se::Visual&) override {
+        return kavro_run::check::Local{"text", 0.05F, 0.0F};
+    }
+    kavro_run::check::CheckRules rules() override { return kavro_run::check::siglip2_rules(); }
+};
+
 struct StandInDeps final : rn::RunDeps {
+    kavro_run::check::Looker* looker_given = nullptr;
     std::string key;
     std::shared_ptr<std::atomic<bool>> cancel;
     std::shared_ptr<std::atomic<int>> voices;
@@ -95,7 +109,7 @@ struct StandInDeps final : rn::RunDeps {
     }
     std::string voice_key() override { return key; }
     se::Sources& sources() override { return sources_; }
-    kavro_run::check::Looker* looker() override { return nullptr; }
+    kavro_run::check::Looker* looker() override { return looker_given; }
     std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
         const std::vector<kavro_run::pick::PickAsk>&) override {
         return std::nullopt;
@@ -112,6 +126,7 @@ struct Host final : vr::VideoHost {
         {{KeyField::PexelsApiKey, "px"}, {KeyField::ElevenLabsApiKey, "el"}, {KeyField::GeminiApiKey, "gm"}});
     std::shared_ptr<std::atomic<int>> voices = std::make_shared<std::atomic<int>>(0);
     bool hold_voice = false;
+    kavro_run::check::Looker* looker = nullptr;
     std::vector<std::string> opened;
 
     explicit Host(fs::path r) : root(std::move(r)) {}
@@ -137,6 +152,8 @@ struct Host final : vr::VideoHost {
         return std::nullopt;
     }
     kavro_net::keys::OwnKeys keys() override { return keys_; }
+    std::optional<fs::path> recording;
+    std::optional<fs::path> pick_recording() override { return std::exchange(recording, std::nullopt); }
     std::pair<kavro_editor::chat::agent_run::Provider, std::string> choice() override {
         return {kavro_editor::chat::agent_run::Provider::GeminiKey, ""};
     }
@@ -151,6 +168,7 @@ struct Host final : vr::VideoHost {
         d->cancel = std::move(cancel);
         d->voices = voices;
         d->hold_voice = hold_voice;
+        d->looker_given = looker;
         return d;
     }
     AfterSave after_save() override { return after; }
@@ -169,6 +187,24 @@ struct Host final : vr::VideoHost {
 
     const bj::array& events() { return held_->doc.get_object().at("events").get_array(); }
     std::string last_type() { return std::string(events().back().at("type").get_string()); }
+    /// Ticks until the run asks the owner (true) or ends (false).
+    bool tick_until_card() {
+        for (int i = 0; i < 6000 && run.working && !run.card; ++i) {
+            vr::tick(*this);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return run.card.has_value();
+    }
+    /// Sends the script, answers the questions and approves the voice: the run works.
+    void start_run() {
+        ASSERT_TRUE(vr::send_script(*this, SCRIPT));
+        const std::string chat = *open_;
+        run.answers.emplace_back(chat + "-q2", std::array<std::size_t, 6>{2, 0, 3, 0, 0, 1});
+        vr::tick(*this);
+        run.presses.emplace_back(chat, vr::Press::Allow);
+        vr::tick(*this);
+        ASSERT_TRUE(run.working);
+    }
     void tick_until_idle() {
         for (int i = 0; i < 6000 && run.working; ++i) {
             vr::tick(*this);
@@ -320,9 +356,120 @@ TEST_F(ChatVideoRun, ExportOpensTheProjectThenItsExportWindow) {
     host.run.presses.emplace_back(chat, vr::Press::OpenEditor);
     vr::tick(host);
     EXPECT_EQ(host.export_windows, 1);
+}
+
+TEST_F(ChatVideoRun, UseMyRecordingMakesTheOwnersFileTheVoiceover) {
+    Host host(root);
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    const std::string chat = *host.open_;
+    host.run.answers.emplace_back(chat + "-q2", std::array<std::size_t, 6>{2, 0, 3, 0, 0, 1});
+    vr::tick(host);
+    ASSERT_EQ(host.last_type(), "voice");
+    // A cancelled dialog changes nothing; a file that cannot be read says so.
     host.run.presses.emplace_back(chat, vr::Press::OwnRecording);
     vr::tick(host);
-    EXPECT_EQ(host.toasts.back(), "A voiceover from your own recording is not part of this version yet.");
+    EXPECT_FALSE(host.run.working);
+    host.recording = root / "missing.wav";
+    host.run.presses.emplace_back(chat, vr::Press::OwnRecording);
+    vr::tick(host);
+    EXPECT_EQ(host.toasts.back(), "That recording can\u2019t be read.");
+    EXPECT_TRUE(host.events().back().at("decision").is_null());
+    // Three seconds of a recording: the voice card says whose it is, and the run starts with it.
+    const std::vector<float> silence(3 * 44100, 0.0f);
+    const fs::path wav = root / "my voice.wav";
+    ASSERT_TRUE(kavro_core::fsx::atomic_write(wav, kavro_voice::generate::encode_wav(silence, 44100)));
+    host.recording = wav;
+    host.run.presses.emplace_back(chat, vr::Press::OwnRecording);
+    vr::tick(host);
+    ASSERT_TRUE(host.run.working);
+    bool said = false;
+    for (const auto& e : host.events())
+        if (e.at("type") == "voice" && e.at("decision") == "uploaded")
+            said = e.at("voice") == "Your recording \u00b7 my voice.wav \u00b7 0:03";
+    EXPECT_TRUE(said);
+    host.tick_until_idle();
+    EXPECT_EQ(host.last_type(), "ai-text") << host.events().back();
+}
+
+std::vector<bj::object> pick_lines(const fs::path& data) {
+    std::vector<bj::object> out;
+    const auto text = kavro_core::fsx::read_file(data / "learning" / "picks.jsonl", 1 << 20);
+    if (!text) return out;
+    std::size_t from = 0;
+    while (from < text->size()) {
+        const auto end = text->find('\n', from);
+        if (end == std::string::npos) break;
+        out.push_back(bj::parse(text->substr(from, end - from)).as_object());
+        from = end + 1;
+    }
+    return out;
+}
+
+TEST_F(ChatVideoRun, TheOwnersPicksGoBackToTheRunAndAreRecorded) {
+    Host host(root);
+    WeakLooker looker;
+    host.looker = &looker;
+    host.start_run();
+    ASSERT_TRUE(host.tick_until_card()) << "the run asks the owner when nothing fits";
+    auto& card = *host.run.card;
+    ASSERT_FALSE(card.asks.empty());
+    EXPECT_EQ(card.project_folder, root / "projects" / std::string(host.held_->doc.at("projectId").get_string()));
+    ASSERT_GE(card.asks[0].choices.size(), 2u);
+    EXPECT_EQ(card.choices, std::vector<kavro_editor::chat::pick_card::Choice>(card.asks.size()));
+    // The owner picks the second picture of the first part and leaves the rest.
+    const std::string picked = card.asks[0].choices[1].id;
+    card.choices[0].what = kavro_editor::chat::pick_card::Choice::Tile{1};
+    const std::size_t asked = card.asks.size();
+    const std::size_t offered = card.asks[0].choices.size();
+    auto sent = std::move(*host.run.card);
+    host.run.card.reset();
+    std::move(sent).send(sent.answers());
+    host.tick_until_idle();
+    ASSERT_EQ(host.last_type(), "ai-text") << host.events().back();
+    EXPECT_FALSE(host.run.card) << "picks and skips are not asked again";
+
+    const auto lines = pick_lines(root / "data");
+    ASSERT_EQ(lines.size(), asked);
+    EXPECT_EQ(lines[0].at("answer"), "picked");
+    EXPECT_EQ(lines[0].at("picked"), bj::value(picked));
+    EXPECT_EQ(lines[0].at("shown").as_array().size(), offered);
+    EXPECT_EQ(lines[0].at("shown").at(1).at("url"), bj::value("https://images.test/" + picked + ".jpg"));
+    EXPECT_TRUE(lines[0].at("shown").at(1).at("sim").is_double());
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].at("answer"), "skipped") << i;
+    // The project uses the owner's pick.
+    const std::string project(host.held_->doc.at("projectId").get_string());
+    const auto doc = kavro_core::fsx::read_file(root / "projects" / project / "project.json", 64 << 20);
+    ASSERT_TRUE(doc);
+    EXPECT_NE(doc->find(picked), std::string::npos);
+}
+
+TEST_F(ChatVideoRun, AStopOrAGoneCardEndsTheWaitWithoutAnAnswer) {
+    {
+        // The chat's Stop while the card waits: the run ends stopped, the card goes, nothing is recorded.
+        Host host(root / "stop");
+        WeakLooker looker;
+        host.looker = &looker;
+        host.start_run();
+        ASSERT_TRUE(host.tick_until_card());
+        host.run.presses.emplace_back(*host.open_, vr::Press::Stop);
+        host.tick_until_idle();
+        EXPECT_FALSE(host.run.card);
+        EXPECT_EQ(host.events().back().at("message"),
+                  "Stopped. Nothing made so far is lost; Try again goes on from there.");
+        EXPECT_TRUE(pick_lines(root / "stop" / "data").empty());
+    }
+    {
+        // A card dropped unanswered (the chat closed): the run goes on with the pictures it has.
+        Host host(root / "gone");
+        WeakLooker looker;
+        host.looker = &looker;
+        host.start_run();
+        ASSERT_TRUE(host.tick_until_card());
+        host.run.card.reset();
+        host.tick_until_idle();
+        EXPECT_EQ(host.last_type(), "ai-text") << host.events().back();
+        EXPECT_TRUE(pick_lines(root / "gone" / "data").empty());
+    }
 }
 
 TEST_F(ChatVideoRun, TheChecksBeforeTheQuestions) {

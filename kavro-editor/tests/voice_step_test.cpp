@@ -303,3 +303,42 @@ TEST(VoiceStep, Ai33ProVoicesEachChunkAsATaskAndTimesItsWordsByTheTranscript) {
         EXPECT_NE(std::find(form.begin(), form.end(), field), form.end()) << field.first;
     fs::remove_all(dir);
 }
+
+namespace {
+
+TEST(VoiceStep, TheOwnersRecordingIsDecodedToMonoAndItsWordsTimed) {
+    const auto dir = kavro_os::folders::fresh_temp_dir("kavro-run-upload");
+    rv::VoiceDeps deps;
+    deps.stop = std::make_shared<std::atomic<bool>>(false);
+    // Two seconds of a tone; without the word-timing model the words are spread over it.
+    std::vector<float> tone(2 * 44100);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * std::sin(static_cast<float>(i) * 0.05f);
+    const fs::path wav = dir / "take.wav";
+    std::ofstream(wav, std::ios::binary) << kavro_voice::generate::encode_wav(tone, 44100);
+    const auto voiced = rv::voice_upload(deps, wav, "Whales sing at dawn");
+    ASSERT_TRUE(voiced.has_value()) << voiced.error();
+    EXPECT_NEAR(voiced->seconds, 2.0, 1e-3);
+    EXPECT_EQ(voiced->samples.size(), tone.size());
+    ASSERT_EQ(voiced->words.size(), 4u);
+    EXPECT_LE(voiced->words.back().end, 2.0 + 1e-9);
+    EXPECT_EQ(voiced->detail,
+              "your recording \u00b7 word times estimated (the word-timing model is only in the desktop app)");
+    // A file without sound, and one that is not there.
+    const fs::path text = dir / "notes.wav";
+    std::ofstream(text, std::ios::binary) << "not sound";
+    EXPECT_FALSE(rv::voice_upload(deps, text, "Whales").has_value());
+    EXPECT_FALSE(rv::voice_upload(deps, dir / "none.wav", "Whales").has_value());
+    fs::remove_all(dir);
+}
+
+TEST(VoiceStep, TheOwnRecordingsLineSaysHowFarTheModelPlacedTheWords) {
+    EXPECT_EQ(rv::upload_detail(std::nullopt, 120, 120), "your recording \u00b7 word times placed on this computer");
+    EXPECT_EQ(rv::upload_detail(std::nullopt, 120, 75.4),
+              "your recording \u00b7 word times placed on this computer up to 1:15, estimated after that");
+    EXPECT_EQ(rv::upload_detail("the recording ends before the script does", 4000, 3725),
+              "your recording \u00b7 word times placed on this computer up to 1:02:05, estimated after that (the "
+              "recording ends before the script does)");
+    EXPECT_EQ(rv::upload_detail("no model", 10, 0), "your recording \u00b7 word times estimated (no model)");
+}
+
+}  // namespace

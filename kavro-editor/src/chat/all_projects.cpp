@@ -6,6 +6,7 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/dialogs.h"
+#include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/fonts.h"
@@ -100,6 +101,7 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
         }
     }
     dialogs::draw(app, state, ui);
+    pick_card::draw(app, state);
 }
 
 }  // namespace kavro_editor::chat::all_projects

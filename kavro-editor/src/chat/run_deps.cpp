@@ -10,6 +10,7 @@
 #include "kavro_ai/json.h"
 #include "kavro_ai/key_ais.h"
 #include "kavro_ai/oneshot.h"
+#include "kavro_editor/chat/siglip_looker.h"
 #include "kavro_editor/voice/voice_step.h"
 #include "kavro_net/ytdlp.h"
 #include "kavro_run/sources.h"
@@ -47,7 +48,8 @@ class CancelBridge {
 
 class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
   public:
-    explicit Deps(AppDeps d) : d_(std::move(d)) {}
+    explicit Deps(AppDeps d)
+        : d_(std::move(d)), looker_(d_.folder, run_keep::KeepDeps{d_.transport, stand_in_hosts(d_)}, d_.cancel) {}
 
     tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
                                                                     const boost::json::value& schema) override {
@@ -95,8 +97,6 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
         const auto* eleven = std::get_if<video_run::VoiceChoice::Eleven>(&d_.voice.voice);
         const auto* ai33 = std::get_if<video_run::VoiceChoice::Ai33>(&d_.voice.voice);
-        if (eleven == nullptr && ai33 == nullptr)
-            return tl::unexpected(std::string("Your own recording can't be timed in this build yet."));
         voice::VoiceDeps v;
         v.transport = d_.transport;
         v.eleven_key = std::string(d_.keys.get(KeyField::ElevenLabsApiKey));
@@ -109,6 +109,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         v.word_model = [folder = d_.folder, transport = d_.transport] {
             return voice::kept_word_model(folder, transport);
         };
+        if (const auto* upload = std::get_if<video_run::VoiceChoice::Upload>(&d_.voice.voice))
+            return own_recording(v, *upload, script, progress);
         const auto step = [&](std::size_t done, std::size_t total) { progress(done, total); };
         auto made = ai33 ? voice::voice_ai33(v, ai33->settings, script, phrases, step)
                          : voice::voice_eleven(v, script, phrases, step);
@@ -136,9 +138,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
 
     std::string voice_key() override { return video_run::voice_key_text(d_.voice); }
     kavro_run::search::Sources& sources() override { return *this; }
-    // No on-device picture check in this build: every run searches again for parts short of pictures instead.
-    kavro_run::check::Looker* looker() override { return nullptr; }
-    // Nothing asks the owner from here: a run without an answer goes on with the pictures it has.
+    kavro_run::check::Looker* looker() override { return &looker_; }
+    // The owner is asked by the chat around these dependencies, not from here.
     std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
         const std::vector<kavro_run::pick::PickAsk>&) override {
         return std::nullopt;
@@ -178,6 +179,35 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
     }
 
   private:
+    // The owner's recording as the voiceover, its words timed on this computer.
+    tl::expected<rn::Voiced, std::string> own_recording(
+        const voice::VoiceDeps& v, const video_run::VoiceChoice::Upload& upload, const std::string& script,
+        const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+        progress(0, 1);
+        auto made = voice::voice_upload(v, upload.path, script);
+        if (!made) return tl::unexpected(made.error());
+        progress(1, 1);
+        rn::Voiced out;
+        out.words = std::move(made->words);
+        out.note = made->detail;
+        boost::json::array times;
+        for (const auto& c : made->chunks) times.emplace_back(fmt::format("{}: {}", c.index, c.timing));
+        out.voice = boost::json::object{{"script", script},
+                                        {"voice", d_.eleven},
+                                        {"chunkChars", 0},
+                                        {"service", "upload"},
+                                        {"upload", {{"id", upload.digest}, {"name", upload.name}}},
+                                        {"wordTimes", std::move(times)}};
+        out.samples = std::make_shared<const std::vector<float>>(std::move(made->samples));
+        out.seconds = made->seconds;
+        out.voice_parts = made->chunks.size();
+        out.sample_rate = kavro_voice::generate::SAMPLE_RATE;
+        out.own_voice = true;
+        return out;
+    }
+    static std::vector<std::string> stand_in_hosts(const AppDeps& d) {
+        return d.stock ? d.stock->endpoints().stand_in_hosts : std::vector<std::string>{};
+    }
     kavro_run::sources::NetSources net() {
         kavro_run::sources::NetSources n;
         n.reader_folder = d_.folder / "cache" / "yt";
@@ -188,6 +218,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         return n;
     }
     AppDeps d_;
+    siglip_looker::SiglipLooker looker_;
     std::once_flag reader_once_;
     std::optional<std::filesystem::path> reader_;
 };

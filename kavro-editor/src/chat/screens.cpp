@@ -10,6 +10,7 @@
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/dialogs.h"
+#include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/run_deps.h"
 #include "kavro_editor/chat/sidebar.h"
 #include "kavro_editor/chat/sources.h"
@@ -94,6 +95,12 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     kavro_net::keys::OwnKeys keys() override {
         const auto& keys = app_.network().keys;
         return keys ? keys->load() : kavro_net::keys::OwnKeys{};
+    }
+    std::optional<std::filesystem::path> pick_recording() override {
+        auto& dialogs = app_.dialogs();
+        auto path = dialogs.pick_recording();
+        if (const auto problem = dialogs.take_problem()) app_.toast(*problem, true);
+        return path;
     }
     kavro_core::json::Object voice_prefs() override { return prefs::ai_voice(app_.prefs()).object(); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
@@ -323,6 +330,7 @@ void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect,
     composer::model_menu(app, state, ui::content_rect());
     dialogs::row_menu(app, state, ui);
     dialogs::draw(app, state, ui);
+    pick_card::draw(app, state);
 }
 
 }  // namespace kavro_editor::chat::screens

@@ -7,12 +7,18 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "kavro_ai/cli.h"
+#include "kavro_core/fsx.h"
 #include "kavro_core/store.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
+#include "kavro_core/utf8.h"
+#include "kavro_media/audio.h"
+#include "kavro_media/probe.h"
+#include "kavro_net/library_client.h"
 #include "kavro_run/files.h"
 #include "kavro_run/js.h"
 #include "kavro_run/marks.h"
@@ -121,6 +127,7 @@ void finish(VideoHost& host, ChatFile file) {
 
 /// The voice record of the voiceover generated for a choice.
 struct Worker {
+    fs::path data_folder;
     std::unique_ptr<rn::RunDeps> deps;
     std::shared_ptr<MsgChannel> tx;
     rn::RunSetup setup;
@@ -139,7 +146,11 @@ struct Worker {
             std::lock_guard lock(send_lock);
             (void)tx->send(std::move(m));
         };
-        auto result = rn::run(setup, *deps, cache->lock, cache->cache, *cancel,
+        Asking asking(data_folder, std::move(deps), cancel, [&](Msg m) {
+            std::lock_guard lock(send_lock);
+            return tx->send(std::move(m));
+        });
+        auto result = rn::run(setup, asking, cache->lock, cache->cache, *cancel,
                               [&](const rn::RunState& s) { send(Msg{Msg::State{std::make_unique<rn::RunState>(s)}}); });
         if (auto* ended = std::get_if<rn::Ended>(&result)) {
             bool voice_failed = false;
@@ -193,6 +204,47 @@ struct Worker {
 };
 
 }  // namespace
+
+Asking::Asking(fs::path data_folder, std::unique_ptr<rn::RunDeps> inner, std::shared_ptr<std::atomic<bool>> stop,
+               std::function<bool(Msg)> send)
+    : data_folder_(std::move(data_folder)), inner_(std::move(inner)), stop_(std::move(stop)), send_(std::move(send)) {}
+
+tl::expected<kavro_run::keywords::Answer, std::string> Asking::keywords(const std::string& prompt,
+                                                                        const bj::value& schema) {
+    return inner_->keywords(prompt, schema);
+}
+tl::expected<rn::Voiced, std::string> Asking::voice(const std::string& script,
+                                                    std::span<const kavro_run::phrases::ScriptPhrase> phrases,
+                                                    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+    return inner_->voice(script, phrases, progress);
+}
+std::string Asking::voice_key() { return inner_->voice_key(); }
+kavro_run::search::Sources& Asking::sources() { return inner_->sources(); }
+kavro_run::check::Looker* Asking::looker() { return inner_->looker(); }
+
+std::optional<std::vector<kavro_run::pick::PickAnswer>> Asking::choose(
+    const std::vector<kavro_run::pick::PickAsk>& asks) {
+    auto reply = std::make_shared<pick_card::Reply>(1);
+    if (!send_(Msg{Msg::Pick{asks, reply}})) return std::nullopt;
+    // The card may go at any time; the reply's receiving end is stopped when this wait ends, so a late answer is
+    // dropped by the card's send.
+    struct StopReply {
+        pick_card::Reply& r;
+        ~StopReply() { r.stop(); }
+    } stop_reply{*reply};
+    std::optional<std::optional<pick_card::Answers>> got;
+    while (!got) {
+        if (stop_ && stop_->load(std::memory_order_acquire)) return std::nullopt;
+        got = reply->receive_for(std::chrono::milliseconds(150));
+        if (!got && reply->closed()) {
+            got = reply->try_receive();
+            if (!got) return std::nullopt;  // the card went without an answer
+        }
+    }
+    if (!*got) return std::nullopt;
+    pick_card::keep_records(data_folder_, asks, **got, now_iso());
+    return std::move(*got);
+}
 
 std::string now_iso() { return agent_chat::now_iso(); }
 
@@ -496,7 +548,8 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     if (std::holds_alternative<VoiceChoice::Ai33>(voice.voice)) service = "ai33pro";
     if (std::holds_alternative<VoiceChoice::Eleven>(voice.voice)) service = "elevenlabs";
     auto channel = std::make_shared<MsgChannel>();
-    Worker worker{host.deps(voice, provider, model, keys, cancel),
+    Worker worker{host.data_dir(),
+                  host.deps(voice, provider, model, keys, cancel),
                   channel,
                   setup,
                   host.projects_root(),
@@ -572,6 +625,39 @@ void on_answers(VideoHost& host, const std::string& key, const std::array<std::s
     voice_step(host, std::move(*file), *script);
 }
 
+// Whole seconds as m:ss, or h:mm:ss from an hour.
+std::string clock_text(double seconds) {
+    const auto s = seconds > 0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
+    if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
+    return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
+}
+
+// "Use my recording": the owner's file becomes the voiceover of the run, its words timed on this computer.
+void use_recording(VideoHost& host, const std::string& chat_id) {
+    const auto path = host.pick_recording();
+    if (!path) return;
+    const auto bytes = kavro_core::fsx::read_file(*path, kavro_media::probe::MAX_MEDIA_BYTES);
+    if (!bytes) {
+        host.toast("That recording can\u2019t be read.");
+        return;
+    }
+    const std::string digest = kavro_net::library::sha256_hex(*bytes).substr(0, 32);
+    std::string name = kavro_core::utf8::lossy(path->filename().string());
+    if (name.empty()) name = "recording";
+    double length = 0;
+    if (const auto info = kavro_media::audio::sound_info(*path); info && *info && (*info)->duration)
+        length = *(*info)->duration;
+    auto file = open_file(host, "");
+    if (!file) return;
+    auto* v = last_of(file->events_mut(), "voice");
+    if (v == nullptr || (v->contains("decision") && !v->at("decision").is_null())) return;
+    (*v)["decision"] = "uploaded";
+    (*v)["voice"] = kavro_core::text::utf16_prefix(
+        fmt::format("Your recording \u00b7 {} \u00b7 {}", name, clock_text(length)), 300);
+    if (keep(host, std::move(*file)))
+        start_run(host, chat_id, VoiceChoice{VoiceChoice::Upload{path->string(), std::move(name), digest}});
+}
+
 void on_press(VideoHost& host, const std::string& chat_id, Press press) {
     const bool idle = !host.video().working;
     switch (press) {
@@ -594,7 +680,7 @@ void on_press(VideoHost& host, const std::string& chat_id, Press press) {
             return;
         }
         case Press::OwnRecording:
-            host.toast("A voiceover from your own recording is not part of this version yet.");
+            use_recording(host, chat_id);
             return;
         default:
             break;
@@ -717,11 +803,17 @@ void tick(VideoHost& host) {
         } else if (auto* k = std::get_if<Msg::Keeping>(&m.what)) {
             run.keeping = std::pair{k->done, k->total};
             run.dirty = true;
+        } else if (auto* pick = std::get_if<Msg::Pick>(&m.what)) {
+            // A new question replaces the card shown: the old one closes its channel, which ends its wait.
+            host.video().card.emplace(std::move(pick->asks), std::move(pick->reply), run.project_folder);
+            host.redraw_within(std::chrono::milliseconds(0));
         } else {
             end = std::move(m);
         }
     }
     if (end) {
+        // A card left over from this run can answer nobody now.
+        host.video().card.reset();
         const std::string now = now_iso();
         if (auto* done = std::get_if<Msg::Done>(&end->what)) {
             if (auto chat = write_run(host, run, now, std::move(done->steps), std::move(done->lines))) {

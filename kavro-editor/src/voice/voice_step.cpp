@@ -163,4 +163,49 @@ tl::expected<Voiced, std::string> voice_ai33(const VoiceDeps& deps, const kavro_
     return voice_with(deps, script, phrases, speak, true, progress);
 }
 
+namespace {
+
+// Whole seconds as m:ss, or h:mm:ss from an hour.
+std::string clock_text(double seconds) {
+    const auto s = seconds > 0 ? static_cast<std::uint64_t>(seconds) : 0;
+    if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
+    return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
+}
+
+}  // namespace
+
+std::string upload_detail(const std::optional<std::string>& why, double length, double placed) {
+    const std::string reason = why ? fmt::format(" ({})", *why) : std::string();
+    std::string how;
+    if (placed >= length) {
+        how = "word times placed on this computer";
+    } else if (placed > 0) {
+        how = fmt::format("word times placed on this computer up to {}, estimated after that{}", clock_text(placed),
+                          reason);
+    } else {
+        how = "word times estimated" + reason;
+    }
+    return "your recording \u00b7 " + how;
+}
+
+tl::expected<Voiced, std::string> voice_upload(const VoiceDeps& deps, const fs::path& path, std::string_view script) {
+    auto sound = kavro_media::audio::decode_sound_track(path, std::nullopt, gen::SAMPLE_RATE, std::nullopt);
+    if (!sound) return tl::make_unexpected(sound.error().text);
+    if (!*sound) return tl::make_unexpected(std::string("The recording has no sound."));
+    auto mono = mono_of(**sound);
+    std::unique_ptr<kavro_voice::emissions::RunModel> model = deps.word_model ? deps.word_model() : nullptr;
+    std::optional<gen::ModelAligner> aligner;
+    if (model) aligner.emplace(*model);
+    auto made =
+        gen::time_uploaded_voice(script, std::move(mono), gen::SAMPLE_RATE, aligner ? &*aligner : nullptr, deps.stop);
+    if (!made) return tl::make_unexpected(std::move(made.error()));
+    Voiced out;
+    out.words = std::move(made->words);
+    out.detail = upload_detail(made->timing_note, made->seconds, made->aligned_until);
+    out.samples = std::move(made->samples);
+    out.seconds = made->seconds;
+    out.chunks = std::move(made->chunks);
+    return out;
+}
+
 }  // namespace kavro_editor::voice

@@ -55,6 +55,8 @@ struct Voiceover {
     std::vector<ChunkInfo> chunks;
     std::vector<std::string> timings;  ///< each chunk's `timing`, in order
     std::optional<std::string> timing_note;
+    /// How far into the audio the model placed words, in seconds (an own recording's timing).
+    double aligned_until = 0;
 };
 
 /// The word-timing model's answer for one piece of audio.
@@ -114,6 +116,14 @@ using Progress = std::function<void(std::size_t done, std::size_t count)>;
 
 /// A RIFF WAVE file of 16-bit PCM, one channel: the 44-byte header and the samples (each limited to −1…1 and
 /// scaled by 32768 below zero and 32767 above; NaN becomes 0).
+/// Times the script's words in the owner's own recording (mono `samples` at `rate`): windows of 60 s while more
+/// than 90 s remain, then one last window, each given the script words it holds; words the model did not place are
+/// filled in by proportion. Fails only with "The script is empty." or "Voiceover generation was cancelled."; every
+/// timing problem gives estimated words and says why in `timing_note`.
+[[nodiscard]] tl::expected<Voiceover, std::string> time_uploaded_voice(
+    std::string_view script, std::vector<float> samples, std::uint32_t rate, Aligner* aligner,
+    const std::shared_ptr<std::atomic<bool>>& cancel);
+
 [[nodiscard]] std::string encode_wav(std::span<const float> samples, std::uint32_t sample_rate);
 
 }  // namespace kavro_voice::generate

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,11 +22,16 @@
 #include "kavro_core/json.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/run_keep.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/stock.h"
 #include "kavro_run/run.h"
+
+namespace kavro_editor::chat::pick_card {
+class PickPictures;
+}
 
 namespace kavro_editor::chat::video_run {
 
@@ -80,7 +87,12 @@ struct Msg {
     struct Failed {
         std::string text;
     };
-    std::variant<State, Keeping, Done, Ended, Failed> what;
+    /// The run asks the owner to choose pictures; the answer goes back on `reply`.
+    struct Pick {
+        std::vector<kavro_run::pick::PickAsk> asks;
+        std::shared_ptr<pick_card::Reply> reply;
+    };
+    std::variant<State, Keeping, Done, Ended, Failed, Pick> what;
 };
 using MsgChannel = kavro_core::work::Channel<Msg>;
 
@@ -150,8 +162,38 @@ struct VideoRun {
     std::shared_ptr<SharedCache> cache = std::make_shared<SharedCache>();
     /// The project whose export window opens once the editor shows it ("Export video").
     std::optional<std::string> export_after;
+    /// The pick card while the run waits for the owner; a new question replaces it.
+    std::optional<pick_card::PickCard> card;
+    /// The pick card's thumbnails, made by the first card drawn and kept for the later ones.
+    std::shared_ptr<pick_card::PickPictures> pictures;
     /// Last, so it is joined first when the page goes.
     RunThread thread;
+};
+
+/// The run's dependencies as the run sees them: everything goes to `inner` except the owner's picks, which are
+/// sent to the chat (`Msg::Pick`) and waited for, polling `stop` every 150 ms. An answer is appended to the pick
+/// records in `data_folder` before it goes back to the run.
+class Asking final : public kavro_run::run::RunDeps {
+  public:
+    /// `send` queues a message for the chat page; false when the page is gone.
+    Asking(fs::path data_folder, std::unique_ptr<kavro_run::run::RunDeps> inner,
+           std::shared_ptr<std::atomic<bool>> stop, std::function<bool(Msg)> send);
+    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
+                                                                    const boost::json::value& schema) override;
+    tl::expected<kavro_run::run::Voiced, std::string> voice(
+        const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> phrases,
+        const std::function<void(std::uint64_t, std::uint64_t)>& progress) override;
+    std::string voice_key() override;
+    kavro_run::search::Sources& sources() override;
+    kavro_run::check::Looker* looker() override;
+    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
+        const std::vector<kavro_run::pick::PickAsk>& asks) override;
+
+  private:
+    fs::path data_folder_;
+    std::unique_ptr<kavro_run::run::RunDeps> inner_;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    std::function<bool(Msg)> send_;
 };
 
 /// What the run's setup is made of besides the answers.
@@ -182,6 +224,8 @@ class VideoHost {
     /// The owner's own chat file with this id, read from disk; none when it is not one.
     [[nodiscard]] virtual std::optional<ChatFile> own_file(std::string_view id) = 0;
     [[nodiscard]] virtual kavro_net::keys::OwnKeys keys() = 0;
+    /// The owner's own recording for the voiceover ("Use my recording"); none when the dialog was cancelled.
+    [[nodiscard]] virtual std::optional<fs::path> pick_recording() = 0;
     /// The composer's provider and model.
     [[nodiscard]] virtual std::pair<agent_run::Provider, std::string> choice() = 0;
     /// The owner's voice preference: {"service", "eleven", "ai33", "name"}.

@@ -69,6 +69,15 @@ inline constexpr std::size_t CHUNK_CHARS = 2400;
                                                            std::span<const kavro_core::lines::ScriptPhrase> phrases,
                                                            const kavro_voice::generate::Progress& progress);
 
+/// Times `script`'s words in the owner's recording at `path` (decoded to mono at 44,100 Hz): "The recording has no
+/// sound.", the decoder's sentence, or the cancel sentence.
+[[nodiscard]] tl::expected<Voiced, std::string> voice_upload(const VoiceDeps& deps, const std::filesystem::path& path,
+                                                             std::string_view script);
+
+/// The line saying how an own recording's word times were made: "your recording · word times placed on this
+/// computer", "… up to 1:15, estimated after that" or "… word times estimated", each with the reason in brackets.
+[[nodiscard]] std::string upload_detail(const std::optional<std::string>& why, double length, double placed);
+
 /// The audio bytes of one chunk as mono samples at 44,100 Hz, decoded from a file of their own in the data folder's
 /// "cache/voice" (removed afterwards): the file system's or the decoder's sentence, or "The voice service's audio
 /// has no sound.".
