@@ -11,6 +11,7 @@
 #include "detail/overloaded.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/json.h"
+#include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/commands.h"
@@ -576,7 +577,7 @@ constexpr kit::Tool OWN_TOOLS[] = {
 const kit::Tool* tool_of(std::string_view name) {
     for (const auto tools :
          {std::span<const kit::Tool>(OWN_TOOLS), kit::input_tools(), kit::project_tools(), kit::caption_tools(),
-          kit::edit_tools(), kit::library_tools(), kit::look_tools(), kit::watch_tools()}) {
+          kit::edit_tools(), kit::library_tools(), kit::look_tools(), kit::watch_tools(), kit::record_tools()}) {
         for (const auto& t : tools) {
             if (t.name == name) {
                 return &t;
@@ -611,7 +612,10 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     if (!hub_.log) {
         hub_.log = [](std::string_view line) { applog::line(line); };
     }
-    hub_.sync(ctx.waker(), app.folders().data, s.on, s.allowed, s.refused);
+    // AI connections are on only while someone is signed in: signing out closes every connection.
+    const auto* account = app.account_ui();
+    hub_.sync(ctx.waker(), app.folders().data, s.on && account != nullptr && account->signed_in(), s.allowed,
+              s.refused);
 
     // The calls that wait for later frames.
     std::vector<Wait> still;
