@@ -23,6 +23,7 @@
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/state.h"
@@ -982,4 +983,90 @@ TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
     EXPECT_EQ(steps(), before + 2);
     const auto undone = *kavro_core::json::parse(text(call("get_recordings")));
     EXPECT_EQ(undone.at(1).at("look").at("pointer").as_object(), pointer_was);
+}
+
+TEST(McpChip, SaysWhoIsConnectedOrWhoWorksOnWhat) {
+    using kavro_editor::app::mcp_page::chip_text;
+    using LastCall = kavro_editor::mcp::Shared::LastCall;
+    const auto now = std::chrono::steady_clock::now();
+    struct Case {
+        const char* name;
+        std::vector<std::string> connected;
+        std::vector<std::string> allowed;
+        std::optional<LastCall> last;
+        std::optional<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"nobody connected", {}, {"Claude"}, std::nullopt, std::nullopt},
+        {"connected but not allowed", {"Other"}, {"Claude"}, std::nullopt, std::nullopt},
+        {"allowed ones in the hub's order",
+         {"Claude", "Other", "Zed"},
+         {"Zed", "Claude"},
+         std::nullopt,
+         "Claude, Zed connected"},
+        {"a call just now",
+         {"Claude"},
+         {"Claude"},
+         LastCall{"Claude", "add_text", now - std::chrono::seconds(1)},
+         "Claude is working \u00b7 add text"},
+        {"a tool without underscores",
+         {"Claude"},
+         {"Claude"},
+         LastCall{"Claude", "undo", now},
+         "Claude is working \u00b7 undo"},
+        {"a call that has aged",
+         {"Claude"},
+         {"Claude"},
+         LastCall{"Claude", "add_text", now - std::chrono::seconds(3)},
+         "Claude connected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chip_text(c.connected, c.allowed, c.last, now), c.said);
+    }
+}
+
+// The chip at the top of the window while an allowed application is connected; "Stop" switches AI connections
+// off. Nothing shows while no one is signed in, and the hub is off then.
+TEST_F(McpApp, TheConnectionChipShowsWhoIsConnectedAndStopSwitchesConnectionsOff) {
+    open();
+    auto settings = kavro_editor::app::mcp_tools::settings_of(app->prefs());
+    settings.on = true;
+    settings.allowed = {"Claude"};
+    kavro_editor::app::mcp_tools::put_settings(app->prefs(), settings);
+    auto shared = app->mcp().hub().shared();
+    const auto claude = shared->open_connection(std::nullopt);
+    const auto other = shared->open_connection(std::nullopt);
+    ASSERT_TRUE(claude && other);
+    shared->name_connection(*claude, "Claude");
+    shared->name_connection(*other, "Other");
+    const auto shows = [&](std::string_view label) { return support::last_node(app->a11y(), label) != nullptr; };
+    window.frame(*this);
+    window.frame(*this);
+    EXPECT_TRUE(app->mcp().hub().listening().has_value()) << "on while signed in";
+    EXPECT_TRUE(shows("Claude connected"));
+    EXPECT_TRUE(shows("Stop AI connections"));
+
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":1})").error);
+    window.frame(*this);
+    EXPECT_TRUE(shows("Test Client is working \u00b7 set playhead"));
+
+    auto& account = *app->account_ui();
+    const auto signed_in = account.state;
+    account.state = kavro_net::account::AccountState{kavro_net::account::SignedOut{}};
+    window.frame(*this);
+    window.frame(*this);
+    EXPECT_FALSE(shows("Stop AI connections"));
+    EXPECT_FALSE(app->mcp().hub().listening().has_value()) << "off while no one is signed in";
+    account.state = signed_in;
+    window.frame(*this);
+
+    ASSERT_FALSE(call("get_ui", R"({"filter":"Stop"})").error);
+    const Reply stopped = call("click", R"({"label":"Stop AI connections","see":false})");
+    ASSERT_FALSE(stopped.error) << text(stopped);
+    window.frame(*this);
+    EXPECT_FALSE(kavro_editor::app::mcp_tools::settings_of(app->prefs()).on);
+    EXPECT_FALSE(shows("Stop AI connections"));
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, kavro_editor::app::mcp_page::CONNECTIONS_OFF);
 }

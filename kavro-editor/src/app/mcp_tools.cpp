@@ -590,6 +590,13 @@ const kit::Tool* tool_of(std::string_view name) {
 }  // namespace
 
 std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
+    // Calls that act show on the connection chip for a moment; those that only look don't.
+    const std::string_view tool_name = call.tool;
+    const bool observes = tool_name == "watch_video" || tool_name == "screenshot" || tool_name.starts_with("get_") ||
+                          tool_name.starts_with("list_");
+    if (!observes) {
+        app.mcp().hub().shared()->set_last_call({call.app, call.tool, std::chrono::steady_clock::now()});
+    }
     applog::line(fmt::format("mcp: {} \u2014 {}", call.app, call.tool));
     const auto* tool = tool_of(call.tool);
     if (tool == nullptr) {
