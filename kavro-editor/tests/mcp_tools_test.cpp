@@ -181,8 +181,9 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"cut_out", R"({"spans":[{"start":30,"end":40}]})",
          "Nothing was cut (the stretches are outside the video, or it can't be edited here)."},
         {"no_such_tool", "{}", "Unknown tool no_such_tool"},
-        {"add_text", R"({"text":""})", "add_text needs the text's words."},
-        {"add_text", R"({"text":"Late","at":999})", "The video is 4.0 s long: a text can start from 0 to then."},
+        {"add_text", R"({"text":""})", "text: the words to show."},
+        {"add_text", R"({"text":"   "})", "text: the words to show."},
+        {"add_text", R"({"text":7})", "text: the words to show."},
         {"import_files", R"({"paths":["/nonexistent/clip.mp4"]})", "There is no file at /nonexistent/clip.mp4."},
         {"export", R"({"start":true,"folder":"/nonexistent"})", "There is no folder at /nonexistent."},
     };
@@ -1069,4 +1070,40 @@ TEST_F(McpApp, TheConnectionChipShowsWhoIsConnectedAndStopSwitchesConnectionsOff
     EXPECT_FALSE(shows("Stop AI connections"));
     ASSERT_FALSE(app->toasts().empty());
     EXPECT_EQ(app->toasts().back().text, kavro_editor::app::mcp_page::CONNECTIONS_OFF);
+}
+
+// A text with its words, length, place, size and colour is one undo step named after its first 40 characters.
+TEST_F(McpApp, ATextComesWithItsLengthPlaceSizeAndColourInOneStep) {
+    open();
+    const std::size_t before = steps();
+    const std::string words = "A sixty character line of words that goes on and on and on!!";
+    ASSERT_EQ(words.size(), 60u);
+    const Reply added =
+        call("add_text",
+             fmt::format(R"({{"text":"  {}  ","at":1,"length":2,"x":0.25,"size":90,"color":"#ff0000"}})", words));
+    ASSERT_FALSE(added.error) << text(added);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Added a text: " + words.substr(0, 40));
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    const auto& layer = ed().doc.overlays.front();
+    EXPECT_EQ(text(added),
+              fmt::format("Added the text \u201c{}\u201d as layer {} (0:01.0\u20130:03.0).", words, layer.id));
+    EXPECT_DOUBLE_EQ(layer.start, 1.0);
+    EXPECT_DOUBLE_EQ(layer.end, 3.0);
+    const auto box = ed().box_now(kavro_editor::editor::details::Layer{layer.id});
+    ASSERT_TRUE(box.has_value());
+    EXPECT_DOUBLE_EQ(box->x, 0.25);
+    const std::string recipe = kavro_core::json::to_text(ed().doc.data().at("overlays").at(0));
+    EXPECT_NE(recipe.find("#ff0000"), std::string::npos) << recipe;
+    EXPECT_NE(recipe.find("\"fontSize\":90"), std::string::npos) << recipe;
+
+    // Too short a length, no size and only x: the defaults stay.
+    const Reply plain = call("add_text", R"({"text":"Plain","at":0,"length":0.05,"size":0})");
+    ASSERT_FALSE(plain.error) << text(plain);
+    EXPECT_EQ(steps(), before + 2);
+    const auto& second = ed().doc.overlays.back();
+    EXPECT_NEAR(second.end - second.start, 5.0, 1e-9) << "the default length";
+    EXPECT_FALSE(call("undo").error);
+    EXPECT_FALSE(call("undo").error);
+    EXPECT_TRUE(ed().doc.overlays.empty());
 }
