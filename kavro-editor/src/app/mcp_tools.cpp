@@ -22,6 +22,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/titles.h"
+#include "kavro_editor/mcp/watch.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_media/picture.h"
 #include "kavro_text/build.h"
@@ -218,13 +219,6 @@ Reply list_actions(KavroApp& app) {
     return Reply::json(rows);
 }
 
-// "m:ss.s" of a time on the timeline, none below 0.
-std::string clock_of(double seconds) {
-    const double t = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
-    const auto minutes = static_cast<std::uint64_t>(t / 60);
-    return fmt::format("{}:{:04.1f}", minutes, t - 60.0 * static_cast<double>(minutes));
-}
-
 std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -285,9 +279,10 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
             end = o.end;
         }
     }
-    return after_frames(std::move(call),
-                        Reply::text(fmt::format("Added the text \u201c{}\u201d as layer {} ({}\u2013{}).", *words, *id,
-                                                clock_of(start), clock_of(end))));
+    return after_frames(
+        std::move(call),
+        Reply::text(fmt::format("Added the text \u201c{}\u201d as layer {} ({}\u2013{}).", *words, *id,
+                                mcp::watch::clock(std::max(0.0, start)), mcp::watch::clock(std::max(0.0, end)))));
 }
 
 // A text asked for while the fonts still load (just after the editor starts) waits for them, then is added.
