@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -19,17 +20,22 @@
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_core/model.h"
+#include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_net/account_values.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
 #include "kavro_qm/library.h"
 #include "kavro_text/captions/settings.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
+#include "support/pulse.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -175,8 +181,9 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"cut_out", R"({"spans":[{"start":30,"end":40}]})",
          "Nothing was cut (the stretches are outside the video, or it can't be edited here)."},
         {"no_such_tool", "{}", "Unknown tool no_such_tool"},
-        {"add_text", R"({"text":""})", "add_text needs the text's words."},
-        {"add_text", R"({"text":"Late","at":999})", "The video is 4.0 s long: a text can start from 0 to then."},
+        {"add_text", R"({"text":""})", "text: the words to show."},
+        {"add_text", R"({"text":"   "})", "text: the words to show."},
+        {"add_text", R"({"text":7})", "text: the words to show."},
         {"import_files", R"({"paths":["/nonexistent/clip.mp4"]})", "There is no file at /nonexistent/clip.mp4."},
         {"export", R"({"start":true,"folder":"/nonexistent"})", "There is no folder at /nonexistent."},
     };
@@ -817,4 +824,286 @@ TEST_F(McpApp, WatchingTheVideoGivesItsStoryboardAndAnAccountOfEachFrame) {
     const auto asked = text(call("watch_video", R"({"times":[-5, 10000, "x"]})"));
     EXPECT_NE(asked.find("1. 0:00.0 \u2014 cut 1"), std::string::npos) << asked;
     EXPECT_NE(asked.find("2. 0:06.0 \u2014 nothing"), std::string::npos) << asked;
+}
+
+// The recording tools without a recording: each refusal is its one sentence and leaves the project as it was.
+TEST_F(McpApp, RecordingToolsRefuseWithTheirSentencesAndChangeNothing) {
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::string said;
+    };
+    for (const char* tool : {"list_screens", "get_recordings", "set_recording", "auto_zoom", "start_screen_recording",
+                             "stop_screen_recording"}) {
+        SCOPED_TRACE(tool);
+        EXPECT_EQ(text(call(tool)), "No project is open (open_project first).");
+    }
+    open();
+    // A cut that holds a look that can't be read, beside two that hold none.
+    ASSERT_TRUE(ed().change_extra(kavro_editor::editor::details::Cut{1}, "Mark", std::nullopt,
+                                  [](kavro_core::json::Object& o) { o["screen"] = 5; }));
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    const std::vector<Case> cases = {
+        {"stop_screen_recording", "{}", "Nothing is being recorded."},
+        {"set_recording", R"({"cut":0,"pointer":{"size":2}})", "No screen recording like that (get_recordings)."},
+        {"set_recording", R"({"cut":7})", "No screen recording like that (get_recordings)."},
+        {"set_recording", R"({"layer":"ov-none"})", "No screen recording like that (get_recordings)."},
+        {"set_recording", R"({"cut":1,"zooms":[]})", "That piece isn't a polished screen recording."},
+        {"set_recording", "{}", "That piece isn't a polished screen recording."},
+        {"auto_zoom", R"({"cut":2})", "No screen recording like that (get_recordings)."},
+        {"start_screen_recording", R"({"id":99})", "No screen or window like that (list_screens)."},
+        {"start_screen_recording", R"({"id":0,"kind":"window"})", "No screen or window like that (list_screens)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(steps(), before);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
+    EXPECT_EQ(text(call("get_recordings")), "[]") << "an unreadable look is no recording";
+
+    // A recorder already at work, the settings sheet open, and no account: the start and the stop refuse.
+    ed().screen_ui.phase = kavro_editor::editor::record_screen::Phase::CountingDown;
+    EXPECT_EQ(text(call("start_screen_recording")), "A recording is already going.");
+    ed().screen_ui.phase = kavro_editor::editor::record_screen::Phase::Idle;
+    auto& account = *app->account_ui();
+    const auto signed_in = account.state;
+    account.state = kavro_net::account::AccountState{kavro_net::account::SignedOut{}};
+    for (const char* tool : {"start_screen_recording", "stop_screen_recording", "click"}) {
+        SCOPED_TRACE(tool);
+        EXPECT_EQ(text(call(tool, R"({"label":"Audio"})")), "Kavro isn't signed in.");
+    }
+    account.state = signed_in;
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+}
+
+// A real recording of a private X screen, with the computer's sound from a private sound server: it lands as one
+// undo step, and its look is read, changed and zoomed through the tools.
+TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
+    auto x = kavro_capture_testing::Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value()) << "Xvfb could not be started";
+    auto pulse = kavro_capture_testing::Pulse::start();
+    ASSERT_TRUE(pulse.has_value()) << "pulseaudio could not be started";
+    const char* was = std::getenv("DISPLAY");
+    const std::optional<std::string> old_display = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("DISPLAY", x->display().c_str(), 1);
+    struct Restore {
+        std::optional<std::string> display;
+        ~Restore() {
+            if (display) {
+                ::setenv("DISPLAY", display->c_str(), 1);
+            } else {
+                ::unsetenv("DISPLAY");
+            }
+        }
+    } restore{old_display};
+
+    open();
+    ed().screen_ui.quick_countdown = true;  // 5 ms steps, and the window stays as it is
+    const auto screens = *kavro_core::json::parse(text(call("list_screens")));
+    ASSERT_EQ(screens.as_array().size(), 1u) << kavro_core::json::to_text(screens);
+    EXPECT_EQ(screens.at(0).at("kind"), bj::value("screen"));
+    EXPECT_EQ(screens.at(0).at("size"), (bj::array{320, 240}));
+
+    // Stopped by itself after the second asked for.
+    const std::size_t before = steps();
+    const std::size_t cuts = ed().doc.project.items.size();
+    const std::size_t sounds = ed().doc.music.size();
+    const Reply started = call("start_screen_recording", R"({"id":0,"seconds":0.2,"computer_sound":true})");
+    ASSERT_FALSE(started.error) << text(started);
+    EXPECT_EQ(text(started),
+              "Recording. stop_screen_recording stops it (or it stops by itself after the seconds asked).");
+    EXPECT_TRUE(ed().screen_ui.system_sound);
+    EXPECT_EQ(ed().screen_ui.stop_after, std::optional<double>(1.0)) << "at least a second";
+    EXPECT_EQ(text(call("start_screen_recording")), "A recording is already going.");
+    // Something to hear: the sound server gives no sound while nothing plays.
+    ASSERT_TRUE(pulse->play_tone(440, 1.0));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+    while (ed().doc.project.items.size() == cuts && std::chrono::steady_clock::now() < until) {
+        window.frame(*this);
+    }
+    ASSERT_EQ(ed().doc.project.items.size(), cuts + 1) << (ed().messages.empty() ? "" : ed().messages.back());
+    EXPECT_EQ(steps(), before + 1) << "the screen and its sound are one step";
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Screen recording");
+    EXPECT_EQ(ed().doc.music.size(), sounds + 1)
+        << "the computer's sound beside it: " << (app->toasts().empty() ? "" : app->toasts().back().text);
+    EXPECT_EQ(text(call("stop_screen_recording")), "Nothing is being recorded.");
+
+    // Stopped by the tool: it answers once the recording has landed, naming its piece.
+    const Reply again = call("start_screen_recording", R"({"computer_sound":false,"auto_zoom":true})");
+    ASSERT_FALSE(again.error) << text(again);
+    EXPECT_FALSE(ed().screen_ui.stop_after.has_value()) << "no seconds: until it is stopped";
+    const Reply stopped = call("stop_screen_recording");
+    ASSERT_FALSE(stopped.error) << text(stopped);
+    const auto landed = *kavro_core::json::parse(text(stopped));
+    ASSERT_TRUE(landed.at("landed").is_object()) << text(stopped);
+    const auto cut = landed.at("landed").at("cut").to_number<std::uint64_t>();
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(landed.at("note"), bj::value("Screen recording added"));
+
+    const auto recordings = *kavro_core::json::parse(text(call("get_recordings")));
+    ASSERT_EQ(recordings.as_array().size(), 2u);
+    const auto& newest = recordings.at(1);
+    EXPECT_EQ(newest.at("cut"), bj::value(cut));
+    const auto& look = newest.at("look").as_object();
+    ASSERT_TRUE(look.contains("pointer"));
+    const bj::object pointer_was = look.at("pointer").as_object();
+
+    // One step for the look; only the pointer's size changes.
+    const Reply bigger = call("set_recording", R"({"pointer":{"size":2}})");
+    ASSERT_FALSE(bigger.error) << text(bigger);
+    EXPECT_EQ(text(bigger), "The recording's look is changed.");
+    EXPECT_EQ(steps(), before + 3);
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Recording's look");
+    const auto after = *kavro_core::json::parse(text(call("get_recordings")));
+    auto pointer_now = after.at(1).at("look").at("pointer").as_object();
+    EXPECT_EQ(pointer_now.at("size").to_number<double>(), 2.0);
+    pointer_now["size"] = pointer_was.at("size");
+    EXPECT_EQ(pointer_now, pointer_was) << "the pointer's other entries are kept";
+    EXPECT_EQ(after.at(0), recordings.at(0)) << "the first recording is not touched";
+    // The same again changes nothing and is no failure.
+    EXPECT_FALSE(call("set_recording", R"({"pointer":{"size":2}})").error);
+    EXPECT_EQ(steps(), before + 3);
+
+    const Reply zooms = call("set_recording", fmt::format(R"({{"cut":{},"zooms":[]}})", cut));
+    ASSERT_FALSE(zooms.error) << text(zooms);
+    const auto cleared = *kavro_core::json::parse(text(call("get_recordings")));
+    EXPECT_TRUE(cleared.at(1).at("look").at("zooms").as_array().empty());
+
+    // No clicks were recorded: zooms can't be made from them, and the project is left as it is.
+    const std::size_t steps_now = steps();
+    const Reply zoomed = call("auto_zoom");
+    EXPECT_EQ(steps(), steps_now + (zoomed.error ? 0 : 1)) << text(zoomed);
+
+    for (int i = 0; i < 4 && steps() > before + 2; ++i) {
+        EXPECT_FALSE(call("undo").error);
+    }
+    EXPECT_EQ(steps(), before + 2);
+    const auto undone = *kavro_core::json::parse(text(call("get_recordings")));
+    EXPECT_EQ(undone.at(1).at("look").at("pointer").as_object(), pointer_was);
+}
+
+TEST(McpChip, SaysWhoIsConnectedOrWhoWorksOnWhat) {
+    using kavro_editor::app::mcp_page::chip_text;
+    using LastCall = kavro_editor::mcp::Shared::LastCall;
+    const auto now = std::chrono::steady_clock::now();
+    struct Case {
+        const char* name;
+        std::vector<std::string> connected;
+        std::vector<std::string> allowed;
+        std::optional<LastCall> last;
+        std::optional<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"nobody connected", {}, {"Claude"}, std::nullopt, std::nullopt},
+        {"connected but not allowed", {"Other"}, {"Claude"}, std::nullopt, std::nullopt},
+        {"allowed ones in the hub's order",
+         {"Claude", "Other", "Zed"},
+         {"Zed", "Claude"},
+         std::nullopt,
+         "Claude, Zed connected"},
+        {"a call just now",
+         {"Claude"},
+         {"Claude"},
+         LastCall{"Claude", "add_text", now - std::chrono::seconds(1)},
+         "Claude is working \u00b7 add text"},
+        {"a tool without underscores",
+         {"Claude"},
+         {"Claude"},
+         LastCall{"Claude", "undo", now},
+         "Claude is working \u00b7 undo"},
+        {"a call that has aged",
+         {"Claude"},
+         {"Claude"},
+         LastCall{"Claude", "add_text", now - std::chrono::seconds(3)},
+         "Claude connected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chip_text(c.connected, c.allowed, c.last, now), c.said);
+    }
+}
+
+// The chip at the top of the window while an allowed application is connected; "Stop" switches AI connections
+// off. Nothing shows while no one is signed in, and the hub is off then.
+TEST_F(McpApp, TheConnectionChipShowsWhoIsConnectedAndStopSwitchesConnectionsOff) {
+    open();
+    auto settings = kavro_editor::app::mcp_tools::settings_of(app->prefs());
+    settings.on = true;
+    settings.allowed = {"Claude"};
+    kavro_editor::app::mcp_tools::put_settings(app->prefs(), settings);
+    auto shared = app->mcp().hub().shared();
+    const auto claude = shared->open_connection(std::nullopt);
+    const auto other = shared->open_connection(std::nullopt);
+    ASSERT_TRUE(claude && other);
+    shared->name_connection(*claude, "Claude");
+    shared->name_connection(*other, "Other");
+    const auto shows = [&](std::string_view label) { return support::last_node(app->a11y(), label) != nullptr; };
+    window.frame(*this);
+    window.frame(*this);
+    EXPECT_TRUE(app->mcp().hub().listening().has_value()) << "on while signed in";
+    EXPECT_TRUE(shows("Claude connected"));
+    EXPECT_TRUE(shows("Stop AI connections"));
+
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":1})").error);
+    window.frame(*this);
+    EXPECT_TRUE(shows("Test Client is working \u00b7 set playhead"));
+
+    auto& account = *app->account_ui();
+    const auto signed_in = account.state;
+    account.state = kavro_net::account::AccountState{kavro_net::account::SignedOut{}};
+    window.frame(*this);
+    window.frame(*this);
+    EXPECT_FALSE(shows("Stop AI connections"));
+    EXPECT_FALSE(app->mcp().hub().listening().has_value()) << "off while no one is signed in";
+    account.state = signed_in;
+    window.frame(*this);
+
+    ASSERT_FALSE(call("get_ui", R"({"filter":"Stop"})").error);
+    const Reply stopped = call("click", R"({"label":"Stop AI connections","see":false})");
+    ASSERT_FALSE(stopped.error) << text(stopped);
+    window.frame(*this);
+    EXPECT_FALSE(kavro_editor::app::mcp_tools::settings_of(app->prefs()).on);
+    EXPECT_FALSE(shows("Stop AI connections"));
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, kavro_editor::app::mcp_page::CONNECTIONS_OFF);
+}
+
+// A text with its words, length, place, size and colour is one undo step named after its first 40 characters.
+TEST_F(McpApp, ATextComesWithItsLengthPlaceSizeAndColourInOneStep) {
+    open();
+    const std::size_t before = steps();
+    const std::string words = "A sixty character line of words that goes on and on and on!!";
+    ASSERT_EQ(words.size(), 60u);
+    const Reply added =
+        call("add_text",
+             fmt::format(R"({{"text":"  {}  ","at":1,"length":2,"x":0.25,"size":90,"color":"#ff0000"}})", words));
+    ASSERT_FALSE(added.error) << text(added);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Added a text: " + words.substr(0, 40));
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    const auto& layer = ed().doc.overlays.front();
+    EXPECT_EQ(text(added),
+              fmt::format("Added the text \u201c{}\u201d as layer {} (0:01.0\u20130:03.0).", words, layer.id));
+    EXPECT_DOUBLE_EQ(layer.start, 1.0);
+    EXPECT_DOUBLE_EQ(layer.end, 3.0);
+    const auto box = ed().box_now(kavro_editor::editor::details::Layer{layer.id});
+    ASSERT_TRUE(box.has_value());
+    EXPECT_DOUBLE_EQ(box->x, 0.25);
+    const std::string recipe = kavro_core::json::to_text(ed().doc.data().at("overlays").at(0));
+    EXPECT_NE(recipe.find("#ff0000"), std::string::npos) << recipe;
+    EXPECT_NE(recipe.find("\"fontSize\":90"), std::string::npos) << recipe;
+
+    // Too short a length, no size and only x: the defaults stay.
+    const Reply plain = call("add_text", R"({"text":"Plain","at":0,"length":0.05,"size":0})");
+    ASSERT_FALSE(plain.error) << text(plain);
+    EXPECT_EQ(steps(), before + 2);
+    const auto& second = ed().doc.overlays.back();
+    EXPECT_NEAR(second.end - second.start, 5.0, 1e-9) << "the default length";
+    EXPECT_FALSE(call("undo").error);
+    EXPECT_FALSE(call("undo").error);
+    EXPECT_TRUE(ed().doc.overlays.empty());
 }

@@ -374,6 +374,16 @@ void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::
 
 }  // namespace
 
+void Shared::set_last_call(LastCall call) {
+    const std::lock_guard lock(last_call_mutex_);
+    last_call_ = std::move(call);
+}
+
+std::optional<Shared::LastCall> Shared::last_call() const {
+    const std::lock_guard lock(last_call_mutex_);
+    return last_call_;
+}
+
 void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& data_folder, bool on,
                const std::vector<std::string>& allowed, const std::vector<std::string>& refused) {
     shared_->set_waker(waker);

@@ -102,6 +102,59 @@ void add_input_tools(bj::array& out) {
         {"key"}, false));
 }
 
+// The tools that record the screen and style recordings, in their list order after select.
+void add_recording_tools(bj::array& out) {
+    out.emplace_back(tools::tool("list_screens", "Screens to record",
+                                 "The screens and windows Kavro can record: kind (\"screen\" or \"window\"), id, "
+                                 "name, app, size. Needs Screen Recording allowed for Kavro (macOS asks the person "
+                                 "once).",
+                                 {}, {}, true));
+    out.emplace_back(tools::tool(
+        "start_screen_recording", "Start recording the screen",
+        "Record a screen or a window into the open project (3-2-1 first; Kavro shrinks to a small bar and is never "
+        "in the picture). seconds: stop by itself after so long. The choices (mic, computer sound, camera, auto "
+        "zoom, smooth pointer, keystrokes) stay as the person set them unless given. stop_screen_recording stops "
+        "it; the recording lands on the timeline with its zooms, pointer and frame.",
+        {{"kind", choice({"screen", "window"})},
+         {"id", typed("integer")},
+         {"seconds", typed("number", "Stop after this many seconds (1\u2013600).")},
+         {"mic", typed("boolean")},
+         {"computer_sound", typed("boolean")},
+         {"auto_zoom", typed("boolean")},
+         {"smooth_pointer", typed("boolean")},
+         {"keystrokes", typed("boolean")}},
+        {}, false));
+    out.emplace_back(tools::tool("stop_screen_recording", "Stop recording the screen",
+                                 "Stop the recording; answers once it has landed in the project (its piece: a cut "
+                                 "on the main track or a layer).",
+                                 {}, {}, false));
+    out.emplace_back(tools::tool("get_recordings", "Screen recordings",
+                                 "The open project's polished screen recordings: where each is (cut index or layer "
+                                 "id), its zooms (id, start, end in the recording's own seconds, scale, place, "
+                                 "follow, ease, ramp, tilt), its pointer, keystrokes and frame.",
+                                 {}, {}, true));
+    out.emplace_back(tools::tool(
+        "set_recording", "Change a recording's look",
+        "Change a screen recording's look (one undo step): give the piece (cut: index, or layer: id; none: the last "
+        "recording) and any of pointer {show, size 0.5\u20134, smooth 0\u2013100, click ring|bounce|none, blur, "
+        "hideIdle, hideZoomed, sway, loopBack}, keys {show off|shortcuts|all, size, place bottom|top, style "
+        "dark|light}, frame {on, background {kind gradient|wallpaper|color|blur, id or color}, padding 0\u201330, "
+        "corners, shadow, device browser|window|laptop|null}, zooms (the whole list, as get_recordings gives it). "
+        "click_sounds true/false adds or removes the ticks.",
+        {{"cut", typed("integer")},
+         {"layer", typed("string")},
+         {"pointer", typed("object")},
+         {"keys", typed("object")},
+         {"frame", typed("object")},
+         {"zooms", typed("array")},
+         {"click_sounds", typed("boolean")}},
+        {}, false));
+    out.emplace_back(tools::tool("auto_zoom", "Auto zoom a recording",
+                                 "Make a recording's zooms again from its clicks (the hand-made ones kept). The "
+                                 "piece: cut index or layer id (none: the last recording).",
+                                 {{"cut", typed("integer")}, {"layer", typed("string")}}, {}, false));
+}
+
 }  // namespace
 
 bj::value tools::tool(std::string_view name, std::string_view title, std::string_view description,
@@ -174,6 +227,7 @@ bj::array tools::list() {
               {"index", typed("integer")},
               {"id", typed("string")}},
              {"kind"}, false));
+    add_recording_tools(out);
     out.emplace_back(tool("list_timelines", "Timelines",
                           "The open project's timelines in their tabs' order: id, name, open, pinned. Each has its own "
                           "clips, captions, shape and undo.",

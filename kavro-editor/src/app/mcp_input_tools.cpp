@@ -211,6 +211,9 @@ Wait after_steps(mcp::Call call, std::string said, bool see, std::uint32_t width
 }
 
 std::optional<Wait> input_tool(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
+    if (const auto why = input_refused(app)) {
+        return now(call, fail(*why));
+    }
     auto& plugin = app.mcp().plugin();
     const auto content = ui::content_rect();
     mcp::input::Screen screen;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kavro_editor/app/mcp_tools.h"
+#include "kavro_editor/editor/target.h"
 #include "kavro_editor/mcp/hub.h"
 #include "kavro_editor/mcp/tools.h"
 #include "kavro_os/window.h"
@@ -26,6 +27,9 @@ class EditorState;
 namespace kavro_editor::app::mcp_tools::kit {
 
 inline constexpr std::string_view NO_PROJECT = "No project is open (open_project first).";
+inline constexpr std::string_view NOT_SIGNED_IN = "Kavro isn't signed in.";
+inline constexpr std::string_view SETTINGS_OPEN =
+    "Settings are open in Kavro; AI apps can't use Settings. Ask the person to close them.";
 /// Acting tools answer after this many frames, so that the answer follows what the screen shows.
 inline constexpr int SHOWN_AFTER = 2;
 /// Waits for work of the application (a project made and opened, files read, an export) end after this many frames.
@@ -87,6 +91,16 @@ struct Tool {
 [[nodiscard]] std::span<const Tool> look_tools();
 /// The tool that watches the open video: watch_video.
 [[nodiscard]] std::span<const Tool> watch_tools();
+/// The tools that record the screen into the open project and style its recordings: list_screens,
+/// start_screen_recording, stop_screen_recording, get_recordings, set_recording, auto_zoom.
+[[nodiscard]] std::span<const Tool> record_tools();
+/// The screen recording a recording tool is about: the cut `cut` or the layer `layer` when it holds a recording's
+/// look ("screen"), else none; without either, the recording that starts last (a layer before a cut at the same
+/// start); none when the project has none.
+[[nodiscard]] std::optional<editor::details::Target> recording_piece(const editor::EditorState& ed,
+                                                                     const mcp::Call& call);
+/// Why an input tool can't act now (no account signed in, the settings sheet open); none when it can.
+[[nodiscard]] std::optional<std::string_view> input_refused(KavroApp& app);
 /// The direct editing tools over the open project's tracks and tabs.
 [[nodiscard]] std::span<const Tool> edit_tools();
 

@@ -1,6 +1,7 @@
 #include "kavro_editor/app/mcp_page.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "detail/fonts.h"
 #include "detail/interact.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/app/page_services.h"
@@ -150,9 +152,89 @@ void question(KavroApp& app, const ui::Ui& ui, const Rect& content);
 
 std::string question_title(std::string_view name) { return fmt::format("{} wants to edit your videos", name); }
 
+std::optional<std::string> chip_text(const std::vector<std::string>& connected, const std::vector<std::string>& allowed,
+                                     const std::optional<mcp::Shared::LastCall>& last,
+                                     std::chrono::steady_clock::time_point now) {
+    std::vector<std::string> shown;
+    for (const auto& name : connected) {
+        if (std::find(allowed.begin(), allowed.end(), name) != allowed.end()) {
+            shown.push_back(name);
+        }
+    }
+    if (shown.empty()) {
+        return std::nullopt;
+    }
+    if (last && now - last->at < CHIP_WORKING_FOR) {
+        std::string tool = last->tool;
+        std::replace(tool.begin(), tool.end(), '_', ' ');
+        return fmt::format("{} is working \u00b7 {}", last->app, tool);
+    }
+    return fmt::format("{} connected", fmt::join(shown, ", "));
+}
+
+namespace {
+
+constexpr ui::Color CHIP_IDLE{61, 184, 107, 255};
+constexpr ui::Color CHIP_WORKING{241, 92, 41, 255};
+
+// The pill at the top of the window while allowed applications are connected: who, or who works on what, and
+// "Stop", which switches AI connections off.
+void connection_chip(KavroApp& app, const ui::Ui& ui, const Rect& content) {
+    const auto settings = mcp_tools::settings_of(app.prefs());
+    if (!settings.on) {
+        return;
+    }
+    const auto& shared = app.mcp().hub().shared();
+    const auto last = shared->last_call();
+    const auto now = std::chrono::steady_clock::now();
+    const auto text = chip_text(shared->connected(), settings.allowed, last, now);
+    if (!text) {
+        return;
+    }
+    const bool working = last && now - last->at < CHIP_WORKING_FOR;
+    const theme::Palette p = app.palette();
+    const fonts::FontId font = fonts::sf(590, 12);
+    const float w = widgets::text_width(ui, *text, font) + 86;
+    const Rect chip{content.center_x() - w / 2, content.min_y + 5, content.center_x() + w / 2, content.min_y + 31};
+    const ui::Ui area = ui::begin_floating(ui.gui(), "mcp-chip", chip);
+    ui::fill_rect(area, chip, p.card, 13);
+    ui::stroke_rect(area, chip, p.line, 13, 1);
+    const float mid = chip.center_y();
+    ui::fill_rect(area, Rect{chip.min_x + 10, mid - 4, chip.min_x + 18, mid + 4}, working ? CHIP_WORKING : CHIP_IDLE,
+                  4);
+    widgets::text(area, LEFT_CENTER, *text, font, p.text, chip.min_x + 24, mid, 0);
+    widgets::readable(area, Rect{chip.min_x + 24, chip.min_y, chip.min_x + 24 + w - 86, chip.max_y}, *text);
+    const Rect stop{chip.max_x - 50, chip.min_y + 3, chip.max_x - 4, chip.min_y + 23};
+    const auto hit = widgets::hit(area, stop, area.id_of("mcp-stop"), "Stop AI connections", widgets::Sense::Click);
+    if (hit.hovered) {
+        ui::pointing_hand();
+    }
+    ui::fill_rect(area, stop, hit.hovered ? p.danger_soft : p.control, 10);
+    widgets::text(area, widgets::CENTER, "Stop", fonts::sf(590, 11.5f), p.danger, stop.center_x(), stop.center_y(), 0);
+    ui::end_floating();
+    if (hit.clicked) {
+        auto off = settings;
+        off.on = false;
+        mcp_tools::put_settings(app.prefs(), off);
+        app.save_prefs();
+        shared->close_all();
+        app.toast(CONNECTIONS_OFF, false);
+    }
+    // The working text turns back into the connected one once the call is old enough.
+    ui.gui().window().repaint_after(std::chrono::milliseconds(500));
+}
+
+}  // namespace
+
 void overlay(KavroApp& app, const ui::Ui& ui, const Rect& content) {
+    // Nothing shows while no one is signed in: AI connections are off then.
+    const auto* account = app.account_ui();
+    if (account == nullptr || !account->signed_in()) {
+        return;
+    }
     question(app, ui, content);
     automation_pointer(app, ui, app.palette());
+    connection_chip(app, ui, content);
 }
 
 void question(KavroApp& app, const ui::Ui& ui, const Rect& content) {

@@ -11,6 +11,8 @@
 #include "detail/overloaded.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/json.h"
+#include "kavro_core/utf8.h"
+#include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/commands.h"
@@ -18,10 +20,13 @@
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/text/styles.h"
 #include "kavro_editor/editor/titles.h"
+#include "kavro_editor/mcp/watch.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_media/picture.h"
 #include "kavro_text/build.h"
+#include "kavro_text/edits.h"
 #include "kavro_text/live.h"
 #include "mcp_kit.h"
 
@@ -219,27 +224,65 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     if (ed == nullptr) {
         return after_frames(std::move(call), fail(NO_PROJECT), 0);
     }
-    const auto words = text_arg(call, "text");
-    if (!words || words->empty()) {
-        return after_frames(std::move(call), fail("add_text needs the text's words."), 0);
+    const auto words = kit::word_arg(call, "text");
+    if (!words) {
+        return after_frames(std::move(call), fail("text: the words to show."), 0);
     }
-    const auto [fw, fh] = kavro_core::edits::live_text::frame_pixels(ed->doc.frame());
-    const double wrap = fw >= fh ? std::floor(0.86 * fw + 0.5) : 929;
+    const std::size_t mark = ed->editing.history.undo_steps().size();
+    if (const auto at = number_arg(call, "at")) {
+        ed->seek(std::max(0.0, *at));
+    }
+    kavro_text::edits::TextPatch patch;
+    patch.text = *words;
+    if (const auto color = kit::word_arg(call, "color")) {
+        patch.fill = *color;
+    }
+    if (const auto size = number_arg(call, "size"); size && *size > 0) {
+        patch.typography = bj::object{{"fontSize", *size}};
+    }
     const std::size_t said_before = ed->messages.size();
     editor::titles::AddAt at;
-    at.time = number_arg(call, "at");
-    if (at.time && (*at.time < 0 || *at.time > ed->length())) {
-        return after_frames(
-            std::move(call),
-            fail(fmt::format("The video is {:.1f} s long: a text can start from 0 to then.", ed->length())), 0);
-    }
-    const auto id = editor::titles::add_text(*ed, kavro_text::build::default_glyphworks(*words, wrap),
-                                             editor::lifecycle::layer_counter(*ed), at);
+    at.time = ed->playhead;
+    const auto id =
+        editor::titles::add_text(*ed, kavro_text::edits::patched_lab(editor::text::fresh_text(*ed, ed->text_ui), patch),
+                                 editor::lifecycle::layer_counter(*ed), at);
     if (!id) {
-        const std::string why = ed->messages.size() > said_before ? ed->messages.back() : "The text couldn't be added.";
+        const std::string why = ed->messages.size() > said_before ? ed->messages[said_before]
+                                                                  : "The text couldn't be added (the project may be "
+                                                                    "read only).";
         return after_frames(std::move(call), fail(why), 0);
     }
-    return after_frames(std::move(call), Reply::json(bj::object{{"layer", *id}}));
+    const editor::details::Target layer = editor::details::Layer{*id};
+    if (const auto length = number_arg(call, "length"); length && *length > 0.05) {
+        // A layer of an own-footage video may run past the main track; elsewhere the video's length ends it.
+        const double cap = kavro_core::model::is_own(ed->doc.project) ? editor::OWN_LATEST_END : ed->length();
+        ed->edit("Text length", [id = *id, length = *length, cap](editor::Snapshot s) {
+            s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
+                               [&](kavro_core::overlays::Overlay& o) { o.end = std::min(o.start + length, cap); });
+            return s;
+        });
+    }
+    const auto x = number_arg(call, "x");
+    const auto y = number_arg(call, "y");
+    if (x || y) {
+        auto box = ed->box_now(layer).value_or(kavro_core::looks::Transform{});
+        box.x = x.value_or(box.x);
+        box.y = y.value_or(box.y);
+        ed->write_box(layer, box, "Place the text", "mcp-place");
+    }
+    ed->editing.history.fold_since(mark, fmt::format("Added a text: {}", kavro_core::utf8::first(*words, 40)));
+    double start = 0;
+    double end = 0;
+    for (const auto& o : ed->doc.overlays) {
+        if (o.id == *id) {
+            start = o.start;
+            end = o.end;
+        }
+    }
+    return after_frames(
+        std::move(call),
+        Reply::text(fmt::format("Added the text \u201c{}\u201d as layer {} ({}\u2013{}).", *words, *id,
+                                mcp::watch::clock(std::max(0.0, start)), mcp::watch::clock(std::max(0.0, end)))));
 }
 
 // A text asked for while the fonts still load (just after the editor starts) waits for them, then is added.
@@ -576,7 +619,7 @@ constexpr kit::Tool OWN_TOOLS[] = {
 const kit::Tool* tool_of(std::string_view name) {
     for (const auto tools :
          {std::span<const kit::Tool>(OWN_TOOLS), kit::input_tools(), kit::project_tools(), kit::caption_tools(),
-          kit::edit_tools(), kit::library_tools(), kit::look_tools(), kit::watch_tools()}) {
+          kit::edit_tools(), kit::library_tools(), kit::look_tools(), kit::watch_tools(), kit::record_tools()}) {
         for (const auto& t : tools) {
             if (t.name == name) {
                 return &t;
@@ -589,6 +632,13 @@ const kit::Tool* tool_of(std::string_view name) {
 }  // namespace
 
 std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
+    // Calls that act show on the connection chip for a moment; those that only look don't.
+    const std::string_view tool_name = call.tool;
+    const bool observes = tool_name == "watch_video" || tool_name == "screenshot" || tool_name.starts_with("get_") ||
+                          tool_name.starts_with("list_");
+    if (!observes) {
+        app.mcp().hub().shared()->set_last_call({call.app, call.tool, std::chrono::steady_clock::now()});
+    }
     applog::line(fmt::format("mcp: {} \u2014 {}", call.app, call.tool));
     const auto* tool = tool_of(call.tool);
     if (tool == nullptr) {
@@ -611,7 +661,10 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     if (!hub_.log) {
         hub_.log = [](std::string_view line) { applog::line(line); };
     }
-    hub_.sync(ctx.waker(), app.folders().data, s.on, s.allowed, s.refused);
+    // AI connections are on only while someone is signed in: signing out closes every connection.
+    const auto* account = app.account_ui();
+    hub_.sync(ctx.waker(), app.folders().data, s.on && account != nullptr && account->signed_in(), s.allowed,
+              s.refused);
 
     // The calls that wait for later frames.
     std::vector<Wait> still;

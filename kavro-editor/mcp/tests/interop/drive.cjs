@@ -40,6 +40,7 @@ async function main() {
   for (const needed of [
     "get_state", "run_action", "add_text", "screenshot", "export", "undo", "list_projects", "open_tab", "cut_out",
     "list_timelines", "go_home", "get_ui", "click", "drag", "scroll", "type_text", "press_key",
+    "list_screens", "start_screen_recording", "stop_screen_recording", "get_recordings", "set_recording", "auto_zoom",
   ]) {
     if (!names.includes(needed)) fail(`tools/list lacks ${needed}`);
   }
@@ -74,7 +75,8 @@ async function main() {
   console.log(JSON.stringify({ keyed: keyed.undo }));
   if (keyed.undo !== split.undo) fail(`cmd+B left ${keyed.undo}`);
 
-  const added = JSON.parse(textOf(await call(client, "add_text", { text: "Hello from outside", at: 0.5 })));
+  const added = textOf(await call(client, "add_text", { text: "Hello from outside", at: 0.5, length: 2, x: 0.2 }));
+  if (!added.startsWith("Added the text \u201cHello from outside\u201d as layer ")) fail(`add_text said ${added}`);
   const titled = await state(client);
   console.log(JSON.stringify({ title: added, undo: titled.undo }));
   if (titled.undo === split.undo) fail("the title made no undo step");
@@ -135,6 +137,35 @@ async function main() {
   for (let i = 0; i < 3; ++i) await call(client, "undo");
   const unlooked = await state(client);
   if (unlooked.undo !== back.undo) fail(`three undos should leave ${back.undo}, left ${unlooked.undo}`);
+
+  // The recording tools: the project's recordings, a refusal, and with a screen to record a recording made,
+  // restyled and undone.
+  const noRecordings = JSON.parse(textOf(await call(client, "get_recordings")));
+  if (!Array.isArray(noRecordings) || noRecordings.length !== 0) fail(`get_recordings gave ${JSON.stringify(noRecordings)}`);
+  const noPiece = await client.callTool({ name: "set_recording", arguments: { pointer: { size: 2 } } });
+  if (!noPiece.isError || textOf(noPiece) !== "No screen recording like that (get_recordings).") {
+    fail(`set_recording without a recording said ${textOf(noPiece)}`);
+  }
+  const screens = await client.callTool({ name: "list_screens", arguments: {} });
+  console.log(JSON.stringify({ screens: textOf(screens), error: !!screens.isError }));
+  if (!screens.isError && JSON.parse(textOf(screens)).length > 0) {
+    const before_recording = await state(client);
+    const started = textOf(await call(client, "start_screen_recording", { mic: false, computer_sound: false }));
+    if (!started.startsWith("Recording.")) fail(`start_screen_recording said ${started}`);
+    await new Promise((r) => setTimeout(r, 1500));
+    const landed = JSON.parse(textOf(await call(client, "stop_screen_recording")));
+    console.log(JSON.stringify({ landed }));
+    if (!landed.landed) fail(`the recording did not land: ${JSON.stringify(landed)}`);
+    const recordings = JSON.parse(textOf(await call(client, "get_recordings")));
+    if (recordings.length !== 1 || !recordings[0].look) fail(`get_recordings gave ${JSON.stringify(recordings)}`);
+    await call(client, "set_recording", { pointer: { size: 2 } });
+    const restyled = await state(client);
+    if (restyled.undo !== "Recording's look") fail(`set_recording left ${restyled.undo}`);
+    await call(client, "undo");
+    await call(client, "undo");
+    const unrecorded = await state(client);
+    if (unrecorded.undo !== before_recording.undo) fail(`two undos left ${unrecorded.undo}`);
+  }
 
   await call(client, "go_home");
   const home = await state(client);

@@ -122,6 +122,17 @@ class Shared {
     /// How many connections are open, named or not.
     [[nodiscard]] std::size_t connection_count() const;
 
+    /// The latest call that acts (not one that only reads): who made it, its tool, and when.
+    struct LastCall {
+        std::string app;
+        std::string tool;
+        std::chrono::steady_clock::time_point at;
+    };
+    /// Keeps `call` as the latest call that acts.
+    void set_last_call(LastCall call);
+    /// The latest call that acts; none before the first.
+    [[nodiscard]] std::optional<LastCall> last_call() const;
+
     // ---- The connection table, for the connection threads ----------------------------------------------------
     /// Enters a new connection with a handle to shut it down by; none when `MAX_CONNECTIONS` are open already.
     [[nodiscard]] std::optional<std::uint64_t> open_connection(std::optional<kavro_os::unix_socket::Stream> handle);
@@ -168,6 +179,9 @@ class Shared {
     mutable std::mutex connections_mutex_;
     std::map<std::uint64_t, Connection> connections_;
     std::atomic<std::uint64_t> next_connection_{0};
+
+    mutable std::mutex last_call_mutex_;
+    std::optional<LastCall> last_call_;
 
     mutable std::mutex waker_mutex_;
     std::function<void()> waker_;

@@ -11,9 +11,11 @@
 #include <memory>
 
 #include "kavro_core/frames.h"
+#include "kavro_core/recording/zoom.h"
 #include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_media/import.h"
+#include "kavro_render/screen.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -380,8 +382,21 @@ void EditorState::place_recording(const record_screen::Made& made) {
             say(cam.error().text);
         }
     }
+    // The screen clip's look comes from its pointer track: its zooms planned from the clicks when auto zoom was
+    // on, the pointer drawn when the capture left it out, keys shown when keys were recorded.
+    std::optional<kavro_core::json::Object> look;
+    if (const auto track = kavro_render::screen::track_for(doc.folder / relative)) {
+        double length = kavro_core::json::num_of(visual->first.extra, "durationSeconds").value_or(0);
+        if (!(length > 0)) length = track->samples.empty() ? 0 : track->samples.back().time;
+        namespace rec = kavro_core::recording;
+        auto zooms = track->auto_zoom ? rec::zoom::plan_zooms(*track, {}, length) : std::vector<rec::zoom::Zoom>{};
+        look = rec::screen::look_json(
+            rec::screen::new_look(std::move(zooms), track->cursor_hidden,
+                                  track->keys.empty() ? rec::screen::KeysMode::Off : rec::screen::KeysMode::Shortcuts,
+                                  kavro_core::model::is_own(doc.project)));
+    }
     place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds,
-                           std::move(sounds), std::move(camera));
+                           std::move(sounds), std::move(camera), std::move(look));
 }
 
 }  // namespace kavro_editor::editor

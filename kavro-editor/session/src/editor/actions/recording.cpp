@@ -88,7 +88,8 @@ void add_camera(Snapshot& s, const RecordedCamera& camera, std::string_view titl
 std::string recorded_sound_file() { return fmt::format("music-{}.wav", kavro_core::fsx::random_hex(6)); }
 
 bool Session::place_screen_recording(model::Visual screen, std::string_view title, double at, double photo_seconds,
-                                     std::vector<RecordedSound> sounds, std::optional<RecordedCamera> camera) {
+                                     std::vector<RecordedSound> sounds, std::optional<RecordedCamera> camera,
+                                     std::optional<json::Object> look) {
     if (doc.project.kind == model::Kind::Lyric) {
         say(NOT_PLACED);
         return false;
@@ -98,13 +99,16 @@ bool Session::place_screen_recording(model::Visual screen, std::string_view titl
     // The camera layer goes in by a second change folded into the same step: laid over the track in the first, it
     // would follow the cuts the new one pushes right as if it had been there before.
     const std::string key = fmt::format("screen-recording-{}", title);
-    const bool done = edit_merge(
-        "Screen recording", key,
-        [screen, index, photo_seconds, sounds = std::move(sounds), title = std::string(title)](Snapshot s) {
-            s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds);
-            if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
-            return s;
-        });
+    const bool done = edit_merge("Screen recording", key,
+                                 [screen, index, photo_seconds, sounds = std::move(sounds), title = std::string(title),
+                                  look = std::move(look)](Snapshot s) {
+                                     s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index,
+                                                                                     photo_seconds);
+                                     if (look && index < s.items.size())
+                                         s.items.edit(index).extra.edit()["screen"] = *look;
+                                     if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
+                                     return s;
+                                 });
     if (done && camera && index < doc.project.items.size()) {
         edit_merge("Screen recording", key,
                    [camera = std::move(*camera), title = std::string(title), index](Snapshot s) {
