@@ -194,9 +194,10 @@ TEST_F(Onboarding, FetchesTheModelsAndTheLibraryOnceThenShowsThePages) {
 }
 
 TEST_F(Onboarding, AFailedModelShowsWhyAndContinueGoesOn) {
-    std::atomic<int> asked{0};
-    hub.route("GET", "/m/gone.bin", [&asked](const kavro_net::testing::Asked&) {
-        ++asked;
+    // Shared with the route: a download may still ask after the test's end.
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    hub.route("GET", "/m/gone.bin", [asked](const kavro_net::testing::Asked&) {
+        ++*asked;
         return kavro_net::testing::Answer{.status = 500, .content_type = "text/plain", .headers = {}, .body = "no"};
     });
     app->use_onboarding({model("/m/gone.bin", std::string(1000, 'x'))}, download());
@@ -205,9 +206,9 @@ TEST_F(Onboarding, AFailedModelShowsWhyAndContinueGoesOn) {
     ASSERT_TRUE(frames_until([&] { return node(why) != nullptr; }));
     EXPECT_TRUE(app->onboarding().sad) << "the mascot is sad while the error shows";
     EXPECT_FALSE(onboarded());
-    const int first = asked.load();
+    const int first = asked->load();
     click("Try again", Role::Button);
-    ASSERT_TRUE(frames_until([&] { return asked > first && node(why) != nullptr; }));
+    ASSERT_TRUE(frames_until([&] { return asked->load() > first && node(why) != nullptr; }));
     click("Continue", Role::Button);
     EXPECT_TRUE(onboarded());
     step();
