@@ -169,6 +169,8 @@ editor::commands::Result KavroApp::run_command(std::string_view id, double now) 
 }
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {
+    // A model download stops at its next piece; what it fetched stays for the next start to resume.
+    if (onboard_.job) onboard_.job->stop->store(true);
     if (editor_ && session()->save_pending()) {
         session()->save_now();
     }
