@@ -11,7 +11,9 @@
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/account/sign_in.h"
+#include "kavro_media/picture.h"
 #include "kavro_net_testing/library_server.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/temp_folder.h"
 #include "support/drive.h"
 #include "support/fake_stores.h"
@@ -54,6 +56,18 @@ class AccountScreens : public support::AppFrames {
     void until_pages() {
         account().celebrate_until.reset();
         step();
+        step();
+    }
+    // Turns the wheel over the sheet until the labelled node lies well inside the window.
+    void into_view(std::string_view label) {
+        window.move_pointer(720, 470);
+        for (int i = 0; i < 60; ++i) {
+            const auto* n = node(label);
+            const float y = n != nullptr ? n->bounds.center_y() : 2000;
+            if (y > 150 && y < 780) break;
+            window.scroll_wheel(0, y >= 780 ? -3 : 3);
+            step();
+        }
         step();
     }
     void sign_in_as(std::string_view email, std::string_view password) {
@@ -163,7 +177,7 @@ TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {
     step();
     EXPECT_EQ(app->settings_sheet().page(), 5);
     EXPECT_FALSE(account().menu_open);
-    EXPECT_NE(node("Name", Role::TextField), nullptr);
+    EXPECT_NE(node("Full name", Role::TextField), nullptr);
     EXPECT_NE(node("Save name", Role::Button), nullptr);
     EXPECT_GE(server.count("/v1/me"), 1u) << "the page asked for the profile";
     EXPECT_EQ(
@@ -185,7 +199,8 @@ TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {
     // Sign out from the Account page: the sheet closes and the sign-in screen shows with the address kept.
     app->sheets().open_settings(5);
     step();
-    click("Sign out", Role::Button);
+    into_view("Sign out of Kavro");
+    click("Sign out of Kavro", Role::Button);
     step();
     EXPECT_FALSE(app->settings_sheet().page());
     EXPECT_NE(node("Welcome back"), nullptr);
@@ -226,4 +241,96 @@ TEST_F(AccountLibrary, ServiceRunsWhileSignedInAndFetchesTheIndex) {
     step();
     EXPECT_FALSE(account().signed_in());
     EXPECT_FALSE(hub.on()) << "signing out stops the service";
+}
+
+// The Account page's photo, e-mail change and deletion, and the Security page's recent activity.
+TEST_F(AccountScreens, AccountPageChangesThePhotoTheAddressAndDeletesTheAccount) {
+    kavro_media::picture::Picture wide{std::vector<std::uint8_t>(300 * 200 * 4, 200), 300, 200};
+    const auto png = kavro_media::picture::png(wide);
+    ASSERT_TRUE(png);
+    const auto picture = folder.path() / "me.png";
+    const auto note = folder.path() / "note.png";
+    ASSERT_TRUE(kavro_os::atomic_write(picture, std::string(png->begin(), png->end())));
+    ASSERT_TRUE(kavro_os::atomic_write(note, "not a picture"));
+    app->set_dialogs(kavro_editor::editor::Dialogs::canned({note, picture}, std::nullopt));
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    app->sheets().open_settings(5);
+    step();
+    step();
+
+    // A file that is not a picture is refused with one sentence; a picture goes up as a 256 × 256 JPEG.
+    click("Upload", Role::Button);
+    step();
+    EXPECT_NE(node(kavro_editor::account::PHOTO_UNREADABLE), nullptr);
+    EXPECT_EQ(node("Remove", Role::Button), nullptr) << "no photo yet";
+    click("Upload", Role::Button);
+    step();
+    const auto puts = server.asked("/v1/me/avatar");
+    ASSERT_FALSE(puts.empty());
+    const auto& put = puts.back();
+    EXPECT_EQ(put.method, "PUT");
+    EXPECT_EQ(put.header("content-type"), "image/jpeg");
+    ASSERT_GE(put.body.size(), 3U);
+    EXPECT_EQ(put.body.substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_LE(put.body.size(), kavro_editor::account::PHOTO_BYTES);
+    EXPECT_EQ(node(kavro_editor::account::PHOTO_UNREADABLE), nullptr);
+    click("Remove", Role::Button);
+    step();
+    EXPECT_EQ(server.asked("/v1/me/avatar").back().method, "DELETE");
+    EXPECT_EQ(node("Remove", Role::Button), nullptr);
+
+    // A new address: the code mailed to it finishes the change.
+    type_into("New email", "ada@lovelace.example");
+    type_into("Current password", "correct horse");
+    click("Change email", Role::Button);
+    step();
+    EXPECT_NE(node("We sent a 6-digit code to ada@lovelace.example."), nullptr);
+    type_into("Email code", MakerServer::MAIL_CODE);
+    click("Verify email", Role::Button);
+    step();
+    EXPECT_NE(node("Your email changed."), nullptr);
+    EXPECT_EQ(account().user()->email, "ada@lovelace.example");
+    EXPECT_TRUE(server.password_of("ada@lovelace.example"));
+
+    // Recent activity on the Security page.
+    app->sheets().open_settings(6);
+    step();
+    step();
+    into_view("Recent activity");
+    EXPECT_NE(node("Recent activity"), nullptr);
+    EXPECT_NE(node("Account change"), nullptr) << "a sign-in of an unknown kind";
+    EXPECT_NE(node("2026-12-28 06:00"), nullptr);
+
+    // Deleting asks for the password first, then signs out.
+    app->sheets().open_settings(5);
+    step();
+    into_view("Delete account\u2026");
+    click("Delete account\u2026", Role::Button);
+    step();
+    into_view("Delete my account");
+    ASSERT_NE(node("Delete my account", Role::Button), nullptr);
+    EXPECT_FALSE(node("Delete my account", Role::Button)->enabled) << "no password yet";
+    type_into("Password to delete", "correct horse");
+    click("Delete my account", Role::Button);
+    step();
+    step();
+    EXPECT_FALSE(account().signed_in());
+    EXPECT_FALSE(server.password_of("ada@lovelace.example")) << "the account is gone";
+    EXPECT_FALSE(store->bytes);
+}
+
+TEST(AccountWords, EventsAndTimes) {
+    using kavro_editor::account::event_words;
+    using kavro_editor::account::time_cut;
+    EXPECT_EQ(event_words("sign_in", "password"), "Signed in with password");
+    EXPECT_EQ(event_words("sign_in", std::nullopt), "Account change");
+    EXPECT_EQ(event_words("sign_out", "anything"), "Signed out");
+    EXPECT_EQ(event_words("Sign_out", std::nullopt), "Account change") << "codes are compared exactly";
+    EXPECT_EQ(event_words("blocked_by_admin", std::nullopt), "Blocked by Kavro");
+    EXPECT_EQ(time_cut("2026-12-28T06:00:00Z", 16), "2026-12-28 06:00");
+    EXPECT_EQ(time_cut("2026-12-28", 16), "");
+    EXPECT_EQ(time_cut("2026-12-2\xC3\xA9", 10), "") << "a cut inside a character";
+    EXPECT_EQ(kavro_editor::account::square_photo("not a picture"),
+              tl::make_unexpected(std::string(kavro_editor::account::PHOTO_UNREADABLE)));
 }

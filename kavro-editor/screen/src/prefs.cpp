@@ -312,4 +312,16 @@ void set_beta_updates(Prefs& prefs, bool on) {
     prefs.kept = json::to_text(kept);
 }
 
+bool onboarded(const Prefs& prefs) {
+    const json::Object kept = kept_object(prefs);
+    const auto* value = kept.if_contains(ONBOARDED);
+    return value != nullptr && value->is_bool() && value->get_bool();
+}
+
+void set_onboarded(Prefs& prefs, bool done) {
+    json::Object kept = kept_object(prefs);
+    json::set(kept, ONBOARDED, done);
+    prefs.kept = json::to_text(kept);
+}
+
 }  // namespace kavro_editor::prefs

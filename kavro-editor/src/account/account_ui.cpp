@@ -100,10 +100,14 @@ Result run_job(Account& client, Job job, const std::vector<std::string>& in) {
             if (!r) return tl::unexpected(r.error());
             return Out{out::Photo{std::move(*r)}};
         }
-        case Job::SetPhoto:
-            return finished(client.set_avatar(at(in, 0), at(in, 1)));
-        case Job::RemovePhoto:
-            return finished(client.remove_avatar());
+        case Job::SetPhoto: {
+            if (auto r = client.set_avatar(at(in, 0), at(in, 1)); !r) return tl::unexpected(r.error());
+            return Out{out::Photo{net::Photo{at(in, 0), at(in, 1)}}};
+        }
+        case Job::RemovePhoto: {
+            if (auto r = client.remove_avatar(); !r) return tl::unexpected(r.error());
+            return Out{out::Photo{std::nullopt}};
+        }
         case Job::Sessions:
         case Job::Activity: {
             auto r = job == Job::Sessions ? client.sessions() : client.activity();
@@ -269,6 +273,16 @@ void AccountUi::succeeded(Job job, Out o) {
     std::visit(Overloaded{
                    [&](out::State& s) {
                        if (std::holds_alternative<net::SignedIn>(s.state) && sign_in_job(job)) celebrate();
+                       if (job == Job::VerifyEmail) {
+                           email_code_sent = false;
+                           page_email.clear();
+                           page_email_password.clear();
+                           page_email_code.clear();
+                           page_notice = "Your email changed.";
+                           if (const auto* in = std::get_if<net::SignedIn>(&s.state); in && profile) {
+                               profile->user = in->user;
+                           }
+                       }
                        arrived(std::move(s.state));
                    },
                    [&](out::SignUp& s) {
@@ -285,6 +299,15 @@ void AccountUi::succeeded(Job job, Out o) {
                    [&](out::Profile& p) { profile = std::move(p.profile); },
                    [&](out::Rows& r) {
                        if (job == Job::Sessions) devices = std::move(r.rows);
+                       if (job == Job::Activity) activity = std::move(r.rows);
+                   },
+                   [&](out::Photo& ph) {
+                       photo_url.clear();
+                       if (ph.photo) {
+                           photo = std::move(ph.photo->bytes);
+                       } else {
+                           photo.reset();
+                       }
                    },
                    [&](out::Enroll& e) { enrolment = std::move(e.reply); },
                    [&](out::Codes& c) {
@@ -315,9 +338,24 @@ void AccountUi::succeeded(Job job, Out o) {
                                page_current.clear();
                                page_new.clear();
                                profile.reset();
+                               photo.reset();
+                               photo_url.clear();
+                               activity.clear();
+                               page_email.clear();
+                               page_email_password.clear();
+                               page_email_code.clear();
+                               page_delete_password.clear();
+                               page_delete_code.clear();
+                               email_code_sent = false;
+                               confirm_delete = false;
+                               page_notice.reset();
                                devices.clear();
                                enrolment.reset();
                                recovery_codes.clear();
+                               break;
+                           case Job::ChangeEmail:
+                               email_code_sent = true;
+                               page_email_code.clear();
                                break;
                            case Job::ChangePassword:
                                page_current.clear();

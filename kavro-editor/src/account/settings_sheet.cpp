@@ -360,13 +360,15 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
     }
     if ((shown == 5 || shown == 6) && app.account_ui() != nullptr) {
         account::AccountUi& signed_in = *app.account_ui();
+        bool pick_photo = false;
         top += prefs_pages::group(
             ui, p, "", "",
             [&](const ui::Ui& u, float cx, float cy, float cw) {
-                return shown == 5 ? account_page(signed_in, u, p, cx, cy, cw, app.cloud())
+                return shown == 5 ? account_page(signed_in, u, p, cx, cy, cw, app.cloud(), app.textures(), pick_photo)
                                   : security_page(signed_in, u, p, cx, cy, cw);
             },
             x, top, width);
+        if (pick_photo) photo_flow(signed_in, app.dialogs());
         return {top - y, false, std::nullopt};
     }
     std::optional<int> presets;

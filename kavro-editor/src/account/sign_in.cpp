@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <span>
 
+#include "kavro_core/base64.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_media/picture.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::account {
 
@@ -321,7 +326,9 @@ void ask_pages(AccountUi& a) {
     if (a.pages_asked || !a.signed_in()) return;
     a.pages_asked = true;
     a.start(Job::Profile, {});
+    a.start(Job::Photo, {});
     a.start(Job::Sessions, {});
+    a.start(Job::Activity, {});
 }
 
 float error_line(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
@@ -332,6 +339,46 @@ float error_line(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float 
 }  // namespace
 
 namespace {
+
+// A section's heading and its note; the height they take.
+float section_heading(const ui::Ui& ui, const theme::Palette& p, std::string_view heading, std::string_view note,
+                      float x, float y, float width) {
+    const float start = y;
+    y += widgets::paragraph(ui, heading, fonts::jk(700, 15), p.text, x, y, width) + 4;
+    if (!note.empty()) y += widgets::paragraph(ui, note, fonts::sf(400, 12), p.muted, x, y, width) + 8;
+    return y - start + 4;
+}
+
+// The account's photo as a disc, or the initials of the name on the accent.
+void photo_disc(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, textures::Textures& textures,
+                const ui::Rect& r) {
+    if (a.photo && a.photo_url.empty()) a.photo_url = "data:image/jpeg;base64," + kavro_core::base64::encode(*a.photo);
+    if (!a.photo) a.photo_url.clear();
+    if (!a.photo_url.empty()) {
+        if (const auto t = textures.data_url(ui.gui(), a.photo_url)) {
+            textures::paint_cover(ui, *t, r, r.width() / 2, 1);
+            return;
+        }
+    }
+    ui::fill_rect(ui, r, p.accent, r.width() / 2);
+    const AccountUser* user = a.user();
+    std::string initials;
+    if (user != nullptr) {
+        const std::string_view name = user->name.empty() ? std::string_view(user->email) : user->name;
+        bool next = true;
+        for (const char c : name) {
+            if (c == ' ') {
+                next = true;
+            } else if (next && initials.size() < 2 && static_cast<unsigned char>(c) < 0x80) {
+                initials += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                next = false;
+            } else {
+                next = false;
+            }
+        }
+    }
+    widgets::text(ui, widgets::CENTER, initials, fonts::sf(590, 22), ui::WHITE, r.center_x(), r.center_y(), r.width());
+}
 
 // The backup switch and the space used, while the backup runs.
 float cloud_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
@@ -371,34 +418,109 @@ float cloud_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
 }  // namespace
 
 float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
-                   services::Cloud& cloud) {
+                   services::Cloud& cloud, textures::Textures& textures, bool& pick_photo) {
     ask_pages(a);
     const float start = y;
     const AccountUser* user = a.user();
     if (user == nullptr) {
         return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
     }
-    y +=
-        widgets::paragraph(ui, user->name.empty() ? user->email : user->name, fonts::sf(590, 15), p.text, x, y, width) +
-        2;
-    y += widgets::paragraph(ui, user->email, fonts::sf(400, 12.5f), p.muted, x, y, width) + 4;
-    if (a.profile) {
-        y += widgets::paragraph(ui, a.profile->email_verified ? "Email confirmed" : "Email not confirmed yet",
-                                fonts::sf(400, 12), p.muted, x, y, width) +
-             10;
-    }
-    if (a.page_name.empty() && !user->name.empty()) a.page_name = user->name;
-    y += page_field(a, ui, p, "Name", a.page_name, false, x, y, width);
+    const bool idle = !a.busy;
     bool clicked = false;
-    small_button(ui, p, "Save name", x, y,
-                 !a.busy && !trimmed(a.page_name).empty() && trimmed(a.page_name) != user->name, clicked);
-    if (clicked) a.start(Job::Rename, {trimmed(a.page_name)});
-    y += 44;
     y += error_line(a, ui, p, x, y, width);
+    if (a.page_notice) y += widgets::paragraph(ui, *a.page_notice, fonts::sf(500, 12.5f), p.text, x, y, width) + 8;
+
+    // Photo.
+    y += section_heading(ui, p, "Photo", "A square picture for your account.", x, y, width);
+    photo_disc(a, ui, p, textures, ui::Rect::xywh(x, y, 64, 64));
+    const float bx = x + 80;
+    const float upload_w = small_button(ui, p, "Upload", bx, y + 17, idle, clicked, ButtonKind::Outline);
+    if (clicked) pick_photo = true;
+    if (a.photo) {
+        small_button(ui, p, "Remove", bx + upload_w + 8, y + 17, idle, clicked, ButtonKind::Danger);
+        if (clicked) a.start(Job::RemovePhoto, {});
+    }
+    y += 64 + 18;
+
+    // Name.
+    y += section_heading(ui, p, "Name", "", x, y, width);
+    if (a.page_name.empty() && !user->name.empty()) a.page_name = user->name;
+    y += page_field(a, ui, p, "Full name", a.page_name, false, x, y, width);
+    small_button(ui, p, "Save name", x, y,
+                 idle && a.profile && !trimmed(a.page_name).empty() && trimmed(a.page_name) != user->name, clicked,
+                 ButtonKind::Primary);
+    if (clicked) a.start(Job::Rename, {trimmed(a.page_name)});
+    y += 48;
+
+    // Email.
+    y += section_heading(ui, p, "Email", "", x, y, width);
+    const bool verified = a.profile && a.profile->email_verified;
+    y += widgets::paragraph(ui,
+                            fmt::format("{} \u00b7 {}", a.profile ? a.profile->user.email : std::string(),
+                                        verified ? "Verified" : "Not verified"),
+                            fonts::sf(400, 13), p.text, x, y, width) +
+         8;
+    if (!a.email_code_sent) {
+        y += page_field(a, ui, p, "New email", a.page_email, false, x, y, width);
+        y += page_field(a, ui, p, "Current password", a.page_email_password, true, x, y, width);
+        small_button(ui, p, "Change email", x, y,
+                     idle && a.page_email.find('@') != std::string::npos && !a.page_email_password.empty(), clicked,
+                     ButtonKind::Outline);
+        if (clicked) a.start(Job::ChangeEmail, {trimmed(a.page_email), a.page_email_password});
+    } else {
+        y += widgets::paragraph(ui, fmt::format("We sent a 6-digit code to {}.", trimmed(a.page_email)),
+                                fonts::sf(400, 12.5f), p.muted, x, y, width) +
+             6;
+        y += page_field(a, ui, p, "Email code", a.page_email_code, false, x, y, 160);
+        small_button(ui, p, "Verify email", x, y, idle && trimmed(a.page_email_code).size() == 6, clicked,
+                     ButtonKind::Primary);
+        if (clicked) a.start(Job::VerifyEmail, {trimmed(a.page_email), trimmed(a.page_email_code)});
+    }
+    y += 48;
+
+    // Details.
+    if (a.profile) {
+        const std::string since = time_cut(a.profile->user.created_at, 10);
+        const std::string last = a.profile->last_sign_in_at ? time_cut(*a.profile->last_sign_in_at, 16) : "";
+        for (const auto& [label, value] : {std::pair<std::string_view, std::string>{"Member since", since},
+                                           {"Last sign-in", last},
+                                           {"Account ID", a.profile->user.id}}) {
+            widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(400, 12), p.muted, x, y, 110);
+            widgets::text(ui, widgets::LEFT_TOP, value, fonts::sf(400, 12.5f), p.text, x + 120, y, width - 120);
+            y += 24;
+        }
+        y += 12;
+    }
     if (cloud.running()) y += cloud_section(a, ui, p, x, y, width, cloud);
-    small_button(ui, p, "Sign out", x, y, a.busy != Job::SignOut, clicked, ButtonKind::Outline);
+
+    // Sign out.
+    y += section_heading(ui, p, "Sign out", "Signs out on this computer only.", x, y, width);
+    small_button(ui, p, "Sign out of Kavro", x, y, idle, clicked, ButtonKind::Outline);
     if (clicked) a.sign_out();
-    y += 40;
+    y += 48;
+
+    // Delete.
+    y += section_heading(ui, p, "Delete account",
+                         "Deletes your online account: profile, photo and sign-ins. Projects on this computer stay.", x,
+                         y, width);
+    if (!a.confirm_delete) {
+        small_button(ui, p, "Delete account\u2026", x, y, idle, clicked, ButtonKind::Danger);
+        if (clicked) a.confirm_delete = true;
+    } else {
+        y += widgets::paragraph(ui, "Enter your password to delete the account. This can\u2019t be undone.",
+                                fonts::sf(400, 12.5f), p.danger, x, y, width) +
+             6;
+        y += page_field(a, ui, p, "Password to delete", a.page_delete_password, true, x, y, width);
+        const bool mfa = a.profile && a.profile->mfa;
+        if (mfa) y += page_field(a, ui, p, "2-step code", a.page_delete_code, false, x, y, 160);
+        small_button(ui, p, "Delete my account", x, y,
+                     idle && !a.page_delete_password.empty() && (!mfa || trimmed(a.page_delete_code).size() == 6),
+                     clicked, ButtonKind::DangerSoft);
+        if (clicked) {
+            a.start(Job::DeleteAccount, {a.page_delete_password, mfa ? trimmed(a.page_delete_code) : std::string()});
+        }
+    }
+    y += 44;
     return y - start;
 }
 
@@ -478,6 +600,30 @@ float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
     small_button(ui, p, "Sign out other computers", x, y, !a.busy, clicked);
     if (clicked) a.start(Job::SignOutOthers, {});
     y += 44;
+    // Recent activity.
+    y += widgets::paragraph(ui, "Recent activity", fonts::sf(590, 13), p.text, x, y, width) + 4;
+    y += widgets::paragraph(ui, "The last 20 security events of your account.", fonts::sf(400, 12), p.muted, x, y,
+                            width) +
+         6;
+    if (a.activity.empty()) {
+        y += widgets::paragraph(ui, "Nothing yet.", fonts::sf(400, 12.5f), p.text, x, y, width) + 6;
+    }
+    std::size_t shown = 0;
+    for (const auto& row : a.activity) {
+        if (shown == 20) break;
+        ++shown;
+        const auto* o = row.if_object();
+        const auto text_of = [&](const char* key) -> std::optional<std::string_view> {
+            const auto* v = o ? o->if_contains(key) : nullptr;
+            return v && v->is_string() ? std::optional<std::string_view>(v->get_string()) : std::nullopt;
+        };
+        widgets::text(ui, widgets::LEFT_CENTER, event_words(text_of("action").value_or(""), text_of("detail")),
+                      fonts::sf(400, 12.5f), p.text, x, y + 12, width - 130);
+        widgets::text(ui, widgets::RIGHT_CENTER, time_cut(text_of("at").value_or(""), 16), fonts::sf(400, 11.5f),
+                      p.muted, x + width, y + 12, 128);
+        y += 24;
+    }
+    y += 8;
     y += error_line(a, ui, p, x, y, width);
     return y - start;
 }
@@ -533,6 +679,83 @@ void account_menu(AccountUi& a, const ui::Ui& root, const theme::Palette& p, con
         };
         if (!inside(r) && !inside(anchor)) a.menu_open = false;
     }
+}
+
+}  // namespace kavro_editor::account
+
+namespace kavro_editor::account {
+
+std::string time_cut(std::string_view text, std::size_t n) {
+    if (text.size() < n) return {};
+    // A cut inside a character (a continuation byte next) shows nothing.
+    if (text.size() > n && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) return {};
+    std::string out(text.substr(0, n));
+    std::replace(out.begin(), out.end(), 'T', ' ');
+    return out;
+}
+
+std::string_view event_words(std::string_view action, std::optional<std::string_view> detail) {
+    if (action == "sign_in") {
+        if (detail == "sign_up") return "Account created";
+        if (detail == "email_code") return "Signed in with an email code";
+        if (detail == "reset_code") return "Signed in with a password reset code";
+        if (detail == "password") return "Signed in with password";
+        return "Account change";
+    }
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> WORDS{{
+        {"sign_out", "Signed out"},
+        {"mfa_enabled", "2-step verification turned on"},
+        {"mfa_verified", "2-step code entered"},
+        {"mfa_disabled", "2-step verification turned off"},
+        {"mfa_recovery_used", "Recovery code used (2-step turned off)"},
+        {"recovery_codes_renewed", "New recovery codes made"},
+        {"name_changed", "Name changed"},
+        {"photo_changed", "Photo changed"},
+        {"photo_removed", "Photo removed"},
+        {"password_changed", "Password changed"},
+        {"signed_out_device", "A device was signed out"},
+        {"signed_out_others", "All other devices were signed out"},
+        {"signed_out_by_admin", "Signed out everywhere by Kavro"},
+        {"blocked_by_admin", "Blocked by Kavro"},
+        {"unblocked_by_admin", "Unblocked by Kavro"},
+    }};
+    for (const auto& [code, words] : WORDS) {
+        if (code == action) return words;
+    }
+    return "Account change";
+}
+
+tl::expected<std::string, std::string> square_photo(std::string_view bytes) {
+    namespace picture = kavro_media::picture;
+    const auto decoded =
+        picture::load_picture(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), UINT32_MAX);
+    if (!decoded || decoded->width == 0 || decoded->height == 0) {
+        return tl::make_unexpected(std::string(PHOTO_UNREADABLE));
+    }
+    const auto square = picture::fill(*decoded, 256, 256);
+    for (const int quality : {88, 75, 60}) {
+        auto jpeg = picture::jpeg(square, quality);
+        if (jpeg && jpeg->size() <= PHOTO_BYTES) return std::move(*jpeg);
+    }
+    return tl::make_unexpected(std::string(PHOTO_TOO_LARGE));
+}
+
+void photo_flow(AccountUi& a, editor::Dialogs& dialogs) {
+    const auto path = dialogs.pick_picture();
+    if (!path) return;
+    // Pictures larger than any photo worth sending are not read.
+    const auto bytes = kavro_os::read_all(*path, std::uint64_t{64} << 20);
+    if (!bytes) {
+        a.error = std::string(PHOTO_UNREADABLE);
+        return;
+    }
+    auto photo = square_photo(*bytes);
+    if (!photo) {
+        a.error = photo.error();
+        return;
+    }
+    a.error.reset();
+    a.start(Job::SetPhoto, {std::move(*photo), "image/jpeg"});
 }
 
 }  // namespace kavro_editor::account

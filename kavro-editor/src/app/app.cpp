@@ -135,6 +135,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     : AppParts(std::move(folders), ctx, jobs, std::move(store)) {
     settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
     cloud_->inline_calls = jobs_.mode() != JobMode::Threads;
+    onboarding_allowed_ = jobs_.mode() == JobMode::Threads;
     dialogs_.set_wake(waker());
     add_app_commands(commands_);
     kavro_os::folders::create_all(folders_.data);
@@ -168,6 +169,8 @@ editor::commands::Result KavroApp::run_command(std::string_view id, double now) 
 }
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {
+    // A model download stops at its next piece; what it fetched stays for the next start to resume.
+    if (onboard_.job) onboard_.job->stop->store(true);
     if (editor_ && session()->save_pending()) {
         session()->save_now();
     }
@@ -365,6 +368,9 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (account_screens(root, ctx, palette)) {
         return;
     }
+    if (onboarding_screen(root, ctx)) {
+        return;
+    }
     // A version the server no longer serves shows only the screen that says so.
     if (auto* front = dynamic_cast<updates::Updates*>(updates_.get())) {
         if (const auto message = front->must_update()) {
@@ -404,6 +410,42 @@ void KavroApp::use_account(std::shared_ptr<kavro_net::account::Account> client, 
     if (client) rules_base_ = client->base();
     account_ = std::make_unique<account::AccountUi>(std::move(client), inline_calls);
     ask_rules();
+}
+
+void KavroApp::use_onboarding(std::vector<kavro_net::models::SpeechModel> models,
+                              kavro_net::models::DownloadOptions download) {
+    onboard_models_ = std::move(models);
+    onboard_download_ = std::move(download);
+    onboarding_allowed_ = true;
+}
+
+account::onboarding::Setup KavroApp::onboarding_setup() {
+    return account::onboarding::Setup{
+        .data_folder = folders_.data,
+        .models = onboard_models_ ? *onboard_models_ : account::onboarding::ready_models(flavor::FLAVOR.load()),
+        .library = &net_.library,
+        .repaint = waker(),
+        .finish =
+            [this] {
+                prefs::set_onboarded(prefs_, true);
+                save_prefs();
+            },
+        .download = onboard_download_,
+    };
+}
+
+bool KavroApp::onboarding_screen(const ui::Ui& root, kavro_os::window::Context& ctx) {
+    const bool signed_in = account_->signed_in();
+    const auto setup = onboarding_setup();
+    if (onboarding_allowed_ && signed_in && !prefs::onboarded(prefs_)) {
+        // Where nothing is to be fetched the screen ends in its first frame and the pages show in that frame.
+        if (!account::onboarding::screen(onboard_, setup, root, ui::content_rect(), ui::clock())) {
+            ctx.repaint_after(std::chrono::milliseconds(120));
+            return true;
+        }
+    }
+    account::onboarding::fill_in_quietly(onboard_, setup, prefs::onboarded(prefs_), signed_in);
+    return false;
 }
 
 void KavroApp::use_updates(std::unique_ptr<services::Updates> front) {

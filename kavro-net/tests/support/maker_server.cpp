@@ -73,9 +73,30 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("GET", "/v1/cloud/projects/", &MakerServer::cloud_get, true);
     add("PUT", "/v1/cloud/projects/", &MakerServer::cloud_put, true);
     add("DELETE", "/v1/cloud/projects/", &MakerServer::cloud_delete, true);
+    add("POST", "/v1/mcp/link/reply", &MakerServer::relay_answer);
+    // A poll may wait for a message, without keeping the server's other routes waiting.
+    server_.route("POST", "/v1/mcp/link/poll", [this](const Asked& asked) {
+        std::unique_lock lock(mutex_);
+        const std::string path = "/v1/mcp/link/poll";
+        asked_[path].push_back(asked);
+        auto& queue = queued_[path];
+        if (!queue.empty()) {
+            Answer answer = std::move(queue.front());
+            queue.pop_front();
+            return answer;
+        }
+        return relay_poll(asked, lock);
+    });
 }
 
-MakerServer::~MakerServer() { release_held(); }
+MakerServer::~MakerServer() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    relay_cv_.notify_all();
+    release_held();
+}
 
 void MakerServer::add(const std::string& method, const std::string& path, Answer (MakerServer::*handler)(const Asked&),
                       bool under) {
@@ -560,6 +581,92 @@ Answer MakerServer::sign_out_others(const Asked& asked) {
     for (auto& [token, t] : access_) {
         if (t.email == *email && token != mine) t.dead = true;
     }
+    return no_content();
+}
+
+void MakerServer::set_relay_hold(std::chrono::milliseconds hold) {
+    const std::lock_guard lock(mutex_);
+    relay_hold_ = hold;
+}
+
+std::string MakerServer::relay_send(const std::string& email, const std::string& client, const std::string& line) {
+    std::string id;
+    {
+        const std::lock_guard lock(mutex_);
+        id = "msg-" + std::to_string(++serial_);
+        relays_[email].waiting.push_back(Relayed{id, client, line});
+    }
+    relay_cv_.notify_all();
+    return id;
+}
+
+std::vector<std::pair<std::string, std::string>> MakerServer::relay_replies(const std::string& email) const {
+    const std::lock_guard lock(mutex_);
+    const auto it = relays_.find(email);
+    return it == relays_.end() ? std::vector<std::pair<std::string, std::string>>{} : it->second.replies;
+}
+
+std::optional<std::string> MakerServer::relay_reply(const std::string& email, const std::string& id,
+                                                    std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> found;
+    relay_cv_.wait_for(lock, limit, [&] {
+        for (const auto& [answered, msg] : relays_[email].replies) {
+            if (answered == id) found = msg;
+        }
+        return found.has_value() || closing_;
+    });
+    return found;
+}
+
+std::optional<std::string> MakerServer::relay_tools(const std::string& email) const {
+    const std::lock_guard lock(mutex_);
+    const auto it = relays_.find(email);
+    return it == relays_.end() ? std::nullopt : it->second.tools;
+}
+
+std::string MakerServer::relay_active(const std::string& email) const {
+    const std::lock_guard lock(mutex_);
+    const auto it = relays_.find(email);
+    return it == relays_.end() ? std::string() : it->second.active;
+}
+
+Answer MakerServer::relay_poll(const Asked& asked, std::unique_lock<std::mutex>& lock) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    const auto* device = body ? body->if_contains("device") : nullptr;
+    const auto* start = body ? body->if_contains("start") : nullptr;
+    if (!device || !device->is_object() || !start || !start->is_bool()) return bad_request();
+    const auto id = text(device->get_object(), "id");
+    if (id.empty()) return bad_request();
+    auto& relay = relays_[*email];
+    if (start->get_bool() || relay.active.empty()) relay.active = id;
+    if (const auto* tools = body->if_contains("tools"); tools && relay.active == id) {
+        relay.tools = boost::json::serialize(*tools);
+    }
+    boost::json::array messages;
+    if (relay.active == id) {
+        relay_cv_.wait_for(lock, relay_hold_, [&] { return !relay.waiting.empty() || closing_ || relay.active != id; });
+        if (relay.active == id) {
+            for (auto& m : relay.waiting) {
+                messages.push_back(boost::json::object{
+                    {"id", m.id}, {"session", "s-" + *email}, {"client", m.client}, {"line", m.line}});
+            }
+            relay.waiting.clear();
+        }
+    }
+    return json_answer(200, boost::json::serialize(boost::json::object{{"messages", std::move(messages)},
+                                                                       {"active", relay.active == id}}));
+}
+
+Answer MakerServer::relay_answer(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body || body->size() != 2 || text(*body, "id").empty() || !body->contains("msg")) return bad_request();
+    relays_[*email].replies.emplace_back(text(*body, "id"), boost::json::serialize(body->at("msg")));
+    relay_cv_.notify_all();
     return no_content();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -70,6 +71,24 @@ class MakerServer {
     /// The body GET /v1/app/updates answers from now on (the update rules; "{}" at first).
     void set_update_rules(std::string body);
 
+    // ---- The MCP relay: an assistant's messages wait for the account's answering computer ------------------------
+    // The last device that polled with "start" true answers for the account (the first to poll at all until then);
+    // only it is handed messages. An empty poll of that device waits up to the hold time for one.
+
+    /// How long a poll of the answering device with nothing waiting is held (1 s at first).
+    void set_relay_hold(std::chrono::milliseconds hold);
+    /// An assistant's JSON-RPC line for the account, from the named client; gives the message's relay id.
+    std::string relay_send(const std::string& email, const std::string& client, const std::string& line);
+    /// The answers posted for the account so far, in order: (message id, the answer as compact JSON).
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>> relay_replies(const std::string& email) const;
+    /// Waits at most `limit` for the answer to one message.
+    [[nodiscard]] std::optional<std::string> relay_reply(const std::string& email, const std::string& id,
+                                                         std::chrono::milliseconds limit);
+    /// The tool list the answering device last sent, as compact JSON.
+    [[nodiscard]] std::optional<std::string> relay_tools(const std::string& email) const;
+    /// The device that answers for the account now.
+    [[nodiscard]] std::string relay_active(const std::string& email) const;
+
     ~MakerServer();
 
   private:
@@ -126,6 +145,8 @@ class MakerServer {
     Answer cloud_get(const Asked&);
     Answer cloud_put(const Asked&);
     Answer cloud_delete(const Asked&);
+    Answer relay_poll(const Asked&, std::unique_lock<std::mutex>& lock);
+    Answer relay_answer(const Asked&);
     std::uint64_t cloud_used(const std::string& email) const;
     /// Ends the request's session and answers a new one for the account, with the given members before it.
     Answer fresh_session(const Asked& asked, const std::string& email, const std::string& members);
@@ -147,6 +168,19 @@ class MakerServer {
     // Each account's cloud projects: id → the upload body as sent.
     std::map<std::string, std::map<std::string, std::string>> cloud_;
     std::uint64_t cloud_limit_ = 1'048'576;
+    struct Relayed {
+        std::string id, client, line;
+    };
+    struct Relay {
+        std::deque<Relayed> waiting{};
+        std::vector<std::pair<std::string, std::string>> replies{};
+        std::optional<std::string> tools{};
+        std::string active{};
+    };
+    std::map<std::string, Relay> relays_;
+    std::condition_variable relay_cv_;
+    std::chrono::milliseconds relay_hold_{1000};
+    bool closing_ = false;
     // Last: the server's threads stop before the state they read goes away.
     kavro_net::testing::TestServer server_;
 };

@@ -279,8 +279,21 @@ class AccountUi {
     std::vector<kavro_net::account::Value> devices;
     std::optional<kavro_net::account::Value> enrolment;
     std::vector<std::string> recovery_codes;
+    /// The account photo as downloaded or uploaded (any picture format); none when the account has none.
+    std::optional<std::string> photo;
+    /// The photo as a data URL for the texture cache; made again when the photo changes.
+    std::string photo_url;
+    /// The account's recent security events, newest first as the server gives them.
+    std::vector<kavro_net::account::Value> activity;
     /// The inputs of the account pages' forms, and whether they asked for the profile and devices yet.
     std::string page_name, page_code, page_current, page_new;
+    std::string page_email, page_email_password, page_email_code, page_delete_password, page_delete_code;
+    /// A change of address waits for the code mailed to the new one.
+    bool email_code_sent = false;
+    /// The delete section asks for the password.
+    bool confirm_delete = false;
+    /// The pages' last success sentence ("Your email changed.").
+    std::optional<std::string> page_notice;
     bool pages_asked = false;
     /// The account menu under the top bar's photo is open.
     bool menu_open = false;

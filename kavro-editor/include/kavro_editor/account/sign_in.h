@@ -2,8 +2,16 @@
 // The sign-in screen (password, e-mailed code, new account, confirming the address, password reset and the
 // two-step forms), the offline pill, and the Account and Security pages of the settings sheet.
 
+#include <tl/expected.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "kavro_editor/account/account_ui.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/services.h"
+#include "kavro_editor/textures.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
@@ -18,9 +26,25 @@ inline constexpr std::string_view OFFLINE_PILL = "Offline — signed in on this 
 void offline_pill(const ui::Ui& ui, bool night, const ui::Rect& rect);
 
 /// The settings sheet's Account page at (x, y), `width` wide; its height.
-/// `cloud` is the account backup, whose switch and space used the page shows while it runs.
+/// `cloud` is the account backup, whose switch and space used the page shows while it runs; `textures` makes the
+/// photo's picture; "Upload" sets `pick_photo` for the sheet to ask for a picture after the frame.
 float account_page(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
-                   services::Cloud& cloud);
+                   services::Cloud& cloud, textures::Textures& textures, bool& pick_photo);
+
+/// The sentences of a photo that cannot be used.
+inline constexpr std::string_view PHOTO_UNREADABLE = "Choose a JPEG, PNG or WebP picture.";
+inline constexpr std::string_view PHOTO_TOO_LARGE = "The picture is too large.";
+/// The most bytes of the photo sent to the server.
+inline constexpr std::size_t PHOTO_BYTES = 262'144;
+/// The photo to upload made from a picture file's bytes: the centred square, 256 × 256, as a JPEG of quality 88,
+/// 75 or 60, the first of at most `PHOTO_BYTES`; else one of the two sentences.
+[[nodiscard]] tl::expected<std::string, std::string> square_photo(std::string_view bytes);
+/// Asks for a picture and starts its upload, or says why it cannot be used (on the page's error line).
+void photo_flow(AccountUi& account, editor::Dialogs& dialogs);
+/// The words of a security event.
+[[nodiscard]] std::string_view event_words(std::string_view action, std::optional<std::string_view> detail);
+/// The first `n` bytes of a server time with "T" as a space; empty when shorter or cut inside a character.
+[[nodiscard]] std::string time_cut(std::string_view text, std::size_t n);
 /// The settings sheet's Security page (password, two-step verification, signed-in computers); its height.
 float security_page(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width);
 

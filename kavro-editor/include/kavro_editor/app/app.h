@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavro_core/crash.h"
+#include "kavro_editor/account/onboarding.h"
 #include "kavro_editor/app/app_parts.h"
 #include "kavro_editor/app/editor_seam.h"
 #include "kavro_editor/app/folders.h"
@@ -213,6 +214,11 @@ class KavroApp : public AppParts {
     void use_account(std::shared_ptr<kavro_net::account::Account> client, bool inline_calls);
     /// Replaces the updater (tests); the account server named since then answers its rules.
     void use_updates(std::unique_ptr<services::Updates> front);
+    /// Shows the first start's downloads with these models fetched through `download` (tests; the program uses
+    /// the edition's models and shows the screen unless its jobs run inline).
+    void use_onboarding(std::vector<kavro_net::models::SpeechModel> models,
+                        kavro_net::models::DownloadOptions download);
+    [[nodiscard]] const account::onboarding::OnboardUi& onboarding() const { return onboard_; }
 
     void beta_switch(bool on) override;
     void join_beta() override;
@@ -259,6 +265,14 @@ class KavroApp : public AppParts {
     [[nodiscard]] bool beta_header() const;
     /// The maker's server the rules come from; empty while none is named.
     std::string rules_base_;
+    /// The first start's downloads (not while jobs run inline, unless a test asks for them).
+    account::onboarding::OnboardUi onboard_;
+    bool onboarding_allowed_ = false;
+    std::optional<std::vector<kavro_net::models::SpeechModel>> onboard_models_;
+    kavro_net::models::DownloadOptions onboard_download_;
+    [[nodiscard]] account::onboarding::Setup onboarding_setup();
+    /// The onboarding screen in place of the pages while it shows (true then), else the quiet top-up.
+    bool onboarding_screen(const ui::Ui& root, kavro_os::window::Context& ctx);
     // The steps of `page_ui`, in order.
     /// The interface zoom, the editor's icons, the fonts once and the look when it changed.
     void prepare_look(kavro_os::window::Context& ctx);

@@ -108,6 +108,10 @@ void set_frames_clock(Prefs& prefs, bool frames);
 inline constexpr std::string_view BETA_UPDATES = "betaUpdates";
 [[nodiscard]] bool beta_updates(const Prefs& prefs);
 void set_beta_updates(Prefs& prefs, bool on);
+/// "onboarded": the first start's downloads were done (or passed over); false when absent or not a boolean.
+inline constexpr std::string_view ONBOARDED = "onboarded";
+[[nodiscard]] bool onboarded(const Prefs& prefs);
+void set_onboarded(Prefs& prefs, bool done);
 
 /// The AI voice chosen for voiceovers, the document's "aiVoice" section. A chat video run copies it whole at its
 /// start.
