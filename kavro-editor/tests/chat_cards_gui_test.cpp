@@ -2,14 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "harness.h"
+#include "kavro_core/base64.h"
 #include "kavro_core/chats.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/lyric_cards.h"
 #include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/stills.h"
 #include "kavro_editor/flavor.h"
+#include "kavro_media/picture.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
 
@@ -267,6 +273,88 @@ TEST_F(ChatCards, ThePlanCardFollowsItsStep) {
     frames(2);
     EXPECT_EQ(node("Ready"), nullptr);
     EXPECT_NE(node("Finding when each word is sung"), nullptr);
+}
+
+// A small PNG picture's bytes.
+std::string png_bytes() {
+    kavro_media::picture::Picture pic{std::vector<std::uint8_t>(8 * 6 * 4, 200), 8, 6};
+    const auto bytes = kavro_media::picture::png(pic);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+void write(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(ChatStills, DecodesOnlyPicturesInsideTheProject) {
+    const auto root = kavro_os::folders::fresh_temp_dir("kavro-chat-stills");
+    const auto project = root / "project", outside = root / "outside";
+    write(project / "media" / "shot.png", png_bytes());
+    write(project / "notes.png", "not a picture");
+    write(outside / "secret.png", png_bytes());
+    fs::create_symlink(outside / "secret.png", project / "media" / "link.png");
+    fs::create_directory_symlink(outside, project / "away");
+    using Kind = chat::real_chat::Pics::Source::Kind;
+    const auto data = "data:image/png;base64," + kavro_core::base64::encode(png_bytes());
+    struct Case {
+        Kind kind;
+        std::string text;
+        bool shows;
+    };
+    const Case cases[] = {
+        {Kind::File, (project / "media" / "shot.png").string(), true},
+        {Kind::DataUrl, data, true},
+        {Kind::DataUrl, "data:image/png;base64,AAAA", false},
+        {Kind::File, (project / "notes.png").string(), false},
+        {Kind::File, (project / "gone.png").string(), false},
+        {Kind::File, (project / "media" / "link.png").string(), false},  // a link out of the project
+        {Kind::File, (project / "away" / "secret.png").string(), false},
+        {Kind::File, (outside / "secret.png").string(), false},
+    };
+    for (const auto& c : cases) {
+        const auto got = chat::stills::decode({c.kind, c.text}, project);
+        EXPECT_EQ(got.has_value(), c.shows) << c.text.substr(0, 80);
+        if (got) {
+            EXPECT_EQ(got->width, 8u);
+            EXPECT_EQ(got->height, 6u);
+        }
+    }
+    EXPECT_FALSE(chat::stills::decode({Kind::File, (project / "media" / "shot.png").string()}, std::nullopt))
+        << "no folder, no files";
+    fs::remove_all(root);
+}
+
+TEST_F(ChatCards, TheThreadsPicturesAreDecodedIntoItsStills) {
+    const auto id = open("Pictures", {bj::object{{"type", "user"}, {"text", "show me"}}});
+    const auto folder = data / "pictures";
+    write(folder / "shot.png", png_bytes());
+    auto pics = std::make_shared<chat::real_chat::Pics>();
+    pics->folder = folder;
+    const auto a = pics->add("shot.png");
+    const auto b = pics->add("data:image/png;base64," + kavro_core::base64::encode(png_bytes()));
+    const auto c = pics->add("gone.png");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_FALSE(pics->add("../shot.png")) << "a path out of the folder is never named";
+    chat::real_chat::Thread t;
+    t.items = {chat::real_chat::item::Found{"3 pictures", {a, b, c}, {}, 3}};
+    app->chat->shown = chat::screens::ShownThread{id, std::make_shared<const chat::real_chat::Thread>(t), {}, 0, pics};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (app->chat->stills.decoded() < 2 && std::chrono::steady_clock::now() < deadline) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    frames(2);
+    EXPECT_EQ(app->chat->stills.decoded(), 2u) << "the file and the data address; the missing file stays a tint";
+    const auto stills = std::count_if(window.texture_names.begin(), window.texture_names.end(),
+                                      [](const std::string& n) { return n.starts_with("chat-still-"); });
+    EXPECT_EQ(stills, 2);
+    // Another thread lets the pictures of this one go.
+    const auto freed = window.freed_textures.size();
+    app->chat->shown = chat::screens::ShownThread{
+        id, std::make_shared<const chat::real_chat::Thread>(t), {}, 0, std::make_shared<const chat::real_chat::Pics>()};
+    frames(3);
+    EXPECT_EQ(window.freed_textures.size(), freed + 2);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "kavro_editor/chat/live.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/lyric_cards.h"
+#include "kavro_editor/chat/stills.h"
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/chat/voice_picker.h"
 #include "kavro_editor/services.h"
@@ -56,6 +57,8 @@ struct ShownThread {
     /// The items' heights at `width`, measured when they were last drawn (0: not yet).
     std::vector<float> heights;
     float width = 0;
+    /// The pictures the thread names.
+    std::shared_ptr<const real_chat::Pics> pics = std::make_shared<const real_chat::Pics>();
 };
 
 /// The chat screens' state, held by the application.
@@ -90,6 +93,8 @@ struct ChatUi {
     lyric_cards::LyricUi lyric;
     /// The thread shows a sample chat: its cards answer nothing.
     bool sample = false;
+    /// The textures of the shown thread's pictures.
+    stills::Stills stills;
     // The thread.
     std::optional<ShownThread> shown;
     std::optional<float> scroll_to;                                 ///< an offset the thread applies once
