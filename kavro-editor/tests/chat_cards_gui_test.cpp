@@ -243,6 +243,15 @@ TEST_F(ChatCards, TheLyricCardsKeepTheOwnersPicks) {
     EXPECT_NE(node("33 s"), nullptr);
     EXPECT_TRUE(enabled("Use these lines"));
     EXPECT_NE(node("1:06"), nullptr) << "each line shows its start as minutes and seconds";
+    // Lyric videos are not made in this build: the buttons say so rather than do nothing.
+    click("Use these lines", Role::Button);
+    const auto said = [&] {
+        return std::count_if(app->toasts().begin(), app->toasts().end(),
+                             [](const auto& t) { return t.text == lc::NOT_YET; });
+    };
+    EXPECT_EQ(said(), 1);
+    click("Show in Finder", Role::Button);
+    EXPECT_EQ(said(), 1) << "the same sentence, shown once";
 
     // The finished video.
     for (const char* label :

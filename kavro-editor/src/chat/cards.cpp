@@ -534,11 +534,15 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricSettings>) {
                 h = lyric_cards::settings(state.lyric, ui, p, key, k.answer, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricLines>) {
-                h = lyric_cards::lines(state.lyric, ui, p, key, k.lines, k.chosen, x, y, std::min(w, 560.0f));
+                bool pressed = false;
+                h = lyric_cards::lines(state.lyric, ui, p, key, k.lines, k.chosen, x, y, std::min(w, 560.0f), pressed);
+                if (pressed) app.toast(lyric_cards::NOT_YET, false);
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricPlan>) {
                 h = lyric_cards::plan(state.lyric, ui, p, key, k.step, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricVideo>) {
-                h = lyric_cards::video(ui, p, k.title, k.duration, k.synced, x, y, std::min(w, 560.0f));
+                bool pressed = false;
+                h = lyric_cards::video(ui, p, k.title, k.duration, k.synced, x, y, std::min(w, 560.0f), pressed);
+                if (pressed) app.toast(lyric_cards::NOT_YET, false);
             } else if constexpr (std::is_same_v<T, Actions>) {
                 actions(app, state, ui, p, k, key, x, y);
             }

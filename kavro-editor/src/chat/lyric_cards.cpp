@@ -284,7 +284,7 @@ float settings(LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const 
 
 float lines(LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id,
             const std::vector<LyricLine>& song, std::optional<std::pair<std::uint32_t, std::uint32_t>> chosen,
-            float left, float top, float width) {
+            float left, float top, float width, bool& pressed) {
     auto [it, fresh] = state.lines.try_emplace(id);
     LinesState& st = it->second;
     if (fresh && chosen) st = {chosen->first, chosen->second};
@@ -325,15 +325,16 @@ float lines(LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std
     }
     if (open) {
         const float bw = widgets::text_width(ui, "Use these lines", fonts::jk(700, 12)) + 24;
-        (void)widgets::button(ui.child(id), p, Rect{rr - bw, below + 13, rr, below + 43}, "Use these lines",
-                              std::nullopt, widgets::ButtonKind::Primary, true, seconds && *seconds <= 60);
+        pressed |= widgets::button(ui.child(id), p, Rect{rr - bw, below + 13, rr, below + 43}, "Use these lines",
+                                   std::nullopt, widgets::ButtonKind::Primary, true, seconds && *seconds <= 60)
+                       .clicked;
     }
     if (click) st = clicked(st, *click);
     return h;
 }
 
 float video(const ui::Ui& ui, const theme::Palette& p, std::string_view title, std::string_view duration,
-            std::uint32_t synced, float left, float top, float width) {
+            std::uint32_t synced, float left, float top, float width, bool& pressed) {
     frame_of(ui, p, Rect::xywh(left, top, width, VIDEO_HEIGHT));
     const Rect pic = Rect::xywh(left + 12, top + 12, 108, 190);
     thread::still(ui, p, real_chat::Pic{9}, pic, 12);
@@ -362,8 +363,9 @@ float video(const ui::Ui& ui, const theme::Palette& p, std::string_view title, s
             bx = tx;
             by += 38;
         }
-        (void)widgets::button(ui, p, Rect::xywh(bx, by, bw, 30), BUTTONS[i].label, BUTTONS[i].icon,
-                              i == 0 ? widgets::ButtonKind::Primary : widgets::ButtonKind::Plain, true, true);
+        pressed |= widgets::button(ui, p, Rect::xywh(bx, by, bw, 30), BUTTONS[i].label, BUTTONS[i].icon,
+                                   i == 0 ? widgets::ButtonKind::Primary : widgets::ButtonKind::Plain, true, true)
+                       .clicked;
         bx += bw + 6;
     }
     return VIDEO_HEIGHT;

@@ -54,13 +54,17 @@ inline constexpr float VIDEO_HEIGHT = 214;
 /// The settings card `id` (width at most 620); its height.
 float settings(LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id,
                std::optional<std::uint8_t> answer, float left, float top, float width);
-/// The lines card `id` (width at most 560); its height.
+/// The sentence a button of the lines or video card says when pressed: making lyric videos is not in this build.
+inline constexpr std::string_view NOT_YET = "Lyric videos are made in a later version of Kavro AI.";
+
+/// The lines card `id` (width at most 560); its height. `pressed` is set when "Use these lines" is pressed.
 float lines(LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id,
             const std::vector<real_chat::item::LyricLine>& song,
-            std::optional<std::pair<std::uint32_t, std::uint32_t>> chosen, float left, float top, float width);
-/// The finished lyric video's card (width at most 560); its height.
+            std::optional<std::pair<std::uint32_t, std::uint32_t>> chosen, float left, float top, float width,
+            bool& pressed);
+/// The finished lyric video's card (width at most 560); its height. `pressed` is set when one of its buttons is.
 float video(const ui::Ui& ui, const theme::Palette& p, std::string_view title, std::string_view duration,
-            std::uint32_t synced, float left, float top, float width);
+            std::uint32_t synced, float left, float top, float width, bool& pressed);
 /// The plan card `id` at step `step` (5 or more: done; width at most 620); its height.
 float plan(const LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id, std::uint32_t step,
            float left, float top, float width);
