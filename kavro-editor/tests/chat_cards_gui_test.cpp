@@ -6,14 +6,17 @@
 #include <fstream>
 #include <thread>
 
+#include "chat_fixture.h"
 #include "harness.h"
 #include "kavro_core/base64.h"
 #include "kavro_core/chats.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/all_projects.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/lyric_cards.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/stills.h"
+#include "kavro_editor/cloud/dialog.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/folders.h"
@@ -364,6 +367,25 @@ TEST_F(ChatCards, TheThreadsPicturesAreDecodedIntoItsStills) {
         id, std::make_shared<const chat::real_chat::Thread>(t), {}, 0, std::make_shared<const chat::real_chat::Pics>()};
     frames(3);
     EXPECT_EQ(window.freed_textures.size(), freed + 2);
+}
+
+TEST_F(ChatCards, AProjectCardSaysItsDayAndTheAccountButtonNeedsASignIn) {
+    kavro_test::put(data / "p" / "spice-1" / "project.json", chat_fixture::script_project("spice-1"));
+    open("Notes", {bj::object{{"type", "user"}, {"text", "hello"}}});
+    app->go(app::Page{app::page::Projects{}});
+    frames(2);
+    ASSERT_TRUE(std::holds_alternative<app::page::Projects>(app->page()));
+    frames(2);
+    EXPECT_NE(node("Spice market", Role::Button), nullptr);
+    EXPECT_NE(node(kavro_editor::cloud::dialog::day("2026-01-02T10:00:00.000Z")), nullptr) << "the day it last changed";
+    EXPECT_NE(node("0:06"), nullptr);
+    // Without a signed-in account the backup does not run: no backup words on the card, and the account's
+    // projects ask for a sign-in first.
+    EXPECT_EQ(chat::all_projects::cloud_line(app->cloud(), "spice-1"), "");
+    click("From my account", Role::Button);
+    EXPECT_TRUE(std::any_of(app->toasts().begin(), app->toasts().end(),
+                            [](const auto& t) { return t.text == chat::all_projects::SIGN_IN_FIRST; }));
+    EXPECT_FALSE(app->cloud().running());
 }
 
 }  // namespace
