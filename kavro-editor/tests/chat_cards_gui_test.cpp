@@ -253,13 +253,13 @@ TEST_F(ChatCards, TheLyricCardsKeepTheOwnersPicks) {
                              [](const auto& t) { return t.text == lc::NOT_YET; });
     };
     EXPECT_EQ(said(), 1);
-    click("Show in Finder", Role::Button);
+    click("Show in folder", Role::Button);
     EXPECT_EQ(said(), 1) << "the same sentence, shown once";
 
     // The finished video.
     for (const char* label :
          {"Golden Hour \u2014 lyric video", "0:30 \u00b7 9:16 \u00b7 1080p \u00b7 Poster", "All 58 in sync",
-          "Edit video", "Save video\u2026", "Show in Finder", "Make again", "Another part"}) {
+          "Edit video", "Save video\u2026", "Show in folder", "Make again", "Another part"}) {
         EXPECT_NE(node(label), nullptr) << label;
     }
 }

@@ -353,7 +353,7 @@ float video(const ui::Ui& ui, const theme::Palette& p, std::string_view title, s
     };
     constexpr Button BUTTONS[] = {{"Edit video", "film"},
                                   {"Save video\u2026", "download"},
-                                  {"Show in Finder", "folder-open"},
+                                  {"Show in folder", "folder-open"},
                                   {"Make again", "shuffle"},
                                   {"Another part", "list-music"}};
     float bx = tx, by = top + 100;
