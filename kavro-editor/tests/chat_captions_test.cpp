@@ -252,4 +252,41 @@ TEST_F(CaptionsTool, NothingToChangeSaysSoAndWritesNothing) {
     EXPECT_TRUE(changes.replies.empty());
 }
 
+// A whole reply through the chat agent over a real editing session: its captions change is one step of the
+// reply, and "undo this reply" takes the captions back to what they were.
+TEST_F(CaptionsTool, AScriptedReplyChangesTheCaptionsAndIsUndoneWithIt) {
+    const SmallWorld small;
+    host.open_editor();
+    host.hold_project_chat();
+    const auto before = host.session->snapshot().captions;
+    host.agent_.script = {
+        ac::Step{ac::Step::Text{"Karaoke captions, a little bigger."}},
+        ac::Step{ac::Step::Tool{"set_captions", bj::parse(R"({"template": "Karaoke Fill", "size": 1.5})")}}};
+    ASSERT_TRUE(ac::send(host, "karaoke captions please"));
+    ASSERT_TRUE(host.agent_.working);
+    const std::size_t agent_index = host.agent_.working->agent_index;
+    host.pump();
+    ASSERT_FALSE(host.agent_.working);
+    EXPECT_TRUE(host.toasts.empty()) << host.toasts.front();
+
+    const auto back = kavro_core::chats::read_chat_file(host.held_->path);
+    ASSERT_TRUE(back) << back.error();
+    const auto& reply = back->tree.at("events").as_array()[agent_index].as_object();
+    ASSERT_EQ(reply.at("tools").as_array().size(), 1u) << bj::serialize(reply);
+    EXPECT_EQ(reply.at("tools").as_array()[0].at("ok"), true) << bj::serialize(reply);
+    EXPECT_EQ(reply.at("edits"), 1);
+
+    const auto after = host.session->snapshot().captions;
+    ASSERT_TRUE(after.has_value());
+    const auto text = jv::to_text(after->get());
+    EXPECT_NE(text.find(R"("template":"karaoke-fill")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("on":true)"), std::string::npos) << text;
+    ASSERT_TRUE(ac::undo_reply(host, agent_index));
+    EXPECT_EQ(host.session->snapshot().captions, before) << "the captions are as before the reply";
+    const auto saved = kavro_core::chats::read_chat_file(host.held_->path);
+    EXPECT_EQ(saved->tree.at("events").as_array()[agent_index].at("undone"), true);
+    EXPECT_EQ(host.session->undo(), "AI undo \u00b7 karaoke captions please");
+    EXPECT_NE(host.session->snapshot().captions, before) << "undoing the undo brings the reply's captions back";
+}
+
 }  // namespace

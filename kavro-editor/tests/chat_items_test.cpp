@@ -198,7 +198,8 @@ TEST(ThreadItems, SmallKindsAndNames) {
     EXPECT_EQ(look.format, 3);
     EXPECT_EQ(look.visuals, 2);
     EXPECT_EQ(look.transition, 3);
-    EXPECT_EQ(look.hook, 0) << "only \"On\" turns the hook on";
+    // Chat files keep the hook answer as "on" or "off" (nothing else passes their check), so "on" must show.
+    EXPECT_EQ(look.hook, 1);
     EXPECT_EQ(look.style, 11);
     EXPECT_EQ(look.speed, 1);
 }

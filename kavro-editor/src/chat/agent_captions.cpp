@@ -224,6 +224,14 @@ CaptionTemplate template_of(std::string_view id) {
     return *caps::templates::plain_template();
 }
 
+std::optional<jv::Value> captions_of(const kavro_core::model::Options& options) {
+    if (const auto* held = kavro_core::model::held_captions(options)) return held->whole();
+    if (!options.extra.may_hold("captions")) return std::nullopt;
+    const auto* c = options.extra.get().if_contains("captions");
+    if (c == nullptr || c->is_null()) return std::nullopt;
+    return *c;
+}
+
 const std::vector<std::string_view>& caption_fonts() {
     static const std::vector<std::string_view> FONTS{"montserrat",
                                                      "poppins",
@@ -403,10 +411,7 @@ ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
     auto edit = for_edit();
     if (auto* refused = std::get_if<ToolOutcome>(&edit)) return std::move(*refused);
     auto& project = std::get<std::pair<ChatRecord, Project>>(edit).second;
-    std::optional<jv::Value> before;
-    if (project.options.extra.may_hold("captions")) {
-        if (const auto* c = project.options.extra.get().if_contains("captions")) before = *c;
-    }
+    const std::optional<jv::Value> before = agent_captions::captions_of(project.options);
     bj::object current = before && before->is_object() ? before->get_object() : DEFAULT_CAPTIONS;
 
     if (chosen) {

@@ -10,6 +10,7 @@
 #include "kavro_ai/prompt.h"
 #include "kavro_ai/redact.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/kept_options.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 #include "kavro_core/utf8.h"
@@ -533,8 +534,11 @@ std::optional<kavro_core::model::Project> AppWorld::project() {
     if (!record_.project_id) return std::nullopt;
     if (editor_on_it()) {
         kavro_core::model::Project p = editor_->doc.project;
-        const auto snap = editor_->snapshot();
+        auto snap = editor_->snapshot();
         p.items = snap.items;
+        // The session holds the kept options (the captions among them) apart from the document's options.
+        (void)kavro_core::kept_options::put_values(p.options,
+                                                   std::move(static_cast<kavro_core::kept_options::Values&>(snap)));
         return p;
     }
     auto opened = store_.open(*record_.project_id);

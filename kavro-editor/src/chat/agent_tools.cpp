@@ -12,6 +12,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/chat/agent_captions.h"
 #include "kavro_editor/chat/agent_facts.h"
 #include "kavro_editor/editor/transitions.h"
 
@@ -485,12 +486,7 @@ ToolOutcome ChatTools::turn_back(const ChatRecord& chat, std::size_t index, bool
     if (!has_items(project)) return ToolOutcome::fail("This chat has no video now.");
     const auto direction = undo ? kavro_ai::changes::Direction::Undo : kavro_ai::changes::Direction::Redo;
     auto applied = kavro_ai::changes::apply_changes(project->items, list, direction);
-    std::optional<jv::Value> captions_now;
-    if (const auto* c = project->options.extra.may_hold("captions")
-                            ? project->options.extra.get().if_contains("captions")
-                            : nullptr) {
-        captions_now = *c;
-    }
+    const std::optional<jv::Value> captions_now = agent_captions::captions_of(project->options);
     const auto caps = kavro_ai::changes::apply_caption_changes(captions_now, list, direction);
     if (!applied.done.empty() || caps.put_back) {
         std::string words = "reply";

@@ -9,7 +9,10 @@
 #include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/welcome.h"
+#include "kavro_editor/cloud/dialog.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/services.h"
+#include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::chat::all_projects {
@@ -26,6 +29,11 @@ struct HeaderButton {
 };
 
 }  // namespace
+
+std::string cloud_line(const services::Cloud& cloud, std::string_view id) {
+    if (!cloud.running()) return {};
+    return std::string(services::status_words(cloud.status(id)));
+}
 
 int columns(float content_width) { return content_width < 820 ? 2 : 3; }
 
@@ -46,6 +54,7 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     static constexpr HeaderButton BUTTONS[] = {
         {"New chat", "message-square-plus", widgets::ButtonKind::Primary},
         {"Import project", "upload", widgets::ButtonKind::Plain},
+        {"From my account", "cloud-download", widgets::ButtonKind::Plain},
         {"Refresh", "refresh-cw", widgets::ButtonKind::Plain},
     };
     float right = L + C;
@@ -59,6 +68,13 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
             app.go(app::Page{app::page::Home{}});
         } else if (b.label == "Import project") {
             app.toast("Import project comes with the next step", false);
+        } else if (b.label == "From my account") {
+            // The account's projects are the backup's own dialog; it needs a signed-in account.
+            if (app.cloud().running()) {
+                app.open_cloud_dialog();
+            } else {
+                app.toast(SIGN_IN_FIRST, false);
+            }
         } else {
             state.refresh = true;
         }
@@ -83,13 +99,37 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
             const auto r =
                 widgets::hit(ui, c, ui.id_of("all-projects", i, project.id), project.name, widgets::Sense::Click);
             ui::fill_rect(ui, c, p.card, 16);
-            welcome::thumb_box(ui, p, Rect{c.min_x, c.min_y, c.max_x, c.min_y + ph}, project.name);
+            const Rect area{c.min_x, c.min_y, c.max_x, c.min_y + ph};
+            const auto picture = project.seconds > 0 && project.thumbnail
+                                     ? app.textures().data_url(ui.gui(), *project.thumbnail)
+                                     : std::nullopt;
+            if (picture) {
+                ui::push_clip(ui, area);
+                textures::paint_cover(ui, *picture, area, 0, 1);
+                ui::pop_clip(ui);
+            } else {
+                welcome::thumb_box(ui, p, area, project.name);
+            }
             ui::stroke_rect(ui, c, r.hovered ? p.accent_fill.times(0.5f) : p.line, 16, 1);
             widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13.5f), p.text, c.min_x + 12, c.min_y + ph + 20,
                           w - 24);
             const auto length =
                 project.seconds > 0 ? live::duration_text(project.seconds) : std::string("No video yet");
-            widgets::text(ui, RIGHT_CENTER, length, fonts::sf(510, 11), p.muted, c.max_x - 12, c.min_y + ph + 40, 0);
+            const float line_y = c.min_y + ph + 40;
+            const auto len =
+                widgets::text(ui, RIGHT_CENTER, length, fonts::sf(510, 11), p.muted, c.max_x - 12, line_y, 0);
+            // The day it last changed, then how its backup stands.
+            const auto day = cloud::dialog::day(project.updated_at);
+            const auto when = widgets::text(ui, LEFT_CENTER, day, fonts::sf(400, 11), p.muted, c.min_x + 12, line_y, 0);
+            if (const auto saved = cloud_line(app.cloud(), project.id); !saved.empty()) {
+                const bool warn = saved == "Account full" || saved == "Not saved";
+                const float room = (w - 24) - when.width - 16 - len.width;
+                if (room > 0) {
+                    widgets::text(ui, LEFT_CENTER, fmt::format("\u00b7 {}", saved), fonts::sf(400, 11),
+                                  warn ? ui::Color{217, 119, 6, 255} : p.muted, c.min_x + 12 + when.width + 8, line_y,
+                                  room);
+                }
+            }
             if (r.clicked) {
                 if (!project.chats.empty()) {
                     state.open = project.chats.front().id;

@@ -7,6 +7,8 @@
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/look_card.h"
+#include "kavro_editor/chat/lyric_cards.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/fonts.h"
@@ -420,63 +422,6 @@ void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const
     }
 }
 
-// The look, lyric and review cards drawn in short: their head and what was chosen.
-// The open question card of a video run: the format, the pictures and the transition, and "Make the video".
-void look_choices(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& key, float x,
-                  float y, float w) {
-    const Rect c = Rect::xywh(x, y, w, 150);
-    card(ui, p, c);
-    struct Row {
-        const char* name;
-        std::size_t slot;
-        std::vector<const char*> options;
-    };
-    const Row rows[] = {
-        {"Format", 0, {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p", "9:16 \u00b7 720p"}},
-        {"Pictures", 1, {"Pictures + clips", "Pictures only", "Clips only"}},
-        {"Transition", 2, {"Dissolve", "Fade through black", "Push left", "Wipe", "None"}}};
-    float ry = y + 12;
-    for (const auto& row : rows) {
-        widgets::text(ui, LEFT_CENTER, row.name, fonts::jk(600, 12.5f), p.muted, x + 14, ry + 13, 90);
-        float bx = x + 110;
-        for (std::size_t i = 0; i < row.options.size(); ++i) {
-            const bool on = state.picks[row.slot] == i;
-            if (widgets::button(ui.child(fmt::format("q-{}-{}-{}", key, row.slot, i)), p,
-                                Rect{bx, ry, bx + 112, ry + 26}, row.options[i], std::nullopt,
-                                on ? widgets::ButtonKind::Primary : widgets::ButtonKind::Outline, true, true)
-                    .clicked) {
-                state.picks[row.slot] = i;
-            }
-            bx += 118;
-        }
-        ry += 34;
-    }
-    if (widgets::button(ui.child(fmt::format("q-go-{}", key)), p, Rect{x + 14, ry + 2, x + 174, ry + 30},
-                        "Make the video", std::nullopt, widgets::ButtonKind::Primary, true, !state.video.working)
-            .clicked) {
-        state.video.answers.emplace_back(chat_of(key) + "-q", state.picks);
-    }
-}
-
-float summary_card(const ui::Ui& ui, const theme::Palette& p, std::string_view icon, std::string_view title,
-                   std::string_view subtitle, bool busy, float x, float y, float w) {
-    const Rect c = Rect::xywh(x, y, w, 64);
-    card(ui, p, c);
-    card_head(ui, p, c, icon, title, subtitle, busy);
-    return 64;
-}
-
-std::string look_line(const LookAsk& l) {
-    static constexpr std::string_view FORMATS[] = {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p",
-                                                   "9:16 \u00b7 720p"};
-    static constexpr std::string_view VISUALS[] = {"Pictures + clips", "Pictures only", "Clips only"};
-    static constexpr std::string_view TRANSITIONS[] = {"Dissolve", "Fade through black", "Push left", "Wipe", "None"};
-    if (!l.answered) return "Waiting for your answers";
-    return fmt::format("{} \u00b7 {} \u00b7 {}", FORMATS[std::min<std::size_t>(l.format, 3)],
-                       VISUALS[std::min<std::size_t>(l.visuals, 2)],
-                       TRANSITIONS[std::min<std::size_t>(l.transition, 4)]);
-}
-
 }  // namespace
 
 float height(const real_chat::Event& e, float w) {
@@ -488,7 +433,7 @@ float height(const real_chat::Event& e, float w) {
             if constexpr (std::is_same_v<T, Owner>) return measure(k.text, OWNER_FONT(), 0.8f * w - 32).height + 20;
             if constexpr (std::is_same_v<T, AiReply>) return reply_height(k, w, false);
             if constexpr (std::is_same_v<T, Said>) return said_size(k, w).height;
-            if constexpr (std::is_same_v<T, LookAsk>) return k.answered ? 64.0f : 160.0f;
+            if constexpr (std::is_same_v<T, LookAsk>) return look_card::height(std::min(w, 620.0f));
             if constexpr (std::is_same_v<T, real_chat::item::Trailer>) return 214;
             if constexpr (std::is_same_v<T, VoiceAsk>) return voice_height(k, w);
             if constexpr (std::is_same_v<T, StepLine>) {
@@ -503,12 +448,13 @@ float height(const real_chat::Event& e, float w) {
             if constexpr (std::is_same_v<T, Credits>) return 24;
             if constexpr (std::is_same_v<T, Failure>) return 124;
             if constexpr (std::is_same_v<T, real_chat::item::Review>) return 150;
-            if constexpr (std::is_same_v<T, real_chat::item::LyricSettings> ||
-                          std::is_same_v<T, real_chat::item::LyricLines> ||
-                          std::is_same_v<T, real_chat::item::LyricPlan> ||
-                          std::is_same_v<T, real_chat::item::LyricVideo>) {
-                return 64;
+            if constexpr (std::is_same_v<T, real_chat::item::LyricSettings>) {
+                return lyric_cards::settings_height(k.answer.has_value());
             }
+            if constexpr (std::is_same_v<T, real_chat::item::LyricLines>)
+                return lyric_cards::lines_height(k.lines.size());
+            if constexpr (std::is_same_v<T, real_chat::item::LyricPlan>) return lyric_cards::plan_height(k.step);
+            if constexpr (std::is_same_v<T, real_chat::item::LyricVideo>) return lyric_cards::VIDEO_HEIGHT;
             return 30;  // an action row
         },
         e);
@@ -536,11 +482,8 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             } else if constexpr (std::is_same_v<T, Said>) {
                 (void)said(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, LookAsk>) {
-                if (k.answered) {
-                    summary_card(ui, p, "palette", "The video's look", look_line(k), false, x, y, std::min(w, 620.0f));
-                } else {
-                    look_choices(state, ui, p, key, x, y, std::min(w, 760.0f));
-                }
+                const look_card::Choice defaults{k.format, k.visuals, k.transition, k.hook, k.style, k.speed};
+                h = look_card::card(state, ui, p, key, k.answered, defaults, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {
                 trailer(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, VoiceAsk>) {
@@ -589,24 +532,17 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
                           true);
                 stills_row(ui, p, Rect{x + 14, y + 60, x + cw - 14, y + 104}, k.pictures);
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricSettings>) {
-                static constexpr std::string_view PARTS[] = {"The best part", "The whole song", "Let me choose"};
-                summary_card(ui, p, "music", "Lyric video",
-                             k.answer ? PARTS[std::min<std::size_t>(*k.answer, 2)] : "Which part of the song?", false,
-                             x, y, std::min(w, 620.0f));
+                h = lyric_cards::settings(state.lyric, ui, p, key, k.answer, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricLines>) {
-                summary_card(ui, p, "list-music", fmt::format("{} lines of the song", k.lines.size()),
-                             k.chosen
-                                 ? fmt::format("Lines {}\u2013{} chosen", k.chosen->first + 1, k.chosen->second + 1)
-                                 : std::string("No lines chosen yet"),
-                             false, x, y, std::min(w, 560.0f));
+                bool pressed = false;
+                h = lyric_cards::lines(state.lyric, ui, p, key, k.lines, k.chosen, x, y, std::min(w, 560.0f), pressed);
+                if (pressed) app.toast(lyric_cards::NOT_YET, false);
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricPlan>) {
-                summary_card(ui, p, "list-todo", "Lyric video plan",
-                             k.step >= 5 ? std::string("Done") : fmt::format("Step {} of 5", k.step + 1), k.step < 5, x,
-                             y, std::min(w, 620.0f));
+                h = lyric_cards::plan(state.lyric, ui, p, key, k.step, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricVideo>) {
-                summary_card(ui, p, "clapperboard", k.title,
-                             fmt::format("Video \u00b7 {} \u00b7 {} lines in sync", k.duration, k.synced), false, x, y,
-                             std::min(w, 560.0f));
+                bool pressed = false;
+                h = lyric_cards::video(ui, p, k.title, k.duration, k.synced, x, y, std::min(w, 560.0f), pressed);
+                if (pressed) app.toast(lyric_cards::NOT_YET, false);
             } else if constexpr (std::is_same_v<T, Actions>) {
                 actions(app, state, ui, p, k, key, x, y);
             }

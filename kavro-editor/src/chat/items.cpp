@@ -162,7 +162,8 @@ void push_questions(std::vector<Event>& items, const ch::Questions& e) {
         a.format = pick(ans.format, {"16:9 \u00b7 720p", "9:16 \u00b7 1080p", "9:16 \u00b7 720p"});
         a.visuals = pick(ans.visuals, {"Pictures only", "Clips only"});
         a.transition = pick(ans.transition, {"Fade through black", "Push left", "Wipe", "None"});
-        a.hook = ans.hook && *ans.hook == "On" ? 1 : 0;
+        // The run saves "on"; earlier records may say "On".
+        a.hook = ans.hook && (*ans.hook == "on" || *ans.hook == "On") ? 1 : 0;
         a.style = ans.style ? style_place(*ans.style) : style_place(style_id());
         a.speed = ans.speed && *ans.speed == "fast" ? 0 : 1;
         a.answered = true;

@@ -293,18 +293,20 @@ std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view c
     if (!state.held || state.held->id() != chat_id) return nullptr;
     const auto record = kavro_core::chats::validate_chat(state.held->doc);
     real_chat::Thread thread;
+    auto pics = std::make_shared<real_chat::Pics>();
     if (!record) {
         thread = real_chat::unreadable();
     } else {
         std::optional<real_chat::ProjectInfo> project;
         if (record->project_id && state.live.listing()) {
             for (const auto& row : state.live.listing()->projects) {
-                if (row.id == *record->project_id)
-                    project = real_chat::ProjectInfo{row.name, row.seconds, std::nullopt};
+                if (row.id == *record->project_id) {
+                    project = real_chat::ProjectInfo{row.name, row.seconds,
+                                                     row.dir.empty() ? std::nullopt : std::optional(row.dir)};
+                }
             }
         }
-        real_chat::Pics pics;
-        thread = real_chat::events_live(*record, project, pics, false);
+        thread = real_chat::events_live(*record, project, *pics, false);
     }
     // A thread opened afresh, or grown by a message or a reply, shows its end.
     if (!state.last_items || state.last_items->first != chat_id || state.last_items->second < thread.items.size()) {
@@ -312,8 +314,8 @@ std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view c
         state.scroll_to = 1.0e7f;
     }
     state.last_items = std::pair{std::string(chat_id), thread.items.size()};
-    state.shown =
-        ShownThread{std::string(chat_id), std::make_shared<const real_chat::Thread>(std::move(thread)), {}, 0};
+    state.shown = ShownThread{
+        std::string(chat_id), std::make_shared<const real_chat::Thread>(std::move(thread)), {}, 0, std::move(pics)};
     return state.shown->thread;
 }
 

@@ -10,9 +10,11 @@
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/sources.h"
+#include "kavro_editor/chat/stills.h"
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/textures.h"
 
 namespace kavro_editor::chat::thread {
 
@@ -23,6 +25,15 @@ using widgets::LEFT_CENTER;
 namespace {
 
 constexpr auto FRAME_33 = std::chrono::milliseconds(33);
+
+// The pictures of the thread being drawn, for `still`: set while `page` draws it (UI thread only).
+stills::Stills* drawn_stills = nullptr;
+struct DrawingStills {
+    explicit DrawingStills(stills::Stills& s) { drawn_stills = &s; }
+    ~DrawingStills() { drawn_stills = nullptr; }
+    DrawingStills(const DrawingStills&) = delete;
+    DrawingStills& operator=(const DrawingStills&) = delete;
+};
 
 // The header's right-hand primary buttons: as wide as the label plus 48, 30 high, centred on `middle`.
 ui::Response header_button(const ui::Ui& ui, const theme::Palette& p, std::string_view label, std::string_view icon,
@@ -64,6 +75,8 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     const float cx = rect.center_x();
 
     const auto thread = screens::shown(state, chat_id);
+    state.stills.show(ui.gui(), thread && state.shown ? state.shown->pics : nullptr);
+    const DrawingStills drawing(state.stills);
     static const real_chat::Header OPENING{std::nullopt, "Opening the chat\u2026", "", false};
     const real_chat::Header& header = thread ? thread->header : OPENING;
 
@@ -205,6 +218,12 @@ ui::Response pill(const ui::Ui& ui, const theme::Palette& p, const Rect& rect, s
 }
 
 void still(const ui::Ui& ui, const theme::Palette& p, real_chat::Pic picture, const Rect& rect, float radius) {
+    if (drawn_stills != nullptr) {
+        if (const auto texture = drawn_stills->texture(ui.gui(), picture)) {
+            textures::paint_cover(ui, *texture, rect, radius, 1);
+            return;
+        }
+    }
     // Pictures are shown by their placeholder tint until they are loaded.
     const float t = 0.12f + 0.05f * static_cast<float>(picture.value_or(0) % 4);
     ui::fill_rect(ui, rect, mix(p.accent_fill, p.control, t), radius);

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
 #include "kavro_text/captions/types.h"
 
 namespace kavro_editor::chat::agent_captions {
@@ -36,5 +38,8 @@ using StyleResult = std::variant<NothingGiven, EmptyStyle, boost::json::object>;
 
 /// The 29 caption fonts the tool accepts besides "system".
 [[nodiscard]] const std::vector<std::string_view>& caption_fonts();
+/// The main caption track's settings of a project, whether its options hold them as a tree or in runs; none
+/// when it has none.
+[[nodiscard]] std::optional<kavro_core::json::Value> captions_of(const kavro_core::model::Options& options);
 
 }  // namespace kavro_editor::chat::agent_captions

@@ -43,7 +43,9 @@ struct Project {
     std::string id;
     std::string name;
     std::vector<Chat> chats;
-    double seconds = 0;  ///< the length of its video; 0 when it has none
+    double seconds = 0;                    ///< the length of its video; 0 when it has none
+    std::string updated_at;                ///< when it last changed, as the store lists it
+    std::optional<std::string> thumbnail;  ///< its picture's address, when it has one
     bool operator==(const Project&) const = default;
 };
 }  // namespace demo

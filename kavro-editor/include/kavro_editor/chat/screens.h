@@ -4,6 +4,7 @@
 // a message with its model pill, and the model menu over them.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/items.h"
 #include "kavro_editor/chat/live.h"
+#include "kavro_editor/chat/look_card.h"
+#include "kavro_editor/chat/lyric_cards.h"
+#include "kavro_editor/chat/stills.h"
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/chat/voice_picker.h"
 #include "kavro_editor/services.h"
@@ -53,6 +57,8 @@ struct ShownThread {
     /// The items' heights at `width`, measured when they were last drawn (0: not yet).
     std::vector<float> heights;
     float width = 0;
+    /// The pictures the thread names.
+    std::shared_ptr<const real_chat::Pics> pics = std::make_shared<const real_chat::Pics>();
 };
 
 /// The chat screens' state, held by the application.
@@ -80,9 +86,15 @@ struct ChatUi {
                             std::shared_ptr<kavro_core::work::Channel<std::optional<kavro_core::chats::LoadedChat>>>>>
         opening;
     bool continue_asked = false;  ///< "Continue here" was pressed this frame
-    /// The script-to-video run of the chat, and the choices shown on the open question card.
+    /// The script-to-video run of the chat.
     video_run::VideoRun video;
-    std::array<std::size_t, 6> picks{0, 0, 0, 0, 0, 1};
+    /// The look cards' and the lyric cards' picks, by card id.
+    std::map<std::string, look_card::LookState, std::less<>> looks;
+    lyric_cards::LyricUi lyric;
+    /// The thread shows a sample chat: its cards answer nothing.
+    bool sample = false;
+    /// The textures of the shown thread's pictures.
+    stills::Stills stills;
     // The thread.
     std::optional<ShownThread> shown;
     std::optional<float> scroll_to;                                 ///< an offset the thread applies once
