@@ -1,70 +1,38 @@
 #include "kavro_core/scenes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <compare>
 #include <cstdlib>
-#include <optional>
 
 namespace kavro_core::scenes {
 namespace {
 
-constexpr double MIN_DIFFERENCE = 25;
-constexpr double MEDIAN_FACTOR = 3.5;
-constexpr double MEDIAN_SLACK = 4;
-constexpr std::size_t BEFORE = 15;
-constexpr std::size_t AFTER = 16;
-constexpr double GROUP_DIFFERENCE = 28;
+constexpr std::size_t WINDOW = 15;  // neighbours on each side
+constexpr double FACTOR = 3.5;
+constexpr double OFFSET = 4;
+constexpr double FLOOR = 25;
 constexpr double GROUP_GAP = 2;
-constexpr std::size_t GRID_ROWS = 3;
-constexpr std::size_t GRID_COLUMNS = 4;
+constexpr double GROUP_DISTANCE = 28;
+constexpr std::size_t ROW_BYTES = SAMPLE_WIDTH * 4;
 
-using Signature = std::array<double, GRID_ROWS * GRID_COLUMNS * 3>;
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    const std::size_t mid = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-    const double upper = values[mid];
-    if (values.size() % 2 == 1) return upper;
-    const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid));
-    return (lower + upper) / 2;
+// The threshold of frame i: 3.5 × the upper median of its neighbours' scores + 4 (4 without neighbours).
+double threshold_at(const std::vector<double>& scores, std::size_t i) {
+    const std::size_t last = scores.size() - 1;
+    const std::size_t from = i > WINDOW ? i - WINDOW : 1;
+    const std::size_t to = std::min(last, i + WINDOW);
+    std::vector<double> near;
+    near.reserve(2 * WINDOW);
+    for (std::size_t j = from; j <= to; ++j) {
+        if (j != i) near.push_back(scores[j]);
+    }
+    if (near.empty()) return OFFSET;
+    const auto mid = near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2);
+    std::nth_element(near.begin(), mid, near.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
+    return *mid * FACTOR + OFFSET;
 }
 
-// The mean colour of each cell of a 3 × 4 grid over the picture.
-Signature signature(const SceneFrame& f) {
-    const std::size_t width = f.width;
-    Signature sum{};
-    std::array<double, GRID_ROWS * GRID_COLUMNS> count{};
-    const std::size_t pixels = f.rgba.size() / 4;
-    if (width == 0 || pixels == 0) return sum;
-    const std::size_t height = pixels / width;
-    for (std::size_t y = 0; y < height; ++y) {
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::size_t cell = (y * GRID_ROWS / height) * GRID_COLUMNS + x * GRID_COLUMNS / width;
-            const std::uint8_t* p = &f.rgba[(y * width + x) * 4];
-            for (std::size_t c = 0; c < 3; ++c) sum[cell * 3 + c] += p[c];
-            count[cell] += 1;
-        }
-    }
-    for (std::size_t cell = 0; cell < count.size(); ++cell) {
-        for (std::size_t c = 0; c < 3; ++c) sum[cell * 3 + c] /= std::max(count[cell], 1.0);
-    }
-    return sum;
-}
-
-Signature mean_signature(std::span<const SceneFrame> frames, std::size_t from, std::size_t to) {
-    Signature mean{};
-    if (to <= from) return mean;
-    for (std::size_t i = from; i < to; ++i) {
-        const Signature s = signature(frames[i]);
-        for (std::size_t k = 0; k < mean.size(); ++k) mean[k] += s[k];
-    }
-    for (double& v : mean) v /= static_cast<double>(to - from);
-    return mean;
-}
-
-double apart(const Signature& a, const Signature& b) {
+double grid_distance(const ColourGrid& a, const ColourGrid& b) {
     double sum = 0;
     for (std::size_t k = 0; k < a.size(); ++k) sum += std::abs(a[k] - b[k]);
     return sum / static_cast<double>(a.size());
@@ -73,56 +41,84 @@ double apart(const Signature& a, const Signature& b) {
 }  // namespace
 
 double difference(const SceneFrame& a, const SceneFrame& b) {
-    if (a.rgba.size() != b.rgba.size() || a.rgba.size() < 4) return 0;
+    const std::size_t bytes = std::min(a.rgba.size(), b.rgba.size());
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+    std::size_t pixels = 0;
+    // Whole pixels' colour bytes only: a pixel counts when its blue byte is in both pictures.
+    for (std::size_t i = 0; i + 2 < bytes; i += 4) {
         for (std::size_t c = 0; c < 3; ++c) sum += static_cast<std::uint64_t>(std::abs(a.rgba[i + c] - b.rgba[i + c]));
+        ++pixels;
     }
-    return static_cast<double>(sum) / static_cast<double>(a.rgba.size() / 4 * 3);
+    return pixels == 0 ? 0 : static_cast<double>(sum) / static_cast<double>(3 * pixels);
 }
 
 std::vector<double> scene_changes(std::span<const SceneFrame> frames, double min_gap) {
     std::vector<double> cuts;
     if (frames.size() < 2) return cuts;
-    // diffs[i]: frame i against frame i − 1 (diffs[0] unused).
-    std::vector<double> diffs(frames.size(), 0);
-    for (std::size_t i = 1; i < frames.size(); ++i) diffs[i] = difference(frames[i], frames[i - 1]);
+    std::vector<double> scores(frames.size(), 0);  // scores[0] is never used
+    for (std::size_t i = 1; i < frames.size(); ++i) scores[i] = difference(frames[i - 1], frames[i]);
     for (std::size_t i = 1; i < frames.size(); ++i) {
-        if (diffs[i] < MIN_DIFFERENCE) continue;
-        const std::size_t from = i > BEFORE ? i - BEFORE : 1;
-        const std::size_t to = std::min(frames.size(), i + AFTER + 1);
-        std::vector<double> near(diffs.begin() + static_cast<std::ptrdiff_t>(from),
-                                 diffs.begin() + static_cast<std::ptrdiff_t>(to));
-        if (diffs[i] < MEDIAN_FACTOR * median(std::move(near)) + MEDIAN_SLACK) continue;
+        if (scores[i] < FLOOR || scores[i] < threshold_at(scores, i)) continue;
         if (!cuts.empty() && frames[i].time - cuts.back() < min_gap) continue;
         cuts.push_back(frames[i].time);
     }
     return cuts;
 }
 
+ColourGrid grid_of(const SceneFrame& frame) {
+    ColourGrid sums{};
+    std::array<double, 12> count{};
+    const auto& d = frame.rgba;
+    for (std::size_t y = 0; y < SAMPLE_HEIGHT; ++y) {
+        for (std::size_t x = 0; x < SAMPLE_WIDTH; ++x) {
+            const std::size_t at = ROW_BYTES * y + 4 * x;
+            if (at + 2 >= d.size()) continue;
+            const std::size_t cell = 4 * (y / 6) + x / 8;
+            for (std::size_t c = 0; c < 3; ++c) sums[3 * cell + c] += d[at + c];
+            count[cell] += 1;
+        }
+    }
+    for (std::size_t cell = 0; cell < count.size(); ++cell) {
+        for (std::size_t c = 0; c < 3; ++c) sums[3 * cell + c] /= std::max(count[cell], 1.0);
+    }
+    return sums;
+}
+
 std::vector<double> scene_groups(std::span<const SceneFrame> frames, std::span<const double> cuts) {
     std::vector<double> kept;
     if (frames.empty() || cuts.empty()) return kept;
-    // The frame index where each cut's scene starts, and the end of the list.
-    std::vector<std::size_t> starts = {0};
-    for (const double c : cuts) {
-        const auto at =
-            std::lower_bound(frames.begin(), frames.end(), c, [](const SceneFrame& f, double t) { return f.time < t; });
-        starts.push_back(static_cast<std::size_t>(at - frames.begin()));
-    }
-    starts.push_back(frames.size());
-    // The scene before the next kept cut begins at the last kept cut (or the start), and grows over merged cuts.
-    std::size_t scene_from = 0;
-    std::optional<double> last;
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        const Signature before = mean_signature(frames, scene_from, starts[k + 1]);
-        const Signature after = mean_signature(frames, starts[k + 1], starts[k + 2]);
-        const bool far = !last || cuts[k] - *last >= GROUP_GAP;
-        if (far && starts[k + 1] > scene_from && apart(before, after) >= GROUP_DIFFERENCE) {
-            kept.push_back(cuts[k]);
-            last = cuts[k];
-            scene_from = starts[k + 1];
+    std::vector<double> starts = {frames.front().time};
+    starts.insert(starts.end(), cuts.begin(), cuts.end());
+    // Each segment's mean grid over the frames from its start to the next segment's start; every frame's grid is
+    // made once.
+    std::vector<ColourGrid> frame_grids;
+    frame_grids.reserve(frames.size());
+    for (const SceneFrame& f : frames) frame_grids.push_back(grid_of(f));
+    std::vector<ColourGrid> grids(starts.size(), ColourGrid{});
+    for (std::size_t j = 0; j < starts.size(); ++j) {
+        const bool last = j + 1 == starts.size();
+        double count = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const double t = frames[i].time;
+            if (t < starts[j] || (!last && t >= starts[j + 1])) continue;
+            for (std::size_t k = 0; k < grids[j].size(); ++k) grids[j][k] += frame_grids[i][k];
+            count += 1;
         }
+        for (double& v : grids[j]) v /= std::max(count, 1.0);
+    }
+    double group_start = starts[0];
+    ColourGrid mean = grids[0];
+    double size = 1;
+    for (std::size_t j = 1; j < starts.size(); ++j) {
+        if (starts[j] - group_start >= GROUP_GAP && grid_distance(grids[j], mean) >= GROUP_DISTANCE) {
+            kept.push_back(starts[j]);
+            group_start = starts[j];
+            mean = grids[j];
+            size = 1;
+            continue;
+        }
+        for (std::size_t k = 0; k < mean.size(); ++k) mean[k] = (mean[k] * size + grids[j][k]) / (size + 1);
+        size += 1;
     }
     return kept;
 }

@@ -25,11 +25,16 @@
 #include "kavro_editor/library/chips.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/own_music.h"
+#include "kavro_net/account.h"
+#include "kavro_net/http.h"
+#include "kavro_net_testing/stock_sites.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 #include "support/exported.h"
+#include "support/fake_stores.h"
+#include "support/maker_server.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -305,6 +310,90 @@ TEST_F(AudioTabGui, ADroppedSoundSnapsAndFindsItsLaneFromWhereItWasLetGo) {
     ASSERT_EQ(state->doc.music.size(), 3U) << toasts();
     EXPECT_EQ(state->doc.music[2].lane, rows.size());
     EXPECT_NEAR(state->doc.music[2].start, 4.5, 1.0 / 30);
+}
+
+// A signed-in user without keys of their own: both kinds search through the maker's server (music from its Openverse
+// and Freesound halves, 20 to 600 s; sound effects 0.2 to 15 s), a found song is added with its credit, and a
+// server that fails says its sentence in the results' place.
+TEST_F(AudioTabGui, ASignedInUserWithoutKeysSearchesThroughTheMakersServer) {
+    const fs::path media = data / "served";
+    fs::create_directories(media);
+    for (const char* name : {"music-1.mp3", "sound-1.mp3"}) {
+        support::ffmpeg(media, name,
+                        {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a", "libmp3lame"});
+    }
+    kavro_net::testing::StockSites sites(3, media);
+    // The stand-in's address makes its host one the sound downloads may reach, and its authority trusted.
+    ::setenv("KAVRO_FREESOUND_API", sites.base().c_str(), 1);
+    ::setenv("KAVRO_CA_FILE", sites.ca_file().c_str(), 1);
+    kavro_net_test::MakerServer server;
+    server.add_user("ada@example.com", "correct horse", "Ada");
+    server.set_media(sites.base() + "/media");
+    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
+        .base = server.base(),
+        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
+        .app = "editor",
+        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
+        .store = std::make_shared<kavro_net_test::CountingStore>(),
+        .clock = [&server] { return server.now_ms.load(); },
+    });
+    ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
+    ASSERT_NO_FATAL_FAILURE(open());
+    ::unsetenv("KAVRO_FREESOUND_API");
+    ::unsetenv("KAVRO_CA_FILE");
+    app->use_account(client, true);
+    ASSERT_TRUE(frames_until([&] { return app->network().library_api != nullptr; })) << "signed in";
+
+    auto& a = state->audio_ui;
+    const auto searched = [&] {
+        (void)a.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        frames(2);
+    };
+    a.forget();
+    frame();
+    EXPECT_EQ(a.asked[0], "cinematic");
+    searched();
+    ASSERT_TRUE(a.found[0]) << a.results[0].value_or("");
+    ASSERT_EQ(a.found[0]->size(), 6U) << "three songs, then three Freesound tracks";
+    EXPECT_EQ(kavro_core::json::str_of(a.found[0]->front(), "title"), "Song 1");
+    for (const auto& t : *a.found[0]) {
+        EXPECT_GE(kavro_core::json::num_of(t, "duration").value_or(0), 20);
+        EXPECT_EQ(kavro_core::json::str_of(t, "words"), "cinematic");
+    }
+    ASSERT_EQ(server.count("/v1/media/openverse-audio"), 1U);
+    EXPECT_EQ(server.asked("/v1/media/openverse-audio")[0].query, "q=cinematic");
+    EXPECT_EQ(server.asked("/v1/media/freesound").back().query, "q=cinematic&min=20&max=600&count=15");
+    EXPECT_NE(node("Composer 1 \u00b7 1:01 \u00b7 CC BY 4.0"), nullptr);
+
+    one_step("Add music", [&] {
+        click("Add Song 1 at the playhead");
+        ASSERT_TRUE(frames_until([&] { return !a.adding; }));
+        frame();
+    });
+    ASSERT_EQ(state->doc.music.size(), 1U) << toasts();
+    EXPECT_EQ(state->doc.music[0].track.title, "Song 1");
+    EXPECT_EQ(state->doc.music[0].track.author, "Composer 1");
+    EXPECT_TRUE(fs::is_regular_file(state->doc.folder / state->doc.music[0].track.url));
+
+    click("Sound effects");
+    EXPECT_EQ(a.asked[1], "whoosh");
+    searched();
+    ASSERT_TRUE(a.found[1]) << a.results[1].value_or("");
+    EXPECT_EQ(a.found[1]->size(), 3U);
+    EXPECT_EQ(server.asked("/v1/media/freesound").back().query, "q=whoosh&min=0.2&max=15&count=15");
+
+    // The server's own sentence stands in the results' place.
+    server.queue("/v1/media/freesound",
+                 kavro_net_test::error_answer(503, "unavailable", "The sound search is resting."));
+    a.forget();
+    frame();
+    searched();
+    EXPECT_FALSE(a.found[1]);
+    ASSERT_TRUE(a.results[1]);
+    EXPECT_NE(node(*a.results[1]), nullptr);
+    EXPECT_NE(*a.results[1], std::string(editor::audio::SIGN_IN_OR_KEYS));
+    // The application's open connections end before the servers do.
+    app.reset();
 }
 
 // The words each kind searches for, from its genre and text.

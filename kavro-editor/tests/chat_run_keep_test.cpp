@@ -3,6 +3,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "kavro_core/media_files.h"
 #include "kavro_editor/chat/run_keep.h"
+#include "kavro_editor/editor/link/work.h"
 #include "kavro_net/http.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/temp_folder.h"
@@ -159,6 +161,110 @@ TEST_F(KeepServer, AProjectsFilesAreKeptOnceWithTheirFailures) {
     const std::size_t before = server.total_hits();
     (void)rk::keep_media(project.path(), cuts, "landscape", "1080p", deps, stop, progress);
     EXPECT_EQ(server.total_hits(), before);
+}
+
+// A stand-in web-video reader: it notes the player client it was asked for in `record`, then runs `body` with
+// `$file` the video file its output template names (as mp4).
+fs::path stand_in_reader(const fs::path& folder, const fs::path& record, std::string_view body) {
+    const fs::path file = folder / "yt-dlp";
+    std::ofstream(file) << "#!/bin/sh\n"
+                        << "out=''; client=default; prev=''\n"
+                        << "for a in \"$@\"; do\n"
+                        << "  [ \"$prev\" = -o ] && out=\"$a\"\n"
+                        << "  [ \"$prev\" = --extractor-args ] && client=\"${a#youtube:player_client=}\"\n"
+                        << "  prev=\"$a\"\n"
+                        << "done\n"
+                        << "echo \"$client $prev\" >> '" << record.string() << "'\n"
+                        << "file=\"${out%.%(ext)s}.mp4\"\n"
+                        << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+}
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::ranges::count(text, '\n')); }
+
+// The link worker's YouTube files: the reader's player clients are tried in turn until one gives a file inside the
+// videos folder; the size limit and every client failing say why; nothing half-downloaded stays; a kept video is
+// read again without running the reader.
+TEST(LinkWork, AYouTubeVideoIsFetchedByTheFirstPlayerClientThatGivesItAndKept) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string result;  // the file's text, or the reason
+        std::size_t runs;
+    };
+    const std::vector<Case> cases = {
+        {"first client", "printf video > \"$file\"; echo \"$file\"", "video", 1},
+        {"second client", "[ \"$client\" = mediaconnect ] || exit 1\nprintf video2 > \"$file\"; echo \"$file\"",
+         "video2", 2},
+        {"too big",
+         "echo 'ERROR: File is larger than max-filesize (600 > 512)' >&2; printf half > \"$file.part\"; exit 1",
+         std::string(kavro_editor::editor::link::work::TOO_BIG), 1},
+        {"every client fails", "printf half > \"$file.part\"; exit 1",
+         std::string(kavro_editor::editor::link::work::YOUTUBE_REFUSED), 4},
+        {"a file outside", "printf x > \"$file.elsewhere\"; echo /etc/hostname",
+         std::string(kavro_editor::editor::link::work::YOUTUBE_REFUSED), 4},
+        {"no file printed", "exit 0", std::string(kavro_editor::editor::link::work::YOUTUBE_REFUSED), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavro_os::folders::TempFolder data{"link-work"};
+        const fs::path record = data.path() / "runs";
+        kavro_editor::editor::link::work::LinkWork work(data.path(), stand_in_reader(data.path(), record, c.body));
+        std::atomic<bool> cancel{false};
+        const auto got = work.youtube_file("abcdefghij_", cancel);
+        const std::size_t runs = lines(read_text(record));
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_NE(read_text(record).find(" https://www.youtube.com/watch?v=abcdefghij_\n"), std::string::npos)
+            << "the page is the id's own";
+        if (!got) {
+            EXPECT_EQ(got.error(), c.result);
+            for (const auto& e : fs::directory_iterator(work.videos())) {
+                EXPECT_FALSE(e.path().string().ends_with(".part")) << e.path();
+            }
+            continue;
+        }
+        EXPECT_EQ(*got, work.videos() / "abcdefghij_.mp4");
+        EXPECT_EQ(read_text(*got), c.result);
+        // Kept: asked again, the file is there and the reader does not run.
+        const auto again = work.youtube_file("abcdefghij_", cancel);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *got);
+        EXPECT_EQ(lines(read_text(record)), runs) << "the reader did not run again";
+    }
+    kavro_os::folders::TempFolder data{"link-work"};
+    kavro_editor::editor::link::work::LinkWork work(data.path(), stand_in_reader(data.path(), data.path() / "r", ""));
+    std::atomic<bool> cancel{false};
+    EXPECT_FALSE(work.youtube_file("../../etc/x", cancel)) << "only a video id names a file";
+    EXPECT_FALSE(fs::exists(data.path() / "r")) << "and the reader never runs for anything else";
+}
+
+// A made project's YouTube cut is kept from the link worker's file, linked into the stock folder; without a worker,
+// or when the worker cannot fetch it, the cut fails with the reason.
+TEST(RunKeep, AYouTubeCutIsLinkedFromTheLinkWorkersFile) {
+    kavro_os::folders::TempFolder data{"link-keep"};
+    const fs::path stock = data.path() / "project" / "media" / "stock";
+    fs::create_directories(stock);
+    const std::string url = "https://www.youtube.com/watch?v=abcdefghij_";
+    const fs::path target = stock / *kavro_core::media_files::media_key(url);
+    rk::KeepDeps deps;
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(rk::keep_one(url, target, deps, stop), "no-file");
+    deps.link = std::make_shared<kavro_editor::editor::link::work::LinkWork>(
+        data.path(), stand_in_reader(data.path(), data.path() / "runs", "exit 1"));
+    EXPECT_EQ(rk::keep_one(url, target, deps, stop), std::string(kavro_editor::editor::link::work::YOUTUBE_REFUSED));
+    EXPECT_FALSE(fs::exists(target));
+    deps.link = std::make_shared<kavro_editor::editor::link::work::LinkWork>(
+        data.path(), stand_in_reader(data.path(), data.path() / "runs", "printf video > \"$file\"; echo \"$file\""));
+    EXPECT_EQ(rk::keep_one(url, target, deps, stop), std::nullopt);
+    ASSERT_TRUE(fs::is_regular_file(target));
+    EXPECT_TRUE(fs::equivalent(target, data.path() / "youtube" / "videos" / "abcdefghij_.mp4")) << "a hard link";
+    EXPECT_EQ(read_text(target), "video");
 }
 
 }  // namespace run_keep_tests

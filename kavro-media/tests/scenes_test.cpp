@@ -34,11 +34,16 @@ TEST(SceneDetection, FindsTheHardCutsOfASpan) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR((*cuts)[k], 1.6 * double(k + 1), 0.041);
     EXPECT_EQ(reported.size(), 160u);
     EXPECT_NEAR(reported.back(), (159 / 25.0) / 6.4, 1e-9);
-    // A span inside the second and third shots sees only the cut between them; grouping keeps it (new colour).
-    auto inside = kavro_media::scenes::detect(four_shots(), true, {}, NO_CANCEL, 2, 4);
+    // A span from inside the first shot to inside the third sees two cuts; grouping merges the one at 1.6 (under
+    // 2 s after the span's start) into the first scene and keeps the one at 3.2 (a new colour, 2.2 s in).
+    auto inside = kavro_media::scenes::detect(four_shots(), true, {}, NO_CANCEL, 1, 4);
     ASSERT_TRUE(inside.has_value());
     ASSERT_EQ(inside->size(), 1u);
     EXPECT_NEAR(inside->front(), 3.2, 0.041);
+    // Inside the second and third shots the one cut comes 1.2 s after the span's start: one scene.
+    auto short_span = kavro_media::scenes::detect(four_shots(), true, {}, NO_CANCEL, 2, 4);
+    ASSERT_TRUE(short_span.has_value());
+    EXPECT_TRUE(short_span->empty());
 }
 
 TEST(SceneDetection, SamplesEachFrameOnceAndStopsWhenAsked) {

@@ -84,6 +84,7 @@ StockSites::StockSites(std::size_t hits, std::filesystem::path media_folder, Ans
         file(fmt::format("photo-{}.jpg", i), "image/jpeg");
         file(fmt::format("cover-{}.jpg", i), "image/jpeg");
         file(fmt::format("sound-{}.mp3", i), "audio/mpeg");
+        file(fmt::format("music-{}.mp3", i), "audio/mpeg");
     }
 }
 

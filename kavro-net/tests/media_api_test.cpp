@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "kavro_core/json.h"
+#include "kavro_core/stock.h"
 #include "kavro_net/media.h"
+#include "support/account_fixture.h"
 
 #include <optional>
 #include <string>
@@ -80,6 +82,59 @@ TEST(MediaApi, FootageSearchPostsTheWordsAndABoundedLimit) {
     EXPECT_EQ(q.size(), 1200u) << "600 characters of two bytes each";
     api.fail = account::err("server", "The server had a problem.");
     EXPECT_EQ(media::footage_search(api, "city", 20).error().code, "server");
+}
+
+// The searches through the loopback maker's server with a signed-in account: the server reads the asked range and
+// count, its hits are the services' own shapes (tracks and footage records the converters take), and a signed-out
+// client gets the server's refusal as its error.
+TEST(MediaApi, ASignedInAccountSearchesThroughTheMakersServer) {
+    kavro_net_test::AccountRig rig;
+    rig.server.add_user("ada@example.com", "pw", "Ada");
+    rig.server.set_media("https://127.0.0.1:9/media");
+    const std::shared_ptr<kavro_net::library::LibraryApi> api(std::shared_ptr<void>{}, &rig.account);
+    const media::MediaApi sounds(api);
+    ASSERT_FALSE(sounds.freesound("rain", 15, 0.2, 15)) << "nobody signed in yet";
+    ASSERT_TRUE(rig.account.sign_in("ada@example.com", "pw"));
+
+    struct Case {
+        std::uint32_t count;
+        double min_s, max_s;
+        std::size_t hits;
+    };
+    for (const auto& c : {Case{15, 0.2, 15, 3}, Case{15, 20, 600, 3}, Case{2, 0.2, 15, 2}}) {
+        SCOPED_TRACE(c.min_s);
+        const auto hits = sounds.freesound("rain on a roof", c.count, c.min_s, c.max_s);
+        ASSERT_TRUE(hits) << hits.error().message;
+        ASSERT_EQ(hits->size(), c.hits);
+        for (const auto& hit : *hits) {
+            const auto track = kavro_core::stock::freesound_track(hit);
+            ASSERT_TRUE(track);
+            const double d = kavro_core::json::num_of(*track, "duration").value_or(-1);
+            EXPECT_GE(d, c.min_s);
+            EXPECT_LE(d, c.max_s);
+            EXPECT_TRUE(kavro_core::json::str_of(*track, "url")->starts_with("https://127.0.0.1:9/media/sound-"));
+        }
+    }
+    EXPECT_EQ(rig.server.asked("/v1/media/freesound").back().query, "q=rain%20on%20a%20roof&min=0.2&max=15&count=2");
+
+    const auto songs = sounds.openverse_audio("calm piano");
+    ASSERT_TRUE(songs);
+    ASSERT_EQ(songs->size(), 3u);
+    const auto song = kavro_core::stock::openverse_track(songs->front());
+    ASSERT_TRUE(song);
+    EXPECT_EQ(kavro_core::json::str_of(*song, "author"), "Composer 1");
+    EXPECT_EQ(kavro_core::json::num_of(*song, "duration"), 61.0);
+
+    const auto footage = media::footage_search(rig.account, "harbour at dawn", 2);
+    ASSERT_TRUE(footage);
+    ASSERT_EQ(footage->size(), 2u);
+    EXPECT_EQ(footage->front().at("kind"), "photo");
+    EXPECT_EQ(footage->back().at("mime"), "video/mp4");
+
+    rig.account.sign_out();
+    const auto refused = sounds.openverse_audio("calm piano");
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().message.empty());
 }
 
 }  // namespace media_api_tests

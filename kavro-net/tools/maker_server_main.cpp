@@ -1,8 +1,9 @@
 // The tests' loopback stand-in for the maker's account server as a program of its own, for trying the editor by
 // hand: prints its base address and serves until its input ends. Given an email, a password and a name, it holds
 // that account from the start. A line "rules {…}" on its input sets the update rules it answers from then on,
-// "cloud-limit {bytes}" the room of each account's cloud projects; a line "relay {email} {JSON-RPC line}" hands that
-// line to the account's answering computer through the MCP relay and prints "reply {answer}" (or "no reply") once it
+// "cloud-limit {bytes}" the room of each account's cloud projects, "media {address}" points the sound searches'
+// hits at files there (the stock stand-in's "{base}/media"); a line "relay {email} {JSON-RPC line}" hands that line
+// to the account's answering computer through the MCP relay and prints "reply {answer}" (or "no reply") once it
 // answers, within 60 s. It serves a content library of three items.
 #include <charconv>
 #include <cstdint>
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
             std::printf("%s\n", reply ? ("reply " + *reply).c_str() : "no reply");
             std::fflush(stdout);
         }
+        if (line.rfind("media ", 0) == 0) server.set_media(line.substr(6));
     }
     return 0;
 }

@@ -2,33 +2,45 @@
 // cuts separate scenes of different colour.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace kavro_core::scenes {
 
-/// One sampled picture: RGBA bytes of a small picture `width` pixels wide (every frame of one list has the same
-/// size), and its time in seconds.
+/// The sampled picture's size: 32 × 18 pixels, RGBA, top row first.
+inline constexpr std::uint32_t SAMPLE_WIDTH = 32;
+inline constexpr std::uint32_t SAMPLE_HEIGHT = 18;
+
+/// One sampled picture: RGBA bytes of a 32 × 18 picture and its time in seconds. Shorter data is read as far as it
+/// goes. `width` is the sampler's own note of the picture's width; the maths reads the fixed layout above.
 struct SceneFrame {
     std::vector<std::uint8_t> rgba;
     double time = 0;
-    std::uint32_t width = 0;
+    std::uint32_t width = SAMPLE_WIDTH;
     bool operator==(const SceneFrame&) const = default;
 };
 
-/// Mean absolute difference of the red, green and blue bytes of two pictures of one size (0 to 255); 0 for
-/// pictures of different sizes.
+/// The mean red, green and blue of each cell of a 3 × 4 grid (rows of 6 pixels, columns of 8): cell k = 4 × row +
+/// column at positions 3k, 3k + 1, 3k + 2. A cell without pixels in the data holds zeros.
+using ColourGrid = std::array<double, 36>;
+
+/// Mean absolute difference of the red, green and blue bytes of two pictures (0 to 255), over the pixels both
+/// hold; 0 when none.
 [[nodiscard]] double difference(const SceneFrame& a, const SceneFrame& b);
 
-/// The cut times, in seconds: a frame that differs from the one before by at least 25 and by at least 3.5 × the
-/// median difference of its neighbourhood (15 frames before, 16 after) + 4, at least `min_gap` seconds after the
-/// cut before. Fewer than 2 frames give none.
+/// The cut times, in seconds, ascending: a frame whose difference from the one before is at least 25 and at least
+/// 3.5 × the median difference of up to 15 frames on each side (itself left out; the upper middle value of an even
+/// count) + 4, at least `min_gap` seconds after the cut before. Fewer than 2 frames give none.
 [[nodiscard]] std::vector<double> scene_changes(std::span<const SceneFrame> frames, double min_gap);
 
-/// The cuts of `cuts` that separate scenes whose mean colour signatures (a 3 × 4 grid of mean red, green and blue)
-/// differ by at least 28 on average, each at least 2 s after the cut kept before; the cuts in between merge into
-/// the scene before. No frames or no cuts give none.
+/// The colour grid of one picture.
+[[nodiscard]] ColourGrid grid_of(const SceneFrame& frame);
+
+/// The cuts of `cuts` where a new scene starts: the shots between cuts merge into the current scene (its grid the
+/// running mean of theirs) until one starts at least 2 s after the scene began with a grid that differs from the
+/// scene's mean by at least 28 on average. No frames or no cuts give none.
 [[nodiscard]] std::vector<double> scene_groups(std::span<const SceneFrame> frames, std::span<const double> cuts);
 
 }  // namespace kavro_core::scenes

@@ -120,6 +120,7 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     front->set_frames([&ctx](std::chrono::milliseconds delay) { ctx.repaint_after(delay); });
     updates_ = std::move(front);
     net_.stock = std::make_shared<kavro_net::stock::StockClient>(net_.http);
+    net_.link = std::make_shared<editor::link::work::LinkWork>(folders_.data);
     net_.keys_item = account::secret_store("keys");
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);
     account_ = std::make_unique<account::AccountUi>(nullptr, true);

@@ -10,6 +10,7 @@
 #include "kavro_core/weburl.h"
 #include "kavro_net/stock.h"
 #include "kavro_net/update.h"
+#include "kavro_net/ytdlp.h"
 
 namespace kavro_editor::chat::run_keep {
 
@@ -47,6 +48,24 @@ void remove_quietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
+// A YouTube video: the link worker's kept file, linked into place (copied across volumes).
+std::optional<std::string> keep_video(const std::string& id, const fs::path& target, const KeepDeps& deps,
+                                      const std::atomic<bool>& stop) {
+    if (!deps.link) return "no-file";
+    const auto file = deps.link->youtube_file(id, stop);
+    if (!file) return file.error();
+    std::error_code ec;
+    fs::create_hard_link(*file, target, ec);
+    if (!ec) return std::nullopt;
+    ec.clear();
+    fs::copy_file(*file, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        remove_quietly(target);
+        return ec.message();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<Wanted> wanted(std::span<const kavro_run::timeline::Cut> cuts, std::string_view orientation,
@@ -77,8 +96,7 @@ std::optional<std::string> keep_one(const std::string& url, const fs::path& targ
                                     const std::atomic<bool>& stop) {
     std::error_code ec;
     if (fs::is_regular_file(target, ec)) return std::nullopt;
-    // Web videos are kept by the web-video reader, which this build does not have: their files cannot be had
-    // here, and no such address passes `allowed`.
+    if (const auto id = kavro_net::ytdlp::youtube_id(url)) return keep_video(*id, target, deps, stop);
     if (!allowed(url, deps.stand_in_hosts) || !deps.transport) return "no-file";
     fs::path part = target;
     part.replace_extension("part");

@@ -114,7 +114,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
         const auto& net = app_.network();
         std::vector<std::string> hosts;
         if (net.stock) hosts = net.stock->endpoints().stand_in_hosts;
-        return AfterSave{run_keep::KeepDeps{net.http, std::move(hosts)}, net.stock};
+        return AfterSave{run_keep::KeepDeps{net.http, std::move(hosts), net.link}, net.stock};
     }
     double clock() override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

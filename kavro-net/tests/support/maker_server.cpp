@@ -2,6 +2,9 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kavro_net_test {
 
 using kavro_net::testing::Answer;
@@ -30,6 +33,28 @@ std::optional<boost::json::object> body_of(const Asked& asked) {
 std::string text(const boost::json::object& o, const char* key) {
     const auto* v = o.if_contains(key);
     return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+// The value of `name` in a query ("a=1&b=2"), as sent; none when it is not there.
+std::optional<std::string> query_value(const std::string& query, const std::string& name) {
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        const std::size_t end = std::min(query.find('&', at), query.size());
+        const std::string pair = query.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A UUID text numbered `n` in its last group.
+std::string fmt_uuid(std::size_t n) {
+    std::string tail = std::to_string(n);
+    return "7d1f0c2e-4b5a-4c3d-9e8f-" + std::string(12 - std::min<std::size_t>(tail.size(), 12), '0') + tail;
+}
+
+std::string results_of(boost::json::array hits) {
+    return boost::json::serialize(boost::json::object{{"results", std::move(hits)}});
 }
 
 Answer bad_request() { return error_answer(400, "bad_request", "The request is not understood."); }
@@ -87,6 +112,9 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
         }
         return relay_poll(asked, lock);
     });
+    add("GET", "/v1/media/freesound", &MakerServer::freesound);
+    add("GET", "/v1/media/openverse-audio", &MakerServer::openverse_audio);
+    add("POST", "/v1/footage/search", &MakerServer::footage_search);
 }
 
 MakerServer::~MakerServer() {
@@ -130,6 +158,16 @@ void MakerServer::set_update_rules(std::string body) {
 }
 
 Answer MakerServer::update_rules(const Asked&) { return json_answer(200, update_rules_); }
+
+void MakerServer::set_media(std::string media) {
+    const std::lock_guard lock(mutex_);
+    media_ = std::move(media);
+}
+
+void MakerServer::set_media_hits(std::size_t hits) {
+    const std::lock_guard lock(mutex_);
+    media_hits_ = hits;
+}
 
 void MakerServer::confirm_sign_ups(bool confirm) {
     const std::lock_guard lock(mutex_);
@@ -668,6 +706,82 @@ Answer MakerServer::relay_answer(const Asked& asked) {
     relays_[*email].replies.emplace_back(text(*body, "id"), boost::json::serialize(body->at("msg")));
     relay_cv_.notify_all();
     return no_content();
+}
+
+// The sound searches answer Freesound's and Openverse's own hit shapes, as the server passes them on: hits lasting
+// inside the asked range, their files at the media address.
+Answer MakerServer::freesound(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    const auto q = query_value(asked.query, "q");
+    const double min_s = std::atof(query_value(asked.query, "min").value_or("").c_str());
+    const double max_s = std::atof(query_value(asked.query, "max").value_or("").c_str());
+    const long count = std::atol(query_value(asked.query, "count").value_or("").c_str());
+    if (!q || q->empty() || count < 1 || max_s < min_s) return bad_request();
+    boost::json::array hits;
+    const std::size_t n = std::min<std::size_t>(media_hits_, static_cast<std::size_t>(count));
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::string id = std::to_string(i);
+        const double seconds = min_s + (max_s - min_s) * static_cast<double>(i) / static_cast<double>(n + 1);
+        hits.push_back(
+            boost::json::object{{"id", i},
+                                {"name", "Sound " + id},
+                                {"username", "recordist" + id},
+                                {"license", "http://creativecommons.org/publicdomain/zero/1.0/"},
+                                {"duration", seconds},
+                                {"url", "https://freesound.org/people/recordist" + id + "/sounds/" + id + "/"},
+                                {"previews",
+                                 {{"preview-hq-mp3", media_ + "/sound-" + id + ".mp3"},
+                                  {"preview-lq-mp3", media_ + "/sound-" + id + ".mp3"}}}});
+    }
+    return json_answer(200, results_of(std::move(hits)));
+}
+
+Answer MakerServer::openverse_audio(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    const auto q = query_value(asked.query, "q");
+    if (!q || q->empty()) return bad_request();
+    boost::json::array hits;
+    for (std::size_t i = 1; i <= media_hits_; ++i) {
+        const std::string id = std::to_string(i);
+        hits.push_back(boost::json::object{{"id", "ov-" + id},
+                                           {"title", "Song " + id},
+                                           {"creator", "Composer " + id},
+                                           {"license", "by"},
+                                           {"license_url", "https://creativecommons.org/licenses/by/4.0/"},
+                                           {"foreign_landing_url", "https://openverse.org/audio/ov-" + id},
+                                           {"url", media_ + "/music-" + id + ".mp3"},
+                                           {"duration", 60'000 + 1'000 * static_cast<int>(i)}});
+    }
+    return json_answer(200, results_of(std::move(hits)));
+}
+
+// Footage records of the maker's own library: a picture, then clips, numbered in their ids.
+Answer MakerServer::footage_search(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    const auto body = body_of(asked);
+    const auto* limit = body ? body->if_contains("limit") : nullptr;
+    if (!body || text(*body, "q").empty() || limit == nullptr || !limit->is_int64()) return bad_request();
+    const auto n =
+        std::min<std::size_t>(media_hits_, static_cast<std::size_t>(std::max<std::int64_t>(limit->as_int64(), 0)));
+    boost::json::array hits;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const bool photo = i == 1;
+        boost::json::object r{{"id", fmt_uuid(i)},
+                              {"mime", photo ? "image/jpeg" : "video/mp4"},
+                              {"kind", photo ? "photo" : "video"},
+                              {"hasStill", true},
+                              {"site", "pexels"},
+                              {"creator", "Maker " + std::to_string(i)},
+                              {"width", 1920},
+                              {"height", 1080},
+                              {"title", text(*body, "q") + " " + std::to_string(i)},
+                              {"keywords", boost::json::array{text(*body, "q")}},
+                              {"license", "Pexels License"},
+                              {"size", 250'000 * i}};
+        if (!photo) r["seconds"] = 4.0 + static_cast<double>(i);
+        hits.push_back(std::move(r));
+    }
+    return json_answer(200, results_of(std::move(hits)));
 }
 
 }  // namespace kavro_net_test

@@ -88,6 +88,11 @@ class MakerServer {
     [[nodiscard]] std::optional<std::string> relay_tools(const std::string& email) const;
     /// The device that answers for the account now.
     [[nodiscard]] std::string relay_active(const std::string& email) const;
+    /// Where the sound hits' files are ("{media}/sound-{n}.mp3", "{media}/music-{n}.mp3"); the stock stand-in's
+    /// "/media" serves them. "https://media.invalid" at first.
+    void set_media(std::string media);
+    /// How many hits each sound and footage search answers (3 at first; never more than the count asked).
+    void set_media_hits(std::size_t hits);
 
     ~MakerServer();
 
@@ -147,6 +152,9 @@ class MakerServer {
     Answer cloud_delete(const Asked&);
     Answer relay_poll(const Asked&, std::unique_lock<std::mutex>& lock);
     Answer relay_answer(const Asked&);
+    Answer freesound(const Asked&);
+    Answer openverse_audio(const Asked&);
+    Answer footage_search(const Asked&);
     std::uint64_t cloud_used(const std::string& email) const;
     /// Ends the request's session and answers a new one for the account, with the given members before it.
     Answer fresh_session(const Asked& asked, const std::string& email, const std::string& members);
@@ -164,6 +172,8 @@ class MakerServer {
     std::condition_variable held_cv_;
     bool confirm_ = false;
     std::string update_rules_ = "{}";
+    std::string media_ = "https://media.invalid";
+    std::size_t media_hits_ = 3;
     int serial_ = 0;
     // Each account's cloud projects: id → the upload body as sent.
     std::map<std::string, std::map<std::string, std::string>> cloud_;

@@ -17,6 +17,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/editor/link/work.h"
 #include "kavro_net/http.h"
 #include "kavro_run/timeline.h"
 
@@ -47,6 +48,8 @@ struct KeepDeps {
     std::shared_ptr<kavro_net::http::Http> transport;
     /// Hosts accepted besides the stock and archive sites' media hosts (sites standing in for them).
     std::vector<std::string> stand_in_hosts;
+    /// Fetches the YouTube videos a project uses; none: such videos are not kept.
+    std::shared_ptr<kavro_editor::editor::link::work::LinkWork> link{};
 };
 
 /// The files the cuts need: each cut's rendered file, then its https "thumbnailUrl"; every address once.

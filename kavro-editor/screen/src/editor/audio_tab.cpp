@@ -842,7 +842,9 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             y = library_section(host, scroll.ui, ed, state, parts, kind, x, y, w);
             a.collect();
             audio::collect_previews(state, parts);
-            a.ask(audio::AudioSources{host.net.stock, host.net.keys, ui.gui().window().waker()});
+            audio::AudioSources sources{host.net.stock, host.net.keys, ui.gui().window().waker()};
+            if (host.net.library_api) sources.api.emplace(host.net.library_api);
+            a.ask(sources);
             y = search_section(scroll.ui, ed, parts, kind, x, y, w, genre_button, track_ask);
             if (track_ask) audio::use_found_track(host, state, parts, track_ask->track, kind, track_ask->add);
             break;

@@ -32,7 +32,7 @@ enum class AnswerType { Json, Bytes };
 class StockSites {
   public:
     /// Starts the server; `hits` hits per search. Media files are served from `media_folder` (the file names of the
-    /// hits), or as small pattern bytes when it is empty.
+    /// hits, and "music-{n}.mp3" for the maker's server's music hits), or as small pattern bytes when it is empty.
     explicit StockSites(std::size_t hits = 5, std::filesystem::path media_folder = {},
                         AnswerType type = AnswerType::Json);
 

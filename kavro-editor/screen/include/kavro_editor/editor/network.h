@@ -1,12 +1,13 @@
 #pragma once
 // The program's reach to outside services: the one web transport, the user's own service keys, the content
-// library's hub and the stock search client. The application builds them once at start-up and every panel and
-// worker that speaks to a service shares them; they may be used from any thread (the transport's calls block, so
-// they run on workers, never in a frame).
+// library's hub, the stock search client and the link worker. The application builds them once at start-up and every
+// panel and worker that speaks to a service shares them; they may be used from any thread (the transport's calls block,
+// so they run on workers, never in a frame).
 
 #include <memory>
 #include <string>
 
+#include "kavro_editor/editor/link/work.h"
 #include "kavro_editor/library/hub.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
@@ -28,6 +29,8 @@ struct Network {
     std::string account_id;
     /// The stock and sound search client over `http`, with its one result cache.
     std::shared_ptr<kavro_net::stock::StockClient> stock;
+    /// The link worker: the web-video reader's runs and the YouTube videos kept under the data folder.
+    std::shared_ptr<link::work::LinkWork> link{};
 };
 
 }  // namespace kavro_editor::editor

@@ -32,6 +32,7 @@
 #include "kavro_editor/editor/isolate_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/light_work.h"
+#include "kavro_editor/editor/link/work.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
@@ -226,7 +227,7 @@ struct RecordPrefs {
 };
 struct RecordUi {};
 using ScreenUi = record_screen::ScreenUi;
-struct LinkWork {};
+using LinkWork = link::work::LinkWork;
 
 // ---- Tool jobs -----------------------------------------------------------------------------------
 

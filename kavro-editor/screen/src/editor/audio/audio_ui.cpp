@@ -45,11 +45,16 @@ void AudioUi::ask(const AudioSources& sources) {
         results[*k] = std::string(SEARCH_LATER);
         return;
     }
+    kavro_net::keys::OwnKeys keys = sources.keys->load();
+    if (!can_search(sources, keys)) {
+        results[*k] = std::string(SIGN_IN_OR_KEYS);
+        return;
+    }
     results[*k].reset();
     // A search still running is left to end; its answer no longer matches the words asked and is dropped.
-    search_job = kavro_core::work::Job(
-        [sources, k = *k, words = std::move(words), out = searched] { out->send(search(sources, k, words)); },
-        sources.wake);
+    search_job = kavro_core::work::Job([sources, keys = std::move(keys), k = *k, words = std::move(words),
+                                        out = searched] { out->send(search(sources, keys, k, words)); },
+                                       sources.wake);
 }
 
 void AudioUi::collect() {
@@ -64,40 +69,75 @@ void AudioUi::collect() {
     }
 }
 
-Searched search(const AudioSources& sources, std::size_t kind, std::string words) {
+bool can_search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys) {
+    return sources.api.has_value() || keys.has(kavro_net::keys::KeyField::FreesoundApiKey) ||
+           keys.openverse().has_value();
+}
+
+namespace {
+
+using Tracks = tl::expected<std::vector<json::Object>, std::string>;
+
+// The Freesound half: the user's own key first, else the maker's server; the tracks that last `min_s` to `max_s`.
+Tracks freesound_tracks(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, const std::string& words,
+                        double min_s, double max_s) {
+    kavro_net::stock::Hits hits;
+    if (keys.has(kavro_net::keys::KeyField::FreesoundApiKey)) {
+        auto answer = sources.stock->freesound(keys, words, 15, min_s, max_s);
+        if (answer.failure) return tl::make_unexpected(*answer.failure);
+        hits = std::move(answer.hits);
+    } else if (sources.api) {
+        auto answer = sources.api->freesound(words, 15, min_s, max_s);
+        if (!answer) return tl::make_unexpected(std::move(answer.error().message));
+        hits = std::move(*answer);
+    } else {
+        return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
+    }
+    std::vector<json::Object> tracks;
+    for (const auto& hit : hits) {
+        auto t = kavro_core::stock::freesound_track(hit);
+        const double d = t ? json::num_of(*t, "duration").value_or(0) : 0;
+        if (t && d >= min_s && d <= max_s) tracks.push_back(std::move(*t));
+    }
+    return tracks;
+}
+
+// The Openverse half: the user's own client id and secret first, else the maker's server.
+Tracks openverse_tracks(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, const std::string& words) {
+    kavro_net::stock::Hits hits;
+    if (keys.openverse()) {
+        auto answer = sources.stock->openverse_audio(keys, words);
+        if (answer.failure) return tl::make_unexpected(*answer.failure);
+        if (answer.no_key) return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
+        hits = std::move(answer.hits);
+    } else if (sources.api) {
+        auto answer = sources.api->openverse_audio(words);
+        if (!answer) return tl::make_unexpected(std::move(answer.error().message));
+        hits = std::move(*answer);
+    } else {
+        return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
+    }
+    std::vector<json::Object> tracks;
+    for (const auto& hit : hits) {
+        if (auto t = kavro_core::stock::openverse_track(hit)) tracks.push_back(std::move(*t));
+    }
+    return tracks;
+}
+
+}  // namespace
+
+Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::size_t kind,
+                std::string words) {
     namespace stock = kavro_core::stock;
     Searched out{kind, words, tl::make_unexpected(std::string(SIGN_IN_OR_KEYS))};
-    const kavro_net::keys::OwnKeys keys = sources.keys->load();
-    const auto freesound = [&](double min_s, double max_s) -> tl::expected<std::vector<json::Object>, std::string> {
-        const auto answer = sources.stock->freesound(keys, words, 15, min_s, max_s);
-        if (answer.no_key) return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
-        if (answer.failure) return tl::make_unexpected(*answer.failure);
-        std::vector<json::Object> tracks;
-        for (const auto& hit : answer.hits) {
-            auto t = stock::freesound_track(hit);
-            const double d = t ? json::num_of(*t, "duration").value_or(0) : 0;
-            if (t && d >= min_s && d <= max_s) tracks.push_back(std::move(*t));
-        }
-        return tracks;
-    };
     if (kind == 1) {
-        auto effects = freesound(0.2, 15);
+        auto effects = freesound_tracks(sources, keys, words, 0.2, 15);
         if (effects) effects = stock::merged(std::move(*effects), words);
         out.result = std::move(effects);
         return out;
     }
-    tl::expected<std::vector<json::Object>, std::string> openverse = tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
-    const auto answer = sources.stock->openverse_audio(keys, words);
-    if (answer.failure) {
-        openverse = tl::make_unexpected(*answer.failure);
-    } else if (!answer.no_key) {
-        std::vector<json::Object> tracks;
-        for (const auto& hit : answer.hits) {
-            if (auto t = stock::openverse_track(hit)) tracks.push_back(std::move(*t));
-        }
-        openverse = std::move(tracks);
-    }
-    auto music = freesound(20, 600);
+    auto openverse = openverse_tracks(sources, keys, words);
+    auto music = freesound_tracks(sources, keys, words, 20, 600);
     if (!openverse && !music) {
         out.result = tl::make_unexpected(openverse.error());
         return out;

@@ -22,6 +22,7 @@
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/error.h"
 #include "kavro_net/keys.h"
+#include "kavro_net/media.h"
 #include "kavro_net/stock.h"
 
 namespace kavro_editor::editor::audio {
@@ -63,11 +64,13 @@ inline constexpr std::string_view SEARCH_LATER =
 inline constexpr std::string_view SIGN_IN_OR_KEYS =
     "Sign in to Kavro, or add your own Freesound or Openverse keys in Settings, to search the free library.";
 
-/// What a search of the free services needs: the shared client, the user's keys and a way to ask for a frame.
+/// What a search of the free services needs: the shared client, the user's keys, the maker's server for a signed-in
+/// account (none while nobody is signed in) and a way to ask for a frame.
 struct AudioSources {
     std::shared_ptr<kavro_net::stock::StockClient> stock;
     std::shared_ptr<kavro_net::keys::KeyStore> keys;
     std::function<void()> wake;
+    std::optional<kavro_net::media::MediaApi> api{};
 };
 
 /// A finished search of one kind (0 music, 1 sound effects): the words searched and the tracks found, or the
@@ -79,8 +82,14 @@ struct Searched {
 };
 
 /// Searches the free services for `words` on the calling thread: sound effects (kind 1) on Freesound, 0.2 to 15 s;
-/// music on Openverse and on Freesound, 20 to 600 s.
-[[nodiscard]] Searched search(const AudioSources& sources, std::size_t kind, std::string words);
+/// music on Openverse and on Freesound, 20 to 600 s. Each service is asked with the user's own key when there is
+/// one, else through the maker's server when signed in. `keys` is the copy of the user's keys the search was asked
+/// with.
+[[nodiscard]] Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::size_t kind,
+                              std::string words);
+
+/// Whether a search can be run at all: signed in, an own Freesound key, or both halves of an Openverse key.
+[[nodiscard]] bool can_search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys);
 
 /// A previewed searched track's downloaded file, or the sentence why not.
 struct Previewed {
@@ -157,7 +166,8 @@ struct AudioUi {
     kavro_core::work::Job extract_job;  // last: stopped before the rest goes
 
     /// Searches the shown shelf's kind when its words changed since the last search asked; shelves without a search
-    /// ask nothing. Without a client of the services the answer is `SEARCH_LATER` at once, and no job runs.
+    /// ask nothing. Without a client of the services the answer is `SEARCH_LATER` at once, and no job runs; with no
+    /// way to search (not signed in, no own keys) it is `SIGN_IN_OR_KEYS` at once, and no job runs either.
     void ask(const AudioSources& sources = {});
     /// Takes a finished search: it replaces the kind's results when its words are still the ones asked.
     void collect();
