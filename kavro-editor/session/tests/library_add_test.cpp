@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "kavro_editor/editor/library_add.h"
 #include "kavro_core/keying.h"
+#include "kavro_editor/editor/library_add.h"
 #include "kavro_media/import.h"
 #include "kavro_media/picture.h"
 #include "support/own_session.h"

@@ -81,8 +81,8 @@ std::optional<std::string> add_green_screen(Session& s, kavro_core::model::Visua
     const double end = std::min(start + length, std::max(length, start));
     const std::string id = layers::new_overlay_id();
     const auto lane_free = layers::landing_lane(s.doc.overlays, 1, std::nullopt, start, end);
-    auto placed = lane_free ? layers::place_drop(s.doc.overlays, std::move(visual), lane_free, start, length, id)
-                            : std::nullopt;
+    auto placed =
+        lane_free ? layers::place_drop(s.doc.overlays, std::move(visual), lane_free, start, length, id) : std::nullopt;
     if (!placed) {
         s.say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
         return std::nullopt;
@@ -95,10 +95,11 @@ std::optional<std::string> add_green_screen(Session& s, kavro_core::model::Visua
                      o.end = std::max(o.end, end);
                      lane = o.lane;
                  });
-    const bool done = s.edit(fmt::format("Add green screen on track {}", lane + 1), [list = std::move(list)](Snapshot n) {
-        n.overlays = list;
-        return n;
-    });
+    const bool done =
+        s.edit(fmt::format("Add green screen on track {}", lane + 1), [list = std::move(list)](Snapshot n) {
+            n.overlays = list;
+            return n;
+        });
     if (!done) return std::nullopt;
     s.editing.pick = Pick::of_overlay(id);
     for (const auto& o : s.doc.overlays) {
