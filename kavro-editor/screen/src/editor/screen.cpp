@@ -533,6 +533,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         return;
     }
 
+    // Every panel counts its library uses through the application's library hub, whichever is drawn first.
+    state->library.service = &host.net.library;
     // Advance play; the tool jobs that poll here come with their panels.
     state->tick();
     if (state->stab_job || state->reverse_job || state->upscale.job || state->isolate_ui.rx) {
