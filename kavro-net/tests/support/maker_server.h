@@ -122,6 +122,8 @@ class MakerServer {
     Answer activity(const Asked&);
     Answer sign_out_others(const Asked&);
     Answer update_rules(const Asked&);
+    Answer footage_search(const Asked&);
+    Answer footage_file(const Asked&);
     Answer cloud_list(const Asked&);
     Answer cloud_get(const Asked&);
     Answer cloud_put(const Asked&);
