@@ -125,7 +125,11 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("POST", "/v1/me/sessions/sign-out-others", &MakerServer::sign_out_others);
     add("POST", "/v1/feedback", &MakerServer::feedback);
     add("POST", "/v1/footage/search", &MakerServer::footage_search);
-    add("GET", "/v1/footage/", &MakerServer::footage_file, true);
+    for (const Footage& f : FOOTAGE) {
+        for (const char* part : {"/file", "/still"}) {
+            add("GET", std::string("/v1/footage/") + f.id + part, &MakerServer::footage_file);
+        }
+    }
     add("GET", "/v1/cloud/projects", &MakerServer::cloud_list);
     add("GET", "/v1/cloud/projects/", &MakerServer::cloud_get, true);
     add("PUT", "/v1/cloud/projects/", &MakerServer::cloud_put, true);

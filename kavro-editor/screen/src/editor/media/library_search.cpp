@@ -268,7 +268,7 @@ float line(const ui::Ui& ui, std::string_view text, ui::Color colour, float x, f
 std::pair<std::optional<Visual>, float> tiles(const ui::Ui& ui, const tokens::Ed& ed, EditorState& state,
                                               Searches& shelf, const std::vector<Visual>& visuals,
                                               const std::function<std::string(const Visual&, std::size_t)>& label_of,
-                                              float x, float y, float width, std::string_view add_label) {
+                                              float x, float y, float width, std::string_view add_label, bool credits) {
     const int c = std::max(static_cast<int>((width + 12) / 132), 1);
     const float tw = (width - 12 * static_cast<float>(c - 1)) / static_cast<float>(c);
     const float th = tw * 85.7f / 128.6f;
@@ -305,7 +305,7 @@ std::pair<std::optional<Visual>, float> tiles(const ui::Ui& ui, const tokens::Ed
         widgets::text(ui, widgets::LEFT_CENTER, caption, fonts::sf(400, 11), ed.text_muted, r.min_x, r.max_y + 13, tw);
         const bool over = at && r.contains(at->first, at->second);
         const bool busy = shelf.adding == v.id;
-        if (over) shelf.credit = credit_line(v);
+        if (over && credits) shelf.credit = credit_line(v);
         if (over || busy) {
             const ui::Rect b{r.max_x - 26, r.max_y - 26, r.max_x - 4, r.max_y - 4};
             const auto add = widgets::hit(ui, b, ui.id_of("lib-use", v.id), fmt::format("Add {}", label),
@@ -411,7 +411,7 @@ void kavro_shelf(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     if (shown) {
         const auto [picked, h] = tiles(
             in, ed, state, shelf, *shown, [](const Visual& v, std::size_t) { return kavro_caption(v); }, x, y, w,
-            "Add it");
+            "Add it", false);
         pick = picked;
         y += h;
     }
@@ -460,7 +460,7 @@ void green_shelf(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
             const auto [picked, h] = tiles(
                 in, ed, state, shelf, found->second.visuals,
                 [&](const Visual&, std::size_t k) { return fmt::format("{} {}", label, k + 1); }, x, y + 4, w,
-                "Add with the green taken out");
+                "Add with the green taken out", true);
             pick = picked;
             y += h + 4;
         }
