@@ -21,6 +21,7 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
 #include "kavro_editor/ui.h"
+#include "kavro_net/library.h"
 #include "kavro_net/stock.h"
 
 namespace kavro_editor::editor {
@@ -119,6 +120,13 @@ struct Searches {
 
 /// The green-screen search key of a category and the project's orientation: "{id}|{orientation}".
 [[nodiscard]] std::string green_key(std::size_t index, std::string_view orientation);
+
+/// The file of a Kavro library item kept in `folder` as "{id}.{ext}" (already kept: no download), fetched through
+/// the signed-in account from the maker's server at `base`; else the sentence why not. Only files of that server
+/// are fetched with the account's token; a clip may have 64 MiB, a picture 25 MiB. Blocks: a worker's call.
+[[nodiscard]] std::variant<std::filesystem::path, std::string> fetch_footage(kavro_net::library::LibraryApi& route,
+                                                                             std::string_view base, const Visual& item,
+                                                                             const std::filesystem::path& folder);
 
 /// "{Video|Photo} by {creator} on {site}{ · licence}".
 [[nodiscard]] std::string credit_line(const Visual& visual);
