@@ -1,5 +1,7 @@
 #include "kavro_core/stock.h"
+#include "kavro_core/credits.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -463,3 +465,81 @@ TEST(OpenversePhoto, LicencesHostsAndRenditions) {
     EXPECT_EQ(kept_text(*v, "creatorUrl"), "https://commons.wikimedia.org/wiki/File:Sea.jpg");
     EXPECT_TRUE(written(*v).starts_with(R"({"id":"openverse-image-ABCDEF12","kind":"image","pexelsId":0,"source")"));
 }
+
+namespace footage {
+
+constexpr std::string_view API = "https://api.example.test";
+
+constexpr std::string_view CLIP = R"({
+  "id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "mime": "video/mp4", "kind": "video", "hasStill": true,
+  "site": "pexels", "creator": "", "width": 1920, "height": 720.5, "title": "Waves", "sees": "",
+  "keywords": ["sea", 4, "", "surf", "a", "b", "c", "d", "e", "f"], "licenseUrl": 7,
+  "sourceStart": {"s": 1}, "seconds": 12.5, "size": 4200000
+})";
+
+TEST(FootageVisual, AClipInItsKeyOrder) {
+    const auto v = stock::footage_visual(j(CLIP), "ocean", API);
+    ASSERT_TRUE(v);
+    const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    const std::string file = std::string(API) + "/v1/footage/" + uuid + "/file?ext=mp4";
+    const std::string still = std::string(API) + "/v1/footage/" + uuid + "/still?ext=jpg";
+    const std::string creator = credits::library_site_name("pexels");
+    EXPECT_EQ(written(*v),
+              fmt::format(R"({{"id":"library-{0}","kind":"video","pexelsId":0,"source":"library","query":"ocean",)"
+                          R"("sourceUrl":"{1}","creatorName":"{3}","creatorUrl":"","width":1920,"height":720.5,)"
+                          R"("title":"Waves","alt":"Waves, sea, surf, a, b, c, d, e",)"
+                          R"("license":{{"code":"web","name":"licence not stated","url":"{1}"}},)"
+                          R"("library":{{"id":"{0}","site":"pexels","licenseUrl":7,"sourceStart":{{"s":1}},)"
+                          R"("sourceEnd":null}},"thumbnailUrl":"{2}","durationSeconds":12.5,)"
+                          R"("clip":{{"id":"library-{0}","pexelsVideoId":0,"sourceUrl":"{1}","creatorName":"{3}",)"
+                          R"("creatorUrl":"","previewImageUrl":"{2}","durationSeconds":12.5,"width":1920,)"
+                          R"("height":720.5,"files":[{{"url":"{1}","fileType":"video/mp4","width":1920,)"
+                          R"("height":720.5,"quality":"720.5p","fileSize":4200000}}],"matchedQuery":"ocean",)"
+                          R"("score":0,"confidence":"fair"}}}})",
+                          uuid, file, still, creator));
+}
+
+TEST(FootageVisual, APictureIsItsOwnThumbnail) {
+    const auto v = stock::footage_visual(
+        j(R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","mime":"image/png","kind":"photo","hasStill":false,
+              "pageUrl":"https://site.test/p","creator":"Ann","license":"CC0","licenseUrl":"https://l.test"})"),
+        "sky", API);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->kind, "image");
+    const std::string file = std::string(API) + "/v1/footage/0f8fad5b-d9cb-469f-a165-70867728950e/file?ext=png";
+    for (const char* key : {"thumbnailUrl", "imageUrl", "checkImageUrl"}) EXPECT_EQ(kept_text(*v, key), file) << key;
+    EXPECT_EQ(kept_text(*v, "sourceUrl"), "https://site.test/p");
+    EXPECT_EQ(kept_text(*v, "creatorName"), "Ann");
+    EXPECT_EQ(json::to_text(kept(*v, "license")), R"({"code":"web","name":"CC0","url":"https://l.test"})");
+    EXPECT_EQ(kept_text(*v, "alt"), "");
+    // A clip without a still has no thumbnail; a picture without one shows its file.
+    const auto clip = stock::footage_visual(
+        j(R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","mime":"video/webm","kind":"video"})"), "", API);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(kept_text(*clip, "thumbnailUrl"), "");
+    EXPECT_EQ(json::to_text(kept(*clip, "clip").get_object().at("files").get_array()[0].get_object().at("quality")),
+              R"("0p")");
+}
+
+TEST(FootageVisual, RefusesRecordsWithoutTheirRequiredParts) {
+    const char* refused[] = {
+        R"([])",
+        R"({"mime":"video/mp4","kind":"video"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950","mime":"video/mp4","kind":"video"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e0","mime":"video/mp4","kind":"video"})",
+        R"({"id":"0f8fad5bd-9cb-469f-a165-70867728950e","mime":"video/mp4","kind":"video"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950g","mime":"video/mp4","kind":"video"})",
+        R"({"id":12,"mime":"video/mp4","kind":"video"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","kind":"video"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","mime":5,"kind":"video"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","mime":"image/jpeg","kind":"Photo"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","mime":"image/jpeg","kind":"image"})",
+        R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","mime":"image/jpeg"})",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(stock::footage_visual(j(text), "q", API));
+    }
+}
+
+}  // namespace footage

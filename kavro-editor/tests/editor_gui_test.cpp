@@ -1,6 +1,9 @@
 // The editor screen driven headlessly through the application object and read through the accessibility record.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
@@ -150,6 +153,21 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_EQ(state->library_ui.library_shelf, 1);
     frame();
     EXPECT_NE(node("Search stock media"), nullptr) << "the Stock shelf draws its search";
+    click("Kavro library");
+    EXPECT_EQ(state->library_ui.library_shelf, 0);
+    frame();
+    EXPECT_NE(node("Sign in to your Kavro account to use the Kavro library."), nullptr)
+        << "nobody is signed in: the shelf says so and sends nothing";
+    EXPECT_NE(node("Animals"), nullptr) << "the topic chips";
+    click("Green screen");
+    EXPECT_EQ(state->library_ui.library_shelf, 3);
+    // No Pexels or Pixabay key is kept here: the search asks nothing and says where green screens come from.
+    for (int i = 0; i < 500 && node("Add a key") == nullptr; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(node("Add a key"), nullptr);
+    EXPECT_NE(node("Butterflies"), nullptr) << "the green-screen chips";
     click("Link");
     EXPECT_EQ(state->media_view, 5);
     frame();

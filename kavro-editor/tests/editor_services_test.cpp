@@ -112,7 +112,7 @@ class EditorOverFakes : public ::testing::Test, public kavro_os::window::App {
         nullptr, std::make_shared<kavro_net::keys::KeyStore>(std::make_shared<kavro_net::store::MemoryStore>()),
         nullptr, {},
         nullptr, {},
-        nullptr};
+        {},      nullptr};
     std::unique_ptr<services::Cloud> cloud = services::no_cloud();
     editor::Services services{host, dialogs, host, *sheets, host, gui, net, *cloud};
 };

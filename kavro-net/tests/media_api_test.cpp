@@ -125,11 +125,13 @@ TEST(MediaApi, ASignedInAccountSearchesThroughTheMakersServer) {
     EXPECT_EQ(kavro_core::json::str_of(*song, "author"), "Composer 1");
     EXPECT_EQ(kavro_core::json::num_of(*song, "duration"), 61.0);
 
-    const auto footage = media::footage_search(rig.account, "harbour at dawn", 2);
+    const auto footage = media::footage_search(rig.account, "nature at dawn", 2);
     ASSERT_TRUE(footage);
     ASSERT_EQ(footage->size(), 2u);
-    EXPECT_EQ(footage->front().at("kind"), "photo");
-    EXPECT_EQ(footage->back().at("mime"), "video/mp4");
+    EXPECT_EQ(footage->front().at("title"), "Misty forest");
+    EXPECT_EQ(footage->back().at("title"), "Mountain lake");
+    EXPECT_EQ(footage->back().at("kind"), "photo");
+    ASSERT_EQ(media::footage_search(rig.account, "nature", 1)->size(), 1u);
 
     rig.account.sign_out();
     const auto refused = sounds.openverse_audio("calm piano");

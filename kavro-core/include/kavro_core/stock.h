@@ -79,6 +79,12 @@ using Param = std::pair<std::string, std::string>;
 [[nodiscard]] std::optional<Visual> unsplash_photo(const json::Value& hit, std::string_view query,
                                                    std::string_view orientation);
 
+/// A footage record of the maker's library search as a "library" visual ("library-{uuid}"), its files fetched from
+/// `api` (the maker's server, no trailing "/"); none unless the record has a UUID "id", a "mime" text and the kind
+/// "photo" or "video".
+[[nodiscard]] std::optional<Visual> footage_visual(const json::Value& record, std::string_view query,
+                                                   std::string_view api);
+
 // ---- Sound hits ---------------------------------------------------------------------------------------------------
 
 /// A Freesound hit as a searched track: {"source": "freesound", "url" (the https preview), "title", "author", "page",

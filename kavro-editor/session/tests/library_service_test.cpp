@@ -351,7 +351,9 @@ TEST(LibraryService, DownloadsAWantedItemOnItsOwnThread) {
         eventually([&] { return rig.live->current() && rig.live->current()->get("sticker", Rig::key(rig.ids[0])); }));
     // A use recorded while the service runs carries the server's id of the item.
     rig.hub.record({{"sticker", Rig::key(rig.ids[0])}}, 1'800'000'000'000);
-    EXPECT_EQ(rig.hub.with_uses([](auto& u) { return u.pending(""); }).at(0).key, rig.ids[0]);
+    // Nobody is signed in here: the use is kept for this computer.
+    EXPECT_EQ(rig.hub.with_uses([](auto& u) { return u.pending(kavro_editor::library::THIS_COMPUTER); }).at(0).key,
+              rig.ids[0]);
     // Held at the index's version: no mark.
     rig.hub.want({{"sticker", Rig::key(rig.ids[0])}});
     EXPECT_EQ(rig.hub.mark("sticker", Rig::key(rig.ids[0])), std::nullopt);

@@ -298,9 +298,11 @@ void KavroApp::sync_library() {
     if (account_->client && in != nullptr && !in->user.id.empty()) {
         net_.library_api = account_->client;
         net_.account_id = in->user.id;
+        net_.account_base = account_->client->base();
     } else {
         net_.library_api.reset();
         net_.account_id.clear();
+        net_.account_base.clear();
     }
     if (net_.library.on() && net_.library.who() != net_.account_id) {
         net_.library.stop();

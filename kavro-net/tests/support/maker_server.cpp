@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace kavro_net_test {
 
@@ -47,12 +48,6 @@ std::optional<std::string> query_value(const std::string& query, const std::stri
     return std::nullopt;
 }
 
-// A UUID text numbered `n` in its last group.
-std::string fmt_uuid(std::size_t n) {
-    std::string tail = std::to_string(n);
-    return "7d1f0c2e-4b5a-4c3d-9e8f-" + std::string(12 - std::min<std::size_t>(tail.size(), 12), '0') + tail;
-}
-
 std::string results_of(boost::json::array hits) {
     return boost::json::serialize(boost::json::object{{"results", std::move(hits)}});
 }
@@ -60,6 +55,58 @@ std::string results_of(boost::json::array hits) {
 Answer bad_request() { return error_answer(400, "bad_request", "The request is not understood."); }
 Answer unauthorized() { return error_answer(401, "unauthorized", "Your session has ended. Sign in again."); }
 Answer no_content() { return Answer{.status = 204, .content_type = "text/plain", .headers = {}, .body = ""}; }
+
+// Three pictures of the footage library, each a plain colour, found by any of their words.
+struct Footage {
+    const char* id;
+    const char* title;
+    const char* words;
+    std::string_view png;
+};
+const Footage FOOTAGE[] = {
+    {"3f2a9c1e-0b7d-4e8a-9c61-5d2f8e7a4b10", "Misty forest", "nature forest mountains",
+     std::string_view(
+         "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\xa0\x00\x00\x00\x5a\x08\x02\x00"
+         "\x00\x00\xb0\xa4\xca\x05\x00\x00\x00\xec\x49\x44\x41\x54\x78\x9c\xed\xd1\x51\x09\x00\x20\x14\xc0\xc0\x97\xc8"
+         "\x18\xc6\xb1\xff\xa7\x29\x44\x18\x07\x17\x60\xb0\x59\x67\x13\x36\xdf\x0b\x78\xca\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33\x38\xce\xe0\x38\x83\xe3\x0c\x8e\x33"
+         "\x38\xee\x02\x43\x55\xab\x60\x8e\x11\x67\xa3\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+         293)},
+    {"a81c44d2-6e3f-4b59-8d27-1f0c9b3e6a55", "Mountain lake", "nature water lake",
+     std::string_view(
+         "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\xa0\x00\x00\x00\x5a\x08\x02\x00"
+         "\x00\x00\xb0\xa4\xca\x05\x00\x00\x00\xeb\x49\x44\x41\x54\x78\x9c\xed\xd1\x01\x09\x00\x20\x10\xc0\xc0\x8f\x63"
+         "\x2c\xf3\x99\xd2\x14\x22\x8c\x83\x0b\x30\xd8\xac\x7d\x08\x9b\xef\x05\x3c\x65\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x77\x01\x96\x37\x40\x6e\x64\xa9\xec\x67\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+         292)},
+    {"c05e7b93-2d18-47f6-a4c9-8e61d3f0b2a7", "Evening sky", "sky clouds sunset",
+     std::string_view(
+         "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\xa0\x00\x00\x00\x5a\x08\x02\x00"
+         "\x00\x00\xb0\xa4\xca\x05\x00\x00\x00\xeb\x49\x44\x41\x54\x78\x9c\xed\xd1\x01\x09\x00\x20\x10\xc0\xc0\x0f\x66"
+         "\x30\x13\x9b\xc3\x14\x22\x8c\x83\x0b\x30\xd8\x9c\xbd\x08\x9b\xef\x05\x3c\x65\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c\x67\x70\x9c\xc1\x71\x06\xc7\x19\x1c"
+         "\x77\x01\xd3\x76\x1b\xc7\x34\x02\xbc\xb4\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+         292)},
+};
 
 }  // namespace
 
@@ -94,6 +141,12 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("GET", "/v1/me/activity", &MakerServer::activity);
     add("POST", "/v1/me/sessions/sign-out-others", &MakerServer::sign_out_others);
     add("POST", "/v1/feedback", &MakerServer::feedback);
+    add("POST", "/v1/footage/search", &MakerServer::footage_search);
+    for (const Footage& f : FOOTAGE) {
+        for (const char* part : {"/file", "/still"}) {
+            add("GET", std::string("/v1/footage/") + f.id + part, &MakerServer::footage_file);
+        }
+    }
     add("GET", "/v1/cloud/projects", &MakerServer::cloud_list);
     add("GET", "/v1/cloud/projects/", &MakerServer::cloud_get, true);
     add("PUT", "/v1/cloud/projects/", &MakerServer::cloud_put, true);
@@ -114,7 +167,6 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     });
     add("GET", "/v1/media/freesound", &MakerServer::freesound);
     add("GET", "/v1/media/openverse-audio", &MakerServer::openverse_audio);
-    add("POST", "/v1/footage/search", &MakerServer::footage_search);
 }
 
 MakerServer::~MakerServer() {
@@ -391,6 +443,54 @@ namespace {
 std::string cloud_id(const Asked& asked) { return asked.path.substr(asked.path.rfind('/') + 1); }
 
 }  // namespace
+
+Answer MakerServer::footage_search(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    const auto body = body_of(asked);
+    if (!body) return bad_request();
+    const std::string q = text(*body, "q");
+    // At most "limit" hits, and never more than the hits count set.
+    const auto* asked_limit = body->if_contains("limit");
+    const std::size_t limit = std::min<std::size_t>(
+        media_hits_, asked_limit != nullptr && asked_limit->is_int64()
+                         ? static_cast<std::size_t>(std::max<std::int64_t>(asked_limit->as_int64(), 0))
+                         : media_hits_);
+    boost::json::array results;
+    for (const Footage& f : FOOTAGE) {
+        const std::string_view words = f.words;
+        bool hit = false;
+        for (std::size_t at = 0; at < q.size();) {
+            const std::size_t end = std::min(q.find(' ', at), q.size());
+            if (end > at && words.find(q.substr(at, end - at)) != std::string_view::npos) hit = true;
+            at = end + 1;
+        }
+        if (!hit) continue;
+        if (results.size() >= limit) break;
+        results.push_back(boost::json::object{{"id", f.id},
+                                              {"mime", "image/png"},
+                                              {"kind", "photo"},
+                                              {"site", "pexels"},
+                                              {"creator", "Kavro test footage"},
+                                              {"width", 160},
+                                              {"height", 90},
+                                              {"title", f.title},
+                                              {"keywords", boost::json::array{"test"}},
+                                              {"license", "CC0"}});
+    }
+    return json_answer(200, boost::json::serialize(boost::json::object{{"results", results}}));
+}
+
+Answer MakerServer::footage_file(const Asked& asked) {
+    if (!account_of(asked)) return unauthorized();
+    for (const Footage& f : FOOTAGE) {
+        for (const char* part : {"/file", "/still"}) {
+            if (asked.path == std::string("/v1/footage/") + f.id + part) {
+                return Answer{.status = 200, .content_type = "image/png", .headers = {}, .body = std::string(f.png)};
+            }
+        }
+    }
+    return error_answer(404, "not_found", "This footage is not in the library.");
+}
 
 Answer MakerServer::cloud_list(const Asked& asked) {
     const auto email = account_of(asked);
@@ -751,35 +851,6 @@ Answer MakerServer::openverse_audio(const Asked& asked) {
                                            {"foreign_landing_url", "https://openverse.org/audio/ov-" + id},
                                            {"url", media_ + "/music-" + id + ".mp3"},
                                            {"duration", 60'000 + 1'000 * static_cast<int>(i)}});
-    }
-    return json_answer(200, results_of(std::move(hits)));
-}
-
-// Footage records of the maker's own library: a picture, then clips, numbered in their ids.
-Answer MakerServer::footage_search(const Asked& asked) {
-    if (!account_of(asked)) return unauthorized();
-    const auto body = body_of(asked);
-    const auto* limit = body ? body->if_contains("limit") : nullptr;
-    if (!body || text(*body, "q").empty() || limit == nullptr || !limit->is_int64()) return bad_request();
-    const auto n =
-        std::min<std::size_t>(media_hits_, static_cast<std::size_t>(std::max<std::int64_t>(limit->as_int64(), 0)));
-    boost::json::array hits;
-    for (std::size_t i = 1; i <= n; ++i) {
-        const bool photo = i == 1;
-        boost::json::object r{{"id", fmt_uuid(i)},
-                              {"mime", photo ? "image/jpeg" : "video/mp4"},
-                              {"kind", photo ? "photo" : "video"},
-                              {"hasStill", true},
-                              {"site", "pexels"},
-                              {"creator", "Maker " + std::to_string(i)},
-                              {"width", 1920},
-                              {"height", 1080},
-                              {"title", text(*body, "q") + " " + std::to_string(i)},
-                              {"keywords", boost::json::array{text(*body, "q")}},
-                              {"license", "Pexels License"},
-                              {"size", 250'000 * i}};
-        if (!photo) r["seconds"] = 4.0 + static_cast<double>(i);
-        hits.push_back(std::move(r));
     }
     return json_answer(200, results_of(std::move(hits)));
 }

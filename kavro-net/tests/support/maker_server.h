@@ -146,6 +146,8 @@ class MakerServer {
     Answer activity(const Asked&);
     Answer sign_out_others(const Asked&);
     Answer update_rules(const Asked&);
+    Answer footage_search(const Asked&);
+    Answer footage_file(const Asked&);
     Answer cloud_list(const Asked&);
     Answer cloud_get(const Asked&);
     Answer cloud_put(const Asked&);
@@ -154,7 +156,6 @@ class MakerServer {
     Answer relay_answer(const Asked&);
     Answer freesound(const Asked&);
     Answer openverse_audio(const Asked&);
-    Answer footage_search(const Asked&);
     std::uint64_t cloud_used(const std::string& email) const;
     /// Ends the request's session and answers a new one for the account, with the given members before it.
     Answer fresh_session(const Asked& asked, const std::string& email, const std::string& members);

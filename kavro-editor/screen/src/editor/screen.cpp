@@ -182,9 +182,12 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
             }
         }
     }
-    // The Library view draws its shelves here, all but the stock shelf. The stock shelf, the Import view (the media
-    // bin), the "Yours" view (the brand kit), the link view and the all-media views draw in `left_panel`.
-    if (state.media_view == 3 && state.library_ui.library_shelf != STOCK_SHELF) {
+    // The Library view draws its backgrounds and intros shelves here. The searched shelves (stock, Kavro library,
+    // green screens), the Import view (the media bin), the "Yours" view (the brand kit), the link view and the
+    // all-media views draw in `left_panel`.
+    if (state.media_view == 3 && state.library_ui.library_shelf != STOCK_SHELF &&
+        state.library_ui.library_shelf != library_shelves::KAVRO &&
+        state.library_ui.library_shelf != library_shelves::GREEN_SCREEN) {
         library_shelves::shelf(ui, ed, content, state);
     }
 
@@ -220,6 +223,10 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
             link_clip::view(host, ui, ed, content, state, state.link_clip);
         } else if (state.media_view == 3 && state.library_ui.library_shelf == STOCK_SHELF) {
             stock_shelf::panel(host, ui, ed, content, state, state.stock_shelf);
+        } else if (state.media_view == 3 && state.library_ui.library_shelf == library_shelves::KAVRO) {
+            library_search::kavro_shelf(host, ui, ed, content, state, state.library_search);
+        } else if (state.media_view == 3 && state.library_ui.library_shelf == library_shelves::GREEN_SCREEN) {
+            library_search::green_shelf(host, ui, ed, content, state, state.library_search);
         } else if (state.media_view == 4) {
             yours::kit_view(host, ui, ed, content, state, state.yours_ui, state.text_ui);
         } else if (state.media_view != 3) {
@@ -526,6 +533,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         return;
     }
 
+    // Every panel counts its library uses through the application's library hub, whichever is drawn first.
+    state->library.service = &host.net.library;
     // Advance play; the tool jobs that poll here come with their panels.
     state->tick();
     if (state->stab_job || state->reverse_job || state->upscale.job || state->isolate_ui.rx) {

@@ -118,17 +118,18 @@ Index index_of(editor::LibraryHub& hub) {
 }
 
 void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id) {
-    auto& uses = uses_of(hub);
-    uses.record(THIS_COMPUTER, kind, id, std::nullopt, now_ms());
-    // A record that cannot be written is only a poorer "Used by me" next time; the edit itself is done.
-    if (!hub.uses_file.empty()) (void)uses.save(hub.uses_file);
+    if (hub.service != nullptr) {
+        hub.service->record({{std::string(kind), std::string(id)}}, now_ms());
+        return;
+    }
+    uses_of(hub).record(THIS_COMPUTER, kind, id, std::nullopt, now_ms());
 }
 
 kavro_core::library_uses::ChipInput input(editor::LibraryHub& hub, std::string_view kind,
                                           std::vector<std::string> favourites, std::vector<std::string> recent) {
     namespace uses = kavro_core::library_uses;
     uses::ChipInput out;
-    out.mine = uses_of(hub).mine(THIS_COMPUTER, kind);
+    out.mine = hub.service != nullptr ? hub.service->mine(kind) : uses_of(hub).mine(THIS_COMPUTER, kind);
     out.favourites = std::move(favourites);
     out.recent = std::move(recent);
     out.now_ms = now_ms();

@@ -167,7 +167,7 @@ std::shared_ptr<kavro_core::work::Channel<Heard>> LibraryHub::listen(std::string
 
 void LibraryHub::record(const std::vector<std::pair<std::string, std::string>>& uses, std::int64_t at_ms) {
     if (uses.empty()) return;
-    const std::string account = who();
+    const std::string account = uses_account();
     const auto index = this->index();
     std::lock_guard lock(parts_->uses_mutex);
     for (const auto& [kind, id] : uses) {
@@ -214,7 +214,12 @@ std::optional<Mark> LibraryHub::mark(std::string_view kind, std::string_view id)
 
 std::vector<std::pair<std::string, kavro_core::library_uses::Use>> LibraryHub::mine(std::string_view kind) const {
     std::lock_guard lock(parts_->uses_mutex);
-    return parts_->uses.mine(who(), kind);
+    return parts_->uses.mine(uses_account(), kind);
+}
+
+std::string LibraryHub::uses_account() const {
+    std::string account = who();
+    return account.empty() ? std::string(THIS_COMPUTER) : account;
 }
 
 std::string LibraryHub::who() const {

@@ -27,6 +27,8 @@ struct Network {
     /// The signed-in account's authorised requests to the maker's server and its id; none while nobody is signed in.
     std::shared_ptr<kavro_net::library::LibraryApi> library_api;
     std::string account_id;
+    /// The address of the maker's server the account signed in to; empty while nobody is.
+    std::string account_base;
     /// The stock and sound search client over `http`, with its one result cache.
     std::shared_ptr<kavro_net::stock::StockClient> stock;
     /// The link worker: the web-video reader's runs and the YouTube videos kept under the data folder.

@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_editor/editor/handles/pin.h"
 #include "kavro_editor/editor/layouts.h"
+#include "kavro_editor/editor/library_search.h"
 #include "kavro_editor/editor/link_clip.h"
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/editor/media.h"
@@ -212,6 +213,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     YoursUi yours_ui;
     LinkUi link_ui;
     stock_shelf::StockShelf stock_shelf;
+    library_search::Searches library_search;
     link_clip::LinkClip link_clip;
     std::shared_ptr<LinkWork> link_work;
 

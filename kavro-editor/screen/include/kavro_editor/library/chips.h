@@ -16,6 +16,7 @@
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/library/hub.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -33,8 +34,8 @@ inline constexpr float ROW_HEIGHT = 24;
 float row(const ui::Ui& ui, const editor::tokens::Ed& ed, std::size_t& chip, std::string_view id, float left, float top,
           float width);
 
-/// The account this computer's own uses are kept under: no account is signed in here.
-inline constexpr std::string_view THIS_COMPUTER = "this-computer";
+/// The account this computer's own uses are kept under while nobody is signed in.
+using kavro_editor::library::THIS_COMPUTER;
 
 /// The kept library's index as last read (read again when its file changes), the library's folder, and a count that
 /// moves each time the file is read again; no index when none is kept or it does not read (UI thread).
@@ -45,7 +46,8 @@ struct Index {
 };
 [[nodiscard]] Index index_of(editor::LibraryHub& hub);
 
-/// Counts one use of the library item `kind`:`id` now in the hub's record and writes the record (UI thread).
+/// Counts one use of the library item `kind`:`id` now through the application's library hub, the one keeper of the
+/// data folder's record; a tab hub without it keeps the use in memory only (UI thread).
 void record_use(editor::LibraryHub& hub, std::string_view kind, std::string_view id);
 
 /// What the chips order a shelf of `kind` by, but its ids: this computer's recorded uses of `kind`, the library

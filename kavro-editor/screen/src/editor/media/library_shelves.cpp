@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <mutex>
 #include <variant>
 
 #include "kavro_editor/editor/library_add.h"
@@ -29,15 +27,6 @@ namespace bg = kavro_text::backgrounds;
 constexpr float GAP = 8;
 constexpr int SWATCH_PX = 160;
 constexpr std::array<std::string_view, 3> INTRO_CHIPS = {"All", "Intros", "Endings"};
-
-std::mutex& views_lock() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::uint8_t, ShelfView>& views() {
-    static std::map<std::uint8_t, ShelfView> v;
-    return v;
-}
 
 std::string stops_svg(const std::vector<std::string_view>& stops) {
     std::string out;
@@ -198,33 +187,14 @@ float intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edito
 
 }  // namespace
 
-void set_shelf_view(std::uint8_t shelf, ShelfView view) {
-    std::scoped_lock held(views_lock());
-    views()[shelf] = std::move(view);
-}
-
 void shelf(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
     const std::uint8_t which = state.library_ui.library_shelf;
-    if (which == BACKGROUNDS || which == INTROS) {
-        const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shelf-{}", which), area);
-        // The width leaves the scroll bar clear.
-        const ui::Rect inner{scroll.left, scroll.top, scroll.left + area.width() - 12, scroll.top + area.height()};
-        ui::end_scroll(which == BACKGROUNDS ? backgrounds(scroll.ui, ed, inner, state)
-                                            : intros(scroll.ui, ed, inner, state));
-        return;
-    }
-    ShelfView view;
-    {
-        std::scoped_lock held(views_lock());
-        if (const auto it = views().find(which); it != views().end()) view = it->second;
-    }
-    if (view) return view(ui, ed, area, state);
-    constexpr std::array<std::string_view, 5> NAMES = {"Kavro library", "Stock", "Backgrounds", "Green screen",
-                                                       "Intros & endings"};
-    widgets::paint_wrapped(
-        ui, fonts::FontId{12, "sf400"}, area.min_x + 16, area.min_y + 16, ed.text_muted,
-        fmt::format("The {} shelf is not available in this build.", which < NAMES.size() ? NAMES[which] : "library"),
-        area.width() - 32);
+    if (which != BACKGROUNDS && which != INTROS) return;
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-shelf-{}", which), area);
+    // The width leaves the scroll bar clear.
+    const ui::Rect inner{scroll.left, scroll.top, scroll.left + area.width() - 12, scroll.top + area.height()};
+    ui::end_scroll(which == BACKGROUNDS ? backgrounds(scroll.ui, ed, inner, state)
+                                        : intros(scroll.ui, ed, inner, state));
 }
 
 }  // namespace kavro_editor::editor::library_shelves

@@ -32,6 +32,9 @@
 
 namespace kavro_editor::library {
 
+/// The account the uses are kept under while nobody is signed in.
+inline constexpr std::string_view THIS_COMPUTER = "this-computer";
+
 /// The download mark of a wanted item.
 enum class Mark : std::uint8_t { Waiting, Failed };
 
@@ -145,7 +148,8 @@ class LibraryHub {
     void refresh();
     /// The answer arrives on the channel; none without a service.
     [[nodiscard]] std::shared_ptr<kavro_core::work::Channel<Heard>> listen(std::string_view id);
-    /// Counts one use of each (kind, id) at `at_ms` for the signed-in account and saves the records.
+    /// Counts one use of each (kind, id) at `at_ms` for the signed-in account (`THIS_COMPUTER` while nobody is) and
+    /// saves the records. The hub is the one keeper of the data folder's record: every use is counted here.
     void record(const std::vector<std::pair<std::string, std::string>>& uses, std::int64_t at_ms);
 
     [[nodiscard]] std::shared_ptr<const Index> index() const;
@@ -154,8 +158,11 @@ class LibraryHub {
     [[nodiscard]] bool online() const;
     [[nodiscard]] std::size_t downloading() const;
     [[nodiscard]] std::optional<Mark> mark(std::string_view kind, std::string_view id) const;
+    /// The uses of `kind` of the account `record` counts for, most used first.
     [[nodiscard]] std::vector<std::pair<std::string, kavro_core::library_uses::Use>> mine(std::string_view kind) const;
     [[nodiscard]] std::string who() const;
+    /// `who`, or `THIS_COMPUTER` while nobody is signed in.
+    [[nodiscard]] std::string uses_account() const;
     void set_who(std::string who);
     /// The app id of a font family: from the published index, else from the live library's fonts.
     [[nodiscard]] std::optional<std::string> font_key(std::string_view family) const;

@@ -1,8 +1,12 @@
 #include "kavro_editor/editor/library_add.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "kavro_core/edits/layers.h"
 #include "kavro_media/import.h"
 #include "kavro_media/picture.h"
 
@@ -48,6 +52,60 @@ bool add_background(Session& s, const kavro_text::backgrounds::LibraryBackground
         return s.add_to_own_video({std::move(*visual)}, std::nullopt, BACKGROUND_SECONDS);
     }
     return s.add_overlay(std::move(*visual), 1, s.playhead).has_value();
+}
+
+kavro_core::keying::ChromaKey green_key() { return {"#00B140", 35, 20, 10, false}; }
+
+bool place_library_visual(Session& s, kavro_core::model::Visual visual) {
+    if (s.doc.project.kind == kavro_core::model::Kind::Lyric) return false;
+    if (kavro_core::model::is_own(s.doc.project)) {
+        return s.add_to_own_video({std::move(visual)}, std::nullopt, BACKGROUND_SECONDS);
+    }
+    if (const auto cut = s.editing.pick.cut; cut && *cut < s.doc.project.items.size()) {
+        return s.apply_visual(static_cast<std::size_t>(*cut), std::move(visual));
+    }
+    return s.add_overlay(std::move(visual), 1, s.playhead).has_value();
+}
+
+std::optional<std::string> add_green_screen(Session& s, kavro_core::model::Visual visual) {
+    namespace layers = kavro_core::edits::layers;
+    if (s.doc.project.kind == kavro_core::model::Kind::Lyric) return std::nullopt;
+    if (s.doc.overlays.size() >= layers::MAX_LAYERS) {
+        s.say(fmt::format("At most {} pictures over the video.", layers::MAX_LAYERS));
+        return std::nullopt;
+    }
+    double length = s.doc.project.duration;
+    if (kavro_core::model::is_own(s.doc.project) && !(length > 0)) length = layers::own_length(visual);
+    // The layer runs from the playhead for its length, never past the end; its track is one free over that span.
+    const double start = std::clamp(s.playhead, 0.0, std::max(0.0, length - 0.5));
+    const double end = std::min(start + length, std::max(length, start));
+    const std::string id = layers::new_overlay_id();
+    const auto lane_free = layers::landing_lane(s.doc.overlays, 1, std::nullopt, start, end);
+    auto placed =
+        lane_free ? layers::place_drop(s.doc.overlays, std::move(visual), lane_free, start, length, id) : std::nullopt;
+    if (!placed) {
+        s.say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
+        return std::nullopt;
+    }
+    auto& list = placed->first;
+    std::uint64_t lane = 0;
+    list.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
+                 [&](kavro_core::overlays::Overlay& o) {
+                     kavro_core::keying::set_chroma(o.extra.edit(), green_key());
+                     o.end = std::max(o.end, end);
+                     lane = o.lane;
+                 });
+    const bool done =
+        s.edit(fmt::format("Add green screen on track {}", lane + 1), [list = std::move(list)](Snapshot n) {
+            n.overlays = list;
+            return n;
+        });
+    if (!done) return std::nullopt;
+    s.editing.pick = Pick::of_overlay(id);
+    for (const auto& o : s.doc.overlays) {
+        if (o.id == id) s.tell_placed(o.visual);
+    }
+    return id;
 }
 
 }  // namespace kavro_editor::editor::library_add
