@@ -59,6 +59,14 @@ struct Bubble {
     std::optional<std::pair<float, float>> pos;
 };
 
+/// A place of the bubble window: its top-left corner and side, in points.
+struct BubbleAt {
+    float x = 0;
+    float y = 0;
+    float side = 200;
+    bool operator==(const BubbleAt&) const = default;
+};
+
 /// What the finishing worker hands back: the files of a finished recording.
 struct Made {
     std::vector<MadeSound> sounds;
@@ -115,6 +123,15 @@ struct ScreenUi {
     /// The live camera: the bubble's picture, and the camera file while recording.
     std::shared_ptr<kavro_capture::camera::CameraRun> camera_run;
     Bubble bubble;
+    /// The bubble window's picture of the camera, and the preview last put into it.
+    std::optional<kavro_os::window::TextureId> bubble_texture;
+    std::uint64_t bubble_frame = 0;
+    /// Where the bubble window is asked to be (top-left corner and side, in points), and the source it was
+    /// placed for.
+    std::optional<BubbleAt> bubble_place;
+    std::optional<SourceKey> bubble_source;
+    /// Where the window system says the bubble window is; none while there is no camera.
+    std::optional<kavro_os::window::Bounds> bubble_rect;
 };
 
 /// Where the bubble sits over `source` (its centre as fractions, its side as a fraction of the width, at most
@@ -132,6 +149,11 @@ void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Edit
 /// when the window system does not say where the window is) and back into the editor's window at its old place
 /// once it has stopped. Called every frame, after `EditorState::tick_screen`.
 void follow_bar(kavro_os::window::Context& window, EditorState& state);
+
+/// The camera bubble, every frame: while there is a live camera, its picture in a small window of its own above
+/// every other, placed at the lower left of the picked source (or where the user last left it) and following the
+/// user's moves and sizing. True when that changed the bubble's "pos" or "size".
+bool bubble(kavro_os::window::Context& window, EditorState& state);
 
 /// Draws the recording bar over `content` while recording and handles its buttons; true when it drew it (the
 /// editor then draws nothing else).
