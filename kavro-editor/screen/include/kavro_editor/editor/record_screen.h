@@ -18,6 +18,7 @@
 #include "kavro_capture/sound.h"
 #include "kavro_core/recording.h"
 #include "kavro_editor/editor/clip_job.h"
+#include "kavro_editor/editor/record_prefs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -48,15 +49,6 @@ struct CameraDevices {
     std::function<tl::expected<std::shared_ptr<kavro_capture::camera::CameraRun>, kavro_capture::CaptureError>(
         const std::string&)>
         open = [](const std::string& id) { return kavro_capture::camera::CameraRun::open(id); };
-};
-
-/// The camera bubble: its shape ("circle", "rounded" or "square"), mirror, side in points (100–480) and top-left
-/// corner on the screen (none until placed).
-struct Bubble {
-    std::string shape = "circle";
-    bool mirror = false;
-    float size = 200;
-    std::optional<std::pair<float, float>> pos;
 };
 
 /// A place of the bubble window: its top-left corner and side, in points.
@@ -104,12 +96,13 @@ struct ScreenUi {
     std::optional<kavro_capture::screen::Recording> recording;
     std::string recording_name;
     std::optional<clip_job::ClipJob<Finished>> finish;
-    std::uint32_t fps = 30;    ///< 30 or 60
+    // The choices below start as the kept choices' defaults (`ScreenPrefs`) and are kept with them.
+    std::uint32_t fps = 60;    ///< 30 or 60
     bool draw_pointer = true;  ///< the editor draws the pointer smooth: the system cursor is left out
-    bool auto_zoom = false;
-    bool keys = false;          ///< record the keys pressed into the pointer track
-    bool mic = false;           ///< record the microphone
-    bool system_sound = false;  ///< record what the computer plays
+    bool auto_zoom = true;
+    bool keys = false;         ///< record the keys pressed into the pointer track
+    bool mic = true;           ///< record the microphone
+    bool system_sound = true;  ///< record what the computer plays
     std::vector<std::pair<bool, kavro_capture::sound::Recorder>> sounds;  ///< (microphone?, recorder) while recording
     /// The window's place before it became the recording bar; none while it is not the bar.
     std::optional<kavro_os::window::Placement> bar_rect;
@@ -122,7 +115,7 @@ struct ScreenUi {
     std::optional<std::string> camera_id;        ///< the camera the live camera was opened for
     /// The live camera: the bubble's picture, and the camera file while recording.
     std::shared_ptr<kavro_capture::camera::CameraRun> camera_run;
-    Bubble bubble;
+    BubblePrefs bubble;  ///< the bubble's shape, mirror, side and place, kept in the recording choices
     /// The bubble window's picture of the camera, and the preview last put into it.
     std::optional<kavro_os::window::TextureId> bubble_texture;
     std::uint64_t bubble_frame = 0;
@@ -137,7 +130,12 @@ struct ScreenUi {
 /// Where the bubble sits over `source` (its centre as fractions, its side as a fraction of the width, at most
 /// 0.5): at its own corner when that puts its centre on the source, else 40 points from the source's left and
 /// 90 above its bottom.
-[[nodiscard]] kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro_capture::Source& source);
+[[nodiscard]] kavro_core::recording::BubblePlace bubble_over(const BubblePrefs& bubble,
+                                                             const kavro_capture::Source& source);
+
+/// The screen recorder's choices as they stand, and (when an editor opens) taken from the kept ones.
+[[nodiscard]] ScreenPrefs prefs_of(const ScreenUi& ui);
+void take_prefs(ScreenUi& ui, const ScreenPrefs& prefs);
 
 /// A recording's file name: "local-rec-" and 12 lower-case hex digits of a value mixed from the wall clock and a
 /// process-wide counter.

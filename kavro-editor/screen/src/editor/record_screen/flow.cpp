@@ -65,7 +65,7 @@ std::string recording_name() {
     return fmt::format("local-rec-{:012x}", mixed >> 16);
 }
 
-kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro_capture::Source& source) {
+kavro_core::recording::BubblePlace bubble_over(const BubblePrefs& bubble, const kavro_capture::Source& source) {
     const double fx = source.x;
     const double fy = source.y;
     const double fw = std::max(source.frame_width, 1.0);
@@ -82,6 +82,30 @@ kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro
         }
     }
     return {(x + side / 2 - fx) / fw, (y + side / 2 - fy) / fh, std::min(side / fw, 0.5)};
+}
+
+ScreenPrefs prefs_of(const ScreenUi& ui) {
+    ScreenPrefs p;
+    p.fps = ui.fps;
+    p.mic = ui.mic;
+    p.system_sound = ui.system_sound;
+    p.camera = ui.camera;
+    p.auto_zoom = ui.auto_zoom;
+    p.bubble = ui.bubble;
+    p.draw_pointer = ui.draw_pointer;
+    p.keys = ui.keys;
+    return p;
+}
+
+void take_prefs(ScreenUi& ui, const ScreenPrefs& p) {
+    ui.fps = p.fps;
+    ui.mic = p.mic;
+    ui.system_sound = p.system_sound;
+    ui.camera = p.camera;
+    ui.auto_zoom = p.auto_zoom;
+    ui.bubble = p.bubble;
+    ui.draw_pointer = p.draw_pointer;
+    ui.keys = p.keys;
 }
 
 }  // namespace record_screen
