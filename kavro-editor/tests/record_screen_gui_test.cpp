@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +19,8 @@
 
 namespace record_screen_gui_test {
 
+using kavro_capture::Access;
+using kavro_capture::Need;
 using kavro_editor::editor::record_screen::Phase;
 using kavro_editor::editor::record_screen::SourceKey;
 
@@ -48,6 +51,10 @@ struct Recorder : support::AppOnProject {
     void SetUp() override {
         support::AppOnProject::SetUp();
         ASSERT_NO_FATAL_FAILURE(open_trip());
+        // The recorder's flow is looked at here, not what this machine gives a recording.
+        state->screen_ui.check = [](Need, const std::string&, const std::optional<std::string>&) {
+            return Access::Allowed;
+        };
         app->show_feedback_trigger();
         frame();
     }
@@ -293,6 +300,68 @@ TEST_F(Recorder, OnAPickedScreenTheBubbleGoesToItsLowerLeftUnlessItAlreadySitsOn
     frame();
     frame();
     EXPECT_EQ(s.bubble.pos, (std::pair<float, float>{2500, 300}));
+    s.open = false;
+    frame();
+}
+
+// The permissions card: opening the panel where the screen can't be recorded shows it first, with the sentence that
+// says why; each access the choices need and don't have keeps the recording from starting; "Check again" reads the
+// accesses again and Done leaves with nothing missing.
+TEST_F(Recorder, ThePermissionsCardSaysWhatCantBeReachedAndKeepsTheRecordingFromStarting) {
+    auto& s = state->screen_ui;
+    std::array<Access, 4> given{Access::Denied, Access::Allowed, Access::Denied, Access::Allowed};
+    int reads = 0;
+    s.check = [&](Need need, const std::string&, const std::optional<std::string>&) {
+        ++reads;
+        return given[static_cast<std::size_t>(need)];
+    };
+    s.mic = true;
+    s.keys = false;
+    state->open_screen_recorder();
+    frame();
+    EXPECT_TRUE(s.show_permissions);
+    ASSERT_TRUE(shows("Permissions"));
+    EXPECT_TRUE(shows("Screen (X11 display): Not allowed"));
+    EXPECT_TRUE(shows("Microphone and computer sound (PulseAudio): Allowed"));
+    EXPECT_TRUE(shows("Camera (Video4Linux): Not allowed")) << "all four rows, whatever the choices";
+    EXPECT_TRUE(shows("To record you \u2014 off in your choices")) << "no camera chosen: not needed";
+    EXPECT_FALSE(shows("Start recording")) << "the card shows in place of the panel";
+    EXPECT_TRUE(shows("Kavro can't open the X display :1023: check that it is running and that this user may use it."))
+        << "one sentence says why the screen can't be had";
+    ASSERT_TRUE(shows("Later")) << "something is missing";
+
+    // The screen given after all: "Check again" shows it at once, and Done leaves.
+    given[0] = Access::Allowed;
+    const int before = reads;
+    const auto* again = support::last_node(app->a11y(), "Check again");
+    ASSERT_NE(again, nullptr);
+    window.click(drive, again->bounds.center_x(), again->bounds.center_y());
+    frame();
+    EXPECT_GT(reads, before);
+    EXPECT_TRUE(shows("Screen (X11 display): Allowed"));
+    const auto* done = support::last_node(app->a11y(), "Done");
+    ASSERT_NE(done, nullptr);
+    window.click(drive, done->bounds.center_x(), done->bounds.center_y());
+    frame();
+    EXPECT_FALSE(s.show_permissions);
+    EXPECT_TRUE(shows("Start recording")) << "the panel shows again";
+
+    // A chosen camera this user may not open keeps the recording from starting, and the card comes back.
+    s.camera = "/dev/video7";
+    s.picked_source = SourceKey{};
+    state->start_screen_recording();
+    EXPECT_EQ(s.phase, Phase::Idle);
+    EXPECT_TRUE(s.show_permissions);
+    EXPECT_EQ(kavro_editor::editor::record_screen::missing(s), std::vector<Need>{Need::Camera});
+    frame();
+    EXPECT_TRUE(shows("Camera (Video4Linux): Not allowed"));
+    // Escape closes it; the choices are as they were.
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(s.show_permissions);
+    EXPECT_TRUE(s.open) << "the panel stays";
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(s.open) << "and closes on Escape too";
+    s.camera.reset();
     s.open = false;
     frame();
 }

@@ -356,6 +356,7 @@ keys::Parts EditorState::key_parts() {
             .player = player_ui,
             .font_list_drawn = text_ui.font_list_drawn,
             .shortcuts_open = shortcuts_open,
+            .recorder_open = screen_ui.open || screen_ui.show_permissions,
             .project_settings = ps_draft,
             .export_win = export_win,
             .open_menu = open_menu,

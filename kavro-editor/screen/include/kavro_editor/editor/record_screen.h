@@ -2,6 +2,7 @@
 // The screen recorder of an open project: its state (`ScreenUi`, one per `EditorState`), the record-screen panel
 // with the countdown and saving cards, and the recording bar shown in place of the editor while recording.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_capture/access.h"
 #include "kavro_capture/camera.h"
 #include "kavro_capture/capture.h"
 #include "kavro_capture/screen.h"
@@ -125,7 +127,28 @@ struct ScreenUi {
     std::optional<SourceKey> bubble_source;
     /// Where the window system says the bubble window is; none while there is no camera.
     std::optional<kavro_os::window::Bounds> bubble_rect;
+    /// What this computer gives a recording, by need, as last read, and when it was read.
+    std::array<kavro_capture::Access, 4> access{kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked,
+                                                kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked};
+    std::optional<std::chrono::steady_clock::time_point> access_read;
+    bool show_permissions = false;  ///< the permissions card shows in place of the panel
+    /// How an access is read: from the services themselves, or a test's answers.
+    std::function<kavro_capture::Access(kavro_capture::Need, const std::string& display,
+                                        const std::optional<std::string>& camera)>
+        check = [](kavro_capture::Need need, const std::string& display, const std::optional<std::string>& camera) {
+            return kavro_capture::access::of(need, display, camera);
+        };
 };
+
+/// Whether the choices made need `need` (the screen always; the sound server for either sound; the camera when
+/// one is chosen; the key presses when keystrokes are recorded).
+[[nodiscard]] bool needed(const ScreenUi& ui, kavro_capture::Need need);
+/// The accesses the choices need and this computer doesn't give, in need order.
+[[nodiscard]] std::vector<kavro_capture::Need> missing(const ScreenUi& ui);
+/// Reads every access again.
+void refresh_access(ScreenUi& ui);
+/// The permissions card over `content`: each access, allowed or why not, "Check again" and Done (or Later).
+void permissions(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, EditorState& state);
 
 /// Where the bubble sits over `source` (its centre as fractions, its side as a fraction of the width, at most
 /// 0.5): at its own corner when that puts its centre on the source, else 40 points from the source's left and

@@ -117,6 +117,9 @@ void EditorState::open_screen_recorder() {
         return;
     }
     screen_ui.open = true;
+    // Without the screen the card says why first.
+    record_screen::refresh_access(screen_ui);
+    if (screen_ui.access[0] != kavro_capture::Access::Allowed) screen_ui.show_permissions = true;
     refresh_sources();
 }
 
@@ -150,6 +153,11 @@ void EditorState::start_screen_recording() {
     if (s.phase != Phase::Idle || doc.project.kind == kavro_core::model::Kind::Lyric) return;
     if (!s.picked_source) {
         say("Pick a screen or a window to record");
+        return;
+    }
+    record_screen::refresh_access(s);
+    if (!record_screen::missing(s).empty()) {
+        s.show_permissions = true;
         return;
     }
     std::error_code ec;
