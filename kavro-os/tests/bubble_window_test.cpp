@@ -101,7 +101,12 @@ std::vector<std::string> own_titles(const std::string& display) {
 class BubbleApp final : public kavro_os::window::App {
   public:
     using Step = std::function<bool(kavro_os::window::Context&, const std::optional<Bounds>&)>;
-    explicit BubbleApp(std::vector<Step> steps) : steps_(std::move(steps)) {}
+    /// How far the steps went; outlives the application, which the window's loop ends with itself.
+    struct Outcome {
+        std::size_t step = 0;
+        bool timed_out = false;
+    };
+    BubbleApp(std::vector<Step> steps, Outcome& outcome) : steps_(std::move(steps)), outcome_(outcome) {}
 
     void frame(kavro_os::window::Context& ctx) override {
         if (!texture_) {
@@ -118,21 +123,20 @@ class BubbleApp final : public kavro_os::window::App {
         const auto at = ctx.bubble_window(bubble);
         ctx.repaint_after(std::chrono::milliseconds(16));
         if (Clock::now() > deadline_) {
-            timed_out = true;
+            outcome_.timed_out = true;
             ctx.close();
             return;
         }
+        auto& step = outcome_.step;
         if (step < steps_.size() && steps_[step](ctx, at)) ++step;
         if (step == steps_.size()) ctx.close();
     }
     void on_exit() override {}
     [[nodiscard]] kavro_os::window::ClearColor clear_color() const override { return {0, 0, 0, 1}; }
 
-    std::size_t step = 0;
-    bool timed_out = false;
-
   private:
     std::vector<Step> steps_;
+    Outcome& outcome_;
     std::optional<kavro_os::window::TextureId> texture_;
     Clock::time_point deadline_ = Clock::now() + std::chrono::seconds(40);
 };
@@ -204,21 +208,17 @@ TEST(BubbleWindowOnX, OpensRoundAboveTheDesktopAndFollowsTheUsersDragsAndSizing)
             return pointer_done() && at == Bounds{160, 140, 250, 250};
         },
     };
-    BubbleApp* app = nullptr;
-    const auto ran = kavro_os::window::run({"Kavro", "Kavro", "kavro", 300, 200, 100, 100, false, {}},
-                                           [&](kavro_os::window::Context&) {
-                                               auto made = std::make_unique<BubbleApp>(std::move(steps));
-                                               app = made.get();
-                                               return made;
-                                           });
+    BubbleApp::Outcome outcome;
+    const auto ran = kavro_os::window::run(
+        {"Kavro", "Kavro", "kavro", 300, 200, 100, 100, false, {}},
+        [&](kavro_os::window::Context&) { return std::make_unique<BubbleApp>(std::move(steps), outcome); });
     ASSERT_TRUE(ran.has_value()) << ran.error().message;
-    ASSERT_NE(app, nullptr);
     EXPECT_EQ(centre, std::optional<unsigned long>(0xff0000)) << "the picture fills the bubble";
     EXPECT_EQ(top, std::optional<unsigned long>(0xff0000)) << "the circle reaches the top edge";
     EXPECT_EQ(corner, std::optional<unsigned long>(0x00ff00)) << "the corner is cut away: the desktop shows";
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Kavro camera"), titles.end())
         << "the bubble is one of this program's windows, which a screen recording leaves out";
-    EXPECT_FALSE(app->timed_out) << "stopped at step " << app->step;
+    EXPECT_FALSE(outcome.timed_out) << "stopped at step " << outcome.step;
 }
 
 }  // namespace bubble_window_test
