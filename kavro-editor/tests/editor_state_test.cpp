@@ -52,7 +52,9 @@ TEST_F(Editor, StartsAtItsDefaults) {
     EXPECT_EQ(state->edge_drag.edge, EdgeDrag::Edge::None);
     EXPECT_EQ(state->zoom, 0);
     EXPECT_EQ(state->next_marker_colour, "yellow");
-    EXPECT_EQ(state->record_prefs.bubble_shape, "circle");
+    EXPECT_EQ(state->record_prefs.screen.bubble.shape, "circle");
+    EXPECT_EQ(kavro_editor::editor::record_screen::prefs_of(state->screen_ui), state->record_prefs.screen)
+        << "the screen recorder starts at the kept choices' defaults";
     EXPECT_EQ(state->tools_ui.rate, 1.0);
     EXPECT_EQ(state->sound.sample_rate(), 48000.0);
     EXPECT_FALSE(state->sound.ready());

@@ -277,6 +277,52 @@ TEST(EditorPrefs, WritesSizesBackOnlyWhenTheyChange) {
     EXPECT_FALSE(prefs::put_panels(prefs::parts_of(*state), doc));
 }
 
+// The screen recorder's choices and where the camera bubble was left are kept under "record" and are what the
+// next editor starts with; choices that can't be read start from the defaults and leave the rest standing.
+TEST(EditorPrefs, RecordingChoicesAreKeptForTheNextRun) {
+    auto state = small_editor();
+    json::Object doc = object_of(R"({"editor":{"snapping":false,"record":{"mic":"usb","colour":1}}})");
+    prefs::take(prefs::parts_of(*state), doc, "/data");
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("usb"));
+    EXPECT_FALSE(prefs::record_changed(prefs::parts_of(*state))) << "nothing changed by reading";
+    EXPECT_FALSE(prefs::put_record(prefs::parts_of(*state), doc));
+    auto& s = state->screen_ui;
+    s.fps = 30;
+    s.system_sound = false;
+    s.keys = true;
+    s.camera = "/dev/video2";
+    s.bubble.shape = "rounded";
+    s.bubble.pos = std::pair<float, float>{300, 200};
+    s.bubble.size = 260;
+    EXPECT_TRUE(prefs::record_changed(prefs::parts_of(*state)));
+    EXPECT_TRUE(prefs::put_record(prefs::parts_of(*state), doc));
+    EXPECT_FALSE(prefs::record_changed(prefs::parts_of(*state)));
+    EXPECT_FALSE(prefs::put_record(prefs::parts_of(*state), doc)) << "nothing changed since";
+    const auto& record = doc["editor"].get_object().at("record").get_object();
+    EXPECT_EQ(record.at("mic").get_string(), "usb") << "the voice recorder's choices stay";
+    EXPECT_FALSE(record.contains("colour")) << "a key the choices don't have goes on the next write";
+    EXPECT_EQ(json::to_text(record.at("screen").at("bubble")),
+              R"({"shape":"rounded","mirror":true,"size":260,"pos":[300,200]})");
+
+    // The next run: a fresh editor reads them back.
+    auto again = small_editor();
+    prefs::take(prefs::parts_of(*again), json::parse(json::to_text(doc))->get_object(), "/data");
+    const auto& t = again->screen_ui;
+    EXPECT_EQ(t.fps, 30u);
+    EXPECT_FALSE(t.system_sound);
+    EXPECT_TRUE(t.mic);
+    EXPECT_TRUE(t.keys);
+    EXPECT_EQ(t.camera, std::optional<std::string>("/dev/video2"));
+    EXPECT_EQ(t.bubble, s.bubble);
+
+    // Unreadable choices: the defaults, and the other preferences as they were.
+    auto bad = small_editor();
+    prefs::take(prefs::parts_of(*bad), object_of(R"({"editor":{"snapping":false,"record":{"mute":"yes"}}})"), "/data");
+    EXPECT_EQ(bad->record_prefs, kavro_editor::editor::record::RecordPrefs{});
+    EXPECT_EQ(bad->screen_ui.fps, 60u);
+    EXPECT_FALSE(bad->editing.snapping);
+}
+
 // The open project's row sizes go back under its own entry of "laneSizes"; other projects' entries stay, and an
 // entry that sizes nothing is dropped.
 TEST(EditorPrefs, LaneSizesGoBackUnderTheProjectsOwnEntry) {

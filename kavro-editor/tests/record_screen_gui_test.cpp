@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +19,8 @@
 
 namespace record_screen_gui_test {
 
+using kavro_capture::Access;
+using kavro_capture::Need;
 using kavro_editor::editor::record_screen::Phase;
 using kavro_editor::editor::record_screen::SourceKey;
 
@@ -48,6 +51,10 @@ struct Recorder : support::AppOnProject {
     void SetUp() override {
         support::AppOnProject::SetUp();
         ASSERT_NO_FATAL_FAILURE(open_trip());
+        // The recorder's flow is looked at here, not what this machine gives a recording.
+        state->screen_ui.check = [](Need, const std::string&, const std::optional<std::string>&) {
+            return Access::Allowed;
+        };
         app->show_feedback_trigger();
         frame();
     }
@@ -169,8 +176,11 @@ TEST_F(Recorder, AChosenCameraRunsWhileThePanelIsOpenAndIsPlacedAsALayerOfItsOwn
     screen.frame_width = 1280;
     screen.frame_height = 720;
     made.bubble = kavro_editor::editor::record_screen::bubble_over(s.bubble, screen);
-    EXPECT_NEAR(made.bubble->x, (40 + 100) / 1280.0, 1e-9) << "at the lower left by default";
-    EXPECT_NEAR(made.bubble->y, (720 - 200 - 90 + 100) / 720.0, 1e-9);
+    // The bubble window opened at its default place (no screen is listed here: 90 points above a usual screen's
+    // bottom), and the layer goes where it was.
+    ASSERT_EQ(s.bubble.pos, (std::pair<float, float>{40, 900 - 200 - 90}));
+    EXPECT_NEAR(made.bubble->x, (40 + 100) / 1280.0, 1e-9);
+    EXPECT_NEAR(made.bubble->y, (900 - 200 - 90 + 100) / 720.0, 1e-9);
     const auto layers_before = state->doc.overlays.size();
     state->place_recording(made);
     ASSERT_EQ(state->doc.overlays.size(), layers_before + 1);
@@ -184,6 +194,176 @@ TEST_F(Recorder, AChosenCameraRunsWhileThePanelIsOpenAndIsPlacedAsALayerOfItsOwn
     s.open = false;
     frame();
     EXPECT_EQ(s.camera_run, nullptr);
+}
+
+TEST_F(Recorder, TheCameraBubbleShowsTheLiveCameraAndKeepsWhereTheUserLeavesIt) {
+    auto& s = state->screen_ui;
+    s.devices.list = [] { return std::vector<kavro_capture::Camera>{{"/dev/video7", "Desk camera"}}; };
+    s.devices.open = [](const std::string&) {
+        return kavro_capture::camera::CameraRun::open_input(
+            {"lavfi", "color=c=red:size=320x180:rate=30,format=yuv420p,realtime", {}});
+    };
+    frame();
+    EXPECT_FALSE(window.bubble_shown.has_value()) << "no bubble without a camera";
+    s.camera = "/dev/video7";
+    state->open_screen_recorder();
+    frame();
+    ASSERT_TRUE(window.bubble_shown.has_value()) << "the bubble shows while the camera is live";
+    EXPECT_EQ(window.bubble_shown->title, "Kavro camera");
+    EXPECT_EQ(window.bubble_shown->shape, kavro_os::window::BubbleShape::Circle);
+    EXPECT_EQ(window.bubble_shown->side, 200);
+    // No screen is listed here (no display): the bubble goes 40 points in and 90 above a usual screen's bottom.
+    EXPECT_EQ(window.bubble_shown->x, 40);
+    EXPECT_EQ(window.bubble_shown->y, 900 - 200 - 90);
+
+    // The camera's pictures reach the bubble's texture.
+    ASSERT_TRUE(frames_until([&] { return window.bubble_shown && window.bubble_shown->texture != 0; }));
+    const auto* picture = window.texture_image(window.bubble_shown->texture);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->width, 320);
+    const std::size_t middle = (std::size_t{160} * 320 + 160) * 4;
+    EXPECT_GT(picture->rgba[middle], 200);
+    EXPECT_LT(picture->rgba[middle + 1], 60);
+    EXPECT_EQ(window.texture_names.back(), "kavro-camera-bubble");
+    ASSERT_TRUE(frames_until([&] { return window.texture_updates > 0; })) << "later pictures update the texture";
+    EXPECT_EQ(s.bubble.pos, (std::pair<float, float>{40, 610})) << "where it opened is its place";
+
+    // The user drags it and sizes it: the bubble's place and side follow, and the window is not pushed back.
+    window.bubble_at = kavro_os::window::Bounds{300, 200, 260, 260};
+    frame();
+    EXPECT_EQ(s.bubble.pos, (std::pair<float, float>{300, 200}));
+    EXPECT_EQ(s.bubble.size, 260);
+    EXPECT_EQ(window.bubble_shown->x, 40) << "the window is asked for no other place";
+    frame();
+    EXPECT_EQ(window.bubble_at, (kavro_os::window::Bounds{300, 200, 260, 260}));
+    // Mid-sizing the window may not be square yet: the side waits.
+    window.bubble_at = kavro_os::window::Bounds{300, 200, 300, 280};
+    frame();
+    EXPECT_EQ(s.bubble.size, 260);
+    window.bubble_at = kavro_os::window::Bounds{300, 200, 700, 700};
+    frame();
+    EXPECT_EQ(s.bubble.size, 480) << "kept within 100-480 points";
+
+    // The camera layer of a recording goes where the bubble was left.
+    window.bubble_at = kavro_os::window::Bounds{300, 200, 260, 260};
+    frame();
+    kavro_capture::Source screen;
+    screen.frame_width = 1280;
+    screen.frame_height = 720;
+    const auto place = kavro_editor::editor::record_screen::bubble_over(s.bubble, screen);
+    EXPECT_NEAR(place.x, (300 + 130) / 1280.0, 1e-9);
+    EXPECT_NEAR(place.y, (200 + 130) / 720.0, 1e-9);
+    EXPECT_NEAR(place.side, 260 / 1280.0, 1e-9);
+
+    // Without the camera the bubble goes and its texture is let go.
+    const auto texture = window.bubble_shown->texture;
+    s.open = false;
+    frame();
+    frame();
+    EXPECT_FALSE(window.bubble_shown.has_value());
+    EXPECT_NE(std::find(window.freed_textures.begin(), window.freed_textures.end(), texture),
+              window.freed_textures.end());
+}
+
+TEST_F(Recorder, OnAPickedScreenTheBubbleGoesToItsLowerLeftUnlessItAlreadySitsOnIt) {
+    auto& s = state->screen_ui;
+    s.devices.list = [] { return std::vector<kavro_capture::Camera>{{"/dev/video7", "Desk camera"}}; };
+    s.devices.open = [](const std::string&) {
+        return kavro_capture::camera::CameraRun::open_input(
+            {"lavfi", "color=c=blue:size=320x180:rate=30,format=yuv420p,realtime", {}});
+    };
+    kavro_capture::Source left;
+    left.frame_width = 1920;
+    left.frame_height = 1080;
+    kavro_capture::Source right = left;
+    right.id = 1;
+    right.x = 1920;
+    s.camera = "/dev/video7";
+    s.cameras = s.devices.list();
+    s.open = true;
+    s.sources = {left, right};
+    s.picked_source = SourceKey{kavro_capture::Source::Kind::Screen, 1};
+    frame();
+    ASSERT_TRUE(window.bubble_shown.has_value());
+    EXPECT_EQ(window.bubble_shown->x, 1920 + 32);
+    EXPECT_EQ(window.bubble_shown->y, 1080 - 200 - 40);
+    frame();
+    EXPECT_EQ(s.bubble.pos, (std::pair<float, float>{1952, 840}));
+    // Back to the first screen: the bubble's centre is not on it, so it moves to that screen's lower left.
+    s.picked_source = SourceKey{kavro_capture::Source::Kind::Screen, 0};
+    frame();
+    EXPECT_EQ(window.bubble_shown->x, 32);
+    // A bubble the user put on the second screen stays there when that screen is picked again.
+    window.bubble_at = kavro_os::window::Bounds{2500, 300, 200, 200};
+    frame();
+    s.picked_source = SourceKey{kavro_capture::Source::Kind::Screen, 1};
+    frame();
+    frame();
+    EXPECT_EQ(s.bubble.pos, (std::pair<float, float>{2500, 300}));
+    s.open = false;
+    frame();
+}
+
+// The permissions card: opening the panel where the screen can't be recorded shows it first, with the sentence that
+// says why; each access the choices need and don't have keeps the recording from starting; "Check again" reads the
+// accesses again and Done leaves with nothing missing.
+TEST_F(Recorder, ThePermissionsCardSaysWhatCantBeReachedAndKeepsTheRecordingFromStarting) {
+    auto& s = state->screen_ui;
+    std::array<Access, 4> given{Access::Denied, Access::Allowed, Access::Denied, Access::Allowed};
+    int reads = 0;
+    s.check = [&](Need need, const std::string&, const std::optional<std::string>&) {
+        ++reads;
+        return given[static_cast<std::size_t>(need)];
+    };
+    s.mic = true;
+    s.keys = false;
+    state->open_screen_recorder();
+    frame();
+    EXPECT_TRUE(s.show_permissions);
+    ASSERT_TRUE(shows("Permissions"));
+    EXPECT_TRUE(shows("Screen (X11 display): Not allowed"));
+    EXPECT_TRUE(shows("Microphone and computer sound (PulseAudio): Allowed"));
+    EXPECT_TRUE(shows("Camera (Video4Linux): Not allowed")) << "all four rows, whatever the choices";
+    EXPECT_TRUE(shows("To record you \u2014 off in your choices")) << "no camera chosen: not needed";
+    EXPECT_FALSE(shows("Start recording")) << "the card shows in place of the panel";
+    EXPECT_TRUE(shows("Kavro can't open the X display :1023: check that it is running and that this user may use it."))
+        << "one sentence says why the screen can't be had";
+    ASSERT_TRUE(shows("Later")) << "something is missing";
+
+    // The screen given after all: "Check again" shows it at once, and Done leaves.
+    given[0] = Access::Allowed;
+    const int before = reads;
+    const auto* again = support::last_node(app->a11y(), "Check again");
+    ASSERT_NE(again, nullptr);
+    window.click(drive, again->bounds.center_x(), again->bounds.center_y());
+    frame();
+    EXPECT_GT(reads, before);
+    EXPECT_TRUE(shows("Screen (X11 display): Allowed"));
+    const auto* done = support::last_node(app->a11y(), "Done");
+    ASSERT_NE(done, nullptr);
+    window.click(drive, done->bounds.center_x(), done->bounds.center_y());
+    frame();
+    EXPECT_FALSE(s.show_permissions);
+    EXPECT_TRUE(shows("Start recording")) << "the panel shows again";
+
+    // A chosen camera this user may not open keeps the recording from starting, and the card comes back.
+    s.camera = "/dev/video7";
+    s.picked_source = SourceKey{};
+    state->start_screen_recording();
+    EXPECT_EQ(s.phase, Phase::Idle);
+    EXPECT_TRUE(s.show_permissions);
+    EXPECT_EQ(kavro_editor::editor::record_screen::missing(s), std::vector<Need>{Need::Camera});
+    frame();
+    EXPECT_TRUE(shows("Camera (Video4Linux): Not allowed"));
+    // Escape closes it; the choices are as they were.
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(s.show_permissions);
+    EXPECT_TRUE(s.open) << "the panel stays";
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(s.open) << "and closes on Escape too";
+    s.camera.reset();
+    s.open = false;
+    frame();
 }
 
 }  // namespace record_screen_gui_test

@@ -1016,6 +1016,10 @@ TEST_F(Timeline, TheRecordButtonsOpenTheRecorderOrSayWhyAndAreOffInLyricProjects
     {
         const Node* button = node("Record screen");
         ASSERT_NE(button, nullptr);
+        // Whatever this machine gives a recording, the panel itself is what is looked at here.
+        state->screen_ui.check = [](kavro_capture::Need, const std::string&, const std::optional<std::string>&) {
+            return kavro_capture::Access::Allowed;
+        };
         window.click(drive, button->bounds.center_x(), button->bounds.center_y());
         frame();
         EXPECT_NE(node("Start recording"), nullptr) << "the screen recorder's panel opens";

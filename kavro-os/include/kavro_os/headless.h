@@ -141,6 +141,12 @@ class Headless final : public Context {
     /// What the application last put on the clipboard.
     std::string clipboard_text;
     bool second_window(const SecondWindow& content) override;
+    std::optional<Bounds> bubble_window(const BubbleWindow& content) override;
+    /// What the bubble window showed in the last frame; none when it was not shown.
+    std::optional<BubbleWindow> bubble_shown;
+    /// Where the bubble window is, as the window system would report it: opened where the first frame asked,
+    /// moved when a frame asks for another place; a test sets it to play the user's moves and sizing.
+    std::optional<Bounds> bubble_at;
     void inject(std::span<const InputEvent> events, Held held) override;
     /// What the second window showed in the last frame; none when it was not shown.
     std::optional<SecondWindow> second_shown;
@@ -175,6 +181,7 @@ class Headless final : public Context {
     std::map<TextureId, Image> images_;
     std::optional<SecondWindow> second_asked_;
     bool second_closed_ = false;
+    std::optional<BubbleWindow> bubble_asked_;
     bool crosshair_asked_ = false;
 };
 

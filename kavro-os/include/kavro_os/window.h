@@ -70,6 +70,43 @@ struct Bounds {
 /// The largest rectangle of shape `ratio_w` × `ratio_h` inside a `width` × `height` area, centred in it.
 [[nodiscard]] Bounds fitted(int width, int height, double ratio_w, double ratio_h);
 
+/// The camera bubble's shape: a circle, a square with rounded corners (a fifth of its side) or a square with
+/// 8-point corners.
+enum class BubbleShape : std::uint8_t { Circle, Rounded, Square };
+
+/// The bubble's side in points is kept within these.
+inline constexpr int BUBBLE_SMALLEST = 100;
+inline constexpr int BUBBLE_LARGEST = 480;
+
+/// What the camera bubble window shows in a frame: a small square window without a frame, above every other
+/// window, cut to its shape, showing one texture stretched over it. The user moves it by dragging it and sizes it
+/// by dragging its handle (see `bubble_handle`); it stays square.
+struct BubbleWindow {
+    std::string title;
+    /// Where it is asked to be: top-left corner on the desktop and side, in points. Applied when the window opens
+    /// and when they differ from the previous frame's, so a window the user has moved or sized stays where it is.
+    int x = 0;
+    int y = 0;
+    int side = 200;
+    TextureId texture = 0;  ///< 0: a dark fill until the first picture
+    bool mirror = false;    ///< the picture flipped left to right
+    BubbleShape shape = BubbleShape::Circle;
+};
+
+/// The corner radius of a bubble of `side` points: half the side for a circle, a fifth of it rounded, 8 points
+/// for a square; a whole number of points.
+[[nodiscard]] int bubble_radius(BubbleShape shape, int side);
+/// For each row of a bubble of `side` points, the columns [first, second) inside its shape.
+[[nodiscard]] std::vector<std::pair<int, int>> bubble_rows(BubbleShape shape, int side);
+/// The centre of the bubble's size handle in its own points: on the circle towards the lower right, else 10
+/// points in from the lower-right corner. The handle is the 30 × 30 square around it.
+[[nodiscard]] std::pair<float, float> bubble_handle_centre(BubbleShape shape, int side);
+/// Whether (x, y), in the bubble's own points, is on its size handle.
+[[nodiscard]] bool on_bubble_handle(BubbleShape shape, int side, float x, float y);
+/// The side after the handle was dragged by (dx, dy) points from a side of `start`: the larger of the two
+/// movements added, kept within 100–480 points, rounded to a whole point.
+[[nodiscard]] int dragged_side(int start, float dx, float dy);
+
 /// Clear colour of the window, each channel 0–1.
 struct ClearColor {
     float r = 0;
@@ -198,6 +235,10 @@ class Context {
     /// and goes after a frame that does not. Returns false once the user has closed it (its close button, or
     /// Escape while it has the focus) or it could not be opened: the caller stops asking.
     virtual bool second_window(const SecondWindow& content) = 0;
+    /// Shows the camera bubble window with `content` after this frame: it opens on the first frame that asks for it
+    /// and goes after a frame that does not. Returns where the window is (top-left corner and side as the window
+    /// system reports them, after the user's moves and sizing); none before it has opened or when it couldn't.
+    virtual std::optional<Bounds> bubble_window(const BubbleWindow& content) = 0;
     /// Synthetic input (UI thread): the events join the queues of the window system's own pointer and keyboard
     /// events behind what arrived so far and reach the GUI toolkit in the following frames exactly as those do,
     /// widgets seeing no difference. `held` is put in force first when it differs from the keys the previous

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
@@ -102,6 +103,16 @@ void Headless::frame(App& app) {
     }
     second_shown = std::move(second_asked_);
     second_asked_.reset();
+    // The bubble opens after the first frame that asks for it and follows a changed place, as the real one does.
+    if (!bubble_asked_) {
+        bubble_at.reset();
+    } else if (!bubble_at || !bubble_shown || bubble_shown->x != bubble_asked_->x ||
+               bubble_shown->y != bubble_asked_->y || bubble_shown->side != bubble_asked_->side) {
+        const int side = std::clamp(bubble_asked_->side, BUBBLE_SMALLEST, BUBBLE_LARGEST);
+        bubble_at = Bounds{bubble_asked_->x, bubble_asked_->y, side, side};
+    }
+    bubble_shown = std::move(bubble_asked_);
+    bubble_asked_.reset();
     frame_ended_ = std::chrono::steady_clock::now();
 }
 
@@ -128,6 +139,11 @@ bool Headless::second_window(const SecondWindow& content) {
     }
     second_asked_ = content;
     return true;
+}
+
+std::optional<Bounds> Headless::bubble_window(const BubbleWindow& content) {
+    bubble_asked_ = content;
+    return bubble_at;
 }
 
 void Headless::move_pointer(float x, float y) { pointer_.move(x, y); }

@@ -1,6 +1,7 @@
 // The SDL2 + OpenGL 3 window and its loop: the only file that talks to SDL and to the GUI toolkit's backends.
 #include "kavro_os/window.h"
 
+#include "bubble_x11.h"
 #include "gui_keys.h"
 #include "gui_pointer.h"
 #include "kavro_os/key_names.h"
@@ -48,6 +49,11 @@ struct Gl {
     void(APIENTRY* BlitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
                                     GLenum) = nullptr;
     bool blit = false;
+    // For the camera bubble's handle, a square cleared in place; without them the handle isn't drawn.
+    void(APIENTRY* Enable)(GLenum) = nullptr;
+    void(APIENTRY* Disable)(GLenum) = nullptr;
+    void(APIENTRY* Scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+    bool scissor = false;
 
     bool load() {
         auto get = [](auto& fn, const char* name) {
@@ -68,6 +74,7 @@ struct Gl {
         blit = get(GenFramebuffers, "glGenFramebuffers") && get(DeleteFramebuffers, "glDeleteFramebuffers") &&
                get(BindFramebuffer, "glBindFramebuffer") && get(FramebufferTexture2D, "glFramebufferTexture2D") &&
                get(BlitFramebuffer, "glBlitFramebuffer");
+        scissor = get(Enable, "glEnable") && get(Disable, "glDisable") && get(Scissor, "glScissor");
         return true;
     }
 };
@@ -198,6 +205,16 @@ class SdlWindow final : public Context {
     std::vector<std::string> dropped_files() const override { return dropped_; }
     std::size_t hovering_files() const override { return hovering_.size(); }
     void set_clipboard_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    std::optional<Bounds> bubble_window(const BubbleWindow& content) override {
+        bubble_asked_ = content;
+        if (bubble_ == nullptr) {
+            return std::nullopt;
+        }
+        Bounds b;
+        SDL_GetWindowPosition(bubble_, &b.x, &b.y);
+        SDL_GetWindowSize(bubble_, &b.width, &b.height);
+        return b;
+    }
     bool second_window(const SecondWindow& content) override {
         if (second_closed_) {
             return false;
@@ -255,6 +272,19 @@ class SdlWindow final : public Context {
     SDL_Window* second_ = nullptr;
     bool second_closed_ = false;
     GLuint second_fbo_ = 0;
+    // The camera bubble: what this frame asked it to show, what the window was last told, and a drag on it (moving
+    // it, or sizing it by its handle) from the pointer's and the window's place where the drag started.
+    std::optional<BubbleWindow> bubble_asked_;
+    std::optional<BubbleWindow> bubble_told_;
+    SDL_Window* bubble_ = nullptr;
+    GLuint bubble_fbo_ = 0;
+    bool bubble_hovered_ = false;
+    enum class BubbleDrag : std::uint8_t { None, Move, Size } bubble_drag_ = BubbleDrag::None;
+    int bubble_mouse_x_ = 0;
+    int bubble_mouse_y_ = 0;
+    int bubble_start_x_ = 0;
+    int bubble_start_y_ = 0;
+    int bubble_start_side_ = 0;
     // The crosshair: whether this frame asked for it, whether it stands in for the toolkit's pointer shapes, and
     // the system cursor, made once (the system frees it when the video layer closes).
     bool crosshair_asked_ = false;
@@ -278,6 +308,158 @@ class SdlWindow final : public Context {
             io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
             crosshair_on_ = false;
         }
+    }
+
+    [[nodiscard]] Uint32 bubble_id() const { return bubble_ != nullptr ? SDL_GetWindowID(bubble_) : 0; }
+
+    void close_bubble() {
+        if (bubble_ != nullptr) {
+            SDL_DestroyWindow(bubble_);
+            bubble_ = nullptr;
+        }
+        bubble_told_.reset();
+        bubble_drag_ = BubbleDrag::None;
+        bubble_hovered_ = false;
+    }
+
+    void shape_bubble(BubbleShape shape, int side) { shape_window(bubble_, bubble_rows(shape, side)); }
+
+    // A press on the bubble starts moving it, or sizing it when it is on the handle.
+    void take_bubble_event(const SDL_Event& e) {
+        if (e.type == SDL_MOUSEMOTION) {
+            bubble_hovered_ = true;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            bubble_hovered_ = false;
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && bubble_told_) {
+            int w = 0;
+            int h = 0;
+            SDL_GetWindowSize(bubble_, &w, &h);
+            SDL_GetGlobalMouseState(&bubble_mouse_x_, &bubble_mouse_y_);
+            SDL_GetWindowPosition(bubble_, &bubble_start_x_, &bubble_start_y_);
+            bubble_start_side_ = w;
+            bubble_drag_ =
+                on_bubble_handle(bubble_told_->shape, w, static_cast<float>(e.button.x), static_cast<float>(e.button.y))
+                    ? BubbleDrag::Size
+                    : BubbleDrag::Move;
+        } else if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT &&
+                   bubble_drag_ != BubbleDrag::None) {
+            // The last stretch of the drag, up to where the button was let go.
+            int mx = 0;
+            int my = 0;
+            SDL_GetGlobalMouseState(&mx, &my);
+            drag_bubble_to(mx, my);
+            bubble_drag_ = BubbleDrag::None;
+        }
+    }
+
+    // While a drag on the bubble lasts: the window follows the pointer (read on the whole desktop, since the
+    // window moves and changes size under it) until the button is let go.
+    void follow_bubble() {
+        if (bubble_ == nullptr || bubble_drag_ == BubbleDrag::None || !bubble_told_) {
+            return;
+        }
+        int mx = 0;
+        int my = 0;
+        const Uint32 buttons = SDL_GetGlobalMouseState(&mx, &my);
+        if ((buttons & SDL_BUTTON_LMASK) == 0) {
+            bubble_drag_ = BubbleDrag::None;
+            return;
+        }
+        drag_bubble_to(mx, my);
+    }
+
+    void drag_bubble_to(int mx, int my) {
+        if (bubble_drag_ == BubbleDrag::Move) {
+            SDL_SetWindowPosition(bubble_, bubble_start_x_ + mx - bubble_mouse_x_,
+                                  bubble_start_y_ + my - bubble_mouse_y_);
+            return;
+        }
+        const int side = dragged_side(bubble_start_side_, static_cast<float>(mx - bubble_mouse_x_),
+                                      static_cast<float>(my - bubble_mouse_y_));
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(bubble_, &w, &h);
+        if (side != w || side != h) {
+            SDL_SetWindowSize(bubble_, side, side);
+            shape_bubble(bubble_told_->shape, side);
+        }
+    }
+
+    // After the main window's frame: opens, moves, draws or closes the bubble as this frame asked.
+    void show_bubble() {
+        auto asked = std::move(bubble_asked_);
+        bubble_asked_.reset();
+        if (!asked) {
+            close_bubble();
+            return;
+        }
+        const int side = std::clamp(asked->side, BUBBLE_SMALLEST, BUBBLE_LARGEST);
+        if (bubble_ == nullptr) {
+            bubble_ = SDL_CreateWindow(
+                asked->title.c_str(), asked->x, asked->y, side, side,
+                SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+            if (bubble_ == nullptr) {
+                return;
+            }
+            SDL_SetWindowMinimumSize(bubble_, BUBBLE_SMALLEST, BUBBLE_SMALLEST);
+            SDL_SetWindowMaximumSize(bubble_, BUBBLE_LARGEST, BUBBLE_LARGEST);
+            shape_bubble(asked->shape, side);
+        } else if (bubble_told_ && bubble_drag_ == BubbleDrag::None) {
+            if (asked->x != bubble_told_->x || asked->y != bubble_told_->y) {
+                SDL_SetWindowPosition(bubble_, asked->x, asked->y);
+            }
+            if (asked->side != bubble_told_->side) {
+                SDL_SetWindowSize(bubble_, side, side);
+            }
+            if (asked->side != bubble_told_->side || asked->shape != bubble_told_->shape) {
+                shape_bubble(asked->shape, side);
+            }
+        }
+        bubble_told_ = *asked;
+        draw_bubble(*asked);
+    }
+
+    // The picture stretched over the window (flipped when mirrored) on a dark fill, and the size handle while the
+    // pointer is over the bubble.
+    void draw_bubble(const BubbleWindow& content) {
+        if (SDL_GL_MakeCurrent(bubble_, gl_context_) != 0) {
+            SDL_GL_MakeCurrent(window_, gl_context_);
+            return;
+        }
+        SDL_GL_SetSwapInterval(0);
+        int dw = 0;
+        int dh = 0;
+        SDL_GL_GetDrawableSize(bubble_, &dw, &dh);
+        gl_.Viewport(0, 0, dw, dh);
+        gl_.ClearColor(0x20 / 255.0f, 0x20 / 255.0f, 0x22 / 255.0f, 1.0f);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        if (const auto it = sizes_.find(static_cast<GLuint>(content.texture));
+            content.texture != 0 && it != sizes_.end() && gl_.blit) {
+            if (bubble_fbo_ == 0) {
+                gl_.GenFramebuffers(1, &bubble_fbo_);
+            }
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, bubble_fbo_);
+            gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, it->first, 0);
+            const int left = content.mirror ? dw : 0;
+            const int right = content.mirror ? 0 : dw;
+            gl_.BlitFramebuffer(0, 0, it->second.first, it->second.second, left, dh, right, 0, GL_COLOR_BUFFER_BIT,
+                                GL_LINEAR);
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        }
+        if (gl_.scissor && (bubble_hovered_ || bubble_drag_ == BubbleDrag::Size)) {
+            const auto [hx, hy] = bubble_handle_centre(content.shape, dw);
+            gl_.Enable(GL_SCISSOR_TEST);
+            gl_.Scissor(static_cast<int>(hx) - 8, dh - static_cast<int>(hy) - 8, 16, 16);
+            gl_.ClearColor(0.0f, 0.0f, 0.0f, 0.35f);
+            gl_.Clear(GL_COLOR_BUFFER_BIT);
+            gl_.Scissor(static_cast<int>(hx) - 6, dh - static_cast<int>(hy) - 6, 12, 12);
+            gl_.ClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+            gl_.Clear(GL_COLOR_BUFFER_BIT);
+            gl_.Disable(GL_SCISSOR_TEST);
+        }
+        SDL_GL_SwapWindow(bubble_);
+        SDL_GL_MakeCurrent(window_, gl_context_);
+        SDL_GL_SetSwapInterval(1);
     }
 
     [[nodiscard]] Uint32 second_id() const { return second_ != nullptr ? SDL_GetWindowID(second_) : 0; }
@@ -635,7 +817,8 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
     SDL_Event e;
     bool got = false;
     // Pointer events that wait for a later frame (a release after its press) get that frame without new input.
-    if (eager_frames <= 0 && !ctx.moving_ && !ctx.pointer_.pending() && !ctx.keys_queue_.pending()) {
+    if (eager_frames <= 0 && !ctx.moving_ && ctx.bubble_drag_ == SdlWindow::BubbleDrag::None &&
+        !ctx.pointer_.pending() && !ctx.keys_queue_.pending()) {
         int timeout_ms = 3000;
         if (ctx.next_frame_) {
             const auto left =
@@ -649,6 +832,13 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
     ctx.close_asked_ = false;
     ctx.close_cancelled_ = false;
     while (got) {
+        if (ctx.bubble_ != nullptr && event_window(e) == ctx.bubble_id()) {
+            // The bubble takes its own drags; the application sees only where it ends up.
+            ctx.take_bubble_event(e);
+            eager_frames = 2;
+            got = SDL_PollEvent(&e) == 1;
+            continue;
+        }
         if (ctx.second_ != nullptr && event_window(e) == ctx.second_id()) {
             // The second window only shows a picture: it takes no input but its close button and Escape.
             if ((e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) ||
@@ -834,9 +1024,11 @@ tl::expected<void, PlatformError> run(const Options& options, const Factory& fac
     while (true) {
         take_events(ctx, s.window, termination, eager_frames);
         ctx.follow_move();
+        ctx.follow_bubble();
         rebuild_fonts(ctx);
         draw_frame(ctx, s.window, gl, *app);
         ctx.show_second();
+        ctx.show_bubble();
         --eager_frames;
         apply_maximised(ctx, s.window);
         apply_bar(ctx, s.window);
@@ -847,6 +1039,7 @@ tl::expected<void, PlatformError> run(const Options& options, const Factory& fac
     app->on_exit();
     app.reset();
     ctx.close_second();
+    ctx.close_bubble();
     return {};
 }
 

@@ -51,11 +51,12 @@ Plan plan(const keymap::Keymap& keymap, std::span<const std::string> pressed) {
 
 bool blocked(const Parts& parts) {
     const timeline::View& view = parts.timeline;
-    return parts.project_settings || parts.shortcuts_open || (parts.export_win && !parts.export_win->background) ||
-           parts.player.ratio_menu_open || parts.player.quality_menu_open || parts.open_menu ||
-           parts.layout.layout_menu_at || parts.session.attr_paste || parts.link.open || parts.details.crop.open ||
-           parts.details.trim.open || view.axis_menu || view.link_menu || view.link_window || view.heads.delete_ask ||
-           parts.timelines.menu || parts.timelines.rename || parts.timelines.delete_ask || parts.timelines.media_menu ||
+    return parts.project_settings || parts.shortcuts_open || parts.recorder_open ||
+           (parts.export_win && !parts.export_win->background) || parts.player.ratio_menu_open ||
+           parts.player.quality_menu_open || parts.open_menu || parts.layout.layout_menu_at ||
+           parts.session.attr_paste || parts.link.open || parts.details.crop.open || parts.details.trim.open ||
+           view.axis_menu || view.link_menu || view.link_window || view.heads.delete_ask || parts.timelines.menu ||
+           parts.timelines.rename || parts.timelines.delete_ask || parts.timelines.media_menu ||
            language_row_open(parts.captions.languages);
 }
 

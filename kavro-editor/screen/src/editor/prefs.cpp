@@ -7,6 +7,7 @@
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player_tools.h"
+#include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/panel.h"
 
@@ -117,12 +118,13 @@ void take_editor_group(const Parts& p, const preferences::EditorGroup& ed) {
         }
     }
     take_flag(ed.bin_list, p.bin_list);
+    // Recording choices that can't be read start from the defaults; the rest of the preferences stand.
+    p.record = RecordPrefs{};
     if (ed.record) {
-        p.record.stored = *ed.record;
-        if (ed.bubble_shape) {
-            p.record.bubble_shape = *ed.bubble_shape;
-        }
+        if (auto read = record::read(json::Value(*ed.record))) p.record = std::move(*read);
     }
+    p.written_record = p.record;
+    record_screen::take_prefs(p.screen_ui, p.record.screen);
     take_flag(ed.preview_axis, p.editing.preview_axis);
     take_flag(ed.axis_audio, p.editing.axis_audio);
     p.track_size = static_cast<TrackSize>(choice(ed.track_size, TRACK_SIZES, 1));
@@ -276,6 +278,17 @@ bool put_sizes(const Parts& p, json::Object& prefs) {
         changed |= put(ed, "savedLayouts", json::Value(std::move(slots)));
     }
     return changed;
+}
+
+bool record_changed(const Parts& p) {
+    return record_screen::prefs_of(p.screen_ui) != p.written_record.screen || p.record != p.written_record;
+}
+
+bool put_record(const Parts& p, json::Object& prefs) {
+    p.record.screen = record_screen::prefs_of(p.screen_ui);
+    if (p.record == p.written_record) return false;
+    p.written_record = p.record;
+    return put(preferences::editor_group(prefs), "record", json::Value(record::write(p.record)));
 }
 
 bool put_panels(const Parts& parts, json::Object& prefs) {

@@ -529,6 +529,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     // While recording the editor is out of the picture: the recording bar takes its place.
     if (const auto again = state->tick_screen()) window.repaint_after(*again);
     record_screen::follow_bar(window, *state);
+    record_screen::bubble(window, *state);
     if (record_screen::bar(ui, screen, *state)) {
         return;
     }

@@ -356,6 +356,7 @@ keys::Parts EditorState::key_parts() {
             .player = player_ui,
             .font_list_drawn = text_ui.font_list_drawn,
             .shortcuts_open = shortcuts_open,
+            .recorder_open = screen_ui.open || screen_ui.show_permissions,
             .project_settings = ps_draft,
             .export_win = export_win,
             .open_menu = open_menu,
@@ -402,6 +403,8 @@ prefs::Parts prefs::parts_of(EditorState& s) {
             .bin = s.bin,
             .bin_list = s.bin_list,
             .record = s.record_prefs,
+            .screen_ui = s.screen_ui,
+            .written_record = s.written_record,
             .track_size = s.track_size,
             .wave_size = s.wave_size,
             .lane_sizes = s.lane_sizes,
@@ -683,7 +686,7 @@ void after_frame(const Services& services, kavro_os::window::Context& ctx) {
     const bool dragging = state->edge_drag.edge != EdgeDrag::Edge::None;
     const prefs::Parts parts = prefs::parts_of(*state);
     if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
-                      prefs::panels_changed(parts))) {
+                      prefs::panels_changed(parts) || prefs::record_changed(parts))) {
         auto& kept_text = services.prefs.prefs().kept;
         auto kept = kavro_core::json::parse(kept_text);
         kavro_core::json::Object doc;
@@ -693,9 +696,10 @@ void after_frame(const Services& services, kavro_os::window::Context& ctx) {
         const bool sizes = prefs::put_sizes(parts, doc);
         const bool panels = prefs::put_panels(parts, doc);
         const bool flags = prefs::put_flags(parts, doc);
+        const bool record = prefs::put_record(parts, doc);
         state->written_sizes = state->panel_sizes();
         state->written_flags = state->editor_flags();
-        if (sizes || panels || flags) {
+        if (sizes || panels || flags || record) {
             kept_text = kavro_core::json::to_text(doc);
             services.prefs.save();
         }

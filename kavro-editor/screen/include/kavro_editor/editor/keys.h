@@ -61,6 +61,7 @@ struct Parts {
     player_row::PlayerUi& player;  ///< its menus keep the keys; Escape leaves the full-screen view it asked for
     bool& font_list_drawn;         ///< the Text tab's font list was drawn in the last frame (it takes Escape)
     bool shortcuts_open = false;   ///< the keyboard shortcuts window is open
+    bool recorder_open = false;    ///< the record-screen panel or its permissions card is open (they take Escape)
     const std::optional<PsDraft>& project_settings;             ///< the project settings dialog, while open
     const std::optional<export_window::ExportWin>& export_win;  ///< the export window (keys pass while backgrounded)
     const std::optional<menus::OpenMenu>& open_menu;            ///< the timeline's context menu, while open

@@ -221,10 +221,7 @@ struct CutoutUi {
     std::optional<std::string> failed;
 };
 /// Recording settings kept in the preferences ("record").
-struct RecordPrefs {
-    std::string bubble_shape = "circle";
-    Value stored;  ///< the whole stored record, written back unchanged
-};
+using RecordPrefs = record::RecordPrefs;
 struct RecordUi {};
 using ScreenUi = record_screen::ScreenUi;
 using LinkWork = link::work::LinkWork;

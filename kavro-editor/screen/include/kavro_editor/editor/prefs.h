@@ -20,14 +20,19 @@ namespace kavro_core::preferences {
 struct EditSettings;
 }
 
+#include "kavro_editor/editor/record_prefs.h"
+
 namespace kavro_os::audio {
 class Output;
 }
 
 namespace kavro_editor::editor {
+using RecordPrefs = record::RecordPrefs;
+namespace record_screen {
+struct ScreenUi;
+}
 class EditorState;
 struct ToolsUi;
-struct RecordPrefs;
 struct LookLibrary;
 struct TextUi;
 struct StickersUi;
@@ -73,7 +78,9 @@ struct Parts {
     ToolsUi& tools;              ///< the player's guides, rulers, scope and meters
     bin_view::BinState& bin;     ///< the bin's order
     bool& bin_list;
-    RecordPrefs& record;
+    RecordPrefs& record;                 ///< the recording choices, the screen recorder's kept in `screen_ui`
+    record_screen::ScreenUi& screen_ui;  ///< where the screen recorder's choices are worked with
+    RecordPrefs& written_record;         ///< as last copied into the preferences
     TrackSize& track_size;
     WaveSize& wave_size;
     std::map<std::string, std::string>& lane_sizes;  ///< the open project's row sizes, by lane key
@@ -116,6 +123,12 @@ bool put_sizes(const Parts& parts, kavro_core::json::Object& prefs);
 /// "linkage", "previewAxis", "axisAudio"), "trackSize", "waveSize" and "linkKinds" (null while the link switches
 /// are the defaults, else the list of eight). True when the document changed.
 bool put_flags(const Parts& parts, kavro_core::json::Object& prefs);
+
+/// Takes the screen recorder's choices as they stand into the recording choices and, when they differ from what
+/// was last written, writes them whole under "record" in the "editor" group. True when the document changed.
+bool put_record(const Parts& parts, kavro_core::json::Object& prefs);
+/// Whether the recording choices differ from what was last written.
+[[nodiscard]] bool record_changed(const Parts& parts);
 
 /// Copies every panel list marked changed into the document and clears the marks. True when something changed.
 bool put_panels(const Parts& parts, kavro_core::json::Object& prefs);

@@ -2,6 +2,7 @@
 // The screen recorder of an open project: its state (`ScreenUi`, one per `EditorState`), the record-screen panel
 // with the countdown and saving cards, and the recording bar shown in place of the editor while recording.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,12 +13,14 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_capture/access.h"
 #include "kavro_capture/camera.h"
 #include "kavro_capture/capture.h"
 #include "kavro_capture/screen.h"
 #include "kavro_capture/sound.h"
 #include "kavro_core/recording.h"
 #include "kavro_editor/editor/clip_job.h"
+#include "kavro_editor/editor/record_prefs.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/ui.h"
 
@@ -50,13 +53,12 @@ struct CameraDevices {
         open = [](const std::string& id) { return kavro_capture::camera::CameraRun::open(id); };
 };
 
-/// The camera bubble: its shape ("circle", "rounded" or "square"), mirror, side in points (100–480) and top-left
-/// corner on the screen (none until placed).
-struct Bubble {
-    std::string shape = "circle";
-    bool mirror = false;
-    float size = 200;
-    std::optional<std::pair<float, float>> pos;
+/// A place of the bubble window: its top-left corner and side, in points.
+struct BubbleAt {
+    float x = 0;
+    float y = 0;
+    float side = 200;
+    bool operator==(const BubbleAt&) const = default;
 };
 
 /// What the finishing worker hands back: the files of a finished recording.
@@ -96,12 +98,13 @@ struct ScreenUi {
     std::optional<kavro_capture::screen::Recording> recording;
     std::string recording_name;
     std::optional<clip_job::ClipJob<Finished>> finish;
-    std::uint32_t fps = 30;    ///< 30 or 60
+    // The choices below start as the kept choices' defaults (`ScreenPrefs`) and are kept with them.
+    std::uint32_t fps = 60;    ///< 30 or 60
     bool draw_pointer = true;  ///< the editor draws the pointer smooth: the system cursor is left out
-    bool auto_zoom = false;
-    bool keys = false;          ///< record the keys pressed into the pointer track
-    bool mic = false;           ///< record the microphone
-    bool system_sound = false;  ///< record what the computer plays
+    bool auto_zoom = true;
+    bool keys = false;         ///< record the keys pressed into the pointer track
+    bool mic = true;           ///< record the microphone
+    bool system_sound = true;  ///< record what the computer plays
     std::vector<std::pair<bool, kavro_capture::sound::Recorder>> sounds;  ///< (microphone?, recorder) while recording
     /// The window's place before it became the recording bar; none while it is not the bar.
     std::optional<kavro_os::window::Placement> bar_rect;
@@ -114,13 +117,48 @@ struct ScreenUi {
     std::optional<std::string> camera_id;        ///< the camera the live camera was opened for
     /// The live camera: the bubble's picture, and the camera file while recording.
     std::shared_ptr<kavro_capture::camera::CameraRun> camera_run;
-    Bubble bubble;
+    BubblePrefs bubble;  ///< the bubble's shape, mirror, side and place, kept in the recording choices
+    /// The bubble window's picture of the camera, and the preview last put into it.
+    std::optional<kavro_os::window::TextureId> bubble_texture;
+    std::uint64_t bubble_frame = 0;
+    /// Where the bubble window is asked to be (top-left corner and side, in points), and the source it was
+    /// placed for.
+    std::optional<BubbleAt> bubble_place;
+    std::optional<SourceKey> bubble_source;
+    /// Where the window system says the bubble window is; none while there is no camera.
+    std::optional<kavro_os::window::Bounds> bubble_rect;
+    /// What this computer gives a recording, by need, as last read, and when it was read.
+    std::array<kavro_capture::Access, 4> access{kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked,
+                                                kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked};
+    std::optional<std::chrono::steady_clock::time_point> access_read;
+    bool show_permissions = false;  ///< the permissions card shows in place of the panel
+    /// How an access is read: from the services themselves, or a test's answers.
+    std::function<kavro_capture::Access(kavro_capture::Need, const std::string& display,
+                                        const std::optional<std::string>& camera)>
+        check = [](kavro_capture::Need need, const std::string& display, const std::optional<std::string>& camera) {
+            return kavro_capture::access::of(need, display, camera);
+        };
 };
+
+/// Whether the choices made need `need` (the screen always; the sound server for either sound; the camera when
+/// one is chosen; the key presses when keystrokes are recorded).
+[[nodiscard]] bool needed(const ScreenUi& ui, kavro_capture::Need need);
+/// The accesses the choices need and this computer doesn't give, in need order.
+[[nodiscard]] std::vector<kavro_capture::Need> missing(const ScreenUi& ui);
+/// Reads every access again.
+void refresh_access(ScreenUi& ui);
+/// The permissions card over `content`: each access, allowed or why not, "Check again" and Done (or Later).
+void permissions(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, EditorState& state);
 
 /// Where the bubble sits over `source` (its centre as fractions, its side as a fraction of the width, at most
 /// 0.5): at its own corner when that puts its centre on the source, else 40 points from the source's left and
 /// 90 above its bottom.
-[[nodiscard]] kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro_capture::Source& source);
+[[nodiscard]] kavro_core::recording::BubblePlace bubble_over(const BubblePrefs& bubble,
+                                                             const kavro_capture::Source& source);
+
+/// The screen recorder's choices as they stand, and (when an editor opens) taken from the kept ones.
+[[nodiscard]] ScreenPrefs prefs_of(const ScreenUi& ui);
+void take_prefs(ScreenUi& ui, const ScreenPrefs& prefs);
 
 /// A recording's file name: "local-rec-" and 12 lower-case hex digits of a value mixed from the wall clock and a
 /// process-wide counter.
@@ -132,6 +170,11 @@ void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Edit
 /// when the window system does not say where the window is) and back into the editor's window at its old place
 /// once it has stopped. Called every frame, after `EditorState::tick_screen`.
 void follow_bar(kavro_os::window::Context& window, EditorState& state);
+
+/// The camera bubble, every frame: while there is a live camera, its picture in a small window of its own above
+/// every other, placed at the lower left of the picked source (or where the user last left it) and following the
+/// user's moves and sizing. True when that changed the bubble's "pos" or "size".
+bool bubble(kavro_os::window::Context& window, EditorState& state);
 
 /// Draws the recording bar over `content` while recording and handles its buttons; true when it drew it (the
 /// editor then draws nothing else).

@@ -267,6 +267,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     std::filesystem::path data_folder;              ///< for the editor's own caches
     PanelSizes written_sizes;                       ///< as last copied into the preferences
     EditorFlags written_flags;                      ///< as last copied into the preferences
+    RecordPrefs written_record;                     ///< as last copied into the preferences
 
   private:
     /// What the screen's commands act on of this editor; made once, for the command table.

@@ -67,7 +67,7 @@ std::string recording_name() {
     return fmt::format("local-rec-{:012x}", mixed >> 16);
 }
 
-kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro_capture::Source& source) {
+kavro_core::recording::BubblePlace bubble_over(const BubblePrefs& bubble, const kavro_capture::Source& source) {
     const double fx = source.x;
     const double fy = source.y;
     const double fw = std::max(source.frame_width, 1.0);
@@ -86,6 +86,30 @@ kavro_core::recording::BubblePlace bubble_over(const Bubble& bubble, const kavro
     return {(x + side / 2 - fx) / fw, (y + side / 2 - fy) / fh, std::min(side / fw, 0.5)};
 }
 
+ScreenPrefs prefs_of(const ScreenUi& ui) {
+    ScreenPrefs p;
+    p.fps = ui.fps;
+    p.mic = ui.mic;
+    p.system_sound = ui.system_sound;
+    p.camera = ui.camera;
+    p.auto_zoom = ui.auto_zoom;
+    p.bubble = ui.bubble;
+    p.draw_pointer = ui.draw_pointer;
+    p.keys = ui.keys;
+    return p;
+}
+
+void take_prefs(ScreenUi& ui, const ScreenPrefs& p) {
+    ui.fps = p.fps;
+    ui.mic = p.mic;
+    ui.system_sound = p.system_sound;
+    ui.camera = p.camera;
+    ui.auto_zoom = p.auto_zoom;
+    ui.bubble = p.bubble;
+    ui.draw_pointer = p.draw_pointer;
+    ui.keys = p.keys;
+}
+
 }  // namespace record_screen
 
 void EditorState::open_screen_recorder() {
@@ -95,6 +119,9 @@ void EditorState::open_screen_recorder() {
         return;
     }
     screen_ui.open = true;
+    // Without the screen the card says why first.
+    record_screen::refresh_access(screen_ui);
+    if (screen_ui.access[0] != kavro_capture::Access::Allowed) screen_ui.show_permissions = true;
     refresh_sources();
 }
 
@@ -128,6 +155,11 @@ void EditorState::start_screen_recording() {
     if (s.phase != Phase::Idle || doc.project.kind == kavro_core::model::Kind::Lyric) return;
     if (!s.picked_source) {
         say("Pick a screen or a window to record");
+        return;
+    }
+    record_screen::refresh_access(s);
+    if (!record_screen::missing(s).empty()) {
+        s.show_permissions = true;
         return;
     }
     std::error_code ec;

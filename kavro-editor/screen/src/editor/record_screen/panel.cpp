@@ -121,7 +121,17 @@ void recording_rows(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, fl
     if (switch_row(ui, ed, rows[1], "Smooth pointer", "drawn smooth by Kavro", s.draw_pointer)) {
         s.draw_pointer = !s.draw_pointer;
     }
-    if (switch_row(ui, ed, rows[2], "Record keystrokes", "to show the keys you press", s.keys)) s.keys = !s.keys;
+    if (switch_row(ui, ed, rows[2], "Record keystrokes", "to show the keys you press", s.keys)) {
+        s.keys = !s.keys;
+        // Turned on where the keys can't be had: the card says why.
+        if (s.keys) {
+            refresh_access(s);
+            if (s.access[static_cast<std::size_t>(kavro_capture::Need::InputMonitoring)] !=
+                kavro_capture::Access::Allowed) {
+                s.show_permissions = true;
+            }
+        }
+    }
     const ui::Rect& r = rows[3];
     view::text(ui, widgets::LEFT_CENTER, "Frame rate", 400, ed.text_soft, r.min_x, r.center_y(), 12);
     const std::uint32_t rates[2] = {30, 60};
@@ -212,9 +222,15 @@ void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, const
     recording_rows(ui, ed, cx, sound_bottom + 14, R - 22 - cx, s);
     camera_rows(ui, ed, cx, sound_bottom + 14 + 20 + 40 * 4 + 8 + 14, R - 22 - cx, s);
 
+    if (view::btn(ui, ed, {L + 22, F + 18, L + 132, F + 46}, "Permissions", std::string_view("shield-check"),
+                  "ed-screen-permissions")
+            .clicked) {
+        refresh_access(s);
+        s.show_permissions = true;
+    }
     view::text(ui, widgets::LEFT_CENTER,
                "Ctrl+Shift+2 stops it any time \u2014 Kavro\u2019s own windows are never in the picture", 400,
-               ed.text_muted, L + 22, F + 32, 11.5f);
+               ed.text_muted, L + 144, F + 32, 11.5f);
     const bool enabled = s.picked_source.has_value() && state.doc.project.kind != kavro_core::model::Kind::Lyric;
     const ui::Rect start{R - 22 - 176, F + 14, R - 22, F + 50};
     const auto h = widgets::hit(ui, start, ui.id_of("ed-screen-record"), "Start recording",
@@ -255,6 +271,12 @@ void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Edit
         ui::stroke_rect(layer, r, ed.line, 10, 1);
         view::text(layer, widgets::CENTER, "Saving the recording\u2026", 590, ed.text, cx, cy, 13);
         widgets::readable(layer, r, "Saving the recording\u2026");
+        ui::end_floating();
+        return;
+    }
+    if (s.show_permissions) {
+        const ui::Ui area = ui::begin_floating(ui.gui(), "ed-perms-area", content);
+        permissions(area, ed, content, state);
         ui::end_floating();
         return;
     }

@@ -1,0 +1,112 @@
+// The whole screen recorder in the editor, on an X server and a sound server of the test's own: the Record screen
+// button opens the panel with the screen listed, a camera is chosen, a few seconds are recorded, and the recording
+// lands in the project as a cut with its microphone and computer sound and a camera layer of its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "kavro_capture/camera.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/state.h"
+#include "support/app_on_project.h"
+#include "support/pulse.h"
+#include "support/xvfb.h"
+
+namespace record_flow_gui_test {
+
+using kavro_editor::editor::record_screen::Phase;
+
+namespace {
+
+struct RecordFlow : support::AppOnProject {
+    void SetUp() override {
+        auto server = kavro_capture_testing::Xvfb::start(640, 480);
+        ASSERT_TRUE(server.has_value()) << "Xvfb did not start";
+        x.emplace(std::move(*server));
+        ASSERT_TRUE(x->paint(0x2060c0));
+        auto sound = kavro_capture_testing::Pulse::start();
+        ASSERT_TRUE(sound.has_value()) << "PulseAudio did not start";
+        pulse.emplace(std::move(*sound));
+        if (const char* d = std::getenv("DISPLAY")) old_display = d;
+        ::setenv("DISPLAY", x->display().c_str(), 1);
+        support::AppOnProject::SetUp();
+        ASSERT_NO_FATAL_FAILURE(open_trip());
+        app->show_feedback_trigger();
+        frame();
+    }
+    void TearDown() override {
+        support::AppOnProject::TearDown();
+        if (old_display) {
+            ::setenv("DISPLAY", old_display->c_str(), 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+    }
+    const kavro_editor::ui::a11y::Node* node(std::string_view label) const {
+        return support::last_node(app->a11y(), label);
+    }
+    void click(std::string_view label) {
+        const auto* n = node(label);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+    }
+
+    std::optional<kavro_capture_testing::Xvfb> x;
+    std::optional<kavro_capture_testing::Pulse> pulse;
+    std::optional<std::string> old_display;
+};
+
+}  // namespace
+
+TEST_F(RecordFlow, ARecordingMadeFromThePanelLandsInTheEditorAsACutWithItsSoundAndCamera) {
+    auto& s = state->screen_ui;
+    s.devices.list = [] { return std::vector<kavro_capture::Camera>{{"/dev/video7", "Desk camera"}}; };
+    s.devices.open = [](const std::string&) {
+        return kavro_capture::camera::CameraRun::open_input(
+            {"lavfi", "testsrc2=size=320x240:rate=30,format=yuv420p,realtime", {}});
+    };
+    // The stand-in camera has no device file: its access is this test's.
+    s.check = [](kavro_capture::Need need, const std::string& display, const std::optional<std::string>& camera) {
+        return need == kavro_capture::Need::Camera ? kavro_capture::Access::Allowed
+                                                   : kavro_capture::access::of(need, display, camera);
+    };
+    const auto cuts_before = state->doc.project.items.size();
+    const auto layers_before = state->doc.overlays.size();
+    const auto music_before = state->doc.music.size();
+
+    ASSERT_NO_FATAL_FAILURE(click("Record screen"));
+    ASSERT_TRUE(frames_until([&] { return node("Start recording") != nullptr; }));
+    EXPECT_FALSE(s.show_permissions) << "this X display and sound server are there to record";
+    EXPECT_NE(node("Main screen"), nullptr) << "the test's screen is listed";
+    ASSERT_NO_FATAL_FAILURE(click("No camera"));
+    ASSERT_TRUE(frames_until([&] { return node("Live") != nullptr; })) << "the chosen camera's picture arrives";
+    ASSERT_TRUE(frames_until([&] { return window.bubble_shown && window.bubble_shown->texture != 0; }))
+        << "the bubble shows the camera";
+
+    s.quick_countdown = true;
+    s.stop_after = 3.0;
+    ASSERT_NO_FATAL_FAILURE(click("Start recording"));
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Recording; }));
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Idle && !s.finish; }));
+    ASSERT_FALSE(s.error.has_value()) << s.error->text();
+
+    ASSERT_EQ(state->doc.project.items.size(), cuts_before + 1) << "the recording is a cut";
+    EXPECT_EQ(state->doc.music.size(), music_before + 2) << "the microphone and the computer's sound";
+    ASSERT_EQ(state->doc.overlays.size(), layers_before + 1) << "the camera on a layer of its own";
+    const auto& layer = state->doc.overlays[state->doc.overlays.size() - 1];
+    EXPECT_TRUE(layer.extra.get().contains("mask")) << "a round bubble";
+    EXPECT_GE(layer.end - layer.start, 2.5) << "about as long as the recording";
+    bool camera_file = false;
+    for (const auto& f : std::filesystem::directory_iterator(state->doc.folder / "media")) {
+        camera_file |= f.path().filename().string().ends_with("-camera.mp4") && f.file_size() > 0;
+    }
+    EXPECT_TRUE(camera_file) << "the camera's own file";
+    EXPECT_NE(node("Screen recording added"), nullptr);
+    // The panel closed with the recording: the camera and its bubble are gone.
+    ASSERT_TRUE(frames_until([&] { return !window.bubble_shown.has_value(); }));
+}
+
+}  // namespace record_flow_gui_test
