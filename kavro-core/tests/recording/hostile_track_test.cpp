@@ -48,7 +48,7 @@ void expect_uncrowded(const std::vector<zoom::Zoom>& zooms) {
 }
 
 // A track of `samples` samples over `seconds`, with a press at every other sample, alternately at two far
-// corners so that no two presses can share a shot.
+// corners so that no two presses can share a shot (the planner reads only the presses and the last time).
 PointerTrack pressed_in_corners(std::size_t samples, double seconds) {
     PointerTrack t;
     t.samples.reserve(samples);
@@ -61,7 +61,6 @@ PointerTrack pressed_in_corners(std::size_t samples, double seconds) {
             t.click_points.push_back({x, x});
         }
     }
-    t.follow_path = track::smooth_follow(t.samples);
     return t;
 }
 
