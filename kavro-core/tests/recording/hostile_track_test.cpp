@@ -134,10 +134,10 @@ TEST(HostileTrack, TenMillionSamplesWithAPressAtEveryOtherArePlannedAtOnce) {
 }
 
 TEST(HostileTrack, ManyOverlappingAndZeroLengthZoomsAreAnsweredPerFrame) {
-    // A look holding a hundred thousand zoom blocks, overlapping and of no length: every frame is answered
+    // A look holding a million zoom blocks, overlapping and of no length: every frame is answered
     // without comparing each block with every other.
     std::vector<zoom::Zoom> zooms;
-    for (int i = 0; i < 100'000; ++i) {
+    for (int i = 0; i < 1'000'000; ++i) {
         const double start = (i % 1000) * 0.5;
         zooms.push_back({"z" + std::to_string(i), start, i % 3 == 0 ? start : start + 2, 1.1 + (i % 40) * 0.1,
                          (i % 10) / 10.0, (i % 7) / 7.0, false, false, "spring",
