@@ -106,8 +106,13 @@ TEST(ScreenTrackFile, ReadOncePerVersionOfTheFile) {
     EXPECT_NE(second, first);
     EXPECT_EQ(second->samples.size(), 3u);
     write_file(dir.path() / "rec.pointer.json", R"({"v":2,"size":[10,10],"samples":[)");  // cut short
+    testing::internal::CaptureStderr();
     EXPECT_EQ(track_for(video), nullptr);
     EXPECT_EQ(track_for(video), nullptr);
+    // One sentence per version of the file, not one per frame.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Kavro: The pointer track \"" + (dir.path() / "rec.pointer.json").string() +
+                  "\" could not be read, so the recording plays without its pointer, clicks and keys.\n");
 }
 
 TEST(ScreenExtras, PointerAndKeysLayersAtAFrame) {

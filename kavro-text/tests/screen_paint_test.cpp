@@ -128,6 +128,41 @@ TEST(PointerSprite, ArrowRingGhostsAndCapturedPictures) {
     }
 }
 
+// A PNG's first bytes claiming w × h pixels, with nothing after its header.
+std::shared_ptr<const std::string> png_header_of(std::uint32_t w, std::uint32_t h) {
+    std::string out("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    out += std::string("\x08\x06\0\0\0", 5);
+    return std::make_shared<const std::string>(std::move(out));
+}
+
+TEST(PointerSprite, BrokenCapturedPicturesDrawTheBuiltInArrow) {
+    const auto book = test::dejavu_book();
+    const auto arrow = screen::raster_pointer(pointer_at(100, 100, 22), book);
+    ASSERT_TRUE(arrow);
+    using kavro_core::recording::track::OwnCursor;
+    const struct {
+        const char* name;
+        OwnCursor own;
+    } cases[] = {
+        {"0 x 0 pixels", {"c0", png_header_of(0, 0), {0, 0}, {8, 8}}},
+        {"65535 x 65535 pixels", {"c0", png_header_of(65535, 65535), {0, 0}, {8, 8}}},
+        {"65535 x 65535 points", {"c0", png_of(8, 8, 0xFFFF0000), {0, 0}, {65535, 65535}}},
+        {"a hot spot far outside", {"c0", png_of(8, 8, 0xFFFF0000), {1e9, -1e9}, {8, 8}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rs::PointerDraw d = pointer_at(100, 100, 22);
+        d.own = c.own;
+        const auto drawn = screen::raster_pointer(d, book);
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->width, arrow->width);
+        EXPECT_GT(at(*drawn, 102, 111).r, 240);
+        EXPECT_GT(at(*drawn, 102, 111).g, 240);
+    }
+}
+
 TEST(PointerSprite, HandAndBeamShapes) {
     const auto book = test::dejavu_book();
     rs::PointerDraw d = pointer_at(100, 100, 44);

@@ -73,46 +73,75 @@ std::optional<Shot> shot_of(const Group& g, double duration) {
 }
 
 struct Entry {
-    double start, end, scale;
+    double start;
+    const Zoom* kept;                 // the kept zoom, or none for a shot
     std::optional<std::size_t> shot;  // index into the shots, none for a kept zoom
 };
 
-// One pass of the reconciliation; true when it changed the shots (a shot left is marked by presses == 0).
-bool resolve_once(std::vector<Shot>& shots, const std::vector<Zoom>& kept) {
+// Reconciles the shots with the kept zooms (a shot left is marked by presses == 0). The entries are walked in start
+// order, each against the one before it that reaches furthest; the first shot found crowding is merged or dropped
+// and the walk goes on from the earliest entry that changed: everything before it is as it was, so this gives what
+// walking again from the start after every change would, without walking the whole list once per dropped shot.
+void resolve(std::vector<Shot>& shots, const std::vector<Zoom>& kept) {
     std::vector<Entry> list;
     for (std::size_t i = 0; i < shots.size(); ++i)
-        if (shots[i].presses > 0) list.push_back({shots[i].start, shots[i].end, shots[i].scale, i});
-    for (const auto& z : kept) list.push_back({z.start, z.end, z.scale, std::nullopt});
+        if (shots[i].presses > 0) list.push_back({shots[i].start, nullptr, i});
+    for (const auto& z : kept) list.push_back({z.start, &z, std::nullopt});
     std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.start < b.start; });
-    if (list.empty()) return false;
-    const Entry* current = &list.front();
-    for (std::size_t n = 1; n < list.size(); ++n) {
-        const Entry& next = list[n];
-        const double gap = next.start - ramp_for(next.scale) - (current->end + ramp_for(current->scale));
-        if (current->shot || next.shot) {
-            if (gap < 1.5) {
-                if (!current->shot || !next.shot) {
-                    shots[current->shot ? *current->shot : *next.shot].presses = 0;
-                    return true;
-                }
-                auto& a = shots[*current->shot];
-                auto& b = shots[*next.shot];
-                const Box joint = a.box.joined(b.box);
-                if (joint.fits()) {
-                    a.box = joint;
-                    a.end = std::max(a.end, b.end);
-                    a.scale = scale_for(joint);
-                    a.presses += b.presses;
-                    b.presses = 0;
-                } else {
-                    (b.presses <= a.presses ? b : a).presses = 0;
-                }
-                return true;
-            }
-        }
-        if (next.end + ramp_for(next.scale) > current->end + ramp_for(current->scale)) current = &next;
+    const auto reach = [&](const Entry& e) {
+        if (e.shot) return shots[*e.shot].end + ramp_for(shots[*e.shot].scale);
+        return e.kept->end + ramp_for(e.kept->scale);
+    };
+    const auto ramp = [&](const Entry& e) { return ramp_for(e.shot ? shots[*e.shot].scale : e.kept->scale); };
+    // The entries still there, linked in start order, so walking again never passes the ones dropped.
+    const std::size_t none = list.size();
+    std::vector<std::size_t> after(list.size()), before(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        after[i] = i + 1;
+        before[i] = i == 0 ? none : i - 1;
     }
-    return false;
+    const auto drop = [&](std::size_t i) {
+        shots[*list[i].shot].presses = 0;
+        if (before[i] != none) after[before[i]] = after[i];
+        if (after[i] != none) before[after[i]] = before[i];
+        return after[i];
+    };
+    // After walking an entry: the entry reaching furthest up to it.
+    std::vector<std::size_t> furthest(list.size(), none);
+    std::size_t n = list.empty() ? none : 0;
+    while (n != none) {
+        if (before[n] == none) {
+            furthest[n] = n;
+            n = after[n];
+            continue;
+        }
+        const std::size_t c = furthest[before[n]];
+        const Entry& current = list[c];
+        const Entry& next = list[n];
+        const double gap = next.start - ramp(next) - reach(current);
+        if ((current.shot || next.shot) && gap < 1.5) {
+            if (!current.shot || !next.shot) {
+                n = current.shot ? drop(c) : drop(n);
+                continue;
+            }
+            auto& a = shots[*current.shot];
+            auto& b = shots[*next.shot];
+            const Box joint = a.box.joined(b.box);
+            if (joint.fits()) {
+                a.box = joint;
+                a.end = std::max(a.end, b.end);
+                a.scale = scale_for(joint);
+                a.presses += b.presses;
+                drop(n);
+                n = c;
+            } else {
+                n = b.presses <= a.presses ? drop(n) : drop(c);
+            }
+            continue;
+        }
+        furthest[n] = reach(next) > reach(current) ? n : c;
+        n = after[n];
+    }
 }
 
 }  // namespace
@@ -122,9 +151,7 @@ std::vector<Zoom> plan_zooms(const track::PointerTrack& track, const std::vector
     std::vector<Shot> shots;
     for (const auto& g : groups_of(track, duration))
         if (auto s = shot_of(g, duration)) shots.push_back(*s);
-    // Every change drops a shot, so this ends.
-    while (resolve_once(shots, kept)) {
-    }
+    resolve(shots, kept);
     std::erase_if(shots, [](const Shot& s) { return s.presses == 0; });
     std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.start < b.start; });
     std::vector<Zoom> out;

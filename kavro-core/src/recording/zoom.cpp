@@ -135,8 +135,16 @@ ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* tr
         std::size_t a, b;
     };
     std::vector<Chain> chains;
+    // Per zoom: whether it passes on to a later one, and the zoom it waits for. A zoom is in at most two chains
+    // (as the first and as the second), so these let each zoom be judged without looking through every chain.
+    std::vector<char> passes_on(zooms.size(), 0);
+    std::vector<std::optional<std::size_t>> waits_for(zooms.size());
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
-        if (zooms[order[i + 1]].start - zooms[order[i]].end <= 1.5) chains.push_back({order[i], order[i + 1]});
+        if (zooms[order[i + 1]].start - zooms[order[i]].end <= 1.5) {
+            chains.push_back({order[i], order[i + 1]});
+            passes_on[order[i]] = 1;
+            waits_for[order[i + 1]] = order[i];
+        }
 
     const auto centre = [&](const Zoom& z) {
         if (track && z.follow) {
@@ -172,10 +180,8 @@ ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* tr
     double best = 0;
     for (std::size_t i = 0; i < zooms.size(); ++i) {
         const auto& z = zooms[i];
-        const bool left =
-            std::any_of(chains.begin(), chains.end(), [&](const Chain& c) { return c.a == i && t > z.end; });
-        const bool waiting = std::any_of(chains.begin(), chains.end(),
-                                         [&](const Chain& c) { return c.b == i && t < zooms[c.a].end + 1; });
+        const bool left = passes_on[i] && t > z.end;
+        const bool waiting = waits_for[i] && t < zooms[*waits_for[i]].end + 1;
         if (left || waiting) continue;
         const double r = ramp_of(z);
         if (t < z.start - r || t > z.end + r) continue;

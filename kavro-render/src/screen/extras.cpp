@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -243,7 +244,15 @@ std::shared_ptr<const track::PointerTrack> track_for(const std::filesystem::path
     auto& kept = tracks();
     if (const auto it = kept.find(path); it != kept.end() && it->second.version == version) return it->second.track;
     std::shared_ptr<const track::PointerTrack> read;
-    if (auto t = track::PointerTrack::read(path)) read = std::make_shared<const track::PointerTrack>(std::move(*t));
+    if (auto t = track::PointerTrack::read(path)) {
+        read = std::make_shared<const track::PointerTrack>(std::move(*t));
+    } else {
+        // One line per version of the file: the track is kept (as none) until the file changes.
+        std::fprintf(stderr,
+                     "Kavro: The pointer track \"%s\" could not be read, so the recording plays without its pointer, "
+                     "clicks and keys.\n",
+                     path.string().c_str());
+    }
     kept.insert_or_assign(path, KeptTrack{version, read});
     return read;
 }

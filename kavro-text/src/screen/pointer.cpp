@@ -23,6 +23,8 @@ using canvas::PixmapPtr;
 
 constexpr std::uint32_t LARGEST_CURSOR = 512;
 constexpr std::size_t KEPT_PICTURES = 64;
+// How many times the pointer's height a captured picture may reach around its tip.
+constexpr double LARGEST_OWN_EXTENT = 16;
 
 struct CursorPngReader {
     const std::string* bytes;
@@ -190,13 +192,20 @@ void arrow_path(Canvas& c, double x, double y, double size, double squash) {
 
 std::optional<live::LiveRaster> raster_pointer(const rs::PointerDraw& d, const fonts::book::BookPtr& fonts) {
     const double size = std::max(d.height, 4.0);
-    const PixmapPtr picture = d.own ? own_pixmap(d.own->png) : nullptr;
+    PixmapPtr picture = d.own ? own_pixmap(d.own->png) : nullptr;
     double k = 0, extent = size;
     if (picture) {
         const double pw = picture->width, ph = picture->height;
         k = (size / 22) / (pw / std::max(d.own->points.x, 1.0));
         extent =
             std::max({k * d.own->hot.x, k * d.own->hot.y, k * pw - k * d.own->hot.x, k * ph - k * d.own->hot.y, size});
+        // A captured picture whose size or hot spot would draw it far larger than the pointer is broken: the
+        // built-in shape is drawn instead.
+        if (!(extent <= LARGEST_OWN_EXTENT * size)) {
+            picture = nullptr;
+            k = 0;
+            extent = size;
+        }
     }
     const double ring_extent = d.ring ? d.ring->radius + 0.1 * size : 0;
     const double b = std::hypot(d.blur.first, d.blur.second);
