@@ -17,6 +17,7 @@
 namespace edit_place_test {
 
 using namespace edit_fixture;
+using kavro_core::model::Kind;
 using kavro_core::music::MusicClip;
 
 namespace {

@@ -422,8 +422,12 @@ void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const
 
 // The look, lyric and review cards drawn in short: their head and what was chosen.
 // The open question card of a video run: the format, the pictures and the transition, and "Make the video".
-void look_choices(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& key, float x,
-                  float y, float w) {
+void look_choices(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
+                  const std::string& key, float x, float y, float w) {
+    if (state.picks_for != key) {
+        state.picks_for = key;
+        state.picks = video_run::preset_picks(prefs::ai_video(app.prefs()));
+    }
     const Rect c = Rect::xywh(x, y, w, 150);
     card(ui, p, c);
     struct Row {
@@ -539,7 +543,7 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
                 if (k.answered) {
                     summary_card(ui, p, "palette", "The video's look", look_line(k), false, x, y, std::min(w, 620.0f));
                 } else {
-                    look_choices(state, ui, p, key, x, y, std::min(w, 760.0f));
+                    look_choices(app, state, ui, p, key, x, y, std::min(w, 760.0f));
                 }
             } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {
                 trailer(ui, p, k, x, y, w);

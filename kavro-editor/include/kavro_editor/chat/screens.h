@@ -83,6 +83,8 @@ struct ChatUi {
     /// The script-to-video run of the chat, and the choices shown on the open question card.
     video_run::VideoRun video;
     std::array<std::size_t, 6> picks{0, 0, 0, 0, 0, 1};
+    /// The question card the picks belong to; a new card starts from the owner's video defaults.
+    std::string picks_for;
     // The thread.
     std::optional<ShownThread> shown;
     std::optional<float> scroll_to;                                 ///< an offset the thread applies once
