@@ -638,6 +638,7 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     feedback::panel::feedback(*this, feedback_ui, root, content, page_name(page_), feedback_trigger_);
     settings_->draw(*this, root, content);
     env_check.window(*this, root, content);
+    guide::window(*this, guide_ui, root, content);
     updates::overlays(*this, root, content, layout.top_bar.max_y, notes_escaped,
                       dynamic_cast<updates::Updates*>(updates_.get()), editor_busy(*this));
     overlays::toasts(*this, root, content);
