@@ -33,13 +33,13 @@ TEST(GuideSearch, TitlesLeadsAndStepsMatchInAnyCaseAndLinksDoNot) {
 
 TEST(GuideSearch, StepsUseThisSystemsKeyNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"press \u2318B (Split)", "press Ctrl+B (Split)"},
-        {"\u21E7\u2318Z redoes", "Shift+Ctrl+Z redoes"},
-        {"\u2318\u21E72 stops it", "Ctrl+Shift+2 stops it"},
-        {"a pinch, or \u2318 and scroll.", "a pinch, or Ctrl and scroll."},
-        {"Delete (\u232B) removes", "Delete (Backspace) removes"},
-        {"drag them in from Finder.", "drag them in from Files."},
-        {"no marks at all", "no marks at all"},
+        {"press {Mod}B (Split)", "press Ctrl+B (Split)"},
+        {"{Shift}{Mod}Z redoes", "Shift+Ctrl+Z redoes"},
+        {"{Mod}{Shift}2 stops it", "Ctrl+Shift+2 stops it"},
+        {"a pinch, or {Mod} and scroll.", "a pinch, or Ctrl and scroll."},
+        {"Delete ({Backspace}) removes", "Delete (Backspace) removes"},
+        {"drag them in from {Files}.", "drag them in from Files."},
+        {"no marks at all, {Mod", "no marks at all, {Mod"},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);

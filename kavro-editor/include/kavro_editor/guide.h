@@ -48,7 +48,8 @@ struct Topic {
 /// every topic for an empty query.
 [[nodiscard]] std::vector<std::size_t> found(std::string_view query);
 
-/// A step's text with this system's key names: "⌘B" reads "Ctrl+B", "⇧⌘Z" "Shift+Ctrl+Z", "⌫" "Backspace".
+/// A step's text with this system's names for its marks: "{Mod}B" reads "Ctrl+B" here, "{Shift}{Mod}Z"
+/// "Shift+Ctrl+Z", "{Backspace}" "Backspace", "{Files}" the file manager.
 [[nodiscard]] std::string keys_here(std::string_view text);
 
 /// The guide's state for the whole run.

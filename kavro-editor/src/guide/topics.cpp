@@ -1,4 +1,5 @@
-// The guide's topics in the order its list shows them, every text as the guide shows it.
+// The guide's topics in the order its list shows them. Keys and the file manager are named by marks that
+// `keys_here` turns into this system's words: {Mod}, {Shift}, {Alt}, {Backspace}, {Files}.
 #include "kavro_editor/guide.h"
 
 namespace kavro_editor::guide {
@@ -13,7 +14,7 @@ std::span<const Topic> topics() {
           {2, "The first clip sets the video\u2019s shape. Pick 9:16, 16:9, 1:1 or 4:5 first if you want another."},
           {3, "Last opened: Resume takes you back to where you stopped."},
           {4, "Your projects. Right-click one to rename, duplicate, export it as a file or move it to the Trash."},
-          {5, "Search projects, templates and actions \u2014 or press \u2318K anywhere."}},
+          {5, "Search projects, templates and actions \u2014 or press {Mod}K anywhere."}},
          {}},
         {"editor",
          "The editor at a glance",
@@ -34,11 +35,11 @@ std::span<const Topic> topics() {
          "scissors",
          "The timeline is where the video is put together.",
          {{1, "Click a clip to pick it. Drag it to move it; drag its left or right edge to trim it."},
-          {2, "Put the playhead where you want and press \u2318B (Split) to cut the clip in two."},
-          {3, "Delete (\u232B) removes the picked clip; the clips after it close up."},
-          {4, "Add your own clips, pictures and sounds with Import, or drag them in from Finder."},
-          {0, "\u2318Z undoes, \u21E7\u2318Z redoes \u2014 everything you do can be undone."},
-          {0, "Zoom the timeline with a pinch, or \u2318 and scroll."}},
+          {2, "Put the playhead where you want and press {Mod}B (Split) to cut the clip in two."},
+          {3, "Delete ({Backspace}) removes the picked clip; the clips after it close up."},
+          {4, "Add your own clips, pictures and sounds with Import, or drag them in from {Files}."},
+          {0, "{Mod}Z undoes, {Shift}{Mod}Z redoes \u2014 everything you do can be undone."},
+          {0, "Zoom the timeline with a pinch, or {Mod} and scroll."}},
          {{GuideAction::Shortcuts, "All keyboard shortcuts"}}},
         {"text",
          "Add text",
@@ -107,7 +108,7 @@ std::span<const Topic> topics() {
           {4,
            "The \u25C7 beside a value adds a keyframe at the playhead; set another value later on and it moves between "
            "them."},
-          {5, "\u2325K shows the clip\u2019s keyframes under it; drag one to move it."}},
+          {5, "{Alt}K shows the clip\u2019s keyframes under it; drag one to move it."}},
          {}},
         {"record",
          "Record your screen",
@@ -117,10 +118,10 @@ std::span<const Topic> topics() {
           {2, "Your microphone and the computer\u2019s own sound."},
           {3, "Your camera, as a bubble you can move on the screen."},
           {4, "Auto zoom zooms in where you click; Smooth pointer draws a clean, smooth pointer."},
-          {5, "Start recording. \u2318\u21E72 stops it any time."},
+          {5, "Start recording. {Mod}{Shift}2 stops it any time."},
           {6, "Zooms: Auto zoom again, Add zoom, or pick one to change how close and where it looks."},
           {7, "The pointer: your computer\u2019s own or Kavro\u2019s, its size, smoothing and click rings."},
-          {8, "Zooms are blocks on the clip \u2014 drag them, stretch them, \u232B deletes."}},
+          {8, "Zooms are blocks on the clip \u2014 drag them, stretch them, {Backspace} deletes."}},
          {}},
         {"transcript",
          "Edit by the words",
@@ -128,7 +129,8 @@ std::span<const Topic> topics() {
          "Cut a video by deleting words in its transcript.",
          {{1, "The words said, as text. Click a word to jump there; drag over words to pick them."},
           {2,
-           "Delete (or \u232B) cuts those words out of the video \u2014 the picture, the camera, the sound and the "
+           "Delete (or {Backspace}) cuts those words out of the video \u2014 the picture, the camera, the sound and "
+           "the "
            "captions together."},
           {3, "Remove fillers takes out every \u201Cum\u201D and \u201Cuh\u201D; Shorten pauses cuts long silences."},
           {0, "First let Auto captions hear the speech; then the Transcript has the words."}},

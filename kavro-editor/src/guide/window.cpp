@@ -87,41 +87,41 @@ std::vector<std::size_t> found(std::string_view query) {
 }
 
 std::string keys_here(std::string_view text) {
+    struct Mark {
+        std::string_view mark;
+        std::string_view word;
+        bool joins;  // a key mark joins the key after it
+    };
 #ifdef __APPLE__
-    return std::string(text);
+    static constexpr Mark MARKS[] = {{"{Mod}", "\u2318", false},
+                                     {"{Shift}", "\u21E7", false},
+                                     {"{Alt}", "\u2325", false},
+                                     {"{Backspace}", "\u232B", false},
+                                     {"{Files}", "Finder", false}};
 #else
-    // The Mac's key marks become this system's key names; a mark before another joins with "+".
-    static constexpr std::pair<std::string_view, std::string_view> MARKS[] = {
-        {"\u2318", "Ctrl"}, {"\u21E7", "Shift"}, {"\u2325", "Alt"}};
+    static constexpr Mark MARKS[] = {{"{Mod}", "Ctrl", true},
+                                     {"{Shift}", "Shift", true},
+                                     {"{Alt}", "Alt", true},
+                                     {"{Backspace}", "Backspace", false},
+                                     {"{Files}", "Files", false}};
+#endif
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        bool mark = false;
-        for (const auto& [from, to] : MARKS) {
-            if (text.substr(i, from.size()) == from) {
-                out += to;
-                i += from.size();
-                // A mark stands before a key or another mark; "⌘ and scroll" keeps its space.
-                if (i < text.size() && text[i] != ' ') out += '+';
-                mark = true;
-                break;
-            }
+        const Mark* hit = nullptr;
+        for (const Mark& m : MARKS) {
+            if (text.substr(i, m.mark.size()) == m.mark) hit = &m;
         }
-        if (mark) continue;
-        if (text.substr(i, 3) == "\u232B") {
-            out += "Backspace";
-            i += 3;
+        if (hit == nullptr) {
+            out += text[i++];
             continue;
         }
-        if (text.substr(i, 6) == "Finder") {
-            out += "Files";
-            i += 6;
-            continue;
-        }
-        out += text[i++];
+        out += hit->word;
+        i += hit->mark.size();
+        // "{Mod}B" reads "Ctrl+B"; "{Mod} and scroll" keeps its space.
+        if (hit->joins && i < text.size() && text[i] != ' ') out += '+';
     }
     return out;
-#endif
 }
 
 void badge(const kui::Ui& ui, unsigned number, float cx, float cy, float r) {
@@ -166,7 +166,7 @@ void window(app::PageServices& app, GuideUi& state, const kui::Ui& ui, const Rec
         const Rect row{card.min_x + 10, y, card.min_x + SIDEBAR_W - 10, y + 34};
         const auto hit = widgets::hit(area, row, area.id_of("guide-topic", t.key), t.title, widgets::Sense::Click);
         const bool on = i == state.topic;
-        kui::Color pick = p.accent_fill;
+        kui::Color pick = p.control;
         if (on || hit.hovered) {
             if (!on) pick.a = static_cast<std::uint8_t>(pick.a / 2);
             kui::fill_rect(area, row, pick, 8);

@@ -99,11 +99,14 @@ std::optional<CardContent> card_content(const CardMemory& memory, const UpdateSt
             } else {
                 out.lines.emplace_back("It installs when you quit Kavro.");
             }
+#ifdef __APPLE__
+            // Only a Mac's updater asks for the keychain prompt.
             if (status.keychain_prompt) {
                 out.lines.emplace_back(
                     "After the restart macOS asks once to let Kavro read its saved sign-in and keys "
                     "\u2014 click Always Allow.");
             }
+#endif
             out.icon = "download";
             break;
         case CardKind::Failed:
