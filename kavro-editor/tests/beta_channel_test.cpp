@@ -86,7 +86,7 @@ TEST(BetaBackupNames, FoldersSizesAndSentences) {
 
     EXPECT_EQ(beta::result_line(backup("/b", {}, 3, false)), "3 projects saved in /b");
     EXPECT_EQ(beta::result_line(backup("/b", {"Trip", "Old"}, 1, false)),
-              "1 projects saved in /b. Not saved: Trip, Old.");
+              "1 project saved in /b. Not saved: Trip, Old.");
     EXPECT_EQ(beta::result_line(backup("/b", {}, 2, true)), "Stopped \u2014 2 projects saved in /b");
 }
 

@@ -170,17 +170,11 @@ TEST_F(HomeScreen, ShapeFilterAndEmptyResult) {
     EXPECT_NE(node("0", Role::Label), nullptr) << "the count badge still shows";
 }
 
-TEST_F(HomeScreen, TopBarButtonsOfWindowsNotBuiltSaySo) {
+TEST_F(HomeScreen, TheTopBarsHelpButtonOpensTheGuide) {
     start();
-    const std::pair<const char*, const char*> cases[] = {
-        {"Kavro Guide", "Kavro Guide: not in this build yet."},
-    };
-    for (const auto& [button, said] : cases) {
-        SCOPED_TRACE(button);
-        click(button);
-        ASSERT_FALSE(app->toasts().empty());
-        EXPECT_EQ(app->toasts().back().text, said);
-    }
+    click("Kavro Guide");
+    EXPECT_TRUE(app->guide_ui.open);
+    EXPECT_NE(node("Start a project", Role::Label), nullptr);
 }
 
 TEST_F(HomeScreen, StoreFailuresBecomeFlaggedToasts) {

@@ -97,11 +97,11 @@ TEST_F(MenuBar, CommandsThatNeedAProjectDoNothingOnTheHomePage) {
     EXPECT_TRUE(app->toasts().empty());
 }
 
-TEST_F(MenuBar, HelpWindowsNotInThisBuildSaySoInsteadOfDoingNothing) {
+TEST_F(MenuBar, KavroGuideOpensTheGuide) {
     mac_menu::choose("guide");
     frame();
-    ASSERT_FALSE(app->toasts().empty());
-    EXPECT_EQ(app->toasts().back().text, "Kavro Guide: not in this build yet.");
+    EXPECT_TRUE(app->guide_ui.open);
+    EXPECT_TRUE(app->toasts().empty());
 }
 
 TEST_F(MenuBar, SendFeedbackOpensTheFeedbackPanel) {

@@ -324,4 +324,65 @@ void set_onboarded(Prefs& prefs, bool done) {
     prefs.kept = json::to_text(kept);
 }
 
+namespace {
+
+double tenths(double seconds) { return std::round(seconds * 10) / 10; }
+
+}  // namespace
+
+AiVideo AiVideo::clean() const {
+    AiVideo v = *this;
+    v.frame = std::min<std::uint32_t>(v.frame, 1);
+    v.quality = std::min<std::uint32_t>(v.quality, 1);
+    v.between = std::min<std::uint32_t>(v.between, 2);
+    const auto finite = [](double x, double fallback) { return std::isfinite(x) ? x : fallback; };
+    v.longest = tenths(std::clamp(finite(v.longest, 3.0), 1.0, 10.0));
+    v.shortest = tenths(std::clamp(finite(v.shortest, 1.5), 0.5, v.longest - 0.5));
+    v.transition = tenths(std::clamp(finite(v.transition, 0.5), 0.2, 1.2));
+    return v;
+}
+
+json::Object AiVideo::object() const {
+    json::Object o{{"frame", frame},
+                   {"quality", quality},
+                   {"cutFree", cut_free},
+                   {"between", between},
+                   {"transition", transition}};
+    if (cuts_set) {
+        o["shortest"] = shortest;
+        o["longest"] = longest;
+    }
+    return o;
+}
+
+AiVideo ai_video(const Prefs& prefs) {
+    AiVideo v;
+    const json::Object kept = kept_object(prefs);
+    const auto* section = kept.if_contains("aiVideo");
+    const auto* o = section ? section->if_object() : nullptr;
+    if (!o) return v;
+    const auto index = [&](std::string_view key, std::uint32_t& into) {
+        if (const auto n = json::num_of(*o, key); n && *n >= 0 && *n < 16) into = static_cast<std::uint32_t>(*n);
+    };
+    index("frame", v.frame);
+    index("quality", v.quality);
+    index("between", v.between);
+    if (const auto* free = o->if_contains("cutFree"); free && free->is_bool()) v.cut_free = free->get_bool();
+    if (const auto n = json::num_of(*o, "transition")) v.transition = *n;
+    const auto shortest = json::num_of(*o, "shortest");
+    const auto longest = json::num_of(*o, "longest");
+    if (shortest && longest) {
+        v.shortest = *shortest;
+        v.longest = *longest;
+        v.cuts_set = true;
+    }
+    return v.clean();
+}
+
+void set_ai_video(Prefs& prefs, const AiVideo& video) {
+    json::Object kept = kept_object(prefs);
+    json::set(kept, "aiVideo", video.clean().object());
+    prefs.kept = json::to_text(kept);
+}
+
 }  // namespace kavro_editor::prefs

@@ -34,20 +34,6 @@ bool blank(std::string_view text) {
                        [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
-// A small button (style 0 primary, 1 plain, 2 quiet, 3 danger) ending at `right`, centred on `middle`.
-std::pair<bool, float> small(const ui::Ui& ui, const theme::Palette& p, std::string_view label,
-                             std::string_view context, std::uint8_t style, float right, float middle) {
-    const float w = widgets::small_button_width(ui, label);
-    const Rect r{right - w, middle - 15, right, middle + 15};
-    static constexpr std::array<widgets::ButtonKind, 4> KINDS = {
-        widgets::ButtonKind::Primary, widgets::ButtonKind::Plain, widgets::ButtonKind::Outline,
-        widgets::ButtonKind::Danger};
-    const bool clicked = widgets::named_button(ui, p, r, label, fmt::format("{}: {}", context, label), std::nullopt,
-                                               KINDS[std::min<std::size_t>(style, 3)], true, true)
-                             .clicked;
-    return {clicked, r.min_x};
-}
-
 // "+ label": an outlined square with a plus and the label; true when clicked.
 bool add_link(const ui::Ui& ui, const theme::Palette& p, std::string_view label, float x, float y) {
     const float w = widgets::text_width(ui, label, fonts::sf(510, 13)) + 36;
@@ -427,6 +413,19 @@ class Dialog {
 };
 
 }  // namespace
+
+std::pair<bool, float> small(const ui::Ui& ui, const theme::Palette& p, std::string_view label,
+                             std::string_view context, std::uint8_t style, float right, float middle) {
+    const float w = widgets::small_button_width(ui, label);
+    const Rect r{right - w, middle - 15, right, middle + 15};
+    static constexpr std::array<widgets::ButtonKind, 4> KINDS = {
+        widgets::ButtonKind::Primary, widgets::ButtonKind::Plain, widgets::ButtonKind::Outline,
+        widgets::ButtonKind::Danger};
+    const bool clicked = widgets::named_button(ui, p, r, label, fmt::format("{}: {}", context, label), std::nullopt,
+                                               KINDS[std::min<std::size_t>(style, 3)], true, true)
+                             .clicked;
+    return {clicked, r.min_x};
+}
 
 KeyField provider_field(std::uint8_t provider) {
     switch (provider) {

@@ -347,6 +347,9 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
     if (shown == AI_KEYS_PAGE) {
         return ai_keys(app, ui, x, y, width);
     }
+    if (shown == AI_VIDEO_PAGE || shown == AI_VOICE_PAGE) {
+        return ai_defaults(app, ui, shown, x, y, width);
+    }
     if (shown == KEYS_PAGE) {
         const prefs_pages::PageOut out = keys_page(app, ui, x, top, width);
         return {top + out.height - y, false, std::nullopt};
@@ -455,6 +458,25 @@ prefs_pages::PageOut SettingsSheet::ai_keys(app::PageServices& app, const ui::Ui
     if (out.act) {
         ai_act_ = std::move(out.act);
     }
+    return {out.height, false, std::nullopt};
+}
+
+prefs_pages::PageOut SettingsSheet::ai_defaults(app::PageServices& app, const ui::Ui& ui, int shown, float x, float y,
+                                                float width) {
+    // Both pages work on a copy of their section of the preferences; a change is stored and saved at once, so the
+    // next chat video run starts with it.
+    ai_pages::PageResult out;
+    if (shown == AI_VIDEO_PAGE) {
+        prefs::AiVideo video = prefs::ai_video(app.prefs());
+        out = ai_pages::video_page(ui, app.palette(), ai, video, x, y, width);
+        if (out.changed) prefs::set_ai_video(app.prefs(), video);
+    } else {
+        prefs::AiVoice voice = prefs::ai_voice(app.prefs());
+        out = ai_pages::voice_page(ui, app.palette(), ai, voice, x, y, width);
+        if (out.changed) prefs::set_ai_voice(app.prefs(), voice);
+    }
+    if (out.changed) app.save_prefs();
+    if (out.act) ai_act_ = std::move(out.act);
     return {out.height, false, std::nullopt};
 }
 

@@ -683,7 +683,9 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
     feedback::panel::feedback(*this, feedback_ui, root, content, page_name(page_), feedback_trigger_);
     settings_->draw(*this, root, content);
     env_check.window(*this, root, content);
-    updates::overlays(*this, root, content, notes_escaped);
+    guide::window(*this, guide_ui, root, content);
+    updates::overlays(*this, root, content, layout.top_bar.max_y, notes_escaped,
+                      dynamic_cast<updates::Updates*>(updates_.get()), editor_busy(*this));
     overlays::toasts(*this, root, content);
     mcp_page::overlay(*this, root, content);
     if (const auto* in = account_->state ? std::get_if<kavro_net::account::SignedIn>(&*account_->state) : nullptr;

@@ -86,10 +86,7 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
             a.feedback_ui.state = {};
         }
     });
-    // The guide window takes this command once it is built; until then the choice says so rather than doing
-    // nothing.
-    row("guide", "Kavro Guide",
-        [](KavroApp& a, const Args&) { a.toast(editor::commands::not_built("Kavro Guide"), false); });
+    row("guide", "Kavro Guide", [](KavroApp& a, const Args&) { a.guide_ui.open = true; });
 }
 
 }  // namespace kavro_editor::app

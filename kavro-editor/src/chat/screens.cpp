@@ -103,6 +103,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
         return path;
     }
     kavro_core::json::Object voice_prefs() override { return prefs::ai_voice(app_.prefs()).object(); }
+    prefs::AiVideo video_prefs() override { return prefs::ai_video(app_.prefs()); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
                                                   std::string model, kavro_net::keys::OwnKeys keys,
                                                   std::shared_ptr<std::atomic<bool>> cancel) override {

@@ -272,12 +272,27 @@ std::string voice_key_text(const VoiceChoice& choice) {
     return "upload|" + std::get<VoiceChoice::Upload>(choice.voice).digest;
 }
 
+std::array<std::size_t, 6> preset_picks(const prefs::AiVideo& video) {
+    const prefs::AiVideo v = video.clean();
+    // Formats: 16:9 1080p, 16:9 720p, 9:16 1080p, 9:16 720p; transitions: Dissolve, Fade through black, Push left,
+    // Wipe, None.
+    const std::size_t format = v.frame * 2 + (v.quality == 0 ? 1 : 0);
+    const std::size_t transition = v.between == 0 ? 4 : v.between == 2 ? 1 : 0;
+    return {format, 0, transition, 0, 0, 1};
+}
+
 rn::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& answers, const SetupKeys& keys,
-                      std::uint32_t seed) {
+                      std::uint32_t seed, const prefs::AiVideo& video) {
+    const prefs::AiVideo defaults = video.clean();
     const auto* o = answers.if_object();
     const auto answer = [&](std::string_view k) { return o ? str_at(*o, k) : std::string_view(); };
+    static constexpr std::string_view FORMATS[] = {"16:9 \u00b7 1080p", "16:9 \u00b7 720p", "9:16 \u00b7 1080p",
+                                                   "9:16 \u00b7 720p"};
+    const auto preset = preset_picks(defaults);
+    const auto given = [&](std::string_view k) { return o && o->contains(k) && o->at(k).is_string(); };
+    // Without an answer the owner's default format holds.
     std::string_view format = answer("format");
-    if (format.empty() && !(o && o->contains("format") && o->at("format").is_string())) format = "16:9 \u00b7 1080p";
+    if (format.empty() && !given("format")) format = FORMATS[preset[0]];
     bool portrait = false;
     bool hd720 = false;
     if (const auto dot = format.find(" \u00b7 "); dot != std::string_view::npos) {
@@ -297,7 +312,8 @@ rn::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& an
                                                                          {"Push left", "pushLeft"},
                                                                          {"Wipe", "wipeRight"}};
     for (const auto& [label, id] : transitions)
-        if (transition == label) s.transition = kavro_run::timeline::build::Transition{std::string(id), 0.5};
+        if (transition == label)
+            s.transition = kavro_run::timeline::build::Transition{std::string(id), defaults.transition};
     s.extras.slow = std::chrono::seconds(4);
     s.extras.slow_reading = std::chrono::seconds(8);
     s.extras.unsplash = keys.unsplash ? 100 : 0;
@@ -306,7 +322,10 @@ rn::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& an
     s.extras.nasa = 40;
     s.extras.archive = clips ? 30 : 0;
     s.extras.dvids = clips && keys.dvids ? 20 : 0;
-    s.cut_lengths = portrait ? std::pair{0.8, 1.6} : std::pair{1.5, 3.0};
+    // A portrait video has shorter cuts of its own unless the owner set the lengths.
+    s.cut_lengths = defaults.cuts_set ? std::pair{defaults.shortest, defaults.longest}
+                    : portrait        ? std::pair{0.8, 1.6}
+                                      : std::pair{1.5, 3.0};
     s.seed = seed;
     s.pexels = keys.pexels;
     s.pixabay = keys.pixabay;
@@ -532,7 +551,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     const auto keys = host.keys();
     SetupKeys have{keys.has(KeyField::UnsplashAccessKey), keys.openverse().has_value(), keys.has(KeyField::DvidsApiKey),
                    keys.has(KeyField::PexelsApiKey), keys.has(KeyField::PixabayApiKey)};
-    const rn::RunSetup setup = setup_of(*script, answers, have, random_seed());
+    const rn::RunSetup setup = setup_of(*script, answers, have, random_seed(), host.video_prefs());
     const auto [provider, model] = host.choice();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const std::string started = now_iso();

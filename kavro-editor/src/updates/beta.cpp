@@ -9,6 +9,7 @@
 #include "kavro_core/transfer.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/editor/actions.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -134,11 +135,10 @@ std::string size_text(std::uint64_t bytes) {
 
 std::string result_line(const Backup& b) {
     const std::string where = shown_path(b.folder);
-    if (b.stopped) return fmt::format("Stopped \u2014 {} projects saved in {}", b.saved, where);
-    if (!b.failed.empty()) {
-        return fmt::format("{} projects saved in {}. Not saved: {}.", b.saved, where, fmt::join(b.failed, ", "));
-    }
-    return fmt::format("{} projects saved in {}", b.saved, where);
+    const std::string saved = editor::actions::plural(b.saved, "{count} project saved", "{count} projects saved");
+    if (b.stopped) return fmt::format("Stopped \u2014 {} in {}", saved, where);
+    if (!b.failed.empty()) return fmt::format("{} in {}. Not saved: {}.", saved, where, fmt::join(b.failed, ", "));
+    return fmt::format("{} in {}", saved, where);
 }
 
 std::optional<std::string> room_error(std::uint64_t need, std::uint64_t free) {
@@ -193,7 +193,8 @@ void window(app::PageServices& app, const kui::Ui& ui, const kui::Rect& screen, 
     const theme::Palette p = app.palette();
     const bool running = state.job.has_value();
     const float w = std::min(500.0f, screen.width() - 40);
-    const float h = std::max(state.height, 320.0f);
+    // The card is as high as its contents were in the last frame (a first guess before the first one).
+    const float h = state.height > 0 ? state.height : 320.0f;
     const kui::Rect card{screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2,
                          screen.center_y() + h / 2};
 

@@ -180,7 +180,17 @@ float sections(const Ui& ui, const theme::Palette& p, const std::vector<ChangeSe
     return y - start;
 }
 
-NotesText notes_text(const NotesView& view) {
+NotesText notes_text(const NotesView& view, const kavro_net::update::UpdateStatus& status, bool busy) {
+    if (std::holds_alternative<Update>(view)) {
+        const std::string v = status.new_version.value_or(std::string{});
+        std::optional<std::string> sub;
+        if (busy) {
+            sub = "Something is still working \u2014 restart when it is done, or quit Kavro later to install.";
+        } else if (status.deferred) {
+            sub = fmt::format("Something is still working, so Kavro {} installs when you quit.", v);
+        }
+        return {fmt::format("What\u2019s new in Kavro {}", v), std::move(sub), status.notes};
+    }
     if (const auto* after = std::get_if<AfterUpdate>(&view)) {
         return {fmt::format("What\u2019s new in Kavro {}", after->version),
                 fmt::format("Kavro is now {}.", after->version), after->notes};
@@ -195,9 +205,9 @@ Rect notes_rect(const Rect& screen) {
 }
 
 NotesReport notes_window(const Ui& ui, const theme::Palette& p, const Rect& screen, const NotesView& view,
-                         bool& earlier, bool escaped) {
+                         const kavro_net::update::UpdateStatus& status, bool busy, bool& earlier, bool escaped) {
     NotesReport report;
-    const NotesText shown = notes_text(view);
+    const NotesText shown = notes_text(view, status, busy);
     const std::vector<ChangeVersion> versions =
         shown.notes ? kavro_core::changelog::parse_changelog(*shown.notes) : std::vector<ChangeVersion>{};
     const Rect win = notes_rect(screen);
@@ -249,6 +259,15 @@ NotesReport notes_window(const Ui& ui, const theme::Palette& p, const Rect& scre
     report.closed = widgets::button(area, p, Rect{win.max_x - 24 - 80, win.max_y - 48, win.max_x - 24, win.max_y - 14},
                                     "OK", std::nullopt, widgets::ButtonKind::Plain, false, true)
                         .clicked;
+    if (std::holds_alternative<Update>(view) && status.state == kavro_net::update::UpdateState::Ready) {
+        const std::string_view label = "Restart to update";
+        const float w = widgets::text_width(area, label, fonts::jk(700, 13.5f)) + 32;
+        const float right = win.max_x - 24 - 80 - 8;
+        report.install = widgets::button(area, p, Rect{right - w, win.max_y - 48, right, win.max_y - 14}, label,
+                                         std::nullopt, widgets::ButtonKind::Primary, false, !busy)
+                             .clicked &&
+                         !busy;
+    }
     kavro_editor::ui::end_floating();
 
     report.closed = report.closed || escaped;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kavro_editor/account/keys_page.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 #include "kavro_net/keys.h"
@@ -19,6 +20,9 @@
 namespace kavro_editor::account {
 /// The settings sheet's page number of "AI & keys" (the assistant edition).
 inline constexpr int AI_KEYS_PAGE = 11;
+/// The page numbers of "Video" and "Voice".
+inline constexpr int AI_VIDEO_PAGE = 14;
+inline constexpr int AI_VOICE_PAGE = 16;
 }  // namespace kavro_editor::account
 
 namespace kavro_editor::account::ai_pages {
@@ -47,6 +51,8 @@ struct AiPagesUi {
     bool youtube_only = false;
     /// The key rows' entry box or removal question.
     settings::KeyEdit key_edit;
+    std::uint8_t video_tab = 0;  ///< 0 Format, 1 Cuts, 2 Transitions
+    std::uint8_t voice_tab = 1;  ///< whose controls the Voice page shows: 0 ElevenLabs, 1 AI33 Pro
 };
 
 /// What is known of an AI login of this computer.
@@ -98,7 +104,21 @@ struct AiAct {
 struct PageResult {
     float height = 0;
     std::optional<AiAct> act;
+    /// The preferences the page works on changed (the sheet stores and saves them).
+    bool changed = false;
 };
+
+/// A small button (style 0 primary, 1 plain, 2 quiet, 3 danger) ending at `right`, centred on `middle`, named
+/// "{context}: {label}"; whether it was clicked, and its left edge.
+std::pair<bool, float> small(const ui::Ui& ui, const theme::Palette& p, std::string_view label,
+                             std::string_view context, std::uint8_t style, float right, float middle);
+
+/// The "Video" page over the video defaults of the preferences (`video`, changed in place).
+PageResult video_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVideo& video, float x,
+                      float y, float width);
+/// The "Voice" page over the voice of the preferences (`voice`, changed in place).
+PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice, float x,
+                      float y, float width);
 
 /// The "AI & keys" page from (x, y) over `width`.
 PageResult ai_keys_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, const AiShown& shown, float x,

@@ -122,6 +122,9 @@ class SettingsSheet final : public services::Sheets {
     [[nodiscard]] std::optional<kavro_net::keys::OwnKeys> stored_keys(app::PageServices& app, std::string& keeping);
     /// The "AI & keys" page; its ask is kept for the end of the frame.
     prefs_pages::PageOut ai_keys(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
+    /// The Video and Voice pages, over their sections of the preferences.
+    prefs_pages::PageOut ai_defaults(app::PageServices& app, const ui::Ui& ui, int shown, float x, float y,
+                                     float width);
     /// Checks the AI logins on a job; `announce` says which one's sentence to toast when done (none: "Checked").
     void check_logins(app::PageServices& app, std::optional<std::uint8_t> announce, bool quiet);
     /// Carries out what the AI page or its dialog asked for.

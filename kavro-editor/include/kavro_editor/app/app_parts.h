@@ -31,6 +31,7 @@
 #include "kavro_editor/feedback/crash.h"
 #include "kavro_editor/feedback/feedback.h"
 #include "kavro_editor/feedback/panel.h"
+#include "kavro_editor/guide.h"
 #include "kavro_editor/help_check.h"
 #include "kavro_editor/menu_bar.h"
 #include "kavro_editor/prefs.h"
@@ -86,6 +87,8 @@ class AppParts : public PageServices {
     updates::ui::UpdateUi update_ui;
     /// The "Check this computer" window.
     help_check::EnvCheck env_check;
+    /// The "Kavro Guide" window.
+    guide::GuideUi guide_ui;
     [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
     std::optional<updates::whats_new::Pending> notes_pending;
     [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }

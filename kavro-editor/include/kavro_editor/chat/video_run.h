@@ -4,6 +4,7 @@
 // written into the chat, and the owner's presses on the cards (allow, not now, stop, try again, open) are carried
 // out once a frame.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/run_keep.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/stock.h"
@@ -204,9 +206,13 @@ struct SetupKeys {
     bool pexels = false;
     bool pixabay = false;
 };
-/// The run's settings from a question card's answers (null when there was none).
+/// The run's settings from a question card's answers (null when there was none) and the owner's video defaults
+/// (the lengths of cuts and transitions).
 [[nodiscard]] kavro_run::run::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& answers,
-                                                const SetupKeys& keys, std::uint32_t seed);
+                                                const SetupKeys& keys, std::uint32_t seed,
+                                                const prefs::AiVideo& video = {});
+/// The choice indices a new question card starts with, from the owner's video defaults (format, transition).
+[[nodiscard]] std::array<std::size_t, 6> preset_picks(const prefs::AiVideo& video);
 /// The answers object of the six choice indices (format, visuals, transition, hook, style, speed).
 [[nodiscard]] kavro_core::json::Object answers_of(const std::array<std::size_t, 6>& indices);
 
@@ -230,6 +236,8 @@ class VideoHost {
     [[nodiscard]] virtual std::pair<agent_run::Provider, std::string> choice() = 0;
     /// The owner's voice preference: {"service", "eleven", "ai33", "name"}.
     [[nodiscard]] virtual kavro_core::json::Object voice_prefs() = 0;
+    /// The owner's video defaults.
+    [[nodiscard]] virtual prefs::AiVideo video_prefs() { return {}; }
     /// The run's dependencies over the application's services.
     [[nodiscard]] virtual std::unique_ptr<kavro_run::run::RunDeps> deps(const VoiceChoice& voice,
                                                                         agent_run::Provider provider, std::string model,

@@ -15,6 +15,8 @@
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 #include "kavro_editor/updates/beta.h"
+#include "kavro_editor/updates/card.h"
+#include "kavro_net/update/status.h"
 
 namespace kavro_os::window {
 class Context;
@@ -63,6 +65,10 @@ float sections(const Ui& ui, const theme::Palette& p, const std::vector<kavro_co
 struct AllNotes {
     bool operator==(const AllNotes&) const = default;
 };
+/// The notes of the update on offer (the update card's "What’s new").
+struct Update {
+    bool operator==(const Update&) const = default;
+};
 /// The notes of the version that has just been installed, shown by themselves once after an update.
 struct AfterUpdate {
     std::string version;
@@ -70,7 +76,7 @@ struct AfterUpdate {
     bool operator==(const AfterUpdate&) const = default;
 };
 /// Which release notes the window shows.
-using NotesView = std::variant<AllNotes, AfterUpdate>;
+using NotesView = std::variant<AllNotes, AfterUpdate, Update>;
 
 /// The window's title, its line under the title (none) and the notes text it reads for `view`.
 struct NotesText {
@@ -78,18 +84,22 @@ struct NotesText {
     std::optional<std::string> sub_line;
     std::optional<std::string> notes;
 };
-[[nodiscard]] NotesText notes_text(const NotesView& view);
+/// `status` is the updater's (the notes and version of an update on offer); `busy`: work is running that an update
+/// must not cut short.
+[[nodiscard]] NotesText notes_text(const NotesView& view, const kavro_net::update::UpdateStatus& status, bool busy);
 
 /// What the window did in a frame.
 struct NotesReport {
-    bool closed = false;  ///< "OK" or Escape
+    bool closed = false;   ///< "OK" or Escape
+    bool install = false;  ///< "Restart to update" (the notes of a ready update)
 };
 /// The window's rectangle on `screen`: centred, min(width − 40, 520) wide and min(height − 120, 560) high.
 [[nodiscard]] Rect notes_rect(const Rect& screen);
 /// Draws the notes window of `view` over `screen`, taking every click behind it; `earlier` is whether the older
 /// versions are unfolded (flipped by their line). `escaped` (Escape pressed in this frame) closes it like "OK".
+/// The notes of a ready update offer "Restart to update", greyed while `busy`.
 NotesReport notes_window(const Ui& ui, const theme::Palette& p, const Rect& screen, const NotesView& view,
-                         bool& earlier, bool escaped);
+                         const kavro_net::update::UpdateStatus& status, bool busy, bool& earlier, bool escaped);
 /// While the window is open nothing behind it takes keys: takes every press of this frame out of the input and
 /// tells whether Escape was among them.
 bool take_keys(kavro_os::window::Context& window);
@@ -100,6 +110,7 @@ struct UpdateUi {
     std::optional<NotesView> open;  ///< the notes on screen
     bool earlier = false;           ///< the older versions are unfolded
     bool notes_checked = false;     ///< the notes of a new version were offered in this run
+    CardMemory card;                ///< the update card
 };
 
 }  // namespace kavro_editor::updates::ui

@@ -135,4 +135,27 @@ struct AiVoice {
 /// Stores the section (the caller saves).
 void set_ai_voice(Prefs& prefs, const AiVoice& voice);
 
+/// What the assistant starts a new video with, the document's "aiVideo" section: the choices its questions come
+/// preselected with and the cut and transition lengths of the run.
+struct AiVideo {
+    std::uint32_t frame = 0;    ///< 0 "16:9", 1 "9:16"
+    std::uint32_t quality = 1;  ///< 0 "720p", 1 "1080p"
+    bool cut_free = false;      ///< cuts may run longer than `longest` (Locked otherwise)
+    double shortest = 1.5;      ///< seconds; 0.5 ≤ shortest ≤ longest − 0.5
+    double longest = 3.0;       ///< seconds; at most 10
+    std::uint32_t between = 1;  ///< between lines: 0 off, 1 dissolve, 2 fade through black
+    double transition = 0.5;    ///< seconds, 0.2 to 1.2
+    /// The cut lengths were set by the user (else a portrait video keeps its own shorter cuts).
+    bool cuts_set = false;
+
+    /// Within the ranges above: steps of 0.1 s, the shortest cut at least 0.5 s under the longest.
+    [[nodiscard]] AiVideo clean() const;
+    [[nodiscard]] kavro_core::json::Object object() const;
+    bool operator==(const AiVideo&) const = default;
+};
+/// The "aiVideo" section, cleaned; a missing section or key takes its default.
+[[nodiscard]] AiVideo ai_video(const Prefs& prefs);
+/// Stores the section cleaned (the caller saves).
+void set_ai_video(Prefs& prefs, const AiVideo& video);
+
 }  // namespace kavro_editor::prefs

@@ -1,0 +1,229 @@
+// The assistant's Video and Voice settings pages: what they keep in the preferences ("aiVideo", "aiVoice"), the
+// limits of their steppers and sliders, and how a chat video run and its question card start from them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/account/ai_pages.h"
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/chat/video_run.h"
+#include "kavro_editor/flavor.h"
+#include "kavro_editor/prefs.h"
+#include "support/app_on_project.h"
+
+using namespace kavro_editor;
+namespace bj = boost::json;
+
+TEST(AiVideoPrefs, TheSectionIsReadCleanedAndWrittenBack) {
+    struct Case {
+        const char* name;
+        const char* kept;
+        prefs::AiVideo want;
+    };
+    const prefs::AiVideo defaults{};
+    prefs::AiVideo set{.frame = 1, .quality = 0, .shortest = 2.0, .longest = 4.5, .between = 2, .transition = 0.8};
+    set.cuts_set = true;
+    prefs::AiVideo squeezed = defaults;
+    squeezed.shortest = 9.5;
+    squeezed.longest = 10.0;
+    squeezed.transition = 1.2;
+    squeezed.cuts_set = true;
+    const std::vector<Case> cases{
+        {"nothing kept", "{}", defaults},
+        {"not an object", R"({"aiVideo":[1,2]})", defaults},
+        {"set", R"({"aiVideo":{"frame":1,"quality":0,"shortest":2,"longest":4.5,"between":2,"transition":0.8}})", set},
+        {"out of range", R"({"aiVideo":{"frame":7,"quality":9,"shortest":12,"longest":40,"between":5,"transition":3}})",
+         [] {
+             prefs::AiVideo v{
+                 .frame = 1, .quality = 1, .shortest = 9.5, .longest = 10.0, .between = 2, .transition = 1.2};
+             v.cuts_set = true;
+             return v;
+         }()},
+        {"one cut length alone is not a pair", R"({"aiVideo":{"shortest":2}})", defaults},
+        {"shortest above longest", R"({"aiVideo":{"shortest":9.9,"longest":10,"transition":1.25}})", squeezed},
+        {"wrong types", R"({"aiVideo":{"frame":"9:16","cutFree":1,"transition":"long"}})", defaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs::Prefs p;
+        p.kept = c.kept;
+        const prefs::AiVideo read = prefs::ai_video(p);
+        EXPECT_EQ(read, c.want);
+        prefs::set_ai_video(p, read);
+        EXPECT_EQ(prefs::ai_video(p), read) << "written and read back";
+    }
+    prefs::Prefs p;
+    p.kept = R"({"other":true})";
+    prefs::set_ai_video(p, set);
+    const auto kept = kavro_core::json::parse(p.kept);
+    ASSERT_TRUE(kept && kept->is_object());
+    EXPECT_TRUE(kept->as_object().contains("other")) << "the rest of the document stays";
+}
+
+TEST(AiVideoPrefs, ARunAndItsQuestionsStartFromTheDefaults) {
+    const chat::video_run::SetupKeys keys{};
+    prefs::AiVideo v;
+    EXPECT_EQ(chat::video_run::preset_picks(v), (std::array<std::size_t, 6>{0, 0, 0, 0, 0, 1}));
+    auto s = chat::video_run::setup_of("script", nullptr, keys, 1, v);
+    EXPECT_EQ(s.orientation, "landscape");
+    EXPECT_EQ(s.cut_lengths, (std::pair{1.5, 3.0}));
+    s = chat::video_run::setup_of("script", bj::object{{"format", "9:16 \u00b7 1080p"}}, keys, 1, v);
+    EXPECT_EQ(s.cut_lengths, (std::pair{0.8, 1.6})) << "portrait keeps its own cuts while none were set";
+
+    v = prefs::AiVideo{.frame = 1, .quality = 0, .shortest = 2.0, .longest = 4.0, .between = 2, .transition = 0.9};
+    v.cuts_set = true;
+    EXPECT_EQ(chat::video_run::preset_picks(v), (std::array<std::size_t, 6>{3, 0, 1, 0, 0, 1}))
+        << "9:16 720p, Fade through black";
+    s = chat::video_run::setup_of("script", nullptr, keys, 1, v);
+    EXPECT_EQ(s.orientation, "portrait") << "no answers: the default format";
+    EXPECT_EQ(s.quality, "720p");
+    EXPECT_EQ(s.cut_lengths, (std::pair{2.0, 4.0}));
+    s = chat::video_run::setup_of("script", bj::object{{"format", "16:9 \u00b7 1080p"}, {"transition", "Dissolve"}},
+                                  keys, 1, v);
+    EXPECT_EQ(s.orientation, "landscape") << "an answer wins over the default";
+    ASSERT_TRUE(s.transition);
+    EXPECT_DOUBLE_EQ(s.transition->duration, 0.9);
+    v.between = 0;
+    EXPECT_EQ(chat::video_run::preset_picks(v)[2], 4u) << "Off preselects None";
+}
+
+namespace {
+
+struct AiDefaultsPages : support::AppOnProject {
+    std::uint8_t before = flavor::FLAVOR.load();
+    void SetUp() override {
+        flavor::FLAVOR.store(1);
+        AppOnProject::SetUp();
+    }
+    void TearDown() override {
+        AppOnProject::TearDown();
+        flavor::FLAVOR.store(before);
+    }
+    const ui::a11y::Node* node(std::string_view label) { return support::last_node(app->a11y(), label); }
+    void click(std::string_view label) {
+        const auto* n = node(label);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.click(drive, n->bounds.center_x(), n->bounds.center_y());
+        frame();
+        frame();
+    }
+    bool enabled(std::string_view label) {
+        const auto* n = node(label);
+        return n != nullptr && n->enabled;
+    }
+    bool toasted(std::string_view text) {
+        for (const auto& t : app->toasts()) {
+            if (t.text == text) return true;
+        }
+        return false;
+    }
+    void open(int page) {
+        app->sheets().open_settings(page);
+        frame();
+        frame();
+    }
+};
+
+}  // namespace
+
+TEST_F(AiDefaultsPages, TheVideoPageKeepsItsLimitsAndWritesWhatTheRunReads) {
+    open(account::AI_VIDEO_PAGE);
+    ASSERT_NE(node("What the chat preselects. Each project keeps its own."), nullptr);
+    click("9:16");
+    EXPECT_EQ(prefs::ai_video(app->prefs()).frame, 1u);
+
+    click("Cuts");
+    ASSERT_NE(node("Longest cut: less"), nullptr);
+    for (int i = 0; i < 10 && enabled("Shortest split length: more"); ++i) click("Shortest split length: more");
+    EXPECT_DOUBLE_EQ(prefs::ai_video(app->prefs()).shortest, 2.5) << "half a second under the longest";
+    EXPECT_FALSE(enabled("Longest cut: less"));
+    for (int i = 0; i < 80 && enabled("Longest cut: more"); ++i) click("Longest cut: more");
+    EXPECT_DOUBLE_EQ(prefs::ai_video(app->prefs()).longest, 10.0);
+    EXPECT_TRUE(prefs::ai_video(app->prefs()).cuts_set);
+
+    click("Transitions");
+    for (int i = 0; i < 20 && enabled("Transition length: less"); ++i) click("Transition length: less");
+    EXPECT_DOUBLE_EQ(prefs::ai_video(app->prefs()).transition, 0.2);
+    click("Off");
+    EXPECT_EQ(prefs::ai_video(app->prefs()).between, 0u);
+
+    // Values survive switching tabs and closing the sheet.
+    click("Format");
+    app->settings_sheet().close();
+    frame();
+    open(account::AI_VIDEO_PAGE);
+    EXPECT_EQ(prefs::ai_video(app->prefs()).frame, 1u);
+
+    click("Reset video defaults: Reset");
+    EXPECT_TRUE(toasted("Video defaults reset."));
+    EXPECT_EQ(prefs::ai_video(app->prefs()), prefs::AiVideo{});
+}
+
+TEST_F(AiDefaultsPages, TheVoicePageSetsTheServiceAndTheVoiceSettingsARunCopies) {
+    open(account::AI_VOICE_PAGE);
+    ASSERT_NE(node("AI33 Pro \u00b7 Default"), nullptr) << "AI33 Pro is the default service of a new user";
+    EXPECT_NE(node("AI33 Pro speed: 1.00\u00d7"), nullptr);
+    // The "Default service" choice comes before the chip of the same name.
+    const ui::a11y::Node* choice = nullptr;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.label == "ElevenLabs") {
+            choice = &n;
+            break;
+        }
+    }
+    ASSERT_NE(choice, nullptr);
+    window.click(drive, choice->bounds.center_x(), choice->bounds.center_y());
+    frame();
+    frame();
+    EXPECT_EQ(prefs::ai_voice(app->prefs()).service, "elevenlabs");
+    ASSERT_NE(node("ElevenLabs \u00b7 Default"), nullptr);
+    EXPECT_NE(node("Stability: 0.50"), nullptr);
+    EXPECT_NE(node("Clarity + similarity: 0.75"), nullptr);
+    EXPECT_NE(node("Style exaggeration: 0.00"), nullptr);
+    EXPECT_NE(node("Speed: 1.00\u00d7"), nullptr);
+
+    // The sliders and the switch, not their rows' labels of the same name.
+    const auto control = [&](std::string_view name, ui::a11y::Role role) {
+        return support::last_node(app->a11y(), name, role);
+    };
+    const auto ends = [&](std::string_view name) {
+        const auto* n = control(name, ui::a11y::Role::Button);
+        ASSERT_NE(n, nullptr) << name;
+        window.click(drive, n->bounds.min_x + 1, n->bounds.center_y());
+        frame();
+        window.click(drive, n->bounds.max_x - 1, n->bounds.center_y());
+        frame();
+    };
+    ends("Speed");
+    const auto eleven = [&] { return prefs::ai_voice(app->prefs()).eleven.as_object(); };
+    EXPECT_DOUBLE_EQ(eleven().at("speed").to_number<double>(), 1.3) << "the right end";
+    EXPECT_NE(node("Speed: 1.30\u00d7"), nullptr);
+    const auto* stability = control("Stability", ui::a11y::Role::Button);
+    ASSERT_NE(stability, nullptr);
+    window.click(drive, stability->bounds.min_x + 1, stability->bounds.center_y());
+    frame();
+    EXPECT_DOUBLE_EQ(eleven().at("stability").to_number<double>(), 0.0);
+    const auto* boost = control("Speaker boost", ui::a11y::Role::CheckBox);
+    ASSERT_NE(boost, nullptr);
+    window.click(drive, boost->bounds.center_x(), boost->bounds.center_y());
+    frame();
+    EXPECT_FALSE(eleven().at("useSpeakerBoost").as_bool());
+
+    // The AI33 Pro chip shows its rows without moving the default.
+    click("AI33 Pro");
+    EXPECT_EQ(prefs::ai_voice(app->prefs()).service, "elevenlabs");
+    ends("AI33 Pro speed");
+    EXPECT_DOUBLE_EQ(prefs::ai_voice(app->prefs()).ai33.as_object().at("speed").to_number<double>(), 1.5);
+
+    // What the run copies at its start.
+    const auto kept = prefs::ai_voice(app->prefs()).object();
+    EXPECT_EQ(kept.at("service").as_string(), "elevenlabs");
+
+    click("Reset voice defaults: Reset");
+    EXPECT_TRUE(toasted("Voice defaults reset."));
+    EXPECT_DOUBLE_EQ(eleven().at("stability").to_number<double>(), 0.5);
+    EXPECT_TRUE(eleven().at("useSpeakerBoost").as_bool());
+    EXPECT_DOUBLE_EQ(prefs::ai_voice(app->prefs()).ai33.as_object().at("speed").to_number<double>(), 1.0);
+    EXPECT_EQ(prefs::ai_voice(app->prefs()).service, "elevenlabs") << "the service stays";
+}
