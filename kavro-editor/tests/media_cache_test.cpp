@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "kavro_core/base64.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_os/folders.h"
@@ -24,25 +25,6 @@ using namespace kavro_editor;
 using kavro_editor::editor::media::EditorMedia;
 
 namespace {
-
-std::string base64(std::string_view bytes) {
-    static constexpr char ABC[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t n = static_cast<std::uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) {
-            n |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-        }
-        if (i + 2 < bytes.size()) {
-            n |= static_cast<std::uint8_t>(bytes[i + 2]);
-        }
-        out += ABC[(n >> 18) & 63];
-        out += ABC[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? ABC[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? ABC[n & 63] : '=';
-    }
-    return out;
-}
 
 kavro_core::editor_doc::EditorDoc doc_of(const std::string& text, const fs::path& folder) {
     auto json = kavro_core::json::parse(text);
@@ -181,7 +163,7 @@ TEST(MediaCacheTextures, TheMapIsEmptiedWholeWhenItPassesItsLimit) {
         stbi_write_png_to_func([](void* out, void* data,
                                   int size) { static_cast<std::string*>(out)->append(static_cast<char*>(data), size); },
                                &bytes, 1, 1, 4, px, 4);
-        return "data:image/png;base64," + base64(bytes);
+        return "data:image/png;base64," + kavro_core::base64::encode(bytes);
     };
     const auto load = [&](std::size_t i) {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);

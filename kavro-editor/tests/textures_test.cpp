@@ -5,31 +5,12 @@
 #include <fmt/format.h>
 
 #include "harness.h"
+#include "kavro_core/base64.h"
 #include "kavro_editor/textures.h"
 
 using namespace kavro_editor;
 
 namespace {
-
-std::string base64(const std::string& bytes) {
-    static constexpr char A[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], A[v & 63]};
-    }
-    if (i + 1 == bytes.size()) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += {A[v >> 18], A[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == bytes.size()) {
-        const unsigned v =
-            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], '='};
-    }
-    return out;
-}
 
 // A data URL of a w × h PNG made here.
 std::string png_url(int w, int h) {
@@ -41,7 +22,7 @@ std::string png_url(int w, int h) {
     stbi_write_png_to_func(
         [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
         &bytes, w, h, 4, px.data(), w * 4);
-    return "data:image/png;base64," + base64(bytes);
+    return "data:image/png;base64," + kavro_core::base64::encode(bytes);
 }
 
 struct TextureScene : ::testing::Test {

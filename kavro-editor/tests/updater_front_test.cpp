@@ -1,3 +1,4 @@
+#include "kavro_core/base64.h"
 #include "kavro_editor/updates/failed.h"
 #include "kavro_editor/updates/front.h"
 #include "kavro_editor/updates/log.h"
@@ -414,13 +415,6 @@ TEST(UpdaterFront, WhatsNewAndFailedNoticeShowUntilSeen) {
               R"({"version":"1.2.0","notes":"Faster export.","seen":true})");
 }
 
-std::string base64(std::string_view bytes) {
-    std::string out((bytes.size() + 2) / 3 * 4, '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    static_cast<int>(bytes.size()));
-    return out;
-}
-
 // An Ed25519 key made for the test.
 class SigningKey {
   public:
@@ -430,7 +424,7 @@ class SigningKey {
         std::size_t length = raw.size();
         EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
         static const std::string header("\x30\x2A\x30\x05\x06\x03\x2B\x65\x70\x03\x21\x00", 12);
-        return base64(header + raw);
+        return kavro_core::base64::encode(header + raw);
     }
     [[nodiscard]] std::string sign(std::string_view text) const {
         std::string signature(64, '\0');
@@ -439,7 +433,7 @@ class SigningKey {
         EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get());
         EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
                        reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        return base64(signature);
+        return kavro_core::base64::encode(signature);
     }
 
   private:
