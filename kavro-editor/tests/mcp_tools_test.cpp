@@ -912,7 +912,7 @@ TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
     const std::size_t before = steps();
     const std::size_t cuts = ed().doc.project.items.size();
     const std::size_t sounds = ed().doc.music.size();
-    const Reply started = call("start_screen_recording", R"({"id":0,"seconds":0.2,"computer_sound":true})");
+    const Reply started = call("start_screen_recording", R"({"id":0,"seconds":0.2,"mic":false,"computer_sound":true})");
     ASSERT_FALSE(started.error) << text(started);
     EXPECT_EQ(text(started),
               "Recording. stop_screen_recording stops it (or it stops by itself after the seconds asked).");

@@ -102,12 +102,19 @@ void add_input_tools(bj::array& out) {
         {"key"}, false));
 }
 
+// What recording the screen needs of the system, as the screens tool tells the caller.
+#if defined(__APPLE__)
+constexpr std::string_view SCREENS_NEED = "Needs Screen Recording allowed for Kavro (macOS asks the person once).";
+#else
+constexpr std::string_view SCREENS_NEED = "Needs the X display Kavro runs on (it records that display).";
+#endif
+
 // The tools that record the screen and style recordings, in their list order after select.
 void add_recording_tools(bj::array& out) {
     out.emplace_back(tools::tool("list_screens", "Screens to record",
                                  "The screens and windows Kavro can record: kind (\"screen\" or \"window\"), id, "
-                                 "name, app, size. Needs Screen Recording allowed for Kavro (macOS asks the person "
-                                 "once).",
+                                 "name, app, size. " +
+                                     std::string(SCREENS_NEED),
                                  {}, {}, true));
     out.emplace_back(tools::tool(
         "start_screen_recording", "Start recording the screen",
