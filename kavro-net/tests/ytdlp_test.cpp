@@ -273,6 +273,8 @@ TEST(WebSearch, KeepsOnlyUsableHitsUpToTheNumberWanted) {
         entry("cD4-yZ8Pq1L", long_title, "3", fmt::format(R"(,"uploader":"{}")", long_channel)),
         entry("eF5_aA7Ww2M", "Reef", "600", R"(,"channel":7,"uploader":"Reef Club")"),
         entry("gH6_bB8Xx3N", "Fourth", "10"),
+        // Cut at 200 units on a space: the cut title is trimmed too.
+        entry("iJ7_cC9Yy4P", std::string(199, 'u') + " and more", "10"),
     });
     const auto hits = parse_search(text, 3);
     ASSERT_EQ(hits.size(), 3u);
@@ -282,7 +284,9 @@ TEST(WebSearch, KeepsOnlyUsableHitsUpToTheNumberWanted) {
     EXPECT_EQ(hits[1].channel, std::string(120, 'c'));
     EXPECT_EQ(hits[1].duration, 3);
     EXPECT_EQ(hits[2], (SearchHit{"eF5_aA7Ww2M", "Reef", "Reef Club", 600}));
-    EXPECT_EQ(parse_search(text, 10).size(), 4u);
+    const auto all = parse_search(text, 10);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[4].title, std::string(199, 'u'));
 
     for (const char* unreadable : {"", "Traceback (most recent call last):", "[1,2]", R"({"entries":{}})",
                                    R"({"title":"no entries"})", R"({"entries":[null,1,"x"]})"}) {

@@ -49,7 +49,9 @@ std::optional<SearchHit> hit_of(const json::Value& entry) {
     if (trimmed.empty()) return std::nullopt;
     auto channel = json::str_of(*o, "channel");
     if (!channel) channel = json::str_of(*o, "uploader");
-    return SearchHit{std::string(*id), kavro_core::text::utf16_prefix(trimmed, 200),
+    // A title cut at its length may end on a space: it is trimmed again after the cut.
+    const std::string cut = kavro_core::text::utf16_prefix(trimmed, 200);
+    return SearchHit{std::string(*id), std::string(kavro_core::text::trim(cut)),
                      kavro_core::text::utf16_prefix(channel.value_or(""), 120), *duration};
 }
 
