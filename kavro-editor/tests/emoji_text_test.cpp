@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "detail/interact.h"
 #include "harness.h"
 #include "kavro_editor/editor/emoji_text.h"
 #include "kavro_editor/emoji.h"
@@ -71,6 +72,48 @@ TEST(EmojiText, AnEmojiIsDrawnAsAPictureBesideTheWords) {
     const float room = et::side(font) + widgets::text_width_ctx(scene.gui, "\u2026", font) + 1;
     const widgets::Laid laid = widgets::layout(widgets::job(family, font, ui::WHITE, room, 0));
     EXPECT_EQ(laid.shown, "\U0001F468\u200D\U0001F469\u200D\U0001F467\u2026");
+}
+
+// A wrapped paragraph draws its emoji as pictures too: lines break at spaces and never inside an emoji, the size
+// it gives holds every line, and the picture is made once.
+TEST(EmojiText, AWrappedParagraphBreaksAroundItsEmojiAndDrawsThem) {
+    if (!kavro_text::emoji::face()) GTEST_SKIP() << "no colour emoji face on this computer";
+    editor::emoji_text::install();
+    kavro_os::window::Headless window{800, 600};
+    harness::Scene scene{window};
+    const auto font = fonts::sf(400, 13);
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string text = "Your trip " + family + " to the sea \U0001F30A was saved\nNext line";
+    const float side = et::side(font);
+    float height = 0;
+    scene.draw = [&](const ui::Ui& ui) { height = widgets::paragraph(ui, text, font, ui::WHITE, 10, 10, 90); };
+    scene.step();
+    scene.step();
+    const auto lines = widgets::detail::wrap_lines(font, text, 90);
+    ASSERT_GE(lines.size(), 4u) << "90 points hold a few words a line";
+    std::string joined;
+    for (const std::string_view line : lines) {
+        EXPECT_FALSE(line.starts_with(" ")) << line;
+        EXPECT_LE(widgets::detail::measure(font, line, 0), 90.0f) << line;
+        // The family is one picture: a line holds all of it or none of it.
+        const bool some = line.find("\U0001F468") != std::string_view::npos;
+        EXPECT_EQ(some, line.find(family) != std::string_view::npos) << line;
+        joined += std::string(line) + "|";
+    }
+    EXPECT_NE(joined.find("Next line|"), std::string::npos) << "the newline breaks: " << joined;
+    EXPECT_FLOAT_EQ(height, font.size * static_cast<float>(lines.size()));
+    EXPECT_EQ(widgets::wrapped_size(font, text, 90).second, height);
+    EXPECT_LE(widgets::wrapped_size(font, text, 90).first, 90.0f);
+    EXPECT_GT(widgets::wrapped_size(font, text, 2000).first, 90.0f) << "wide enough, the first line is long";
+    EXPECT_EQ(widgets::detail::wrap_lines(font, text, 2000).size(), 2u);
+    const auto made = std::count_if(window.texture_names.begin(), window.texture_names.end(),
+                                    [](const std::string& n) { return n.starts_with("emoji-\U0001F30A-"); });
+    EXPECT_EQ(made, 1) << "the wave is drawn as a picture";
+    // A word wider than the line is cut between characters, one emoji at least per line.
+    const std::string three = family + family + family;
+    for (const std::string_view line : widgets::detail::wrap_lines(font, three, side * 1.5f)) {
+        EXPECT_EQ(line, family);
+    }
 }
 
 // A name field not being edited shows its emoji as pictures; taking the focus and leaving keeps the emoji.

@@ -257,20 +257,7 @@ Laid layout(const Job& j) {
     // The places the text may be cut: after any character, but never inside an emoji.
     std::vector<std::size_t> ends;
     if (detail::with_pictures(j.text)) {
-        std::size_t at = 0;
-        for (const emoji::Run& run : emoji::runs(j.text)) {
-            if (run.emoji) {
-                at += run.text.size();
-                ends.push_back(at);
-                continue;
-            }
-            for (std::size_t i = 0; i < run.text.size();) {
-                unsigned c = 0;
-                i += static_cast<std::size_t>(std::max(1, next_char(run.text, i, &c)));
-                ends.push_back(at + i);
-            }
-            at += run.text.size();
-        }
+        ends = detail::char_ends(j.text);
     } else {
         for (std::size_t i = 0; i < j.text.size();) {
             unsigned c = 0;
@@ -303,13 +290,83 @@ Size paint_job(const Ui& ui, Anchor anchor, const Job& j, float x, float y) {
 }
 }  // namespace
 
+namespace detail {
+
+// The places a text holding emoji may be cut, in byte offsets after each character: never inside an emoji.
+std::vector<std::size_t> char_ends(std::string_view text) {
+    std::vector<std::size_t> ends;
+    std::size_t at = 0;
+    for (const emoji::Run& run : emoji::runs(text)) {
+        if (run.emoji) {
+            at += run.text.size();
+            ends.push_back(at);
+            continue;
+        }
+        for (std::size_t i = 0; i < run.text.size();) {
+            unsigned c = 0;
+            i += static_cast<std::size_t>(std::max(1, next_char(run.text, i, &c)));
+            ends.push_back(at + i);
+        }
+        at += run.text.size();
+    }
+    return ends;
+}
+
+std::vector<std::string_view> wrap_lines(const FontId& font, std::string_view text, float wrap) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t newline = text.find('\n', start);
+        const std::string_view para = text.substr(start, newline == std::string_view::npos ? newline : newline - start);
+        // Greedy by words; a word wider than the line is cut between characters.
+        std::size_t from = 0;
+        while (true) {
+            while (from < para.size() && para[from] == ' ') ++from;
+            const std::string_view rest = para.substr(from);
+            if (wrap <= 0 || measure(font, rest, 0) <= wrap) {
+                lines.push_back(rest);
+                break;
+            }
+            std::size_t fit = 0;       // the last word end that fits
+            std::size_t fit_char = 0;  // the last character end that fits
+            for (const std::size_t end : char_ends(rest)) {
+                if (measure(font, rest.substr(0, end), 0) > wrap) break;
+                fit_char = end;
+                if (end < rest.size() && rest[end] == ' ') fit = end;
+            }
+            std::size_t cut = fit > 0 ? fit : fit_char;
+            if (cut == 0) cut = char_ends(rest).front();  // not even one character fits: it goes alone
+            lines.push_back(rest.substr(0, cut));
+            from += cut;
+        }
+        if (newline == std::string_view::npos) break;
+        start = newline + 1;
+    }
+    return lines;
+}
+
+}  // namespace detail
+
 std::pair<float, float> wrapped_size(const FontId& font, std::string_view text, float wrap) {
+    if (detail::with_pictures(text)) {
+        float w = 0;
+        const auto lines = detail::wrap_lines(font, text, wrap);
+        for (const std::string_view line : lines) w = std::max(w, detail::measure(font, line, 0));
+        return {w, font.size * static_cast<float>(lines.size())};
+    }
     ImFont* f = fonts::detail::font_for(font);
     const ImVec2 s = f->CalcTextSizeA(font.size, FLT_MAX, wrap, text.data(), text.data() + text.size());
     return {s.x, s.y};
 }
 
 void paint_wrapped(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text, float wrap) {
+    if (detail::with_pictures(text)) {
+        for (const std::string_view line : detail::wrap_lines(font, text, wrap)) {
+            detail::paint_text(ui, font, x, y, color, line, 0);
+            y += font.size;
+        }
+        return;
+    }
     ImFont* f = fonts::detail::font_for(font);
     ui::detail::draw_list(ui)->AddText(f, font.size, ImVec2(x, y), ui::detail::im_color(color), text.data(),
                                        text.data() + text.size(), wrap);

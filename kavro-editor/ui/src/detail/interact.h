@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "kavro_editor/widgets.h"
 
@@ -18,5 +19,11 @@ void paint_text(const Ui& ui, const FontId& font, float x, float y, Color color,
                 float letter_spacing);
 /// Width of `text` on one line.
 float measure(const FontId& font, std::string_view text, float letter_spacing);
+
+/// The byte offsets after each character of a text holding emoji, where it may be cut: never inside an emoji.
+std::vector<std::size_t> char_ends(std::string_view text);
+/// A text holding emoji broken into the lines it wraps to at `wrap` points: at spaces (dropped at a line's start),
+/// between characters in a word wider than the line, never inside an emoji; a newline always breaks.
+std::vector<std::string_view> wrap_lines(const FontId& font, std::string_view text, float wrap);
 
 }  // namespace kavro_editor::widgets::detail
