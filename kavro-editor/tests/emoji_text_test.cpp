@@ -1,9 +1,12 @@
 // Interface text with emoji: runs of plain text and whole emoji, the emoji drawn as pictures beside the words.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 
+#include "detail/fonts.h"
 #include "detail/interact.h"
+#include "detail/stand_ins.h"
 #include "harness.h"
 #include "kavro_editor/editor/emoji_text.h"
 #include "kavro_editor/emoji.h"
@@ -134,9 +137,60 @@ TEST(EmojiText, ANameFieldShowsItsEmojiAndKeepsThemThroughAnEdit) {
                              [](const std::string& n) { return n.starts_with("emoji-\U0001F30A-"); });
     };
     EXPECT_EQ(pictures(), 1) << "the field's emoji is drawn as a picture";
+    // Pictures drawn in the last frame: draw commands of any texture but the font atlas's.
+    const auto drawn_pictures = [] {
+        int n = 0;
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+            for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+                if (cmd.ElemCount > 0 && cmd.GetTexID() != ImGui::GetIO().Fonts->TexID) ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_GE(drawn_pictures(), 1);
     focus = true;
     for (int i = 0; i < 3; ++i) scene.step();
     EXPECT_EQ(name, "Trip \U0001F30A") << "the toolkit's 16-bit copy does not replace the emoji";
+    EXPECT_GE(drawn_pictures(), 1) << "while the field is edited its emoji is still a picture, not a missing glyph";
+
+    // An emoji typed while editing is kept (not the toolkit's U+FFFD) and drawn as a picture too; the focus
+    // selected the whole text, so the caret goes to its end first.
+    window.press_combo(scene, "End");
+    window.type_text(scene, " \U0001F600");
+    scene.step();
+    EXPECT_EQ(name, "Trip \U0001F30A \U0001F600");
+    EXPECT_GE(drawn_pictures(), 2);
+    window.press_key(scene, kavro_os::window::Headless::Key::Backspace);
+    scene.step();
+    EXPECT_EQ(name, "Trip \U0001F30A ") << "Backspace takes the whole emoji";
+    focus = false;
+    window.press_key(scene, kavro_os::window::Headless::Key::Enter);
+    scene.step();
+    EXPECT_EQ(name, "Trip \U0001F30A ");
+}
+
+// The interface fonts make room for the fields' stand-ins: blank glyphs as wide as an emoji's picture, and the
+// joiners inside an emoji take none, so an edited field never shows the missing glyph's box for them.
+TEST(EmojiText, TheFontsHoldBlankRoomForTheFieldsEmoji) {
+    kavro_os::window::Headless window{400, 300};
+    harness::Scene scene{window};
+    scene.draw = [](const ui::Ui&) {};
+    scene.step();
+    scene.step();
+    for (const auto& font : {fonts::sf(400, 13), fonts::jk(700, 20)}) {
+        ImFont* f = fonts::detail::font_for(font);
+        ASSERT_NE(f, nullptr);
+        const ImFontGlyph* room = f->FindGlyphNoFallback(static_cast<ImWchar>(widgets::detail::LAST_STAND_IN));
+        ASSERT_NE(room, nullptr);
+        EXPECT_FLOAT_EQ(room->AdvanceX, widgets::detail::STAND_IN_ROOM * f->FontSize);
+        EXPECT_NE(f->FindGlyphNoFallback(
+                      static_cast<ImWchar>(widgets::detail::LAST_STAND_IN - widgets::detail::ROOMY_STAND_INS + 1)),
+                  nullptr);
+        const ImFontGlyph* joiner = f->FindGlyphNoFallback(static_cast<ImWchar>(0x200D));
+        ASSERT_NE(joiner, nullptr);
+        EXPECT_EQ(joiner->AdvanceX, 0.0f);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_freetype.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "detail/fonts.h"
 #include "detail/resources.h"
+#include "detail/stand_ins.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::fonts {
@@ -122,6 +124,19 @@ ImFont* add_face(ImFontAtlas& atlas, const Face& face, bool merge, unsigned buil
     return atlas.AddFontFromFileTTF(face.source.c_str(), FONT_PX, &cfg, glyph_ranges());
 }
 
+// A text field holds an emoji as a private-use stand-in while it is edited (detail/stand_ins.h): the first
+// stand-ins are blank glyphs as wide as the emoji's picture, which the field draws over them, and the joiners and
+// selectors that go between an emoji's parts take no room (the faces draw no glyph for them).
+void add_emoji_rooms(ImFontAtlas& atlas, ImFont* font) {
+    const float room = widgets::detail::STAND_IN_ROOM * FONT_PX;
+    for (std::uint32_t i = 0; i < widgets::detail::ROOMY_STAND_INS; ++i) {
+        atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(widgets::detail::LAST_STAND_IN - i), 1, 1, room);
+    }
+    for (const ImWchar joiner : {ImWchar{0x200D}, ImWchar{0xFE0E}, ImWchar{0xFE0F}, ImWchar{0x20E3}}) {
+        atlas.AddCustomRectFontGlyph(font, joiner, 1, 1, 0);
+    }
+}
+
 void build(const std::vector<Family>& defs) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
@@ -141,6 +156,12 @@ void build(const std::vector<Family>& defs) {
             }
         }
         reg.families.emplace(family.name, font != nullptr ? font : fallback_default);
+    }
+    std::vector<ImFont*> roomed;
+    for (const auto& [name, font] : reg.families) {
+        if (std::find(roomed.begin(), roomed.end(), font) != roomed.end()) continue;
+        add_emoji_rooms(atlas, font);
+        roomed.push_back(font);
     }
     atlas.Build();
     ImGui::GetIO().FontDefault = reg.families.count("jk500") ? reg.families["jk500"] : fallback_default;

@@ -16,6 +16,7 @@
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/emoji.h"
 #include "kavro_editor/icons.h"
+#include "kavro_os/key_queue.h"
 
 namespace kavro_editor::widgets {
 namespace {
@@ -633,6 +634,104 @@ struct Bound {
     std::string text;
 };
 
+// The field being edited in the last frame: typed characters the toolkit cannot hold become its stand-ins.
+struct Editing {
+    std::uint32_t id = 0;
+    int frame = -10;
+};
+Editing& editing() {
+    static Editing now;
+    return now;
+}
+// Typed text holding such characters, as stand-ins, waiting for the field to put it in at its caret (the toolkit
+// drops private-use characters typed through its input queue).
+struct Waiting {
+    std::uint32_t id = 0;
+    std::string text;
+};
+Waiting& waiting() {
+    static Waiting now;
+    return now;
+}
+void note_editing(std::uint32_t id) {
+    static const bool filtered = [] {
+        kavro_os::window::set_typed_text_filter([](std::string_view typed) {
+            const Editing& e = editing();
+            if (!detail::has_wide(typed) || e.frame < ImGui::GetFrameCount() - 1) return std::string(typed);
+            Waiting& w = waiting();
+            if (w.id != e.id) w = {e.id, {}};
+            w.text += Bound::ins().shown(e.id, typed);
+            return std::string();
+        });
+        return true;
+    }();
+    (void)filtered;
+    editing() = {id, ImGui::GetFrameCount()};
+}
+
+int grow_string(ImGuiInputTextCallbackData* data);
+
+// What a field's toolkit callback needs: the string it grows and the field.
+struct FieldText {
+    std::string* text;
+    std::uint32_t id;
+};
+
+// Grows the field's string, and puts waiting typed text in at the caret, over the selection.
+int grow_and_put(ImGuiInputTextCallbackData* data) {
+    auto* field = static_cast<FieldText*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways) {
+        Waiting& w = waiting();
+        if (w.id == field->id && !w.text.empty()) {
+            if (data->HasSelection()) {
+                const int from = std::min(data->SelectionStart, data->SelectionEnd);
+                data->DeleteChars(from, std::abs(data->SelectionEnd - data->SelectionStart));
+                data->CursorPos = from;
+            }
+            data->InsertChars(data->CursorPos, w.text.c_str());
+            data->SelectionStart = data->SelectionEnd = data->CursorPos;
+            w.text.clear();
+        }
+        return 0;
+    }
+    data->UserData = field->text;
+    const int r = grow_string(data);
+    data->UserData = field;
+    return r;
+}
+
+// While a field is edited, its emoji are stand-ins the toolkit draws as blank room: each is drawn over its room as
+// its picture, where the toolkit placed it (its own font, padding and scroll).
+void draw_stand_ins(const Ui& ui, const FontId& font, const Rect& rect, const Bound& bound) {
+    const ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID());
+    if (typing == nullptr || !emoji::has_painter()) return;
+    const std::string_view shown(bound.text.c_str());
+    ImFont* f = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const ImVec2 item = ImGui::GetItemRectMin();
+    const ImVec2 origin(item.x + ImGui::GetStyle().FramePadding.x, item.y + ImGui::GetStyle().FramePadding.y);
+    const float left = origin.x - typing->ScrollX;
+    const float room = detail::STAND_IN_ROOM * size;
+    const float s = std::min(emoji::side(font), room);
+    const float mid = origin.y + size / 2;
+    ui::push_clip(ui, rect);
+    for (std::size_t i = 0; i < shown.size();) {
+        unsigned c = 0;
+        const std::size_t at = i;
+        i += static_cast<std::size_t>(std::max(1, next_char(shown, i, &c)));
+        if (c > detail::LAST_STAND_IN || detail::LAST_STAND_IN - c >= detail::ROOMY_STAND_INS) continue;
+        const std::string wide = Bound::ins().wide_of(bound.id, c);
+        if (wide.empty()) continue;
+        const float x = left + f->CalcTextSizeA(size, FLT_MAX, 0, shown.data(), shown.data() + at).x;
+        if (x + room < rect.min_x || x > rect.max_x) continue;
+        if (const auto texture = emoji::picture(ui, wide, s)) {
+            const float x0 = x + (room - s) / 2;
+            ui::image(ui, *texture, {x0, mid - s / 2, x0 + s, mid + s / 2}, 0, 0, 1, 1, ui::WHITE);
+        }
+    }
+    ui::pop_clip(ui);
+}
+
 int grow_string(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* str = static_cast<std::string*>(data->UserData);
@@ -695,8 +794,13 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     const bool kit_draws = !secret && detail::with_pictures(text) && ImGui::GetActiveID() != ImGui::GetID("##edit");
     if (kit_draws) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     Bound bound(id, text);
-    ImGui::InputTextWithHint("##edit", hint_text.c_str(), bound.text.data(), bound.text.capacity() + 1, flags,
-                             grow_string, &bound.text);
+    FieldText field{&bound.text, id};
+    ImGui::InputTextWithHint("##edit", hint_text.c_str(), bound.text.data(), bound.text.capacity() + 1,
+                             flags | ImGuiInputTextFlags_CallbackAlways, grow_and_put, &field);
+    if (ImGui::IsItemActive()) {
+        note_editing(id);
+        if (!secret && bound.standing) draw_stand_ins(ui, font, rect, bound);
+    }
     bound.back(text, ImGui::IsItemActive());
     if (kit_draws) {
         ImGui::PopStyleColor();
@@ -749,6 +853,7 @@ Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
             out.entered = true;
         }
     }
+    if (ImGui::IsItemActive()) note_editing(id);
     bound.back(text, ImGui::IsItemActive());
     out.focused = ImGui::IsItemActive() && !out.entered;
     if (out.focused) {

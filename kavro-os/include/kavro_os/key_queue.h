@@ -7,11 +7,18 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro_os::window {
+
+/// Typed text passes through this before the GUI toolkit takes it, in every window (the interface kit turns the
+/// characters the toolkit's 16-bit text cannot hold into the stand-ins of the field being edited); none: the text
+/// is taken as it is. Set on the interface thread.
+void set_typed_text_filter(std::function<std::string(std::string_view)> filter);
 
 /// One event of the keyboard.
 struct KeyEvent {

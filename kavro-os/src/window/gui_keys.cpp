@@ -6,6 +6,17 @@
 
 namespace kavro_os::window {
 
+namespace {
+std::function<std::string(std::string_view)>& typed_text_filter() {
+    static std::function<std::string(std::string_view)> filter;
+    return filter;
+}
+}  // namespace
+
+void set_typed_text_filter(std::function<std::string(std::string_view)> filter) {
+    typed_text_filter() = std::move(filter);
+}
+
 void hide_from_gui(int key_index, std::string_view combo) {
     ImGuiIO& io = ImGui::GetIO();
     constexpr int KEYS = static_cast<int>(sizeof(io.KeysDownDuration) / sizeof(io.KeysDownDuration[0]));
@@ -30,7 +41,11 @@ void apply_keys(const std::vector<KeyEvent>& events) {
     constexpr int KEYS = static_cast<int>(sizeof(io.KeysDown) / sizeof(io.KeysDown[0]));
     for (const KeyEvent& e : events) {
         if (e.kind == KeyEvent::Kind::Text) {
-            io.AddInputCharactersUTF8(e.text.c_str());
+            if (const auto& filter = typed_text_filter()) {
+                io.AddInputCharactersUTF8(filter(e.text).c_str());
+            } else {
+                io.AddInputCharactersUTF8(e.text.c_str());
+            }
             continue;
         }
         if (e.key >= 0 && e.key < KEYS) {

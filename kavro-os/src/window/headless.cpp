@@ -325,7 +325,10 @@ void Headless::drop_files(App& app, std::vector<std::string> paths) {
 
 void Headless::type_text(App& app, std::string_view text) {
     ImGui::SetCurrentContext(gui_->context);
-    ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+    KeyEvent typed;
+    typed.kind = KeyEvent::Kind::Text;
+    typed.text = std::string(text);
+    apply_keys({typed});
     frame(app);
 }
 

@@ -5,10 +5,8 @@
 namespace kavro_editor::widgets::detail {
 namespace {
 
-// Stand-ins are taken from the top of the Basic Multilingual Plane's private-use area down, where typed text is least
-// likely to hold private characters of its own.
-constexpr std::uint32_t LAST_STAND_IN = 0xF8FF;
-constexpr std::uint32_t FIRST_STAND_IN = 0xE000;
+// Stand-ins are taken from the top of the private-use area down, where typed text is least likely to hold private
+// characters of its own.
 
 std::string utf8_of(std::uint32_t c) {
     // Every stand-in is three bytes (U+0800 … U+FFFF).
@@ -45,6 +43,12 @@ std::string StandIns::shown(std::uint32_t id, std::string_view text) {
         out += utf8_of(LAST_STAND_IN - static_cast<std::uint32_t>(at - table.begin()));
     }
     return out;
+}
+
+std::string StandIns::wide_of(std::uint32_t id, std::uint32_t c) const {
+    const auto field = fields_.find(id);
+    if (field == fields_.end() || c > LAST_STAND_IN || LAST_STAND_IN - c >= field->second.size()) return {};
+    return field->second[LAST_STAND_IN - c];
 }
 
 std::string StandIns::text(std::uint32_t id, std::string_view shown) const {
