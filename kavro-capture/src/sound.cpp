@@ -103,9 +103,15 @@ struct Recorder::Impl {
             }
             const double now = clock::host_now();
             const pa_usec_t latency = pa_simple_get_latency(stream.get(), &code);
-            int peak = 0;
-            for (const std::int16_t v : buf) peak = std::max(peak, std::abs(int{v}));
-            level.store(float(peak) / 32768.0f);
+            // The meter's level: four times the loudness (RMS) of the read's mono mix, at most 1.
+            double squares = 0.0;
+            for (std::size_t k = 0; k + spec.channels <= buf.size(); k += spec.channels) {
+                double mono = 0.0;
+                for (std::size_t c = 0; c < spec.channels; ++c) mono += buf[k + c] / 32768.0;
+                mono /= spec.channels;
+                squares += mono * mono;
+            }
+            level.store(float(std::min(4.0 * std::sqrt(squares / double(std::max<std::size_t>(frames, 1))), 1.0)));
             std::lock_guard lock(mutex);
             pcm.insert(pcm.end(), buf.begin(), buf.end());
             const double bound = now - frames_read() / spec.rate;

@@ -53,7 +53,7 @@ class Recorder {
     [[nodiscard]] std::optional<std::string> error() const;
     /// Seconds of sound read so far.
     [[nodiscard]] double seconds() const;
-    /// The level of the latest read, 0–1 (its peak), for a meter. Any thread.
+    /// The level of the latest read for a meter: four times its loudness (RMS of the mono mix), 0–1. Any thread.
     [[nodiscard]] float level() const;
     /// Stops reading once the sound captured up to now has come in (the server hands samples over a while after
     /// it took them), then writes into `file` (a WAV file) the samples the clock ran over: all of them, from the
