@@ -5,8 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +23,8 @@ struct SimpleCloser {
 
 /// One read: 20 ms of sound, so a stop is seen within that.
 constexpr double READ_SECONDS = 0.02;
+/// How long a stop waits at most for the samples taken before it (the stream's latency is well under this).
+constexpr double DRAIN_SECONDS = 2.0;
 
 void put_le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
@@ -57,29 +62,96 @@ struct Recorder::Impl {
     std::unique_ptr<pa_simple, SimpleCloser> stream;
     std::shared_ptr<clock::SharedClock> clock;
     std::atomic<bool> stopping{false};
+    std::atomic<double> until{0.0};  // with `stopping`: the host time the samples read must reach
+    std::atomic<float> level{0.0f};
     mutable std::mutex mutex;
-    std::vector<std::int16_t> kept;  // interleaved, guarded by `mutex`
-    std::optional<double> first;
+    std::vector<std::int16_t> pcm;  // every sample read, interleaved; guarded by `mutex`
+    // The host time the server took the first sample at. The n-th sample was taken at the latest when it was
+    // read: the earliest of (read time less the samples before) bounds it, reached when this thread was waiting
+    // for the server. Less the stream's latency, at its least: the latency the server reports for a new stream
+    // runs hundreds of milliseconds too high until its timing settles.
+    std::optional<double> read_bound;
+    std::optional<double> least_latency;
+    [[nodiscard]] std::optional<double> anchor() const {
+        if (!read_bound) return std::nullopt;
+        return *read_bound - least_latency.value_or(0.0);
+    }
     std::optional<std::string> error;
     std::thread thread;
+
+    [[nodiscard]] double frames_read() const { return double(pcm.size()) / spec.channels; }
+
+    // Whether reading may end: stopped, and the samples taken up to the stop are in (or the wait is over).
+    [[nodiscard]] bool done_reading() {
+        if (!stopping.load()) return false;
+        const double wanted = until.load();
+        if (clock::host_now() > wanted + DRAIN_SECONDS) return true;
+        std::lock_guard lock(mutex);
+        const auto first = anchor();
+        return first && *first + frames_read() / spec.rate >= wanted;
+    }
 
     void read() {
         const std::size_t frames = static_cast<std::size_t>(spec.rate * READ_SECONDS);
         std::vector<std::int16_t> buf(frames * spec.channels);
-        while (!stopping.load()) {
+        while (!done_reading()) {
             int code = 0;
             if (pa_simple_read(stream.get(), buf.data(), buf.size() * 2, &code) < 0) {
                 std::lock_guard lock(mutex);
                 error = fmt::format("The sound recording stopped ({})", pa_strerror(code));
                 return;
             }
-            // The samples just read ended now: kept only when the clock ran over them.
-            const auto t = clock->snapshot().timeline_time(clock::host_now() - READ_SECONDS);
-            if (!t) continue;
+            const double now = clock::host_now();
+            const pa_usec_t latency = pa_simple_get_latency(stream.get(), &code);
+            // The meter's level: four times the loudness (RMS) of the read's mono mix, at most 1.
+            double squares = 0.0;
+            for (std::size_t k = 0; k + spec.channels <= buf.size(); k += spec.channels) {
+                double mono = 0.0;
+                for (std::size_t c = 0; c < spec.channels; ++c) mono += buf[k + c] / 32768.0;
+                mono /= spec.channels;
+                squares += mono * mono;
+            }
+            level.store(float(std::min(4.0 * std::sqrt(squares / double(std::max<std::size_t>(frames, 1))), 1.0)));
             std::lock_guard lock(mutex);
-            if (!first) first = *t;
-            kept.insert(kept.end(), buf.begin(), buf.end());
+            pcm.insert(pcm.end(), buf.begin(), buf.end());
+            const double bound = now - frames_read() / spec.rate;
+            if (!read_bound || bound < *read_bound) read_bound = bound;
+            if (latency == static_cast<pa_usec_t>(-1)) continue;
+            const double seconds = double(latency) / 1e6;
+            if (!least_latency || seconds < *least_latency) least_latency = seconds;
         }
+    }
+
+    /// The take's samples: each read sample at its place on the clock's timeline inside `span` (or inside the
+    /// span of all the samples the clock ran over), silence elsewhere.
+    [[nodiscard]] std::pair<std::vector<std::int16_t>, double> placed(std::optional<Span> span) const {
+        const auto pc = clock->snapshot();
+        const auto first = anchor();
+        const auto count = first ? static_cast<std::size_t>(frames_read()) : 0;
+        const auto at = [&](std::size_t i) { return pc.timeline_time(*first + double(i) / spec.rate); };
+        if (!span) {
+            std::optional<double> first;
+            double last = 0.0;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (const auto t = at(i)) {
+                    if (!first) first = *t;
+                    last = *t;
+                }
+            }
+            if (!first) return {{}, 0.0};
+            span = Span{*first, last + 1.0 / spec.rate};
+        }
+        const auto length = static_cast<std::size_t>(std::llround(std::max(span->to - span->from, 0.0) * spec.rate));
+        std::vector<std::int16_t> out(length * spec.channels, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto t = at(i);
+            if (!t || *t < span->from) continue;
+            const auto k = static_cast<std::size_t>(std::llround((*t - span->from) * spec.rate));
+            if (k >= length) continue;
+            std::copy_n(pcm.begin() + std::ptrdiff_t(i * spec.channels), spec.channels,
+                        out.begin() + std::ptrdiff_t(k * spec.channels));
+        }
+        return {std::move(out), span->from};
     }
 };
 
@@ -88,6 +160,7 @@ Recorder::Recorder(Recorder&&) noexcept = default;
 Recorder& Recorder::operator=(Recorder&&) noexcept = default;
 Recorder::~Recorder() {
     if (impl_ && impl_->thread.joinable()) {
+        impl_->until.store(0.0);
         impl_->stopping.store(true);
         impl_->thread.join();
     }
@@ -100,19 +173,23 @@ std::optional<std::string> Recorder::error() const {
 
 double Recorder::seconds() const {
     std::lock_guard lock(impl_->mutex);
-    return double(impl_->kept.size()) / impl_->spec.channels / impl_->spec.rate;
+    return impl_->frames_read() / impl_->spec.rate;
 }
 
-tl::expected<Take, CaptureError> Recorder::stop(const std::filesystem::path& file) {
+float Recorder::level() const { return impl_->level.load(); }
+
+tl::expected<Take, CaptureError> Recorder::stop(const std::filesystem::path& file, std::optional<Span> span) {
     Impl& r = *impl_;
+    r.until.store(clock::host_now());
     r.stopping.store(true);
     if (r.thread.joinable()) r.thread.join();
     r.stream.reset();
-    if (auto written = write_wav(file, r.kept, r.spec.rate, r.spec.channels); !written) {
+    const auto [pcm, from] = r.placed(span);
+    if (auto written = write_wav(file, pcm, r.spec.rate, r.spec.channels); !written) {
         return tl::unexpected(
             CaptureError::failed(fmt::format("The recorded sound couldn't be saved ({})", written.error())));
     }
-    return Take{file, double(r.kept.size()) / r.spec.channels / r.spec.rate, r.first.value_or(0.0)};
+    return Take{file, double(pcm.size()) / r.spec.channels / r.spec.rate, from};
 }
 
 tl::expected<Recorder, CaptureError> start(Spec spec, std::shared_ptr<clock::SharedClock> clock) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -97,4 +98,29 @@ TEST(SoundRecordingTest, NoServerOrOneThatGoesAwaySaysOneSentence) {
         ASSERT_TRUE(take.has_value()) << take.error().text();
         EXPECT_GE(take->duration, 0.2) << "what was recorded before is kept";
     }
+}
+
+TEST(SoundRecordingTest, ATonePlayedWhileThePauseRunsIsLeftOut) {
+    auto pulse = Pulse::start();
+    ASSERT_TRUE(pulse.has_value()) << "pulseaudio could not be started";
+    kavro_os::folders::TempFolder dir("kavro-sound-test");
+    auto clock = std::make_shared<kavro_capture::clock::SharedClock>();
+    clock->start(kavro_capture::clock::host_now());
+    auto rec = ksound::start({std::string(ksound::SYSTEM_SOUND)}, clock);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->seconds() >= 0.3; }));
+    clock->pause();
+    ASSERT_TRUE(pulse->play_tone(440, 0.5));
+    // The tone reaches this program a while after it was played: it stays out however late it is read.
+    const double resumed = kavro_capture::clock::host_now();
+    clock->resume(resumed);
+    const double read_by = rec->seconds();
+    ASSERT_TRUE(wait_until([&] { return rec->seconds() >= read_by + 0.5; }));
+    auto take = rec->stop(dir.path() / "take.wav");
+    ASSERT_TRUE(take.has_value()) << take.error().text();
+    EXPECT_GT(take->duration, 0.5);
+    // Placed by the time each sample was taken, to within a few milliseconds: at most 20 ms of it at the edge.
+    const auto samples = left_channel(take->file);
+    const auto loud = std::count_if(samples.begin(), samples.end(), [](double v) { return std::abs(v) > 0.1; });
+    EXPECT_LT(loud, 48'000 / 50) << "the paused tone was kept";
 }

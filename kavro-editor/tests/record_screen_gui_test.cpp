@@ -15,6 +15,7 @@
 #include "kavro_capture/camera.h"
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_os/folders.h"
 #include "support/app_on_project.h"
 
 namespace record_screen_gui_test {
@@ -105,6 +106,23 @@ TEST_F(Recorder, WhileRecordingTheWindowShowsTheBarAndNothingThatFloatsOverTheEd
     s.phase = Phase::Idle;
     frame();
     EXPECT_TRUE(shows("Send feedback"));
+}
+
+TEST_F(Recorder, TheInWindowMenuStripLeavesTheBarWholeAndComesBackAfterIt) {
+    app->show_menu_bar();
+    frame();
+    ASSERT_TRUE(shows("File")) << "the menu strip is drawn over the editor";
+    auto& s = state->screen_ui;
+    s.phase = Phase::Recording;
+    frame();
+    const auto* bar = support::last_node(app->a11y(), "Kavro recording");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->bounds.min_y, 0) << "the bar starts at the window's top";
+    EXPECT_FALSE(shows("File")) << "no menu strip over the bar";
+    EXPECT_TRUE(shows("Stop"));
+    s.phase = Phase::Idle;
+    frame();
+    EXPECT_TRUE(shows("File"));
 }
 
 TEST_F(Recorder, TheWindowBecomesASmallBarAtTheTopWhileRecordingAndComesBackWhereItWas) {
@@ -263,6 +281,52 @@ TEST_F(Recorder, TheCameraBubbleShowsTheLiveCameraAndKeepsWhereTheUserLeavesIt) 
     EXPECT_FALSE(window.bubble_shown.has_value());
     EXPECT_NE(std::find(window.freed_textures.begin(), window.freed_textures.end(), texture),
               window.freed_textures.end());
+}
+
+TEST_F(Recorder, DraggingTheBubbleSavesItsPlaceOnceWhereTheDragEnds) {
+    auto& s = state->screen_ui;
+    s.devices.list = [] { return std::vector<kavro_capture::Camera>{{"/dev/video7", "Desk camera"}}; };
+    s.devices.open = [](const std::string&) {
+        return kavro_capture::camera::CameraRun::open_input(
+            {"lavfi", "color=c=red:size=320x180:rate=30,format=yuv420p,realtime", {}});
+    };
+    s.camera = "/dev/video7";
+    state->open_screen_recorder();
+    ASSERT_TRUE(frames_until([&] { return window.bubble_shown.has_value(); }));
+    window.bubble_at = kavro_os::window::Bounds{40, 610, 200, 200};
+    frame();
+    frame();
+    const auto file = data / "data" / "kavro-editor.json";
+    // The bubble's place as the preferences file holds it; none before it was saved.
+    const auto saved_pos = [&]() -> std::optional<std::string> {
+        const auto text = kavro_os::folders::read_text(file);
+        if (!text) return std::nullopt;
+        const auto doc = kavro_core::json::parse(*text);
+        if (!doc || !doc->is_object()) return std::nullopt;
+        const auto* bubble = doc->as_object().if_contains("editor");
+        for (const char* key : {"record", "screen", "bubble", "pos"}) {
+            if (bubble == nullptr || !bubble->is_object()) return std::nullopt;
+            bubble = bubble->as_object().if_contains(key);
+        }
+        if (bubble == nullptr) return std::nullopt;
+        return kavro_core::json::to_text(*bubble);
+    };
+    EXPECT_TRUE(shows("Camera bubble \u2014 drag to move, drag its corner to size it"));
+    const auto before = saved_pos();
+    ASSERT_EQ(before, std::optional<std::string>("[40,610]"));
+    const auto written = std::filesystem::last_write_time(file);
+
+    window.bubble_dragging = true;
+    for (const int x : {80, 120, 160, 200, 240}) {
+        window.bubble_at = kavro_os::window::Bounds{x, 500, 200, 200};
+        frame();
+        SCOPED_TRACE(x);
+        EXPECT_EQ(s.bubble.pos, (std::pair<float, float>{float(x), 500})) << "the place follows the drag";
+        EXPECT_EQ(std::filesystem::last_write_time(file), written) << "nothing is saved while the drag lasts";
+    }
+    window.bubble_dragging = false;
+    frame();
+    EXPECT_EQ(saved_pos(), std::optional<std::string>("[240,500]")) << "saved where the drag ended";
 }
 
 TEST_F(Recorder, OnAPickedScreenTheBubbleGoesToItsLowerLeftUnlessItAlreadySitsOnIt) {

@@ -2,6 +2,9 @@
 
 #include "kavro_os/window.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace kavro_os::window {
 namespace {
 
@@ -62,4 +65,43 @@ TEST(BubbleShape, TheHandleSitsOnTheLowerRightAndSizesByTheLargerMove) {
 }
 
 }  // namespace
+// A mid-grey picture with the bubble's marks painted over it; the pixel at (x, y).
+struct Marked {
+    int side;
+    std::vector<std::uint8_t> rgba;
+    Marked(BubbleShape shape, int side_, BubbleHandle handle)
+        : side(side_), rgba(std::size_t(side_) * std::size_t(side_) * 4, 100) {
+        paint_bubble_marks(rgba, side, shape, handle);
+    }
+    [[nodiscard]] int at(int x, int y) const { return rgba[(std::size_t(y) * std::size_t(side) + std::size_t(x)) * 4]; }
+};
+
+TEST(BubbleShape, TheRingLiesJustInsideTheOutlineAndTheHandleShowsAsAWhiteDisc) {
+    for (const auto shape : {BubbleShape::Circle, BubbleShape::Rounded, BubbleShape::Square}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        const Marked hidden(shape, 200, BubbleHandle::Hidden);
+        EXPECT_GT(hidden.at(100, 0), 100) << "the ring lightens the top edge";
+        EXPECT_GT(hidden.at(0, 100), 100) << "and the left one";
+        EXPECT_LT(hidden.at(100, 0), 100 + 70) << "at alpha 70 of white at most";
+        EXPECT_EQ(hidden.at(100, 5), 100) << "inside the ring the picture is untouched";
+        EXPECT_EQ(hidden.at(100, 100), 100);
+        const auto [fx, fy] = bubble_handle_centre(shape, 200);
+        const int hx = int(fx);
+        const int hy = int(fy);
+        EXPECT_LT(hidden.at(hx, hy), 200) << "no handle while the pointer is elsewhere";
+
+        const Marked shown(shape, 200, BubbleHandle::Shown);
+        EXPECT_EQ(shown.at(hx, hy), 255) << "a white disc";
+        EXPECT_LT(shown.at(hx - 9, hy), 100) << "on its shadow";
+        EXPECT_EQ(shown.at(hx - 13, hy), hidden.at(hx - 13, hy)) << "the shadow ends at 11";
+        const Marked hot(shape, 200, BubbleHandle::Hot);
+        EXPECT_LT(shown.at(hx - 8, hy), 200);
+        EXPECT_GT(hot.at(hx - 8, hy), 200) << "a hot handle's disc is larger";
+        EXPECT_LT(hot.at(hx - 12, hy), 100) << "and so is its shadow";
+    }
+    std::vector<std::uint8_t> small(16, 7);
+    paint_bubble_marks(small, 200, BubbleShape::Circle, BubbleHandle::Shown);
+    EXPECT_EQ(small, std::vector<std::uint8_t>(16, 7)) << "a picture smaller than the side is left alone";
+}
+
 }  // namespace kavro_os::window

@@ -41,6 +41,7 @@ struct Recorded {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     double duration = 0.0;      ///< last written frame's time less the first's
+    double length = 0.0;        ///< the file's length: its frames over the frame rate
     double started = 0.0;       ///< host time of the start
     double first_frame = 0.0;   ///< timeline time of the first written frame
     std::uint64_t frames = 0;   ///< frames written

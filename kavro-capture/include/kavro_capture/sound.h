@@ -28,6 +28,13 @@ struct Spec {
 /// The source name of what the computer plays: the monitor of the default output.
 inline constexpr std::string_view SYSTEM_SOUND = "@DEFAULT_MONITOR@";
 
+/// The timeline span a take is cut to (seconds): the sound outside it is left out, and where the sound server
+/// gave nothing inside it (before its first samples came, or after it went away) the take holds silence.
+struct Span {
+    double from = 0.0;
+    double to = 0.0;
+};
+
 /// A finished take.
 struct Take {
     std::filesystem::path file;
@@ -44,10 +51,15 @@ class Recorder {
 
     /// The failure that ended the reading (the sound server went away), or none.
     [[nodiscard]] std::optional<std::string> error() const;
-    /// Seconds of sound kept so far.
+    /// Seconds of sound read so far.
     [[nodiscard]] double seconds() const;
-    /// Stops reading and writes what was kept into `file` (a WAV file).
-    [[nodiscard]] tl::expected<Take, CaptureError> stop(const std::filesystem::path& file);
+    /// The level of the latest read for a meter: four times its loudness (RMS of the mono mix), 0–1. Any thread.
+    [[nodiscard]] float level() const;
+    /// Stops reading once the sound captured up to now has come in (the server hands samples over a while after
+    /// it took them), then writes into `file` (a WAV file) the samples the clock ran over: all of them, from the
+    /// first to the last, or exactly `span` when given.
+    [[nodiscard]] tl::expected<Take, CaptureError> stop(const std::filesystem::path& file,
+                                                        std::optional<Span> span = std::nullopt);
 
     struct Impl;
     explicit Recorder(std::unique_ptr<Impl> impl);
@@ -56,8 +68,9 @@ class Recorder {
     std::unique_ptr<Impl> impl_;
 };
 
-/// Connects to the sound server and starts reading; samples read while `clock` is paused (or before it starts)
-/// are left out. "There's no sound server to record from (…)" when none answers.
+/// Connects to the sound server and starts reading. Each sample is placed on `clock` by the time the server took
+/// it (the time it was read less the stream's latency); samples taken while the clock is paused (or before it
+/// starts) are left out. "There's no sound server to record from (…)" when none answers.
 [[nodiscard]] tl::expected<Recorder, CaptureError> start(Spec spec, std::shared_ptr<clock::SharedClock> clock);
 
 }  // namespace kavro_capture::sound

@@ -236,6 +236,7 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
     out.started = r.started;
     out.first_frame = r.first.value_or(0.0);
     out.duration = std::max(r.last.value_or(0.0) - out.first_frame, 0.0);
+    out.length = double(frames) / r.fps;
     out.frames = frames;
     out.dropped = r.dropped;
     if (track) {

@@ -392,14 +392,16 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 
     ui::Rect content = ui::content_rect();
     const ui::Rect strip{content.min_x, content.min_y, content.max_x, content.min_y + menu_bar::HEIGHT};
-    if (menu_bar_) {
+    // While a screen recording runs the window is the recording bar alone: the menu strip would cover its top.
+    const bool strip_shown = menu_bar_ && !editor_recording(*this);
+    if (strip_shown) {
         content.min_y = strip.max_y;
     }
     const PageLayout layout = page_layout(content);
     chrome::drag_area(root, layout.drag_strip, "top");
     ui::fill_rect(root, content, palette.bg);
     const bool editor = draw_pages(root, ctx, content, layout);
-    if (menu_bar_) {
+    if (strip_shown && !editor_recording(*this)) {
         menu_bar::draw(*menu_bar_, *this, root, strip);
     }
 

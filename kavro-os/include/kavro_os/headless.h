@@ -147,6 +147,9 @@ class Headless final : public Context {
     /// Where the bubble window is, as the window system would report it: opened where the first frame asked,
     /// moved when a frame asks for another place; a test sets it to play the user's moves and sizing.
     std::optional<Bounds> bubble_at;
+    [[nodiscard]] bool bubble_held() const override { return bubble_dragging; }
+    /// Whether a drag on the bubble lasts; a test sets it with `bubble_at` to play a drag.
+    bool bubble_dragging = false;
     void inject(std::span<const InputEvent> events, Held held) override;
     /// What the second window showed in the last frame; none when it was not shown.
     std::optional<SecondWindow> second_shown;

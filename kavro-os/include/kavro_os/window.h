@@ -103,6 +103,13 @@ struct BubbleWindow {
 [[nodiscard]] std::pair<float, float> bubble_handle_centre(BubbleShape shape, int side);
 /// Whether (x, y), in the bubble's own points, is on its size handle.
 [[nodiscard]] bool on_bubble_handle(BubbleShape shape, int side, float x, float y);
+/// How the bubble's size handle shows: not at all (the pointer is elsewhere), as the pointer passes over the
+/// bubble, or hot (hovered itself, or being dragged).
+enum class BubbleHandle : std::uint8_t { Hidden, Shown, Hot };
+/// Paints the bubble's marks over its picture (`side` × `side` RGBA pixels, rows from the top): the ring, 1.5
+/// points of white at alpha 70 just inside its outline, and unless hidden the handle: a black shadow disc (alpha
+/// 90, radius 11, 13 when hot), a white disc (radius 7, 8.5 when hot) and its 1-point black outline (alpha 60).
+void paint_bubble_marks(std::span<std::uint8_t> rgba, int side, BubbleShape shape, BubbleHandle handle);
 /// The side after the handle was dragged by (dx, dy) points from a side of `start`: the larger of the two
 /// movements added, kept within 100–480 points, rounded to a whole point.
 [[nodiscard]] int dragged_side(int start, float dx, float dy);
@@ -239,6 +246,8 @@ class Context {
     /// and goes after a frame that does not. Returns where the window is (top-left corner and side as the window
     /// system reports them, after the user's moves and sizing); none before it has opened or when it couldn't.
     virtual std::optional<Bounds> bubble_window(const BubbleWindow& content) = 0;
+    /// Whether the user is moving or sizing the bubble window right now (its button still held).
+    [[nodiscard]] virtual bool bubble_held() const = 0;
     /// Synthetic input (UI thread): the events join the queues of the window system's own pointer and keyboard
     /// events behind what arrived so far and reach the GUI toolkit in the following frames exactly as those do,
     /// widgets seeing no difference. `held` is put in force first when it differs from the keys the previous

@@ -205,6 +205,7 @@ class SdlWindow final : public Context {
     std::vector<std::string> dropped_files() const override { return dropped_; }
     std::size_t hovering_files() const override { return hovering_.size(); }
     void set_clipboard_text(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    [[nodiscard]] bool bubble_held() const override { return bubble_drag_ != BubbleDrag::None; }
     std::optional<Bounds> bubble_window(const BubbleWindow& content) override {
         bubble_asked_ = content;
         if (bubble_ == nullptr) {
@@ -279,6 +280,9 @@ class SdlWindow final : public Context {
     SDL_Window* bubble_ = nullptr;
     GLuint bubble_fbo_ = 0;
     bool bubble_hovered_ = false;
+    bool bubble_handle_hot_ = false;  // the pointer is on the size handle
+    GLuint bubble_marks_ = 0;         // the picture with its ring and handle, copied back in
+    SDL_Cursor* resize_cursor_ = nullptr;
     enum class BubbleDrag : std::uint8_t { None, Move, Size } bubble_drag_ = BubbleDrag::None;
     int bubble_mouse_x_ = 0;
     int bubble_mouse_y_ = 0;
@@ -293,14 +297,17 @@ class SdlWindow final : public Context {
 
     // After a frame: the crosshair when the frame asked for it; otherwise the toolkit's own shapes again, from the
     // next frame on (its backend sets the pointer shape at the start of each frame unless told not to).
+    // The bubble's handle, hovered or dragged, shows the diagonal resize cursor the same way.
     void put_crosshair() {
         ImGuiIO& io = ImGui::GetIO();
-        if (crosshair_asked_) {
-            if (crosshair_ == nullptr) {
-                crosshair_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+        const bool resize = bubble_ != nullptr && bubble_handle() == BubbleHandle::Hot;
+        if (crosshair_asked_ || resize) {
+            SDL_Cursor*& cursor = resize ? resize_cursor_ : crosshair_;
+            if (cursor == nullptr) {
+                cursor = SDL_CreateSystemCursor(resize ? SDL_SYSTEM_CURSOR_SIZENWSE : SDL_SYSTEM_CURSOR_CROSSHAIR);
             }
-            if (crosshair_ != nullptr) {
-                SDL_SetCursor(crosshair_);
+            if (cursor != nullptr) {
+                SDL_SetCursor(cursor);
                 io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
                 crosshair_on_ = true;
             }
@@ -320,6 +327,7 @@ class SdlWindow final : public Context {
         bubble_told_.reset();
         bubble_drag_ = BubbleDrag::None;
         bubble_hovered_ = false;
+        bubble_handle_hot_ = false;
     }
 
     void shape_bubble(BubbleShape shape, int side) { shape_window(bubble_, bubble_rows(shape, side)); }
@@ -328,8 +336,16 @@ class SdlWindow final : public Context {
     void take_bubble_event(const SDL_Event& e) {
         if (e.type == SDL_MOUSEMOTION) {
             bubble_hovered_ = true;
+            if (bubble_told_) {
+                int w = 0;
+                int h = 0;
+                SDL_GetWindowSize(bubble_, &w, &h);
+                bubble_handle_hot_ = on_bubble_handle(bubble_told_->shape, w, static_cast<float>(e.motion.x),
+                                                      static_cast<float>(e.motion.y));
+            }
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
             bubble_hovered_ = false;
+            bubble_handle_hot_ = false;
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && bubble_told_) {
             int w = 0;
             int h = 0;
@@ -419,8 +435,32 @@ class SdlWindow final : public Context {
         draw_bubble(*asked);
     }
 
-    // The picture stretched over the window (flipped when mirrored) on a dark fill, and the size handle while the
-    // pointer is over the bubble.
+    [[nodiscard]] BubbleHandle bubble_handle() const {
+        if (bubble_drag_ == BubbleDrag::Size || bubble_handle_hot_) return BubbleHandle::Hot;
+        return bubble_hovered_ ? BubbleHandle::Shown : BubbleHandle::Hidden;
+    }
+
+    // The ring and the handle, painted over the picture as the window shows it: read back, painted and copied in
+    // again (the window's drawing has no blending of its own).
+    void draw_bubble_marks(BubbleShape shape, int side) {
+        Image shown = read_pixels(side, side);
+        paint_bubble_marks(shown.rgba, side, shape, bubble_handle());
+        if (bubble_marks_ == 0) {
+            gl_.GenTextures(1, &bubble_marks_);
+        }
+        gl_.BindTexture(GL_TEXTURE_2D, bubble_marks_);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, shown.rgba.data());
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, bubble_fbo_);
+        gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bubble_marks_, 0);
+        gl_.BlitFramebuffer(0, 0, side, side, 0, side, side, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+
+    // The picture stretched over the window (flipped when mirrored) on a dark fill, then its ring, and the size
+    // handle while the pointer is over the bubble.
     void draw_bubble(const BubbleWindow& content) {
         if (SDL_GL_MakeCurrent(bubble_, gl_context_) != 0) {
             SDL_GL_MakeCurrent(window_, gl_context_);
@@ -433,11 +473,11 @@ class SdlWindow final : public Context {
         gl_.Viewport(0, 0, dw, dh);
         gl_.ClearColor(0x20 / 255.0f, 0x20 / 255.0f, 0x22 / 255.0f, 1.0f);
         gl_.Clear(GL_COLOR_BUFFER_BIT);
+        if (gl_.blit && bubble_fbo_ == 0) {
+            gl_.GenFramebuffers(1, &bubble_fbo_);
+        }
         if (const auto it = sizes_.find(static_cast<GLuint>(content.texture));
             content.texture != 0 && it != sizes_.end() && gl_.blit) {
-            if (bubble_fbo_ == 0) {
-                gl_.GenFramebuffers(1, &bubble_fbo_);
-            }
             gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, bubble_fbo_);
             gl_.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, it->first, 0);
             const int left = content.mirror ? dw : 0;
@@ -446,16 +486,8 @@ class SdlWindow final : public Context {
                                 GL_LINEAR);
             gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         }
-        if (gl_.scissor && (bubble_hovered_ || bubble_drag_ == BubbleDrag::Size)) {
-            const auto [hx, hy] = bubble_handle_centre(content.shape, dw);
-            gl_.Enable(GL_SCISSOR_TEST);
-            gl_.Scissor(static_cast<int>(hx) - 8, dh - static_cast<int>(hy) - 8, 16, 16);
-            gl_.ClearColor(0.0f, 0.0f, 0.0f, 0.35f);
-            gl_.Clear(GL_COLOR_BUFFER_BIT);
-            gl_.Scissor(static_cast<int>(hx) - 6, dh - static_cast<int>(hy) - 6, 12, 12);
-            gl_.ClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-            gl_.Clear(GL_COLOR_BUFFER_BIT);
-            gl_.Disable(GL_SCISSOR_TEST);
+        if (gl_.blit && dw > 0 && dw == dh) {
+            draw_bubble_marks(content.shape, dw);
         }
         SDL_GL_SwapWindow(bubble_);
         SDL_GL_MakeCurrent(window_, gl_context_);

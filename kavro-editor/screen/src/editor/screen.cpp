@@ -530,6 +530,14 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     if (const auto again = state->tick_screen()) window.repaint_after(*again);
     record_screen::follow_bar(window, *state);
     record_screen::bubble(window, *state);
+    if (const auto& b = state->screen_ui.bubble_rect) {
+        // The bubble is a window of its own: its label goes into this window's tree, where it lies on the desktop.
+        const auto at = window.placement();
+        const auto x = static_cast<float>(b->x - (at ? at->x : 0));
+        const auto y = static_cast<float>(b->y - (at ? at->y : 0));
+        widgets::readable(ui, {x, y, x + static_cast<float>(b->width), y + static_cast<float>(b->height)},
+                          "Camera bubble \u2014 drag to move, drag its corner to size it");
+    }
     if (record_screen::bar(ui, screen, *state)) {
         return;
     }

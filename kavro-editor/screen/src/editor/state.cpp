@@ -683,7 +683,8 @@ void after_frame(const Services& services, kavro_os::window::Context& ctx) {
     if (state->tidy() || state->copying()) {
         ctx.repaint_after(50ms);
     }
-    const bool dragging = state->edge_drag.edge != EdgeDrag::Edge::None;
+    // A drag (of a panel's edge, or of the camera bubble) is saved once, where it ends.
+    const bool dragging = state->edge_drag.edge != EdgeDrag::Edge::None || state->screen_ui.bubble_held;
     const prefs::Parts parts = prefs::parts_of(*state);
     if (!dragging && (state->panel_sizes() != state->written_sizes || state->editor_flags() != state->written_flags ||
                       prefs::panels_changed(parts) || prefs::record_changed(parts))) {

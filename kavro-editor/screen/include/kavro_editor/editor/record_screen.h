@@ -127,6 +127,8 @@ struct ScreenUi {
     std::optional<SourceKey> bubble_source;
     /// Where the window system says the bubble window is; none while there is no camera.
     std::optional<kavro_os::window::Bounds> bubble_rect;
+    /// Whether the user is moving or sizing the bubble: its place is saved once the drag ends.
+    bool bubble_held = false;
     /// What this computer gives a recording, by need, as last read, and when it was read.
     std::array<kavro_capture::Access, 4> access{kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked,
                                                 kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked};

@@ -90,6 +90,7 @@ bool bubble(kavro_os::window::Context& window, EditorState& state) {
     auto& s = state.screen_ui;
     if (!s.camera_run) {
         s.bubble_rect.reset();
+        s.bubble_held = false;
         if (s.bubble_texture) {
             window.free_texture(*s.bubble_texture);
             s.bubble_texture.reset();
@@ -118,6 +119,7 @@ bool bubble(kavro_os::window::Context& window, EditorState& state) {
     shown.shape = shape_of(s.bubble.shape);
     const auto rect = window.bubble_window(shown);
     s.bubble_rect = rect;
+    s.bubble_held = rect && window.bubble_held();
     if (!rect) return changed;
 
     // Where the user left it becomes the bubble's place and side.

@@ -349,16 +349,18 @@ void EditorState::stop_screen_recording() {
     s.finish.emplace(
         [recording, sounds, bubble, title = s.recording_name,
          folder = media_folder(doc.folder)](const clip_job::Work&) -> record_screen::Finished {
-            // The sounds stop first: finishing the video takes a while, and they must end where the picture does.
+            // The picture stops first; the sounds go on until then and are cut to exactly its span, so that
+            // sound and picture start and end together.
+            auto done = recording->stop();
+            if (!done) return done.error().text();
+            const kavro_capture::sound::Span span{done->first_frame, done->first_frame + done->length};
             std::vector<std::pair<bool, kavro_capture::sound::Take>> takes;
             for (auto& [microphone, recorder] : *sounds) {
                 // Named as every sound file of the project is, so that the project keeps it when opened again.
                 const auto file = folder / recorded_sound_file();
                 // A sound that can't be saved leaves the picture as it is.
-                if (auto take = recorder.stop(file)) takes.emplace_back(microphone, std::move(*take));
+                if (auto take = recorder.stop(file, span)) takes.emplace_back(microphone, std::move(*take));
             }
-            auto done = recording->stop();
-            if (!done) return done.error().text();
             record_screen::Made made;
             made.video = done->video;
             made.pointer = done->pointer;

@@ -336,7 +336,22 @@ bool bar(const ui::Ui& ui, const ui::Rect& r, EditorState& state) {
     view::text(ui, widgets::LEFT_CENTER, status, 510, paused ? AMBER : ui::Color{255, 255, 255, 140}, L + 54, cy + 10,
                10.5f);
     widgets::readable(ui, {L + 54, cy - 16, L + 110, cy + 16}, fmt::format("{} {}", status, timer));
-    view::text(ui, widgets::LEFT_CENTER, "No mic", 400, ui::Color{255, 255, 255, 110}, L + 120, cy, 11);
+    const kavro_capture::sound::Recorder* mic = nullptr;
+    for (const auto& [microphone, recorder] : s.sounds) {
+        if (microphone) mic = &recorder;
+    }
+    if (mic != nullptr) {
+        icons::paint(ui, {L + 120, cy - 7, L + 134, cy + 7}, "mic", ui::Color{255, 255, 255, 170}, 13);
+        const double level = mic->level();
+        for (int k = 0; k < 5; ++k) {
+            const double wave = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(9 * t + 1.3 * k));
+            const float h = paused ? 4.0f : float(4 + 14 * std::min(1.0, level * wave));
+            const float x = L + 142 + 5.0f * float(k);
+            ui::fill_rect(ui, {x - 1.5f, cy - h / 2, x + 1.5f, cy + h / 2}, ui::Color::hex(0x34C759), 2);
+        }
+    } else {
+        view::text(ui, widgets::LEFT_CENTER, "No mic", 400, ui::Color{255, 255, 255, 110}, L + 120, cy, 11);
+    }
     const ui::Rect pause{R - 83, cy - 17, R - 49, cy + 17};
     const auto ph =
         widgets::hit(ui, pause, ui.id_of("ed-screen-pause"), paused ? "Resume" : "Pause", widgets::Sense::Click);

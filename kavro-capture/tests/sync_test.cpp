@@ -1,0 +1,90 @@
+// Sound and picture of one recording on one clock: they start and end together, and a sound lands on the
+// timeline where it was played.
+#include "kavro_capture/screen.h"
+#include "kavro_capture/sound.h"
+
+#include "kavro_media/probe.h"
+#include "kavro_os/temp_folder.h"
+#include "support/pulse.h"
+#include "support/wait.h"
+#include "support/xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace ks = kavro_capture::screen;
+namespace ksound = kavro_capture::sound;
+using kavro_capture_testing::Pulse;
+using kavro_capture_testing::wait_until;
+using kavro_capture_testing::Xvfb;
+
+namespace {
+
+constexpr std::uint32_t FPS = 30;
+constexpr double FRAME = 1.0 / FPS;
+constexpr double RATE = 48'000;
+
+// The first and last loud sample of the first channel of a 16-bit stereo WAV file, in seconds from its start.
+std::optional<std::pair<double, double>> loud_span(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<std::pair<double, double>> out;
+    for (std::size_t k = 44; k + 3 < bytes.size(); k += 4) {
+        const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[k]) |
+                                                 (static_cast<std::uint8_t>(bytes[k + 1]) << 8));
+        if (std::abs(v / 32768.0) < 0.1) continue;
+        const double t = double(k - 44) / 4 / RATE;
+        if (!out) out.emplace(t, t);
+        out->second = t;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(RecordingSyncTest, SoundAndPictureStartAndEndTogetherAndATonePlaysWhereItWasPlayed) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    auto pulse = Pulse::start();
+    ASSERT_TRUE(pulse.has_value()) << "pulseaudio could not be started";
+    kavro_os::folders::TempFolder dir("kavro-sync-test");
+    auto rec = ks::start({dir.path(), "sync", x->display(), FPS, true});
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    // As the recorder does it: the sounds start once the picture runs, on its clock.
+    std::vector<ksound::Recorder> sounds;
+    for (const std::string& source : {std::string(), std::string(ksound::SYSTEM_SOUND)}) {
+        auto opened = ksound::start({source}, rec->clock());
+        ASSERT_TRUE(opened.has_value()) << opened.error().text();
+        sounds.push_back(std::move(*opened));
+    }
+    ASSERT_TRUE(wait_until([&] { return rec->elapsed() >= 1.0; }));
+    const double played_from = rec->elapsed();
+    ASSERT_TRUE(pulse->play_tone(440, 0.5));
+    const double played_by = rec->elapsed();
+    ASSERT_TRUE(wait_until([&] { return rec->elapsed() >= played_by + 0.5; }));
+
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    const auto facts = kavro_media::probe::probe(done->video);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_NEAR(facts->duration.value_or(0), done->length, FRAME);
+    const ksound::Span span{done->first_frame, done->first_frame + done->length};
+    for (std::size_t k = 0; k < sounds.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? "microphone" : "computer sound");
+        auto take = sounds[k].stop(dir.path() / ("take" + std::to_string(k) + ".wav"), span);
+        ASSERT_TRUE(take.has_value()) << take.error().text();
+        EXPECT_NEAR(take->start, done->first_frame, FRAME);
+        EXPECT_NEAR(take->duration, done->length, FRAME);
+        EXPECT_EQ(std::filesystem::file_size(take->file), 44 + std::uintmax_t(std::llround(take->duration * RATE)) * 4);
+        // The null output's monitor is both sources here: the tone lies inside the span it was played in.
+        const auto loud = loud_span(take->file);
+        ASSERT_TRUE(loud.has_value()) << "the tone is not in the take";
+        EXPECT_GE(take->start + loud->first, played_from - FRAME);
+        EXPECT_LE(take->start + loud->second, played_by + FRAME);
+        EXPECT_NEAR(loud->second - loud->first, 0.5, 0.05);
+    }
+}
