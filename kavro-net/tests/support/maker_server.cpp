@@ -784,7 +784,10 @@ Answer MakerServer::relay_poll(const Asked& asked, std::unique_lock<std::mutex>&
         relay.tools = boost::json::serialize(*tools);
     }
     boost::json::array messages;
-    if (relay.active == id) {
+    if (relay.active != id) {
+        // Another computer answers: this one is held too, as the real relay does, so that it does not poll hot.
+        relay_cv_.wait_for(lock, relay_hold_, [&] { return closing_; });
+    } else {
         relay_cv_.wait_for(lock, relay_hold_, [&] { return !relay.waiting.empty() || closing_ || relay.active != id; });
         if (relay.active == id) {
             for (auto& m : relay.waiting) {

@@ -73,7 +73,8 @@ class MakerServer {
 
     // ---- The MCP relay: an assistant's messages wait for the account's answering computer ------------------------
     // The last device that polled with "start" true answers for the account (the first to poll at all until then);
-    // only it is handed messages. An empty poll of that device waits up to the hold time for one.
+    // only it is handed messages. An empty poll of that device waits up to the hold time for one; a poll of another
+    // device always waits the hold time.
 
     /// How long a poll of the answering device with nothing waiting is held (1 s at first).
     void set_relay_hold(std::chrono::milliseconds hold);
