@@ -155,6 +155,7 @@ class MakerServer {
     Answer cloud_delete(const Asked&);
     Answer relay_poll(const Asked&, std::unique_lock<std::mutex>& lock);
     Answer relay_answer(const Asked&);
+    Answer relay_forget(const Asked&);
     Answer freesound(const Asked&);
     Answer openverse_audio(const Asked&);
     std::uint64_t cloud_used(const std::string& email) const;
