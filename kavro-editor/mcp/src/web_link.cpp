@@ -90,20 +90,24 @@ void SharedState::set(State state) {
     state_ = state;
 }
 
-void answer(const LinkApi& api, Shared& shared, const LinkMessage& message) {
-    std::string app = client_name(message.client);
+bj::value response_to(std::string_view line, std::string_view client, Shared& shared) {
+    std::string app = client_name(client);
     bj::value id = nullptr;
-    if (const auto parsed = kavro_core::json::parse(message.line); parsed && parsed->is_object()) {
+    if (const auto parsed = kavro_core::json::parse(line); parsed && parsed->is_object()) {
         if (const auto* given = parsed->get_object().if_contains("id")) {
             id = *given;
         }
     }
-    auto response = protocol::handle(message.line, app, shared);
+    auto response = protocol::handle(line, app, shared);
     if (!response) {
         response = bj::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", bj::object{}}};
     }
+    return std::move(*response);
+}
+
+void answer(const LinkApi& api, Shared& shared, const LinkMessage& message) {
     // The relay gets no second try: an assistant whose answer was lost asks again.
-    (void)api.reply(message.id, *response);
+    (void)api.reply(message.id, response_to(message.line, message.client, shared));
 }
 
 namespace {

@@ -93,9 +93,11 @@ class SharedState {
 void run(std::shared_ptr<LinkApi> api, std::shared_ptr<Shared> shared, Device device, std::stop_token stop,
          std::shared_ptr<SharedState> state, Pause pause);
 
-/// One relayed message's thread body: answers the line as a connection named after the message's client would be
-/// answered (a notification gets an empty result, so that every message is answered) and posts the answer. A
-/// failed post is dropped.
+/// The answer to one relayed line from `client`: as a connection named `client_name(client)` would be answered, and
+/// for a notification (or a null id) an empty result under the line's id, so that every message is answered. Blocks
+/// while a tool call waits for the UI thread.
+[[nodiscard]] boost::json::value response_to(std::string_view line, std::string_view client, Shared& shared);
+/// One relayed message's thread body: posts `response_to` of its line. A failed post is dropped.
 void answer(const LinkApi& api, Shared& shared, const LinkMessage& message);
 
 /// The one web link of the application; UI thread only.
