@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../kavro-speech/tests/whisper_model.h"
 #include "editor_fixture.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/filter.h"
@@ -26,6 +27,7 @@
 #include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/heard.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_net/account_values.h"
 #include "kavro_os/headless.h"
@@ -677,6 +679,29 @@ TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
     }
 }
 
+// An effect that this computer does not keep is asked of the library as its tile's click does; with no library
+// service running (nobody signed in to the maker's server) the editor says it isn't downloaded, and the tool answers
+// with that sentence at once, the project unchanged.
+TEST_F(McpApp, AnItemNotOnThisComputerIsAskedForAndItsRefusalSaid) {
+    RingPreset ring;
+    const auto folder = root / "data" / "library";
+    fs::create_directories(folder);
+    std::ofstream(folder / "index.json") << R"({"items": [
+        {"id": "a", "kind": "effect", "appId": "qm:red-ring"},
+        {"id": "b", "kind": "effect", "appId": "qm:far-away", "name": "Far away", "group": "light"}]})";
+    open();
+    const auto effects = *kavro_core::json::parse(text(call("list_library", R"({"kind":"effect","search":"far"})")));
+    ASSERT_EQ(effects.at("found"), bj::value(1));
+    EXPECT_EQ(effects.at("items").at(0).at("kept"), bj::value(false));
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    const Reply r = call("apply_effect", R"({"name":"Far away","at":1})");
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(text(r), "\u201cFar away\u201d isn\u2019t downloaded on this computer yet.");
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    EXPECT_EQ(steps(), before);
+}
+
 TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
     open();
     std::size_t before = steps();
@@ -806,6 +831,39 @@ TEST_F(McpApp, CaptionsFromTheSpeechSayWhyWhenTheyCannotBeHeard) {
     EXPECT_FALSE(ed().captions_ui.heard.busy());
     EXPECT_EQ(ed().captions_ui.heard.quality, 0) << "English without a quality listens with the fast model";
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+}
+
+// With a speech model that hears words (the weightless test model hears made-up words out of any sound), the
+// captions land as one undo step and the answer says how many words were heard, only once they are in.
+TEST_F(McpApp, CaptionsFromTheSpeechLandInOneStepAndSayWhatWasHeard) {
+    kavro_speech::testing::TwoCores two_cores;
+    const fs::path models = root / "data" / "models" / "whisper";
+    fs::create_directories(models);
+    kavro_speech::testing::write_weightless_whisper(models / "ggml-base-q5_1.bin");
+    std::string project = editor_fixture::small_project("talk-1", "Talk");
+    const std::string first = R"("sourceUrl":"media/missing-one.mp4")";
+    project.replace(project.find(first), first.size(), first + R"(,"localPath":"media/missing-one.mp4")");
+    editor_fixture::write_project(root / "projects", "talk-1", project);
+    const fs::path media = root / "projects" / "talk-1" / "media";
+    fs::create_directories(media);
+    support::ffmpeg(
+        media, "missing-one.mp4",
+        {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=4", "-f", "lavfi", "-i",
+         "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "4"});
+    open("talk-1");
+    const std::size_t before = steps();
+    EXPECT_FALSE(kavro_editor::editor::captions::settings_of(ed(), 0).heard);
+
+    const Reply r = call("auto_captions", R"({"language":"EN"})");
+    ASSERT_FALSE(r.error) << text(r);
+    const auto* done = std::get_if<kavro_editor::editor::captions::heard::Done>(&ed().captions_ui.heard.state);
+    ASSERT_NE(done, nullptr) << "answered only once the listening is done";
+    EXPECT_GT(done->words, 0u);
+    EXPECT_EQ(text(r), fmt::format("Heard {} words (English); the captions are on (one undo step).", done->words));
+    EXPECT_EQ(steps(), before + 1);
+    const auto heard = kavro_editor::editor::captions::settings_of(ed(), 0).heard;
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->as_object().at("words").as_array().size(), done->words);
 }
 
 TEST_F(McpApp, WatchingTheVideoGivesItsStoryboardAndAnAccountOfEachFrame) {

@@ -1,6 +1,6 @@
 // Whatever an outside application writes on the MCP socket: the bytes read as lines with a small bound, each line
 // handled as a JSON-RPC message (AI connections off, so that nothing waits for a UI thread), and the application
-// names tidied.
+// names tidied; each line answered too as a relayed message from an assistant on the web.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,12 +11,14 @@
 
 #include "kavro_editor/mcp/hub.h"
 #include "kavro_editor/mcp/protocol.h"
+#include "kavro_editor/mcp/web_link.h"
 #include "kavro_os/unix_socket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static kavro_editor::mcp::Shared shared;  // off: tool calls are answered at once with the switched-off text
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     (void)kavro_editor::mcp::protocol::tidy_name(text);
+    (void)kavro_editor::mcp::web_link::client_name(text);
 
     const int fd = ::memfd_create("jsonrpc-line", MFD_CLOEXEC);
     if (fd < 0) {
@@ -35,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             (void)kavro_editor::mcp::protocol::handle(line, app, shared);
+            (void)kavro_editor::mcp::web_link::response_to(line, app, shared);
         }
     }
     ::close(fd);

@@ -226,6 +226,14 @@ void Shared::name_connection(std::uint64_t id, const std::string& name) {
     }
 }
 
+void Shared::put_connection(std::uint64_t id, const std::string& name) {
+    {
+        const std::lock_guard lock(connections_mutex_);
+        connections_.try_emplace(id, Connection{name, std::nullopt});
+    }
+    repaint();
+}
+
 void Shared::close_connection(std::uint64_t id) {
     {
         const std::lock_guard lock(connections_mutex_);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -197,6 +198,68 @@ double start_of(const Call& call, const editor::EditorState& ed) {
     return std::max(0.0, number_arg(call, "at").value_or(ed.playhead));
 }
 
+// The effect clip added since `before`, folded with the steps since `mark` into one "Added {name}" step (its length
+// set first when given), and the answer; none while no clip is new.
+std::optional<Reply> effect_added(editor::EditorState& ed, const std::set<std::string>& before, std::size_t mark,
+                                  const std::string& name, std::optional<double> length) {
+    const auto added = std::find_if(ed.doc.effects.begin(), ed.doc.effects.end(),
+                                    [&](const auto& e) { return !before.contains(e.id); });
+    if (added == ed.doc.effects.end()) {
+        return std::nullopt;
+    }
+    const std::string id = added->id;
+    if (length && *length > 0.05) {
+        (void)ed.edit("Effect length", [id, length = *length](editor::edit::Snapshot s) {
+            for (std::size_t k = 0; k < s.effects.size(); ++k) {
+                if (s.effects[k].id == id) {
+                    auto& e = s.effects.edit(k);
+                    e.end = e.start + length;
+                }
+            }
+            return s;
+        });
+    }
+    ed.editing.history.fold_since(mark, fmt::format("Added {}", name));
+    const auto it =
+        std::find_if(ed.doc.effects.begin(), ed.doc.effects.end(), [&](const auto& e) { return e.id == id; });
+    const double start = it == ed.doc.effects.end() ? 0.0 : std::max(0.0, it->start);
+    const double end = it == ed.doc.effects.end() ? 0.0 : std::max(0.0, it->end);
+    return Reply::text(
+        fmt::format("Added {} as effect {} ({}\u2013{}).", name, id, mcp::watch::clock(start), mcp::watch::clock(end)));
+}
+
+// Waits for what an item's download leads to: `check` gives the answer once the item is in place (answered two
+// frames on, once the screen shows it), or the refusal; after `ITEM_WAIT` the call is refused with the editor's
+// newest message, else `otherwise`.
+Wait item_wait(Call call, std::string project, std::string otherwise,
+               std::function<std::optional<Reply>(editor::EditorState&)> check) {
+    const auto until = std::chrono::steady_clock::now() + ITEM_WAIT;
+    auto answer = std::make_shared<std::optional<Reply>>();
+    auto late = otherwise;
+    return Wait{std::move(call),
+                [=, check = std::move(check)](KavroApp& a, Context&) -> std::optional<Reply> {
+                    if (answer->has_value()) {
+                        return std::move(**answer);
+                    }
+                    auto* e = a.editor();
+                    if (e == nullptr || e->id != project) {
+                        return fail("The project was closed before the download arrived.");
+                    }
+                    if (auto reply = check(*e)) {
+                        if (reply->error) {
+                            return reply;
+                        }
+                        *answer = std::move(*reply);
+                        return std::nullopt;
+                    }
+                    if (std::chrono::steady_clock::now() > until) {
+                        return fail(e->messages.empty() ? otherwise : e->messages.back());
+                    }
+                    return std::nullopt;
+                },
+                LONG_WAIT_FRAMES, std::move(late)};
+}
+
 std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -213,38 +276,36 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     for (const auto& e : ed->doc.effects) {
         before.insert(e.id);
     }
+    const auto length = number_arg(call, "length");
     // As a person would: the playhead to the time, nothing picked (so the tile adds a clip rather than replacing the
-    // picked clip's effect), then the tile's "+".
+    // picked clip's effect), then the tile's "+". An effect not on this computer is downloaded first and added
+    // when it arrives.
     ed->seek(start_of(call, *ed));
     ed->editing.pick = editor::Pick{};
     const auto ran = run_row(*ed, "useEffect", entry->id);
     if (!ran) {
         return now(call, fail(item_not_found("effect", query)));
     }
-    const auto added = std::find_if(ed->doc.effects.begin(), ed->doc.effects.end(),
-                                    [&](const auto& e) { return !before.contains(e.id); });
-    if (added == ed->doc.effects.end()) {
+    const auto check = [before, mark, name = entry->name, length,
+                        notes](editor::EditorState& e) -> std::optional<Reply> {
+        if (auto added = effect_added(e, before, mark, name, length)) {
+            return added;
+        }
+        if (e.messages.size() > notes) {
+            return fail(e.messages.back());
+        }
+        return std::nullopt;
+    };
+    if (auto done = check(*ed)) {
+        if (done->error) {
+            return now(call, std::move(*done));
+        }
+        return after_frames(std::move(call), std::move(*done));
+    }
+    if (entry->kept) {
         return now(call, fail(newest_or(*ed, notes, "The effect couldn't be added.")));
     }
-    const std::string id = added->id;
-    if (const auto length = number_arg(call, "length"); length && *length > 0.05) {
-        (void)ed->edit("Effect length", [id, length = *length](editor::edit::Snapshot s) {
-            for (std::size_t k = 0; k < s.effects.size(); ++k) {
-                if (s.effects[k].id == id) {
-                    auto& e = s.effects.edit(k);
-                    e.end = e.start + length;
-                }
-            }
-            return s;
-        });
-    }
-    ed->editing.history.fold_since(mark, fmt::format("Added {}", entry->name));
-    const auto it =
-        std::find_if(ed->doc.effects.begin(), ed->doc.effects.end(), [&](const auto& e) { return e.id == id; });
-    const double start = it == ed->doc.effects.end() ? 0.0 : std::max(0.0, it->start);
-    const double end = it == ed->doc.effects.end() ? 0.0 : std::max(0.0, it->end);
-    return after_frames(std::move(call), Reply::text(fmt::format("Added {} as effect {} ({}\u2013{}).", entry->name, id,
-                                                                 mcp::watch::clock(start), mcp::watch::clock(end))));
+    return item_wait(std::move(call), ed->id, "The effect couldn't be added.", check);
 }
 
 // The clip a filter goes on: {"cut": index} or {"layer": id}.
@@ -336,10 +397,20 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
     if (!ran) {
         return now(call, fail(item_not_found("filter", query)));
     }
-    if (filter_on(*ed, on) != entry->id) {
+    if (filter_on(*ed, on) == entry->id) {
+        return after_frames(std::move(call), Reply::text(said));
+    }
+    if (entry->kept || ed->messages.size() != notes) {
         return now(call, fail(newest_or(*ed, notes, "The filter couldn't be put on it.")));
     }
-    return after_frames(std::move(call), Reply::text(said));
+    // Its download is under way: the filter goes on the clip when it arrives.
+    return item_wait(std::move(call), ed->id, "The filter couldn't be downloaded \u2014 try again.",
+                     [on, id = entry->id, said](editor::EditorState& e) -> std::optional<Reply> {
+                         if (filter_on(e, on) == id) {
+                             return Reply::text(said);
+                         }
+                         return std::nullopt;
+                     });
 }
 
 std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "detail/draw.h"
 #include "detail/fonts.h"
@@ -17,7 +19,9 @@
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/mcp/connect.h"
+#include "kavro_editor/mcp/web_link.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_net/account.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::app::mcp_page {
@@ -279,6 +283,22 @@ namespace kavro_editor::app::mcp_page {
 namespace {
 
 constexpr ui::Color GREEN{47, 179, 107, 255};
+// The host the Claude web application is served from, as the page names it.
+constexpr std::string_view CLAUDE_WEB_HOST = "claude.ai";
+
+// Tells the relay to forget the account's assistant connections, on a thread of its own; the answer is not read.
+void disconnect(const std::shared_ptr<kavro_net::account::Account>& account, const std::string& relay) {
+    if (!account) {
+        return;
+    }
+    try {
+        std::thread([api = mcp::web_link::link_api(account, relay)] {
+            (void)api->send("DELETE", "/v1/mcp/connections", std::nullopt);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the relay keeps the connections and the person can press again.
+    }
+}
 
 // This program as the command another application starts ("kavro" when its path cannot be found).
 std::string this_program() {
@@ -303,6 +323,92 @@ float rule(const ui::Ui& ui, const theme::Palette& p, float x, float y, float wi
 Rect right_button(const ui::Ui& ui, std::string_view label, float right, float top) {
     const float w = widgets::small_button_width(ui, label);
     return Rect{right - w, top, right, top + 30};
+}
+
+// The host of an address: what lies between "://" and the next "/" (the whole text without "://").
+std::string host_of(std::string_view address) {
+    const auto scheme = address.find("://");
+    if (scheme != std::string_view::npos) {
+        address.remove_prefix(scheme + 3);
+    }
+    return std::string(address.substr(0, address.find('/')));
+}
+
+// The web link's status line: its words and colour.
+std::pair<std::string, ui::Color> web_status(mcp::web_link::State state, bool on, std::string_view relay,
+                                             const theme::Palette& p) {
+    using mcp::web_link::State;
+    switch (state) {
+        case State::Off:
+            return {on ? "Sign in to Kavro to link Claude." : "Off.", p.muted};
+        case State::Connecting:
+            return {"Connecting\u2026", p.muted};
+        case State::Linked:
+            return {"Linked \u2014 this computer answers Claude.", GREEN};
+        case State::Elsewhere:
+            return {"Another computer signed in to your account answers Claude now.", p.muted};
+        case State::Unreachable:
+            return {fmt::format("Can't reach {} \u2014 trying again.", host_of(relay)), p.danger};
+        case State::SignInRefused:
+            break;
+    }
+    return {"Sign in to Kavro again to link Claude.", p.danger};
+}
+
+// "Claude on the web": its switch, and while it is on the connector address to copy and how the link stands.
+template <class Save>
+float web_section(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p,
+                  mcp_tools::Settings& settings, const Save& save, PageOut& out, float x, float y, float width) {
+    const float top = y;
+    widgets::text(ui, LEFT_CENTER, "Claude on the web", fonts::sf(590, 13.5f), p.text, x, y + 11, 0);
+    if (widgets::toggle(ui, p, "Claude on the web", settings.web, x + width, y)) {
+        settings.web = !settings.web;
+        settings.on = settings.on || settings.web;
+        save();
+    }
+    y += 26;
+    y +=
+        para(ui, p,
+             fmt::format("Use Kavro from {}, Claude Desktop or the Claude app on your phone, while Kavro is open here.",
+                         CLAUDE_WEB_HOST),
+             x, y, width - 60) +
+        8;
+    if (settings.web) {
+        const std::string link = server.relay_base + "/mcp";
+        const fonts::FontId mono = fonts::sf(400, 12.5f);
+        widgets::text(ui, LEFT_CENTER, link, mono, p.text, x, y + 15, 0);
+        widgets::readable(ui, Rect{x, y, x + widgets::text_width(ui, link, mono), y + 30}, link);
+        const Rect copy = right_button(ui, "Copy link", x + width, y);
+        if (widgets::named_button(ui, p, copy, "Copy link", "Claude on the web: Copy link", std::nullopt,
+                                  widgets::ButtonKind::Primary, true, true)
+                .clicked) {
+            app.gui().window().set_clipboard_text(link);
+            out.notice = {"Link copied \u2014 in Claude: Customize \u203a Connectors \u203a Add custom connector.",
+                          false};
+        }
+        y += 38;
+        y += para(ui, p,
+                  "In Claude: Customize \u203a Connectors \u203a Add custom connector \u2014 name it Kavro, paste "
+                  "the link, Connect, and sign in with your Kavro account.",
+                  x, y, width) +
+             8;
+        const auto [words, colour] = web_status(server.web_link().state(), settings.on, server.relay_base, p);
+        widgets::text(ui, LEFT_CENTER, words, fonts::sf(590, 12.5f), colour, x, y + 15, 0);
+        widgets::readable(ui, Rect{x, y, x + width - 160, y + 30}, words);
+        auto* account = app.account_ui();
+        if (account != nullptr && account->signed_in()) {
+            const Rect b = right_button(ui, "Disconnect Claude", x + width, y);
+            if (widgets::named_button(ui, p, b, "Disconnect Claude", "Claude on the web: Disconnect", std::nullopt,
+                                      widgets::ButtonKind::Plain, true, true)
+                    .clicked) {
+                disconnect(account->client, server.relay_base);
+                out.notice = {"Claude disconnected \u2014 it asks you to sign in again next time.", false};
+            }
+        }
+        y += 38;
+    }
+    y += rule(ui, p, x, y, width);
+    return y - top;
 }
 
 }  // namespace
@@ -338,6 +444,7 @@ PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, 
         y += widgets::paragraph(ui, line, fonts::sf(590, 12.5f), p.text, x, y, width) + 4;
     }
     y += rule(ui, p, x, y, width);
+    y += web_section(app, server, ui, p, settings, save, out, x, y, width);
 
     // The applications asked about.
     y += heading(ui, p, "AI apps", x, y, width);

@@ -489,6 +489,9 @@ Settings settings_of(const prefs::Prefs& prefs) {
     if (const auto* on = o.if_contains("mcpOn"); on != nullptr && on->is_bool()) {
         s.on = on->get_bool();
     }
+    if (const auto* web = o.if_contains("mcpWeb"); web != nullptr && web->is_bool()) {
+        s.web = web->get_bool();
+    }
     s.allowed = names_of(o, "mcpAllowed");
     s.refused = names_of(o, "mcpRefused");
     return s;
@@ -505,6 +508,7 @@ void put_settings(prefs::Prefs& prefs, const Settings& settings) {
         return a;
     };
     o["mcpOn"] = settings.on;
+    o["mcpWeb"] = settings.web;
     o["mcpAllowed"] = list(settings.allowed);
     o["mcpRefused"] = list(settings.refused);
     prefs.kept = kavro_core::json::to_text(o);
@@ -665,6 +669,7 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     const auto* account = app.account_ui();
     hub_.sync(ctx.waker(), app.folders().data, s.on && account != nullptr && account->signed_in(), s.allowed,
               s.refused);
+    drive_web_link(app, s);
 
     // The calls that wait for later frames.
     std::vector<Wait> still;

@@ -152,6 +152,7 @@ MakerServer::MakerServer(kavro_net::testing::Scheme scheme) : server_(scheme) {
     add("PUT", "/v1/cloud/projects/", &MakerServer::cloud_put, true);
     add("DELETE", "/v1/cloud/projects/", &MakerServer::cloud_delete, true);
     add("POST", "/v1/mcp/link/reply", &MakerServer::relay_answer);
+    add("DELETE", "/v1/mcp/connections", &MakerServer::relay_forget);
     // A poll may wait for a message, without keeping the server's other routes waiting.
     server_.route("POST", "/v1/mcp/link/poll", [this](const Asked& asked) {
         std::unique_lock lock(mutex_);
@@ -784,7 +785,10 @@ Answer MakerServer::relay_poll(const Asked& asked, std::unique_lock<std::mutex>&
         relay.tools = boost::json::serialize(*tools);
     }
     boost::json::array messages;
-    if (relay.active == id) {
+    if (relay.active != id) {
+        // Another computer answers: this one is held too, as the real relay does, so that it does not poll hot.
+        relay_cv_.wait_for(lock, relay_hold_, [&] { return closing_; });
+    } else {
         relay_cv_.wait_for(lock, relay_hold_, [&] { return !relay.waiting.empty() || closing_ || relay.active != id; });
         if (relay.active == id) {
             for (auto& m : relay.waiting) {
@@ -796,6 +800,15 @@ Answer MakerServer::relay_poll(const Asked& asked, std::unique_lock<std::mutex>&
     }
     return json_answer(200, boost::json::serialize(boost::json::object{{"messages", std::move(messages)},
                                                                        {"active", relay.active == id}}));
+}
+
+// The assistants' connections of the account are forgotten: its waiting messages go, and each assistant has to sign
+// in again (which the stand-in has no more of).
+Answer MakerServer::relay_forget(const Asked& asked) {
+    const auto email = account_of(asked);
+    if (!email) return unauthorized();
+    relays_[*email].waiting.clear();
+    return no_content();
 }
 
 Answer MakerServer::relay_answer(const Asked& asked) {

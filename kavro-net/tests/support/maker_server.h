@@ -73,7 +73,8 @@ class MakerServer {
 
     // ---- The MCP relay: an assistant's messages wait for the account's answering computer ------------------------
     // The last device that polled with "start" true answers for the account (the first to poll at all until then);
-    // only it is handed messages. An empty poll of that device waits up to the hold time for one.
+    // only it is handed messages. An empty poll of that device waits up to the hold time for one; a poll of another
+    // device always waits the hold time.
 
     /// How long a poll of the answering device with nothing waiting is held (1 s at first).
     void set_relay_hold(std::chrono::milliseconds hold);
@@ -154,6 +155,7 @@ class MakerServer {
     Answer cloud_delete(const Asked&);
     Answer relay_poll(const Asked&, std::unique_lock<std::mutex>& lock);
     Answer relay_answer(const Asked&);
+    Answer relay_forget(const Asked&);
     Answer freesound(const Asked&);
     Answer openverse_audio(const Asked&);
     std::uint64_t cloud_used(const std::string& email) const;

@@ -15,6 +15,7 @@
 #include "kavro_editor/mcp/connect.h"
 #include "kavro_editor/mcp/hub.h"
 #include "kavro_editor/mcp/plugin.h"
+#include "kavro_editor/mcp/web_link.h"
 #include "kavro_editor/ui.h"
 #include "kavro_os/window.h"
 
@@ -28,10 +29,11 @@ class KavroApp;
 
 namespace mcp_tools {
 
-/// The preferences of AI connections: "mcpOn" (switched off unless set), "mcpAllowed" and "mcpRefused" (the
-/// names of applications the person allowed or refused).
+/// The preferences of AI connections: "mcpOn" (switched off unless set), "mcpWeb" (Claude on the web, off unless
+/// set), "mcpAllowed" and "mcpRefused" (the names of applications the person allowed or refused).
 struct Settings {
     bool on = false;
+    bool web = false;
     std::vector<std::string> allowed;
     std::vector<std::string> refused;
 };
@@ -80,8 +82,17 @@ class Server {
     /// The change to Claude Desktop's settings file that the AI connections page shows before it is made.
     std::optional<mcp::connect::DesktopAddition> pending_desktop;
 
+    /// The link to assistants on the web, which runs while AI connections and Claude on the web are on and an
+    /// account of the maker's server is signed in.
+    [[nodiscard]] mcp::web_link::WebLink& web_link() { return web_link_; }
+    /// The relay's base address: KAVRO_MCP_RELAY_BASE when set, else the build's.
+    std::string relay_base;
+
   private:
+    void drive_web_link(KavroApp& app, const Settings& settings);
+
     mcp::Hub hub_;
+    mcp::web_link::WebLink web_link_;
     std::vector<Wait> waits_;
     mcp::plugin::McpPlugin plugin_;
     std::string last_app_;

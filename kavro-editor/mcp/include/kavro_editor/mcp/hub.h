@@ -140,6 +140,10 @@ class Shared {
     void name_connection(std::uint64_t id, const std::string& name);
     /// Removes a connection's entry (closing its handle) and wakes the UI thread.
     void close_connection(std::uint64_t id);
+    /// A connection number of its own for a connection that comes and goes without a socket (the web link).
+    [[nodiscard]] std::uint64_t take_connection_number() { return next_connection_.fetch_add(1); }
+    /// Enters a named connection without a handle under `id` unless it is there, and wakes the UI thread.
+    void put_connection(std::uint64_t id, const std::string& name);
 
     // ---- For the UI thread (through `Hub`) --------------------------------------------------------------------
     [[nodiscard]] std::vector<Call> take_calls();

@@ -539,7 +539,14 @@ bool use_look_id(Session& session, const FiltersParts& parts, std::string_view i
     const auto it = std::find_if(all.begin(), all.end(), [&](const LookItem& l) { return l.id == id; });
     if (it == all.end()) return false;
     if (!it->ready) {
-        session.say(effects::not_downloaded(it->id, it->name));
+        // Downloaded first, then put on what is picked now. (The parts are the open editor's, as is the list of
+        // waiting actions: they go together.)
+        library::tiles::download_then(
+            parts.library, session, "filter", it->id, it->name,
+            [parts, pick = session.editing.pick, id = it->id](Session& s) {
+                s.editing.pick = pick;
+                use_look(s, parts, kavro_core::filter::ClipFilter{id, std::nullopt, 100, false});
+            });
         return true;
     }
     const bool own = it->id.starts_with("own:");

@@ -54,7 +54,8 @@ struct LookItem {
 [[nodiscard]] std::vector<LookItem> look_items(const FiltersParts& parts);
 
 /// Puts look `id` on the picked clips (or the cut under the playhead) as its tile's click does; a look that is not on
-/// this computer is said instead. False when the tab offers no look of that id.
+/// this computer is downloaded first and put on the clips picked now once it arrives (or its failure is said). False
+/// when the tab offers no look of that id.
 bool use_look_id(Session& session, const FiltersParts& parts, std::string_view id);
 
 /// The tab in `rect`.
