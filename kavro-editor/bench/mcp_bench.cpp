@@ -32,7 +32,7 @@ void BM_McpGetStateOnLargeProject(benchmark::State& state) {
         state.SkipWithError("the large project did not open");
         return;
     }
-    kavro_editor::app::mcp_tools::put_settings(home.app->prefs(), {true, {"Bench"}, {}});
+    kavro_editor::app::mcp_tools::put_settings(home.app->prefs(), {true, false, {"Bench"}, {}});
     home.window.frame(home.drive);
     const auto socket = home.app->mcp().hub().listening();
     if (!socket) {
