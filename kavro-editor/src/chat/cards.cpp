@@ -339,8 +339,8 @@ void weak_cuts(const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k, flo
     }
 }
 
-void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v, const std::string& key,
-           float x, float y, float w) {
+void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
+           const std::string& key, float x, float y, float w) {
     const float cw = card_width(w), iw = cw - 28, ph = 9.0f / 16.0f * iw;
     const Rect c = Rect::xywh(x, y, cw, 184 + ph);
     card(ui, p, c);

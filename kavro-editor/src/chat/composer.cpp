@@ -123,14 +123,14 @@ void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, cons
     if (chars > state.paste_len + 300) state.paste_at = now;
     state.paste_len = chars;
     const float fx = rect.min_x + 67;
-    auto& face = state.faces.at("composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm,
-                                now).face;
+    auto& face =
+        state.faces.at("composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm, now).face;
     if (state.composer.empty()) {
         face.look_target = {0, 0};
     } else {
         const auto nl = state.composer.rfind('\n');
-        const std::string_view last =
-            nl == std::string::npos ? std::string_view(state.composer) : std::string_view(state.composer).substr(nl + 1);
+        const std::string_view last = nl == std::string::npos ? std::string_view(state.composer)
+                                                              : std::string_view(state.composer).substr(nl + 1);
         const float field_l = rect.min_x + 18, field_w = rect.width() - 36;
         const float end = field_l + std::min(widgets::text_width(ui, last, fonts::jk(500, 15)), field_w);
         face.look_target = {std::clamp((end - fx) / 40, -8.0f, 8.0f), -5};

@@ -59,14 +59,16 @@ std::vector<Event> sixty() {
     e.emplace_back(said("Your own recording is the voice."));
     e.emplace_back(step("Your recording \u00b7 If you're over sixty.mp3 \u00b7 18:45 \u2014 nothing spent"));
     e.emplace_back(said("I'll cut each line where the voice names each thing."));
-    e.emplace_back(step("364 lines \u2192 388 parts \u00b7 Topic: peanut butter for seniors \u00b7 5 named things, 69 "
-                        "things, 166 ideas \u2192 pictures, 117 topic shots, 20 actions, 11 places"));
+    e.emplace_back(
+        step("364 lines \u2192 388 parts \u00b7 Topic: peanut butter for seniors \u00b7 5 named things, 69 "
+             "things, 166 ideas \u2192 pictures, 117 topic shots, 20 actions, 11 places"));
     e.emplace_back(step("Voice ready \u00b7 18:45 \u00b7 Your recording \u00b7 If you're over sixty.mp3"));
     e.emplace_back(said("I'll find footage for every part."));
-    e.emplace_back(it::Found{"2 sites \u00b7 388 parts",
-                             pics({2, 4, 6, 8, 10, 12}),
-                             {{"YouTube", "2252 \u00b7 97 %"}, {"your files", "77 \u00b7 3 %"}, {"YouTube", "51 searches"}},
-                             2329});
+    e.emplace_back(
+        it::Found{"2 sites \u00b7 388 parts",
+                  pics({2, 4, 6, 8, 10, 12}),
+                  {{"YouTube", "2252 \u00b7 97 %"}, {"your files", "77 \u00b7 3 %"}, {"YouTube", "51 searches"}},
+                  2329});
     e.emplace_back(said("I'll check every picture against its words."));
     e.emplace_back(it::Checking{"184 of 316 parts matched \u00b7 132 weak \u00b7 YouTube: 227 clips downloaded",
                                 pics({5, 1, 7, 9, 13, 15}), 316});
@@ -75,19 +77,20 @@ std::vector<Event> sixty() {
     e.emplace_back(step("Watched 258 cuts: fixed 161, 52 still weak"));
     e.emplace_back(it::Heading{});
     e.emplace_back(said("166 cuts are weak. Choose another picture or leave them as they are."));
-    e.emplace_back(it::WeakCuts{{
-                                    {"there's a good chance someone has told you",
-                                     "Shows: Peanut butter jar on stool \u2014 shows it", Pic{3}, 2, false},
-                                    {"But what if that jar in your cupboard is",
-                                     "The check found no strong match for it", Pic{11}, 5, true},
-                                    {"cheapest, simplest foods you can eat", "Marked weak when the video was made",
-                                     Pic{14}, 6, false},
-                                },
-                                163});
-    e.emplace_back(said("The video is ready \u2014 1125 seconds, 220 cuts \u00b7 166 weak cuts (amber in the editor)\n"
-                        "Watched the video (258 cuts): fixed 161, 52 still weak."));
+    e.emplace_back(it::WeakCuts{
+        {
+            {"there's a good chance someone has told you", "Shows: Peanut butter jar on stool \u2014 shows it", Pic{3},
+             2, false},
+            {"But what if that jar in your cupboard is", "The check found no strong match for it", Pic{11}, 5, true},
+            {"cheapest, simplest foods you can eat", "Marked weak when the video was made", Pic{14}, 6, false},
+        },
+        163});
+    e.emplace_back(
+        said("The video is ready \u2014 1125 seconds, 220 cuts \u00b7 166 weak cuts (amber in the editor)\n"
+             "Watched the video (258 cuts): fixed 161, 52 still weak."));
     e.emplace_back(it::Video{"If you're over sixty, there's a",
-                             "Video \u00b7 18:45 \u00b7 16:9 \u00b7 1080p \u00b7 saved in the project", "18:45", Pic{6}});
+                             "Video \u00b7 18:45 \u00b7 16:9 \u00b7 1080p \u00b7 saved in the project", "18:45",
+                             Pic{6}});
     e.emplace_back(it::Credits{165});
     return e;
 }
@@ -98,13 +101,12 @@ std::vector<Event> sixty_short() {
     e.emplace_back(said("Got the script \u2014 41 lines, 412 words, about 165 seconds.",
                         "If you're over sixty, this one food may be the best thing in your kitchen."));
     e.emplace_back(look(2, 0, 0, 0, 11, 0, true));
-    e.emplace_back(
-        it::Owner{"9:16 \u00b7 1080p \u00b7 Pictures + clips \u00b7 Dissolve \u00b7 Fast reel \u00b7 Fast"});
+    e.emplace_back(it::Owner{"9:16 \u00b7 1080p \u00b7 Pictures + clips \u00b7 Dissolve \u00b7 Fast reel \u00b7 Fast"});
     e.emplace_back(step("Voice ready \u00b7 2:45 \u00b7 ElevenLabs \u00b7 Bella"));
     e.emplace_back(step("41 lines \u2192 63 parts \u00b7 Topic: peanut butter for seniors"));
     e.emplace_back(said("I'll find footage for every part."));
-    e.emplace_back(it::Working{"Looking for footage", "Now: \u201ca jar of peanut butter on a kitchen shelf\u201d", 0.46f,
-                               pics({1, 3, 5, 7, 9, 11})});
+    e.emplace_back(it::Working{"Looking for footage", "Now: \u201ca jar of peanut butter on a kitchen shelf\u201d",
+                               0.46f, pics({1, 3, 5, 7, 9, 11})});
     return e;
 }
 
@@ -123,8 +125,9 @@ std::vector<Event> honey() {
     e.emplace_back(said("Got the script \u2014 52 lines, 704 words, about 281 seconds.",
                         "Honey never spoils. Archaeologists have found pots of it in Egyptian tombs."));
     e.emplace_back(look(0, 0, 0, 1, 8, 1, true));
-    e.emplace_back(it::Owner{"16:9 \u00b7 1080p \u00b7 Pictures + clips \u00b7 Dissolve \u00b7 Hook \u00b7 Nature & "
-                             "wildlife \u00b7 Best"});
+    e.emplace_back(
+        it::Owner{"16:9 \u00b7 1080p \u00b7 Pictures + clips \u00b7 Dissolve \u00b7 Hook \u00b7 Nature & "
+                  "wildlife \u00b7 Best"});
     e.emplace_back(it::Trailer{0, 8, false});
     e.emplace_back(it::VoiceAsk{"ElevenLabs", "Bella", 4210});
     return e;
@@ -149,8 +152,8 @@ std::vector<Event> song(bool asked) {
     e.emplace_back(said(std::string(SONG_SAID)));
     e.emplace_back(it::LyricSettings{asked ? std::optional<std::uint8_t>(2) : std::nullopt});
     e.emplace_back(said(std::string(TAP_LINES)));
-    e.emplace_back(it::LyricLines{stand_in_lines(), asked ? std::optional(std::pair<std::uint32_t, std::uint32_t>{4, 10})
-                                                          : std::nullopt});
+    e.emplace_back(it::LyricLines{
+        stand_in_lines(), asked ? std::optional(std::pair<std::uint32_t, std::uint32_t>{4, 10}) : std::nullopt});
     if (asked) e.emplace_back(it::LyricPlan{2});
     return e;
 }
@@ -235,21 +238,18 @@ live::Data data() {
 
 Thread events(std::string_view chat_id) {
     static const Sample SAMPLES[] = {
-        {"c-sixty", head(0, "If you're over sixty, there's a", "Video ready \u00b7 18:45 \u00b7 220 cuts", true), sixty},
-        {"c-sixty-2",
-         head(0, "Shorter version for Shorts", "Making the video \u00b7 3 of 6 steps", true),
-         sixty_short},
+        {"c-sixty", head(0, "If you're over sixty, there's a", "Video ready \u00b7 18:45 \u00b7 220 cuts", true),
+         sixty},
+        {"c-sixty-2", head(0, "Shorter version for Shorts", "Making the video \u00b7 3 of 6 steps", true), sixty_short},
         {"c-salt",
-         head(std::nullopt, "The truth about sea salt",
-              "Not in a project yet \u00b7 starts one when the video is made", false),
+         head(std::nullopt, "The truth about sea salt", "Not in a project yet \u00b7 starts one when the video is made",
+              false),
          salt},
         {"c-honey", head(std::nullopt, "Honey and its 7 cures", "No video yet \u2014 make it first", true), honey},
         {"c-nokia", head(16, "The rise and fall of Nokia", "Video ready \u00b7 3:34 \u00b7 61 cuts", true), nokia},
-        {"r-song",
-         head(5, "Golden Hour", "Making the lyric video \u00b7 3 of 5 steps", false),
+        {"r-song", head(5, "Golden Hour", "Making the lyric video \u00b7 3 of 5 steps", false),
          [] { return song(true); }},
-        {"r-song-ask",
-         head(std::nullopt, "Golden Hour (another part)", "Not in a project yet", false),
+        {"r-song-ask", head(std::nullopt, "Golden Hour (another part)", "Not in a project yet", false),
          [] { return song(false); }},
         {"r-city", head(9, "City Lights", "Lyric video ready \u00b7 0:30", true), city},
     };

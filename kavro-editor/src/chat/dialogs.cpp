@@ -86,8 +86,9 @@ bool new_project(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, c
         button(ui, p, "Create project", std::nullopt, ButtonKind::Primary, named, c.max_x - 20, top);
     if (create && named) {
         // The sample projects only pretend; real ones are made by a chat's video.
-        toast = state.sample ? fmt::format("\u201c{}\u201d \u2014 made with AI1", kavro_core::text::trim(state.dialog_text))
-                             : std::string(LATER);
+        toast = state.sample
+                    ? fmt::format("\u201c{}\u201d \u2014 made with AI1", kavro_core::text::trim(state.dialog_text))
+                    : std::string(LATER);
         return true;
     }
     (void)app;

@@ -124,7 +124,8 @@ float limits(const ui::Ui& ui, const theme::Palette& p, faces::Faces& faces, std
     ui::stroke_rect(ui, k, p.line, 12, 1);
     widgets::text(ui, LEFT_CENTER, title, fonts::jk(700, 12), p.text, left + 24, top + 18, k.width() - 24);
     // A spent window puts the mascot to sleep in the card's corner.
-    const auto spent = std::find_if(rows.begin(), rows.end(), [](const live::Limit& r) { return r.used && *r.used >= 1; });
+    const auto spent =
+        std::find_if(rows.begin(), rows.end(), [](const live::Limit& r) { return r.used && *r.used >= 1; });
     if (spent != rows.end()) {
         faces.paint(ui, fmt::format("limit-{}", title), false, faces::Feel::Asleep, false, k.max_x - 24, top + 18, 26);
         widgets::readable(ui, Rect::xywh(k.max_x - 36, top + 8, 24, 24),
@@ -233,7 +234,8 @@ void panel(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& parent, con
         }
     }
 
-    const float next = limits(ui, p, state.faces, "ChatGPT limits \u00b7 Plus", data.chatgpt_limits, x0, x1, limits_top);
+    const float next =
+        limits(ui, p, state.faces, "ChatGPT limits \u00b7 Plus", data.chatgpt_limits, x0, x1, limits_top);
     (void)limits(ui, p, state.faces, "Claude limits", data.claude_limits, x0, x1, next + 8);
 }
 
