@@ -236,6 +236,29 @@ TEST_F(SampleChats, DesignStillsAreTheSamplePictures) {
     EXPECT_GT(app->chat->stills.decoded(), 0u);
 }
 
+TEST_F(SampleChats, TheLookCardsStylesShowTheirPictures) {
+    const fs::path styles = data / "styles";
+    const auto jpeg =
+        kavro_media::picture::jpeg(kavro_media::picture::Picture{std::vector<std::uint8_t>(8 * 6 * 4, 90), 8, 6}, 80);
+    ASSERT_TRUE(jpeg);
+    for (const char* id : {"cinematic", "map", "reel"}) kavro_test::put(styles / (std::string(id) + ".jpg"), *jpeg);
+    ::setenv("KAVRO_DESIGN_STYLES", styles.c_str(), 1);
+    start();
+    app->chat->open = "c-salt";
+    frames(2);
+    app->chat->scroll_to = 0.0f;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app->chat->style_previews.decoded() < 3 && std::chrono::steady_clock::now() < until) {
+        frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::unsetenv("KAVRO_DESIGN_STYLES");
+    EXPECT_EQ(app->chat->style_previews.decoded(), 3u) << "the three styles with a picture, each once";
+    ASSERT_TRUE(app->chat->style_pics);
+    EXPECT_EQ(app->chat->style_pics->sources.size(), 12u);
+    EXPECT_NE(node("Map documentary"), nullptr);
+}
+
 TEST(SampleData, ClockLinesAndUnknownChats) {
     const std::pair<double, std::string_view> clocks[] = {
         {1125.4, "18:45"}, {3599.9, "59:59"}, {3600, "1:00:00"}, {-5, "0:00"}, {std::nan(""), "0:00"}};

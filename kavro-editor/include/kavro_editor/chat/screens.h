@@ -100,6 +100,9 @@ struct ChatUi {
     bool sample = false;
     /// In sample mode, the design stills (a folder's ".jpg" files) the sample chats' pictures name.
     std::shared_ptr<const real_chat::Pics> sample_pics;
+    /// The look cards' style pictures: "{style id}.jpg" of the folder `KAVRO_DESIGN_STYLES` names, read once.
+    stills::Stills style_previews;
+    std::shared_ptr<const real_chat::Pics> style_pics;
     /// The mascot faces, one per named spot.
     faces::Faces faces;
     /// The textures of the shown thread's pictures.
