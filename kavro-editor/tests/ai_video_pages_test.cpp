@@ -230,6 +230,7 @@ TEST_F(AiDefaultsPages, TheVoicePageSetsTheServiceAndTheVoiceSettingsARunCopies)
 
 TEST_F(AiDefaultsPages, TheGeneralPageCarriesTheChatsCards) {
     open(LOOK_PAGE);
+    EXPECT_NE(node("General"), nullptr);
     ASSERT_NE(node("AI for the chat and the video"), nullptr);
     EXPECT_NE(node("If that AI fails"), nullptr);
     // The archived chats' buttons only say what they would do; both rows stay.

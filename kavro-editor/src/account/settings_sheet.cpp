@@ -328,8 +328,10 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
                 measured ? std::optional<std::uint64_t>(measured->copies) : std::nullopt, x, y, width);
         }
         case LOOK_PAGE: {
-            auto out = prefs_pages::look_page(ui, p, app.night(), prefs::ui_scale(app.prefs()), x, y, width);
-            if (flavor::FLAVOR.load() != 1) return out;
+            const bool assistant = flavor::FLAVOR.load() == 1;
+            auto out = prefs_pages::look_page(ui, p, assistant ? "General" : "Look", app.night(),
+                                              prefs::ui_scale(app.prefs()), x, y, width);
+            if (!assistant) return out;
             // The assistant's General page: the chat's cards follow the look.
             auto chat = ai_pages::general_groups(ui, p, ai.archived_empty, faces, x, y + out.height, width);
             if (chat.act) ai_act_ = std::move(chat.act);
