@@ -227,3 +227,35 @@ TEST_F(AiDefaultsPages, TheVoicePageSetsTheServiceAndTheVoiceSettingsARunCopies)
     EXPECT_DOUBLE_EQ(prefs::ai_voice(app->prefs()).ai33.as_object().at("speed").to_number<double>(), 1.0);
     EXPECT_EQ(prefs::ai_voice(app->prefs()).service, "elevenlabs") << "the service stays";
 }
+
+TEST_F(AiDefaultsPages, TheGeneralPageCarriesTheChatsCards) {
+    open(LOOK_PAGE);
+    EXPECT_NE(node("General"), nullptr);
+    ASSERT_NE(node("AI for the chat and the video"), nullptr);
+    EXPECT_NE(node("If that AI fails"), nullptr);
+    // The archived chats' buttons only say what they would do; both rows stay.
+    click("Restore Old test chat");
+    EXPECT_TRUE(toasted("Chat restored"));
+    click("Delete Honey that never spoils \u2014 first try");
+    EXPECT_TRUE(toasted("Delete this chat?"));
+    EXPECT_NE(node("Old test chat"), nullptr);
+    EXPECT_NE(node("Honey that never spoils \u2014 first try"), nullptr);
+    EXPECT_EQ(app->settings_sheet().faces.find("no-archived"), nullptr) << "no face while rows show";
+
+    // With nothing archived the card says so under a sleeping face.
+    app->settings_sheet().ai.archived_empty = true;
+    frame();
+    frame();
+    EXPECT_NE(node("No archived chats"), nullptr);
+    EXPECT_EQ(node("Old test chat"), nullptr);
+    ASSERT_NE(app->settings_sheet().faces.find("no-archived"), nullptr);
+    EXPECT_EQ(app->settings_sheet().faces.find("no-archived")->feel, chat::faces::Feel::Asleep);
+
+    // The editor edition's Look page has no chat cards.
+    flavor::FLAVOR.store(0);
+    frame();
+    frame();
+    EXPECT_EQ(node("No archived chats"), nullptr);
+    EXPECT_EQ(node("AI for the chat and the video"), nullptr);
+    flavor::FLAVOR.store(1);
+}

@@ -151,13 +151,23 @@ TEST_F(ChatCards, AnAnsweredLookCardIsARecordAndASampleCardAnswersNothing) {
     EXPECT_FALSE(enabled("Wipe"));
     EXPECT_TRUE(app->chat->video.answers.empty());
 
-    // A sample thread: "Use these" locks the card and queues nothing.
+    // A sample thread (nothing of the owner's on a fresh start): "Use these" locks the card and queues nothing.
+    drive.reset();
     app.reset();
-    const auto id = open("Sample", {SCRIPT, bj::object{{"type", "questions"}}});
-    app->chat->sample = true;
+    fs::remove_all(data);
+    app.emplace(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    drive.emplace(*app);
+    frames(2);
+    ASSERT_TRUE(app->chat->sample);
+    click("Sea salt", Role::Button);  // the welcome page's card opens the project's chat
+    ASSERT_EQ(app->chat->open, "c-salt");
+    app->chat->scroll_to = 0.0f;
+    frames(3);
     click("Use these", Role::Button);
     EXPECT_NE(node("Your picks"), nullptr);
-    EXPECT_FALSE(saved_event(id, "questions").contains("answers"));
+    EXPECT_TRUE(app->chat->video.answers.empty());
+    EXPECT_TRUE(app->chat->sample);
+    EXPECT_FALSE(fs::exists(data / "d" / "chats")) << "a sample chat writes nothing";
 }
 
 TEST(LookGlide, SnapsFirstThenSpringsToRest) {

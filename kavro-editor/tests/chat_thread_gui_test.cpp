@@ -162,7 +162,10 @@ TEST_F(AssistantPages, AChatThatNoLongerReadsSaysSo) {
 }
 
 TEST_F(AssistantPages, TheWelcomePageGreetsAndStartsAChat) {
+    // A chat of the owner's, so the page lists their own (no) projects rather than the samples.
+    (void)saved("A first question", bj::array{bj::object{{"type", "user"}, {"text", "A first question"}}});
     start();
+    ASSERT_FALSE(app->chat->sample);
     EXPECT_NE(node("What shall we make today?"), nullptr);
     EXPECT_EQ(node("Recent projects"), nullptr) << "no projects, no recent cards";
     const auto* send = node("Send prompt", Role::Button);

@@ -636,4 +636,72 @@ std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const
     return act;
 }
 
+PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, bool archived_empty, chat::faces::Faces& faces,
+                          float x, float y, float width) {
+    using prefs_pages::label_tip;
+    PageResult out;
+    const float top = y;
+    y += prefs_pages::group(
+        ui, p, "message-square", "The chat",
+        [&](const ui::Ui& u, float cx, float cy, float cw) {
+            prefs_pages::Rows rows(u, p, cx, cy, cw);
+            float r = rows.next();
+            // The model that answers is picked in the composer: the chip only names the usual one.
+            constexpr std::string_view CHIP = "Claude \u00b7 Sonnet 5.5";
+            const float chip_w = widgets::text_width(u, CHIP, fonts::sf(510, 12)) + 38;
+            const Rect chip{rows.right() - chip_w, r + 1, rows.right(), r + 25};
+            ui::fill_rect(u, chip, p.hover, 12);
+            icons::brand(u, Rect::xywh(chip.min_x + 7, chip.center_y() - 7, 14, 14), "claude", p.text, 13);
+            widgets::text(u, widgets::LEFT_CENTER, CHIP, fonts::sf(510, 12), p.text, chip.min_x + 26, chip.center_y(),
+                          0);
+            rows.end(
+                label_tip(u, p, "AI for the chat and the video",
+                          "Does all the work. Pick it in the composer\u2019s model menu.", "", cx, r, cw - chip_w - 12),
+                26);
+            r = rows.next();
+            rows.end(label_tip(u, p, "If that AI fails", "Another connected AI takes over, and the reply says so.", "",
+                               cx, r, std::min(1.6f * cw, cw)),
+                     0);
+            return rows.height();
+        },
+        x, y, width);
+    y += prefs_pages::group(
+        ui, p, "archive", "Archived chats",
+        [&](const ui::Ui& u, float cx, float cy, float cw) {
+            prefs_pages::Rows rows(u, p, cx, cy, cw);
+            if (archived_empty) {
+                const float r = rows.next();
+                faces.paint(u, "no-archived", false, chat::faces::Feel::Asleep, false, rows.right() - 34, r + 16, 40);
+                rows.end(label_tip(u, p, "No archived chats", "Chats you archive from the sidebar show here.", "", cx,
+                                   r, cw - 80),
+                         40);
+                return rows.height();
+            }
+            static constexpr std::pair<std::string_view, std::string_view> ARCHIVED[] = {
+                {"Honey that never spoils \u2014 first try", "Honey"}, {"Old test chat", "No project"}};
+            for (const auto& [label, under] : ARCHIVED) {
+                const float r = rows.next();
+                const float dw = widgets::small_button_width(u, "Delete"),
+                            rw = widgets::small_button_width(u, "Restore");
+                const Rect del{rows.right() - dw, r - 3, rows.right(), r + 27};
+                const Rect restore{del.min_x - 6 - rw, r - 3, del.min_x - 6, r + 27};
+                if (widgets::named_button(u, p, restore, "Restore", fmt::format("Restore {}", label), std::nullopt,
+                                          widgets::ButtonKind::Plain, true, true)
+                        .clicked) {
+                    out.act = AiAct{AiAct::Kind::Say, "Chat restored", {}, false, std::nullopt};
+                }
+                if (widgets::named_button(u, p, del, "Delete", fmt::format("Delete {}", label), std::nullopt,
+                                          widgets::ButtonKind::DangerSoft, true, true)
+                        .clicked) {
+                    out.act = AiAct{AiAct::Kind::Say, "Delete this chat?", {}, false, std::nullopt};
+                }
+                rows.end(label_tip(u, p, label, under, "", cx, r, cw - dw - rw - 20), prefs_pages::BUTTON_ROW);
+            }
+            return rows.height();
+        },
+        x, y, width);
+    out.height = y - top;
+    return out;
+}
+
 }  // namespace kavro_editor::account::ai_pages

@@ -434,9 +434,10 @@ PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditS
     return out;
 }
 
-PageOut look_page(const ui::Ui& ui, const theme::Palette& p, bool night, float scale, float x, float y, float width) {
+PageOut look_page(const ui::Ui& ui, const theme::Palette& p, std::string_view title, bool night, float scale, float x,
+                  float y, float width) {
     PageOut out;
-    const float top = y + lead(ui, p, "Look", "Dark or light, bigger or smaller.", x, y, width);
+    const float top = y + lead(ui, p, title, "Dark or light, bigger or smaller.", x, y, width);
     out.height = top - y +
                  group(
                      ui, p, "sun-moon", "Appearance",

@@ -327,8 +327,17 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
                 ui, p, view, output_devices_.value_or(std::vector<std::string>{}),
                 measured ? std::optional<std::uint64_t>(measured->copies) : std::nullopt, x, y, width);
         }
-        case LOOK_PAGE:
-            return prefs_pages::look_page(ui, p, app.night(), prefs::ui_scale(app.prefs()), x, y, width);
+        case LOOK_PAGE: {
+            const bool assistant = flavor::FLAVOR.load() == 1;
+            auto out = prefs_pages::look_page(ui, p, assistant ? "General" : "Look", app.night(),
+                                              prefs::ui_scale(app.prefs()), x, y, width);
+            if (!assistant) return out;
+            // The assistant's General page: the chat's cards follow the look.
+            auto chat = ai_pages::general_groups(ui, p, ai.archived_empty, faces, x, y + out.height, width);
+            if (chat.act) ai_act_ = std::move(chat.act);
+            out.height += chat.height;
+            return out;
+        }
         default:
             break;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/screens.h"
@@ -59,6 +60,8 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     };
     float right = L + C;
     for (const auto& b : BUTTONS) {
+        // The sample projects are not read from anywhere: nothing to refresh.
+        if (state.sample && b.label == "Refresh") continue;
         const float w = widgets::text_width(ui, b.label, fonts::jk(700, 12)) + 48;
         const Rect r{right - w, T + 12, right, T + 44};
         right -= w + 8;
@@ -84,6 +87,7 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     const auto& projects = state.data.projects;
     if (projects.empty()) {
         constexpr std::string_view EMPTY = "No projects yet. A chat makes one when its video is made.";
+        state.faces.paint(ui, "no-projects", true, faces::Feel::Dizzy, false, cx, G + 70, 64);
         widgets::text(ui, widgets::CENTER, EMPTY, fonts::sf(400, 13.5f), p.muted, cx, G + 132, 0);
         widgets::readable(ui, Rect{cx - 200, G + 122, cx + 200, G + 142}, EMPTY);
     } else {
@@ -100,9 +104,14 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                 widgets::hit(ui, c, ui.id_of("all-projects", i, project.id), project.name, widgets::Sense::Click);
             ui::fill_rect(ui, c, p.card, 16);
             const Rect area{c.min_x, c.min_y, c.max_x, c.min_y + ph};
-            const auto picture = project.seconds > 0 && project.thumbnail
-                                     ? app.textures().data_url(ui.gui(), *project.thumbnail)
-                                     : std::nullopt;
+            std::optional<ui::Texture> picture;
+            if (state.sample) {
+                // The sample projects' covers are design stills.
+                state.stills.show(ui.gui(), state.sample_pics);
+                picture = state.stills.texture(ui.gui(), demo::cover_of(i));
+            } else if (project.seconds > 0 && project.thumbnail) {
+                picture = app.textures().data_url(ui.gui(), *project.thumbnail);
+            }
             if (picture) {
                 ui::push_clip(ui, area);
                 textures::paint_cover(ui, *picture, area, 0, 1);
@@ -121,7 +130,8 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
             // The day it last changed, then how its backup stands.
             const auto day = cloud::dialog::day(project.updated_at);
             const auto when = widgets::text(ui, LEFT_CENTER, day, fonts::sf(400, 11), p.muted, c.min_x + 12, line_y, 0);
-            if (const auto saved = cloud_line(app.cloud(), project.id); !saved.empty()) {
+            if (const auto saved = project.cloud.empty() ? cloud_line(app.cloud(), project.id) : project.cloud;
+                !saved.empty()) {
                 const bool warn = saved == "Account full" || saved == "Not saved";
                 const float room = (w - 24) - when.width - 16 - len.width;
                 if (room > 0) {

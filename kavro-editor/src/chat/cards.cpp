@@ -7,6 +7,7 @@
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/lyric_cards.h"
 #include "kavro_editor/chat/screens.h"
@@ -96,6 +97,7 @@ bool tools_shown(const screens::ChatUi& state, const std::string& key) {
 
 float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const AiReply& r,
             const std::string& key, float x, float y, float w) {
+    state.faces.paint(ui, key, false, faces::Feel::Calm, true, x + 13, y + 9, 20);
     widgets::text(ui, LEFT_CENTER, r.head, fonts::jk(600, 12.5f), p.muted, x + 30, y + 9, std::max(1.0f, w - 30));
     float b = para(ui, r.body, fonts::jk(500, 14.5f), p.text, x, y + 28, w) + 36;
     if (!r.sources.empty()) {
@@ -337,8 +339,8 @@ void weak_cuts(const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k, flo
     }
 }
 
-void video(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v, const std::string& key,
-           float x, float y, float w) {
+void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
+           const std::string& key, float x, float y, float w) {
     const float cw = card_width(w), iw = cw - 28, ph = 9.0f / 16.0f * iw;
     const Rect c = Rect::xywh(x, y, cw, 184 + ph);
     card(ui, p, c);
@@ -354,12 +356,20 @@ void video(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, co
     const float by = pic.max_y + 10, bw = (iw - 8) / 2;
     if (widgets::button(ui, p, Rect::xywh(x + 14, by, bw, 36), "Open editor", "film", ButtonKind::Primary, false, true)
             .clicked) {
-        state.video.presses.emplace_back(chat_of(key), Press::OpenEditor);
+        if (state.sample) {
+            app.toast(demo::SAMPLE_ONLY, false);
+        } else {
+            state.video.presses.emplace_back(chat_of(key), Press::OpenEditor);
+        }
     }
     if (widgets::button(ui, p, Rect::xywh(x + 14 + bw + 8, by, bw, 36), "Export video", "download", ButtonKind::Plain,
                         false, true)
             .clicked) {
-        state.video.presses.emplace_back(chat_of(key), Press::Export);
+        if (state.sample) {
+            app.toast(demo::SAMPLE_ONLY, false);
+        } else {
+            state.video.presses.emplace_back(chat_of(key), Press::Export);
+        }
     }
 }
 
@@ -374,7 +384,7 @@ void credits(const ui::Ui& ui, const theme::Palette& p, const Credits& k, float 
     icons::paint(ui, Rect::xywh(badge.max_x + 12 - 6.5f, y + 12 - 6.5f, 13, 13), "chevron-down", p.faint, 13);
 }
 
-void failure(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Failure& f,
+void failure(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Failure& f,
              const std::string& key, float x, float y, float w) {
     const float cw = card_width(w);
     const Rect c = Rect::xywh(x, y, cw, 124);
@@ -382,14 +392,19 @@ void failure(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, 
     ui::stroke_rect(ui, c, p.danger.times(0.35f), 20, 1);
     const Rect tile = Rect::xywh(x + 14, y + 14, 36, 36);
     ui::fill_rect(ui, tile, p.danger.times(0.16f), 10);
-    icons::paint(ui, icons::square(tile, 18), "triangle-alert", p.danger, 18);
+    state.faces.paint(ui, key, false, faces::Feel::Shake, false, tile.center_x(), tile.center_y(), 24);
     widgets::text(ui, LEFT_CENTER, f.title, fonts::jk(700, 14.5f), p.text, x + 60, y + 23, cw - 80);
     widgets::text(ui, LEFT_CENTER, f.message, fonts::jk(500, 12.5f), p.muted, x + 60, y + 42, cw - 80);
     // Only the first button has an action: asking the run to try again.
     if (!f.buttons.empty()) {
         float bx = x + 14;
         if (button_at(ui, p, f.buttons.front(), ButtonKind::Primary, bx, y + 78, 32, 24).clicked) {
-            state.video.presses.emplace_back(chat_of(key), Press::TryAgain);
+            // A sample chat's card asks nothing of the run.
+            if (state.sample) {
+                app.toast(demo::SAMPLE_ONLY, false);
+            } else {
+                state.video.presses.emplace_back(chat_of(key), Press::TryAgain);
+            }
         }
     }
 }
@@ -525,11 +540,11 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             } else if constexpr (std::is_same_v<T, WeakCuts>) {
                 weak_cuts(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, Video>) {
-                video(state, ui, p, k, key, x, y, w);
+                video(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Credits>) {
                 credits(ui, p, k, x, y);
             } else if constexpr (std::is_same_v<T, Failure>) {
-                failure(state, ui, p, k, key, x, y, w);
+                failure(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, real_chat::item::Review>) {
                 const Rect c = Rect::xywh(x, y, cw, 150);
                 card(ui, p, c);
@@ -544,7 +559,7 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
                 h = lyric_cards::lines(state.lyric, ui, p, key, k.lines, k.chosen, x, y, std::min(w, 560.0f), pressed);
                 if (pressed) app.toast(lyric_cards::NOT_YET, false);
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricPlan>) {
-                h = lyric_cards::plan(state.lyric, ui, p, key, k.step, x, y, std::min(w, 620.0f));
+                h = lyric_cards::plan(state.lyric, state.faces, ui, p, key, k.step, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricVideo>) {
                 bool pressed = false;
                 h = lyric_cards::video(ui, p, k.title, k.duration, k.synced, x, y, std::min(w, 560.0f), pressed);

@@ -9,6 +9,7 @@
 
 #include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/screens.h"
@@ -116,6 +117,26 @@ void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, cons
                                          working ? widgets::AreaEnter::NewLine : widgets::AreaEnter::Leaves);
 
     const float cy = rect.max_y - 28;
+    // The mascot hops when a long text is pasted, and follows the end of the text with its eyes.
+    const double now = ui::clock();
+    const std::size_t chars = kavro_core::utf8::decoded_count(state.composer);
+    if (chars > state.paste_len + 300) state.paste_at = now;
+    state.paste_len = chars;
+    const float fx = rect.min_x + 67;
+    auto& face =
+        state.faces.at("composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm, now).face;
+    if (state.composer.empty()) {
+        face.look_target = {0, 0};
+    } else {
+        const auto nl = state.composer.rfind('\n');
+        const std::string_view last = nl == std::string::npos ? std::string_view(state.composer)
+                                                              : std::string_view(state.composer).substr(nl + 1);
+        const float field_l = rect.min_x + 18, field_w = rect.width() - 36;
+        const float end = field_l + std::min(widgets::text_width(ui, last, fonts::jk(500, 15)), field_w);
+        face.look_target = {std::clamp((end - fx) / 40, -8.0f, 8.0f), -5};
+    }
+    state.faces.paint(ui, "composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm, false,
+                      fx, cy, 24);
     const Rect send{rect.max_x - 45, cy - 17, rect.max_x - 11, cy + 17};
     const bool can_send = !working && !kavro_core::text::trim(state.composer).empty();
     const auto r = widgets::hit(ui, send, ui.id_of("send"), working ? "Stop" : "Send prompt",

@@ -85,7 +85,10 @@ bool new_project(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, c
     const auto [create, left] =
         button(ui, p, "Create project", std::nullopt, ButtonKind::Primary, named, c.max_x - 20, top);
     if (create && named) {
-        toast = std::string(LATER);
+        // The sample projects only pretend; real ones are made by a chat's video.
+        toast = state.sample
+                    ? fmt::format("\u201c{}\u201d \u2014 made with AI1", kavro_core::text::trim(state.dialog_text))
+                    : std::string(LATER);
         return true;
     }
     (void)app;
@@ -137,7 +140,7 @@ bool restore_points(screens::ChatUi& state, const ui::Ui& ui, const theme::Palet
                 button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, r.max_x - 8, r.max_y - 40);
             if (cancel) next.open.reset();
             if (button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first) {
-                toast = std::string(LATER);
+                toast = state.sample ? fmt::format("Restored the version from {}", row.label) : std::string(LATER);
                 return true;
             }
         }

@@ -58,7 +58,7 @@ Data data_of(const Listing& listing) {
     Data d;
     const auto chat_of = [](const ChatRow& r) { return Chat{r.id, r.title, false}; };
     for (const auto& p : listing.projects) {
-        demo::Project row{p.id, p.name, {}, p.seconds, p.updated_at, p.thumbnail};
+        demo::Project row{p.id, p.name, {}, p.seconds, p.updated_at, p.thumbnail, {}};
         std::transform(p.chats.begin(), p.chats.end(), std::back_inserter(row.chats), chat_of);
         d.projects.push_back(std::move(row));
     }

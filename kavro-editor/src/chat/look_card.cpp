@@ -12,7 +12,9 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/kit.h"
+#include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_os/folders.h"
 
 namespace kavro_editor::chat::look_card {
 
@@ -38,6 +40,18 @@ constexpr Style STYLES[] = {
     {"kids", "Kids & fun facts"},
     {"reel", "Fast reel"},
 };
+// The styles' pictures, in the styles' order; none without a styles folder.
+real_chat::Pics style_pictures() {
+    real_chat::Pics pics;
+    const auto folder = kavro_os::folders::env("KAVRO_DESIGN_STYLES");
+    if (!folder || folder->empty()) return pics;
+    pics.folder = std::filesystem::path(*folder);
+    for (const auto& s : STYLES) {
+        pics.sources.push_back(
+            {real_chat::Pics::Source::Kind::File, (*pics.folder / fmt::format("{}.jpg", s.id)).string()});
+    }
+    return pics;
+}
 constexpr std::string_view RATIOS[] = {"16:9", "16:9", "9:16", "9:16"};
 constexpr std::string_view QUALITIES[] = {"1080p", "720p", "1080p", "720p"};
 constexpr std::string_view MEDIA[][2] = {{"Pictures + clips", "Photos and video clips"},
@@ -321,7 +335,9 @@ float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, co
         if (hit.clicked) change = std::pair{std::size_t{TRANSITION}, i};
     }
 
-    // 4. The style. No preview pictures are kept in this build, so each tile shows its name's first letter.
+    // 4. The style: each tile shows the style's picture, or its name's first letter while there is none.
+    if (!state.style_pics) state.style_pics = std::make_shared<const real_chat::Pics>(style_pictures());
+    state.style_previews.show(ui.gui(), state.style_pics);
     st_top = top + 400;
     section_label(ui, p, "Style \u00b7 Your default", style(cur[STYLE]).name, cl, cr, st_top);
     for (std::size_t i = 0; i < 12; ++i) {
@@ -334,10 +350,19 @@ float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, co
         ui::fill_rect(ui, r, tile_fill(p), 12);
         const Rect pic{r.min_x, r.min_y, r.max_x, r.min_y + picture};
         ui::push_clip(ui, pic);
-        ui::fill_rect(ui, Rect{pic.min_x, pic.min_y, pic.max_x, pic.max_y + 12}, p.control, 12);
-        ui::pop_clip(ui);
-        widgets::text(ui, CENTER, STYLES[i].name.substr(0, 1), fonts::jk(700, 20), p.faint, pic.center_x(),
-                      pic.center_y(), 0);
+        if (const auto shot = state.style_previews.texture(ui.gui(), real_chat::Pic{i})) {
+            // Grown a little when picked or pointed at; dimmed once the card is answered.
+            const float zoom = sel ? 1.08f : hit.hovered && !locked ? 1.06f : 1.0f;
+            const float gw = pic.width() * (zoom - 1) / 2, gh = pic.height() * (zoom - 1) / 2;
+            textures::paint_cover(ui, *shot, Rect{pic.min_x - gw, pic.min_y - gh, pic.max_x + gw, pic.max_y + 12 + gh},
+                                  12, dim ? 0.43f : 1.0f);
+            ui::pop_clip(ui);
+        } else {
+            ui::fill_rect(ui, Rect{pic.min_x, pic.min_y, pic.max_x, pic.max_y + 12}, p.control, 12);
+            ui::pop_clip(ui);
+            widgets::text(ui, CENTER, STYLES[i].name.substr(0, 1), fonts::jk(700, 20), p.faint, pic.center_x(),
+                          pic.center_y(), 0);
+        }
         if (i == st.default_style) {
             const float bw = widgets::text_width(ui, "Your default", fonts::sf(590, 9.5f)) + 12;
             const Rect badge = Rect::xywh(r.min_x + 5, r.min_y + 5, bw, 16);

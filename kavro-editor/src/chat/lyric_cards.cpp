@@ -83,11 +83,6 @@ constexpr SampleLine SAMPLE[] = {{42.1f, 45.9f, "Hold on, it\u2019s the golden h
                                  {54.8f, 58.7f, "Just the two of us standing there"},
                                  {59.0f, 63.1f, "Hold on, it\u2019s the golden hour"}};
 
-// Where a mascot face goes: a small sparkle in its place (the animated faces are drawn by a later step).
-void face_spot(const ui::Ui& ui, float cx, float cy, float size, Color ink) {
-    icons::paint(ui, Rect{cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2}, "sparkles", ink, size);
-}
-
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t at = 0;
@@ -371,9 +366,8 @@ float video(const ui::Ui& ui, const theme::Palette& p, std::string_view title, s
     return VIDEO_HEIGHT;
 }
 
-float plan(const LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id, std::uint32_t step,
-           float left, float top, float width) {
-    (void)id;
+float plan(const LyricUi& state, faces::Faces& faces, const ui::Ui& ui, const theme::Palette& p, const std::string& id,
+           std::uint32_t step, float left, float top, float width) {
     const std::uint32_t s = std::min<std::uint32_t>(state.forced_step.value_or(step), 5);
     const bool running = s < 5;
     const float h = plan_height(s), W = width - 28, cl = left + 14, cr = left + width - 14;
@@ -401,7 +395,7 @@ float plan(const LyricUi& state, const ui::Ui& ui, const theme::Palette& p, cons
             ui::line(ui, x0, y0, x1, y1, p.accent_fill, 2.5f);
         }
     }
-    face_spot(ui, rx, ry, 16, p.accent);
+    faces.paint(ui, id + "-ring", false, running ? faces::Feel::Floating : faces::Feel::Hop, true, rx, ry, 22);
     if (running) ui.gui().window().repaint_after(RING_FRAME);
 
     // The step chips.
@@ -413,7 +407,7 @@ float plan(const LyricUi& state, const ui::Ui& ui, const theme::Palette& p, cons
         if (current) ui::stroke_rect(ui, c, p.text, 14, 1.5f);
         const float mx = c.min_x + 16, my = c.min_y + 16;
         if (current) {
-            face_spot(ui, mx, my, 14, p.accent);
+            faces.paint(ui, id + "-step", false, faces::Feel::Floating, true, mx, my, 16);
         } else if (!later) {
             ui::fill_rect(ui, Rect{mx - 8, my - 8, mx + 8, my + 8}, p.accent_fill, 8);
             icons::paint(ui, Rect{mx - 5, my - 5, mx + 5, my + 5}, "check", ui::WHITE, 10);

@@ -9,6 +9,7 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/composer.h"
+#include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/run_deps.h"
@@ -223,9 +224,33 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     if (!state.started) {
         state.started = true;
         // Design stills show the sample chats only: the earlier edition's storage is not looked for.
-        if (!kavro_os::folders::env("KAVRO_DESIGN_STILLS")) state.live.set_earlier(sources::Source::find());
+        const auto design = kavro_os::folders::env("KAVRO_DESIGN_STILLS");
+        if (!design) state.live.set_earlier(sources::Source::find());
         state.data = live::data_of(live::Listing{});
-        refresh();
+        if (!state.live.earlier() && !has_own_content(app.folders().data, app.folders().projects)) {
+            // Nothing to list yet: the sample projects and chats stand in.
+            state.sample = true;
+            state.data = demo::data();
+            state.expanded = {state.data.projects.front().id};
+            state.sample_pics = std::make_shared<const real_chat::Pics>(
+                demo::design_stills(design ? std::optional<std::filesystem::path>(*design) : std::nullopt));
+        } else {
+            refresh();
+        }
+    }
+    if (state.sample) {
+        // The owner's first chat (or anything else of theirs) ends the samples; the lists are read from then on.
+        if (!state.held && !(state.refresh && has_own_content(app.folders().data, app.folders().projects))) {
+            state.refresh = false;
+            return;
+        }
+        state.sample = false;
+        state.sample_pics.reset();
+        state.data = live::data_of(live::Listing{});
+        state.expanded.clear();
+        if (state.open && !state.held) state.open.reset();
+        state.shown.reset();
+        state.refresh = true;
     }
     if (state.refresh) {
         state.refresh = false;
@@ -289,8 +314,28 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     state.held = agent_chat::ChatFile{where->path, std::move(chat->tree), true};
 }
 
+bool has_own_content(const std::filesystem::path& data_dir, const std::filesystem::path& projects) {
+    const auto any = [](const std::filesystem::path& folder) {
+        std::error_code ec;
+        const std::filesystem::directory_iterator it(folder, ec);
+        return !ec && it != std::filesystem::directory_iterator();
+    };
+    return any(data_dir / "chats") || any(projects);
+}
+
 std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view chat_id) {
     if (state.shown && state.shown->chat == chat_id) return state.shown->thread;
+    if (state.sample && !(state.held && state.held->id() == chat_id)) {
+        // A sample chat's thread is built in, with the design stills for its pictures.
+        state.scroll_to = 1.0e7f;
+        state.last_items.reset();
+        state.shown = ShownThread{std::string(chat_id),
+                                  std::make_shared<const real_chat::Thread>(demo::events(chat_id)),
+                                  {},
+                                  0,
+                                  state.sample_pics ? state.sample_pics : std::make_shared<const real_chat::Pics>()};
+        return state.shown->thread;
+    }
     if (!state.held || state.held->id() != chat_id) return nullptr;
     const auto record = kavro_core::chats::validate_chat(state.held->doc);
     real_chat::Thread thread;

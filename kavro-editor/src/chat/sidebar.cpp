@@ -116,13 +116,21 @@ float chat_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p
     return top + 32;
 }
 
-float limits(const ui::Ui& ui, const theme::Palette& p, std::string_view title, const std::vector<live::Limit>& rows,
-             float left, float right, float top) {
+float limits(const ui::Ui& ui, const theme::Palette& p, faces::Faces& faces, std::string_view title,
+             const std::vector<live::Limit>& rows, float left, float right, float top) {
     const float n = static_cast<float>(rows.size());
     const Rect k{left + 12, top, right - 12, top + 36 + 30 * n};
     ui::fill_rect(ui, k, p.card, 12);
     ui::stroke_rect(ui, k, p.line, 12, 1);
     widgets::text(ui, LEFT_CENTER, title, fonts::jk(700, 12), p.text, left + 24, top + 18, k.width() - 24);
+    // A spent window puts the mascot to sleep in the card's corner.
+    const auto spent =
+        std::find_if(rows.begin(), rows.end(), [](const live::Limit& r) { return r.used && *r.used >= 1; });
+    if (spent != rows.end()) {
+        faces.paint(ui, fmt::format("limit-{}", title), false, faces::Feel::Asleep, false, k.max_x - 24, top + 18, 26);
+        widgets::readable(ui, Rect::xywh(k.max_x - 36, top + 8, 24, 24),
+                          fmt::format("Limit reached \u00b7 {}", spent->note));
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
         const float r = top + 36 + 30 * static_cast<float>(i);
@@ -226,8 +234,9 @@ void panel(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& parent, con
         }
     }
 
-    const float next = limits(ui, p, "ChatGPT limits \u00b7 Plus", data.chatgpt_limits, x0, x1, limits_top);
-    (void)limits(ui, p, "Claude limits", data.claude_limits, x0, x1, next + 8);
+    const float next =
+        limits(ui, p, state.faces, "ChatGPT limits \u00b7 Plus", data.chatgpt_limits, x0, x1, limits_top);
+    (void)limits(ui, p, state.faces, "Claude limits", data.claude_limits, x0, x1, next + 8);
 }
 
 }  // namespace kavro_editor::chat::sidebar

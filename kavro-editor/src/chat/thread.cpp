@@ -8,6 +8,7 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/composer.h"
+#include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/sources.h"
 #include "kavro_editor/chat/stills.h"
@@ -108,7 +109,11 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                                return std::holds_alternative<real_chat::item::Video>(e);
                            });
     if (has_video && header_button(ui, p, "Open editor", "film", E, M).clicked) {
-        state.video.presses.emplace_back(chat_id, video_run::Press::OpenEditor);
+        if (state.sample) {
+            app.toast(demo::SAMPLE_ONLY, false);
+        } else {
+            state.video.presses.emplace_back(chat_id, video_run::Press::OpenEditor);
+        }
     }
     if (header.in_project) saved_badge(ui, p, E, M);
     const float x0 = pic.max_x + 12;

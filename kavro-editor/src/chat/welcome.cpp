@@ -11,10 +11,12 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/composer.h"
+#include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::chat::welcome {
@@ -106,12 +108,12 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     const float H = projects.empty() ? 394 : 518;
     const float T = rect.min_y + std::max(rect.height() - 40 - H, 24.0f) / 2.15f;
 
-    // The mascot's place: its glow, with the logo mark standing in.
+    // The mascot, drawing itself in on its glowing tile.
     const Rect face = Rect::xywh(cx - 28, T, 56, 56);
     ui::shadow(ui, Rect{face.min_x + 4, face.min_y + 4, face.max_x - 4, face.max_y - 4},
                p.accent_fill.times(p.night ? 0.45f : 0.3f), 14, 0, 6, 26);
     ui::fill_rect(ui, face, p.accent_fill, 16);
-    icons::paint(ui, icons::square(face, 28), "sparkles", ui::WHITE, 28);
+    state.faces.paint(ui, "welcome", true, faces::Feel::Calm, true, face.center_x(), face.center_y(), 56);
 
     widgets::text(ui, widgets::CENTER, greeting(local_hour()), fonts::jk(600, 13), p.accent, cx, T + 85, 0);
     const auto heading_font = fonts::jk(700, 34);
@@ -143,7 +145,19 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                 ui::fill_rect(ui, c, p.card, 12);
                 ui::stroke_rect(ui, Rect{c.min_x - 1, c.min_y - 1, c.max_x + 1, c.max_y + 1}, p.line, 12, 1);
             }
-            thumb_box(ui, p, Rect::xywh(c.min_x + 6, c.min_y + 6, 71, 40), project.name);
+            const Rect thumb = Rect::xywh(c.min_x + 6, c.min_y + 6, 71, 40);
+            std::optional<ui::Texture> cover;
+            if (state.sample) {
+                state.stills.show(ui.gui(), state.sample_pics);
+                cover = state.stills.texture(ui.gui(), demo::cover_of(i));
+            }
+            if (cover) {
+                ui::push_clip(ui, thumb);
+                textures::paint_cover(ui, *cover, thumb, 8, 1);
+                ui::pop_clip(ui);
+            } else {
+                thumb_box(ui, p, thumb, project.name);
+            }
             const float limit = std::max(1.0f, c.max_x - (c.min_x + 87) - 8);
             widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, c.min_x + 87, c.min_y + 18, limit);
             const auto line = project.seconds > 0 ? fmt::format("Video \u00b7 {}", live::duration_text(project.seconds))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kavro_editor/account/keys_page.h"
+#include "kavro_editor/chat/faces.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
@@ -53,6 +54,8 @@ struct AiPagesUi {
     settings::KeyEdit key_edit;
     std::uint8_t video_tab = 0;  ///< 0 Format, 1 Cuts, 2 Transitions
     std::uint8_t voice_tab = 1;  ///< whose controls the Voice page shows: 0 ElevenLabs, 1 AI33 Pro
+    /// The General page's archived chats are none (nothing archives chats yet, so its two sample rows show).
+    bool archived_empty = false;
 };
 
 /// What is known of an AI login of this computer.
@@ -131,5 +134,10 @@ std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const
 /// A status badge (tone 0 plain, 1 good, 2 caution) ending at `right`, centred on `middle`; its left edge.
 float pill(const ui::Ui& ui, const theme::Palette& p, std::string_view text, std::uint8_t tone, float right,
            float middle);
+
+/// The assistant's General page cards under the look: "The chat" (who answers, and who takes over) and
+/// "Archived chats" (its face, kept in `faces`, while there are none). A "Restore" or "Delete" says so.
+PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, bool archived_empty, chat::faces::Faces& faces,
+                          float x, float y, float width);
 
 }  // namespace kavro_editor::account::ai_pages

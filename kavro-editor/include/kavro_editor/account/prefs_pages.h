@@ -46,8 +46,9 @@ PageOut projects_page(const ui::Ui& ui, const theme::Palette& p, const std::file
 PageOut performance_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSettings& edit,
                          const std::vector<std::string>& devices, std::optional<std::uint64_t> copies, float x, float y,
                          float width);
-/// The Look page: the night or light theme and the size of everything (`scale`).
-PageOut look_page(const ui::Ui& ui, const theme::Palette& p, bool night, float scale, float x, float y, float width);
+/// The Look page under `title`: the night or light theme and the size of everything (`scale`).
+PageOut look_page(const ui::Ui& ui, const theme::Palette& p, std::string_view title, bool night, float scale, float x,
+                  float y, float width);
 
 /// The page's part of the settings sheet's state.
 struct KeysUi {

@@ -98,6 +98,8 @@ class SettingsSheet final : public services::Sheets {
     settings::KeyEdit key_edit;
     /// The AI pages' choices and dialog (the assistant edition).
     ai_pages::AiPagesUi ai;
+    /// The pages' mascot faces, one per spot.
+    chat::faces::Faces faces;
 
   private:
     /// The page list down the sheet's side; a click opens that page.

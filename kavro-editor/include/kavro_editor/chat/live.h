@@ -46,6 +46,7 @@ struct Project {
     double seconds = 0;                    ///< the length of its video; 0 when it has none
     std::string updated_at;                ///< when it last changed, as the store lists it
     std::optional<std::string> thumbnail;  ///< its picture's address, when it has one
+    std::string cloud;                     ///< the sample data's backup state; empty: as the backup tells it
     bool operator==(const Project&) const = default;
 };
 }  // namespace demo

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_editor/chat/faces.h"
 #include "kavro_editor/chat/items.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/theme.h"
@@ -66,7 +67,7 @@ float lines(LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std
 float video(const ui::Ui& ui, const theme::Palette& p, std::string_view title, std::string_view duration,
             std::uint32_t synced, float left, float top, float width, bool& pressed);
 /// The plan card `id` at step `step` (5 or more: done; width at most 620); its height.
-float plan(const LyricUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id, std::uint32_t step,
-           float left, float top, float width);
+float plan(const LyricUi& state, faces::Faces& faces, const ui::Ui& ui, const theme::Palette& p, const std::string& id,
+           std::uint32_t step, float left, float top, float width);
 
 }  // namespace kavro_editor::chat::lyric_cards

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/faces.h"
 #include "kavro_editor/chat/items.h"
 #include "kavro_editor/chat/live.h"
 #include "kavro_editor/chat/look_card.h"
@@ -74,6 +75,9 @@ struct ChatUi {
     bool menu_open = false;
     std::size_t menu_tab = 0;
     std::optional<ui::Rect> menu_anchor;
+    /// The composer text's length last frame, and when a paste made it jump.
+    std::size_t paste_len = 0;
+    double paste_at = -1.0e9;
     // The sidebar.
     std::string search;
     std::vector<std::string> expanded;  ///< projects shown open, in the order opened
@@ -91,8 +95,16 @@ struct ChatUi {
     /// The look cards' and the lyric cards' picks, by card id.
     std::map<std::string, look_card::LookState, std::less<>> looks;
     lyric_cards::LyricUi lyric;
-    /// The thread shows a sample chat: its cards answer nothing.
+    /// Sample mode: nothing of the owner's to list yet, so the home page shows the built-in sample projects and
+    /// chats; their cards answer nothing and the dialogs only pretend.
     bool sample = false;
+    /// In sample mode, the design stills (a folder's ".jpg" files) the sample chats' pictures name.
+    std::shared_ptr<const real_chat::Pics> sample_pics;
+    /// The look cards' style pictures: "{style id}.jpg" of the folder `KAVRO_DESIGN_STYLES` names, read once.
+    stills::Stills style_previews;
+    std::shared_ptr<const real_chat::Pics> style_pics;
+    /// The mascot faces, one per named spot.
+    faces::Faces faces;
     /// The textures of the shown thread's pictures.
     stills::Stills stills;
     // The thread.
@@ -126,6 +138,10 @@ void video_tick(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ct
 
 /// Brings the lists, the limits and the open chat up to date for this frame.
 void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx);
+
+/// Whether this edition's own storage holds anything: a chat in the data folder's "chats" or anything in the
+/// projects root.
+[[nodiscard]] bool has_own_content(const std::filesystem::path& data_dir, const std::filesystem::path& projects);
 
 /// A fresh chat: nothing open, the composer emptied and the model menu closed.
 void new_chat(ChatUi& state);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "kavro_editor/chat/faces.h"
 #include "kavro_editor/chat/live.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
@@ -37,8 +38,8 @@ float chat_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p
                std::optional<std::size_t> project, float left, float right, float top, float indent);
 
 /// One limits card at `top`; its bottom.
-float limits(const ui::Ui& ui, const theme::Palette& p, std::string_view title, const std::vector<live::Limit>& rows,
-             float left, float right, float top);
+float limits(const ui::Ui& ui, const theme::Palette& p, faces::Faces& faces, std::string_view title,
+             const std::vector<live::Limit>& rows, float left, float right, float top);
 
 /// The height of the limits area for the two cards' rows.
 [[nodiscard]] float limits_height(std::size_t chatgpt_rows, std::size_t claude_rows);
