@@ -45,7 +45,7 @@ std::string computer_name(const bj::value& facts) {
         at = d.next;
     }
     std::string name(kavro_core::utf8::first(kept, 80));
-    return name.empty() ? std::string("Mac") : name;
+    return name.empty() ? std::string(UNNAMED_COMPUTER) : name;
 }
 
 std::chrono::milliseconds next_back_off(std::chrono::milliseconds previous) {
@@ -137,7 +137,7 @@ void start_answering(const std::shared_ptr<LinkApi>& api, const std::shared_ptr<
 void run(std::shared_ptr<LinkApi> api, std::shared_ptr<Shared> shared, Device device, std::stop_token stop,
          std::shared_ptr<SharedState> state, Pause pause) {
     const std::uint64_t number = shared->take_connection_number();
-    const std::string name = device.name ? device.name() : std::string("Mac");
+    const std::string name = device.name ? device.name() : std::string(UNNAMED_COMPUTER);
     bool first = true;
     auto back_off = FIRST_BACK_OFF;
     while (!stop.stop_requested()) {

@@ -112,11 +112,11 @@ TEST(WebLinkNames, ClientAndComputerNames) {
     };
     const std::string hundred(100, 'x');
     const std::string facts_100 = fmt::format(R"({{"computer":"{}"}})", hundred);
-    for (const auto& c :
-         {Computer{R"({"cpu":"M9"})", "Mac"}, Computer{R"({"computer":7})", "Mac"}, Computer{"[]", "Mac"},
-          Computer{R"({"computer":" \t "})", "Mac"}, Computer{R"({"computer":" Ada\tis\nhere\u0085 "})", "Adaishere"},
-          Computer{R"({"computer":"Ada’s desk"})", "Ada’s desk"},
-          Computer{facts_100, std::string_view(hundred).substr(0, 80)}}) {
+    for (const auto& c : {Computer{R"({"cpu":"M9"})", "This computer"}, Computer{R"({"computer":7})", "This computer"},
+                          Computer{"[]", "This computer"}, Computer{R"({"computer":" \t "})", "This computer"},
+                          Computer{R"({"computer":" Ada\tis\nhere\u0085 "})", "Adaishere"},
+                          Computer{R"({"computer":"Ada’s desk"})", "Ada’s desk"},
+                          Computer{facts_100, std::string_view(hundred).substr(0, 80)}}) {
         EXPECT_EQ(web_link::computer_name(*kavro_core::json::parse(c.facts)), c.name) << c.facts;
     }
 

@@ -47,12 +47,15 @@ inline constexpr std::chrono::milliseconds FIRST_BACK_OFF{2000};
 inline constexpr std::string_view LOG_ON = "mcp: Claude on the web \u2014 link on";
 inline constexpr std::string_view LOG_OFF = "mcp: Claude on the web \u2014 link off";
 
+/// The computer's name the relay shows when the system gives none.
+inline constexpr std::string_view UNNAMED_COMPUTER = "This computer";
+
 /// The name a relayed client gets: trimmed, "Claude" when empty, then "{name} (web)" unless it ends in "(web)".
 [[nodiscard]] std::string client_name(std::string_view raw);
 /// The name of the link's own entry among the connections: "Claude (web)".
 [[nodiscard]] std::string link_name();
 /// This computer's name from its facts (the text under "computer"): trimmed, control characters removed, at most
-/// 80 characters; "Mac" when nothing is left.
+/// 80 characters; `UNNAMED_COMPUTER` when nothing is left.
 [[nodiscard]] std::string computer_name(const boost::json::value& facts);
 /// The wait after a failure that followed a wait of `previous`: twice the smaller of it and 30 s.
 [[nodiscard]] std::chrono::milliseconds next_back_off(std::chrono::milliseconds previous);
