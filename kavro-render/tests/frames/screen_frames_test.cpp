@@ -162,7 +162,7 @@ TEST(ScreenFrames, ALaptopOnItsWallpaperIsTheSameInEveryFrameWhileNothingMovesIt
     }
 }
 
-// The kept ground follows what it shows: a zoom that moves the device, a frame after it at rest again and a new
+// The kept ground follows what it shows: a zoom that hides the device, a frame after it at rest again and a new
 // backdrop are each drawn as they are, never as a ground kept from before.
 TEST(ScreenFrames, TheKeptGroundIsDrawnAnewWhenTheDeviceOrTheBackdropChanges) {
     Painted painted;
@@ -186,6 +186,11 @@ TEST(ScreenFrames, TheKeptGroundIsDrawnAnewWhenTheDeviceOrTheBackdropChanges) {
         ASSERT_TRUE(once) << once.error().message;
         EXPECT_TRUE(*once->rgba == *drawn->rgba);
         expect_near(*drawn, 2, 2, frame > 40 ? std::array{255, 0, 0} : std::array{0, 255, 0});
+        // Zoomed in past the frame's edges, the recording hides its window, which is then not drawn at all.
+        const bool device = std::any_of(drawn->plan.layers.begin(), drawn->plan.layers.end(), [](const auto& l) {
+            return l.source.key().find("#device") != std::string::npos;
+        });
+        EXPECT_EQ(device, frame < 40);
     }
     // The same drawer, the backdrop changed: the new colour shows at once.
     const auto blue = frames::Project::of(recording(look("#0000FF")));
@@ -193,6 +198,35 @@ TEST(ScreenFrames, TheKeptGroundIsDrawnAnewWhenTheDeviceOrTheBackdropChanges) {
         const auto drawn = drawer.draw(blue, frame, 30);
         ASSERT_TRUE(drawn) << drawn.error().message;
         expect_near(*drawn, 2, 2, {0, 0, 255});
+    }
+}
+
+// A zoom held at the recording's edge meets the frame's edge exactly: the device under it stays hidden there, but
+// where two such edges meet, the recording's rounded corner shows the device, which is then drawn.
+TEST(ScreenFrames, TheDeviceIsLeftOutOnlyWhereTheZoomedRecordingHidesItWhole) {
+    Painted painted;
+    struct Case {
+        double x, y;
+        bool device;
+    };
+    for (const Case c :
+         {Case{0.5, 0.5, false}, Case{0, 0.5, false}, Case{0.5, 1, false}, Case{0, 0, true}, Case{1, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.x << "," << c.y);
+        const auto doc = recording(fmt::format(
+            R"({{"pointer": {{"show": false}}, "zooms": [{{"start": 1.2, "end": 1.9, "scale": 2, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, "device": "window", "background": {{"kind": "color", "color": "#00FF00"}}}}}})",
+            c.x, c.y));
+        const auto project = frames::Project::of(doc);
+        frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+        const auto drawn = drawer.draw(project, 45, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        const bool device = std::any_of(drawn->plan.layers.begin(), drawn->plan.layers.end(), [](const auto& l) {
+            return l.source.key().find("#device") != std::string::npos;
+        });
+        EXPECT_EQ(device, c.device);
+        // The recording over the whole frame, to its edges.
+        for (const auto& [x, y] : {std::pair{0u, 45u}, std::pair{159u, 45u}, std::pair{80u, 0u}, std::pair{80u, 89u}})
+            expect_near(*drawn, x, y, {255, 0, 0});
     }
 }
 
