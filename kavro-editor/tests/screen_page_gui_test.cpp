@@ -233,6 +233,62 @@ TEST_F(ZoomBlocks, AClickPicksTheClipAndDeleteTakesTheZoom) {
     EXPECT_EQ(node("Delete zoom", Role::Button), nullptr) << "the menu closed";
 }
 
+// Two blocks, the later one dragged onto the earlier and then past it: the blocks may overlap (the player then
+// answers both, as overlapping zooms are evaluated), each keeps its length, and the list stays in start order; the
+// second press lands on the block drawn on top, not on the one under it; undo gives back both spans.
+class TwoZoomBlocks : public ZoomBlocks {
+  protected:
+    void SetUp() override {
+        open_recording(
+            R"({"zooms":[{"id":"z1","start":2,"end":4,"scale":2},{"id":"z2","start":6,"end":7,"scale":1.5}]})");
+    }
+};
+
+TEST_F(TwoZoomBlocks, ABlockDraggedOntoAnotherKeepsItsLengthAndTheListInStartOrder) {
+    constexpr std::string_view LATER = "Zoom 1.5\u00D7 \u2014 drag to move it";
+    const auto* first = node(MIDDLE, Role::Button);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(node(LATER, Role::Button), nullptr);
+    // The middle part spans the block less 6 points at each end: points per second of the recording.
+    const float per_second = (first->bounds.width() + 12) / 2;
+    const auto ids = [&] {
+        std::string out;
+        for (const auto& z : look().zooms) out += z.id + " ";
+        return out;
+    };
+
+    // From 6 s to about 3 s: over the second half of the first block.
+    one_step("Move zoom", [&] { drag(LATER, Role::Button, -3 * per_second, 2); });
+    auto zooms = look().zooms;
+    ASSERT_EQ(zooms.size(), 2u);
+    EXPECT_EQ(ids(), "z1 z2 ");
+    EXPECT_GT(zooms[1].start, zooms[0].start);
+    EXPECT_LT(zooms[1].start, zooms[0].end) << "the blocks overlap as dragged";
+    EXPECT_NEAR(zooms[1].end - zooms[1].start, 1, 1e-6);
+    EXPECT_NEAR(zooms[0].start, 2, 1e-9);
+    EXPECT_NEAR(zooms[0].end, 4, 1e-9);
+    EXPECT_NE(node(MIDDLE, Role::Button), nullptr);
+    EXPECT_NE(node(LATER, Role::Button), nullptr);
+
+    // On past the first block's start: the list is sorted again, the dragged block first.
+    one_step("Move zoom", [&] { drag(LATER, Role::Button, -2 * per_second, 2); });
+    zooms = look().zooms;
+    ASSERT_EQ(zooms.size(), 2u);
+    EXPECT_EQ(ids(), "z2 z1 ");
+    EXPECT_LT(zooms[0].start, 2);
+    EXPECT_GE(zooms[0].start, 0);
+    EXPECT_NEAR(zooms[0].end - zooms[0].start, 1, 1e-6);
+
+    state->undo();
+    state->undo();
+    frames(2);
+    zooms = look().zooms;
+    ASSERT_EQ(zooms.size(), 2u);
+    EXPECT_EQ(ids(), "z1 z2 ");
+    EXPECT_NEAR(zooms[1].start, 6, 1e-9);
+    EXPECT_NEAR(zooms[1].end, 7, 1e-9);
+}
+
 TEST_F(ScreenPage, ClickSoundsComeAndGoFromThePage) {
     one_step("Click sounds", [&] { click("Add click sounds"); });
     ASSERT_EQ(state->doc.music.size(), 1u);

@@ -1,7 +1,7 @@
 // One 1080p frame of a screen recording drawn whole, as the player draws it: argument 0 the plain recording, 1 with
 // its looks — a wallpaper backdrop, a laptop frame, the pointer with motion blur, the keystroke badge and a zoom
-// that follows the pointer — and 2–5 each look alone. Frames are drawn in order, the pointer moving between them, so no
-// frame is one the drawer has just drawn.
+// that follows the pointer — and 2–5 each look alone; 6 the following zoom on a clip with motion blur. Frames are drawn
+// in order, the pointer moving between them, so no frame is one the drawer has just drawn.
 //
 // Goal: the looks' frame < 8 ms on lavapipe at 8 cores (the player's budget).
 
@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,8 @@ fs::path recording_folder() {
 }
 
 // The screen look of each argument: 0 none, 1 every look together, then each look alone (2 the laptop frame on
-// its wallpaper, 3 the blurred pointer, 4 the following zoom, 5 the keystroke badge) to show what each costs.
+// its wallpaper, 3 the blurred pointer, 4 the following zoom, 5 the keystroke badge) to show what each costs; 6 the
+// following zoom again, its clip with motion blur.
 std::string screen_look(std::int64_t which) {
     switch (which) {
         case 0:
@@ -73,22 +75,27 @@ std::string screen_look(std::int64_t which) {
         case 3:
             return R"({"pointer":{"size":1.5,"blur":true,"smooth":50}})";
         case 4:
+        case 6:
             return R"({"pointer":{"show":false},"zooms":[{"id":"z1","start":0,"end":10,"scale":1.8,"follow":true}]})";
-        default:
+        case 5:
             return R"({"pointer":{"show":false},"keys":{"show":"all"}})";
+        default:
+            return "{}";
     }
 }
 
 kavro_core::editor_doc::EditorDoc project(const fs::path& folder, std::int64_t which) {
     const std::string screen = screen_look(which);
+    // Eight samples a frame across the frame's time, each the zoom at its own moment.
+    const std::string blur = which == 6 ? R"(,"motionBlur":{"amount":100,"direction":"both","samples":8})" : "";
     const std::string text = fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Bench","createdAt":"2026-01-01T00:00:00.000Z",)"
         R"("updatedAt":"2026-01-01T00:00:00.000Z","script":"","options":{{"frameRate":{},"orientation":"landscape",)"
         R"("quality":"1080p","mix":"mix","voice":null,"cutLengthMode":"free"}},"phrases":[],"keywords":[],)"
         R"("words":[],"candidatesByPhrase":[],"seed":1,"items":[{{"index":0,"start":0,"end":{},"phraseIndex":0,)"
         R"("visual":{{"id":"v0","kind":"video","source":"local","localPath":"media/rec.mp4","recording":"r1"}},)"
-        R"("videoOffset":0,"motion":null,"keyword":"","screen":{}}}],"duration":{},"overlays":[],"music":[]}})",
-        RATE, SECONDS, screen, SECONDS);
+        R"("videoOffset":0,"motion":null,"keyword":"","screen":{}{}}}],"duration":{},"overlays":[],"music":[]}})",
+        RATE, SECONDS, screen, blur, SECONDS);
     auto read = kavro_core::model::read_project(kavro_core::json::parse(text).value());
     return kavro_core::editor_doc::EditorDoc::make(std::move(*read), folder);
 }
@@ -110,6 +117,7 @@ void BM_ScreenFrame1080p(benchmark::State& state) {
         state.SkipWithError("the frame could not be drawn");
         return;
     }
+    const kavro_render::frames::Timing first = drawer.timing();
     for (auto _ : state) {
         auto drawn = drawer.draw(shown, frame, RATE);
         if (!drawn) {
@@ -119,9 +127,17 @@ void BM_ScreenFrame1080p(benchmark::State& state) {
         benchmark::DoNotOptimize(drawn->rgba);
         frame = (frame + 1) % (SECONDS * RATE);
     }
+    // Where a frame's time goes, in milliseconds a frame: decoding, planning, the GPU's own work and the read-back.
+    const auto& t = drawer.timing();
+    const double n = static_cast<double>(std::max<std::int64_t>(t.frames - first.frames, 1));
+    state.counters["read_ms"] = 1000 * (t.read - first.read) / n;
+    state.counters["plan_ms"] = 1000 * (t.plan - first.plan) / n;
+    state.counters["gpu_ms"] = 1000 * (t.gpu - first.gpu) / n;
+    state.counters["upload_ms"] = 1000 * (t.upload - first.upload) / n;
+    state.counters["copy_ms"] = 1000 * (t.copy - first.copy) / n;
     kavro_render::screen::set_painters(nullptr);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ScreenFrame1080p)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenFrame1080p)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();

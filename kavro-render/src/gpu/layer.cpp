@@ -124,12 +124,14 @@ void Renderer::paint_pose_blurred(Encoder& encoder, const Target& target, const 
 
 void Renderer::paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
                              const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
-                             kavro_core::looks::Blend blend, std::uint32_t w, std::uint32_t h) {
+                             kavro_core::looks::Blend blend, std::uint32_t w, std::uint32_t h,
+                             const std::function<bool(Encoder&, std::size_t, const Target&, double)>& add_one) {
     if (n == 0) return;
     auto [sample, sum] = scratch(*this, encoder, parts_->sample_targets, parts_->sample_size, w, h);
     clear_pass(encoder, sum, {0, 0, 0, 0});
     const Rect4 whole{0, 0, double(w), double(h)};
     for (std::size_t i = 0; i < n; ++i) {
+        if (add_one && add_one(encoder, i, sum, 1.0 / static_cast<double>(n))) continue;
         clear_pass(encoder, sample, {0, 0, 0, 0});
         paint_one(encoder, i, sample);
         auto add = LayerDraw::frame_filling(w, h, whole);

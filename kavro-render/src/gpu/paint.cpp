@@ -44,6 +44,20 @@ LayerDraw record_of(const plan::Layer& layer) {
     return d;
 }
 
+// A layer painted as one draw of its picture, in the normal blend: no samples, look, shadows or pose blur, and
+// not a picture already placed in the frame.
+bool one_draw(const plan::Layer& layer) {
+    if (layer.samples || layer.look || std::holds_alternative<plan::LiveSource>(layer.source.v)) return false;
+    if (layer.blend != kavro_core::looks::Blend::Normal) return false;
+    if (layer.pose && layer.pose->blur > 0.01) return false;
+    if (layer.style) {
+        const auto& s = layer.style->shadow;
+        const auto& m = layer.style->mask_shadow;
+        if ((s && s->alpha > 0) || (m && m->alpha > 0)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Renderer::paint_layer(Encoder& encoder, const Target& target, const Target* under, const plan::Layer& layer,
@@ -61,7 +75,21 @@ void Renderer::paint_layer(Encoder& encoder, const Target& target, const Target*
             single.samples.reset();
             paint_layer(e, scratch, under, single, pictures, w, h, frame);
         };
-        paint_samples(encoder, target, under, samples.layers.size(), paint_one, samples.opacity, samples.blend, w, h);
+        // A sample that is one draw of its picture is added straight into the sum at its weight: the same sum
+        // without a cleared full-frame scratch and a second full-frame draw per sample.
+        auto add_one = [&](Encoder& e, std::size_t i, const Target& sum, double weight) {
+            const auto& sample = samples.layers[i];
+            if (!one_draw(sample)) return false;
+            const Tex* tex = texture_of(sample.source.key());
+            if (!tex) return true;
+            auto record = record_of(sample);
+            record.additive = true;
+            record.opacity *= weight;
+            draw(e, sum, nullptr, *tex, record, w, h);
+            return true;
+        };
+        paint_samples(encoder, target, under, samples.layers.size(), paint_one, samples.opacity, samples.blend, w, h,
+                      add_one);
         return;
     }
     const auto key = layer.source.key();

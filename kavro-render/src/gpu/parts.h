@@ -140,6 +140,12 @@ struct Renderer::Parts {
     // Rendering plans: the frame and its backdrop copy (re-made when the frame size changes), the pictures by
     // source key with the render count at which each source was last in a plan, and the transition sides.
     std::optional<std::pair<Target, Target>> frame_targets;
+    // The ground of a frame and the placed pictures that lead its layers (a recording's backdrop and device frame),
+    // drawn once under `ground_key` while they stay the same; `ground_seen` is the last frame's key, so that only
+    // a ground two frames running share is kept.
+    std::optional<Target> ground_target;
+    std::string ground_key;
+    std::string ground_seen;
     std::map<std::string, Tex> textures;
     std::map<std::string, std::uint64_t> last_used;
     std::optional<std::array<Target, 4>> sides;  // "side-a", "side-b", "side-t1", "side-t2"

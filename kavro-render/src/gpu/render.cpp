@@ -2,6 +2,8 @@
 // read-back.
 
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -200,6 +202,94 @@ void draw_top(Renderer& r, Encoder& e, const Target& frame, const Target& under,
     }
 }
 
+// A picture drawn on the CPU already placed in the frame, which the renderer only lays over what is below.
+bool placed_picture(const plan::Layer& layer) {
+    return std::holds_alternative<plan::LiveSource>(layer.source.v) && !layer.samples;
+}
+
+// Everything the drawing of the ground and of the first `lead` layers depends on: the pictures by their uploaded
+// content, where they are laid and how.
+std::string ground_key(Renderer& r, const plan::FramePlan& plan, std::size_t lead, const FramePictures& pictures,
+                       std::uint32_t w, std::uint32_t h) {
+    std::string key = fmt::format("{}x{}", w, h);
+    const auto picture = [&](const plan::Source& source) {
+        const auto k = source.key();
+        const Tex* tex = r.texture_of(k);
+        const auto size = pictures.sizes.find(k);
+        const auto origin = pictures.origins.find(k);
+        key += fmt::format("|{}#{}", k, tex ? tex->key : 0);
+        if (size != pictures.sizes.end()) key += fmt::format("@{}x{}", size->second[0], size->second[1]);
+        if (origin != pictures.origins.end()) key += fmt::format("+{},{}", origin->second[0], origin->second[1]);
+    };
+    std::visit(
+        [&](const auto& g) {
+            using G = std::decay_t<decltype(g)>;
+            if constexpr (std::is_same_v<G, plan::GroundColor>) {
+                key += fmt::format("|colour {},{},{}", g.r, g.g, g.b);
+            } else if constexpr (std::is_same_v<G, plan::GroundImage>) {
+                key += fmt::format("|image {},{}", g.size.first, g.size.second);
+                picture(g.source);
+            } else if constexpr (std::is_same_v<G, plan::GroundBlur>) {
+                key += fmt::format("|blur {} {},{}", int(g.level), g.size.first, g.size.second);
+                picture(g.source);
+            } else if constexpr (std::is_same_v<G, plan::GroundBlack>) {
+                key += "|black";
+            } else {
+                key += "|clear";
+            }
+        },
+        plan.ground);
+    for (std::size_t i = 0; i < lead; ++i) {
+        const auto& layer = plan.layers[i];
+        key += fmt::format("|layer {} {}", layer.opacity, static_cast<int>(layer.blend));
+        picture(layer.source);
+    }
+    return key;
+}
+
+// Clears the frame and paints its ground, then the placed pictures that lead its layers; gives how many layers it
+// painted. A ground that stays the same from frame to frame (a device frame on its backdrop while nothing moves
+// it) is drawn once into a kept target and copied into each frame; one seen only once is painted as it is, so a
+// ground that changes every frame costs nothing more.
+std::size_t paint_frame_ground(Renderer& r, Encoder& e, const Target& frame, const Target& under,
+                               const plan::FramePlan& plan, const FramePictures& pictures, std::uint32_t w,
+                               std::uint32_t h) {
+    auto& p = r.parts();
+    // The main-track looks act on what lies under the first layer; a plan with them is drawn in its order.
+    std::size_t lead = 0;
+    if (plan.main_looks.empty()) {
+        while (lead < plan.layers.size() && placed_picture(plan.layers[lead])) ++lead;
+    }
+    const auto paint = [&](const Target& target) {
+        r.clear_pass(e, target, ground_colour(plan.ground));
+        r.paint_ground(e, target, plan.ground, pictures, w, h, false);
+        for (std::size_t i = 0; i < lead; ++i)
+            r.paint_layer(e, target, &under, plan.layers[i], pictures, w, h, plan.frame);
+    };
+    const bool worth = lead > 0 || std::holds_alternative<plan::GroundImage>(plan.ground);
+    if (!worth) {
+        p.ground_seen.clear();
+        paint(frame);
+        return lead;
+    }
+    auto key = ground_key(r, plan, lead, pictures, w, h);
+    const bool held =
+        p.ground_target && p.ground_target->width == w && p.ground_target->height == h && p.ground_key == key;
+    if (!held) {
+        if (p.ground_seen != key) {
+            p.ground_seen = std::move(key);
+            paint(frame);
+            return lead;
+        }
+        if (!p.ground_target || p.ground_target->width != w || p.ground_target->height != h)
+            p.ground_target = r.target(e, w, h);
+        paint(*p.ground_target);
+        p.ground_key = std::move(key);
+    }
+    r.copy(e, *p.ground_target, frame);
+    return lead;
+}
+
 // Draws the plan on the renderer's current device. A lost device is thrown on (vk::DeviceLostError); other
 // failures are reported and give a frame of zero bytes.
 Frame draw_plan(Renderer& r, const plan::FramePlan& plan, const PictureProvider& provider) {
@@ -224,16 +314,17 @@ Frame draw_plan(Renderer& r, const plan::FramePlan& plan, const PictureProvider&
 
         // A transition writes every pixel of the frame (its program, or its own clear before the steps): the frame's
         // ground would only be drawn over.
+        std::size_t painted = 0;
         if (plan.transition) {
             draw_transition(r, encoder, frame, under, *plan.transition, pictures, W, H, plan.frame);
         } else {
-            r.clear_pass(encoder, frame, ground_colour(plan.ground));
-            r.paint_ground(encoder, frame, plan.ground, pictures, W, H, false);
+            painted = paint_frame_ground(r, encoder, frame, under, plan, pictures, W, H);
         }
 
         // The main-track looks act on what lies under the first layer that is not a main-track cut.
         bool main_done = false;
-        for (const auto& layer : plan.layers) {
+        for (std::size_t i = painted; i < plan.layers.size(); ++i) {
+            const auto& layer = plan.layers[i];
             if (!main_done && !std::holds_alternative<plan::WhoCut>(layer.who)) {
                 r.frame_passes(encoder, frame, plan.main_looks, W, H, plan.frame);
                 main_done = true;

@@ -56,9 +56,42 @@ std::vector<plan::Layer> recording_extras(const kavro_core::model::Shown& clip, 
     return extras(*props.screen, *track, base, id, span, W, H);
 }
 
+namespace {
+
+// Whether the recording's layer, zoomed in past the frame's edges, hides all that lies under it: placed plainly over
+// the whole frame, opaque (a recording's pictures are), its kept picture reaching each edge of the frame (a zoom
+// held at the recording's edge meets it exactly) and beyond the frame by more than its rounded corners wherever two
+// edges meet.
+bool covers_frame(const plan::Layer& l, double W, double H) {
+    if (l.box_w != W || l.box_h != H || l.centre != plan::Pair{W / 2, H / 2} || l.scale != plan::Pair{1, 1})
+        return false;
+    if (l.rotation != 0 || l.opacity < 1 || l.blend != kavro_core::looks::Blend::Normal || l.mask || l.inner ||
+        l.look || l.pose || l.samples)
+        return false;
+    double radius = 0;
+    if (l.style) {
+        if (l.style->pin || l.style->mask_stroke) return false;
+        radius = std::min(l.kept.w, l.kept.h) * l.style->corners / 100 * 0.5;
+    }
+    const double x0 = std::max(l.picture.x, l.kept.x), y0 = std::max(l.picture.y, l.kept.y);
+    const double x1 = std::min(l.picture.x + l.picture.w, l.kept.x + l.kept.w);
+    const double y1 = std::min(l.picture.y + l.picture.h, l.kept.y + l.kept.h);
+    // An edge on the frame's edge still covers its outermost pixels whole; its corners are rounded off.
+    constexpr double FLUSH = 1e-6;
+    if (!(x0 <= FLUSH && y0 <= FLUSH && x1 >= W - FLUSH && y1 >= H - FLUSH)) return false;
+    const double reach = radius + 2;
+    const bool left = x0 <= -reach, top = y0 <= -reach, right = x1 >= W + reach, bottom = y1 >= H + reach;
+    return radius <= 0 || ((left || top) && (right || top) && (left || bottom) && (right || bottom));
+}
+
+}  // namespace
+
 std::optional<plan::Layer> device_layer(const ScreenLook& look, const plan::Layer& base, std::string_view id, double W,
                                         double H) {
     if (!look.frame.on || !look.frame.device) return std::nullopt;
+    // A zoom that fills the frame with the recording hides its device: it is not drawn (on the processor, at every
+    // new place of the zoom) only to be covered.
+    if (covers_frame(base, W, H)) return std::nullopt;
     return live_layer(std::string(id) + "#device",
                       live_what(DeviceDraw{*look.frame.device, base.picture, look.frame.shadow}), W, H);
 }

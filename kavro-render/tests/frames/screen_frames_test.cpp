@@ -126,4 +126,108 @@ TEST(ScreenFrames, AGradientBackdropAndADeviceFrameAreDrawn) {
     expect_near(*drawn, 80, static_cast<std::uint32_t>(frame.y + frame.h / 2), {255, 0, 0});
 }
 
+// A laptop on a wallpaper with nothing zoomed: the frames drawn one after another, the later ones from the kept
+// ground, show the wallpaper, the laptop's body and base and the recording, exactly as a drawer drawing each alone.
+TEST(ScreenFrames, ALaptopOnItsWallpaperIsTheSameInEveryFrameWhileNothingMovesIt) {
+    Painted painted;
+    const auto doc = recording(
+        R"({"pointer": {"show": false},
+            "frame": {"on": true, "padding": 10, "device": "laptop", "background": {"kind": "wallpaper", "id": "aurora"}}})");
+    const auto project = frames::Project::of(doc);
+    // Large enough that the laptop's bezel and base are several pixels deep.
+    constexpr std::uint32_t W = 640, H = 360;
+    frames::FrameDrawer drawer(W, H);
+    const auto backdrop = kavro_render::screen::raster_backdrop({"aurora"}, W, H);
+    ASSERT_TRUE(backdrop);
+    const auto screen = kavro_render::screen::framed_picture(std::string("laptop"), 160, 90, W, H, 10);
+    for (const std::int64_t frame : {3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const auto drawn = drawer.draw(project, frame, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        EXPECT_TRUE(drawn->gpu);
+        for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{W - 3, 2u}}) {
+            const auto* want = &backdrop->rgba[(std::size_t{y} * W + x) * 4];
+            expect_near(*drawn, x, y, {want[0], want[1], want[2]});
+        }
+        // The dark bezel right above the recording (away from the camera dot in its middle), the light base under
+        // it (away from the notch), the recording inside.
+        const auto x = static_cast<std::uint32_t>(screen.x + screen.w / 4);
+        expect_near(*drawn, x, static_cast<std::uint32_t>(screen.y - 0.045 * screen.h / 2), {0x1d, 0x1e, 0x22});
+        expect_near(*drawn, x, static_cast<std::uint32_t>(screen.y + 1.06 * screen.h), {0xc9, 0xcb, 0xd1});
+        expect_near(*drawn, x, static_cast<std::uint32_t>(screen.y + screen.h / 2), {255, 0, 0});
+        frames::FrameDrawer alone(W, H);
+        const auto once = alone.draw(project, frame, 30);
+        ASSERT_TRUE(once) << once.error().message;
+        EXPECT_TRUE(*once->rgba == *drawn->rgba);
+    }
+}
+
+// The kept ground follows what it shows: a zoom that hides the device, a frame after it at rest again and a new
+// backdrop are each drawn as they are, never as a ground kept from before.
+TEST(ScreenFrames, TheKeptGroundIsDrawnAnewWhenTheDeviceOrTheBackdropChanges) {
+    Painted painted;
+    const auto look = [](const char* colour) {
+        return fmt::format(
+            R"({{"pointer": {{"show": false}}, "zooms": [{{"start": 1.2, "end": 1.9, "scale": 2}}],
+                "frame": {{"on": true, "padding": 10, "device": "window", "background": {{"kind": "color", "color": "{}"}}}}}})",
+            colour);
+    };
+    const auto green = frames::Project::of(recording(look("#00FF00")));
+    frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+    // At rest (kept from the second frame on), zoomed in by 2 over the whole box, at rest again.
+    const std::array<std::int64_t, 8> order{3, 4, 5, 45, 46, 3, 4, 5};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::int64_t frame = order[i];
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const auto drawn = drawer.draw(green, frame, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        frames::FrameDrawer alone(FRAME_W, FRAME_H);
+        const auto once = alone.draw(green, frame, 30);
+        ASSERT_TRUE(once) << once.error().message;
+        EXPECT_TRUE(*once->rgba == *drawn->rgba);
+        expect_near(*drawn, 2, 2, frame > 40 ? std::array{255, 0, 0} : std::array{0, 255, 0});
+        // Zoomed in past the frame's edges, the recording hides its window, which is then not drawn at all.
+        const bool device = std::any_of(drawn->plan.layers.begin(), drawn->plan.layers.end(), [](const auto& l) {
+            return l.source.key().find("#device") != std::string::npos;
+        });
+        EXPECT_EQ(device, frame < 40);
+    }
+    // The same drawer, the backdrop changed: the new colour shows at once.
+    const auto blue = frames::Project::of(recording(look("#0000FF")));
+    for (const std::int64_t frame : {4, 5}) {
+        const auto drawn = drawer.draw(blue, frame, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        expect_near(*drawn, 2, 2, {0, 0, 255});
+    }
+}
+
+// A zoom held at the recording's edge meets the frame's edge exactly: the device under it stays hidden there, but
+// where two such edges meet, the recording's rounded corner shows the device, which is then drawn.
+TEST(ScreenFrames, TheDeviceIsLeftOutOnlyWhereTheZoomedRecordingHidesItWhole) {
+    Painted painted;
+    struct Case {
+        double x, y;
+        bool device;
+    };
+    for (const Case c :
+         {Case{0.5, 0.5, false}, Case{0, 0.5, false}, Case{0.5, 1, false}, Case{0, 0, true}, Case{1, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.x << "," << c.y);
+        const auto doc = recording(fmt::format(
+            R"({{"pointer": {{"show": false}}, "zooms": [{{"start": 1.2, "end": 1.9, "scale": 2, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, "device": "window", "background": {{"kind": "color", "color": "#00FF00"}}}}}})",
+            c.x, c.y));
+        const auto project = frames::Project::of(doc);
+        frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+        const auto drawn = drawer.draw(project, 45, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        const bool device = std::any_of(drawn->plan.layers.begin(), drawn->plan.layers.end(), [](const auto& l) {
+            return l.source.key().find("#device") != std::string::npos;
+        });
+        EXPECT_EQ(device, c.device);
+        // The recording over the whole frame, to its edges.
+        for (const auto& [x, y] : {std::pair{0u, 45u}, std::pair{159u, 45u}, std::pair{80u, 0u}, std::pair{80u, 89u}})
+            expect_near(*drawn, x, y, {255, 0, 0});
+    }
+}
+
 }  // namespace screen_frames_test

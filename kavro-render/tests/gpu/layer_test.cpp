@@ -81,5 +81,46 @@ TEST(PaintLayer, FourSamplesEachAddAQuarter) {
     EXPECT_TRUE(near(at(rows, LAYERS_W, 14, 20), {200, 200, 200, 255}, 3.0));  // all four
 }
 
+// Samples added straight into the sum, each one weighted draw, give the sum drawn through the scratch.
+TEST(PaintLayer, SamplesAddedStraightIntoTheSumMatchThoseDrawnThroughTheScratch) {
+    KAVRO_NEED_GPU();
+    std::vector<std::vector<std::uint8_t>> drawn;
+    for (const bool straight : {false, true}) {
+        auto enc = rnd->begin();
+        auto frame = rnd->target(enc, LAYERS_W, LAYERS_H);
+        rnd->clear_pass(enc, frame, {0, 0, 0, 0});
+        auto tex = rnd->upload(enc, flat(3, 2, 2, {200, 200, 200, 255}), 1);
+        const auto sample = [&](std::size_t i) { return square(10 + 3.0 * double(i), 20, 10); };
+        std::size_t scratched = 0;
+        rnd->paint_samples(
+            enc, frame, nullptr, 4,
+            [&](Encoder& e, std::size_t i, const Target& scratch) {
+                ++scratched;
+                rnd->draw(e, scratch, nullptr, tex, sample(i), LAYERS_W, LAYERS_H);
+            },
+            0.5, kavro_core::looks::Blend::Normal, LAYERS_W, LAYERS_H,
+            [&](Encoder& e, std::size_t i, const Target& sum, double weight) {
+                if (!straight) return false;
+                auto d = sample(i);
+                d.additive = true;
+                d.opacity = weight;
+                rnd->draw(e, sum, nullptr, tex, d, LAYERS_W, LAYERS_H);
+                return true;
+            });
+        EXPECT_EQ(scratched, straight ? 0u : 4u);
+        drawn.push_back(rnd->finish_read(std::move(enc), frame));
+    }
+    // At half opacity: a quarter of the grey where one sample lies, half of it where all four do.
+    EXPECT_TRUE(near(at(drawn[1], LAYERS_W, 6, 20), {25, 25, 25, 32}, 2.0));
+    EXPECT_TRUE(near(at(drawn[1], LAYERS_W, 14, 20), {100, 100, 100, 128}, 3.0));
+    for (std::uint32_t y = 0; y < LAYERS_H; ++y)
+        for (std::uint32_t x = 0; x < LAYERS_W; ++x) {
+            SCOPED_TRACE(::testing::Message() << x << "," << y);
+            const auto a = at(drawn[0], LAYERS_W, x, y);
+            ASSERT_TRUE(
+                near(at(drawn[1], LAYERS_W, x, y), {double(a[0]), double(a[1]), double(a[2]), double(a[3])}, 2.0));
+        }
+}
+
 }  // namespace
 }  // namespace kavro_render::gpu

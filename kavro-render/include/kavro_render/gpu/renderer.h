@@ -175,10 +175,12 @@ class Renderer {
     void paint_pose_blurred(Encoder& encoder, const Target& target, const Target* under, const Tex& picture,
                             const LayerDraw& record, double blur, std::uint32_t w, std::uint32_t h);
     /// Motion-blur samples: `paint_one(encoder, i, scratch)` paints sample i into a cleared frame-sized scratch;
-    /// each is added at 1 / n, and the sum is laid on the target at `opacity` with `blend`.
+    /// each is added at 1 / n, and the sum is laid on the target at `opacity` with `blend`. A sample that
+    /// `add_one(encoder, i, sum, 1 / n)` adds straight into the sum (one draw, weighted) needs no scratch.
     void paint_samples(Encoder& encoder, const Target& target, const Target* under, std::size_t n,
                        const std::function<void(Encoder&, std::size_t, const Target&)>& paint_one, double opacity,
-                       kavro_core::looks::Blend blend, std::uint32_t w, std::uint32_t h);
+                       kavro_core::looks::Blend blend, std::uint32_t w, std::uint32_t h,
+                       const std::function<bool(Encoder&, std::size_t, const Target&, double)>& add_one = {});
     /// The pose scratch pair ("pose-a", "pose-b") at w × h (at least 1 × 1), re-made when the size changes.
     [[nodiscard]] std::pair<Target, Target> pose_scratch(Encoder& encoder, std::uint32_t w, std::uint32_t h);
 

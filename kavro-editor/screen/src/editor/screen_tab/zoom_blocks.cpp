@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "kavro_editor/editor/screen_look.h"
 #include "kavro_editor/editor/session.h"
@@ -83,24 +85,44 @@ struct Row {
 
     [[nodiscard]] double x_of(double t) const { return origin_x + 16 + t * zoom; }
 
+    // A block as drawn this frame: its zoom, its left and right edges and the timeline times of its shown span.
+    struct Drawn {
+        const kavro_core::recording::zoom::Zoom* zoom;
+        float x0, x1;
+        double t0, t1;
+    };
+
     void draw(const RecordingRow& row, float left, float right, float strip_top, float strip_bottom) {
         const auto look = screen_look::look_of(session, row.target);
         if (!look || look->zooms.empty()) return;
-        for (const auto& z : look->zooms) block(row, z, left, right, strip_top, strip_bottom);
+        std::vector<Drawn> drawn;
+        for (const auto& z : look->zooms)
+            if (auto d = block(row, z, left, right, strip_top, strip_bottom)) drawn.push_back(*d);
+        // Blocks may overlap: the one drawn last lies on top, so its parts are offered the pointer first.
+        for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+            const auto& [z, x0, x1, t0, t1] = *it;
+            const std::array<std::pair<float, float>, 3> spans{
+                {{x0 + 6, x1 - 6}, {x0, std::min(x0 + 6, x1)}, {std::max(x1 - 6, x0), x1}}};
+            for (std::uint8_t part = 0; part < 3; ++part) {
+                const auto [a, b] = spans[part];
+                if (!(b > a)) continue;
+                handle(row, *z, part, ui::Rect{a, strip_top, b, strip_bottom}, t0, t1);
+            }
+        }
     }
 
-    void block(const RecordingRow& row, const kavro_core::recording::zoom::Zoom& z, float left, float right,
-               float strip_top, float strip_bottom) {
+    std::optional<Drawn> block(const RecordingRow& row, const kavro_core::recording::zoom::Zoom& z, float left,
+                               float right, float strip_top, float strip_bottom) {
         const bool dragged = blocks.drag && blocks.drag->target == row.target && blocks.drag->zoom_id == z.id;
         const auto [s, e] =
             dragged ? dragged_span(blocks.drag->start, blocks.drag->end, blocks.drag->part, blocks.drag->delta)
                     : std::pair{z.start, z.end};
         const auto t0 = screen_look::to_timeline(session, row.target, s);
         const auto t1 = screen_look::to_timeline(session, row.target, e);
-        if (!t0 || !t1) return;
+        if (!t0 || !t1) return std::nullopt;
         const auto x0 = static_cast<float>(std::max(x_of(*t0), static_cast<double>(left) + 1));
         const auto x1 = static_cast<float>(std::min(x_of(*t1), static_cast<double>(right) - 1));
-        if (x1 - x0 < 2) return;
+        if (x1 - x0 < 2) return std::nullopt;
         const ui::Rect rect{x0, strip_top, x1, strip_bottom};
         const bool picked =
             session.picked_zoom && session.picked_zoom->first == row.target && session.picked_zoom->second == z.id;
@@ -111,13 +133,7 @@ struct Row {
             widgets::text(ui, widgets::LEFT_CENTER, scale_text(z.scale), fonts::sf(590, 9.5f), WHITE, x0 + 5,
                           rect.center_y(), 0);
         blocking.push_back(rect);
-        const std::array<std::pair<float, float>, 3> spans{
-            {{x0 + 6, x1 - 6}, {x0, std::min(x0 + 6, x1)}, {std::max(x1 - 6, x0), x1}}};
-        for (std::uint8_t part = 0; part < 3; ++part) {
-            const auto [a, b] = spans[part];
-            if (!(b > a)) continue;
-            handle(row, z, part, ui::Rect{a, strip_top, b, strip_bottom}, *t0, *t1);
-        }
+        return Drawn{&z, x0, x1, *t0, *t1};
     }
 
     void handle(const RecordingRow& row, const kavro_core::recording::zoom::Zoom& z, std::uint8_t part,
