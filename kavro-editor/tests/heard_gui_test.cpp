@@ -167,6 +167,9 @@ TEST_F(AutoCaptions, ElevenLabsHearsTheSpeechWithTheKeptKeyAndAMissingKeyOpensKe
     EXPECT_EQ(ui().state, heard::HeardState(heard::Done{"en", 2}));
     EXPECT_EQ(steps(), before + 1) << "the heard words are one step";
     EXPECT_TRUE(cap::settings_of(*state, 0).heard);
+    // The app's kept connection closes before the stand-in stops, which would otherwise wait for it.
+    state = nullptr;
+    app.reset();
 }
 
 TEST_F(AutoCaptions, AMissingModelIsSaidWithWhereItGoesAndNothingChanges) {
