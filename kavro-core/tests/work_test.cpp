@@ -6,6 +6,7 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/disposer.h"
 #include "kavro_core/work/job.h"
+#include "kavro_core/work/latest.h"
 
 #include <algorithm>
 #include <atomic>
@@ -265,6 +266,58 @@ TEST(Job, AJobTakingThePlaceOfAnotherStopsAndJoinsIt) {
     job = Job([] {});
     EXPECT_TRUE(first_stopped.load());
     job.join();
+}
+
+TEST(Latest, ANewerJobAsksTheOneBeforeToStopWithoutWaitingForIt) {
+    // The first job does not end when asked: it waits at the gate, so `replace` returning at all shows it was not
+    // waited for.
+    Gate gate;
+    std::atomic<bool> first_asked{false};
+    std::atomic<bool> second_ran{false};
+    std::atomic<bool> first_ended{false};
+    {
+        Latest latest;
+        latest.replace(Job([&](const std::stop_token& stop) {
+            gate.wait();
+            first_asked = stop.stop_requested();
+            first_ended = true;
+        }));
+        EXPECT_TRUE(latest.running());
+        latest.replace(Job([&](const std::stop_token& stop) { second_ran = !stop.stop_requested(); }));
+        EXPECT_EQ(latest.stopping(), 1U);
+        ASSERT_TRUE(latest.wait_until(std::chrono::steady_clock::now() + BOUND));
+        EXPECT_TRUE(second_ran.load());
+        EXPECT_FALSE(first_ended.load());
+        gate.open();
+        ASSERT_TRUE(eventually([&] { return first_ended.load(); }));
+        // A job set aside is let go at the next stop once it has returned; stopping with none held is harmless.
+        ASSERT_TRUE(eventually([&] {
+            latest.stop();
+            return latest.stopping() == 0;
+        }));
+        EXPECT_TRUE(first_asked.load());
+        EXPECT_FALSE(latest.running());
+        latest.stop();
+        EXPECT_EQ(latest.stopping(), 0U);
+    }
+}
+
+TEST(Latest, DroppingItStopsAndWaitsForEveryJobItHeldOrSetAside) {
+    std::atomic<int> stopped{0};
+    const auto waits_for_stop = [&](const std::stop_token& stop) {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock hold(m);
+        cv.wait(hold, stop, [] { return false; });
+        stopped += 1;
+    };
+    {
+        Latest latest;
+        latest.replace(Job(waits_for_stop));
+        latest.replace(Job(waits_for_stop));
+        latest.replace(Job(waits_for_stop));
+    }
+    EXPECT_EQ(stopped.load(), 3);
 }
 
 TEST(Disposer, LetsGoOffTheCallersThreadInOrderAndAllBeforeItGoes) {

@@ -27,7 +27,10 @@
 #include "kavro_media/own_music.h"
 #include "kavro_net/account.h"
 #include "kavro_net/http.h"
+#include "kavro_net/keys.h"
+#include "kavro_net/store.h"
 #include "kavro_net_testing/stock_sites.h"
+#include "kavro_net_testing/test_server.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
@@ -446,6 +449,60 @@ TEST(AudioCached, FindsAKeptPreviewByItsAddressOnlyWhereItIsAFile) {
 
 // A fresh editor's Music shelf: the genre "Cinematic" chosen and its words asked, the answer saying why nothing is
 // searched without keys or an account. Typing, removing the genre and Enter ask again; each kind keeps its own words.
+TEST(AudioSearch, AnotherSearchOrLeavingTheShelvesStopsTheRunningOneWithoutWaiting) {
+    // The stand-in Freesound sends the head of its answer and then nothing: a search ends only when stopped, and
+    // the transport's own time-out is an hour away, so a search that were waited for would hang the test.
+    kavro_net::testing::TestServer server(kavro_net::testing::Scheme::Https);
+    server.route("GET", "/apiv2/search/text/", [](const kavro_net::testing::Asked&) {
+        kavro_net::testing::Answer a;
+        a.content_type = "application/json";
+        a.chunks = {R"({"results":[)"};
+        a.hold_open = true;
+        return a;
+    });
+    kavro_net::http::HttpOptions options;
+    options.ca_file = server.ca_file();
+    options.timeout = std::chrono::hours(1);
+    kavro_net::stock::Endpoints endpoints;
+    endpoints.freesound = "https://127.0.0.1:" + std::to_string(server.port());
+    auto keys = std::make_shared<kavro_net::keys::KeyStore>(std::make_shared<kavro_net::store::MemoryStore>());
+    ASSERT_TRUE(keys->save(kavro_net::keys::KeyField::FreesoundApiKey, "fk"));
+    const editor::audio::AudioSources sources{std::make_shared<kavro_net::stock::StockClient>(
+                                                  std::make_shared<kavro_net::http::HttpClient>(options), endpoints),
+                                              keys,
+                                              {}};
+
+    editor::audio::AudioUi a;
+    a.view = editor::audio::Shelf::Effects;
+    a.ask(sources);
+    EXPECT_EQ(a.asked[1], "whoosh");
+    ASSERT_TRUE(server.wait_for_hits("/apiv2/search/text/", 1));
+    // Music asked while the sound search hangs: the sound search is stopped, and asked again when shown next.
+    a.view = editor::audio::Shelf::Music;
+    a.ask(sources);
+    EXPECT_FALSE(a.asked[1]);
+    EXPECT_TRUE(a.asked[0]);
+    ASSERT_TRUE(server.wait_for_hits("/apiv2/search/text/", 2));
+    a.leave();
+    EXPECT_FALSE(a.search_job.running());
+    EXPECT_FALSE(a.asked[0]) << "the music search had not answered: it runs again when its shelf shows";
+    // The stopped searches answer nothing to show.
+    for (int i = 0; i < 1000 && a.search_job.stopping() > 0; ++i) {
+        a.search_job.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(a.search_job.stopping(), 0U) << "a stopped search ends within moments";
+    a.collect();
+    EXPECT_FALSE(a.found[0]);
+    EXPECT_FALSE(a.found[1]);
+    EXPECT_FALSE(a.results[0]);
+    EXPECT_FALSE(a.results[1]);
+    a.view = editor::audio::Shelf::Effects;
+    a.ask(sources);
+    EXPECT_TRUE(a.search_job.running());
+    EXPECT_TRUE(server.wait_for_hits("/apiv2/search/text/", 3));
+}
+
 TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing) {
     ASSERT_NO_FATAL_FAILURE(open());
     auto& a = state->audio_ui;

@@ -4,6 +4,8 @@
 // messages sent by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "../../kavro-speech/tests/whisper_model.h"
@@ -14,6 +16,8 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_net/keys.h"
+#include "kavro_net_testing/test_server.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
 #include "support/drive.h"
@@ -110,6 +114,62 @@ TEST_F(AutoCaptions, GenerateAsksThenListensOnAJobWithProgressAndSaysWhatItHeard
     EXPECT_NE(node("No speech was heard in this video."), nullptr);
     EXPECT_EQ(steps(), before) << "nothing heard: the track untouched";
     EXPECT_FALSE(cap::settings_of(*state, 0).heard);
+}
+
+TEST_F(AutoCaptions, ElevenLabsHearsTheSpeechWithTheKeptKeyAndAMissingKeyOpensKeys) {
+    // The stand-in service answers with two words; its address and authority reach the app from the environment.
+    kavro_net::testing::TestServer server(kavro_net::testing::Scheme::Https);
+    server.route("POST", "/v1/speech-to-text", [](const kavro_net::testing::Asked&) {
+        kavro_net::testing::Answer a;
+        a.content_type = "application/json";
+        a.body = R"({"language_code":"en","language_probability":0.9,"words":[)"
+                 R"({"type":"word","text":"Hello","start":0.2,"end":0.6},)"
+                 R"({"type":"spacing","text":" ","start":0.6,"end":0.7},)"
+                 R"({"type":"word","text":"there","start":0.7,"end":1.1}]})";
+        return a;
+    });
+    ::setenv("KAVRO_CA_FILE", server.ca_file().c_str(), 1);
+    ::setenv("KAVRO_ELEVENLABS_API", ("https://127.0.0.1:" + std::to_string(server.port())).c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(open());
+    ::unsetenv("KAVRO_CA_FILE");
+    click("ElevenLabs \u00b7 paid", Role::Button);
+    step();
+    EXPECT_EQ(ui().engine, 1);
+    EXPECT_EQ(node("Quality"), nullptr) << "no model to choose for the service";
+    click("Generate", Role::Button);
+    step();
+    const std::string asked = "Listen to " + heard::duration_text(state->doc.project.duration) +
+                              " of speech with ElevenLabs \u2014 less than 1 cent from your ElevenLabs account.";
+    ASSERT_NE(node(asked), nullptr);
+    // No key kept: the sentence and the way to the Keys page, nothing sent.
+    click("Listen", Role::Button);
+    step();
+    EXPECT_EQ(ui().state, heard::HeardState(heard::Failure{heard::Problem::NoKey, {}}));
+    EXPECT_NE(node("Add or check your ElevenLabs key in Settings \u203a Keys."), nullptr);
+    EXPECT_NE(node("Open Keys"), nullptr);
+    EXPECT_EQ(server.total_hits(), 0U);
+
+    ASSERT_TRUE(app->network().keys->save(kavro_net::keys::KeyField::ElevenLabsApiKey, "  ek-123  "));
+    const auto before = steps();
+    click("Generate", Role::Button);
+    step();
+    click("Listen", Role::Button);
+    ASSERT_TRUE(ended());
+    ::unsetenv("KAVRO_ELEVENLABS_API");
+    ASSERT_EQ(server.hits("/v1/speech-to-text"), 1U);
+    const auto sent = server.last("/v1/speech-to-text");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->header("xi-api-key"), "ek-123") << "the trimmed key, in its header only";
+    const auto file =
+        std::find_if(sent->form.begin(), sent->form.end(), [](const auto& f) { return f.first == "file"; });
+    ASSERT_NE(file, sent->form.end());
+    EXPECT_TRUE(file->second.starts_with("RIFF")) << "the speech goes as a WAV file";
+    EXPECT_EQ(ui().state, heard::HeardState(heard::Done{"en", 2}));
+    EXPECT_EQ(steps(), before + 1) << "the heard words are one step";
+    EXPECT_TRUE(cap::settings_of(*state, 0).heard);
+    // The app's kept connection closes before the stand-in stops, which would otherwise wait for it.
+    state = nullptr;
+    app.reset();
 }
 
 TEST_F(AutoCaptions, AMissingModelIsSaidWithWhereItGoesAndNothingChanges) {

@@ -6,10 +6,12 @@
 #include "kavro_net/stock.h"
 #include "kavro_net_testing/fake_http.h"
 #include "kavro_net_testing/stock_sites.h"
+#include "kavro_net_testing/test_server.h"
 #include "kavro_os/temp_folder.h"
 
 #include <boost/url/parse.hpp>
 
+#include <stop_token>
 #include <thread>
 
 using namespace kavro_net;
@@ -50,6 +52,45 @@ http::HttpReply reply(std::uint16_t status, std::string body = "{}") {
 }
 
 }  // namespace
+
+TEST(StockSearch, AStopEndsEverySitesCallAndNothingIsCached) {
+    // Both sites send their answer's head and then nothing more; the transport's own time-out is far away, so only
+    // the stop can end the search.
+    kavro_net::testing::TestServer server(kavro_net::testing::Scheme::Https);
+    const auto hang = [](const Asked&) {
+        Answer a;
+        a.content_type = "application/json";
+        a.chunks = {R"({"photos":[)"};
+        a.hold_open = true;
+        return a;
+    };
+    server.route("GET", "/v1/search", hang);
+    server.route("GET", "/api/", hang);
+    http::HttpOptions options;
+    options.ca_file = server.ca_file();
+    options.timeout = std::chrono::hours(1);
+    StockClient client(std::make_shared<http::HttpClient>(options),
+                       all_at("https://127.0.0.1:" + std::to_string(server.port())));
+    const OwnKeys keys = OwnKeys::of({{KeyField::PexelsApiKey, "pk"}, {KeyField::PixabayApiKey, "xk"}});
+    for (std::size_t round = 1; round <= 2; ++round) {
+        std::stop_source stop;
+        StockFound found;
+        std::jthread search([&] { found = client.search(keys, "sea", false, "landscape", "1080p", stop.get_token()); });
+        ASSERT_TRUE(server.wait_for_hits("/v1/search", round));
+        ASSERT_TRUE(server.wait_for_hits("/api/", round));
+        stop.request_stop();
+        search.join();
+        EXPECT_TRUE(found.stopped);
+        EXPECT_TRUE(found.errors.empty()) << "a stopped search is no failure to show";
+        EXPECT_TRUE(found.visuals.empty());
+    }
+    // A search asked with its stop already requested sends nothing.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(client.search(keys, "sea", false, "landscape", "1080p", stopped.get_token()).stopped);
+    EXPECT_EQ(server.hits("/v1/search"), 2U);
+    EXPECT_EQ(server.hits("/api/"), 2U);
+}
 
 TEST(StockSearch, AsksEachKeyedSiteAndMergesOneFromEach) {
     StockSites sites(3);

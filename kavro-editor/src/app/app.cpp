@@ -121,6 +121,13 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     updates_ = std::move(front);
     net_.stock = std::make_shared<kavro_net::stock::StockClient>(net_.http);
     net_.link = std::make_shared<editor::link::work::LinkWork>(folders_.data);
+    {
+        kavro_net::http::HttpOptions pictures = web;
+        pictures.timeout = std::chrono::seconds(30);
+        net_.pictures = std::make_shared<library::web::WebPictures>(
+            folders_.data / "cache" / "web", std::make_shared<kavro_net::http::HttpClient>(pictures),
+            net_.stock->endpoints().stand_in_hosts);
+    }
     net_.keys_item = account::secret_store("keys");
     net_.keys = std::make_shared<kavro_net::keys::KeyStore>(net_.keys_item);
     account_ = std::make_unique<account::AccountUi>(nullptr, true);
@@ -299,7 +306,9 @@ void KavroApp::sync_library() {
         net_.library_api = account_->client;
         net_.account_id = in->user.id;
         net_.account_base = account_->client->base();
+        net_.pictures->set_footage(library::web::Footage{account_->client, net_.account_base});
     } else {
+        net_.pictures->set_footage(std::nullopt);
         net_.library_api.reset();
         net_.account_id.clear();
         net_.account_base.clear();

@@ -179,7 +179,7 @@ void KavroApp::build_editor(std::string_view id) {
     // Preferences (the magnet among them). The pinned timeline comes with the timeline tabs.
     const auto kept = kavro_core::json::parse(prefs_.kept);
     editor::lifecycle::start(*editor, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
-                             folders_.data, waker(), audio_output());
+                             folders_.data, waker(), audio_output(), net_.pictures);
     opening_.building = EditorOpening::Building{std::move(editor), std::move(ready.packed), false};
 }
 

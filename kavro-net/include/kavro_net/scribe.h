@@ -17,6 +17,10 @@ namespace kavro_net::scribe {
 /// The service's public address.
 inline constexpr std::string_view DEFAULT_BASE = "https://api.elevenlabs.io";
 
+/// The base address in use: `KAVRO_ELEVENLABS_API` when set (a stand-in on this computer), else `DEFAULT_BASE`; no
+/// trailing slash.
+[[nodiscard]] std::string api_base();
+
 struct HeardWord {
     std::string text;  ///< trimmed, never empty
     double start = 0;  ///< seconds

@@ -81,6 +81,8 @@ struct StockFound {
     std::vector<std::string> errors{};
     /// No key for any site this search would ask: nothing was sent.
     bool no_keys = false;
+    /// The search was stopped before every site answered: nothing found, no errors.
+    bool stopped = false;
 };
 
 /// The Openverse access token granted for one client id and secret.
@@ -113,27 +115,34 @@ class StockClient {
   public:
     explicit StockClient(std::shared_ptr<http::Http> transport, Endpoints endpoints = Endpoints::from_env());
 
-    /// Asks every site the keys allow, one thread each, and merges the answers one from each in turn.
+    /// Asks every site the keys allow, one thread each, and merges the answers one from each in turn. A stop
+    /// request ends every site's call within a few milliseconds; the answer is then `stopped` and nothing is cached.
     [[nodiscard]] StockFound search(const keys::OwnKeys& keys, std::string_view query, bool video,
-                                    std::string_view orientation, std::string_view quality);
+                                    std::string_view orientation, std::string_view quality,
+                                    const std::stop_token& stop = {});
 
     [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> pexels(std::string_view key, std::string_view query,
                                                                      bool video, std::string_view orientation,
-                                                                     std::string_view quality);
+                                                                     std::string_view quality,
+                                                                     const std::stop_token& stop = {});
     [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> pixabay(std::string_view key, std::string_view query,
-                                                                      bool video, std::string_view orientation);
+                                                                      bool video, std::string_view orientation,
+                                                                      const std::stop_token& stop = {});
     [[nodiscard]] tl::expected<std::vector<Visual>, std::string> unsplash(std::string_view key, std::string_view query,
-                                                                          std::string_view orientation);
-    [[nodiscard]] http::HttpResult<http::HttpReply> unsplash_get(std::string_view key, std::string url);
+                                                                          std::string_view orientation,
+                                                                          const std::stop_token& stop = {});
+    [[nodiscard]] http::HttpResult<http::HttpReply> unsplash_get(std::string_view key, std::string url,
+                                                                 const std::stop_token& stop = {});
     /// Tells Unsplash that one of its photos was used (its "downloadLocation"); true when it took the notice.
     [[nodiscard]] bool track_unsplash(const keys::OwnKeys& keys, std::string_view address);
     /// Openverse pictures of the four accepted licences.
     [[nodiscard]] tl::expected<std::vector<Visual>, std::string> openverse(
         const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
-        std::string_view quality);
+        std::string_view quality, const std::stop_token& stop = {});
     /// One authorised Openverse GET: the "results" array of the answer, or a sentence.
     [[nodiscard]] tl::expected<Hits, std::string> openverse_raw(const std::pair<std::string, std::string>& id_secret,
-                                                                const std::string& url);
+                                                                const std::string& url,
+                                                                const std::stop_token& stop = {});
 
     // The script-to-video run's footage sources: each call asks one site, keeps the failure's kind (the run waits
     // on `TooMany`) and caches answers under keys of its own.
@@ -154,9 +163,10 @@ class StockClient {
 
     /// Freesound text search for `count` (1–15) hits lasting `min_s` to `max_s` seconds.
     [[nodiscard]] SoundAnswer freesound(const keys::OwnKeys& keys, std::string_view query, std::uint32_t count,
-                                        double min_s, double max_s);
+                                        double min_s, double max_s, const std::stop_token& stop = {});
     /// Openverse audio search.
-    [[nodiscard]] SoundAnswer openverse_audio(const keys::OwnKeys& keys, std::string_view query);
+    [[nodiscard]] SoundAnswer openverse_audio(const keys::OwnKeys& keys, std::string_view query,
+                                              const std::stop_token& stop = {});
 
     [[nodiscard]] const Endpoints& endpoints() const { return endpoints_; }
 
@@ -176,7 +186,8 @@ class StockClient {
 // ---- Request utilities ------------------------------------------------------------------------------------------
 
 /// A GET with ("accept", "application/json") and then `headers`.
-[[nodiscard]] http::HttpResult<http::HttpReply> get(http::Http& transport, std::string url, const Pairs& headers);
+[[nodiscard]] http::HttpResult<http::HttpReply> get(http::Http& transport, std::string url, const Pairs& headers,
+                                                    const std::stop_token& stop = {});
 /// Form-urlencoding: A–Z a–z 0–9 * - . _ stay, a space becomes "+", every other byte "%XX".
 [[nodiscard]] std::string form(std::string_view text);
 /// form(name) "=" form(value), joined with "&".

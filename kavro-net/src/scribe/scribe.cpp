@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "kavro_core/json.h"
 #include "kavro_core/text.h"
@@ -12,6 +13,13 @@
 namespace kavro_net::scribe {
 
 namespace json = kavro_core::json;
+
+std::string api_base() {
+    std::string base(DEFAULT_BASE);
+    if (const char* e = std::getenv("KAVRO_ELEVENLABS_API"); e != nullptr && *e != '\0') base = e;
+    while (base.ends_with('/')) base.pop_back();
+    return base;
+}
 
 namespace {
 

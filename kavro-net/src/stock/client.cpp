@@ -94,7 +94,7 @@ auto StockClient::cached(const std::string& key, Ask ask) -> decltype(ask()) {
 }
 
 StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query, bool video,
-                               std::string_view orientation, std::string_view quality) {
+                               std::string_view orientation, std::string_view quality, const std::stop_token& stop) {
     using Job = std::function<tl::expected<std::vector<Visual>, std::string>()>;
     struct Site {
         std::string_view name;
@@ -115,21 +115,24 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
     std::vector<Site> jobs;
     if (keys.has(keys::KeyField::PexelsApiKey)) {
         const std::string key(keys.get(keys::KeyField::PexelsApiKey));
-        jobs.push_back(
-            {"Pexels", keyed("pexels", [=, this] { return message_only(pexels(key, q, video, o, quality_text)); })});
+        jobs.push_back({"Pexels", keyed("pexels", [=, this] {
+                            return message_only(pexels(key, q, video, o, quality_text, stop));
+                        })});
     }
     if (keys.has(keys::KeyField::PixabayApiKey)) {
         const std::string key(keys.get(keys::KeyField::PixabayApiKey));
-        jobs.push_back({"Pixabay", keyed("pixabay", [=, this] { return message_only(pixabay(key, w100, video, o)); })});
+        jobs.push_back(
+            {"Pixabay", keyed("pixabay", [=, this] { return message_only(pixabay(key, w100, video, o, stop)); })});
     }
     if (!video && keys.has(keys::KeyField::UnsplashAccessKey)) {
         const std::string key(keys.get(keys::KeyField::UnsplashAccessKey));
-        jobs.push_back({"Unsplash", keyed("unsplash", [=, this] { return unsplash(key, w200, o); })});
+        jobs.push_back({"Unsplash", keyed("unsplash", [=, this] { return unsplash(key, w200, o, stop); })});
     }
     if (!video) {
         if (const auto pair = keys.openverse()) {
-            jobs.push_back({"Openverse",
-                            keyed("openverse", [=, this, p = *pair] { return openverse(p, w200, o, quality_text); })});
+            jobs.push_back({"Openverse", keyed("openverse", [=, this, p = *pair] {
+                                return openverse(p, w200, o, quality_text, stop);
+                            })});
         }
     }
     StockFound found;
@@ -138,6 +141,10 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
         return found;
     }
     if (q.empty()) return found;
+    if (stop.stop_requested()) {
+        found.stopped = true;
+        return found;
+    }
 
     std::vector<tl::expected<std::vector<Visual>, std::string>> results(jobs.size());
     {
@@ -153,6 +160,11 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
             });
         }
     }
+    if (stop.stop_requested()) {
+        // Whatever the sites said after the stop is no answer to show.
+        found.stopped = true;
+        return found;
+    }
     std::vector<std::vector<Visual>> lists;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (results[i]) {
@@ -167,13 +179,13 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
 
 tl::expected<std::vector<Visual>, StockErr> StockClient::pexels(std::string_view key, std::string_view query,
                                                                 bool video, std::string_view orientation,
-                                                                std::string_view quality) {
+                                                                std::string_view quality, const std::stop_token& stop) {
     const std::string q(query);
     const std::string o(orientation);
     const std::string url =
         video ? endpoints_.pexels + "/videos/search?" + params({{"query", q}, {"per_page", "5"}, {"orientation", o}})
               : endpoints_.pexels + "/v1/search?" + params({{"query", q}, {"orientation", o}, {"per_page", "5"}});
-    const auto reply = get(*transport_, url, {{"authorization", std::string(key)}});
+    const auto reply = get(*transport_, url, {{"authorization", std::string(key)}}, stop);
     if (!reply) return tl::make_unexpected(StockErr{"Pexels could not be reached.", StockErrKind::Other});
     const std::uint16_t status = reply->status;
     if (status == 401 || status == 403) {
@@ -201,7 +213,8 @@ tl::expected<std::vector<Visual>, StockErr> StockClient::pexels(std::string_view
 }
 
 tl::expected<std::vector<Visual>, StockErr> StockClient::pixabay(std::string_view key, std::string_view query,
-                                                                 bool video, std::string_view orientation) {
+                                                                 bool video, std::string_view orientation,
+                                                                 const std::stop_token& stop) {
     Pairs pairs = {{"q", std::string(query)}, {"safesearch", "true"}, {"per_page", "5"}};
     if (video) {
         pairs.emplace_back("video_type", "film");
@@ -211,7 +224,7 @@ tl::expected<std::vector<Visual>, StockErr> StockClient::pixabay(std::string_vie
     }
     const std::string url = endpoints_.pixabay + (video ? "/api/videos/" : "/api/") + "?" + params(pairs) +
                             "&key=" + core::uri_component(key);
-    const auto reply = get(*transport_, url, {{"user-agent", "Kavro"}});
+    const auto reply = get(*transport_, url, {{"user-agent", "Kavro"}}, stop);
     if (!reply) return tl::make_unexpected(StockErr{"Pixabay could not be reached.", StockErrKind::Other});
     const std::uint16_t status = reply->status;
     const std::string lowered = lower_ascii(kavro_core::utf8::lossy(reply->body));
@@ -234,19 +247,21 @@ tl::expected<std::vector<Visual>, StockErr> StockClient::pixabay(std::string_vie
     return out;
 }
 
-http::HttpResult<http::HttpReply> StockClient::unsplash_get(std::string_view key, std::string url) {
+http::HttpResult<http::HttpReply> StockClient::unsplash_get(std::string_view key, std::string url,
+                                                            const std::stop_token& stop) {
     return get(*transport_, std::move(url),
-               {{"authorization", "Client-ID " + std::string(key)}, {"accept-version", "v1"}});
+               {{"authorization", "Client-ID " + std::string(key)}, {"accept-version", "v1"}}, stop);
 }
 
 tl::expected<std::vector<Visual>, std::string> StockClient::unsplash(std::string_view key, std::string_view query,
-                                                                     std::string_view orientation) {
+                                                                     std::string_view orientation,
+                                                                     const std::stop_token& stop) {
     const std::string url = endpoints_.unsplash + "/search/photos?" +
                             params({{"query", std::string(query)},
                                     {"per_page", "5"},
                                     {"orientation", std::string(orientation)},
                                     {"content_filter", "high"}});
-    const auto reply = unsplash_get(key, url);
+    const auto reply = unsplash_get(key, url, stop);
     if (!reply) return tl::make_unexpected(std::string("Unsplash could not be reached."));
     const std::uint16_t status = reply->status;
     if (status == 401) return tl::make_unexpected(std::string("Unsplash refused the Access Key."));
@@ -276,7 +291,7 @@ bool StockClient::track_unsplash(const keys::OwnKeys& keys, std::string_view add
 
 tl::expected<std::vector<Visual>, std::string> StockClient::openverse(
     const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
-    std::string_view quality) {
+    std::string_view quality, const std::stop_token& stop) {
     const std::string url = endpoints_.openverse + "/v1/images/?" +
                             params({{"q", std::string(query)},
                                     {"page_size", "5"},
@@ -284,7 +299,7 @@ tl::expected<std::vector<Visual>, std::string> StockClient::openverse(
                                     {"aspect_ratio", orientation == "portrait" ? "tall" : "wide"},
                                     {"mature", "false"},
                                     {"source", "wikimedia,flickr,wordpress,rawpixel,nasa"}});
-    auto hits = openverse_raw(id_secret, url);
+    auto hits = openverse_raw(id_secret, url, stop);
     if (!hits) return tl::make_unexpected(std::move(hits.error()));
     std::vector<Visual> out;
     for (const auto& hit : *hits) {
@@ -294,7 +309,7 @@ tl::expected<std::vector<Visual>, std::string> StockClient::openverse(
 }
 
 tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::string, std::string>& id_secret,
-                                                           const std::string& url) {
+                                                           const std::string& url, const std::stop_token& stop) {
     constexpr std::string_view UNREACHABLE = "Openverse could not be reached.";
     constexpr std::string_view REFUSED = "Openverse rejected the client ID or secret. Check them in Settings.";
     constexpr std::string_view TOO_MANY = "Openverse stopped answering (100 requests a minute, 10,000 a day).";
@@ -314,7 +329,7 @@ tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::
                                                 {"client_id", id_secret.first},
                                                 {"client_secret", id_secret.second}}),
                                         "application/x-www-form-urlencoded"};
-            const auto reply = transport_->send(std::move(grant));
+            const auto reply = transport_->send(std::move(grant), stop);
             if (!reply) return tl::make_unexpected(std::string(UNREACHABLE));
             const std::uint16_t status = reply->status;
             if (status == 400 || status == 401 || status == 403) return tl::make_unexpected(std::string(REFUSED));
@@ -330,7 +345,7 @@ tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::
             std::scoped_lock lock(token_mutex_);
             token_ = Token{digest, *bearer, now_ms() + static_cast<std::uint64_t>(std::min(life_ms, 1e15))};
         }
-        const auto reply = get(*transport_, url, {{"authorization", "Bearer " + *bearer}});
+        const auto reply = get(*transport_, url, {{"authorization", "Bearer " + *bearer}}, stop);
         if (!reply) return tl::make_unexpected(std::string(UNREACHABLE));
         const std::uint16_t status = reply->status;
         if (success(status)) return array_of(reply->body, "results");
@@ -449,7 +464,7 @@ tl::expected<std::vector<Visual>, StockErr> StockClient::more(MoreSite which, co
 }
 
 SoundAnswer StockClient::freesound(const keys::OwnKeys& keys, std::string_view query, std::uint32_t count, double min_s,
-                                   double max_s) {
+                                   double max_s, const std::stop_token& stop) {
     SoundAnswer answer;
     if (!keys.has(keys::KeyField::FreesoundApiKey)) {
         answer.no_key = true;
@@ -464,8 +479,8 @@ SoundAnswer StockClient::freesound(const keys::OwnKeys& keys, std::string_view q
                                     {"filter", filter},
                                     {"fields", "id,name,username,license,duration,url,previews"},
                                     {"page_size", std::to_string(page_size)}});
-    const auto reply =
-        get(*transport_, url, {{"authorization", "Token " + std::string(keys.get(keys::KeyField::FreesoundApiKey))}});
+    const auto reply = get(
+        *transport_, url, {{"authorization", "Token " + std::string(keys.get(keys::KeyField::FreesoundApiKey))}}, stop);
     if (!reply) {
         answer.failure = "Freesound could not be reached.";
     } else if (reply->status == 401 || reply->status == 403) {
@@ -480,7 +495,8 @@ SoundAnswer StockClient::freesound(const keys::OwnKeys& keys, std::string_view q
     return answer;
 }
 
-SoundAnswer StockClient::openverse_audio(const keys::OwnKeys& keys, std::string_view query) {
+SoundAnswer StockClient::openverse_audio(const keys::OwnKeys& keys, std::string_view query,
+                                         const std::stop_token& stop) {
     SoundAnswer answer;
     const auto pair = keys.openverse();
     if (!pair) {
@@ -492,7 +508,7 @@ SoundAnswer StockClient::openverse_audio(const keys::OwnKeys& keys, std::string_
                                     {"license", "cc0,by"},
                                     {"page_size", "20"},
                                     {"mature", "false"}});
-    auto hits = openverse_raw(*pair, url);
+    auto hits = openverse_raw(*pair, url, stop);
     if (hits) {
         answer.hits = std::move(*hits);
     } else {

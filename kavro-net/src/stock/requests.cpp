@@ -48,12 +48,13 @@ Endpoints Endpoints::from_env() {
     return e;
 }
 
-http::HttpResult<http::HttpReply> get(http::Http& transport, std::string url, const Pairs& headers) {
+http::HttpResult<http::HttpReply> get(http::Http& transport, std::string url, const Pairs& headers,
+                                      const std::stop_token& stop) {
     http::HttpRequest request;
     request.url = std::move(url);
     request.headers.emplace_back("accept", "application/json");
     for (const auto& h : headers) request.headers.push_back(h);
-    return transport.send(std::move(request));
+    return transport.send(std::move(request), stop);
 }
 
 std::string form(std::string_view text) {

@@ -834,6 +834,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     std::optional<TrackAsk> track_ask;
     switch (a.view) {
         case Shelf::Yours:
+            a.leave();
             y = yours(scroll.ui, ed, state, parts, pick, x, y, w);
             break;
         case Shelf::Music:
@@ -850,6 +851,7 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
             break;
         }
         case Shelf::Extracted:
+            a.leave();
             y = extracted_shelf(scroll.ui, ed, state, parts, pick_video, x, y, w);
             break;
     }

@@ -12,6 +12,7 @@
 
 #include "kavro_core/media_files.h"
 #include "kavro_core/work/disposer.h"
+#include "kavro_editor/library/web.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/thumbs.h"
@@ -48,6 +49,7 @@ struct EditorMedia::Shared {
     std::map<std::string, std::shared_ptr<const Peaks>, std::less<>> clips;
     std::function<void()> repaint;
     fs::path folder;  // the project folder that relative thumbnail sources are read from
+    std::shared_ptr<const library::web::WebPictures> web;  // the downloader of web thumbnails; none: no web pictures
 
     void send(Job job) { jobs.send(std::move(job)); }
 };
@@ -101,8 +103,10 @@ void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
     }
 }
 
-// The thumbnail of a source text at 88 points high; web addresses have no downloader here and give none.
-std::optional<kavro_media::picture::Picture> load_source(const fs::path& folder, const std::string& source) {
+// The thumbnail of a source text at 88 points high; a web address through the program's web pictures (none without
+// them).
+std::optional<kavro_media::picture::Picture> load_source(const fs::path& folder, const library::web::WebPictures* web,
+                                                         const std::string& source) {
     const auto file = thumb_file_of(folder, source);
     if (!file) {
         return std::nullopt;
@@ -113,6 +117,11 @@ std::optional<kavro_media::picture::Picture> load_source(const fs::path& folder,
     const auto& text = std::get<std::string>(*file);
     if (text.starts_with("data:")) {
         return kavro_media::picture::load_thumb(kavro_media::picture::DataUrl{text}, 88);
+    }
+    if (web != nullptr) {
+        if (const auto local = web->file(text)) {
+            return kavro_media::picture::load_thumb(kavro_media::picture::LocalFile{*local}, 88);
+        }
     }
     return std::nullopt;
 }
@@ -233,6 +242,7 @@ void EditorMedia::start() {
     }
     shared_ = std::make_shared<Shared>();
     shared_->folder = folder_;
+    shared_->web = web_;
     // The stores' ready calls go through the shared repaint, which `open` may set after the stores started.
     auto ready = [weak = std::weak_ptr<Shared>(shared_)] {
         if (const auto shared = weak.lock()) {
@@ -254,11 +264,13 @@ void EditorMedia::start() {
                 return std::nullopt;
             }
             fs::path folder;
+            std::shared_ptr<const library::web::WebPictures> web;
             {
                 const std::lock_guard lock(shared->mutex);
                 folder = shared->folder;
+                web = shared->web;
             }
-            return load_source(folder, key);
+            return load_source(folder, web.get(), key);
         },
         ready, kavro_media::thumbs::ThumbOptions{.capacity = 700, .workers = 6, .retry_ms = 30'000});
     frames_ = std::make_unique<ThumbStore>(kavro_media::thumbs::frame_loader(264, 88), ready,
@@ -268,6 +280,13 @@ void EditorMedia::start() {
                                                .retry_ms = 30'000,
                                            });
     peaks_ = kavro_core::work::Job([shared = shared_] { run_peaks(shared); });
+}
+
+void EditorMedia::set_web(std::shared_ptr<const library::web::WebPictures> web) {
+    web_ = std::move(web);
+    if (!shared_) return;  // `start` hands it over
+    const std::lock_guard lock(shared_->mutex);
+    shared_->web = web_;
 }
 
 void EditorMedia::refresh(const kavro_core::editor_doc::EditorDoc& doc) { take_files(doc.folder, files_of(doc)); }

@@ -213,6 +213,11 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         state.over_media =
             state.left_tab == 0 && x >= left.min_x && x <= left.max_x && y >= left.min_y && y <= left.max_y;
     }
+    // A search whose panel is not shown any more is stopped.
+    if (state.left_tab != 0 || state.media_view != 3 || state.library_ui.library_shelf != STOCK_SHELF) {
+        stock_shelf::leave(state.stock_shelf);
+    }
+    if (state.left_tab != 1) state.audio_ui.leave();
     if (state.left_tab == 0) {
         const ui::Rect content = media_tab(ui, ed, left, state);
         if (state.media_view == 6 && bin_panel::bin_is_empty(state)) {

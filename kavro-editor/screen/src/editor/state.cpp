@@ -643,9 +643,11 @@ void keep_marks(EditorState& editor, std::vector<kavro_core::timeline::scene::Li
 }
 
 void start(EditorState& editor, const kavro_core::json::Object& kept, const std::filesystem::path& data_folder,
-           const std::function<void()>& waker, std::shared_ptr<kavro_os::audio::Output> output) {
+           const std::function<void()>& waker, std::shared_ptr<kavro_os::audio::Output> output,
+           std::shared_ptr<const library::web::WebPictures> web) {
     prefs::take(prefs::parts_of(editor), kept, data_folder);
     editor.player.set_waker(waker);
+    editor.media.set_web(std::move(web));
     editor.media.open(editor.doc, waker);
     editor.sound.set_waker(waker);
     editor.open_sound(std::move(output), editor.edit_settings.output);

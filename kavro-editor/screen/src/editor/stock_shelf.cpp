@@ -47,13 +47,15 @@ void start_search(const Services& host, const ui::Ui& ui, EditorState& state, St
     shelf.errors.clear();
     shelf.no_keys = false;
     const auto& options = state.doc.project.options;
-    shelf.search_job = kavro_core::work::Job(
+    // A search still running is stopped, not waited for; its answer, if any, carries an older serial.
+    shelf.search_job.replace(kavro_core::work::Job(
         [client = host.net.stock, keys = host.net.keys, query = shelf.query, clips = shelf.clips,
-         orientation = options.orientation, quality = options.quality, serial = shelf.serial, answers = shelf.answers] {
-            const auto found = client->search(keys->load(), query, clips, orientation, quality);
-            answers->send(Answer{serial, found.visuals, found.errors, found.no_keys});
+         orientation = options.orientation, quality = options.quality, serial = shelf.serial,
+         answers = shelf.answers](const std::stop_token& stop) {
+            const auto found = client->search(keys->load(), query, clips, orientation, quality, stop);
+            answers->send(Answer{serial, found.visuals, found.errors, found.no_keys, found.stopped});
         },
-        ui.gui().window().waker());
+        ui.gui().window().waker()));
 }
 
 void start_download(const Services& host, const ui::Ui& ui, StockShelf& shelf, const Visual& item) {
@@ -113,7 +115,7 @@ void take_answers(const Services& host, EditorState& state, StockShelf& shelf) {
             if (added) state.say(fmt::format("Added {}", caption(*a.item)));
             continue;
         }
-        if (a.serial != shelf.serial) continue;  // an older search
+        if (a.serial != shelf.serial || a.stopped) continue;  // an older search, or one stopped
         shelf.found = std::move(a.found);
         shelf.errors = std::move(a.errors);
         shelf.no_keys = a.no_keys;
@@ -207,6 +209,13 @@ std::string caption(const Visual& item) {
         if (const auto seconds = json::num_of(item.extra, "durationSeconds")) out += " \u00b7 " + clock_text(*seconds);
     }
     return out;
+}
+
+void leave(StockShelf& shelf) {
+    if (!shelf.search_job.running()) return;
+    shelf.search_job.stop();
+    shelf.serial += 1;
+    shelf.searched = false;
 }
 
 void panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state,

@@ -55,9 +55,10 @@ void keep_marks(EditorState& editor, std::vector<kavro_core::timeline::scene::Li
 
 /// Takes the preferences document `kept` (the magnet and the edit settings among them; `data_folder` locates the
 /// panels' folders), then opens the media and the sound on `output`, the player, media and sound waking the UI
-/// through `waker`.
+/// through `waker`; the media cache reads web thumbnails through `web` (none: it shows none).
 void start(EditorState& editor, const kavro_core::json::Object& kept, const std::filesystem::path& data_folder,
-           const std::function<void()>& waker, std::shared_ptr<kavro_os::audio::Output> output);
+           const std::function<void()>& waker, std::shared_ptr<kavro_os::audio::Output> output,
+           std::shared_ptr<const library::web::WebPictures> web = {});
 
 /// The magnet's closing of the gaps the project was saved with, from the track the opening closed. With the magnet
 /// off the track stays as saved, and the closed one and its marks are let go (the track off this thread).

@@ -29,6 +29,10 @@ namespace kavro_media::picture {
 struct Picture;
 }
 
+namespace kavro_editor::library::web {
+class WebPictures;
+}
+
 namespace kavro_editor::editor::media {
 
 using kavro_media::peaks::PeakPyramid;
@@ -94,6 +98,9 @@ class EditorMedia {
     /// Adds the files of the document's video visuals and music tracks that the maps do not hold yet (a clip
     /// reversed or a song placed by an edit): only those are looked at, and each only once.
     void learn(const kavro_core::editor_doc::EditorDoc& doc);
+    /// The program's downloader of web pictures: thumbnail sources with web addresses are read through it (none:
+    /// they give no picture). Kept across `open`.
+    void set_web(std::shared_ptr<const library::web::WebPictures> web);
     /// The voiceover's peaks once computed.
     [[nodiscard]] std::shared_ptr<const PeakPyramid> voice() const;
 
@@ -126,6 +133,7 @@ class EditorMedia {
     std::filesystem::path folder_;
     std::optional<std::filesystem::path> files_for_;  // the folder the file maps were made for
     std::optional<kavro_core::model::Kind> kind_;
+    std::shared_ptr<const library::web::WebPictures> web_;
     std::shared_ptr<Shared> shared_;  // the peaks worker's side, and the repaint function
     kavro_core::work::Job peaks_;     // the peaks worker, which outlives the cache until a decode under way ends
     std::unique_ptr<kavro_media::thumbs::ThumbStore> thumbs_;

@@ -9,6 +9,7 @@
 
 #include "kavro_editor/editor/link/work.h"
 #include "kavro_editor/library/hub.h"
+#include "kavro_editor/library/web.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/stock.h"
@@ -33,6 +34,9 @@ struct Network {
     std::shared_ptr<kavro_net::stock::StockClient> stock;
     /// The link worker: the web-video reader's runs and the YouTube videos kept under the data folder.
     std::shared_ptr<link::work::LinkWork> link{};
+    /// The downloader of web pictures into "cache/web" that every project's media cache reads web thumbnails through;
+    /// its footage route follows the signed-in account.
+    std::shared_ptr<library::web::WebPictures> pictures{};
 };
 
 }  // namespace kavro_editor::editor

@@ -14,6 +14,7 @@
 #include "kavro_core/model/visual.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
+#include "kavro_core/work/latest.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
@@ -33,6 +34,8 @@ struct Answer {
     std::vector<kavro_core::model::Visual> found{};
     std::vector<std::string> errors{};
     bool no_keys = false;
+    /// The search was stopped before it answered.
+    bool stopped = false;
     /// A download: the stock item and its file, or the sentence why it is not there.
     std::optional<kavro_core::model::Visual> item{};
     std::optional<std::filesystem::path> file{};
@@ -51,10 +54,15 @@ struct StockShelf {
     std::shared_ptr<std::atomic<std::uint64_t>> received = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::uint64_t expected_bytes = 0;
     std::uint64_t serial = 0;
-    kavro_core::work::Job search_job;
+    /// The running search: a newer one, or closing the shelf, stops it without waiting for it.
+    kavro_core::work::Latest search_job;
     kavro_core::work::Job download_job;
     std::shared_ptr<kavro_core::work::Channel<Answer>> answers = std::make_shared<kavro_core::work::Channel<Answer>>();
 };
+
+/// The shelf is no longer shown: a search still running is stopped and forgotten (the shelf then shows no results
+/// until the next search). A download goes on.
+void leave(StockShelf& shelf);
 
 /// Draws the shelf in `area` and takes the answers of its jobs.
 void panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state,

@@ -38,6 +38,8 @@ void AudioUi::ask(const AudioSources& sources) {
     const auto kind = *k == 0 ? library::Kind::Music : library::Kind::Sound;
     std::string words = search_words(kind, genre, text[*k]);
     if (asked[*k] == words) return;
+    // A search still running is stopped, not waited for; its answer no longer matches the words asked.
+    leave();
     asked[*k] = words;
     found[*k].reset();
     if (!sources.stock || !sources.keys) {
@@ -51,15 +53,24 @@ void AudioUi::ask(const AudioSources& sources) {
         return;
     }
     results[*k].reset();
-    // A search still running is left to end; its answer no longer matches the words asked and is dropped.
-    search_job = kavro_core::work::Job([sources, keys = std::move(keys), k = *k, words = std::move(words),
-                                        out = searched] { out->send(search(sources, keys, k, words)); },
-                                       sources.wake);
+    search_job.replace(kavro_core::work::Job(
+        [sources, keys = std::move(keys), k = *k, words = std::move(words),
+         out = searched](const std::stop_token& stop) { out->send(search(sources, keys, k, words, stop)); },
+        sources.wake));
+}
+
+void AudioUi::leave() {
+    if (!search_job.running()) return;
+    search_job.stop();
+    // The kinds whose search had not answered yet are searched again when shown.
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        if (asked[k] && !found[k] && !results[k]) asked[k].reset();
+    }
 }
 
 void AudioUi::collect() {
     for (Searched& s : searched->drain()) {
-        if (s.kind > 1 || asked[s.kind] != s.words) continue;
+        if (s.stopped || s.kind > 1 || asked[s.kind] != s.words) continue;
         if (s.result) {
             found[s.kind] = std::move(*s.result);
             results[s.kind].reset();
@@ -80,10 +91,11 @@ using Tracks = tl::expected<std::vector<json::Object>, std::string>;
 
 // The Freesound half: the user's own key first, else the maker's server; the tracks that last `min_s` to `max_s`.
 Tracks freesound_tracks(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, const std::string& words,
-                        double min_s, double max_s) {
+                        double min_s, double max_s, const std::stop_token& stop) {
+    if (stop.stop_requested()) return tl::make_unexpected(std::string());
     kavro_net::stock::Hits hits;
     if (keys.has(kavro_net::keys::KeyField::FreesoundApiKey)) {
-        auto answer = sources.stock->freesound(keys, words, 15, min_s, max_s);
+        auto answer = sources.stock->freesound(keys, words, 15, min_s, max_s, stop);
         if (answer.failure) return tl::make_unexpected(*answer.failure);
         hits = std::move(answer.hits);
     } else if (sources.api) {
@@ -103,10 +115,12 @@ Tracks freesound_tracks(const AudioSources& sources, const kavro_net::keys::OwnK
 }
 
 // The Openverse half: the user's own client id and secret first, else the maker's server.
-Tracks openverse_tracks(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, const std::string& words) {
+Tracks openverse_tracks(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, const std::string& words,
+                        const std::stop_token& stop) {
+    if (stop.stop_requested()) return tl::make_unexpected(std::string());
     kavro_net::stock::Hits hits;
     if (keys.openverse()) {
-        auto answer = sources.stock->openverse_audio(keys, words);
+        auto answer = sources.stock->openverse_audio(keys, words, stop);
         if (answer.failure) return tl::make_unexpected(*answer.failure);
         if (answer.no_key) return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
         hits = std::move(answer.hits);
@@ -126,18 +140,20 @@ Tracks openverse_tracks(const AudioSources& sources, const kavro_net::keys::OwnK
 
 }  // namespace
 
-Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::size_t kind,
-                std::string words) {
+Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::size_t kind, std::string words,
+                const std::stop_token& stop) {
     namespace stock = kavro_core::stock;
     Searched out{kind, words, tl::make_unexpected(std::string(SIGN_IN_OR_KEYS))};
     if (kind == 1) {
-        auto effects = freesound_tracks(sources, keys, words, 0.2, 15);
+        auto effects = freesound_tracks(sources, keys, words, 0.2, 15, stop);
         if (effects) effects = stock::merged(std::move(*effects), words);
         out.result = std::move(effects);
+        out.stopped = stop.stop_requested();
         return out;
     }
-    auto openverse = openverse_tracks(sources, keys, words);
-    auto music = freesound_tracks(sources, keys, words, 20, 600);
+    auto openverse = openverse_tracks(sources, keys, words, stop);
+    auto music = freesound_tracks(sources, keys, words, 20, 600, stop);
+    out.stopped = stop.stop_requested();
     if (!openverse && !music) {
         out.result = tl::make_unexpected(openverse.error());
         return out;

@@ -41,6 +41,19 @@ std::string spoken_name(const heard::HeardUi& h) {
     return h.language.empty() ? std::string("Auto detect") : lang::language_name(h.language);
 }
 
+// Where the speech is heard: on this computer or by ElevenLabs; a change while nothing runs starts afresh.
+float engine_pick(const ui::Ui& ui, const tokens::Ed& ed, heard::HeardUi& h, float x, float y, float right) {
+    text(ui, widgets::LEFT_CENTER, "Listen with", 510, ed.text_strong, x, y + 8, 12);
+    y += 20;
+    constexpr std::array<std::string_view, 2> LABELS = {"This computer \u00b7 free", "ElevenLabs \u00b7 paid"};
+    if (const auto picked = colour::seg(ui, ed, LABELS, h.engine, "ed-heard-engine", x, y, right - x - 8);
+        picked && !h.busy() && *picked != h.engine) {
+        h.engine = static_cast<std::uint8_t>(*picked);
+        h.state = heard::Idle{};
+    }
+    return y + 36;
+}
+
 // The spoken-language drop-down; a change picks the quality that suits the language.
 float language_pick(const ui::Ui& ui, const tokens::Ed& ed, heard::HeardUi& h, float x, float y, float right) {
     text(ui, widgets::LEFT_CENTER, "Spoken language", 510, ed.text_strong, x, y + 8, 12);
@@ -118,14 +131,23 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     const float width = right - x;
     bool stoppable = false;
     if (const auto* asking = std::get_if<heard::Asking>(&h.state)) {
-        y += para(ui, ed, heard::confirm_local_words(h, asking->seconds), x, y, width) + 8;
+        const std::string question =
+            h.engine == 1 ? heard::confirm_words(asking->seconds) : heard::confirm_local_words(h, asking->seconds);
+        y += para(ui, ed, question, x, y, width) + 8;
         if (view::btn(ui, ed, {x, y, x + 80, y + 28}, "Cancel", std::nullopt, "ed-heard-cancel").clicked) {
             h.state = heard::Idle{};
         }
         if (view::btn_primary_named(ui, ed, {x + 88, y, x + 168, y + 28}, "Listen", "Listen", std::nullopt,
                                     "ed-heard-go")
                 .clicked) {
-            heard::listen_local(state, h, cui.track, host.gui.window().waker());
+            if (h.engine == 1) {
+                const std::string key(
+                    host.net.keys ? host.net.keys->load().get(kavro_net::keys::KeyField::ElevenLabsApiKey) : "");
+                heard::listen(state, h, cui.track, heard::Cloud{host.net.http, key, kavro_net::scribe::api_base()},
+                              host.gui.window().waker());
+            } else {
+                heard::listen_local(state, h, cui.track, host.gui.window().waker());
+            }
         }
         return y + 36;
     }
@@ -150,6 +172,13 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
                   y, width);
     } else if (const auto* failed = std::get_if<heard::Failure>(&h.state)) {
         y += para(ui, ed, heard::problem_text(*failed), x, y, width);
+        if (failed->problem == heard::Problem::NoKey) {
+            y += 8;
+            if (view::btn(ui, ed, {x, y, x + 96, y + 28}, "Open Keys", std::nullopt, "ed-heard-keys").clicked) {
+                host.sheets.open_settings(account::KEYS_PAGE);
+            }
+            y += 28;
+        }
     }
     if (stoppable) {
         y += 8;
@@ -221,10 +250,14 @@ float auto_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     }
     text(ui, widgets::LEFT_CENTER, "Captions from the speech", 590, ed.text_strong, x, y + 8, 12.5F);
     y += 22;
-    y += para(ui, ed, "Kavro listens to the video's speech on this computer and times every word.", x, y, right - x) +
+    y += para(ui, ed,
+              h.engine == 1 ? "Kavro sends the video's speech to ElevenLabs, which times every word."
+                            : "Kavro listens to the video's speech on this computer and times every word.",
+              x, y, right - x) +
          10;
+    y = engine_pick(ui, ed, h, x, y, right);
     y = language_pick(ui, ed, h, x, y, right);
-    y = quality_pick(ui, ed, h, x, y, right);
+    if (h.engine == 0) y = quality_pick(ui, ed, h, x, y, right);
     y = state_lines(host, ui, ed, state, cui, x, y, right);
     return page_foot(ui, ed, state, cui, !h.busy(), x, y, [&] { heard::ask(h, state.doc.project.duration); });
 }

@@ -7,6 +7,7 @@
 
 #include "kavro_core/caption_words.h"
 #include "kavro_core/json.h"
+#include "kavro_core/text.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_export/sound.h"
@@ -129,6 +130,45 @@ void local_worker(const kavro_core::editor_doc::EditorDoc& doc, const fs::path& 
     send(out, wake, {job, Result(*heard)});
 }
 
+Problem problem_of(kavro_net::scribe::ScribeKind kind) {
+    switch (kind) {
+        case kavro_net::scribe::ScribeKind::KeyRefused:
+            return Problem::NoKey;
+        case kavro_net::scribe::ScribeKind::Credits:
+            return Problem::NoCredits;
+        case kavro_net::scribe::ScribeKind::SoundUnreadable:
+            return Problem::BadSound;
+        case kavro_net::scribe::ScribeKind::Other:
+            break;
+    }
+    return Problem::Unreachable;
+}
+
+void cloud_worker(const kavro_core::editor_doc::EditorDoc& doc, const Cloud& cloud, const std::string& language,
+                  std::uint64_t job, MsgChannel& out, const std::function<void()>& wake) {
+    std::string wav;
+    {
+        const kavro_export::sound::SpeechTrack track = kavro_export::sound::speech_track(doc);
+        wav = kavro_export::sound::speech_wav(track.samples);
+    }
+    send(out, wake, {job, Listening{}});
+    if (!cloud.http) {
+        send(out, wake, {job, Result(tl::make_unexpected(Failure{Problem::Unreachable, {}}))});
+        return;
+    }
+    const auto heard = kavro_net::scribe::transcribe(
+        *cloud.http, cloud.key, wav, language.empty() ? std::nullopt : std::optional<std::string>(language),
+        cloud.base);
+    if (!heard) {
+        send(out, wake, {job, Result(tl::make_unexpected(Failure{problem_of(heard.error().kind), {}}))});
+        return;
+    }
+    kavro_speech::Heard words{heard->language, {}};
+    words.words.reserve(heard->words.size());
+    for (const auto& w : heard->words) words.words.push_back({w.text, w.start, w.end});
+    send(out, wake, {job, Result(std::move(words))});
+}
+
 bool HeardUi::model_here() const {
     if (!models_folder) {
         return false;
@@ -163,7 +203,38 @@ std::string confirm_local_words(const HeardUi& heard, double seconds) {
     return words;
 }
 
+std::string confirm_words(double seconds) {
+    return fmt::format("Listen to {} of speech with ElevenLabs \u2014 {} from your ElevenLabs account.",
+                       duration_text(seconds), kavro_export::sound::scribe_cost(seconds));
+}
+
 void ask(HeardUi& heard, double seconds) { heard.state = Asking{seconds}; }
+
+void listen(const Session& session, HeardUi& heard, std::size_t shown, Cloud cloud, std::function<void()> wake) {
+    heard.target = shown;
+    cloud.key = std::string(kavro_core::text::trim(cloud.key));
+    if (cloud.key.empty()) {
+        heard.state = Failure{Problem::NoKey, {}};
+        return;
+    }
+    retire(heard);
+    const std::uint64_t job = ++heard.job_number;
+    auto running = std::make_unique<Running>();
+    running->stop = std::make_shared<std::atomic<bool>>(false);
+    running->channel = std::make_shared<MsgChannel>();
+    heard.state = Preparing{};
+    try {
+        running->job =
+            kavro_core::work::Job([doc = kavro_export::sound::speech_doc(session.doc), cloud = std::move(cloud),
+                                   language = heard.language, job, channel = running->channel, wake = std::move(wake)] {
+                cloud_worker(doc, cloud, language, job, *channel, wake);
+            });
+    } catch (const std::system_error&) {
+        heard.state = Failure{Problem::Unreachable, {}};
+        return;
+    }
+    heard.running = std::move(running);
+}
 
 void listen_local(const Session& session, HeardUi& heard, std::size_t shown, std::function<void()> wake) {
     heard.target = shown;

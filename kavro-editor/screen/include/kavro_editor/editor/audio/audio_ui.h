@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
+#include "kavro_core/work/latest.h"
 #include "kavro_editor/editor/audio/library.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/error.h"
@@ -79,14 +81,17 @@ struct Searched {
     std::size_t kind = 0;
     std::string words;
     tl::expected<std::vector<kavro_core::json::Object>, std::string> result;
+    /// The search was stopped: no answer to show.
+    bool stopped = false;
 };
 
 /// Searches the free services for `words` on the calling thread: sound effects (kind 1) on Freesound, 0.2 to 15 s;
 /// music on Openverse and on Freesound, 20 to 600 s. Each service is asked with the user's own key when there is
 /// one, else through the maker's server when signed in. `keys` is the copy of the user's keys the search was asked
-/// with.
+/// with. A stop request ends the own-key calls at once and skips the services not asked yet; the answer is then
+/// no result to show.
 [[nodiscard]] Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::size_t kind,
-                              std::string words);
+                              std::string words, const std::stop_token& stop = {});
 
 /// Whether a search can be run at all: signed in, an own Freesound key, or both halves of an Openverse key.
 [[nodiscard]] bool can_search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys);
@@ -150,7 +155,8 @@ struct AudioUi {
         std::make_shared<kavro_core::work::Channel<Searched>>();
     std::shared_ptr<kavro_core::work::Channel<Previewed>> previews =
         std::make_shared<kavro_core::work::Channel<Previewed>>();
-    kavro_core::work::Job search_job;
+    /// The running search; a newer one, or leaving the search shelves, stops it without waiting for it.
+    kavro_core::work::Latest search_job;
     kavro_core::work::Job preview_job;
     /// Per kind: the library's rows, read from its folder when the shelf is first shown.
     std::array<std::optional<std::vector<library::LibRow>>, 2> rows;
@@ -173,6 +179,9 @@ struct AudioUi {
     void collect();
     /// Makes the next `ask` of the shown shelf search again, with the same words.
     void forget();
+    /// The search shelves are no longer shown: a search still running is stopped, and its words are searched again
+    /// when its shelf is shown next.
+    void leave();
 
     /// The kept preview download of the track at `url`: `preview_dir` joined with the address's kept name, when the
     /// folder is set, the address has a kept name and that path is a regular file; none otherwise. Adding or

@@ -1,8 +1,9 @@
 #pragma once
-// Automatic captions from the speech on this computer: the UI thread asks, copies the project's sound document and
-// starts one recognition job; the job mixes the speech to 16 kHz, runs the user's whisper model on it and reports
-// over its own channel; every frame `collect` drains that channel and, when words arrive, writes them as the heard
-// words of the caption track that was shown at the start, as one undo step "Captions from the speech".
+// Automatic captions from the speech, heard on this computer or by the ElevenLabs service: the UI thread asks, copies
+// the project's sound document and starts one recognition job; the job mixes the speech to 16 kHz, runs the user's
+// whisper model on it (or sends it to the service with the user's key) and reports over its own channel; every frame
+// `collect` drains that channel and, when words arrive, writes them as the heard words of the caption track that was
+// shown at the start, as one undo step "Captions from the speech".
 
 #include <atomic>
 #include <cstddef>
@@ -20,6 +21,8 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/disposer.h"
 #include "kavro_core/work/job.h"
+#include "kavro_net/http.h"
+#include "kavro_net/scribe.h"
 #include "kavro_speech/transcribe.h"
 
 namespace kavro_editor::editor {
@@ -28,7 +31,7 @@ class Session;
 
 namespace kavro_editor::editor::captions::heard {
 
-/// Why no words came (the service's kinds 0 to 3 are not reached from this build).
+/// Why no words came: the service's kinds 0 to 3 by number, then this computer's.
 enum class Problem : std::uint8_t {
     NoKey = 0,
     NoCredits = 1,
@@ -85,6 +88,22 @@ void local_worker(const kavro_core::editor_doc::EditorDoc& doc, const std::files
                   const std::string& language, std::uint64_t job, MsgChannel& out, const std::atomic<bool>& stop,
                   const std::function<void()>& wake);
 
+/// What the cloud worker needs: the transport, the user's ElevenLabs key and the service's address.
+struct Cloud {
+    std::shared_ptr<kavro_net::http::Http> http;
+    std::string key;
+    std::string base = std::string(kavro_net::scribe::DEFAULT_BASE);
+};
+
+/// The problem of the service's failure kind (the same number; its own sentence is dropped).
+[[nodiscard]] Problem problem_of(kavro_net::scribe::ScribeKind kind);
+
+/// The cloud worker's body: mixes the speech of `doc` to 16 kHz mono, sends `Preparing`'s follow-up `Listening`
+/// (no percent) and ends with exactly one result message: the service's words and language, or the problem of its
+/// failure. Blocks: for a job.
+void cloud_worker(const kavro_core::editor_doc::EditorDoc& doc, const Cloud& cloud, const std::string& language,
+                  std::uint64_t job, MsgChannel& out, const std::function<void()>& wake);
+
 /// One started job: its stop flag, its channel and its thread; dropping it stops the work and waits for it.
 struct Running {
     std::shared_ptr<std::atomic<bool>> stop;
@@ -99,6 +118,7 @@ struct Running {
 struct HeardUi {
     std::string language;                                ///< empty: detect the language
     std::uint8_t quality = 0;                            ///< 0 Fast, 1 Better
+    std::uint8_t engine = 0;                             ///< 0 this computer, 1 ElevenLabs
     bool languages_open = false;                         ///< the spoken-language list is open
     std::optional<std::filesystem::path> models_folder;  ///< the application's data folder, set by the tab
     HeardState state;
@@ -120,12 +140,19 @@ struct HeardUi {
 /// The question before listening on this computer; when the model is missing it says where to put the file.
 [[nodiscard]] std::string confirm_local_words(const HeardUi& heard, double seconds);
 
+/// The question before sending the speech to ElevenLabs, with its length and what it costs.
+[[nodiscard]] std::string confirm_words(double seconds);
+
 /// Generate was pressed: the question, with the project's length.
 void ask(HeardUi& heard, double seconds);
 
 /// Starts on-device listening to the open project for caption track `shown`: nothing when the models folder is not
 /// set. `wake` asks for a frame from the job's thread.
 void listen_local(const Session& session, HeardUi& heard, std::size_t shown, std::function<void()> wake = {});
+
+/// Starts listening with ElevenLabs to the open project for caption track `shown`: a blank key (after trimming)
+/// fails with `NoKey` at once and starts nothing. `wake` asks for a frame from the job's thread.
+void listen(const Session& session, HeardUi& heard, std::size_t shown, Cloud cloud, std::function<void()> wake = {});
 
 /// Takes what the running job sent, without waiting: progress, and a finished result, which is written into the
 /// job's caption track (captions on, the heard words and their language, the word edits gone) as one step
