@@ -28,7 +28,7 @@
 
 namespace support {
 
-/// The media files `ffmpeg` made in this test program, by what made them: a suite's tests mostly open the same
+/// The media files `ffmpeg_made` made in this test program, by what made them: a suite's tests mostly open the same
 /// generated clips, and encoding one under the sanitizers costs more than many of the tests that read it. Each test
 /// gets a copy of its own, so what it does to the file stays its own; the folder goes when the program ends.
 class MadeMedia {
@@ -65,11 +65,10 @@ class MadeMedia {
     std::map<std::string, std::filesystem::path> made_;
 };
 
-/// Makes `name` in `dir` with the ffmpeg tool from the given input arguments; fails the test when it cannot. Made
-/// from generated inputs alone (no argument names a file), the same arguments and file type give a copy of the file
-/// made the first time.
-inline std::filesystem::path ffmpeg(const std::filesystem::path& dir, std::string_view name,
-                                    const std::vector<std::string>& args) {
+/// Makes `name` in `dir` with the ffmpeg tool from the given input arguments; false when it cannot. Made from
+/// generated inputs alone (no argument names a file), the same arguments and file type give a copy of the file made
+/// the first time.
+inline bool ffmpeg_made(const std::filesystem::path& dir, std::string_view name, const std::vector<std::string>& args) {
     const std::filesystem::path out = dir / name;
     const bool generated = std::none_of(args.begin(), args.end(), [](const std::string& a) {
         std::error_code ec;
@@ -82,7 +81,7 @@ inline std::filesystem::path ffmpeg(const std::filesystem::path& dir, std::strin
         if (const auto kept = made.find(key)) {
             std::error_code ec;
             if (std::filesystem::copy_file(*kept, out, std::filesystem::copy_options::overwrite_existing, ec)) {
-                return out;
+                return true;
             }
         }
     }
@@ -91,9 +90,15 @@ inline std::filesystem::path ffmpeg(const std::filesystem::path& dir, std::strin
     cmd.push_back(out.string());
     const auto done = kavro_os::process::run_output(cmd, 1 << 16);
     const bool ok = done && done->exit_code == 0;
-    EXPECT_TRUE(ok) << "ffmpeg could not make " << name;
     if (ok && generated) made.keep(key, out);
-    return out;
+    return ok;
+}
+
+/// `ffmpeg_made`, failing the test when the file cannot be made.
+inline std::filesystem::path ffmpeg(const std::filesystem::path& dir, std::string_view name,
+                                    const std::vector<std::string>& args) {
+    EXPECT_TRUE(ffmpeg_made(dir, name, args)) << "ffmpeg could not make " << name;
+    return dir / name;
 }
 
 struct Drive final : kavro_os::window::App {
