@@ -242,17 +242,25 @@ endfunction()
 # folder is gone) and tells the cache that the sources' use of it is safe to cache; clang leaves the headers' times
 # out of it (-fno-pch-timestamp), so that the results keyed on its bytes hit again in the same checkout (g++ writes
 # a different one each time it makes it, so there a new one compiles the sources again).
-option(KAVRO_PCH "Precompile the headers shared by each test program's sources" OFF)
-set(KAVRO_TEST_PCH_HEADERS
+#
+# The editor's libraries (the UI kit, the session, the screen and the application) get one too, in both builds:
+# their batches read the same heavy headers (the standard library, fmt, ImGui, the editor's state and widgets) once
+# each, and the screen alone is the largest part of either build. A library names its headers the same way, with
+# KAVRO_PCH_HEADERS, and calls kavro_library_pch.
+option(KAVRO_PCH "Precompile the headers shared by each test program's and editor library's sources" OFF)
+set(KAVRO_PCH_STD_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
   <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility>
-  <variant> <vector> <fmt/format.h> <tl/expected.hpp> <gtest/gtest.h>)
+  <variant> <vector> <fmt/format.h> <tl/expected.hpp>)
+set(KAVRO_TEST_PCH_HEADERS ${KAVRO_PCH_STD_HEADERS} <gtest/gtest.h>)
 
-function(kavro_test_pch target)
+# Gives `target` a precompiled header of the given headers and its own KAVRO_PCH_HEADERS (when KAVRO_PCH is on and
+# it has enough batches to gain from one).
+function(kavro_pch target)
   if(NOT KAVRO_PCH)
     return()
   endif()
-  # A program of one or two batches would spend on its precompiled header what they save.
+  # A target of one or two batches would spend on its precompiled header what they save.
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "_paths\\.cpp$")
@@ -264,12 +272,23 @@ function(kavro_test_pch target)
   if(NOT own)
     set(own "")
   endif()
-  target_precompile_headers(${target} PRIVATE ${KAVRO_TEST_PCH_HEADERS} ${own})
+  target_precompile_headers(${target} PRIVATE ${ARGN} ${own})
   target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
   if(KAVRO_CCACHE)
     set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/pch-launcher.sh"
       ${KAVRO_CCACHE})
   endif()
+endfunction()
+
+function(kavro_test_pch target)
+  kavro_pch(${target} ${KAVRO_TEST_PCH_HEADERS})
+endfunction()
+
+# The editor's libraries: call once their sources are batched (after kavro_unity_folders).
+function(kavro_library_pch)
+  foreach(t ${ARGN})
+    kavro_pch(${t} ${KAVRO_PCH_STD_HEADERS})
+  endforeach()
 endfunction()
 
 # Test sources are compiled without optimisation and with line tables only: they are built on every change and

@@ -32,18 +32,11 @@ using Role = ui::a11y::Role;
 namespace {
 
 void make_clip(const fs::path& file, double seconds) {
-    const std::vector<std::string> cmd = {
-        "ffmpeg",     "-hide_banner",
-        "-loglevel",  "error",
-        "-nostdin",   "-y",
-        "-f",         "lavfi",
-        "-i",         fmt::format("testsrc=size=640x360:rate=30:duration={}", seconds),
-        "-c:v",       "libx264",
-        "-preset",    "ultrafast",
-        "-pix_fmt",   "yuv420p",
-        file.string()};
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    ASSERT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << file;
+    ASSERT_TRUE(
+        support::ffmpeg_made(file.parent_path(), file.filename().string(),
+                             {"-f", "lavfi", "-i", fmt::format("testsrc=size=640x360:rate=30:duration={}", seconds),
+                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}))
+        << "ffmpeg could not make " << file;
 }
 
 std::string project(double seconds) {

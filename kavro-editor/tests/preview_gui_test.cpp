@@ -49,24 +49,12 @@ namespace {
 
 // Makes a two-second 320 x 180 clip of an ffmpeg test source (`source` is the source's name and its options).
 void lavfi_clip(const fs::path& file, std::string_view source) {
-    const std::vector<std::string> cmd = {
-        "ffmpeg",
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-nostdin",
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
-        fmt::format("{}{}size=320x180:rate=30:duration=2", source, source.find('=') == source.npos ? "=" : ":"),
-        "-c:v",
-        "libx264",
-        "-pix_fmt",
-        "yuv420p",
-        file.string()};
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    ASSERT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << file;
+    ASSERT_TRUE(support::ffmpeg_made(
+        file.parent_path(), file.filename().string(),
+        {"-f", "lavfi", "-i",
+         fmt::format("{}{}size=320x180:rate=30:duration=2", source, source.find('=') == source.npos ? "=" : ":"),
+         "-c:v", "libx264", "-pix_fmt", "yuv420p"}))
+        << "ffmpeg could not make " << file;
 }
 
 // Makes a two-second clip of one colour with ffmpeg.

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,20 +21,83 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/ui.h"
+#include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/window.h"
 
 namespace support {
 
-/// Makes `name` in `dir` with the ffmpeg tool from the given input arguments; fails the test when it cannot.
-inline std::filesystem::path ffmpeg(const std::filesystem::path& dir, std::string_view name,
-                                    const std::vector<std::string>& args) {
+/// The media files `ffmpeg_made` made in this test program, by what made them: a suite's tests mostly open the same
+/// generated clips, and encoding one under the sanitizers costs more than many of the tests that read it. Each test
+/// gets a copy of its own, so what it does to the file stays its own; the folder goes when the program ends.
+class MadeMedia {
+  public:
+    static MadeMedia& instance() {
+        static MadeMedia made;
+        return made;
+    }
+    MadeMedia(const MadeMedia&) = delete;
+    MadeMedia& operator=(const MadeMedia&) = delete;
+    ~MadeMedia() {
+        std::error_code ec;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    }
+
+    /// The file made by `key` earlier in this program, if any.
+    [[nodiscard]] std::optional<std::filesystem::path> find(const std::string& key) const {
+        const auto it = made_.find(key);
+        return it == made_.end() ? std::nullopt : std::optional(it->second);
+    }
+    /// Keeps a copy of `file`, made by `key`.
+    void keep(const std::string& key, const std::filesystem::path& file) {
+        std::error_code ec;
+        if (folder_.empty()) folder_ = kavro_os::folders::fresh_temp_dir("kavro-test-media");
+        const auto kept = folder_ / (std::to_string(made_.size()) + file.extension().string());
+        if (std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing, ec)) {
+            made_.emplace(key, kept);
+        }
+    }
+
+  private:
+    MadeMedia() = default;
+    std::filesystem::path folder_;
+    std::map<std::string, std::filesystem::path> made_;
+};
+
+/// Makes `name` in `dir` with the ffmpeg tool from the given input arguments; false when it cannot. Made from
+/// generated inputs alone (no argument names a file), the same arguments and file type give a copy of the file made
+/// the first time.
+inline bool ffmpeg_made(const std::filesystem::path& dir, std::string_view name, const std::vector<std::string>& args) {
+    const std::filesystem::path out = dir / name;
+    const bool generated = std::none_of(args.begin(), args.end(), [](const std::string& a) {
+        std::error_code ec;
+        return std::filesystem::exists(a, ec);
+    });
+    std::string key = out.extension().string();
+    for (const auto& a : args) key += '\0' + a;
+    auto& made = MadeMedia::instance();
+    if (generated) {
+        if (const auto kept = made.find(key)) {
+            std::error_code ec;
+            if (std::filesystem::copy_file(*kept, out, std::filesystem::copy_options::overwrite_existing, ec)) {
+                return true;
+            }
+        }
+    }
     std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
     cmd.insert(cmd.end(), args.begin(), args.end());
-    cmd.push_back((dir / name).string());
+    cmd.push_back(out.string());
     const auto done = kavro_os::process::run_output(cmd, 1 << 16);
-    EXPECT_TRUE(done && done->exit_code == 0) << "ffmpeg could not make " << name;
+    const bool ok = done && done->exit_code == 0;
+    if (ok && generated) made.keep(key, out);
+    return ok;
+}
+
+/// `ffmpeg_made`, failing the test when the file cannot be made.
+inline std::filesystem::path ffmpeg(const std::filesystem::path& dir, std::string_view name,
+                                    const std::vector<std::string>& args) {
+    EXPECT_TRUE(ffmpeg_made(dir, name, args)) << "ffmpeg could not make " << name;
     return dir / name;
 }
 

@@ -247,7 +247,11 @@ std::pair<std::optional<Visual>, float> tiles(const ui::Ui& ui, const tokens::Ed
                               ui::WHITE, r.max_x - 5, r.min_y + 10, 0);
             }
         }
-        const std::string caption = label.size() > 22 ? label.substr(0, 21) + "\u2026" : label;
+        std::string caption = label;
+        if (caption.size() > 22) {
+            caption.resize(21);
+            caption += "\u2026";
+        }
         widgets::text(ui, widgets::LEFT_CENTER, caption, fonts::sf(400, 11), ed.text_muted, r.min_x, r.max_y + 13, tw);
         const bool over = at && r.contains(at->first, at->second);
         const bool busy = shelf.adding == v.id;
