@@ -1,4 +1,5 @@
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/effects.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/library/hub.h"
 #include "kavro_editor/library/index.h"
@@ -465,6 +466,105 @@ TEST(WaitingActions, RunOnceTheirItemIsKeptOrSayWhyNot) {
     EXPECT_TRUE(pending.empty());
     EXPECT_EQ(ran.size(), before);
     away.hub.stop();
+}
+
+kavro_core::effects::EffectClip effect_clip(std::string id, std::string effect, double start) {
+    kavro_core::effects::EffectClip c;
+    c.id = std::move(id);
+    c.start = start;
+    c.end = start + 1;
+    c.effect = std::move(effect);
+    return c;
+}
+
+kavro_editor::editor::Session session_of(std::string name) {
+    kavro_core::model::Project project;
+    project.name = std::move(name);
+    project.duration = 10;
+    return {"p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere")};
+}
+
+// An open project's library items that this computer lacks are downloaded while it is open, with a progress line;
+// one that cannot be had is said once and the project keeps it; an item the index does not list is never asked for.
+TEST(ProjectNeeds, WhatAnOpenProjectUsesIsFetchedAndAFailureSaidOnce) {
+    namespace wanted = kavro_editor::library::wanted;
+    Rig rig;
+    const auto good = rig.serve(10, 2, "effect");
+    const std::string bad = LibraryServer::id_of(12);
+    // Its payload is not the one its listing's digest names.
+    rig.library.put(bad, ServedItem{LibraryServer::listing(bad, "effect", 1, "good"), "{}", "evil"});
+    auto session = session_of("Trip");
+    ASSERT_TRUE(session.edit("Added effects", [&](kavro_editor::editor::Snapshot s) {
+        s.effects = {effect_clip("a", Rig::key(good[0]), 0), effect_clip("b", Rig::key(good[1]), 1),
+                     effect_clip("c", Rig::key(bad), 2), effect_clip("d", Rig::key(LibraryServer::id_of(77)), 3),
+                     effect_clip("e", Rig::key(good[0]), 4)};
+        return s;
+    }));
+    wanted::ProjectNeeds needs;
+    const auto frame = [&] { wanted::check_needs(needs, &rig.hub, session, session.editing.edit_count); };
+    frame();
+    EXPECT_TRUE(needs.asked.empty()) << "nothing is asked without a running service";
+    EXPECT_EQ(wanted::needs_line(needs, &rig.hub), "");
+
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 6; }));
+    const std::vector<wanted::ItemPair> lacking = {
+        {"effect", Rig::key(good[0])}, {"effect", Rig::key(good[1])}, {"effect", Rig::key(bad)}};
+    EXPECT_EQ(wanted::missing(wanted::project_json(session.snapshot()), rig.hub), lacking);
+    rig.direct->close();
+    frame();
+    EXPECT_EQ(needs.asked, lacking);
+    EXPECT_EQ(wanted::needs_line(needs, &rig.hub), "Downloading 1 of 3 library items this project uses\u2026");
+    rig.direct->open();
+    const std::string failed =
+        "\u201cItem 000000000012\u201d, which this project uses, couldn\u2019t be downloaded; "
+        "the project keeps it and tries again after your next change.";
+    ASSERT_TRUE(eventually([&] {
+        frame();
+        return std::find(session.messages.begin(), session.messages.end(), failed) != session.messages.end() &&
+               wanted::needs_line(needs, &rig.hub).empty();
+    }));
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(std::count(session.messages.begin(), session.messages.end(), failed), 1) << "said once";
+    const std::vector<wanted::ItemPair> still = {{"effect", Rig::key(bad)}};
+    EXPECT_EQ(wanted::missing(wanted::project_json(session.snapshot()), rig.hub), still);
+    EXPECT_EQ(session.doc.effects.size(), 5u) << "the project keeps every clip";
+    rig.hub.stop();
+}
+
+// Each accepted edit counts the library items it newly used: a second use of an effect counts, a removal does not.
+TEST(ProjectNeeds, TheEditTransactionCountsTheUsesAnEditAdds) {
+    namespace wanted = kavro_editor::library::wanted;
+    using kavro_editor::editor::Snapshot;
+    Rig rig;
+    auto session = session_of("Uses");
+    session.on_edit = wanted::use_counter(rig.hub);
+    const auto count = [&](std::string_view id) -> std::uint32_t {
+        for (const auto& [key, use] : rig.hub.mine("effect"))
+            if (key == id) return use.count;
+        return 0;
+    };
+    ASSERT_TRUE(session.edit("Glow", [](Snapshot s) {
+        s.effects.push_back(effect_clip("a", "qm:glow", 0));
+        return s;
+    }));
+    ASSERT_TRUE(session.edit("Glow again", [](Snapshot s) {
+        s.effects.push_back(effect_clip("b", "qm:glow", 2));
+        s.effects.push_back(effect_clip("c", "qm:dust", 4));
+        return s;
+    }));
+    EXPECT_EQ(count("qm:glow"), 2u);
+    EXPECT_EQ(count("qm:dust"), 1u);
+    ASSERT_TRUE(session.edit("Less", [](Snapshot s) {
+        s.effects = {s.effects[0]};
+        return s;
+    }));
+    ASSERT_TRUE(session.undo().has_value());
+    EXPECT_EQ(count("qm:glow"), 2u) << "a removal and an undo add no use";
+    EXPECT_EQ(count("qm:dust"), 1u);
+    // Signed out, the uses are this computer's, and they are on disk.
+    const auto record = kavro_core::library_uses::Uses::load(rig.hub.uses_file());
+    EXPECT_EQ(record.mine(std::string(kavro_editor::library::THIS_COMPUTER), "effect").size(), 2u);
 }
 
 TEST(LibraryService, EndsWhenStoppedOrWhenItsLastHubGoes) {

@@ -205,7 +205,6 @@ void filter_over_layer(Session& session, const FiltersParts& parts, const kavro_
         return s;
     });
     if (!done) return;
-    library::chips::record_use(parts.library, "filter", filter.id);
     edit::Pick pick;
     pick.effect = id;
     session.editing.pick = std::move(pick);
@@ -224,10 +223,8 @@ void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_c
         }
         const auto values = session.target_extra(target);
         const auto written = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
-        if (session.change_extra(target, "Changed the filter layer", std::nullopt,
-                                 [&](json::Object& o) { kavro_core::filter::set_filter(o, written); })) {
-            library::chips::record_use(parts.library, "filter", filter->id);
-        }
+        (void)session.change_extra(target, "Changed the filter layer", std::nullopt,
+                                   [&](json::Object& o) { kavro_core::filter::set_filter(o, written); });
         return;
     }
     if (const auto* adjustment = picked_adjustment_layer(session); adjustment != nullptr && filter) {
@@ -261,7 +258,6 @@ void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_c
         }
         return s;
     });
-    if (changed && filter) library::chips::record_use(parts.library, "filter", filter->id);
     // The cut under the playhead becomes the pick, so that its page shows and the next look goes on it too.
     if (changed && found.from_playhead) {
         edit::Pick p;

@@ -239,10 +239,11 @@ class ShelfFrame {
         return library::chips::order(parts_.library, kind, chip, std::move(ids), std::move(favourites),
                                      recent(t_.prefs));
     }
-    // An item of the library `kind` was used: it goes first among the recent ones and counts as a use here.
+    // An item of the library `kind` was used: it goes first among the recent ones and counts as a use here (a
+    // look put on a title is counted by the edit itself).
     void used(std::string_view kind, const std::string& id) {
         note_recent(t_.prefs, id);
-        library::chips::record_use(parts_.library, kind, id);
+        if (kind != "text") library::chips::record_use(parts_.library, kind, id);
     }
     // The line of a shelf that shows nothing; true when the shelf is empty.
     bool empty_shelf(const std::optional<std::vector<std::string>>& order, std::size_t items, std::size_t chip,
