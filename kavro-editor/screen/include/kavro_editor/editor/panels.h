@@ -137,7 +137,7 @@ struct LibraryHub {
     library::LibraryHub* service = nullptr;
     std::vector<Pending> pending;  ///< in the order they were asked for
     /// The download of the library items the open project uses that this computer lacks.
-    library::wanted::ProjectNeeds needs;
+    library::wanted::ProjectNeeds needs{};
 };
 
 /// How the media bin panel is drawn and what the pointer does in it (what it shows, its order and its picked items
