@@ -506,12 +506,13 @@ TEST(ProjectNeeds, WhatAnOpenProjectUsesIsFetchedAndAFailureSaidOnce) {
     EXPECT_TRUE(needs.asked.empty()) << "nothing is asked without a running service";
     EXPECT_EQ(wanted::needs_line(needs, &rig.hub), "");
 
+    // The downloads wait at the gate (the service's own filling of the shelves as well) while the index comes.
+    rig.direct->close();
     rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
     ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 6; }));
     const std::vector<wanted::ItemPair> lacking = {
         {"effect", Rig::key(good[0])}, {"effect", Rig::key(good[1])}, {"effect", Rig::key(bad)}};
     EXPECT_EQ(wanted::missing(wanted::project_json(session.snapshot()), rig.hub), lacking);
-    rig.direct->close();
     frame();
     EXPECT_EQ(needs.asked, lacking);
     EXPECT_EQ(wanted::needs_line(needs, &rig.hub), "Downloading 1 of 3 library items this project uses\u2026");
@@ -529,6 +530,31 @@ TEST(ProjectNeeds, WhatAnOpenProjectUsesIsFetchedAndAFailureSaidOnce) {
     const std::vector<wanted::ItemPair> still = {{"effect", Rig::key(bad)}};
     EXPECT_EQ(wanted::missing(wanted::project_json(session.snapshot()), rig.hub), still);
     EXPECT_EQ(session.doc.effects.size(), 5u) << "the project keeps every clip";
+    rig.hub.stop();
+}
+
+// A caption font id names its family; a project's library fonts come through the hub, each once, and an index
+// row it lists at a newer version than the one kept is missing, one it does not list never is.
+TEST(ProjectNeeds, CaptionFontsAndFontsThroughTheHub) {
+    namespace wanted = kavro_editor::library::wanted;
+    EXPECT_EQ(wanted::caption_font("noto-naskh-arabic"), "Noto Naskh Arabic");
+    EXPECT_EQ(wanted::caption_font("dm-serif-text"), "DM Serif Text");
+    EXPECT_EQ(wanted::caption_font("no-such-font"), std::nullopt);
+
+    Rig rig;
+    const std::string font = LibraryServer::id_of(20);
+    auto listing = *kavro_core::json::parse(LibraryServer::listing(font, "font", 2));
+    listing.as_object()["font"] = kavro_core::json::Object{{"family", "Quiet Mono"}};
+    rig.library.put(font, ServedItem{kavro_core::json::to_text(listing), "{}"});
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 4; }));
+    const auto project = *kavro_core::json::parse(R"({
+        "items": [{"mask": {"shape": "text", "font": "quiet mono"}}],
+        "overlays": [{"visual": {"graphic": {"kind": "chart", "font": "Quiet Mono"}}}],
+        "captions": {"on": false, "template": "plain", "fontFamily": "Quiet Mono"}})");
+    const std::vector<wanted::ItemPair> fonts = {{"font", Rig::key(font)}};
+    EXPECT_EQ(wanted::wanted(project.as_object(), rig.hub), fonts) << "one font, asked once";
+    EXPECT_EQ(wanted::missing(project.as_object(), rig.hub), fonts);
     rig.hub.stop();
 }
 
