@@ -164,9 +164,8 @@ bool same_without_case(std::string_view a, std::string_view b) {
 
 void Ordered::add(std::string_view kind, std::string_view id) {
     if (id.empty()) return;
-    const bool known =
-        std::any_of(pairs.begin(), pairs.end(), [&](const ItemPair& p) { return p.first == kind && p.second == id; });
-    if (!known) pairs.emplace_back(std::string(kind), std::string(id));
+    ItemPair pair{std::string(kind), std::string(id)};
+    if (seen_.insert(pair).second) pairs.push_back(std::move(pair));
 }
 
 std::vector<const json::Object*> shown_captions(const json::Object& project) {

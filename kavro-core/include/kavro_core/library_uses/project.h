@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,9 @@ struct Ordered {
     std::vector<ItemPair> pairs;
     /// Appends (kind, id) unless `id` is empty or the pair is already there.
     void add(std::string_view kind, std::string_view id);
+
+  private:
+    std::set<ItemPair, std::less<>> seen_;
 };
 
 /// The library font id of a font family; none when the library has no such font.
