@@ -241,6 +241,10 @@ TEST_F(AccountLibrary, ServiceRunsWhileSignedInAndFetchesTheIndex) {
     step();
     EXPECT_FALSE(account().signed_in());
     EXPECT_FALSE(hub.on()) << "signing out stops the service";
+    EXPECT_EQ(hub.who(), "");
+    EXPECT_EQ(hub.uses_account(), kavro_editor::library::THIS_COMPUTER) << "signed out, uses are this computer's";
+    EXPECT_TRUE(hub.online()) << "without a service nothing is said to be offline";
+    EXPECT_FALSE(hub.mark("sticker", "dl:" + id)) << "no download is left waiting";
 }
 
 // The Account page's photo, e-mail change and deletion, and the Security page's recent activity.

@@ -286,6 +286,44 @@ TEST_F(SettingsSheet, ProjectsPageMeasuresClearsAndMovesTheFolder) {
     ASSERT_FALSE(app->dialogs().revealed().empty());
 }
 
+// "Remove downloads" asks first and names the size that goes; kept, nothing goes; confirmed, the downloaded library
+// is deleted, the storage is measured again and the library service may start again.
+TEST_F(SettingsSheet, RemoveDownloadsAsksFirstThenDeletesTheDownloadedLibrary) {
+    const fs::path item = data / "data" / "library" / "effect" / "dl-00000000-0000-4000-8000-000000000001.json";
+    fs::create_directories(item.parent_path());
+    std::ofstream(item) << std::string(3000, ' ');
+    app->sheets().open_settings(account::PROJECTS_PAGE);
+    step();
+    step();
+    ASSERT_TRUE(sheet().usage());
+    EXPECT_EQ(sheet().usage()->library, 3000u);
+    ASSERT_TRUE(node("Remove downloads", Role::Button)->enabled);
+
+    click("Remove downloads", Role::Button);
+    step();
+    const std::string asked =
+        "3.0 KB of downloaded transitions, effects, fonts and more are deleted from this "
+        "computer. The starter library stays, and removed items download again the next time "
+        "you use them.";
+    EXPECT_NE(node("Remove the downloaded library?"), nullptr);
+    EXPECT_NE(node(asked), nullptr);
+    click("Cancel", Role::Button);
+    step();
+    EXPECT_EQ(node("Remove the downloaded library?"), nullptr);
+    EXPECT_TRUE(fs::exists(item)) << "kept when not confirmed";
+
+    click("Remove downloads", Role::Button);
+    step();
+    click("Remove", Role::Button);
+    ASSERT_TRUE(support::frames_until(
+        [&] { step(); }, [&] { return toasted("Downloaded library removed \u2014 items download again when used"); }));
+    EXPECT_FALSE(fs::exists(item));
+    EXPECT_EQ(node("Remove the downloaded library?"), nullptr);
+    ASSERT_TRUE(app->network().library.live()->current());
+    EXPECT_EQ(app->network().library.live()->current()->get("effect", "dl:00000000-0000-4000-8000-000000000001"),
+              nullptr);
+}
+
 namespace {
 
 std::string text_in(const fs::path& file) { return kavro_os::read_all(file).value_or(std::string{}); }

@@ -1,4 +1,5 @@
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/effects.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/library/hub.h"
 #include "kavro_editor/library/index.h"
@@ -465,6 +466,131 @@ TEST(WaitingActions, RunOnceTheirItemIsKeptOrSayWhyNot) {
     EXPECT_TRUE(pending.empty());
     EXPECT_EQ(ran.size(), before);
     away.hub.stop();
+}
+
+kavro_core::effects::EffectClip effect_clip(std::string id, std::string effect, double start) {
+    kavro_core::effects::EffectClip c;
+    c.id = std::move(id);
+    c.start = start;
+    c.end = start + 1;
+    c.effect = std::move(effect);
+    return c;
+}
+
+kavro_editor::editor::Session session_of(std::string name) {
+    kavro_core::model::Project project;
+    project.name = std::move(name);
+    project.duration = 10;
+    return {"p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere")};
+}
+
+// An open project's library items that this computer lacks are downloaded while it is open, with a progress line;
+// one that cannot be had is said once and the project keeps it; an item the index does not list is never asked for.
+TEST(ProjectNeeds, WhatAnOpenProjectUsesIsFetchedAndAFailureSaidOnce) {
+    namespace wanted = kavro_editor::library::wanted;
+    Rig rig;
+    const auto good = rig.serve(10, 2, "effect");
+    const std::string bad = LibraryServer::id_of(12);
+    // Its payload is not the one its listing's digest names.
+    rig.library.put(bad, ServedItem{LibraryServer::listing(bad, "effect", 1, "good"), "{}", "evil"});
+    auto session = session_of("Trip");
+    ASSERT_TRUE(session.edit("Added effects", [&](kavro_editor::editor::Snapshot s) {
+        s.effects = {effect_clip("a", Rig::key(good[0]), 0), effect_clip("b", Rig::key(good[1]), 1),
+                     effect_clip("c", Rig::key(bad), 2), effect_clip("d", Rig::key(LibraryServer::id_of(77)), 3),
+                     effect_clip("e", Rig::key(good[0]), 4)};
+        return s;
+    }));
+    wanted::ProjectNeeds needs;
+    const auto frame = [&] { wanted::check_needs(needs, &rig.hub, session, session.editing.edit_count); };
+    frame();
+    EXPECT_TRUE(needs.asked.empty()) << "nothing is asked without a running service";
+    EXPECT_EQ(wanted::needs_line(needs, &rig.hub), "");
+
+    // The downloads wait at the gate (the service's own filling of the shelves as well) while the index comes.
+    rig.direct->close();
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 6; }));
+    const std::vector<wanted::ItemPair> lacking = {
+        {"effect", Rig::key(good[0])}, {"effect", Rig::key(good[1])}, {"effect", Rig::key(bad)}};
+    EXPECT_EQ(wanted::missing(wanted::project_json(session.snapshot()), rig.hub), lacking);
+    frame();
+    EXPECT_EQ(needs.asked, lacking);
+    EXPECT_EQ(wanted::needs_line(needs, &rig.hub), "Downloading 1 of 3 library items this project uses\u2026");
+    rig.direct->open();
+    const std::string failed =
+        "\u201cItem 000000000012\u201d, which this project uses, couldn\u2019t be downloaded; "
+        "the project keeps it and tries again after your next change.";
+    ASSERT_TRUE(eventually([&] {
+        frame();
+        return std::find(session.messages.begin(), session.messages.end(), failed) != session.messages.end() &&
+               wanted::needs_line(needs, &rig.hub).empty();
+    }));
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(std::count(session.messages.begin(), session.messages.end(), failed), 1) << "said once";
+    const std::vector<wanted::ItemPair> still = {{"effect", Rig::key(bad)}};
+    EXPECT_EQ(wanted::missing(wanted::project_json(session.snapshot()), rig.hub), still);
+    EXPECT_EQ(session.doc.effects.size(), 5u) << "the project keeps every clip";
+    rig.hub.stop();
+}
+
+// A caption font id names its family; a project's library fonts come through the hub, each once, and an index
+// row it lists at a newer version than the one kept is missing, one it does not list never is.
+TEST(ProjectNeeds, CaptionFontsAndFontsThroughTheHub) {
+    namespace wanted = kavro_editor::library::wanted;
+    EXPECT_EQ(wanted::caption_font("noto-naskh-arabic"), "Noto Naskh Arabic");
+    EXPECT_EQ(wanted::caption_font("dm-serif-text"), "DM Serif Text");
+    EXPECT_EQ(wanted::caption_font("no-such-font"), std::nullopt);
+
+    Rig rig;
+    const std::string font = LibraryServer::id_of(20);
+    auto listing = *kavro_core::json::parse(LibraryServer::listing(font, "font", 2));
+    listing.as_object()["font"] = kavro_core::json::Object{{"family", "Quiet Mono"}};
+    rig.library.put(font, ServedItem{kavro_core::json::to_text(listing), "{}"});
+    rig.hub.start(rig.api, {}, {.pacer = rig.pacer, .picture_gap = std::chrono::milliseconds(0)});
+    ASSERT_TRUE(eventually([&] { return rig.hub.index() && rig.hub.index()->rows().size() == 4; }));
+    const auto project = *kavro_core::json::parse(R"({
+        "items": [{"mask": {"shape": "text", "font": "quiet mono"}}],
+        "overlays": [{"visual": {"graphic": {"kind": "chart", "font": "Quiet Mono"}}}],
+        "captions": {"on": false, "template": "plain", "fontFamily": "Quiet Mono"}})");
+    const std::vector<wanted::ItemPair> fonts = {{"font", Rig::key(font)}};
+    EXPECT_EQ(wanted::wanted(project.as_object(), rig.hub), fonts) << "one font, asked once";
+    EXPECT_EQ(wanted::missing(project.as_object(), rig.hub), fonts);
+    rig.hub.stop();
+}
+
+// Each accepted edit counts the library items it newly used: a second use of an effect counts, a removal does not.
+TEST(ProjectNeeds, TheEditTransactionCountsTheUsesAnEditAdds) {
+    namespace wanted = kavro_editor::library::wanted;
+    using kavro_editor::editor::Snapshot;
+    Rig rig;
+    auto session = session_of("Uses");
+    session.on_edit = wanted::use_counter(rig.hub);
+    const auto count = [&](std::string_view id) -> std::uint32_t {
+        for (const auto& [key, use] : rig.hub.mine("effect"))
+            if (key == id) return use.count;
+        return 0;
+    };
+    ASSERT_TRUE(session.edit("Glow", [](Snapshot s) {
+        s.effects.push_back(effect_clip("a", "qm:glow", 0));
+        return s;
+    }));
+    ASSERT_TRUE(session.edit("Glow again", [](Snapshot s) {
+        s.effects.push_back(effect_clip("b", "qm:glow", 2));
+        s.effects.push_back(effect_clip("c", "qm:dust", 4));
+        return s;
+    }));
+    EXPECT_EQ(count("qm:glow"), 2u);
+    EXPECT_EQ(count("qm:dust"), 1u);
+    ASSERT_TRUE(session.edit("Less", [](Snapshot s) {
+        s.effects = {s.effects[0]};
+        return s;
+    }));
+    ASSERT_TRUE(session.undo().has_value());
+    EXPECT_EQ(count("qm:glow"), 2u) << "a removal and an undo add no use";
+    EXPECT_EQ(count("qm:dust"), 1u);
+    // Signed out, the uses are this computer's, and they are on disk.
+    const auto record = kavro_core::library_uses::Uses::load(rig.hub.uses_file());
+    EXPECT_EQ(record.mine(std::string(kavro_editor::library::THIS_COMPUTER), "effect").size(), 2u);
 }
 
 TEST(LibraryService, EndsWhenStoppedOrWhenItsLastHubGoes) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "detail/draw.h"
+#include "detail/interact.h"
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/mcp_page.h"
@@ -25,6 +26,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
+#include "kavro_editor/storage.h"
 #include "kavro_editor/updates/about.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/audio.h"
@@ -178,6 +180,40 @@ void about_action(app::PageServices& app, const updates::ui::AboutAct& act) {
             KAVRO_VERSION, app.folders().data, app.folders().projects, prefs::ui_scale(app.prefs())));
         app.toast("System info copied", false);
     }
+}
+
+// The confirmation of "Remove downloads" over the sheet, naming the size that goes: true to remove, false to keep
+// the library, none while neither is clicked.
+std::optional<bool> remove_downloads_box(const ui::Ui& area, const theme::Palette& p, const Rect& sheet,
+                                         std::uint64_t bytes) {
+    const Rect B = Rect::xywh(sheet.center_x() - 210, sheet.center_y() - 90, 420, 180);
+    ui::shadow(area, B, p.shadow, 12, 0, 12, 32);
+    widgets::detail::interact(area, B, area.id_of("remove-downloads-box"), widgets::Sense::Click,
+                              widgets::detail::Overlap::Yes);
+    ui::fill_rect(area, B, p.bg_soft, 12);
+    ui::stroke_rect(area, B, p.line, 12, 1);
+    widgets::text(area, widgets::LEFT_TOP, "Remove the downloaded library?", fonts::jk(700, 17), p.text, B.min_x + 24,
+                  B.min_y + 22, 0);
+    const std::string body = fmt::format(
+        "{} of downloaded transitions, effects, fonts and more are deleted from this computer. The "
+        "starter library stays, and removed items download again the next time you use them.",
+        storage::size_words(bytes));
+    const fonts::FontId font = fonts::jk(500, 13.5f);
+    const auto [bw, bh] = widgets::wrapped_size(font, body, B.width() - 48);
+    widgets::paint_wrapped(area, font, B.min_x + 24, B.min_y + 54, p.muted, body, B.width() - 48);
+    widgets::readable(area, Rect::xywh(B.min_x + 24, B.min_y + 54, bw, bh), body);
+    const fonts::FontId label = fonts::jk(700, 13.5f);
+    const float ok_w = widgets::text_width(area, "Remove", label) + 32;
+    const Rect ok{B.max_x - 24 - ok_w, B.max_y - 20 - 38, B.max_x - 24, B.max_y - 20};
+    const float cancel_w = widgets::text_width(area, "Cancel", label) + 32;
+    const Rect cancel{ok.min_x - 8 - cancel_w, ok.min_y, ok.min_x - 8, ok.max_y};
+    if (widgets::button(area, p, ok, "Remove", std::nullopt, widgets::ButtonKind::DangerSoft, false, true).clicked) {
+        return true;
+    }
+    if (widgets::button(area, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -595,10 +631,8 @@ void SettingsSheet::carry_out(app::PageServices& app, const PageAct& act) {
             app.clear_cache(measuring(app.folders()));
             break;
         case PageAct::Kind::RemoveDownloads:
-            app.toast(
-                "The downloaded library comes with the content library, which is not part of this version "
-                "yet.",
-                false);
+            // Asked first: what is removed must be downloaded again.
+            confirm_remove_ = usage() ? usage()->library : 0;
             break;
         case PageAct::Kind::DeleteCopies:
             app.delete_copies(measuring(app.folders()));
@@ -719,6 +753,18 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
     }
     if (ai_act_) {
         carry_out(app, *std::exchange(ai_act_, std::nullopt));
+    }
+    if (confirm_remove_) {
+        const ui::Ui over = ui::begin_floating(ui.gui(), "remove-downloads", sheet);
+        const auto answer = remove_downloads_box(over, p, sheet, *confirm_remove_);
+        ui::end_floating();
+        if (escaped || answer == false) {
+            confirm_remove_.reset();
+            escaped = false;
+        } else if (answer == true) {
+            confirm_remove_.reset();
+            app.remove_library_downloads(measuring(app.folders()));
+        }
     }
 
     if (out.changed) {

@@ -317,7 +317,7 @@ void KavroApp::sync_library() {
         net_.library.stop();
         net_.library.set_who({});
     }
-    if (net_.library_api) {
+    if (net_.library_api && !library_removing_->load(std::memory_order_acquire)) {
         net_.library.set_who(net_.account_id);
         net_.library.start(net_.library_api, waker());
     }

@@ -11,6 +11,7 @@
 #include "kavro_editor/storage.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/fs.h"
+#include "kavro_starter/install.h"
 
 namespace kavro_editor::app {
 
@@ -51,6 +52,40 @@ void KavroApp::clear_cache(std::function<void()> then) {
             then();
         }
         return Done{done::Said{fmt::format("Cache cleared \u2014 {} freed", storage::size_words(freed))}};
+    });
+}
+
+void KavroApp::remove_library_downloads(std::function<void()> then) {
+    if (library_removing_->exchange(true)) return;
+    // The service writes into the library folder: it leaves before anything there is deleted, and is not started
+    // again until the starter library is back.
+    auto stopped = net_.library.stop();
+    jobs_.run(waker(), [stopped = std::move(stopped), folder = folders_.data / "library", live = net_.library.live(),
+                        removing = library_removing_, then = std::move(then)] {
+        if (stopped && !stopped->wait_ended(std::chrono::seconds(60))) {
+            removing->store(false, std::memory_order_release);
+            return Done{
+                done::Said{"The library is still being downloaded, so nothing was removed. Try again in a "
+                           "moment."}};
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        if (const auto starter = kavro_starter::starter_folder()) {
+            (void)kavro_starter::install(*starter, folder, [](const std::string& problem) { applog::line(problem); });
+        }
+        if (live) {
+            live->set(std::make_shared<const kavro_core::library::Library>(
+                kavro_core::library::Library::open(folder, [](const std::string& problem) { applog::line(problem); })));
+        }
+        removing->store(false, std::memory_order_release);
+        if (then) {
+            then();
+        }
+        if (ec) {
+            return Done{
+                done::Said{fmt::format("Some of the downloaded library couldn’t be removed: {}", ec.message())}};
+        }
+        return Done{done::Said{"Downloaded library removed — items download again when used"}};
     });
 }
 

@@ -137,6 +137,8 @@ class SettingsSheet final : public services::Sheets {
     bool keys_asked_ = false;
     bool logins_asked_ = false;
     std::optional<ai_pages::AiAct> ai_act_;
+    /// "Remove downloads" asked and waiting for its confirmation: the downloaded library's size as measured.
+    std::optional<std::uint64_t> confirm_remove_;
     std::optional<prefs::EditSettings> pending_edit_;
     bool pending_clock_ = true;
     bool measured_ = false;

@@ -3,6 +3,7 @@
 // project store, the home lists, the current page, background jobs, toasts, the open editor) and the frame loop
 // the window shell calls once per frame.
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -156,6 +157,11 @@ class KavroApp : public AppParts {
     /// Deletes the smooth-playback copies of every project on a job and says how much that freed ("Copies deleted
     /// — {} freed"); `then` runs on the job's thread afterwards.
     void delete_copies(std::function<void()> then = {}) override;
+    /// Stops the library service, then on a job (once its thread has left) deletes the data folder's library,
+    /// puts the starter library back, publishes what is kept now and says so ("Downloaded library removed — items
+    /// download again when used"); `then` runs on the job's thread afterwards. A signed-in account's service starts
+    /// again on the next frame and downloads what is used, as on a first start.
+    void remove_library_downloads(std::function<void()> then = {}) override;
     /// A project's preview pictures, read on a job once while it stays listed; none until they arrive.
     [[nodiscard]] std::vector<std::string> glance_of(std::string_view id) override;
 
@@ -323,6 +329,8 @@ class KavroApp : public AppParts {
     /// What `editor_services` hands out, made on first use.
     struct EditorHost;
     std::shared_ptr<EditorHost> editor_host_;
+    /// Set while the downloaded library is being removed: the library service is not started again until then.
+    std::shared_ptr<std::atomic<bool>> library_removing_ = std::make_shared<std::atomic<bool>>(false);
 
   public:
     /// The MCP server: outside AI applications' tool calls, run once a frame.

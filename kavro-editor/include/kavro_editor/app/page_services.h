@@ -135,6 +135,8 @@ class PageServices {
     virtual void pick_projects_folder() = 0;
     virtual void clear_cache(std::function<void()> then) = 0;
     virtual void delete_copies(std::function<void()> then) = 0;
+    /// Deletes the downloaded content library and puts the starter library back, on a job; `then` runs after.
+    virtual void remove_library_downloads(std::function<void()> then) = 0;
     virtual void take_shared_presets() = 0;
     /// The About page's beta switch: on opens the beta window (nothing changes yet), off leaves the channel.
     virtual void beta_switch(bool on) = 0;

@@ -163,6 +163,7 @@ void take_panels(const Panels& p, const json::Object& prefs, const std::filesyst
     p.text = {{std::move(lists.text), false}, data_folder / "fonts", std::nullopt};
     p.text.library = &p.library;
     p.captions.presets = {std::move(lists.caption_presets), false};
+    p.captions.library = &p.library;
     p.stickers = {{std::move(lists.stickers), false}};
     p.transitions = TransitionsUi{};
     p.transitions.prefs = {std::move(lists.transitions), false};

@@ -201,7 +201,11 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     // The library tabs reach the application's library service through the editor's hub; actions waiting for a
     // download run once it is kept.
     state.library.service = &host.net.library;
+    // Each accepted edit counts the library items it newly used.
+    if (!state.on_edit) state.on_edit = library::wanted::use_counter(host.net.library);
     library::tiles::run_pending(state.library, state);
+    // What the project uses and this computer lacks is fetched while it is open.
+    library::wanted::check_needs(state.library.needs, state.library.service, state, state.editing.edit_count);
     // The text tiles' shelf serves the Text tab and the details panels of titles, shapes and charts alike, so it is
     // pumped every frame whichever of them is shown.
     state.text_ui.tiles->pump(ui.gui());
@@ -262,6 +266,14 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     } else if (state.left_tab < TABS.size()) {
         // A tab with no panel drawn yet says so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
+    }
+    // The download of what the project uses shows along the panel's foot while it lasts.
+    if (const auto line = library::wanted::needs_line(state.library.needs, state.library.service); !line.empty()) {
+        const ui::Rect strip{left.min_x + 8, left.max_y - 32, left.max_x - 8, left.max_y - 8};
+        ui::fill_rect(ui, strip, ed.card.times(0.85f), 8);
+        text(ui, widgets::LEFT_CENTER, line, 400, ed.text_muted, strip.min_x + 10, strip.center_y(), 12);
+        widgets::readable(ui, strip, line);
+        ui.gui().window().repaint_after(250ms);
     }
 }
 
@@ -581,7 +593,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     edges(ui, g, screen, *state);
     file_drop(host, ui, ed, screen, g);
     if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
-                         state->transitions_ui.prefs, state->library) &&
+                         state->transitions_ui.prefs) &&
         !effects::effect_drag(ui, ed, screen, *state,
                               {state->layer_drag,
                                state->timeline_view,

@@ -11,14 +11,13 @@
 #include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/editor/view.h"
-#include "kavro_editor/library/chips.h"
 
 namespace kavro_editor::editor {
 
 using namespace std::chrono_literals;
 
 bool transition_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, Playback& playback,
-                     std::optional<TransitionDrag>& drag, timeline::View& view, LibraryPrefs& prefs, LibraryHub& hub) {
+                     std::optional<TransitionDrag>& drag, timeline::View& view, LibraryPrefs& prefs) {
     if (!drag) {
         return false;
     }
@@ -30,7 +29,7 @@ bool transition_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& scr
         const auto join = view.hover_join;
         view.hover_join.reset();
         if (join && *join > 0 && *join < state.doc.project.items.size()) {
-            if (state.apply_transition_tile(*join, id)) library::chips::record_use(hub, "transition", id);
+            (void)state.apply_transition_tile(*join, id);
             note_recent(prefs, id);
             playback.play_around(*join);
         }

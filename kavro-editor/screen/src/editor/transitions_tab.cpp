@@ -281,9 +281,7 @@ void act(Session& session, const TransitionsTabParts& parts, const Asked& asked)
     } else if (asked.use) {
         tui.demo.reset();
         if (const auto target = session.transition_target()) {
-            if (session.apply_transition_tile(*target, *asked.use)) {
-                library::chips::record_use(parts.library, "transition", *asked.use);
-            }
+            (void)session.apply_transition_tile(*target, *asked.use);
             note_recent(tui.prefs, *asked.use);
             parts.demos.playback.play_around(*target);
         } else {

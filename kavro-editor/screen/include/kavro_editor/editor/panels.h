@@ -136,6 +136,8 @@ struct LibraryHub {
     /// The application's library service hub (set by the editor screen each frame); none: nothing is downloaded.
     library::LibraryHub* service = nullptr;
     std::vector<Pending> pending;  ///< in the order they were asked for
+    /// The download of the library items the open project uses that this computer lacks.
+    library::wanted::ProjectNeeds needs{};
 };
 
 /// How the media bin panel is drawn and what the pointer does in it (what it shows, its order and its picked items

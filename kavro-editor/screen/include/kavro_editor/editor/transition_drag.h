@@ -11,7 +11,6 @@ namespace kavro_editor::editor {
 
 class Playback;
 class Session;
-struct LibraryHub;
 struct LibraryPrefs;
 struct TransitionDrag;
 
@@ -20,9 +19,9 @@ struct View;
 }
 
 /// Follows `drag` for one frame (UI thread); true while a transition is dragged or landed now. It lands on the cut
-/// point `view` marks under the pointer, is noted in the tab's recent `prefs` and the `hub`'s record of uses, and
+/// point `view` marks under the pointer (the edit counts its use), is noted in the tab's recent `prefs`, and is
 /// played around through `playback`.
 bool transition_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state, Playback& playback,
-                     std::optional<TransitionDrag>& drag, timeline::View& view, LibraryPrefs& prefs, LibraryHub& hub);
+                     std::optional<TransitionDrag>& drag, timeline::View& view, LibraryPrefs& prefs);
 
 }  // namespace kavro_editor::editor

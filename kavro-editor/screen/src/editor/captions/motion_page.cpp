@@ -66,6 +66,12 @@ std::string label_lower(std::string_view label) {
 // The key a caption animation is kept under among the favourite and recent animations.
 std::string anim_key(std::string_view id) { return fmt::format("caption:{}", id); }
 
+// The animation id a track names for the library item of app id `app_id` ("anim:caption:" and the id).
+std::string caption_anim_id(std::string_view app_id) {
+    constexpr std::string_view PREFIX = "anim:caption:";
+    return std::string(app_id.starts_with(PREFIX) ? app_id.substr(PREFIX.size()) : app_id);
+}
+
 std::optional<std::string>& member(cs::AnimChoice& choice, std::string_view key) {
     if (key == "in") {
         return choice.in;
@@ -285,8 +291,7 @@ float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
             (void)set_caption_anim(state, cui, slot.key, slot.label, id, name);
         }
     }
-    // The waiting animations are starred like the kept ones, under their library key; a click says they cannot be
-    // fetched here.
+    // The waiting animations are starred like the kept ones, under their library key; a click fetches one.
     cui.waiting_pictures->pump(ui.gui());
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         const auto& item = *waiting[k];
@@ -295,13 +300,18 @@ float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Caption
         const std::string key = anim_key(item.id);
         const bool favourite = std::find(favs.begin(), favs.end(), key) != favs.end();
         const auto star = star_over(ui, tile, item.id, item.name, favourite, at);
-        const bool clicked =
-            waiting_tile(ui, ed, *cui.waiting_pictures, tile, fmt::format("capanim:{}", item.id), item);
+        const bool clicked = waiting_tile(ui, ed, *cui.waiting_pictures, tile, fmt::format("capanim:{}", item.id), item,
+                                          cui.library, "animation");
         if (star) paint_star(ui, ed, star->rect, favourite);
         if (star && star->clicked) {
             toggle_favourite(anim_prefs, key);
         } else if (clicked) {
-            state.say(effects::not_downloaded({}, item.name));
+            // Fetched, then set on the slot as a click on a kept tile sets it.
+            fetch_waiting(cui.library, state, "animation", item,
+                          [ui_state = &cui, key = std::string(slot.key), label = std::string(slot.label),
+                           id = caption_anim_id(item.id), name = item.name](Session& s) {
+                              (void)set_caption_anim(s, *ui_state, key, label, id, name);
+                          });
         }
     }
     return bottom;

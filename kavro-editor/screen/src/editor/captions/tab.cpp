@@ -404,14 +404,18 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
                 (void)pick_style(state, cui.track, t.id, name);
             }
         }
-        // The waiting templates follow; they cannot be fetched here.
+        // The waiting templates follow: a click fetches one, and the track takes it once it is here.
         cui.waiting_pictures->pump(ui.gui());
         for (std::size_t k = 0; k < waiting.size(); ++k) {
             const auto& item = *waiting[k];
             const ui::Rect tile = cell(x, grid_top, w, columns, kept.size() + k);
             bottom = tile.max_y;
-            if (waiting_tile(scroll.ui, ed, *cui.waiting_pictures, tile, fmt::format("style:{}", item.id), item)) {
-                state.say(effects::not_downloaded({}, item.name));
+            if (waiting_tile(scroll.ui, ed, *cui.waiting_pictures, tile, fmt::format("style:{}", item.id), item,
+                             cui.library, "caption")) {
+                fetch_waiting(cui.library, state, "caption", item,
+                              [track = cui.track, id = item.id, name = item.name](Session& s) {
+                                  (void)pick_style(s, track, id, name);
+                              });
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/captions/tiles.h"
 
+#include "kavro_editor/editor/effect_clips.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
@@ -56,14 +58,24 @@ bool paint_tile(const ui::Ui& ui, const std::optional<ui::Texture>& texture, con
 }
 
 bool waiting_tile(const ui::Ui& ui, const tokens::Ed& ed, effects::PictureShelf& pictures, const ui::Rect& tile,
-                  std::string_view key, const kavro_text::live::Waiting& item) {
+                  std::string_view key, const kavro_text::live::Waiting& item, const LibraryHub* hub,
+                  std::string_view kind) {
     const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-waiting", key), item.name, widgets::Sense::Click);
     ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
     library::tiles::waiting_square(ui, ed, pictures, {tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22},
-                                   key, item.picture, r.hovered);
+                                   key, item.picture, r.hovered, hub, kind, item.id);
     view::text(ui, widgets::CENTER, view::short_text(item.name, 14), 400, ed.text_muted, tile.center_x(),
                tile.max_y - 11, 10.5F);
     return r.clicked;
+}
+
+void fetch_waiting(LibraryHub* hub, Session& state, std::string_view kind, const kavro_text::live::Waiting& item,
+                   std::function<void(Session&)> then) {
+    if (hub == nullptr) {
+        state.say(effects::not_downloaded({}, item.name));
+        return;
+    }
+    library::tiles::download_then(*hub, state, kind, item.id, item.name, std::move(then));
 }
 
 }  // namespace kavro_editor::editor::captions

@@ -172,7 +172,7 @@ const kavro_core::effects::EffectClip* picked_adjustment_layer(const Session& se
 // An adjustment layer holds adjust values only: a look chosen for it goes on a new filter layer over the same
 // span (its own lane where the layer's is taken) applying to what the adjustment layer applies to, as one step;
 // the new layer is picked.
-void filter_over_layer(Session& session, const FiltersParts& parts, const kavro_core::effects::EffectClip& layer,
+void filter_over_layer(Session& session, const kavro_core::effects::EffectClip& layer,
                        kavro_core::filter::ClipFilter filter) {
     namespace fx = kavro_core::effects;
     filter = next_filter(std::move(filter), std::nullopt);
@@ -205,7 +205,6 @@ void filter_over_layer(Session& session, const FiltersParts& parts, const kavro_
         return s;
     });
     if (!done) return;
-    library::chips::record_use(parts.library, "filter", filter.id);
     edit::Pick pick;
     pick.effect = id;
     session.editing.pick = std::move(pick);
@@ -224,14 +223,12 @@ void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_c
         }
         const auto values = session.target_extra(target);
         const auto written = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
-        if (session.change_extra(target, "Changed the filter layer", std::nullopt,
-                                 [&](json::Object& o) { kavro_core::filter::set_filter(o, written); })) {
-            library::chips::record_use(parts.library, "filter", filter->id);
-        }
+        (void)session.change_extra(target, "Changed the filter layer", std::nullopt,
+                                   [&](json::Object& o) { kavro_core::filter::set_filter(o, written); });
         return;
     }
     if (const auto* adjustment = picked_adjustment_layer(session); adjustment != nullptr && filter) {
-        filter_over_layer(session, parts, *adjustment, *filter);
+        filter_over_layer(session, *adjustment, *filter);
         return;
     }
     const LookTargets found = look_targets(session);
@@ -261,7 +258,6 @@ void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_c
         }
         return s;
     });
-    if (changed && filter) library::chips::record_use(parts.library, "filter", filter->id);
     // The cut under the playhead becomes the pick, so that its page shows and the next look goes on it too.
     if (changed && found.from_playhead) {
         edit::Pick p;
@@ -309,8 +305,9 @@ void tile_action(Session& session, const FiltersParts& parts, const ui::Response
         if (ready) {
             use_look(session, parts, filter);
         } else {
-            // Downloaded first; once kept the tile is an ordinary one.
-            library::tiles::download_then(parts.library, session, "filter", filter.id, label, {});
+            // Downloaded first, then put on the clips as a click on a kept tile does.
+            library::tiles::download_then(parts.library, session, "filter", filter.id, label,
+                                          [parts, filter](Session& s) { use_look(s, parts, filter); });
         }
     } else if (hit.drag_started && ready) {
         parts.drag = filter_drag(filter, label);

@@ -11,7 +11,6 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/view_state.h"
 #include "kavro_editor/editor/view.h"
-#include "kavro_editor/library/chips.h"
 
 namespace kavro_editor::editor::effects {
 
@@ -54,10 +53,8 @@ bool effect_drag(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         } else if (place) {
             const std::size_t before = session.doc.effects.size();
             drop_effect(session, EffectDrop{effect}, place->lane, place->time);
-            if (session.doc.effects.size() > before) {
-                added(session, parts.added, effect);
-                library::chips::record_use(parts.library, "effect", effect);
-            }
+            // The edit itself counts the effect's use.
+            if (session.doc.effects.size() > before) added(session, parts.added, effect);
         }
         return true;
     }

@@ -320,10 +320,8 @@ void use_tile(Session& session, const TabParts& parts, const EffectTile& tile) {
             added(session, parts.added, tile.id);
         }
     }
-    if (used) {
-        note_recent(parts.added.tab.prefs, tile.id);
-        library::chips::record_use(parts.library, "effect", tile.id);
-    }
+    // The edit itself counts the effect's use.
+    if (used) note_recent(parts.added.tab.prefs, tile.id);
 }
 
 std::vector<EffectTile> offered(EffectsUi& tab, LibraryHub& library) {

@@ -15,6 +15,7 @@
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/library_files.h"
+#include "kavro_editor/editor/network.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/stickers/actions.h"
@@ -562,7 +563,10 @@ std::optional<TilePicture> shape_icon(std::string_view kind, std::string_view co
 
 void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
                   StickersUi& sui) {
-    if (!sui.library) {
+    const auto& live = host.net.library.live();
+    const std::uint64_t generation = live ? live->generation() : 0;
+    if (!sui.library || generation != sui.library_generation) {
+        sui.library_generation = generation;
         const fs::path folder = host.project.data_folder() / "library";
         sui.library = library_stickers(kavro_qm::library::read_item_folder(folder), folder);
         sui.pictures->retry_failed();

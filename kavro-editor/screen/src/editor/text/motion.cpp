@@ -117,6 +117,20 @@ kavro_text::cards::FindLook find_look(std::shared_ptr<const kavro_text::live::Te
 
 // What was clicked on the motion grid, acted on once the grid is drawn: a motion, or a motion of the library not
 // on this computer.
+// A motion of the phase fetched for a click on its waiting tile, now in the library, taken off the fetched list.
+const reg::MotionEntry* fetched_motion(TextUi& tui, const std::vector<reg::MotionEntry>& of_phase) {
+    for (auto it = tui.fetched.begin(); it != tui.fetched.end(); ++it) {
+        if (it->first != "animation") continue;
+        const auto m = std::find_if(of_phase.begin(), of_phase.end(), [&](const reg::MotionEntry& e) {
+            return e.id == it->second || fmt::format("anim:text:{}", e.id) == it->second;
+        });
+        if (m == of_phase.end()) continue;
+        tui.fetched.erase(it);
+        return &*m;
+    }
+    return nullptr;
+}
+
 struct GridClick {
     const reg::MotionEntry* motion = nullptr;
     const kavro_text::live::Waiting* waiting = nullptr;
@@ -365,11 +379,13 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     if (click.waiting != nullptr) {
         // Fetched first; once kept it is an ordinary tile.
         if (tui.library != nullptr) {
-            library::tiles::download_then(*tui.library, state, "animation", click.waiting->id, click.waiting->name, {});
+            library::tiles::download_then(
+                *tui.library, state, "animation", click.waiting->id, click.waiting->name,
+                [tab = &tui, id = click.waiting->id](Session&) { tab->fetched.emplace_back("animation", id); });
         } else {
             state.say(effects::not_downloaded({}, click.waiting->name));
         }
-    } else if (const reg::MotionEntry* picked = click.motion) {
+    } else if (const reg::MotionEntry* picked = click.motion ? click.motion : fetched_motion(tui, of_phase)) {
         // A pick gives the phase the motion's own defaults, also when it was the chosen motion already.
         json::Value fresh = phase.key == "loop" ? kavro_text::build::loop_slot_for(picked->motion)
                                                 : kavro_text::build::phase_slot_for(picked->motion);

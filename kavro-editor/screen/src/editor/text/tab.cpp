@@ -239,10 +239,11 @@ class ShelfFrame {
         return library::chips::order(parts_.library, kind, chip, std::move(ids), std::move(favourites),
                                      recent(t_.prefs));
     }
-    // An item of the library `kind` was used: it goes first among the recent ones and counts as a use here.
+    // An item of the library `kind` was used: it goes first among the recent ones and counts as a use here (a
+    // look put on a title is counted by the edit itself).
     void used(std::string_view kind, const std::string& id) {
         note_recent(t_.prefs, id);
-        library::chips::record_use(parts_.library, kind, id);
+        if (kind != "text") library::chips::record_use(parts_.library, kind, id);
     }
     // The line of a shelf that shows nothing; true when the shelf is empty.
     bool empty_shelf(const std::optional<std::vector<std::string>>& order, std::size_t items, std::size_t chip,
@@ -326,7 +327,9 @@ class ShelfFrame {
         } else if (hit.clicked || hit.plus || hit.drag) {
             ask([this, kind = from.kind, id = w.id, name = w.name] {
                 if (t_.library != nullptr) {
-                    library::tiles::download_then(*t_.library, state_, kind, id, name, {});
+                    library::tiles::download_then(
+                        *t_.library, state_, kind, id, name,
+                        [tab = &t_, kind = std::string(kind), id](Session&) { tab->fetched.emplace_back(kind, id); });
                 } else {
                     state_.say(effects::not_downloaded({}, name));
                 }
@@ -581,8 +584,35 @@ float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, std::string& sear
     return shelves::chips_height(places, top);
 }
 
+// Uses each fetched look or template the text world lists now, as a click on its kept tile would; the others wait
+// for the world to be read again.
+void use_fetched(Session& state, TextUi& t, const kavro_text::live::TextCatalogue& catalogue) {
+    std::erase_if(t.fetched, [&](const std::pair<std::string, std::string>& item) {
+        const auto& [kind, id] = item;
+        if (kind == "template") {
+            const auto e = std::find_if(catalogue.templates.begin(), catalogue.templates.end(),
+                                        [&](const reg::TemplateEntry& x) { return x.id == id; });
+            if (e == catalogue.templates.end()) return false;
+            (void)titles::add_text_template(state, *e, t.layer_counter);
+            note_recent(t.prefs, id);
+            return true;
+        }
+        if (kind != "text") return false;  // a motion is put on by the Motion page
+        const auto l = std::find_if(catalogue.looks.begin(), catalogue.looks.end(),
+                                    [&](const reg::LookPreset& x) { return x.id == id; });
+        if (l == catalogue.looks.end()) return false;
+        t.demo.reset();
+        apply_or_add(state, t, look_patch(*l));
+        note_recent(t.prefs, id);
+        return true;
+    });
+}
+
 void text_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state, const TabParts& parts) {
     TextUi& t = parts.tab;
+    if (!t.fetched.empty()) {
+        if (const auto world = kavro_text::live::world()) use_fetched(state, t, *world->catalogue);
+    }
     if (t.view >= shelves::COUNT) t.view = 0;
     side(ui, ed, rect, t);
     const ui::Rect content{rect.min_x + side_nav::WIDTH, rect.min_y, rect.max_x, rect.max_y};

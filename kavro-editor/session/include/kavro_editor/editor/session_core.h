@@ -227,6 +227,10 @@ class SessionCore {
     /// Where saves go; set by the application when it opens the project.
     edit::SaveLink saves;
 
+    /// Told of every accepted edit, with the snapshots before and after it, before its undo step is recorded (the
+    /// content library counts the items the edit newly used); none: nobody is told.
+    std::function<void(const Snapshot& before, const Snapshot& after)> on_edit;
+
     /// The monotonic clock of play, autosave and merging; tests replace it.
     std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 

@@ -132,6 +132,9 @@ class SessionCore::Transaction {
         }
         // Every project's track is remembered: deleting into gaps asks whether it is tidy.
         remember_track(after);
+        if (ed_.on_edit) {
+            ed_.on_edit(before_, after);
+        }
         record_step();
         ed_.install(std::move(after));
         remember_gesture();
@@ -237,7 +240,6 @@ class SessionCore::Transaction {
         if (merging) {
             return;
         }
-        // Use records of content-library items join here once the content library is part of the editor.
         // The steps the record drops (the redo list, the oldest beyond the limit) are freed later, in quiet frames.
         auto& history = editing.history;
         std::vector<kavro_core::edits::history::Step<Snapshot>> dropped(history.redo_steps().begin(),

@@ -6,6 +6,7 @@
 #include <array>
 #include <system_error>
 
+#include "kavro_core/library_uses/project.h"
 #include "kavro_core/preferences.h"
 #include "kavro_editor/editor/library_files.h"
 
@@ -30,25 +31,6 @@ std::int64_t position_of(const json::Object& data) {
 
 void append_unique(std::vector<std::string>& list, std::string_view key) {
     list.insert(list.begin(), std::string(key));
-}
-
-// The code points of UTF-8 text; a byte that starts no valid sequence counts as U+FFFD.
-std::vector<char32_t> code_points(std::string_view text) {
-    std::vector<char32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 0;
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
-        bool ok = n != 0 && i + n <= text.size();
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            ok = (t & 0xc0) == 0x80;
-            c = (c << 6) | (t & 0x3f);
-        }
-        out.push_back(ok ? c : U'\ufffd');
-        i += ok ? n : 1;
-    }
-    return out;
 }
 
 }  // namespace
@@ -92,13 +74,7 @@ std::vector<LibrarySticker> library_stickers(const kavro_core::library::Library&
     return out;
 }
 
-std::string emoji_key(std::string_view text) {
-    std::string out;
-    for (const char32_t c : code_points(text)) {
-        out += fmt::format("{}{:x}", out.empty() ? "" : "_", static_cast<std::uint32_t>(c));
-    }
-    return out;
-}
+std::string emoji_key(std::string_view text) { return kavro_core::library_uses::emoji_key(text); }
 
 std::string shape_key(std::string_view kind) { return fmt::format("shape:{}", kind); }
 

@@ -23,6 +23,10 @@
 #include "kavro_editor/editor/effects/previews.h"
 #include "kavro_editor/editor/library_prefs.h"
 
+namespace kavro_editor::editor {
+struct LibraryHub;
+}
+
 namespace kavro_editor::editor::captions {
 
 class CaptionTiles;
@@ -112,6 +116,9 @@ struct CaptionsUi {
     std::shared_ptr<CaptionTiles> tiles;
     /// The library's preview pictures of its captions and caption animations that are not on this computer.
     std::shared_ptr<effects::PictureShelf> waiting_pictures = std::make_shared<effects::PictureShelf>();
+    /// The editor's library hub, which fetches the templates and animations not on this computer; none: they
+    /// cannot be fetched.
+    LibraryHub* library = nullptr;
 };
 
 }  // namespace kavro_editor::editor::captions

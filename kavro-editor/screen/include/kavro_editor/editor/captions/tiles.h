@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "kavro_editor/editor/effects/previews.h"
@@ -14,6 +16,11 @@
 #include "kavro_editor/ui.h"
 #include "kavro_text/captions/sample.h"
 #include "kavro_text/live.h"
+
+namespace kavro_editor::editor {
+struct LibraryHub;
+class Session;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::captions {
 
@@ -49,10 +56,16 @@ CaptionTiles& tiles_of(const ui::Ui& ui, std::shared_ptr<CaptionTiles>& tiles);
 /// Paints a tile's picture over `rect` (a square) when it is drawn; false while it is not.
 bool paint_tile(const ui::Ui& ui, const std::optional<ui::Texture>& texture, const ui::Rect& rect);
 
-/// Draws `tile` (a cell of a caption grid) for library item `item`, which is not on this computer: its preview
-/// picture (read on `pictures`' job under `key`) or the placeholder, with the download mark, and its name below.
-/// Whether it was clicked; it cannot be fetched in this build, so the caller applies nothing.
+/// Draws `tile` (a cell of a caption grid) for library item `item` of `kind`, which is not on this computer: its
+/// preview picture (read on `pictures`' job under `key`) or the placeholder, with the download mark `hub` gives
+/// it (none: the mark of an item that cannot be fetched), and its name below. Whether it was clicked.
 bool waiting_tile(const ui::Ui& ui, const tokens::Ed& ed, effects::PictureShelf& pictures, const ui::Rect& tile,
-                  std::string_view key, const kavro_text::live::Waiting& item);
+                  std::string_view key, const kavro_text::live::Waiting& item, const LibraryHub* hub = nullptr,
+                  std::string_view kind = {});
+
+/// A click on the waiting tile of `item` of `kind`: fetched through `hub`, then `then` runs; without a hub, said
+/// to be not on this computer.
+void fetch_waiting(LibraryHub* hub, Session& state, std::string_view kind, const kavro_text::live::Waiting& item,
+                   std::function<void(Session&)> then);
 
 }  // namespace kavro_editor::editor::captions

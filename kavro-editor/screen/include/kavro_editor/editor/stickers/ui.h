@@ -105,8 +105,10 @@ struct StickersUi {
     /// The sequence sticker being made, while it is.
     std::shared_ptr<stickers::Making> making{};  ///< the library views' chip: 0 All, 1 Favourites, 2 Recent
     bool add_file = false;  ///< the user asked for a file to add as a sticker; the screen serves it
-    /// The library's stickers, read once the tab is first shown (none: not read yet).
+    /// The library's stickers, read once the tab is first shown (none: not read yet) and again when the library
+    /// service has published a changed library (a sticker downloaded for a project shows then).
     std::optional<std::vector<stickers::LibrarySticker>> library{};
+    std::uint64_t library_generation = 0;  ///< the published library's generation when `library` was read
     std::shared_ptr<stickers::Pictures> pictures = std::make_shared<stickers::Pictures>();
 };
 

@@ -117,6 +117,9 @@ struct TextUi {
     /// The editor's record of library uses, where the font lists count fonts chosen and read "Used by me"; none:
     /// fonts are not counted.
     LibraryHub* library = nullptr;
+    /// Looks, templates and motions fetched for a click on their waiting tile, as (kind, app id): each is used as a
+    /// click on its kept tile would use it once the text world lists it (the world is read again after the library).
+    std::vector<std::pair<std::string, std::string>> fetched{};
     std::shared_ptr<text::font_samples::SampleShelf> font_samples = std::make_shared<text::font_samples::SampleShelf>();
     /// The library's preview pictures of its items that are not on this computer: fonts under "font:{family}", the
     /// Text tab's and the motion tab's waiting tiles under their tile keys.
