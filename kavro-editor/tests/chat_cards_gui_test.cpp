@@ -20,6 +20,7 @@
 #include "kavro_editor/flavor.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/folders.h"
+#include "support/assistant_app.h"
 #include "support/drive.h"
 
 namespace {
@@ -32,46 +33,17 @@ namespace lc = kavro_editor::chat::lyric_cards;
 using ui::a11y::Role;
 
 // A tall window, so a whole look card is in sight.
-struct ChatCards : ::testing::Test {
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-chat-cards");
-    kavro_os::window::Headless window{1400, 1500};
-    std::uint8_t before = flavor::FLAVOR.load();
-    std::optional<app::KavroApp> app;
-    std::optional<support::Drive> drive;
-
-    void SetUp() override { flavor::FLAVOR.store(1); }
-    void TearDown() override {
-        drive.reset();
-        app.reset();
-        flavor::FLAVOR.store(before);
-        fs::remove_all(data);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) window.frame(*drive);
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return app->a11y().find_label(label, role);
-    }
-    void click(std::string_view label, std::optional<Role> role = std::nullopt) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << label;
-        window.click(*drive, n->bounds.center_x(), n->bounds.center_y());
-        frames(2);
-    }
+struct ChatCards : support::AssistantApp {
+    ChatCards() : AssistantApp("kavro-chat-cards", 1400, 1500) {}
     // Saves a chat of no project with these events, starts the application and opens the chat at its top.
     std::string open(std::string_view title, bj::array events) {
-        auto file = ac::ChatFile::make(data / "d" / "chats", title, "2026-03-01T00:00:00.000Z");
-        file.events_mut() = std::move(events);
-        const auto done = file.save();
-        EXPECT_TRUE(done) << done.error();
-        app.emplace(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
-        drive.emplace(*app);
-        frames(2);
+        const std::string id = saved(title, std::move(events));
+        start();
         click(title, Role::Button);
         frames(1);
         app->chat->scroll_to = 0.0f;
         frames(3);
-        return file.id();
+        return id;
     }
     // The first saved event of a type in the chat file.
     bj::object saved_event(const std::string& id, std::string_view type) {

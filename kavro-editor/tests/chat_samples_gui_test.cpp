@@ -17,6 +17,7 @@
 #include "kavro_editor/flavor.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/folders.h"
+#include "support/assistant_app.h"
 #include "support/drive.h"
 
 namespace {
@@ -27,37 +28,11 @@ namespace ac = kavro_editor::chat::agent_chat;
 namespace demo = kavro_editor::chat::demo;
 using ui::a11y::Role;
 
-struct SampleChats : ::testing::Test {
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-chat-samples");
-    kavro_os::window::Headless window{1400, 1100};
-    std::uint8_t before = flavor::FLAVOR.load();
-    std::optional<app::KavroApp> app;
-    std::optional<support::Drive> drive;
-
-    void SetUp() override { flavor::FLAVOR.store(1); }
+struct SampleChats : support::AssistantApp {
+    SampleChats() : AssistantApp("kavro-chat-samples", 1400, 1100) {}
     void TearDown() override {
-        drive.reset();
-        app.reset();
+        AssistantApp::TearDown();
         ::unsetenv("KAVRO_DESIGN_STILLS");
-        flavor::FLAVOR.store(before);
-        fs::remove_all(data);
-    }
-    void start() {
-        app.emplace(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
-        drive.emplace(*app);
-        frames(2);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) window.frame(*drive);
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return app->a11y().find_label(label, role);
-    }
-    void click(std::string_view label, std::optional<Role> role = std::nullopt) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << label;
-        window.click(*drive, n->bounds.center_x(), n->bounds.center_y());
-        frames(2);
     }
     bool toasted(std::string_view text) {
         return std::any_of(app->toasts().begin(), app->toasts().end(), [&](const auto& t) { return t.text == text; });

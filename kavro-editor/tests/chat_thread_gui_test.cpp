@@ -12,6 +12,7 @@
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_os/folders.h"
+#include "support/assistant_app.h"
 #include "support/drive.h"
 
 namespace {
@@ -22,45 +23,8 @@ namespace ac = kavro_editor::chat::agent_chat;
 namespace bj = boost::json;
 using ui::a11y::Role;
 
-struct AssistantPages : ::testing::Test {
-    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-chat-pages");
-    kavro_os::window::Headless window{1400, 900};
-    std::uint8_t before = flavor::FLAVOR.load();
-    std::optional<app::KavroApp> app;
-    std::optional<support::Drive> drive;
-
-    void SetUp() override { flavor::FLAVOR.store(1); }
-    void TearDown() override {
-        drive.reset();
-        app.reset();
-        flavor::FLAVOR.store(before);
-        fs::remove_all(data);
-    }
-    void start() {
-        app.emplace(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
-        drive.emplace(*app);
-        frames(2);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) window.frame(*drive);
-    }
-    const ui::a11y::Node* node(std::string_view label, std::optional<Role> role = std::nullopt) {
-        return app->a11y().find_label(label, role);
-    }
-    void click(std::string_view label, std::optional<Role> role = std::nullopt) {
-        const auto* n = node(label, role);
-        ASSERT_NE(n, nullptr) << label;
-        window.click(*drive, n->bounds.center_x(), n->bounds.center_y());
-        frames(2);
-    }
-    // Saves a chat of no project with these events.
-    std::string saved(std::string_view title, bj::array events) {
-        auto file = ac::ChatFile::make(data / "d" / "chats", title, "2026-03-01T00:00:00.000Z");
-        file.events_mut() = std::move(events);
-        const auto done = file.save();
-        EXPECT_TRUE(done) << done.error();
-        return file.id();
-    }
+struct AssistantPages : support::AssistantApp {
+    AssistantPages() : AssistantApp("kavro-chat-pages", 1400, 900) {}
 };
 
 bj::array every_kind() {
