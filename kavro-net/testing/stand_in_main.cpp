@@ -1,4 +1,5 @@
-// The stock and sound services' stand-in as a program, for trying the editor without the internet: it prints the
+// The stock and sound services' stand-in (and the AI's picture plan on the Gemini API) as a program, for trying the
+// editor without the internet: it prints the
 // lines to export for the editor and serves until its input closes. `keys {service}` instead stores stand-in keys
 // for the stock and sound sites in the desktop keyring's item "keys" of that service, as a user who saved keys
 // earlier has them.
@@ -32,6 +33,16 @@ int main(int argc, char** argv) {
     for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND"}) {
         std::printf("export KAVRO_%s_API=%s\n", name, sites.base().c_str());
     }
+    // The AI's picture plan: a topic and no items, so every line takes the plan's fallback keyword.
+    sites.server().route_under("POST", "/v1beta/models/", [](const kavro_net::testing::Asked&) {
+        kavro_net::testing::Answer a;
+        a.content_type = "application/json";
+        a.body = R"({"candidates":[{"content":{"parts":[{"text":)"
+                 R"("{\"topic\":{\"subject\":\"the sea\",\"searches\":[\"ocean waves\",\"coral reef\",\"whale\"]},)"
+                 R"(\"items\":[]}"}]}}]})";
+        return a;
+    });
+    std::printf("export KAVRO_GEMINI_API=%s/v1beta/models\n", sites.base().c_str());
     std::printf("export KAVRO_CA_FILE=%s\n", sites.ca_file().c_str());
     std::fflush(stdout);
     std::string line;
