@@ -1,8 +1,8 @@
 // The stock and sound services' stand-in (and the AI's picture plan on the Gemini API) as a program, for trying the
 // editor without the internet: it prints the
 // lines to export for the editor and serves until its input closes. `keys {service}` instead stores stand-in keys
-// for the stock and sound sites in the desktop keyring's item "keys" of that service, as a user who saved keys
-// earlier has them.
+// for the stock and sound sites and the Gemini API in the desktop keyring's item "keys" of that service, as a user who
+// saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
 #include "kavro_net_testing/stock_sites.h"
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         kavro_net::keys::KeyStore keys(item.store);
-        for (const KeyField f : {KeyField::PexelsApiKey, KeyField::PixabayApiKey, KeyField::FreesoundApiKey}) {
+        for (const KeyField f :
+             {KeyField::PexelsApiKey, KeyField::PixabayApiKey, KeyField::FreesoundApiKey, KeyField::GeminiApiKey}) {
             if (!keys.save(f, "stand-in-key")) return 1;
         }
         return 0;
