@@ -174,6 +174,8 @@ void get_ready(check::Looker& looker, ReadyFlag& ready, Progress& progress) {
                 st.detail = *failed;
             });
             s.no_check = true;
+            // The check was asked for: the summary says why it did not run, not that it is off.
+            s.check_note = fmt::format("Pictures were not checked: {}", *failed);
         });
     }
     ready.set(!failed);

@@ -529,6 +529,12 @@ TEST(RunPictureCheck, ACheckThatCannotStartLeavesTheRunWithoutIt) {
     EXPECT_TRUE(made.state.no_check);
     EXPECT_EQ(made.state.step(StepName::Vision).state, StepState::Cancelled);
     EXPECT_EQ(made.state.step(StepName::Vision).detail.value_or(""), "The picture check couldn't start: no model.");
+    // The summary says why, not that the check is off.
+    const auto lines = rn::activity_lines(made);
+    EXPECT_NE(std::ranges::find(lines, "Pictures were not checked: The picture check couldn't start: no model."),
+              lines.end());
+    EXPECT_EQ(std::ranges::find(lines, "Pictures were not checked: the picture check is off in Settings."),
+              lines.end());
     EXPECT_EQ(looker.looks(), 0);
     EXPECT_FALSE(made.built.cuts.empty());
 }
