@@ -78,7 +78,12 @@ std::optional<std::string> SiglipLooker::ready(const std::function<void(std::uin
                 if (progress) progress(before + done, total);
             },
             stop_, source_.options);
-        if (!got) return fmt::format("The picture check couldn't be downloaded: {}", got.error().words());
+        if (!got) {
+            // Where one file placed by hand goes, all of them go: the sentence names them together.
+            const bool placed = std::holds_alternative<models::NotPlaced>(got.error().why);
+            return fmt::format("The picture check couldn't be downloaded: {}",
+                               placed ? models::place_by_hand(data_folder_, source_.files) : got.error().words());
+        }
         before += f.size;
     }
     if (progress) progress(total, total);
