@@ -492,7 +492,9 @@ prefs_pages::PageOut SettingsSheet::ai_check(app::PageServices& app, const ui::U
     model.kept = std::ranges::all_of(
         models::SIGLIP_FILES, [&](const models::SpeechModel& m) { return models::model_path(data, m).has_value(); });
     model.size_text = fmt::format("{} MB", (models::SIGLIP_BYTES + 500'000) / 1'000'000);
-    if (!model.kept) model.where = models::place_by_hand(data, models::SIGLIP_FILES);
+    // A build that carries the files' checksums downloads them with the first checked video instead.
+    const bool by_hand = std::ranges::any_of(models::SIGLIP_FILES, [](const auto& m) { return m.sha256.empty(); });
+    if (!model.kept && by_hand) model.where = models::place_by_hand(data, models::SIGLIP_FILES);
     prefs::AiCheck check = prefs::ai_check(app.prefs());
     const auto out = ai_pages::check_page(ui, app.palette(), check, model, x, y, width);
     if (out.changed) {
