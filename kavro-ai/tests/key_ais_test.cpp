@@ -2,6 +2,7 @@
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <cstdlib>
 #include <mutex>
 
 #include "kavro_ai/jstext.h"
@@ -410,3 +411,36 @@ TEST(KeyAisLog, DriverLinesNeverCarryTheKey) {
 }
 
 }  // namespace key_ais_log_test
+
+namespace key_ais_hosts_test {
+
+// A stand-in service on this computer is named by an https address in the environment; anything else is ignored.
+TEST(KeyAisHosts, TheEnvironmentNamesStandInsOverHttpsOnly) {
+    const kavro_ai::key_ais::Hosts defaults;
+    struct Case {
+        const char* value;
+        std::string want;
+    };
+    const Case cases[] = {
+        {nullptr, defaults.gemini},
+        {"https://127.0.0.1:4443/v1beta/models/", "https://127.0.0.1:4443/v1beta/models"},
+        {"http://127.0.0.1:4443/v1beta/models", defaults.gemini},
+        {"https://", defaults.gemini},
+        {"", defaults.gemini},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value) {
+            ::setenv("KAVRO_GEMINI_API", c.value, 1);
+        } else {
+            ::unsetenv("KAVRO_GEMINI_API");
+        }
+        const auto hosts = kavro_ai::key_ais::Hosts::from_env();
+        EXPECT_EQ(hosts.gemini, c.want);
+        EXPECT_EQ(hosts.anthropic, defaults.anthropic);
+        EXPECT_EQ(hosts.openai, defaults.openai);
+    }
+    ::unsetenv("KAVRO_GEMINI_API");
+}
+
+}  // namespace key_ais_hosts_test

@@ -85,6 +85,16 @@ std::optional<std::filesystem::path> inside_file(const std::filesystem::path& fo
 }
 
 std::optional<std::filesystem::path> local_file(const std::filesystem::path& folder, const model::Visual& visual) {
+    // A copy of a stock rendition kept in the project: one rendition is kept, for the project's format, and any of
+    // them shows the same picture.
+    for (const std::string_view orientation : {"landscape", "portrait"}) {
+        for (const std::string_view quality : {"1080p", "720p"}) {
+            const auto url = render_file_url(visual, orientation, quality);
+            const auto key = url ? media_key(*url) : std::nullopt;
+            if (!key) continue;
+            if (auto path = inside_file(folder, "media/stock/" + *key)) return path;
+        }
+    }
     if (auto local = json::str_of(visual.extra, "localPath")) {
         if (auto path = inside_file(folder, *local)) return path;
     }

@@ -87,6 +87,28 @@ TEST(LocalFile, LocalPathInsideTheProjectThenTheLinkedFile) {
         SCOPED_TRACE(c.local);
         EXPECT_EQ(media_files::local_file(project, visual(c.local, c.linked)), c.found);
     }
+    // A stock clip or picture whose rendition the chat video run kept in the project is shown from that copy.
+    model::Visual clip;
+    clip.id = "c";
+    clip.kind = "video";
+    clip.extra = json::parse(R"({"clip":{"files":[{"url":"https://127.0.0.1:9/media/clip-1.mp4","mimeType":)"
+                             R"("video/mp4","width":1280,"height":720,"quality":"hd"}]}})")
+                     ->as_object();
+    model::Visual photo;
+    photo.id = "p";
+    photo.kind = "image";
+    photo.extra =
+        json::parse(R"({"imageUrl":"https://127.0.0.1:9/media/photo-1.jpg","localPath":"media/a.mp4"})")->as_object();
+    EXPECT_EQ(media_files::local_file(project, photo), project / "media" / "a.mp4") << "nothing kept yet";
+    EXPECT_FALSE(media_files::local_file(project, clip));
+    std::filesystem::create_directories(project / "media" / "stock");
+    const auto kept = [&](std::string_view url) {
+        const auto p = project / "media" / "stock" / *media_files::media_key(url);
+        put(p, "k");
+        return p;
+    };
+    EXPECT_EQ(media_files::local_file(project, clip), kept("https://127.0.0.1:9/media/clip-1.mp4"));
+    EXPECT_EQ(media_files::local_file(project, photo), kept("https://127.0.0.1:9/media/photo-1.jpg"));
     EXPECT_EQ(media_files::music_file(project, "file", "media/a.mp4"), project / "media" / "a.mp4");
     EXPECT_FALSE(media_files::music_file(project, "jamendo", "media/a.mp4"));
     EXPECT_FALSE(media_files::music_file(project, "file", "../outside.mp4"));

@@ -259,3 +259,79 @@ TEST_F(AiDefaultsPages, TheGeneralPageCarriesTheChatsCards) {
     EXPECT_EQ(node("AI for the chat and the video"), nullptr);
     flavor::FLAVOR.store(1);
 }
+
+TEST(AiCheckPrefs, TheSectionIsReadCleanedAndGivenToTheRun) {
+    struct Case {
+        const char* name;
+        const char* kept;
+        prefs::AiCheck want;
+    };
+    const std::vector<Case> cases{
+        {"nothing kept", "{}", {}},
+        {"set", R"({"aiCheck":{"on":false,"strongOnly":false,"partsPerRequest":3}})", {false, false, 3}},
+        {"out of range", R"({"aiCheck":{"partsPerRequest":40}})", {true, true, 12}},
+        {"below range", R"({"aiCheck":{"partsPerRequest":-2}})", {true, true, 1}},
+        {"wrong types", R"({"aiCheck":{"on":0,"strongOnly":"no","partsPerRequest":"5"}})", {}},
+        {"not an object", R"({"aiCheck":true})", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs::Prefs p;
+        p.kept = c.kept;
+        const prefs::AiCheck read = prefs::ai_check(p);
+        EXPECT_EQ(read, c.want);
+        prefs::set_ai_check(p, read);
+        EXPECT_EQ(prefs::ai_check(p), read) << "written and read back";
+    }
+    auto s = chat::video_run::setup_of("script", nullptr, {}, 1);
+    chat::video_run::apply_check(s, {});
+    EXPECT_TRUE(s.check);
+    EXPECT_TRUE(s.strong_only);
+    EXPECT_EQ(s.plan_lines, 12u);
+    chat::video_run::apply_check(s, {false, false, 4});
+    EXPECT_FALSE(s.check);
+    EXPECT_FALSE(s.strong_only);
+    EXPECT_EQ(s.plan_lines, 4u);
+}
+
+TEST_F(AiDefaultsPages, ThePictureCheckPageWritesWhatTheRunReads) {
+    open(account::AI_CHECK_PAGE);
+    ASSERT_NE(node("An AI ranks each stock picture Strong, Usable or Rejected, and remembers it."), nullptr);
+    ASSERT_NE(node("Use pictures that are"), nullptr) << "the rows are open while the check is on";
+    EXPECT_NE(node("Picture filter model: Not on this computer \u00b7 504 MB"), nullptr);
+    EXPECT_NE(node("This build carries no checksum to download the Picture check model with, so put "
+                   "\u201ctokenizer.json\u201d, \u201ctext_model_quantized.onnx\u201d and "
+                   "\u201cvision_model_fp16.onnx\u201d (503840830 bytes in all) into " +
+                   (app->folders().data / "models" / "siglip2-base-patch16-224").string() +
+                   " yourself; each is checked before it is used."),
+              nullptr);
+
+    click("Strong or usable");
+    EXPECT_FALSE(prefs::ai_check(app->prefs()).strong_only);
+    EXPECT_FALSE(enabled("Parts per request: more")) << "12 is the most";
+    for (int i = 0; i < 20 && enabled("Parts per request: less"); ++i) click("Parts per request: less");
+    EXPECT_EQ(prefs::ai_check(app->prefs()).parts_per_request, 1u);
+    click("Parts per request: more");
+    EXPECT_EQ(prefs::ai_check(app->prefs()).parts_per_request, 2u);
+
+    // Off closes the rows (over a few frames); on opens them with the values they had.
+    const auto* toggle = support::last_node(app->a11y(), "Check pictures with AI", ui::a11y::Role::CheckBox);
+    ASSERT_NE(toggle, nullptr);
+    window.click(drive, toggle->bounds.center_x(), toggle->bounds.center_y());
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_FALSE(prefs::ai_check(app->prefs()).on);
+    EXPECT_EQ(node("Use pictures that are"), nullptr);
+    toggle = support::last_node(app->a11y(), "Check pictures with AI", ui::a11y::Role::CheckBox);
+    ASSERT_NE(toggle, nullptr);
+    window.click(drive, toggle->bounds.center_x(), toggle->bounds.center_y());
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_TRUE(prefs::ai_check(app->prefs()).on);
+    EXPECT_NE(node("Parts per request: 2"), nullptr);
+    EXPECT_EQ(prefs::ai_check(app->prefs()), (prefs::AiCheck{true, false, 2}));
+
+    // Kept in the preferences file the next start reads.
+    app->settings_sheet().close();
+    frame();
+    open(account::AI_CHECK_PAGE);
+    EXPECT_NE(node("Parts per request: 2"), nullptr);
+}

@@ -140,6 +140,15 @@ TEST(ThreadItems, RunStepsMarkTheirStatus) {
     EXPECT_EQ(only<StepLine>(items, 3).text, "custom \u00b7 by you");
     EXPECT_EQ(only<StepLine>(items, 3).mark, rc::Mark::Failed);
 
+    // A finished run's own record: its steps "completed", the cuts step with no detail.
+    run.steps = boost::json::object{{"search", "completed \u00b7 31 searches"}, {"timeline", "completed"}};
+    const auto finished = items_of(run);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(only<StepLine>(finished, 0).text, "Footage \u00b7 31 searches");
+    EXPECT_EQ(only<StepLine>(finished, 0).mark, rc::Mark::Done);
+    EXPECT_EQ(only<StepLine>(finished, 1).text, "Cuts");
+    EXPECT_EQ(only<StepLine>(finished, 1).mark, rc::Mark::Done);
+
     // While the chat's run works, a step in progress is a progress card and pending steps wait unseen.
     run.ended_at.reset();
     run.steps = boost::json::object{{"keywords", "pending"}, {"search", "in-progress \u00b7 12 / 40 parts"}};

@@ -212,12 +212,14 @@ struct PickCardPage : ::testing::Test {
         const auto* n = node(label, role);
         ASSERT_NE(n, nullptr) << label;
         window.click(*drive, n->bounds.center_x(), n->bounds.center_y());
-        frames(2);
+        settle();
     }
     void show(std::vector<PickAsk> asks) {
         app->chat->video.card.emplace(std::move(asks), reply, data / "p" / "proj");
-        frames(2);
+        settle();
     }
+    // The card eases to a new height over 0.16 s: a person clicks once it stands still (12 frames of 1/60 s).
+    void settle() { frames(12); }
 };
 
 TEST_F(PickCardPage, TheOwnerPicksATileAndSearchesWithOwnWords) {
@@ -241,7 +243,7 @@ TEST_F(PickCardPage, TheOwnerPicksATileAndSearchesWithOwnWords) {
     ASSERT_EQ(rows().size(), 2u);
     const auto second = rows()[1]->bounds;
     window.click(*drive, second.center_x(), second.center_y());
-    frames(3);
+    settle();
     ASSERT_NE(node("Your words", Role::TextField), nullptr);
     window.type_text(*drive, "a whale breaching");
     frames(2);

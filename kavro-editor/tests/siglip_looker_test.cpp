@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 
 #include "kavro_core/fsx.h"
 #include "kavro_editor/chat/run_deps.h"
@@ -169,6 +170,46 @@ TEST_F(LookerServer, AStopOrAModelThatCannotStartSaysWhy) {
     }
 }
 
+TEST_F(LookerServer, FilesPlacedByHandAreCheckedThenUsedWhenTheBuildHasNoChecksums) {
+    // The build's table: no checksum, no address; the owner put the files in the folder the sentence names.
+    sl::ModelSource s = source(tokenizer, "/m/");
+    for (auto& f : s.files) {
+        f.sha256.clear();
+        f.url.clear();
+    }
+    const fs::path folder = data.path() / "models" / "siglip-test";
+    {
+        auto l = sl::SiglipLooker(data.path(), kavro_editor::chat::run_keep::KeepDeps{http, {"127.0.0.1"}}, stop, s);
+        EXPECT_EQ(l.ready({}),
+                  "The picture check couldn't be downloaded: " + models::place_by_hand(data.path(), s.files))
+            << "nothing placed yet: all three files and where they go";
+    }
+    fs::create_directories(folder);
+    const auto place = [&](const std::string& name, const std::string& body) {
+        std::ofstream(folder / name, std::ios::binary) << body;
+    };
+    place("tokenizer.json", tokenizer);
+    place("text_model_quantized.onnx", model_bytes("siglip_text_ids"));
+    // A vision file of the right size that is not a model is refused before anything loads it.
+    place("vision_model_fp16.onnx", std::string(model_bytes("siglip_vision_mean").size(), '\x07'));
+    {
+        auto l = sl::SiglipLooker(data.path(), kavro_editor::chat::run_keep::KeepDeps{http, {"127.0.0.1"}}, stop, s);
+        EXPECT_EQ(l.ready({}),
+                  "The picture check couldn't be downloaded: \u201cvision_model_fp16.onnx\u201d isn't the model file "
+                  "this build expects (it is not a whole ONNX model), so it was not used.");
+        EXPECT_EQ(l.rules().model, "siglip") << "nothing loaded";
+    }
+    fs::remove(folder / "vision_model_fp16.onnx");
+    place("vision_model_fp16.onnx", model_bytes("siglip_vision_mean"));
+    const int before = asked.load();
+    auto l = sl::SiglipLooker(data.path(), kavro_editor::chat::run_keep::KeepDeps{http, {"127.0.0.1"}}, stop, s);
+    ASSERT_EQ(l.ready({}), std::nullopt);
+    EXPECT_EQ(l.rules().model, "siglip2");
+    EXPECT_EQ(asked.load(), before) << "nothing is fetched";
+    for (const auto& f : s.files) EXPECT_TRUE(models::model_path(data.path(), f)) << f.file;
+    EXPECT_TRUE(l.look("ab", visual("image", {{"checkImageUrl", server.url("/media/green.png")}})));
+}
+
 TEST(AppRunDeps, TheRunsPictureCheckIsTheOneOnThisComputer) {
     kavro_os::folders::TempFolder data("app-run-deps");
     kavro_editor::chat::run_deps::AppDeps app;
@@ -182,7 +223,8 @@ TEST(AppRunDeps, TheRunsPictureCheckIsTheOneOnThisComputer) {
     // This build names no checksums for the model's files, so nothing is fetched and the run goes on without it.
     const auto said = looker->ready({});
     ASSERT_TRUE(said);
-    EXPECT_TRUE(said->starts_with("The picture check couldn't be downloaded: ")) << *said;
+    EXPECT_EQ(*said, "The picture check couldn't be downloaded: " +
+                         kavro_net::models::place_by_hand(data.path(), kavro_net::models::SIGLIP_FILES));
     EXPECT_FALSE(deps->choose({}).has_value()) << "the chat around the dependencies asks the owner";
 }
 

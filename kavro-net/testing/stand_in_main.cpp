@@ -1,7 +1,8 @@
-// The stock and sound services' stand-in as a program, for trying the editor without the internet: it prints the
+// The stock and sound services' stand-in (and the AI's picture plan on the Gemini API) as a program, for trying the
+// editor without the internet: it prints the
 // lines to export for the editor and serves until its input closes. `keys {service}` instead stores stand-in keys
-// for the stock and sound sites in the desktop keyring's item "keys" of that service, as a user who saved keys
-// earlier has them.
+// for the stock and sound sites and the Gemini API in the desktop keyring's item "keys" of that service, as a user who
+// saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
 #include "kavro_net_testing/stock_sites.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         kavro_net::keys::KeyStore keys(item.store);
-        for (const KeyField f : {KeyField::PexelsApiKey, KeyField::PixabayApiKey, KeyField::FreesoundApiKey}) {
+        for (const KeyField f :
+             {KeyField::PexelsApiKey, KeyField::PixabayApiKey, KeyField::FreesoundApiKey, KeyField::GeminiApiKey}) {
             if (!keys.save(f, "stand-in-key")) return 1;
         }
         return 0;
@@ -32,6 +34,16 @@ int main(int argc, char** argv) {
     for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND"}) {
         std::printf("export KAVRO_%s_API=%s\n", name, sites.base().c_str());
     }
+    // The AI's picture plan: a topic and no items, so every line takes the plan's fallback keyword.
+    sites.server().route_under("POST", "/v1beta/models/", [](const kavro_net::testing::Asked&) {
+        kavro_net::testing::Answer a;
+        a.content_type = "application/json";
+        a.body = R"({"candidates":[{"content":{"parts":[{"text":)"
+                 R"("{\"topic\":{\"subject\":\"the sea\",\"searches\":[\"ocean waves\",\"coral reef\",\"whale\"]},)"
+                 R"(\"items\":[]}"}]}}]})";
+        return a;
+    });
+    std::printf("export KAVRO_GEMINI_API=%s/v1beta/models\n", sites.base().c_str());
     std::printf("export KAVRO_CA_FILE=%s\n", sites.ca_file().c_str());
     std::fflush(stdout);
     std::string line;

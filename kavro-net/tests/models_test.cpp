@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace models_test {
@@ -342,6 +343,82 @@ TEST(ModelTable, DescribesEveryFileWithItsFolderAndSize) {
     EXPECT_EQ(models::MODNET.folder, "modnet");
     for (const auto* m : {&models::WHISPER_BASE, &models::WHISPER_SMALL})
         EXPECT_TRUE(models::model_host(m->url)) << m->url;
+}
+
+}  // namespace models_test
+
+namespace models_test {
+
+// A model this build has no digest for: only a file the owner placed by hand is used, once its structure check
+// passed, and only while it is the file that was checked.
+TEST(PlacedModels, AFileWithoutADigestIsUsedOnlyOnceChecked) {
+    kavro_os::folders::TempFolder root("kavro-models");
+    const std::string body = pattern_bytes(64);
+    const models::SpeechModel model{"Picture check", "net.onnx", "", "", "placed", body.size()};
+    const fs::path folder = root.path() / "models" / "placed";
+    const fs::path file = folder / "net.onnx";
+    int checks = 0;
+    std::optional<std::string> verdict;
+    models::DownloadOptions options;
+    options.placed = [&](const models::SpeechModel& m, const fs::path& at) {
+        ++checks;
+        EXPECT_EQ(m.file, "net.onnx");
+        EXPECT_EQ(at, file);
+        return verdict;
+    };
+    const auto place = [&](std::string_view bytes) {
+        fs::create_directories(folder);
+        fs::remove(file);
+        std::ofstream(file, std::ios::binary) << bytes;
+    };
+    const std::string where = models::place_by_hand(root.path(), std::span(&model, 1));
+    EXPECT_EQ(where,
+              "This build carries no checksum to download the Picture check model with, so put \u201cnet.onnx\u201d "
+              "(64 bytes) into " +
+                  folder.string() + " yourself; each is checked before it is used.");
+
+    // Nothing there, the wrong size, or no check to pass: the owner is told where the file goes.
+    const models::DownloadError not_placed{models::NotPlaced{where}};
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options).error(), not_placed);
+    place(body.substr(1));
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options).error(), not_placed);
+    place(body);
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, {}).error(), not_placed);
+    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(not_placed.words(), where);
+
+    // A file that fails its check is not used, and says why.
+    verdict = "it is not a whole ONNX model";
+    const auto refused = models::download(root.path(), model, {}, {}, options);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().words(),
+              "\u201cnet.onnx\u201d isn't the model file this build expects (it is not a whole ONNX model), so it was "
+              "not used.");
+    EXPECT_FALSE(models::model_path(root.path(), model));
+
+    // One that passes is used, and is known as kept afterwards without another check.
+    verdict.reset();
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options), file);
+    EXPECT_EQ(models::model_path(root.path(), model), file);
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options), file);
+    EXPECT_EQ(checks, 2);
+
+    // Another file put in its place is not the checked one: it is checked again before it is used.
+    place(std::string(body.size(), 'x'));
+    EXPECT_FALSE(models::model_path(root.path(), model));
+    verdict = "it is not a whole ONNX model";
+    EXPECT_FALSE(models::download(root.path(), model, {}, {}, options));
+    EXPECT_EQ(checks, 3);
+
+    // A link in the file's place is never followed.
+    fs::remove(file);
+    const fs::path elsewhere = root.path() / "elsewhere.onnx";
+    std::ofstream(elsewhere, std::ios::binary) << body;
+    fs::create_symlink(elsewhere, file);
+    verdict.reset();
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options).error(), not_placed);
+    EXPECT_FALSE(models::model_path(root.path(), model));
+    EXPECT_EQ(checks, 3);
 }
 
 }  // namespace models_test

@@ -153,6 +153,24 @@ Io<void> make_folders(const fs::path& folder) {
     return {};
 }
 
+Io<void> append_to(const fs::path& file, std::string_view bytes) {
+    if (has_nul(file)) return tl::make_unexpected(nul_in_name());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return tl::make_unexpected(os_error(errno));
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const int e = wrote < 0 ? errno : EIO;
+            ::close(fd);
+            return tl::make_unexpected(os_error(e));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    if (::close(fd) != 0 && errno != EINTR) return tl::make_unexpected(os_error(errno));
+    return {};
+}
+
 Io<void> atomic_write(const fs::path& target, std::string_view bytes) {
     if (has_nul(target)) return tl::make_unexpected(nul_in_name());
     fs::path parent = target.parent_path();

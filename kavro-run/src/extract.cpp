@@ -19,9 +19,9 @@ struct BatchLines {
     std::span<const ScriptPhrase> context;
 };
 
-BatchLines batch(std::span<const ScriptPhrase> all, std::size_t b) {
-    const std::size_t start = b * BATCH_LINES;
-    const std::size_t end = std::min(start + BATCH_LINES, all.size());
+BatchLines batch(std::span<const ScriptPhrase> all, std::size_t b, std::size_t size) {
+    const std::size_t start = b * size;
+    const std::size_t end = std::min(start + size, all.size());
     const std::size_t from = start >= CONTEXT_LINES ? start - CONTEXT_LINES : 0;
     return {all.subspan(start, end - start), all.subspan(from, start - from)};
 }
@@ -94,14 +94,15 @@ struct Channel {
 tl::expected<KeywordExtraction, std::string> extract(std::span<const ScriptPhrase> lines, std::string_view orientation,
                                                      const std::map<std::uint64_t, std::string>& marked,
                                                      const std::optional<topic::GivenTopic>& topic, const Ask& ask,
-                                                     const Progress& progress) {
+                                                     const Progress& progress, std::size_t batch_lines) {
     if (lines.empty()) return KeywordExtraction{};
     const boost::json::value schema = keyword_schema();
-    const std::size_t batches = (lines.size() + BATCH_LINES - 1) / BATCH_LINES;
+    const std::size_t size = std::max<std::size_t>(batch_lines, 1);
+    const std::size_t batches = (lines.size() + size - 1) / size;
 
     std::optional<TopicForPrompt> first_topic;
     if (topic) first_topic = TopicForPrompt{topic->subject, topic->theme};
-    const BatchLines first_lines = batch(lines, 0);
+    const BatchLines first_lines = batch(lines, 0, size);
     auto first = run_batch(first_lines, orientation, marked, first_topic, schema, ask);
     if (!first) return tl::make_unexpected(first.error());
     const auto resolved = topic::resolve_topic(topic, first->ai_topic);
@@ -128,7 +129,7 @@ tl::expected<KeywordExtraction, std::string> extract(std::span<const ScriptPhras
                 while (!stop.load()) {
                     const std::size_t b = counter.fetch_add(1);
                     if (b >= batches) break;
-                    auto r = run_batch(batch(lines, b), orientation, marked, later_topic, schema, ask);
+                    auto r = run_batch(batch(lines, b, size), orientation, marked, later_topic, schema, ask);
                     if (!r) stop.store(true);
                     channel.send({b, std::move(r)});
                 }
@@ -147,7 +148,7 @@ tl::expected<KeywordExtraction, std::string> extract(std::span<const ScriptPhras
             while (pending.contains(next)) {
                 KeywordExtraction r = std::move(pending.at(next));
                 pending.erase(next);
-                progress(r, batch(lines, next).lines);
+                progress(r, batch(lines, next, size).lines);
                 r.ai_topic.reset();
                 r.topic.reset();
                 merge(merged, std::move(r));

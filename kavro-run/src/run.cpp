@@ -174,6 +174,8 @@ void get_ready(check::Looker& looker, ReadyFlag& ready, Progress& progress) {
                 st.detail = *failed;
             });
             s.no_check = true;
+            // The check was asked for: the summary says why it did not run, not that it is off.
+            s.check_note = fmt::format("Pictures were not checked: {}", *failed);
         });
     }
     ready.set(!failed);
@@ -234,6 +236,7 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
             });
         });
         std::size_t batches = 0;
+        const std::size_t lines = std::max<std::size_t>(in.setup.plan_lines, 1);
         const keywords::Ask ask = [&](const std::string& prompt,
                                       const bj::value& schema) -> tl::expected<keywords::Answer, std::string> {
             if (in.cancel.load()) return tl::unexpected(std::string(STOPPED_ASK));
@@ -243,11 +246,11 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
             ++batches;
             in.progress.change([&](RunState& s) {
                 s.set(StepName::Keywords,
-                      [&](Step& st) { st.done = std::min<std::uint64_t>(phrase_count, 10 * batches); });
+                      [&](Step& st) { st.done = std::min<std::uint64_t>(phrase_count, lines * batches); });
                 if (so_far.topic && !s.topic) s.topic = so_far.topic;
             });
         };
-        auto plan = keywords::extract(in.phrases, in.setup.orientation, in.marked, std::nullopt, ask, batch);
+        auto plan = keywords::extract(in.phrases, in.setup.orientation, in.marked, std::nullopt, ask, batch, lines);
         if (!plan) return tl::unexpected(StageFail{StepName::Keywords, plan.error()});
         stage.plan = std::move(*plan);
         auto resolved = parts::resolve_line_parts(in.phrases, in.words, in.marks.ranges, in.marks.broken,
@@ -538,7 +541,7 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     const std::vector<std::string> words = phrases::word_texts(cleaned);
     const auto marked = items::marked_texts(phrase_list, words, marks.ranges, marks.broken);
 
-    check::Looker* const looker = deps.looker();
+    check::Looker* const looker = setup.check ? deps.looker() : nullptr;
     RunState initial;
     initial.no_check = looker == nullptr;
     initial.web_video = setup.web_clips;
@@ -656,7 +659,8 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
         auto checked = check_pictures(*looker, check_in, st.outcome, std::move(looks), progress);
         if (auto* ended = std::get_if<Ended>(&checked)) return std::move(*ended);
         with_verdicts = true;
-        min_score = std::get<double>(checked);
+        // Strong pictures score 8 and up.
+        min_score = setup.strong_only ? std::max(8.0, std::get<double>(checked)) : std::get<double>(checked);
     } else {
         // Without a picture check: more searches for line parts that have fewer different pictures than cuts.
         const auto slots = timeline::cuts::plan_part_cuts(st.parts, voice.words, setup.cut_lengths.first,

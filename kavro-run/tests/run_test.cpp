@@ -529,6 +529,12 @@ TEST(RunPictureCheck, ACheckThatCannotStartLeavesTheRunWithoutIt) {
     EXPECT_TRUE(made.state.no_check);
     EXPECT_EQ(made.state.step(StepName::Vision).state, StepState::Cancelled);
     EXPECT_EQ(made.state.step(StepName::Vision).detail.value_or(""), "The picture check couldn't start: no model.");
+    // The summary says why, not that the check is off.
+    const auto lines = rn::activity_lines(made);
+    EXPECT_NE(std::ranges::find(lines, "Pictures were not checked: The picture check couldn't start: no model."),
+              lines.end());
+    EXPECT_EQ(std::ranges::find(lines, "Pictures were not checked: the picture check is off in Settings."),
+              lines.end());
     EXPECT_EQ(looker.looks(), 0);
     EXPECT_FALSE(made.built.cuts.empty());
 }
@@ -606,6 +612,45 @@ TEST(RunPictureCheck, AStopDuringTheLooksEndsTheRunStopped) {
     const auto r = runner.go(setup(), deps, cancel);
     ASSERT_TRUE(std::holds_alternative<rn::Ended>(r));
     EXPECT_TRUE(std::get<rn::Ended>(r).stopped());
+}
+
+// The owner's picture-check settings: the check left out although the host has one, only strong pictures placed,
+// and the picture plan asked about a set number of lines at a time.
+TEST(RunPictureCheck, TheOwnersCheckSettingsHold) {
+    std::atomic<bool> cancel{false};
+    {
+        Runner runner;
+        FakeDeps deps;
+        ScriptedLooker looker;
+        deps.looker_given = &looker;
+        auto s = setup();
+        s.check = false;
+        s.plan_lines = 1;
+        const auto r = runner.go(s, deps, cancel);
+        ASSERT_TRUE(std::holds_alternative<rn::Made>(r));
+        const auto& made = std::get<rn::Made>(r);
+        EXPECT_TRUE(made.state.no_check);
+        EXPECT_EQ(looker.looks(), 0);
+        EXPECT_EQ(deps.asks.load(), static_cast<int>(made.phrases.size())) << "one request per line";
+        EXPECT_EQ(made.state.step(StepName::Keywords).done, made.phrases.size());
+    }
+    {
+        Runner runner;
+        FakeDeps deps;
+        ScriptedLooker looker;
+        deps.looker_given = &looker;
+        auto s = setup();
+        s.strong_only = true;
+        const auto r = runner.go(s, deps, cancel);
+        ASSERT_TRUE(std::holds_alternative<rn::Made>(r));
+        const auto& made = std::get<rn::Made>(r);
+        EXPECT_EQ(deps.asks.load(), 1) << "six lines fit one request of ten";
+        ASSERT_FALSE(made.built.cuts.empty());
+        for (const auto& cut : made.built.cuts) {
+            ASSERT_TRUE(cut.visual) << cut.index;
+            EXPECT_EQ(tier_of(*cut.visual), "strong") << cut.index;
+        }
+    }
 }
 
 }  // namespace run_check_tests

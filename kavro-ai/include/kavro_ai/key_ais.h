@@ -28,6 +28,10 @@ struct Hosts {
     std::string openai = "https://api.openai.com/v1";
     std::string gemini = "https://generativelanguage.googleapis.com/v1beta/models";
     bool operator==(const Hosts&) const = default;
+
+    /// The services' hosts, each replaced by the https address in KAVRO_ANTHROPIC_API, KAVRO_OPENAI_API or
+    /// KAVRO_GEMINI_API when one is set (a stand-in service on this computer); any other value is ignored.
+    [[nodiscard]] static Hosts from_env();
 };
 
 /// The inputs of one API-key chat turn, borrowed for the turn's length.

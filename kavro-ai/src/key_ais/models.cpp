@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "kavro_ai/json.h"
@@ -161,6 +162,25 @@ std::optional<std::string> openai_default_model(kavro_net::http::Http& transport
     }
     if (!best) return std::nullopt;
     return std::string(*best);
+}
+
+}  // namespace kavro_ai::key_ais
+
+namespace kavro_ai::key_ais {
+
+Hosts Hosts::from_env() {
+    Hosts h;
+    const auto take = [](const char* name, std::string& into) {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return;
+        std::string text(value);
+        while (text.ends_with('/')) text.pop_back();
+        if (text.starts_with("https://") && text.size() > 8) into = std::move(text);
+    };
+    take("KAVRO_ANTHROPIC_API", h.anthropic);
+    take("KAVRO_OPENAI_API", h.openai);
+    take("KAVRO_GEMINI_API", h.gemini);
+    return h;
 }
 
 }  // namespace kavro_ai::key_ais

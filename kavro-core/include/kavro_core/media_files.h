@@ -35,8 +35,9 @@ struct LinkPaths {
 [[nodiscard]] std::optional<std::filesystem::path> inside_file(const std::filesystem::path& folder,
                                                                std::string_view relative);
 
-/// The file on this computer that shows a visual: its "localPath" inside the project folder when that file
-/// exists, else its linked file; none when neither exists. Kept copies of stock renditions are not looked up.
+/// The file on this computer that shows a visual: the copy of one of its stock renditions kept in the project's
+/// "media/stock" folder (under `media_key` of the rendition's address), else its "localPath" inside the project
+/// folder when that file exists, else its linked file; none when none exists.
 [[nodiscard]] std::optional<std::filesystem::path> local_file(const std::filesystem::path& folder,
                                                               const model::Visual& visual);
 

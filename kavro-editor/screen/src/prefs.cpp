@@ -385,4 +385,36 @@ void set_ai_video(Prefs& prefs, const AiVideo& video) {
     prefs.kept = json::to_text(kept);
 }
 
+AiCheck AiCheck::clean() const {
+    AiCheck c = *this;
+    c.parts_per_request = std::clamp<std::uint32_t>(c.parts_per_request, 1, 12);
+    return c;
+}
+
+json::Object AiCheck::object() const {
+    return {{"on", on}, {"strongOnly", strong_only}, {"partsPerRequest", parts_per_request}};
+}
+
+AiCheck ai_check(const Prefs& prefs) {
+    AiCheck c;
+    const json::Object kept = kept_object(prefs);
+    const auto* section = kept.if_contains("aiCheck");
+    const auto* o = section ? section->if_object() : nullptr;
+    if (!o) return c;
+    const auto flag = [&](std::string_view key, bool& into) {
+        if (const auto* v = o->if_contains(key); v && v->is_bool()) into = v->get_bool();
+    };
+    flag("on", c.on);
+    flag("strongOnly", c.strong_only);
+    if (const auto n = json::num_of(*o, "partsPerRequest"); n && std::isfinite(*n))
+        c.parts_per_request = static_cast<std::uint32_t>(std::clamp(std::round(*n), 1.0, 12.0));
+    return c.clean();
+}
+
+void set_ai_check(Prefs& prefs, const AiCheck& check) {
+    json::Object kept = kept_object(prefs);
+    json::set(kept, "aiCheck", check.clean().object());
+    prefs.kept = json::to_text(kept);
+}
+
 }  // namespace kavro_editor::prefs

@@ -29,6 +29,7 @@
 #include "kavro_editor/storage.h"
 #include "kavro_editor/updates/about.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_net/models.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 
@@ -395,6 +396,9 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
     if (shown == AI_VIDEO_PAGE || shown == AI_VOICE_PAGE) {
         return ai_defaults(app, ui, shown, x, y, width);
     }
+    if (shown == AI_CHECK_PAGE) {
+        return ai_check(app, ui, x, top, width, top - y);
+    }
     if (shown == KEYS_PAGE) {
         const prefs_pages::PageOut out = keys_page(app, ui, x, top, width);
         return {top + out.height - y, false, std::nullopt};
@@ -523,6 +527,26 @@ prefs_pages::PageOut SettingsSheet::ai_defaults(app::PageServices& app, const ui
     if (out.changed) app.save_prefs();
     if (out.act) ai_act_ = std::move(out.act);
     return {out.height, false, std::nullopt};
+}
+
+prefs_pages::PageOut SettingsSheet::ai_check(app::PageServices& app, const ui::Ui& ui, float x, float y, float width,
+                                             float header) {
+    namespace models = kavro_net::models;
+    const std::filesystem::path& data = app.folders().data;
+    ai_pages::CheckModel model;
+    model.kept = std::ranges::all_of(
+        models::SIGLIP_FILES, [&](const models::SpeechModel& m) { return models::model_path(data, m).has_value(); });
+    model.size_text = fmt::format("{} MB", (models::SIGLIP_BYTES + 500'000) / 1'000'000);
+    // A build that carries the files' checksums downloads them with the first checked video instead.
+    const bool by_hand = std::ranges::any_of(models::SIGLIP_FILES, [](const auto& m) { return m.sha256.empty(); });
+    if (!model.kept && by_hand) model.where = models::place_by_hand(data, models::SIGLIP_FILES);
+    prefs::AiCheck check = prefs::ai_check(app.prefs());
+    const auto out = ai_pages::check_page(ui, app.palette(), check, model, x, y, width);
+    if (out.changed) {
+        prefs::set_ai_check(app.prefs(), check);
+        app.save_prefs();
+    }
+    return {header + out.height, false, std::nullopt};
 }
 
 void SettingsSheet::check_logins(app::PageServices& app, std::optional<std::uint8_t> announce, bool quiet) {

@@ -304,12 +304,13 @@ void push_run(std::vector<Event>& items, const ch::Run& e, Pics& pics, bool chat
         } else if (word == "in-progress" && live) {
             items.emplace_back(Working{std::string(step_long_name(id)), detail, progress_of(detail), {}});
         } else {
+            // The run itself writes "completed" for a finished step.
+            const bool done = word == "done" || word == "complete" || word == "completed";
             Mark mark = Mark::Stopped;
-            if (word == "done" || word == "complete") mark = Mark::Done;
+            if (done) mark = Mark::Done;
             if (word == "error" || word == "failed") mark = Mark::Failed;
             if (word == "skipped") mark = Mark::NotDone;
-            const bool known = word == "done" || word == "complete" || word == "error" || word == "failed" ||
-                               word == "skipped" || word == "stopped";
+            const bool known = done || word == "error" || word == "failed" || word == "skipped" || word == "stopped";
             if (detail.empty() && !known) detail = "stopped when the app closed";
             line(mark);
         }

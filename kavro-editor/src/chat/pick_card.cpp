@@ -1,17 +1,14 @@
 #include "kavro_editor/chat/pick_card.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <boost/json.hpp>
 
-#include <cerrno>
 #include <cmath>
 #include <system_error>
 
 #include "kavro_core/json.h"
 #include "kavro_core/text.h"
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::chat::pick_card {
 
@@ -221,18 +218,8 @@ void keep_records(const fs::path& data_folder, const std::vector<PickAsk>& asks,
         buffer += kavro_core::json::to_text(r);
         buffer += '\n';
     }
-    const fs::path file = folder / "picks.jsonl";
-    // Opened for appending only: earlier lines are never rewritten, and a link in the data folder is not followed.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const auto wrote = ::write(fd, buffer.data() + done, buffer.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-    ::close(fd);
+    // Appended only: earlier lines are never rewritten, and a link in the data folder is not followed.
+    (void)kavro_os::append_to(folder / "picks.jsonl", buffer);
 }
 
 }  // namespace kavro_editor::chat::pick_card

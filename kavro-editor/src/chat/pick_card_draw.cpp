@@ -12,6 +12,7 @@
 #include "kavro_editor/chat/run_keep.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/inspector/kit.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_media/import.h"
 #include "kavro_media/picture.h"
@@ -251,6 +252,9 @@ Outcome card_view(const ui::Ui& ui, const theme::Palette& p, PickPictures& pictu
     float height = limit;
     // A window too low for the shortest card gets a card as tall as it allows.
     if (card.height > 0) height = std::max(std::min(card.height + 130, limit), std::min(240.0f, limit));
+    // A card that grows or shrinks (a words field opened, a part's pictures arrived) eases to its new height; the
+    // first height its content gives is taken at once (a new key starts where it is asked to).
+    height = inspector::animate_value(ui, ui.id_of("pick-card-height", card.height > 0), height, 0.16f);
     const float width = std::min(screen.width() - 32, 780.0f);
     const Rect c = Rect::xywh(screen.center_x() - width / 2, screen.center_y() - height / 2, width, height);
     ui::shadow(ui, c, p.shadow, 16, 0, 12, 32);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 
+#include "kavro_ai/key_ais.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/app/app.h"
@@ -64,7 +65,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
         return keys ? keys->load().values() : std::vector<std::string>{};
     }
     agent_run::Providers providers(std::shared_ptr<tools_socket::ToolsServer> server) override {
-        return agent_run::built_in(std::move(server));
+        return agent_run::built_in(std::move(server), kavro_ai::key_ais::Hosts::from_env());
     }
     std::unique_ptr<agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
                                                   agent_chat::Marks& marks) override {
@@ -105,6 +106,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     }
     kavro_core::json::Object voice_prefs() override { return prefs::ai_voice(app_.prefs()).object(); }
     prefs::AiVideo video_prefs() override { return prefs::ai_video(app_.prefs()); }
+    prefs::AiCheck check_prefs() override { return prefs::ai_check(app_.prefs()); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
                                                   std::string model, kavro_net::keys::OwnKeys keys,
                                                   std::shared_ptr<std::atomic<bool>> cancel) override {

@@ -6,6 +6,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_media/picture.h"
+#include "kavro_speech/model_check.h"
 #include "kavro_speech/siglip.h"
 
 namespace kavro_editor::chat::siglip_looker {
@@ -25,6 +26,15 @@ std::optional<std::string> text_of(const kavro_run::check::Visual& v, std::strin
 }
 
 }  // namespace
+
+std::optional<std::string> placed_check(const models::SpeechModel& model, const fs::path& file) {
+    namespace check = kavro_speech::model_check;
+    if (model.file == models::SIGLIP_TOKENIZER.file) return check::tokenizer_file(file, model.size);
+    if (model.file == models::SIGLIP_TEXT_MODEL.file) return check::onnx_file(file, {"input_ids", "pooler_output"});
+    if (model.file == models::SIGLIP_VISION_MODEL.file)
+        return check::onnx_file(file, {"pixel_values", "pooler_output"});
+    return std::string("it is not one of the picture check's files");
+}
 
 std::optional<std::string> look_url(const kavro_run::check::Visual& v) {
     if (v.kind == "video") {
@@ -48,6 +58,7 @@ SiglipLooker::SiglipLooker(fs::path data_folder, run_keep::KeepDeps fetch, std::
       stop_(std::move(stop)),
       source_(std::move(source)) {
     if (!source_.options.http) source_.options.http = fetch_.transport;
+    if (!source_.options.placed) source_.options.placed = placed_check;
 }
 
 SiglipLooker::~SiglipLooker() = default;
@@ -67,7 +78,12 @@ std::optional<std::string> SiglipLooker::ready(const std::function<void(std::uin
                 if (progress) progress(before + done, total);
             },
             stop_, source_.options);
-        if (!got) return fmt::format("The picture check couldn't be downloaded: {}", got.error().words());
+        if (!got) {
+            // Where one file placed by hand goes, all of them go: the sentence names them together.
+            const bool placed = std::holds_alternative<models::NotPlaced>(got.error().why);
+            return fmt::format("The picture check couldn't be downloaded: {}",
+                               placed ? models::place_by_hand(data_folder_, source_.files) : got.error().words());
+        }
         before += f.size;
     }
     if (progress) progress(total, total);

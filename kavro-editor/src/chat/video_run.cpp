@@ -333,6 +333,13 @@ rn::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& an
     return s;
 }
 
+void apply_check(rn::RunSetup& setup, const prefs::AiCheck& check) {
+    const prefs::AiCheck c = check.clean();
+    setup.check = c.on;
+    setup.strong_only = c.strong_only;
+    setup.plan_lines = c.parts_per_request;
+}
+
 bj::object answers_of(const std::array<std::size_t, 6>& i) {
     const auto pick = [](std::size_t at, std::initializer_list<std::string_view> rows) {
         return std::string(*(rows.begin() + std::min(at, rows.size() - 1)));
@@ -551,7 +558,8 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     const auto keys = host.keys();
     SetupKeys have{keys.has(KeyField::UnsplashAccessKey), keys.openverse().has_value(), keys.has(KeyField::DvidsApiKey),
                    keys.has(KeyField::PexelsApiKey), keys.has(KeyField::PixabayApiKey)};
-    const rn::RunSetup setup = setup_of(*script, answers, have, random_seed(), host.video_prefs());
+    rn::RunSetup setup = setup_of(*script, answers, have, random_seed(), host.video_prefs());
+    apply_check(setup, host.check_prefs());
     const auto [provider, model] = host.choice();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const std::string started = now_iso();

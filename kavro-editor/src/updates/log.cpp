@@ -1,14 +1,13 @@
 #include "kavro_editor/updates/log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+
+#include "kavro_os/fs.h"
 
 namespace kavro_editor::updates::log {
 
@@ -61,15 +60,8 @@ void UpdateLog::note(std::string_view text) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     const std::string line = fmt::format("{} {}\n", utc_stamp(now < 0 ? 0 : static_cast<std::uint64_t>(now)), text);
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const auto wrote = ::write(fd, line.data() + done, line.size() - done);
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-    ::close(fd);
+    // No failure of the file reaches the user: the entry is lost.
+    (void)kavro_os::append_to(path_, line);
 }
 
 void UpdateLog::status(const update::UpdateStatus& status) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -76,11 +77,23 @@ struct Save {
     bool operator==(const Save&) const = default;
 };
 
+/// A model this build carries no digest for, whose file the owner has not placed by hand: `sentence` says where.
+struct NotPlaced {
+    std::string sentence;
+    bool operator==(const NotPlaced&) const = default;
+};
+/// A file the owner placed by hand that failed its structure check (`reason`), so it is not used.
+struct Unfit {
+    std::string file;
+    std::string reason;
+    bool operator==(const Unfit&) const = default;
+};
+
 /// Why a download did not keep its file.
 struct DownloadError {
-    std::variant<Stopped, Failed, Mismatch, Save> why;
-    /// The sentence to show: "Stopped.", the connection sentence, the checksum sentence, or "The model couldn't
-    /// be saved: " and the file system's sentence.
+    std::variant<Stopped, Failed, Mismatch, Save, NotPlaced, Unfit> why;
+    /// The sentence to show: "Stopped.", the connection sentence, the checksum sentence, "The model couldn't be
+    /// saved: " and the file system's sentence, where to place a file by hand, or why a placed file is not used.
     [[nodiscard]] std::string words() const;
     bool operator==(const DownloadError&) const = default;
 };
@@ -94,16 +107,32 @@ using Progress = std::function<void(std::uint64_t)>;
 
 /// The kept file of `model` under `root` ("models/<folder>/<file>") when its marker holds the descriptor's digest
 /// (white space around it ignored) and the file has the descriptor's size; the content is not hashed again.
+/// A model without a digest counts as kept when the owner placed its file by hand and it passed its structure
+/// check: the marker "<file>.placed" then names the size, change time and inode the file had when checked, and a
+/// file changed since is not kept until it is checked again.
 [[nodiscard]] std::optional<std::filesystem::path> model_path(const std::filesystem::path& root,
                                                               const SpeechModel& model);
+
+/// The structure check of a model file placed by hand: none when the file is what its descriptor names, else why
+/// not (a short phrase).
+using PlacedCheck = std::function<std::optional<std::string>(const SpeechModel& model, const std::filesystem::path&)>;
 
 struct DownloadOptions {
     /// The transport; none: a new client for the call (TLS checked, 30-minute bound on the transfer).
     std::shared_ptr<kavro_net::http::Http> http{};
     Hub hub = default_hub();
+    /// For a model without a digest: the check a file placed by hand must pass before it is used. Without one
+    /// such a model is never used.
+    PlacedCheck placed{};
 };
 
-/// Makes sure `model` is kept under `root` and gives its path. A kept model is given at once. Otherwise the file
+/// The sentence telling the owner where the files of models without a digest go (one sentence, the files' names
+/// and the folder as people read it).
+[[nodiscard]] std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files);
+
+/// Makes sure `model` is kept under `root` and gives its path. A kept model is given at once. A model without a
+/// digest is never downloaded: a regular file of its exact size placed by hand is given once `options.placed`
+/// passes it (and marked); otherwise `NotPlaced` or `Unfit`. Otherwise the file
 /// streams into "<file>.part" through a running SHA-256; at most five redirects are followed, each within the hub.
 /// A connection cut in the middle keeps the part, and the next call asks for the rest only ("Range"); the whole
 /// file is checked against size and digest before it takes the file's name and gets its marker, and a file that

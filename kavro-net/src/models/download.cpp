@@ -134,7 +134,57 @@ std::optional<std::string> resolved(const std::string& current, const std::strin
     return std::string(out.buffer());
 }
 
+// What identifies a file placed by hand as the one that was checked: its size, change time and inode.
+std::optional<std::string> placed_identity(const std::filesystem::path& file, std::uint64_t size) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != size)
+        return std::nullopt;
+    return "placed " + std::to_string(size) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
+           std::to_string(st.st_ctim.tv_nsec) + " " + std::to_string(st.st_ino);
+}
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// A model without a digest: the file the owner placed by hand, once its structure check passed.
+tl::expected<std::filesystem::path, DownloadError> take_placed(const std::filesystem::path& root,
+                                                               const SpeechModel& model,
+                                                               const DownloadOptions& options) {
+    const auto folder = root / "models" / model.folder;
+    const auto target = folder / model.file;
+    const auto identity = placed_identity(target, model.size);
+    if (!identity || !options.placed)
+        return tl::make_unexpected(DownloadError{NotPlaced{place_by_hand(root, std::span(&model, 1))}});
+    if (auto wrong = options.placed(model, target))
+        return tl::make_unexpected(DownloadError{Unfit{model.file, *wrong}});
+    // The file may have been swapped while it was read: the marker names what it is now only if it still is.
+    if (placed_identity(target, model.size) != identity)
+        return tl::make_unexpected(DownloadError{Unfit{model.file, "it changed while it was checked"}});
+    if (auto marked = kavro_os::atomic_write(folder / (model.file + ".placed"), *identity); !marked)
+        return tl::make_unexpected(save_error(marked.error().text));
+    return target;
+}
+
 }  // namespace
+
+std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files) {
+    std::string names;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0) names += i + 1 == files.size() ? " and " : ", ";
+        names += "\u201c" + files[i].file + "\u201d";
+        bytes += files[i].size;
+    }
+    const std::string folder =
+        files.empty() ? (root / "models").string() : (root / "models" / files[0].folder).string();
+    const std::string label = files.empty() ? std::string("model") : files[0].label;
+    return "This build carries no checksum to download the " + label + " model with, so put " + names + " (" +
+           std::to_string(bytes) + " bytes" + (files.size() > 1 ? " in all" : "") + ") into " + folder +
+           " yourself; each is checked before it is used.";
+}
 
 const SpeechModel MODNET = described("Person cut-out (better)", "modnet.onnx", "modnet", 25'888'640, "");
 const SpeechModel HTDEMUCS = described("Voice isolation", "htdemucs_fp16weights.onnx", "htdemucs", 165'612'636, "");
@@ -169,6 +219,11 @@ std::string DownloadError::words() const {
             return "The model's download didn't match the checksum built into Kavro, so it was not kept.";
         }
         std::string operator()(const Save& save) const { return "The model couldn't be saved: " + save.error; }
+        std::string operator()(const NotPlaced& n) const { return n.sentence; }
+        std::string operator()(const Unfit& u) const {
+            return "\u201c" + u.file + "\u201d isn't the model file this build expects (" + u.reason +
+                   "), so it was not used.";
+        }
     };
     return std::visit(Say{}, why);
 }
@@ -191,7 +246,12 @@ bool model_host(std::string_view url, const Hub& hub) {
 std::optional<std::filesystem::path> model_path(const std::filesystem::path& root, const SpeechModel& model) {
     const auto folder = root / "models" / model.folder;
     const auto file = folder / model.file;
-    if (model.sha256.empty()) return std::nullopt;
+    if (model.sha256.empty()) {
+        const auto placed = kavro_os::read_all(folder / (model.file + ".placed"), 4096);
+        const auto identity = placed_identity(file, model.size);
+        if (!placed || !identity || trimmed(*placed) != *identity) return std::nullopt;
+        return file;
+    }
     auto marker = kavro_os::read_all(folder / (model.file + ".ok"), 4096);
     if (!marker) return std::nullopt;
     std::string_view text = *marker;
@@ -210,8 +270,9 @@ tl::expected<std::filesystem::path, DownloadError> download(const std::filesyste
     namespace http = kavro_net::http;
     if (auto kept = model_path(root, model)) return *kept;
     const auto failed = [] { return tl::make_unexpected(DownloadError{Failed{}}); };
-    // A build that carries no digest for this file cannot check it, so it never fetches it.
-    if (model.sha256.empty() || model.url.empty()) return failed();
+    // A build that carries no digest for this file cannot check a download, so it never fetches it.
+    if (model.sha256.empty()) return take_placed(root, model, options);
+    if (model.url.empty()) return failed();
 
     const auto folder = root / "models" / model.folder;
     if (auto made = kavro_os::make_folders(folder); !made) return tl::make_unexpected(save_error(made.error().text));

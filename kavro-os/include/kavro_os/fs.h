@@ -49,6 +49,9 @@ using Io = tl::expected<T, IoError>;
 /// renamed over the target, and the folder flushed. On failure the temporary file is removed and the old target
 /// is left as it was.
 [[nodiscard]] Io<void> atomic_write(const fs::path& target, std::string_view bytes);
+/// Adds `bytes` at the end of `file` (made when missing) in as few writes as the system takes, earlier bytes never
+/// rewritten; a link in the file's place is not followed. An interrupted write goes on.
+[[nodiscard]] Io<void> append_to(const fs::path& file, std::string_view bytes);
 
 /// The temporary file a new version of a target is written to before it is renamed over the target: created new
 /// beside it (0666 before the umask, never through a link) under this program's temporary naming, and locked

@@ -125,12 +125,14 @@ inline constexpr std::size_t BATCH_LINES = 10;
 inline constexpr std::size_t CONTEXT_LINES = 4;
 inline constexpr std::size_t MAX_WORKERS = 5;
 
-/// The picture plan of the whole script: the first batch alone (its answer names the topic), the rest on up to
-/// five threads; results merged in batch order. The first failed request's error ends it.
+/// The picture plan of the whole script in batches of `batch_lines` lines (at least one): the first batch alone
+/// (its answer names the topic), the rest on up to five threads; results merged in batch order. The first failed
+/// request's error ends it.
 [[nodiscard]] tl::expected<KeywordExtraction, std::string> extract(std::span<const ScriptPhrase> lines,
                                                                    std::string_view orientation,
                                                                    const std::map<std::uint64_t, std::string>& marked,
                                                                    const std::optional<topic::GivenTopic>& topic,
-                                                                   const Ask& ask, const Progress& progress);
+                                                                   const Ask& ask, const Progress& progress,
+                                                                   std::size_t batch_lines = BATCH_LINES);
 
 }  // namespace kavro_run::keywords

@@ -200,6 +200,12 @@ struct RunSetup {
     bool pexels = false;
     bool pixabay = false;
     bool web_clips = false;
+    /// The host's picture check is used (off: cuts take the best word match, in the sites' order).
+    bool check = true;
+    /// Only pictures the check judged strong are placed.
+    bool strong_only = false;
+    /// Script lines asked about in one picture-plan request (at least 1).
+    std::size_t plan_lines = keywords::BATCH_LINES;
 };
 
 /// What a finished run hands back.

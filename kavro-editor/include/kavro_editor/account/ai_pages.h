@@ -24,6 +24,8 @@ inline constexpr int AI_KEYS_PAGE = 11;
 /// The page numbers of "Video" and "Voice".
 inline constexpr int AI_VIDEO_PAGE = 14;
 inline constexpr int AI_VOICE_PAGE = 16;
+/// The page number of "Picture check".
+inline constexpr int AI_CHECK_PAGE = 17;
 }  // namespace kavro_editor::account
 
 namespace kavro_editor::account::ai_pages {
@@ -122,6 +124,19 @@ PageResult video_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& stat
 /// The "Voice" page over the voice of the preferences (`voice`, changed in place).
 PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice, float x,
                       float y, float width);
+
+/// What the Picture check page says of the picture filter model: whether its files are on this computer, their
+/// size, and (while they are not) where the owner puts them.
+struct CheckModel {
+    bool kept = false;
+    std::string size_text;
+    std::string where;
+};
+
+/// The "Picture check" card over the check settings of the preferences (`check`, changed in place); the sheet
+/// draws the page's header above it.
+PageResult check_page(const ui::Ui& ui, const theme::Palette& p, prefs::AiCheck& check, const CheckModel& model,
+                      float x, float y, float width);
 
 /// The "AI & keys" page from (x, y) over `width`.
 PageResult ai_keys_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, const AiShown& shown, float x,

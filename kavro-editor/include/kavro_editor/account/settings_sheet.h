@@ -125,6 +125,9 @@ class SettingsSheet final : public services::Sheets {
     /// The "AI & keys" page; its ask is kept for the end of the frame.
     prefs_pages::PageOut ai_keys(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
     /// The Video and Voice pages, over their sections of the preferences.
+    /// The Picture check page's card under the header the sheet drew (`header` points tall).
+    prefs_pages::PageOut ai_check(app::PageServices& app, const ui::Ui& ui, float x, float y, float width,
+                                  float header);
     prefs_pages::PageOut ai_defaults(app::PageServices& app, const ui::Ui& ui, int shown, float x, float y,
                                      float width);
     /// Checks the AI logins on a job; `announce` says which one's sentence to toast when done (none: "Checked").

@@ -28,6 +28,11 @@ struct ModelSource {
     kavro_net::models::DownloadOptions options{};
 };
 
+/// The structure check a picture-check file placed by hand passes before it is loaded: the tokenizer reads, and
+/// each network is a whole model with the input it is fed and the output that is read.
+[[nodiscard]] std::optional<std::string> placed_check(const kavro_net::models::SpeechModel& model,
+                                                      const std::filesystem::path& file);
+
 /// The picture address a look scores: a clip's first preview frame, else its thumbnail; a picture's
 /// "checkImageUrl", "thumbnailUrl" or "imageUrl" (the first non-empty). None when it has none.
 [[nodiscard]] std::optional<std::string> look_url(const kavro_run::check::Visual& visual);

@@ -211,6 +211,9 @@ struct SetupKeys {
 [[nodiscard]] kavro_run::run::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& answers,
                                                 const SetupKeys& keys, std::uint32_t seed,
                                                 const prefs::AiVideo& video = {});
+/// The owner's picture check settings over a run's settings: whether the check runs, whether only strong pictures
+/// are placed, and how many script lines one picture-plan request asks about.
+void apply_check(kavro_run::run::RunSetup& setup, const prefs::AiCheck& check);
 /// The choice indices a new question card starts with, from the owner's video defaults (format, transition).
 [[nodiscard]] std::array<std::size_t, 6> preset_picks(const prefs::AiVideo& video);
 /// The answers object of the six choice indices (format, visuals, transition, hook, style, speed).
@@ -238,6 +241,8 @@ class VideoHost {
     [[nodiscard]] virtual kavro_core::json::Object voice_prefs() = 0;
     /// The owner's video defaults.
     [[nodiscard]] virtual prefs::AiVideo video_prefs() { return {}; }
+    /// The owner's picture check settings.
+    [[nodiscard]] virtual prefs::AiCheck check_prefs() { return {}; }
     /// The run's dependencies over the application's services.
     [[nodiscard]] virtual std::unique_ptr<kavro_run::run::RunDeps> deps(const VoiceChoice& voice,
                                                                         agent_run::Provider provider, std::string model,

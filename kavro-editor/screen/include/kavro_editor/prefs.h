@@ -158,4 +158,20 @@ struct AiVideo {
 /// Stores the section cleaned (the caller saves).
 void set_ai_video(Prefs& prefs, const AiVideo& video);
 
+/// How a chat video run checks its stock pictures, the document's "aiCheck" section.
+struct AiCheck {
+    bool on = true;           ///< pictures are checked on this computer (off: the best word match, in site order)
+    bool strong_only = true;  ///< only pictures judged Strong are placed (else Usable ones too)
+    /// Script lines the picture plan asks the AI about in one request, 1 to 12.
+    std::uint32_t parts_per_request = 12;
+
+    [[nodiscard]] AiCheck clean() const;
+    [[nodiscard]] kavro_core::json::Object object() const;
+    bool operator==(const AiCheck&) const = default;
+};
+/// The "aiCheck" section, cleaned; a missing section or key takes its default.
+[[nodiscard]] AiCheck ai_check(const Prefs& prefs);
+/// Stores the section cleaned (the caller saves).
+void set_ai_check(Prefs& prefs, const AiCheck& check);
+
 }  // namespace kavro_editor::prefs
