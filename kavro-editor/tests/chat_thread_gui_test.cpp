@@ -11,6 +11,7 @@
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/flavor.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_os/folders.h"
 #include "support/assistant_app.h"
 #include "support/drive.h"
@@ -58,6 +59,53 @@ bj::array every_kind() {
     };
 }
 
+TEST_F(AssistantPages, APaidVoiceQuestionNamesThePreferredServiceAndVoice) {
+    struct Case {
+        const char* name;
+        bj::object event;
+        std::string service, voice, chosen;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"defaults",
+         {{"type", "voice"}, {"characters", 440}},
+         "ai33pro",
+         "",
+         "",
+         {"Voice \u00b7 AI33 Pro", "No voice chosen yet \u00b7 About 440 characters"}},
+        {"an ElevenLabs voice chosen",
+         {{"type", "voice"}, {"characters", 440}},
+         "elevenlabs",
+         "el-2",
+         "Bram",
+         {"Voice \u00b7 ElevenLabs", "Bram \u00b7 About 440 characters",
+          "I\u2019ll voice it with ElevenLabs. It uses your ElevenLabs credits \u2014 OK?"}},
+        {"an AI33 Pro voice chosen",
+         {{"type", "voice"}, {"characters", 12}},
+         "ai33pro",
+         "m1",
+         "Mia",
+         {"Voice \u00b7 AI33 Pro", "Mia \u00b7 About 12 characters"}},
+    };
+    for (const auto& c : cases)
+        saved(std::string("Voice ") + c.name,
+              bj::array{bj::object{{"type", "user"}, {"text", ""}, {"script", "one two"}}, c.event});
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto voice = prefs::AiVoice::defaults();
+        voice.service = c.service;
+        voice.name = c.chosen;
+        auto& settings = (voice.is_ai33() ? voice.ai33 : voice.eleven).as_object();
+        settings["voiceId"] = c.voice;
+        prefs::set_ai_voice(app->prefs(), voice);
+        click(std::string("Voice ") + c.name, Role::Button);
+        frames(2);
+        for (const auto& label : c.want) EXPECT_NE(node(label), nullptr) << label;
+        EXPECT_NE(node("Use my recording", Role::Button), nullptr);
+    }
+}
+
 TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
     const auto id = saved("Sea", every_kind());
     start();
@@ -68,7 +116,7 @@ TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
     // A chat opens at its end; the top of the thread is a scroll away.
     for (const char* label : {"The voice wasn't made", "The service did not answer.", "ChatGPT \u00b7 its own model",
                               "Changed two cuts, as [1] suggests.", "Sources", "1. Cutting on the beat",
-                              "1 action \u00b7 2 edits", "Voice \u00b7 ElevenLabs", "Not in a project"}) {
+                              "1 action \u00b7 2 edits", "Voice \u00b7 AI33 Pro", "Not in a project"}) {
         EXPECT_NE(node(label), nullptr) << label;
     }
     EXPECT_EQ(node("Make a video about the sea"), nullptr) << "items out of sight are not drawn";

@@ -1,17 +1,54 @@
-// The stock and sound services' stand-in (and the AI's picture plan on the Gemini API) as a program, for trying the
-// editor without the internet: it prints the
-// lines to export for the editor and serves until its input closes. `keys {service}` instead stores stand-in keys
-// for the stock and sound sites and the Gemini API in the desktop keyring's item "keys" of that service, as a user who
-// saved keys earlier has them.
+// The stock, sound and voice services' stand-in (and the AI's picture plan on the Gemini API) as a program, for
+// trying the editor without the internet: it prints the lines to export for the editor and serves until its input
+// closes. The voice lists answer a few ElevenLabs voices over two pages and a few AI33 Pro voices of every source.
+// `keys {service}` instead stores stand-in keys for these sites and the Gemini API in the desktop keyring's item
+// "keys" of that service, as a user who saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
 #include "kavro_net_testing/stock_sites.h"
+
+#include <fmt/format.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+
+namespace {
+
+using kavro_net::testing::Answer;
+using kavro_net::testing::Asked;
+
+Answer json_answer(std::string body) { return Answer{200, "application/json", {}, std::move(body)}; }
+
+bool has_param(const std::string& query, const std::string& pair) {
+    return ("&" + query + "&").find("&" + pair + "&") != std::string::npos;
+}
+
+void serve_voice_lists(kavro_net::testing::TestServer& server) {
+    server.route("GET", "/v2/voices", [](const Asked& a) {
+        if (a.header("xi-api-key").empty()) return Answer{401, "application/json", {}, R"({"detail":"no key"})"};
+        if (has_param(a.query, "next_page_token=p2"))
+            return json_answer(R"({"voices":[{"voice_id":"el-3","name":"Cyrus","labels":{"accent":"american",)"
+                               R"("gender":"male"}}],"has_more":false})");
+        return json_answer(R"({"voices":[{"voice_id":"el-1","name":"Ada","labels":{"accent":"british",)"
+                           R"("gender":"female"}},{"voice_id":"el-2","name":"Bram","labels":{"gender":"male"}}],)"
+                           R"("has_more":true,"next_page_token":"p2"})");
+    });
+    server.route("GET", "/v3/voices", [](const Asked& a) {
+        if (a.header("xi-api-key").empty()) return Answer{401, "application/json", {}, R"({"message":"no key"})"};
+        std::string provider = "?";
+        for (const char* p : {"elevenlabs", "minimax", "clone", "edge", "kokoro", "vbee", "fishaudio"})
+            if (has_param(a.query, std::string("provider=") + p)) provider = p;
+        return json_answer(fmt::format(R"({{"data":[{{"voice_id":"{0}-1","name":"Mia {0}","accent":"en-us",)"
+                                       R"("gender":"female"}},{{"voice_id":"{0}-2","name":"Noah {0}",)"
+                                       R"("gender":"male"}}],"pagination":{{"has_more":false}}}})",
+                                       provider));
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "keys") {
@@ -22,8 +59,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         kavro_net::keys::KeyStore keys(item.store);
-        for (const KeyField f :
-             {KeyField::PexelsApiKey, KeyField::PixabayApiKey, KeyField::FreesoundApiKey, KeyField::GeminiApiKey}) {
+        for (const KeyField f : {KeyField::PexelsApiKey, KeyField::PixabayApiKey, KeyField::FreesoundApiKey,
+                                 KeyField::GeminiApiKey, KeyField::ElevenLabsApiKey, KeyField::Ai33ProApiKey}) {
             if (!keys.save(f, "stand-in-key")) return 1;
         }
         return 0;
@@ -31,7 +68,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path media = argc > 1 ? argv[1] : "";
     const std::size_t hits = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 5;
     kavro_net::testing::StockSites sites(hits, media);
-    for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND"}) {
+    serve_voice_lists(sites.server());
+    for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND", "ELEVENLABS", "AI33"}) {
         std::printf("export KAVRO_%s_API=%s\n", name, sites.base().c_str());
     }
     // The AI's picture plan: a topic and no items, so every line takes the plan's fallback keyword.

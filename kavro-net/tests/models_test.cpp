@@ -326,6 +326,32 @@ TEST(ModelPath, TrustsTheMarkerAndTheSizeOnly) {
     }
 }
 
+TEST(ModelDownload, AFileWithoutABuiltInDigestIsNeverAskedForNorTrusted) {
+    TestServer server(Scheme::Https);
+    const std::string bytes = pattern_bytes(64);
+    server.route("GET", "/m.onnx", serving(bytes));
+    kavro_os::folders::TempFolder root("kavro-models");
+    auto model = model_of(server, "/m.onnx", bytes);
+    model.sha256.clear();
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options_for(server)).error(),
+              models::DownloadError{models::Failed{}});
+    EXPECT_EQ(server.total_hits(), 0u);
+    // A file of the right size with an empty marker, as a build without digests would have to write it.
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/test/test.onnx", bytes));
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/test/test.onnx.ok", ""));
+    EXPECT_FALSE(models::model_path(root.path(), model));
+    // This build's picture-check files carry no digest unless one was configured, so they are fetched only then.
+    for (const auto& f : models::SIGLIP_FILES) {
+        SCOPED_TRACE(f.file);
+        if (f.sha256.empty()) {
+            EXPECT_FALSE(models::download(root.path(), f, {}, {}, options_for(server)));
+        } else {
+            EXPECT_EQ(f.sha256.size(), 64u);
+        }
+    }
+    EXPECT_EQ(server.total_hits(), 0u);
+}
+
 TEST(ModelDownload, SaysWhyTheFolderCannotBeMade) {
     kavro_os::folders::TempFolder root("kavro-models");
     ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models", "a file where the folder goes"));

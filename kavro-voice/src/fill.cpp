@@ -2,10 +2,12 @@
 #include <kavro_core/text.h>
 #include <kavro_run/js.h>
 #include <kavro_run/phrases.h>
+#include <kavro_voice/skeleton.h>
 #include <kavro_voice/transcript.h>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +21,29 @@ std::string normalize(std::string_view text) {
     icu::UnicodeString composed = nfkc->normalize(kavro_core::icu_text::from_utf8(text), status);
     if (U_FAILURE(status)) return {};
     composed.toLower(icu::Locale::getRoot());
-    icu::UnicodeString kept;
+    // The skeleton also reads the word's marks: Devanagari's nukta, anusvara and candrabindu are marks, and
+    // without them "हिंदी" and "हिन्दी" would not share a key.
+    icu::UnicodeString kept, spelled;
     for (int32_t i = 0; i < composed.length();) {
         const UChar32 c = composed.char32At(i);
-        if (kavro_run::js::is_alnum(static_cast<char32_t>(c))) kept.append(c);
+        if (kavro_run::js::is_alnum(static_cast<char32_t>(c))) {
+            kept.append(c);
+            spelled.append(c);
+        } else if ((U_GET_GC_MASK(c) & U_GC_M_MASK) != 0) {
+            spelled.append(c);
+        }
         i += U16_LENGTH(c);
     }
     std::string out;
     kept.toUTF8String(out);
+    if (out.empty()) return out;
+    std::string marked;
+    spelled.toUTF8String(marked);
+    // A word without consonant classes comes back in its own script: its key stays its letters and numbers.
+    if (auto sound = skeleton::sound_skeleton(marked); sound && std::all_of(sound->begin(), sound->end(), [](char ch) {
+                                                           return static_cast<unsigned char>(ch) < 0x80;
+                                                       }))
+        return *sound;
     return out;
 }
 

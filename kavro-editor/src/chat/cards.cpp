@@ -15,6 +15,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
+#include "kavro_editor/prefs.h"
 
 namespace kavro_editor::chat::thread {
 
@@ -194,20 +195,25 @@ void pictures_row(const ui::Ui& ui, const theme::Palette& p, const std::vector<r
     }
 }
 
-float voice_height(const VoiceAsk& v, float w) {
+// The service and voice a paid-voice question names: the item's own, else the preferred ones of the preferences.
+std::pair<std::string, std::string> voice_shown(const VoiceAsk& v, const prefs::AiVoice& preferred) {
+    if (!v.service.empty()) return {v.service, v.voice};
+    return {preferred.is_ai33() ? "AI33 Pro" : "ElevenLabs",
+            preferred.name.empty() ? std::string("No voice chosen yet") : preferred.name};
+}
+
+float voice_height(const VoiceAsk& v, const prefs::AiVoice& preferred, float w) {
     const float cw = card_width(w);
-    const auto service = v.service.empty() ? std::string("ElevenLabs") : v.service;
-    const auto text = fmt::format("I\u2019ll voice it with {0}. It uses your {0} credits \u2014 OK?", service);
+    const auto text = fmt::format("I\u2019ll voice it with {0}. It uses your {0} credits \u2014 OK?",
+                                  voice_shown(v, preferred).first);
     return measure(text, OWNER_FONT(), cw - 32).height + 20 + 10 + 150;
 }
 
 float voice(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const VoiceAsk& v,
-            const std::string& key, float x, float y, float w) {
+            const prefs::AiVoice& preferred, const std::string& key, float x, float y, float w) {
     const float cw = card_width(w);
-    // Without a service of its own the card names the preferred one; no voice is chosen in the preferences yet.
     const bool own = !v.service.empty();
-    const std::string service = own ? v.service : "ElevenLabs";
-    const std::string voice_name = own ? v.voice : "No voice chosen yet";
+    const auto [service, voice_name] = voice_shown(v, preferred);
     const auto text = fmt::format("I\u2019ll voice it with {0}. It uses your {0} credits \u2014 OK?", service);
     const float th = measure(text, OWNER_FONT(), cw - 32).height;
     const float bw = measure(text, OWNER_FONT(), cw - 32).width + 32;
@@ -450,7 +456,8 @@ float height(const real_chat::Event& e, float w) {
             if constexpr (std::is_same_v<T, Said>) return said_size(k, w).height;
             if constexpr (std::is_same_v<T, LookAsk>) return look_card::height(std::min(w, 620.0f));
             if constexpr (std::is_same_v<T, real_chat::item::Trailer>) return 214;
-            if constexpr (std::is_same_v<T, VoiceAsk>) return voice_height(k, w);
+            // Measured with the default preferences; the drawn card gives its own height.
+            if constexpr (std::is_same_v<T, VoiceAsk>) return voice_height(k, prefs::AiVoice::defaults(), w);
             if constexpr (std::is_same_v<T, StepLine>) {
                 return measure(k.text, fonts::jk(500, 13.5f), std::max(1.0f, w - 40)).height + 2;
             }
@@ -508,7 +515,7 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {
                 trailer(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, VoiceAsk>) {
-                (void)voice(state, ui, p, k, key, x, y, w);
+                h = voice(state, ui, p, k, prefs::ai_voice(app.prefs()), key, x, y, w);
             } else if constexpr (std::is_same_v<T, StepLine>) {
                 (void)step_line(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, real_chat::item::Working>) {

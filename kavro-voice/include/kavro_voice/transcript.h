@@ -55,7 +55,8 @@ struct Match {
 // ---- Word keys and time filling ----
 
 /// A word's matching key: its compatibility form (NFKC), lower-cased, with only its letters and numbers kept;
-/// empty for a word with neither.
+/// empty for a word with neither. A word in Arabic script or Devanagari is keyed by its sound skeleton
+/// (`skeleton::sound_skeleton`, which also reads its marks) when it has one.
 [[nodiscard]] std::string normalize(std::string_view text);
 
 /// Per script word, its (start, end) in seconds from the start of the piece of audio; none when untimed.
