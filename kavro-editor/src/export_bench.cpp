@@ -1,5 +1,6 @@
 // `kavro --export-bench <project folder> [seconds]`: the export pipeline timed on a real project, without the
-// window, the lock or the log.
+// window, the lock or the log. With KAVRO_EXPORT_BENCH_KEEP set to a file path, the exported video is kept there
+// (to compare its frames with a peer's); otherwise it is removed with the scratch folder.
 #include "kavro_editor/launch.h"
 
 #include "kavro_core/editor_doc.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace kavro_editor::launch {
@@ -72,9 +74,22 @@ int export_bench(const std::string& project_folder, double seconds) {
         "{:.1f}, gpu {:.1f}, copy {:.1f}) · wait for the encoder {:.1f} s · encode {:.1f} s ({}) · {:.1f} s "
         "in all",
         t.frames, fps, t.read, t.plan, t.draw, t.upload, t.gpu, t.copy, t.wait, t.encode, result->text(), wall));
+    int status = 0;
     std::error_code ec;
+    if (const char* keep = std::getenv("KAVRO_EXPORT_BENCH_KEEP"); keep != nullptr && *keep != '\0') {
+        if (!result->video) {
+            say("export-bench: the export made no video to keep");
+            status = 1;
+        } else {
+            fs::copy_file(*result->video, fs::path(keep), fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                say(fmt::format("export-bench: the video could not be kept at {} ({})", keep, ec.message()));
+                status = 1;
+            }
+        }
+    }
     fs::remove_all(job.folder, ec);
-    return 0;
+    return status;
 }
 
 }  // namespace kavro_editor::launch

@@ -185,7 +185,8 @@ std::string usage_text(std::uint8_t flavor) {
         "  KAVRO_USER_DATA      the data folder (default $XDG_DATA_HOME/{0})\n"
         "  KAVRO_PROJECTS_ROOT  the projects folder (default ~/Documents/{0} Projects)\n"
         "  KAVRO_LOG            info or debug: a more talkative log (logs/kavro.log in the data folder)\n"
-        "  KAVRO_TRACE_START    print the timed start-up steps\n",
+        "  KAVRO_TRACE_START    print the timed start-up steps\n"
+        "  KAVRO_EXPORT_BENCH_KEEP  a file path where --export-bench keeps the video it exported\n",
         edition_name(flavor));
 }
 
