@@ -44,6 +44,10 @@ void high_pass(std::vector<float>& x, double rate, double hz, double q) {
     }
 }
 
+bool all_finite(const std::vector<float>& x) {
+    return std::all_of(x.begin(), x.end(), [](float s) { return std::isfinite(s); });
+}
+
 }  // namespace
 
 tl::expected<Mic, std::string> open_mic(const std::optional<std::string>& name) {
@@ -78,7 +82,9 @@ void reduce_tails(std::vector<float>& samples, std::uint32_t rate) {
         level[b] = std::sqrt(sum / double(std::max<std::size_t>(to - from, 1)));
     }
     double g = 1.0;
-    const double glide = 3.0 / double(n);
+    // Three blocks' worth of glide per block; with blocks of one or two samples (rates under 300) a step that
+    // large would overshoot and swing ever wider, so the gain then reaches its target in one sample.
+    const double glide = std::min(3.0 / double(n), 1.0);
     for (std::size_t b = 0; b < blocks; ++b) {
         double loudest = 0;
         for (std::size_t k = b >= 100 ? b - 100 : 0; k <= b; ++k) loudest = std::max(loudest, level[k]);
@@ -96,15 +102,17 @@ std::vector<float> finish_take(std::vector<float> samples, std::uint32_t rate, b
         high_pass(samples, rate, 80, 0.5411961);
         high_pass(samples, rate, 80, 1.3065630);
     }
+    // A step that breaks the sound (at very low rates the cleaning's filters lie past the Nyquist frequency and
+    // run away) is left out rather than writing a take of noise.
     if (enhance && !samples.empty()) {
-        kavro_core::sound::Channels one{std::move(samples)};
+        kavro_core::sound::Channels one{samples};
         kavro_core::sound::denoise::reduce::reduce_noise(one, std::nullopt, rate, 50);
-        samples = std::move(one.front());
+        if (all_finite(one.front())) samples = std::move(one.front());
     }
     if (echo) reduce_tails(samples, rate);
     if (enhance && !samples.empty()) {
         auto loud = kavro_core::sound::loudness::normalize_loudness({samples}, rate, -16, -1);
-        if (!loud.channels.empty()) samples = std::move(loud.channels.front());
+        if (!loud.channels.empty() && all_finite(loud.channels.front())) samples = std::move(loud.channels.front());
     }
     return samples;
 }
