@@ -178,6 +178,26 @@ TEST_F(Voiceover, ThePanelsOptionsAndPrompterAreKeptInTheRecordingChoices) {
     EXPECT_EQ(state->record_ui.phase, Phase::Idle);
 }
 
+TEST_F(Voiceover, InAnOwnFootageVideoATakeGoesOnPastTheEndUntilStop) {
+    // An own-footage video's timeline has no end of its own: a take started at its end (or in an empty one,
+    // where nothing plays) records until Stop.
+    state->doc.project.kind = kavro_core::model::Kind::Own;
+    const double end = state->length();
+    state->seek(end);
+    const auto music_before = state->doc.music.size();
+    ASSERT_NO_FATAL_FAILURE(open_panel());
+    ASSERT_NO_FATAL_FAILURE(record_take());
+    std::thread tone([&] { (void)pulse->play_tone(440, 1.0); });
+    tone.join();
+    for (int k = 0; k < 3; ++k) frame();
+    EXPECT_EQ(state->record_ui.phase, Phase::Recording) << "still recording after the project stopped at its end";
+    ASSERT_NO_FATAL_FAILURE(click("Stop recording"));
+    ASSERT_TRUE(frames_until([&] { return state->record_ui.phase == Phase::Idle; }));
+    ASSERT_EQ(state->doc.music.size(), music_before + 1);
+    EXPECT_DOUBLE_EQ(state->doc.music[state->doc.music.size() - 1].start, std::round(end * 1000) / 1000)
+        << "at the old playhead, though the project played from 0";
+}
+
 TEST(VoiceoverNumber, IsOneMoreThanTheLargestVoiceoverN) {
     struct Case {
         std::vector<std::string> titles;

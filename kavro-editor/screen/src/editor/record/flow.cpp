@@ -86,8 +86,13 @@ std::optional<std::chrono::milliseconds> EditorState::tick_recorder() {
             }
             break;
         case record::Phase::Recording:
-            // Playback paused by the user or run to its end ends the take.
-            if (!playing) stop_recording();
+            // Playback paused by the user or run to its end ends the take. In an own-footage video, whose
+            // timeline has no end of its own, a take goes on past the last clip (an empty project plays nothing
+            // at all) until Stop.
+            if (!playing) {
+                const bool at_end = playhead >= length() - 0.001;
+                if (!(at_end && kavro_core::model::is_own(doc.project))) stop_recording();
+            }
             again = 33ms;
             break;
         case record::Phase::Keeping:
