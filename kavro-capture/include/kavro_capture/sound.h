@@ -1,6 +1,6 @@
-// Sound recorded with a screen recording: the microphone or what the computer plays (the monitor of its output),
-// read from the sound server on the recorder's own thread and kept on the recording's timeline by its pause
-// clock, then written as a 16-bit WAV file beside the video.
+// Sound recorded with a screen recording or as a voiceover: the microphone or what the computer plays (the monitor of
+// its output), read from the sound server on the recorder's own thread and kept on the recording's timeline by its
+// pause clock, then written as a 16-bit WAV file beside the video.
 #pragma once
 
 #include "kavro_capture/capture.h"
