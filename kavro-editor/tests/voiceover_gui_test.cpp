@@ -198,6 +198,24 @@ TEST_F(Voiceover, InAnOwnFootageVideoATakeGoesOnPastTheEndUntilStop) {
         << "at the old playhead, though the project played from 0";
 }
 
+TEST_F(Voiceover, ATakeWithNoFreeMusicLaneIsRefusedWithOneSentence) {
+    kavro_core::music::MusicTrack track;
+    track.source = "file";
+    track.url = "media/music-0123456789ab.wav";
+    track.title = "Voiceover 1";
+    track.duration = 2;
+    const auto before = state->doc.music.size();
+    std::size_t placed = 0;
+    while (placed < 8 && state->place_take(track, 1.0)) ++placed;
+    ASSERT_LT(placed, 8u) << "the lanes fill up";
+    std::size_t over = 0;
+    for (const auto& c : state->doc.music) over += c.start < 3.0 && c.end > 1.0 ? 1 : 0;
+    EXPECT_EQ(over, 4u) << "all four lanes are taken there";
+    frame();
+    EXPECT_NE(node("The Music track is full there (4 lanes). Move or delete a clip first."), nullptr);
+    EXPECT_EQ(state->doc.music.size(), before + placed);
+}
+
 TEST(VoiceoverNumber, IsOneMoreThanTheLargestVoiceoverN) {
     struct Case {
         std::vector<std::string> titles;
