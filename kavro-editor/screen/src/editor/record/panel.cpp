@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr float WIDTH = 300;
 constexpr ui::Color RED = ui::Color::hex(0xE5484D);
 constexpr ui::Color GREY = ui::Color::hex(0x606060);
-constexpr std::string_view SYSTEM_CHOICE = "This Mac's choice";
+// The server's own default source.
+constexpr std::string_view SYSTEM_CHOICE = "This computer's choice";
 constexpr std::size_t PROMPTER_MAX = 20'000;
 
 // The microphone drop-down: its face, and the list while open; true when a choice was made.
