@@ -1,12 +1,15 @@
 #include "kavro_capture/sound.h"
 
 #include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 #include <pulse/simple.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +81,9 @@ struct Recorder::Impl {
     }
     std::optional<std::string> error;
     std::thread thread;
+
+    /// Stops the reading thread once the samples taken up to now are in, and closes the stream.
+    void end_reading();
 
     [[nodiscard]] double frames_read() const { return double(pcm.size()) / spec.channels; }
 
@@ -178,12 +184,32 @@ double Recorder::seconds() const {
 
 float Recorder::level() const { return impl_->level.load(); }
 
+std::uint32_t Recorder::rate() const { return impl_->spec.rate; }
+
+void Recorder::Impl::end_reading() {
+    until.store(clock::host_now());
+    stopping.store(true);
+    if (thread.joinable()) thread.join();
+    stream.reset();
+}
+
+std::vector<float> Recorder::stop_mono(std::optional<Span> span) {
+    Impl& r = *impl_;
+    r.end_reading();
+    const auto placed = r.placed(span);
+    const std::size_t channels = std::max<std::size_t>(r.spec.channels, 1);
+    std::vector<float> mono(placed.first.size() / channels);
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < channels; ++c) sum += float(placed.first[i * channels + c]) / 32768.0f;
+        mono[i] = sum / float(channels);
+    }
+    return mono;
+}
+
 tl::expected<Take, CaptureError> Recorder::stop(const std::filesystem::path& file, std::optional<Span> span) {
     Impl& r = *impl_;
-    r.until.store(clock::host_now());
-    r.stopping.store(true);
-    if (r.thread.joinable()) r.thread.join();
-    r.stream.reset();
+    r.end_reading();
     const auto [pcm, from] = r.placed(span);
     if (auto written = write_wav(file, pcm, r.spec.rate, r.spec.channels); !written) {
         return tl::unexpected(
@@ -200,7 +226,7 @@ tl::expected<Recorder, CaptureError> start(Spec spec, std::shared_ptr<clock::Sha
     attr.fragsize = static_cast<std::uint32_t>(spec.rate * READ_SECONDS) * spec.channels * 2;
     int code = 0;
     impl->stream.reset(pa_simple_new(nullptr, "Kavro", PA_STREAM_RECORD,
-                                     spec.source.empty() ? nullptr : spec.source.c_str(), "Screen recording", &ss,
+                                     spec.source.empty() ? nullptr : spec.source.c_str(), spec.title.c_str(), &ss,
                                      nullptr, &attr, &code));
     if (!impl->stream) {
         return tl::unexpected(
@@ -211,6 +237,57 @@ tl::expected<Recorder, CaptureError> start(Spec spec, std::shared_ptr<clock::Sha
     Recorder::Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->read(); });
     return Recorder(std::move(impl));
+}
+
+namespace {
+
+struct Listing {
+    std::vector<std::string> names;
+    bool done = false;
+    bool failed = false;
+};
+
+void on_source(pa_context*, const pa_source_info* info, int eol, void* data) {
+    auto* listing = static_cast<Listing*>(data);
+    if (eol != 0) {
+        listing->failed = listing->failed || eol < 0;
+        listing->done = true;
+        return;
+    }
+    if (info != nullptr && info->name != nullptr && info->monitor_of_sink == PA_INVALID_INDEX) {
+        listing->names.emplace_back(info->name);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> microphones() {
+    std::unique_ptr<pa_mainloop, decltype(&pa_mainloop_free)> loop(pa_mainloop_new(), &pa_mainloop_free);
+    if (!loop) return {};
+    std::unique_ptr<pa_context, decltype(&pa_context_unref)> context(
+        pa_context_new(pa_mainloop_get_api(loop.get()), "Kavro"), &pa_context_unref);
+    if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return {};
+    Listing listing;
+    pa_operation* asking = nullptr;
+    // A few seconds at most: a server that stops answering leaves the list empty.
+    const double give_up = clock::host_now() + 3.0;
+    while (!listing.done && clock::host_now() < give_up) {
+        const pa_context_state_t state = pa_context_get_state(context.get());
+        if (!PA_CONTEXT_IS_GOOD(state)) break;
+        if (state == PA_CONTEXT_READY && asking == nullptr) {
+            asking = pa_context_get_source_info_list(context.get(), on_source, &listing);
+            if (asking == nullptr) break;
+        }
+        if (pa_mainloop_iterate(loop.get(), 0, nullptr) < 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (asking != nullptr) {
+        if (!listing.done) pa_operation_cancel(asking);
+        pa_operation_unref(asking);
+    }
+    pa_context_disconnect(context.get());
+    if (!listing.done || listing.failed) return {};
+    return listing.names;
 }
 
 }  // namespace kavro_capture::sound

@@ -124,3 +124,36 @@ TEST(SoundRecordingTest, ATonePlayedWhileThePauseRunsIsLeftOut) {
     const auto loud = std::count_if(samples.begin(), samples.end(), [](double v) { return std::abs(v) > 0.1; });
     EXPECT_LT(loud, 48'000 / 50) << "the paused tone was kept";
 }
+
+TEST(SoundRecordingTest, MicrophonesLeaveTheOutputsMonitorsOutAndAMonoTakeHoldsTheTone) {
+    auto pulse = Pulse::start();
+    ASSERT_TRUE(pulse.has_value()) << "pulseaudio could not be started";
+    EXPECT_TRUE(ksound::microphones().empty()) << "the null output's monitor is no microphone";
+    ASSERT_EQ(std::system("pactl load-module module-null-source source_name=desk_mic >/dev/null 2>&1"), 0);
+    EXPECT_EQ(ksound::microphones(), std::vector<std::string>{"desk_mic"});
+
+    auto clock = std::make_shared<kavro_capture::clock::SharedClock>();
+    clock->start(kavro_capture::clock::host_now());
+    ksound::Spec spec;
+    spec.source = std::string(ksound::SYSTEM_SOUND);
+    spec.channels = 2;
+    auto rec = ksound::start(spec, clock);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(pulse->play_tone(440, 1.0));
+    const auto mono = rec->stop_mono();
+    std::vector<double> samples(mono.begin(), mono.end());
+    EXPECT_NEAR(loud_frequency(samples, rec->rate()), 440, 10);
+    EXPECT_GE(samples.size(), rec->rate() * 9 / 10) << "about the tone's second and what came before it";
+}
+
+TEST(SoundRecordingTest, NoServerListsNoMicrophones) {
+    const char* before = std::getenv("PULSE_SERVER");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("PULSE_SERVER", "unix:/nonexistent/kavro-no-server", 1);
+    EXPECT_TRUE(ksound::microphones().empty());
+    if (before != nullptr) {
+        ::setenv("PULSE_SERVER", kept.c_str(), 1);
+    } else {
+        ::unsetenv("PULSE_SERVER");
+    }
+}

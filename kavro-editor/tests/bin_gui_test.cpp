@@ -176,11 +176,8 @@ TEST_F(BinPanel, AnEmptyBinsStartCardOpensEachWayIn) {
         const char* said;   // what it says instead, when its service is not in this build
     };
     const Case cases[] = {
-        {"Stock library", 3, nullptr},
-        {"From a link", 5, nullptr},
-        {"Favourites", 1, nullptr},
-        {"Yours", 4, nullptr},
-        {"Record voice", 6, "Recording a voiceover isn't available in this version of Kavro yet."},
+        {"Stock library", 3, nullptr}, {"From a link", 5, nullptr},  {"Favourites", 1, nullptr},
+        {"Yours", 4, nullptr},         {"Record voice", 6, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortcut);
@@ -193,6 +190,7 @@ TEST_F(BinPanel, AnEmptyBinsStartCardOpensEachWayIn) {
             EXPECT_TRUE(toasted(c.said)) << ::testing::PrintToString(toast_texts());
         }
     }
+    EXPECT_TRUE(state->recorder_open) << "Record voice opens the voiceover recorder";
     // The drop zone asks for files, which land in the bin.
     state->media_view = 6;
     step();

@@ -1008,10 +1008,14 @@ TEST_F(Timeline, TheRecordButtonsOpenTheRecorderOrSayWhyAndAreOffInLyricProjects
     {
         const Node* button = node("Record a voiceover");
         ASSERT_NE(button, nullptr);
-        const std::size_t before = app->toasts().size();
+        // The microphones are this test's: the panel is what is looked at here.
+        state->record_ui.list = [] { return std::vector<std::string>{}; };
         window.click(drive, button->bounds.center_x(), button->bounds.center_y());
-        ASSERT_EQ(app->toasts().size(), before + 1);
-        EXPECT_NE(app->toasts().back().text.find("isn't available"), std::string::npos);
+        frame();
+        EXPECT_NE(node("Close Record audio"), nullptr) << "the voiceover recorder's panel opens";
+        window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+        frame();
+        EXPECT_EQ(node("Close Record audio"), nullptr) << "the button closes it again";
     }
     {
         const Node* button = node("Record screen");

@@ -1,6 +1,6 @@
-// Sound recorded with a screen recording: the microphone or what the computer plays (the monitor of its output),
-// read from the sound server on the recorder's own thread and kept on the recording's timeline by its pause
-// clock, then written as a 16-bit WAV file beside the video.
+// Sound recorded with a screen recording or as a voiceover: the microphone or what the computer plays (the monitor of
+// its output), read from the sound server on the recorder's own thread and kept on the recording's timeline by its
+// pause clock, then written as a 16-bit WAV file beside the video.
 #pragma once
 
 #include "kavro_capture/capture.h"
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kavro_capture::sound {
 
@@ -23,6 +24,8 @@ struct Spec {
     std::string source;
     std::uint32_t rate = 48'000;
     std::uint8_t channels = 2;
+    /// What the sound server shows the stream as.
+    std::string title = "Screen recording";
 };
 
 /// The source name of what the computer plays: the monitor of the default output.
@@ -61,6 +64,12 @@ class Recorder {
     [[nodiscard]] tl::expected<Take, CaptureError> stop(const std::filesystem::path& file,
                                                         std::optional<Span> span = std::nullopt);
 
+    /// The samples per second read.
+    [[nodiscard]] std::uint32_t rate() const;
+    /// Stops reading as `stop` does and gives the mono mix (the mean of the channels, -1–1) of the samples the
+    /// clock ran over, placed as `stop` places them.
+    [[nodiscard]] std::vector<float> stop_mono(std::optional<Span> span = std::nullopt);
+
     struct Impl;
     explicit Recorder(std::unique_ptr<Impl> impl);
 
@@ -72,5 +81,9 @@ class Recorder {
 /// it (the time it was read less the stream's latency); samples taken while the clock is paused (or before it
 /// starts) are left out. "There's no sound server to record from (…)" when none answers.
 [[nodiscard]] tl::expected<Recorder, CaptureError> start(Spec spec, std::shared_ptr<clock::SharedClock> clock);
+
+/// The names of the sound server's sources that record (the monitors of its outputs left out), in its order;
+/// empty when the server can't be asked.
+[[nodiscard]] std::vector<std::string> microphones();
 
 }  // namespace kavro_capture::sound

@@ -524,6 +524,7 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
                                    {state.handles_ui.drag.has_value(),
                                     state.details_ui.colour.pick.has_value() || state.mask_ui.drag.has_value()});
         clip_tools::cards(ui, ed, fit, state.clip_tool_parts());
+        record::over_player(ui, state, state.record_prefs);
     } else {
         state.tools_ui.fit_rect.reset();
     }
@@ -545,6 +546,7 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
 
     // While recording the editor is out of the picture: the recording bar takes its place.
     if (const auto again = state->tick_screen()) window.repaint_after(*again);
+    if (const auto again = state->tick_recorder()) window.repaint_after(*again);
     record_screen::follow_bar(window, *state);
     record_screen::bubble(window, *state);
     if (const auto& b = state->screen_ui.bubble_rect) {
@@ -606,6 +608,13 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
     record_screen::panel(ui, ed, screen, *state);
+    {
+        // Opened from the Media tab before the timeline was drawn, the panel sits at the window's lower right.
+        const ui::Rect anchor = state->timeline_view.recorder_button.value_or(
+            ui::Rect{screen.max_x - 40, screen.max_y - 40, screen.max_x - 12, screen.max_y - 12});
+        RecordPrefs prefs = state->record_prefs;
+        if (record::panel(ui, ed, screen, *state, prefs, anchor)) state->record_prefs = std::move(prefs);
+    }
     attr_dialog::window(ui, ed, screen, *state);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);

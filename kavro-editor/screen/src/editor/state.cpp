@@ -207,6 +207,7 @@ timeline::Parts EditorState::timeline_parts() {
                                 .zoom_to = [this](double z) { zoom_to(z); },
                                 .fit = [this] { return fit(); },
                                 .toggle_recorder = [this] { toggle_recorder(); },
+                                .recorder_open = [this] { return recorder_open; },
                                 .open_screen_recorder = [this] { open_screen_recorder(); },
                                 .open_menu = [this](const std::optional<timeline::drag::Target>& hit, float x, float y,
                                                     double time) { menus::open_at(menu_parts(), hit, x, y, time); },
@@ -614,9 +615,6 @@ double EditorState::fit() {
     }
     return z;
 }
-
-// The voiceover recorder (the microphone alone) is not in this build; its button says so instead of doing nothing.
-void EditorState::toggle_recorder() { say("Recording a voiceover isn't available in this version of Kavro yet."); }
 
 void EditorState::open_project_settings() { ps_draft = settings_draft(); }
 

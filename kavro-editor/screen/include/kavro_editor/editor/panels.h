@@ -37,6 +37,7 @@
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/menu_model.h"
 #include "kavro_editor/editor/ps_draft.h"
+#include "kavro_editor/editor/record.h"
 #include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/reverse_job.h"
 #include "kavro_editor/editor/stab_job.h"
@@ -224,7 +225,7 @@ struct CutoutUi {
 };
 /// Recording settings kept in the preferences ("record").
 using RecordPrefs = record::RecordPrefs;
-struct RecordUi {};
+using RecordUi = record::RecordUi;
 using ScreenUi = record_screen::ScreenUi;
 using LinkWork = link::work::LinkWork;
 

@@ -97,8 +97,19 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
 
     // ---- Recorders ----
 
-    /// Opens or closes the voiceover recorder.
+    /// Opens the voiceover recorder's panel (listing the microphones) or closes it; closing drops whatever the
+    /// recorder was doing: a take counted in, recording or being kept is discarded, the project's sound is heard
+    /// again and a take's playback stops.
     void toggle_recorder();
+    /// Opens the microphone and begins the 3-2-1 count-in; only while idle and not in a lyric video.
+    void start_recording();
+    /// The voiceover recorder's per-frame step: the count-in, the take's start (the project plays from the
+    /// playhead), its end when playback stops, and the kept take placed. Gives when the next frame is wanted.
+    std::optional<std::chrono::milliseconds> tick_recorder();
+    /// Ends the take and keeps it (on a worker): too short a take is said and dropped.
+    void stop_recording();
+    /// Puts a kept take on the music lanes at `at` as one step, and picks it.
+    bool place_take(const kavro_core::music::MusicTrack& track, double at);
     /// Opens the record-screen panel (closes it when open); only while the recorder is idle.
     void open_screen_recorder();
     /// Lists the screens and windows again, keeping the picked one when still listed, else the first screen.
@@ -191,6 +202,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     listen::Listen listen;  ///< previews of sounds outside the soundtrack, on their own stream
     std::optional<OpenMenu> open_menu;
     RecordUi record_ui;
+    bool recorder_open = false;  ///< the voiceover recorder's panel is shown
     ScreenUi screen_ui;
     RecordPrefs record_prefs;
     std::optional<ExportWin> export_win;

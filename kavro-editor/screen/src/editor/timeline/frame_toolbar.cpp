@@ -207,7 +207,9 @@ void Frame::mode_buttons(const ui::Ui& bar) {
     }
     bar_separator(bar, xr - 409);
     const bool records = !lyric();
-    if (bar_button(bar, xr - 446, "mic", "Record a voiceover", records)) {
+    p_.view.recorder_button = ui::Rect{xr - 446, y0 + 2, xr - 418, y0 + 30};
+    if (bar_button(bar, xr - 446, "mic", "Record a voiceover", records,
+                   p_.services.recorder_open && p_.services.recorder_open())) {
         p_.services.toggle_recorder();
     }
     if (bar_button(bar, xr - 478, "monitor-play", "Record screen", records)) {

@@ -132,6 +132,8 @@ struct View {
     double playhead_at_press = 0;
     std::optional<drag::Marquee> marquee;
     std::optional<std::string> open_compound;  ///< the compound clip whose inside the timeline shows
+    /// Where the toolbar's voiceover button was last drawn: the voiceover recorder's panel opens above it.
+    std::optional<ui::Rect> recorder_button;
     /// The frame time under the pointer while the preview axis is on; the player shows that frame instead of the
     /// playhead's. None while the pointer is off the lanes, a button is held, a drag runs or the player plays.
     std::optional<double> hover_time;

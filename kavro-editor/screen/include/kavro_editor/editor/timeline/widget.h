@@ -59,6 +59,7 @@ struct Services {
     std::function<void(double)> zoom_to;      ///< a zoom in points per second, keeping the playhead in view
     std::function<double()> fit;              ///< zooms so that the whole video fits; gives the zoom
     std::function<void()> toggle_recorder;    ///< opens or closes the voiceover recorder
+    std::function<bool()> recorder_open;      ///< whether the voiceover recorder's panel is open
     std::function<void()> open_screen_recorder;
     /// Opens the context menu for what a secondary click at window point (x, y) hit, at input time `time`.
     std::function<void(const std::optional<drag::Target>& hit, float x, float y, double time)> open_menu;
