@@ -311,7 +311,6 @@ library_watch::Watch watch_library(const app::Folders& folders, const std::share
     return library_watch::reinstalling(
         folders.data / "library", [folders] { install_starter(folders); },
         [fonts = folders.data / "fonts"](const kavro_core::library::Library& items) {
-            for (const auto& problem : library_watch::install(items)) trace(problem);
             for (const auto& problem : kavro_text::live::load_world(fonts, items)) trace(problem);
         },
         [](const std::string& problem) { trace(problem); },

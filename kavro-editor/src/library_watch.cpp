@@ -58,6 +58,14 @@ std::vector<std::string> install(const kavro_core::library::Library& items) {
     return problems;
 }
 
+Installed install_folder(const std::filesystem::path& folder, const std::function<void(const std::string&)>& log) {
+    static std::mutex one_at_a_time;
+    std::scoped_lock held(one_at_a_time);
+    Installed out{kavro_qm::library::read_item_folder(folder, log), {}};
+    out.problems = install(out.items);
+    return out;
+}
+
 FolderMark folder_mark(const std::filesystem::path& folder) {
     FolderMark out;
     add_marks(out, folder, "");
@@ -98,12 +106,9 @@ Watch reinstalling(const std::filesystem::path& folder, std::function<void()> pr
         folder, EVERY,
         [folder, prepare = std::move(prepare), first = std::move(first), log = std::move(log)](bool at_start) {
             if (at_start && prepare) prepare();
-            const auto items = kavro_qm::library::read_item_folder(folder, log);
-            if (at_start) {
-                first(items);
-                return;
-            }
-            for (const auto& problem : install(items)) log(problem);
+            const Installed installed = install_folder(folder, log);
+            for (const auto& problem : installed.problems) log(problem);
+            if (at_start && first) first(installed.items);
         },
         std::move(wake));
 }

@@ -22,6 +22,19 @@ namespace kavro_editor::library_watch {
 /// never be drawn. Any thread.
 [[nodiscard]] std::vector<std::string> install(const kavro_core::library::Library& items);
 
+/// What `install_folder` read and installed, and the installing's sentences for the log.
+struct Installed {
+    kavro_core::library::Library items;
+    std::vector<std::string> problems;
+};
+
+/// Reads the data folder's library `folder` (with `kavro_qm::library::read_item_folder`, each problem to `log`) and
+/// installs what it holds (`install`). One reading and installing runs at a time in the process, so that the
+/// folder's watch and the library service, which both install after the folder changed, never put an older reading
+/// over a newer one. Any thread.
+[[nodiscard]] Installed install_folder(const std::filesystem::path& folder,
+                                       const std::function<void(const std::string&)>& log);
+
 /// What a library folder holds as far as a change goes: the name and mark of each file in it, in its "previews"
 /// folder and in its kind folders, in name order. Equal marks: nothing arrived, left or changed.
 using FolderMark = std::vector<std::pair<std::string, kavro_core::fsx::FileMark>>;
@@ -41,9 +54,9 @@ class Watch {
 };
 
 /// The watch over the data folder's library `folder`: `prepare` runs once on the watch's thread before anything is
-/// read (it may put items into the folder), `first` runs once with the items read at start (it installs them with
-/// the fonts); every change after installs the items again (`install`), each sentence for the log going to
-/// `log`, then calls `wake`.
+/// read (it may put items into the folder); the items are then installed (`install_folder`) and `first` runs once
+/// with those read at start (it loads the fonts with them); every change after installs the items again, each
+/// sentence for the log going to `log`, then calls `wake`.
 [[nodiscard]] Watch reinstalling(const std::filesystem::path& folder, std::function<void()> prepare,
                                  std::function<void(const kavro_core::library::Library&)> first,
                                  std::function<void(const std::string&)> log, std::function<void()> wake);

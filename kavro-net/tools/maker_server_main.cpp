@@ -4,7 +4,7 @@
 // "cloud-limit {bytes}" the room of each account's cloud projects, "media {address}" points the sound searches'
 // hits at files there (the stock stand-in's "{base}/media"); a line "relay {email} {JSON-RPC line}" hands that line
 // to the account's answering computer through the MCP relay and prints "reply {answer}" (or "no reply") once it
-// answers, within 60 s. It serves a content library of three items.
+// answers, within 60 s. It serves a content library of four items.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +22,14 @@ int main(int argc, char** argv) {
     const char* kinds[] = {"effect", "effect", "transition"};
     for (std::uint64_t n = 1; n <= 3; ++n) {
         library.put(LibraryServer::id_of(n), {LibraryServer::listing(LibraryServer::id_of(n), kinds[n - 1], 1)});
+    }
+    // And an engine effect that draws ("Served sketch"), so a download can be seen put on a clip.
+    {
+        const std::string id = LibraryServer::id_of(4);
+        std::string listing = LibraryServer::listing(id, "effect", 1);
+        listing.insert(listing.size() - 1, R"(,"appId":"qm:served-sketch","engine":"data")");
+        library.put(id, {listing, R"({"preset":{"id":"served-sketch","name":"Served sketch","category":"artistic",)"
+                                  R"("layers":[{"use":"stylize","with":{"mode":"sketch"}}],"controls":[]}})"});
     }
     if (argc == 4) {
         server.add_user(argv[1], argv[2], argv[3]);

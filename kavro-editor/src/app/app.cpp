@@ -1,6 +1,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/editor/emoji_text.h"
+#include "library_watch.h"
 
 #include "kavro_editor/chat/all_projects.h"
 #include "kavro_editor/chat/screens.h"
@@ -133,10 +134,16 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     account_ = std::make_unique<account::AccountUi>(nullptr, true);
     // The AI providers' drivers write their (masked) lines to the application log.
     kavro_ai::log::set_sink([](std::string_view line) { applog::line(line); });
-    // The library the service downloads into is installed for drawing by the folder's own watch; the hub publishes
-    // it to the panels.
-    net_.library = library::LibraryHub(std::make_shared<library::live::LiveLibrary>(), folders_.data, {},
-                                       [](const std::string& sentence) { applog::line(sentence); });
+    // What the service downloads is installed for drawing (the effect engine, the planner, the text world) before
+    // the hub publishes it to the panels, so an item is usable the moment a panel sees it; the folder's own watch
+    // installs it as well, after the service, from one reading at a time.
+    const auto log = [](const std::string& sentence) { applog::line(sentence); };
+    net_.library = library::LibraryHub(
+        std::make_shared<library::live::LiveLibrary>(), folders_.data,
+        [folder = folders_.data / "library", log](const kavro_core::library::Library&) {
+            return library_watch::install_folder(folder, log).problems;
+        },
+        log);
 }
 
 KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
