@@ -333,8 +333,10 @@ TEST(ModelDownload, AFileWithoutABuiltInDigestIsNeverAskedForNorTrusted) {
     kavro_os::folders::TempFolder root("kavro-models");
     auto model = model_of(server, "/m.onnx", bytes);
     model.sha256.clear();
-    EXPECT_EQ(models::download(root.path(), model, {}, {}, options_for(server)).error(),
-              models::DownloadError{models::Failed{}});
+    const auto refused = models::download(root.path(), model, {}, {}, options_for(server));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(std::holds_alternative<models::NotPlaced>(refused.error().why))
+        << "it says where to place the file by hand: " << refused.error().words();
     EXPECT_EQ(server.total_hits(), 0u);
     // A file of the right size with an empty marker, as a build without digests would have to write it.
     ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/test/test.onnx", bytes));
