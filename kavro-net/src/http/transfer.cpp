@@ -346,6 +346,8 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
             set(CURLOPT_READFUNCTION, &on_upload);
             set(CURLOPT_READDATA, &progress);
             set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ex.upload->size));
+            // Fewer, larger reads: the 64 KB default left the upload well behind `curl -T` of the same body.
+            set(CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
         } else if (with_body) {
             set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->bytes.size()));
             set(CURLOPT_POSTFIELDS, request.body->bytes.data());
