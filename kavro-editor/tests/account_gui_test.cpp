@@ -332,6 +332,7 @@ TEST_F(AccountScreens, AccountPageThatCouldNotLoadOffersTryAgain) {
     EXPECT_NE(node(kavro_editor::account::LOAD_FAILED), nullptr);
     EXPECT_EQ(node("Upload", Role::Button), nullptr) << "nothing else of the page";
     EXPECT_FALSE(account().error) << "a failed load is not a red message";
+    EXPECT_EQ(server.count("/v1/me/sessions") + server.count("/v1/me/activity"), 0U) << "the Security page's loads";
     account().busy = kavro_editor::account::Job::Rename;
     step();
     ASSERT_NE(node("Try again", Role::Button), nullptr);

@@ -345,7 +345,7 @@ void AccountUi::succeeded(Job job, Out o) {
                            case Job::SignOut:
                            case Job::DeleteAccount:
                                state = AccountState{net::SignedOut{}};
-                               pages_asked = false;
+                               pages_asked = 0;
                                page_name.clear();
                                page_code.clear();
                                page_current.clear();

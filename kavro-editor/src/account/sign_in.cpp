@@ -323,13 +323,12 @@ float page_field(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, std::s
     return 18 + 30 + 10;
 }
 
-// The first visit of either page loads what both show.
-void ask_pages(AccountUi& a) {
-    if (a.pages_asked || !a.signed_in()) return;
-    a.pages_asked = true;
-    a.open_page(5);
-    a.start(Job::Sessions, {});
-    a.start(Job::Activity, {});
+// The first visit of a page in a sign-in starts what it shows.
+void ask_pages(AccountUi& a, int page) {
+    const auto bit = static_cast<std::uint8_t>(page == 5 ? 1 : 2);
+    if ((a.pages_asked & bit) != 0 || !a.signed_in()) return;
+    a.pages_asked |= bit;
+    a.open_page(page);
 }
 
 float error_line(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
@@ -389,7 +388,7 @@ float cloud_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
 
 float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
                    services::Cloud& cloud, textures::Textures& textures, bool& pick_photo) {
-    ask_pages(a);
+    ask_pages(a, 5);
     const float start = y;
     const AccountUser* user = a.user();
     if (user == nullptr) {
@@ -504,7 +503,7 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
 }
 
 float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
-    ask_pages(a);
+    ask_pages(a, 6);
     const float start = y;
     if (!a.signed_in()) {
         return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);

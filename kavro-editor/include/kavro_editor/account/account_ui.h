@@ -305,7 +305,8 @@ class AccountUi {
     bool confirm_delete = false;
     /// The pages' last success sentence ("Your email changed.").
     std::optional<std::string> page_notice;
-    bool pages_asked = false;
+    /// The pages whose loads were started in this sign-in: bit 0 the Account page, bit 1 the Security page.
+    std::uint8_t pages_asked = 0;
     /// The account menu under the top bar's photo is open.
     bool menu_open = false;
     /// The height of the sign-in card in the last frame.
