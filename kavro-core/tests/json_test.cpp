@@ -493,3 +493,44 @@ TEST(Lookups, SmallAndLargeObjectsFindTheSameKeys) {
         }
     }
 }
+
+namespace {
+
+// The text of a value read through `TextPieces` in reads of `size` bytes.
+std::string in_pieces(const json::Value& v, std::size_t size) {
+    json::TextPieces pieces(v);
+    std::string text;
+    std::vector<char> buffer(size);
+    while (const std::size_t n = pieces.read(buffer.data(), buffer.size())) text.append(buffer.data(), n);
+    return text;
+}
+
+}  // namespace
+
+TEST(JsonText, PiecesAndLengthMatchTheCompactText) {
+    const char* cases[] = {
+        "null",
+        "true",
+        "-12",
+        "18446744073709551615",
+        "0.1",
+        R"("a\"b\\c\n\u0001é")",
+        "[]",
+        "{}",
+        R"([[],{},[1,[2,[3]]],{"a":{"b":[]}}])",
+        R"({"name":"Trip","items":[{"id":"cut-1","start":0.5,"end":2},{"id":"cut-2","note":"tab\there"}],"x":null})",
+    };
+    for (const char* text : cases) {
+        const auto v = json::parse(text);
+        ASSERT_TRUE(v) << text;
+        const std::string want = json::to_text(*v);
+        EXPECT_EQ(json::text_length(*v), want.size()) << text;
+        for (const std::size_t size : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+            EXPECT_EQ(in_pieces(*v, size), want) << text << " in reads of " << size;
+        }
+    }
+    // A double that is not finite is written as null, here as well.
+    const json::Value odd(json::Array{json::Value(std::nan("")), json::Value(1.5)});
+    EXPECT_EQ(in_pieces(odd, 2), json::to_text(odd));
+    EXPECT_EQ(json::text_length(odd), json::to_text(odd).size());
+}

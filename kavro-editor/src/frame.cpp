@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <algorithm>
-#include "kavro_editor/account/sign_in.h"
 
 #include "kavro_editor/account/sign_in.h"
 #include "kavro_editor/app/page_services.h"
@@ -136,18 +135,16 @@ void top_bar(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
         app.home_ui().open_palette();
     }
 
-    // Account picture: the signed-in user's initial; a click opens the account menu under it.
+    // Account picture: the account's photo or the user's initials; a click opens the account menu under it.
     const Rect avatar{r.max_x - 22 - 34, r.center_y() - 17, r.max_x - 22, r.center_y() + 17};
     const auto account = widgets::hit(ui, avatar, ui.id_of("avatar"), "Your account", widgets::Sense::Click);
     if (account.hovered) {
         ui::stroke_rect(ui, avatar, p.line, 17, 2);
     }
     if (auto* signed_in = app.account_ui()) {
-        if (const auto* user = signed_in->user(); user != nullptr && !(user->name.empty() && user->email.empty())) {
-            const std::string& source = user->name.empty() ? user->email : user->name;
-            ui::fill_rect(ui, {avatar.min_x + 3, avatar.min_y + 3, avatar.max_x - 3, avatar.max_y - 3}, p.control, 14);
-            widgets::text(ui, CENTER, source.substr(0, 1), fonts::jk(700, 14), p.text, avatar.center_x(),
-                          avatar.center_y(), 0);
+        if (signed_in->signed_in()) {
+            account::avatar(*signed_in, ui, p, app.textures(),
+                            {avatar.min_x + 3, avatar.min_y + 3, avatar.max_x - 3, avatar.max_y - 3});
         }
         if (account.clicked) {
             signed_in->menu_open = !signed_in->menu_open;

@@ -324,6 +324,104 @@ TEST_F(AccountScreens, AccountPageChangesThePhotoTheAddressAndDeletesTheAccount)
     EXPECT_FALSE(store->bytes);
 }
 
+// A first profile load that fails shows only the sentence and "Try again"; a failed reload keeps what was loaded.
+TEST_F(AccountScreens, AccountPageThatCouldNotLoadOffersTryAgain) {
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    server.queue("/v1/me", kavro_net_test::error_answer(503, "server_error", "Down."));
+    app->sheets().open_settings(5);
+    step();
+    step();
+    EXPECT_TRUE(account().load_failed);
+    EXPECT_NE(node(kavro_editor::account::LOAD_FAILED), nullptr);
+    EXPECT_EQ(node("Upload", Role::Button), nullptr) << "nothing else of the page";
+    EXPECT_FALSE(account().error) << "a failed load is not a red message";
+    EXPECT_EQ(server.count("/v1/me/sessions") + server.count("/v1/me/activity"), 0U) << "the Security page's loads";
+    account().busy = kavro_editor::account::Job::Rename;
+    step();
+    ASSERT_NE(node("Try again", Role::Button), nullptr);
+    EXPECT_TRUE(node("Try again", Role::Button)->enabled) << "enabled while a job runs";
+    account().busy.reset();
+    click("Try again", Role::Button);
+    step();
+    step();
+    EXPECT_FALSE(account().load_failed);
+    EXPECT_EQ(node(kavro_editor::account::LOAD_FAILED), nullptr);
+    EXPECT_NE(node("Account ID"), nullptr);
+
+    server.queue("/v1/me", kavro_net_test::error_answer(503, "server_error", "Down."));
+    account().open_page(5);
+    step();
+    step();
+    EXPECT_TRUE(account().load_failed);
+    EXPECT_TRUE(account().profile) << "the loaded profile is kept";
+    EXPECT_NE(node("Account ID"), nullptr);
+    EXPECT_EQ(node(kavro_editor::account::LOAD_FAILED), nullptr);
+}
+
+// The top bar shows the account's photo, asked for once per sign-in from the account server.
+TEST_F(AccountScreens, TopBarShowsThePhotoAskedForOnce) {
+    kavro_media::picture::Picture red{std::vector<std::uint8_t>(8 * 8 * 4, 255), 8, 8};
+    const auto png = kavro_media::picture::png(red);
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
+    ASSERT_TRUE(client->set_avatar(std::string(png->begin(), png->end()), "image/png"));
+    client->sign_out();
+    const auto puts = server.count("/v1/me/avatar");
+
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    for (int i = 0; i < 5; ++i) step();
+    EXPECT_EQ(server.count("/v1/me/avatar"), puts + 1);
+    ASSERT_TRUE(account().photo);
+    EXPECT_EQ(*account().photo, std::string(png->begin(), png->end()));
+    EXPECT_EQ(app->textures().decodes(), 1) << "decoded once for the top bar";
+    EXPECT_FALSE(account().busy) << "the quiet request holds no button back";
+
+    // The Account page shows the photo held; a session check asks for nothing more.
+    app->sheets().open_settings(5);
+    step();
+    step();
+    account().check();
+    step();
+    step();
+    EXPECT_EQ(server.count("/v1/me/avatar"), puts + 1);
+    EXPECT_NE(node("Remove", Role::Button), nullptr);
+    EXPECT_EQ(app->textures().decodes(), 1) << "the page's disc uses the same texture";
+
+    // A new sign-in asks again.
+    account().sign_out();
+    step();
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    EXPECT_EQ(server.count("/v1/me/avatar"), puts + 2);
+}
+
+// Without a photo: a failed quiet request says nothing and the next page visit asks again.
+TEST_F(AccountScreens, AFailedPhotoRequestIsQuietAndAskedAgain) {
+    server.queue("/v1/me/avatar", kavro_net_test::error_answer(503, "server_error", "Down."));
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    EXPECT_EQ(server.count("/v1/me/avatar"), 1U);
+    EXPECT_FALSE(account().error);
+    EXPECT_FALSE(account().photo_asked);
+    app->sheets().open_settings(5);
+    step();
+    step();
+    EXPECT_EQ(server.count("/v1/me/avatar"), 2U);
+    EXPECT_FALSE(account().error) << "no photo is no failure";
+    EXPECT_EQ(node("Remove", Role::Button), nullptr);
+}
+
+TEST(AccountWords, Initials) {
+    using kavro_editor::account::initials;
+    const std::vector<std::pair<std::string_view, std::string_view>> cases{
+        {"blue green red", "BR"},    {"   ", "?"}, {"", "?"}, {"\u00df", "SS"}, {"ada", "A"}, {" Ada  Lovelace ", "AL"},
+        {"\u00e9lise b", "\u00c9B"},
+    };
+    for (const auto& [name, want] : cases) EXPECT_EQ(initials(name), want) << name;
+}
+
 TEST(AccountWords, EventsAndTimes) {
     using kavro_editor::account::event_words;
     using kavro_editor::account::time_cut;

@@ -1,5 +1,7 @@
-// The cloud backup's upload of a 200 MB project to the stand-in maker's server (a program of its own, so that its
-// memory is not counted here), beside `curl -T` of the same body to the same server in the same run.
+// The cloud backup's upload of a 200 MB and a 420 MiB project to the stand-in maker's server (a program of its own,
+// so that its memory is not counted here), beside `curl -T` of the same body to the same server in the same run.
+// The "HeldWhole" run sends the same body the way the upload did before it was written while sent: its whole text
+// made first, for comparing the peak memory.
 //
 // Goal: the upload streams with flat memory (the resident size grows by less than 32 MB) at no less than 80 % of
 // the speed of `curl -T`.
@@ -58,7 +60,8 @@ std::string first_line(int fd) {
     return line;
 }
 
-void BM_CloudUploadOf200MBProject(benchmark::State& state) {
+// Uploads a project of about `mib` MiB of text, streamed (`CloudApi::put_project`) or with its text held whole.
+void upload_run(benchmark::State& state, std::size_t mib, bool held_whole) {
     const kavro_os::folders::TempFolder dir("kavro-cloud-bench");
     kavro_os::process::Command command{KAVRO_MAKER_SERVER_EXE, {"ada@example.com", "pw", "Ada"}, {}, {}};
     auto server = kavro_os::process::Child::start(command);
@@ -83,9 +86,10 @@ void BM_CloudUploadOf200MBProject(benchmark::State& state) {
     }
     const kavro_net::cloud::CloudApi api(account);
 
-    // About 200 MB of project text: a long list of cuts with names.
+    // A long list of cuts with notes, some 990 bytes of text each.
     json::Array items;
-    for (int i = 0; i < 200'000; ++i) {
+    const std::size_t cuts = mib * 1'048'576 / 990;
+    for (std::size_t i = 0; i < cuts; ++i) {
         items.emplace_back(json::Object{{"id", "cut-" + std::to_string(i)}, {"note", std::string(960, 'x')}});
     }
     const json::Value project(json::Object{
@@ -94,9 +98,14 @@ void BM_CloudUploadOf200MBProject(benchmark::State& state) {
     const auto body_file = dir / "body.json";
     std::uint64_t body_bytes = 0;
     {
-        const std::string body = json::to_text(kavro_net::cloud::upload_body(project, media));
-        body_bytes = body.size();
-        std::ofstream(body_file, std::ios::binary) << body;
+        // Written piece by piece: a copy of the tree made here would stay in the heap and hide the growth measured.
+        const auto body = kavro_net::cloud::upload_stream(project, media);
+        body_bytes = body->size;
+        std::ofstream out(body_file, std::ios::binary);
+        auto reader = body->open();
+        std::string piece(1 << 16, '\0');
+        while (const std::size_t n = reader(piece.data(), piece.size()))
+            out.write(piece.data(), static_cast<std::streamsize>(n));
     }
     const auto token = account->access_token();
     double ours = 0, curl = 0, growth = 0;
@@ -106,7 +115,11 @@ void BM_CloudUploadOf200MBProject(benchmark::State& state) {
             std::ofstream("/proc/self/clear_refs") << "5";  // starts the peak count again
         }
         auto start = Clock::now();
-        const auto reply = api.put_project(project, media);
+        const auto reply =
+            held_whole ? account->call("PUT", "/v1/cloud/projects/big",
+                                       kavro_net::account::Body{kavro_net::cloud::upload_body(project, media)},
+                                       kavro_net::account::ReplyAs::Json)
+                       : api.put_project(project, media).map([](const auto&) { return kavro_net::account::Reply{}; });
         ours = seconds_since(start);
         growth = status_mib("VmHWM") - before;
         if (!reply) {
@@ -133,6 +146,11 @@ void BM_CloudUploadOf200MBProject(benchmark::State& state) {
     server->close_in();
     server->wait();
 }
+void BM_CloudUploadOf200MBProject(benchmark::State& state) { upload_run(state, 191, false); }
+void BM_CloudUploadOf420MiBProject(benchmark::State& state) { upload_run(state, 420, false); }
+void BM_CloudUploadOf420MiBProjectHeldWhole(benchmark::State& state) { upload_run(state, 420, true); }
 BENCHMARK(BM_CloudUploadOf200MBProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CloudUploadOf420MiBProject)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CloudUploadOf420MiBProjectHeldWhole)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace cloud_bench

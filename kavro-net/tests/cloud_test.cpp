@@ -21,6 +21,15 @@ namespace account = kavro_net::account;
 namespace json = kavro_core::json;
 using kavro_net_test::parsed;
 
+// All the text of a body written while it is sent, read in small pieces.
+std::string whole(const kavro_net::http::BodyStream& body) {
+    auto reader = body.open();
+    std::string text;
+    char piece[7];
+    while (const std::size_t n = reader(piece, sizeof piece)) text.append(piece, n);
+    return text;
+}
+
 // An authorised caller that records each request and answers from a script: a queued error code, else the given
 // JSON (null by default).
 struct ScriptedApi final : kavro_net::library::LibraryApi {
@@ -28,6 +37,7 @@ struct ScriptedApi final : kavro_net::library::LibraryApi {
                                                 account::ReplyAs) override {
         std::string sent;
         if (const auto* v = std::get_if<account::Value>(&body)) sent = json::to_text(*v);
+        if (const auto* streamed = std::get_if<account::Streamed>(&body)) sent = whole(*streamed->body);
         asked.push_back({std::string(method), std::string(path), sent});
         if (!errors.empty()) {
             const std::string code = errors.front();
@@ -96,8 +106,17 @@ TEST(CloudApi, UploadBodyNamesTheProjectAndClampsItsDuration) {
         {R"({"name":"x","updatedAt":7})", R"("name":"x","updatedAt":7,"duration":0.0)"},
     };
     for (const Case& c : cases) {
-        const auto body = json::to_text(cloud::upload_body(parsed(c.project), json::Value(json::Array())));
+        const auto project = parsed(c.project);
+        const json::Value media(json::Array({json::Object{{"file", "a\n\"b\""}}}));
+        const auto body = json::to_text(cloud::upload_body(project, json::Value(json::Array())));
         EXPECT_EQ(body, fmt::format(R"({{{},"project":{},"media":[]}})", c.name_and_rest, c.project)) << c.project;
+        // The body written while it is sent is the same text, of the length it announces.
+        const auto streamed = cloud::upload_stream(project, media);
+        const std::string text = whole(*streamed);
+        EXPECT_EQ(text, json::to_text(cloud::upload_body(project, media))) << c.project;
+        EXPECT_EQ(streamed->size, text.size());
+        EXPECT_EQ(streamed->content_type, "application/json");
+        EXPECT_EQ(whole(*streamed), text) << "opened again, it starts again";
     }
 }
 
@@ -280,6 +299,28 @@ TEST(CloudApi, RoundTripsAProjectThroughTheMakersServer) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(parsed(*kept).at("media").at(0).at("file"), "https://p/a.jpg");
 
+    // The upload went out as the body's text, written while sent, with its length.
+    const auto puts_of = [&] {
+        std::vector<kavro_net::testing::Asked> out;
+        for (auto& a : rig->server.asked("/v1/cloud/projects/"))
+            if (a.method == "PUT") out.push_back(std::move(a));
+        return out;
+    };
+    const auto puts = puts_of();
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].header("content-length"), std::to_string(puts[0].body.size()));
+    EXPECT_EQ(puts[0].header("content-type"), "application/json");
+    EXPECT_EQ(puts[0].body, *kept);
+    EXPECT_TRUE(json::equal(parsed(puts[0].body).at("project"), project));
+    // A refused token: the body is written again from its start for the second try.
+    rig->server.expire_access_tokens();
+    const json::Value media(json::Array{});
+    ASSERT_TRUE(client.put_project(project, media));
+    const auto again = puts_of();
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[1].body, json::to_text(cloud::upload_body(project, media)));
+    EXPECT_EQ(again[2].body, again[1].body);
+
     const auto list = client.list_projects();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1u);
@@ -288,7 +329,7 @@ TEST(CloudApi, RoundTripsAProjectThroughTheMakersServer) {
     EXPECT_DOUBLE_EQ((*list)[0].duration, 245.9);
     const auto usage = client.usage();
     ASSERT_TRUE(usage);
-    EXPECT_EQ(usage->used, 1024 + kept->size());
+    EXPECT_EQ(usage->used, 1024 + again.back().body.size()) << "the last upload is what the account keeps";
     const auto fetched = client.get_project("trip");
     ASSERT_TRUE(fetched);
     EXPECT_TRUE(json::equal(fetched->at("project"), project));

@@ -65,6 +65,33 @@ inline constexpr std::size_t SPLIT_BYTES = 8 << 20;
 /// Compact text of a value (no spaces). Non-finite floating-point numbers are printed as `null`.
 [[nodiscard]] std::string to_text(const Value& v);
 
+/// The compact text of a value given in pieces, byte for byte what `to_text` makes, without ever holding all of it:
+/// each `read` writes the next bytes. The value must outlive the writer and stay unchanged meanwhile.
+class TextPieces {
+  public:
+    explicit TextPieces(const Value& v) : root_(&v) {}
+    /// Copies up to `n` next bytes of the text to `out`; how many, 0 once the text was given whole.
+    std::size_t read(char* out, std::size_t n);
+
+  private:
+    struct Frame {
+        const Value* container;
+        std::size_t next;
+    };
+    // Appends the next part of the text to `pending_`; false when nothing is left.
+    bool more();
+    void open(const Value& v);
+
+    const Value* root_;
+    bool started_ = false;
+    std::vector<Frame> stack_;
+    std::string pending_;
+    std::size_t given_ = 0;
+};
+
+/// The length in bytes of `to_text(v)`, found without making the text.
+[[nodiscard]] std::size_t text_length(const Value& v);
+
 /// Indented text of a value: two spaces per level, `"key": value`, empty containers as `[]` and `{}`.
 [[nodiscard]] std::string to_pretty(const Value& v);
 /// The same for an object (kept keys print as they are, without a copy).

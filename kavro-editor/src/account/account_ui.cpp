@@ -210,6 +210,15 @@ std::vector<Message> AccountUi::poll(bool focused, const std::function<void()>& 
 
 void AccountUi::failed(Job job, const AccountError& e) {
     if (job == Job::CheckSession) return;
+    if (job == Job::Profile) {
+        load_failed = true;
+        return;
+    }
+    if (job == Job::Photo && photo_quietly) {
+        photo_quietly = false;
+        photo_asked = false;
+        return;
+    }
     if (!sign_in_job(job)) {
         error = error_words(e);
         return;
@@ -296,12 +305,16 @@ void AccountUi::succeeded(Job job, Out o) {
                            arrived(std::get<net::SignedUp>(s.outcome).state);
                        }
                    },
-                   [&](out::Profile& p) { profile = std::move(p.profile); },
+                   [&](out::Profile& p) {
+                       profile = std::move(p.profile);
+                       load_failed = false;
+                   },
                    [&](out::Rows& r) {
                        if (job == Job::Sessions) devices = std::move(r.rows);
                        if (job == Job::Activity) activity = std::move(r.rows);
                    },
                    [&](out::Photo& ph) {
+                       if (job == Job::Photo) photo_quietly = false;
                        photo_url.clear();
                        if (ph.photo) {
                            photo = std::move(ph.photo->bytes);
@@ -332,12 +345,14 @@ void AccountUi::succeeded(Job job, Out o) {
                            case Job::SignOut:
                            case Job::DeleteAccount:
                                state = AccountState{net::SignedOut{}};
-                               pages_asked = false;
+                               pages_asked = 0;
                                page_name.clear();
                                page_code.clear();
                                page_current.clear();
                                page_new.clear();
                                profile.reset();
+                               load_failed = false;
+                               photo_asked = photo_quietly = false;
                                photo.reset();
                                photo_url.clear();
                                activity.clear();
@@ -385,7 +400,34 @@ void AccountUi::arrived(AccountState s) {
         recovery_ok = false;
         view = SignInView::Password;
     }
+    const bool in = std::holds_alternative<net::SignedIn>(s);
     state = std::move(s);
+    if (in) fetch_photo();
+}
+
+void AccountUi::fetch_photo() {
+    if (photo_asked || !client || !signed_in()) return;
+    photo_asked = photo_quietly = true;
+    // Only the account server's own photo call: an address the profile may name is never fetched.
+    const auto was = busy;
+    launch(Job::Photo, {}, false);
+    busy = was;
+}
+
+void AccountUi::open_page(int page) {
+    if (!signed_in()) return;
+    if (page == 5) {
+        start(Job::Profile, {});
+        if (!photo && !photo_quietly) {
+            photo_asked = true;
+            photo_quietly = false;
+            start(Job::Photo, {});
+        }
+    } else if (page == 6) {
+        start(Job::Profile, {});
+        start(Job::Sessions, {});
+        start(Job::Activity, {});
+    }
 }
 
 void AccountUi::tick(double t) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "kavro_core/base64.h"
+#include "kavro_editor/editor/effects.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_media/picture.h"
@@ -322,13 +323,12 @@ float page_field(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, std::s
     return 18 + 30 + 10;
 }
 
-void ask_pages(AccountUi& a) {
-    if (a.pages_asked || !a.signed_in()) return;
-    a.pages_asked = true;
-    a.start(Job::Profile, {});
-    a.start(Job::Photo, {});
-    a.start(Job::Sessions, {});
-    a.start(Job::Activity, {});
+// The first visit of a page in a sign-in starts what it shows.
+void ask_pages(AccountUi& a, int page) {
+    const auto bit = static_cast<std::uint8_t>(page == 5 ? 1 : 2);
+    if ((a.pages_asked & bit) != 0 || !a.signed_in()) return;
+    a.pages_asked |= bit;
+    a.open_page(page);
 }
 
 float error_line(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
@@ -347,37 +347,6 @@ float section_heading(const ui::Ui& ui, const theme::Palette& p, std::string_vie
     y += widgets::paragraph(ui, heading, fonts::jk(700, 15), p.text, x, y, width) + 4;
     if (!note.empty()) y += widgets::paragraph(ui, note, fonts::sf(400, 12), p.muted, x, y, width) + 8;
     return y - start + 4;
-}
-
-// The account's photo as a disc, or the initials of the name on the accent.
-void photo_disc(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, textures::Textures& textures,
-                const ui::Rect& r) {
-    if (a.photo && a.photo_url.empty()) a.photo_url = "data:image/jpeg;base64," + kavro_core::base64::encode(*a.photo);
-    if (!a.photo) a.photo_url.clear();
-    if (!a.photo_url.empty()) {
-        if (const auto t = textures.data_url(ui.gui(), a.photo_url)) {
-            textures::paint_cover(ui, *t, r, r.width() / 2, 1);
-            return;
-        }
-    }
-    ui::fill_rect(ui, r, p.accent, r.width() / 2);
-    const AccountUser* user = a.user();
-    std::string initials;
-    if (user != nullptr) {
-        const std::string_view name = user->name.empty() ? std::string_view(user->email) : user->name;
-        bool next = true;
-        for (const char c : name) {
-            if (c == ' ') {
-                next = true;
-            } else if (next && initials.size() < 2 && static_cast<unsigned char>(c) < 0x80) {
-                initials += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                next = false;
-            } else {
-                next = false;
-            }
-        }
-    }
-    widgets::text(ui, widgets::CENTER, initials, fonts::sf(590, 22), ui::WHITE, r.center_x(), r.center_y(), r.width());
 }
 
 // The backup switch and the space used, while the backup runs.
@@ -419,7 +388,7 @@ float cloud_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
 
 float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
                    services::Cloud& cloud, textures::Textures& textures, bool& pick_photo) {
-    ask_pages(a);
+    ask_pages(a, 5);
     const float start = y;
     const AccountUser* user = a.user();
     if (user == nullptr) {
@@ -430,9 +399,18 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
     y += error_line(a, ui, p, x, y, width);
     if (a.page_notice) y += widgets::paragraph(ui, *a.page_notice, fonts::sf(500, 12.5f), p.text, x, y, width) + 8;
 
+    // Nothing to show: the first load failed. A loaded profile stays shown through a failed reload.
+    if (a.load_failed && !a.profile) {
+        y += widgets::paragraph(ui, LOAD_FAILED, fonts::sf(400, 12.5f), p.muted, x, y, width) + 10;
+        small_button(ui, p, "Try again", x, y, true, clicked, ButtonKind::Outline);
+        if (clicked) a.open_page(5);
+        y += 44;
+        return y - start;
+    }
+
     // Photo.
     y += section_heading(ui, p, "Photo", "A square picture for your account.", x, y, width);
-    photo_disc(a, ui, p, textures, ui::Rect::xywh(x, y, 64, 64));
+    avatar(a, ui, p, textures, ui::Rect::xywh(x, y, 64, 64));
     const float bx = x + 80;
     const float upload_w = small_button(ui, p, "Upload", bx, y + 17, idle, clicked, ButtonKind::Outline);
     if (clicked) pick_photo = true;
@@ -525,7 +503,7 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
 }
 
 float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
-    ask_pages(a);
+    ask_pages(a, 6);
     const float start = y;
     if (!a.signed_in()) {
         return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
@@ -684,6 +662,44 @@ void account_menu(AccountUi& a, const ui::Ui& root, const theme::Palette& p, con
 }  // namespace kavro_editor::account
 
 namespace kavro_editor::account {
+
+std::string initials(std::string_view name) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        while (i < name.size() && blank(name[i])) ++i;
+        const std::size_t from = i;
+        while (i < name.size() && !blank(name[i])) ++i;
+        if (i > from) words.push_back(name.substr(from, i - from));
+    }
+    if (words.empty()) return "?";
+    // The first character of a word in upper case, by the full mapping ("ß" gives "SS").
+    const auto first = [](std::string_view w) {
+        const auto lead = static_cast<unsigned char>(w.front());
+        const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        return editor::effects::capitalised(w.substr(0, std::min(n, w.size())));
+    };
+    return words.size() == 1 ? first(words.front()) : first(words.front()) + first(words.back());
+}
+
+void avatar(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, textures::Textures& textures, const ui::Rect& r) {
+    const float radius = r.width() / 2;
+    if (a.photo && a.photo_url.empty()) a.photo_url = "data:image/jpeg;base64," + kavro_core::base64::encode(*a.photo);
+    if (!a.photo) a.photo_url.clear();
+    if (!a.photo_url.empty()) {
+        // Decoded once; a photo that does not decode is remembered as such and the initials show.
+        if (const auto t = textures.data_url(ui.gui(), a.photo_url)) {
+            textures::paint_cover(ui, *t, r, radius, 1);
+            return;
+        }
+    }
+    ui::fill_rect(ui, r, p.accent, radius);
+    const AccountUser* user = a.user();
+    if (user == nullptr) return;
+    widgets::text(ui, widgets::CENTER, initials(user->name), fonts::jk(700, 0.75f * radius), ui::WHITE, r.center_x(),
+                  r.center_y(), r.width());
+}
 
 std::string time_cut(std::string_view text, std::size_t n) {
     if (text.size() < n) return {};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "kavro_core/json/shared.h"
+#include "kavro_net/http.h"
 
 namespace kavro_net::account {
 
@@ -60,8 +62,16 @@ struct Empty {
     bool operator==(const Empty&) const = default;
 };
 
-/// What a request sends: nothing, a JSON value (written compactly, keys in their stored order), or bytes.
-using Body = std::variant<Empty, Value, Bytes>;
+/// A body written while it is sent, for uploads too large to hold in memory whole (a request tried again after a
+/// refused token writes it again from the start).
+struct Streamed {
+    std::shared_ptr<const kavro_net::http::BodyStream> body{};
+    bool operator==(const Streamed&) const = default;
+};
+
+/// What a request sends: nothing, a JSON value (written compactly, keys in their stored order), bytes, or a body
+/// written while it is sent.
+using Body = std::variant<Empty, Value, Bytes, Streamed>;
 
 /// What a successful request gives back: JSON (null for a missing or unreadable body), or the raw bytes of a
 /// 2xx answer other than 204 when they were asked for.

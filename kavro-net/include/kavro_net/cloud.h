@@ -47,6 +47,10 @@ struct Usage {
 [[nodiscard]] Usage usage_of(const Value& reply);
 /// The upload body of a project and the media it uses: "name", "updatedAt", "duration", "project", "media".
 [[nodiscard]] Value upload_body(const Value& project, const Value& media);
+/// The text of `upload_body` as a body written while it is sent, from the project's and media's own trees (both
+/// must outlive the request).
+[[nodiscard]] std::shared_ptr<const kavro_net::http::BodyStream> upload_stream(const Value& project,
+                                                                               const Value& media);
 /// The digest the backup compares: the SHA-256 of the project (its "updatedAt" emptied) with its media list, as 64
 /// lower-case hex digits. A project that changed only its "updatedAt" keeps its digest.
 [[nodiscard]] std::string content_digest(const Value& project, const Value& media);

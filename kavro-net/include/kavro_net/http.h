@@ -82,6 +82,15 @@ struct StreamSink {
     bool long_answer = false;
 };
 
+/// A request body written while it is sent, for bodies too large to hold in memory. `open` starts it from its first
+/// byte (every attempt of the request opens it again) and gives the reader, which writes up to `n` next bytes to
+/// the buffer and returns how many, 0 at the end. `size` is the exact number of bytes the reader gives.
+struct BodyStream {
+    std::function<std::function<std::size_t(char* buffer, std::size_t n)>()> open{};
+    std::uint64_t size = 0;
+    std::string content_type{};
+};
+
 /// The seam every client is written against; `HttpClient` is the real one. Safe to share across threads.
 class Http {
   public:
@@ -101,6 +110,10 @@ class Http {
     /// as one piece.
     [[nodiscard]] virtual HttpResult<HttpReply> stream(HttpRequest request, const StreamSink& sink,
                                                        std::stop_token stop = {});
+    /// `send` with the body written from `body` while it goes out (the request's own body is not used), bounded by
+    /// the download time-out. The default reads the whole body into the request and sends that.
+    [[nodiscard]] virtual HttpResult<HttpReply> send_stream(HttpRequest request, const BodyStream& body,
+                                                            std::stop_token stop = {});
     /// `download`, storing in `received` the bytes written to the file so far (for a progress bar read by another
     /// thread). Transports that cannot tell leave it alone.
     [[nodiscard]] virtual HttpResult<HttpReply> download_counted(HttpRequest request, const std::filesystem::path& path,
@@ -188,6 +201,8 @@ class HttpClient final : public Http {
     [[nodiscard]] HttpResult<HttpReply> download_counted(HttpRequest request, const std::filesystem::path& path,
                                                          std::uint64_t limit, std::atomic<std::uint64_t>& received,
                                                          std::stop_token stop = {}) override;
+    [[nodiscard]] HttpResult<HttpReply> send_stream(HttpRequest request, const BodyStream& body,
+                                                    std::stop_token stop = {}) override;
 
     /// The address the host is pinned to, if any.
     [[nodiscard]] std::optional<Address> pinned(const std::string& host) const { return resolver_.pinned(host); }

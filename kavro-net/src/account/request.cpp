@@ -142,6 +142,11 @@ AccountResult<Reply> Account::request(std::string_view method, std::string_view 
     } else if (auto* bytes = std::get_if<Bytes>(&body)) {
         h.emplace_back("content-type", bytes->content_type);
         req.body = HttpBody{std::move(bytes->bytes), bytes->content_type};
+    } else if (auto* streamed = std::get_if<Streamed>(&body); streamed != nullptr && streamed->body) {
+        h.emplace_back("content-type", streamed->body->content_type);
+        auto reply = transport_->send_stream(std::move(req), *streamed->body);
+        if (!reply) return tl::make_unexpected(err("offline", OFFLINE_TEXT));
+        return reply_of(*reply, as);
     } else if (method != "GET" && method != "HEAD") {
         // A bodiless POST still says its length is 0: without it a server waits for a body until its time-out.
         // An empty type sends no content-type header at all.

@@ -1,6 +1,8 @@
 #include "kavro_net/cloud.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -68,7 +70,10 @@ Usage usage_of(const Value& reply) {
     return {count_of(*o, "used"), count_of(*o, "limit")};
 }
 
-Value upload_body(const Value& project, const Value& media) {
+namespace {
+
+// The upload body's own fields, before the project and its media.
+json::Object upload_head(const Value& project) {
     static const json::Object NOTHING;
     const json::Object& doc = project.is_object() ? project.get_object() : NOTHING;
     const auto id = json::str_of(doc, "id");
@@ -84,6 +89,13 @@ Value upload_body(const Value& project, const Value& media) {
     if (const Value* d = doc.if_contains("duration"); d && d->is_number()) duration = d->to_number<double>();
     if (std::isnan(duration) || duration < 0) duration = 0;
     body.emplace("duration", std::isinf(duration) ? Value(nullptr) : Value(duration));
+    return body;
+}
+
+}  // namespace
+
+Value upload_body(const Value& project, const Value& media) {
+    json::Object body = upload_head(project);
     body.emplace("project", project);
     body.emplace("media", media);
     return body;
@@ -140,10 +152,63 @@ AccountResult<Value> CloudApi::get_project(std::string_view id) const {
     return kavro_net::account::json_of(*reply);
 }
 
+constexpr std::string_view MEDIA_KEY = ",\"media\":";
+
+std::shared_ptr<const http::BodyStream> upload_stream(const Value& project, const Value& media) {
+    // The text of `upload_body`, written from the project's own tree as the connection takes it: a large project is
+    // never copied and its text is never held whole.
+    std::string head = json::to_text(upload_head(project));
+    head.pop_back();
+    head += ",\"project\":";
+    auto stream = std::make_shared<http::BodyStream>();
+    stream->content_type = "application/json";
+    stream->size = head.size() + json::text_length(project) + MEDIA_KEY.size() + json::text_length(media) + 1;
+    stream->open = [head = std::move(head), &project, &media] {
+        struct Reader {
+            std::string head;
+            const Value* project;
+            const Value* media;
+            std::size_t part = 0;  // the head, the project, ",\"media\":", the media, "}"
+            std::size_t at = 0;    // within a part of text
+            std::optional<json::TextPieces> pieces;
+            std::size_t operator()(char* out, std::size_t n) {
+                std::size_t put = 0;
+                while (put < n && part < 5) {
+                    if (part == 1 || part == 3) {
+                        if (!pieces) pieces.emplace(part == 1 ? *project : *media);
+                        const std::size_t got = pieces->read(out + put, n - put);
+                        put += got;
+                        if (got == 0) {
+                            pieces.reset();
+                            ++part;
+                        }
+                        continue;
+                    }
+                    const std::string_view text = part == 0   ? std::string_view(head)
+                                                  : part == 2 ? MEDIA_KEY
+                                                              : std::string_view("}");
+                    const std::size_t take = std::min(n - put, text.size() - at);
+                    std::memcpy(out + put, text.data() + at, take);
+                    put += take;
+                    at += take;
+                    if (at == text.size()) {
+                        at = 0;
+                        ++part;
+                    }
+                }
+                return put;
+            }
+        };
+        return std::function<std::size_t(char*, std::size_t)>(Reader{head, &project, &media, 0, 0, std::nullopt});
+    };
+    return stream;
+}
+
 AccountResult<Value> CloudApi::put_project(const Value& project, const Value& media) const {
     const json::Object* doc = project.if_object();
     const auto id = doc ? json::str_of(*doc, "id") : std::nullopt;
-    auto reply = api_->call("PUT", project_path(id.value_or("")), Body{upload_body(project, media)}, ReplyAs::Json);
+    auto reply = api_->call("PUT", project_path(id.value_or("")),
+                            Body{kavro_net::account::Streamed{upload_stream(project, media)}}, ReplyAs::Json);
     if (!reply) return tl::make_unexpected(reply.error());
     return kavro_net::account::json_of(*reply);
 }

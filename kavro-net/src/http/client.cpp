@@ -146,6 +146,36 @@ HttpResult<HttpReply> HttpClient::download(HttpRequest request, const std::files
     return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
 }
 
+HttpResult<HttpReply> HttpClient::send_stream(HttpRequest request, const BodyStream& body, std::stop_token stop) {
+    // The request's body carries only the type, which is checked and sent like any other.
+    request.body = HttpBody{{}, body.content_type};
+    detail::Exchange exchange;
+    exchange.request = &request;
+    exchange.upload = &body;
+    exchange.timeout = impl_->options.download_timeout;
+    exchange.limit = SEND_LIMIT;
+    exchange.ca_file = &impl_->options.ca_file;
+    exchange.proxy = &impl_->options.proxy;
+    return attempts(impl_->channels, resolver_, impl_->options, exchange, stop);
+}
+
+HttpResult<HttpReply> Http::send_stream(HttpRequest request, const BodyStream& body, std::stop_token stop) {
+    HttpBody whole{{}, body.content_type};
+    if (body.open) {
+        auto reader = body.open();
+        whole.bytes.resize(body.size);
+        std::size_t at = 0;
+        while (at < whole.bytes.size()) {
+            const std::size_t n = reader(whole.bytes.data() + at, whole.bytes.size() - at);
+            if (n == 0) break;
+            at += n;
+        }
+        whole.bytes.resize(at);
+    }
+    request.body = std::move(whole);
+    return send(std::move(request), std::move(stop));
+}
+
 HttpResult<HttpReply> HttpClient::stream(HttpRequest request, const StreamSink& sink, std::stop_token stop) {
     detail::Exchange exchange;
     exchange.request = &request;

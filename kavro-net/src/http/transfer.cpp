@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -87,6 +88,8 @@ struct Progress {
     // A stream's head went to its sink, and whether the sink then ended the call.
     bool head_given = false;
     bool sink_ended = false;
+    // The reader of a body written while it is sent.
+    std::function<std::size_t(char*, std::size_t)> upload;
 };
 
 bool success(std::uint16_t status) { return status >= 200 && status <= 299; }
@@ -165,6 +168,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     start_writeback(p);
     if (p.exchange->received != nullptr) p.exchange->received->store(p.written, std::memory_order_relaxed);
     return n;
+}
+
+size_t on_upload(char* buffer, size_t size, size_t count, void* user) {
+    auto& p = *static_cast<Progress*>(user);
+    if (p.stop.stop_requested() || !p.upload) return CURL_READFUNC_ABORT;
+    return p.upload(buffer, size * count);
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
@@ -331,7 +340,15 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
         // Large reads mean fewer writes to the file: a 1 GB download took a third longer with the 16 KB default.
         set(CURLOPT_BUFFERSIZE, 512L * 1024L);
     } else {
-        if (with_body) {
+        if (with_body && ex.upload != nullptr) {
+            // Read piece by piece as the connection takes it; the length is known, so no chunked encoding.
+            set(CURLOPT_POST, 1L);
+            set(CURLOPT_READFUNCTION, &on_upload);
+            set(CURLOPT_READDATA, &progress);
+            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ex.upload->size));
+            // Fewer, larger reads: the 64 KB default left the upload well behind `curl -T` of the same body.
+            set(CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+        } else if (with_body) {
             set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->bytes.size()));
             set(CURLOPT_POSTFIELDS, request.body->bytes.data());
         }
@@ -395,6 +412,7 @@ tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_tok
     Progress progress;
     progress.exchange = &ex;
     progress.stop = stop;
+    if (ex.upload != nullptr && ex.upload->open) progress.upload = ex.upload->open();
     Slist headers, connect_to;
     if (!configure(channel->easy, ex, progress, headers, connect_to, *target))
         return tl::make_unexpected(Failure::Unsendable);

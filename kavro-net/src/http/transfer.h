@@ -40,6 +40,8 @@ struct Exchange {
     const std::filesystem::path* file = nullptr;
     /// A stream: the head and each piece of the body go to this sink, and nothing is kept; null otherwise.
     const StreamSink* sink = nullptr;
+    /// A body written while it is sent (the request's body then only gives its content type); null otherwise.
+    const BodyStream* upload = nullptr;
     std::chrono::milliseconds timeout{0};
     /// The most body bytes accepted, counted both as received and after decoding.
     std::uint64_t limit = 0;

@@ -229,6 +229,12 @@ class AccountUi {
 
     /// Starts one of the account pages' calls with its inputs (empty when the call takes none).
     void start(Job job, std::vector<std::string> inputs);
+    /// Starts the loads a page shows: the Account page (5) the profile and, unless it is held or on its way, the
+    /// photo; the Security page (6) the profile, the signed-in computers and the recent activity.
+    void open_page(int page);
+    /// Asks the server for the account photo once per sign-in, quietly: the top bar shows it. A failure is not
+    /// said and lets the next page visit or session check ask again.
+    void fetch_photo();
 
     /// Whether a user is signed in.
     [[nodiscard]] bool signed_in() const;
@@ -276,6 +282,11 @@ class AccountUi {
 
     /// The last answers of the account pages' calls.
     std::optional<AccountProfile> profile;
+    /// The last profile load failed (a loaded profile is kept).
+    bool load_failed = false;
+    /// The photo was asked for in this sign-in; `photo_quietly` while that quiet request is on its way.
+    bool photo_asked = false;
+    bool photo_quietly = false;
     std::vector<kavro_net::account::Value> devices;
     std::optional<kavro_net::account::Value> enrolment;
     std::vector<std::string> recovery_codes;
@@ -294,7 +305,8 @@ class AccountUi {
     bool confirm_delete = false;
     /// The pages' last success sentence ("Your email changed.").
     std::optional<std::string> page_notice;
-    bool pages_asked = false;
+    /// The pages whose loads were started in this sign-in: bit 0 the Account page, bit 1 the Security page.
+    std::uint8_t pages_asked = 0;
     /// The account menu under the top bar's photo is open.
     bool menu_open = false;
     /// The height of the sign-in card in the last frame.

@@ -31,6 +31,16 @@ void offline_pill(const ui::Ui& ui, bool night, const ui::Rect& rect);
 float account_page(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
                    services::Cloud& cloud, textures::Textures& textures, bool& pick_photo);
 
+/// The letters shown for a name without a photo: "?" for no word, else the first character of the first word and
+/// of the last (when there are two or more), in upper case by the full mapping.
+[[nodiscard]] std::string initials(std::string_view name);
+/// The account picture in `r`: the photo as a disc, else the user's initials on the accent (nothing on it while
+/// signed out).
+void avatar(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, textures::Textures& textures,
+            const ui::Rect& r);
+
+/// The sentence of an account that could not be loaded, with "Try again" under it.
+inline constexpr std::string_view LOAD_FAILED = "Couldn\u2019t load your account. Check the internet connection.";
 /// The sentences of a photo that cannot be used.
 inline constexpr std::string_view PHOTO_UNREADABLE = "Choose a JPEG, PNG or WebP picture.";
 inline constexpr std::string_view PHOTO_TOO_LARGE = "The picture is too large.";
