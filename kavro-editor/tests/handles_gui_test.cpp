@@ -129,7 +129,13 @@ class Handles : public support::EditorGui {
         const std::int64_t frame = editor::player::frame_at(state->playhead, 30, state->length());
         return editor::handles::active(*state, state->player.drawn_sizes(), frame, picture.width(), picture.height());
     }
-    std::string saved() const { return kavro_core::json::to_text(state->doc.data()); }
+    // The document without its save stamp: the autosave, due a second after an edit, stamps "updatedAt" with the
+    // time it wrote the file, and on a loaded machine it comes during the test. Undo takes back edits, not saves.
+    std::string saved() const {
+        auto doc = state->doc.data();
+        kavro_core::json::remove(doc.as_object(), "updatedAt");
+        return kavro_core::json::to_text(doc);
+    }
     editor::handles::Transform layer_box() const { return *state->box_now(editor::details::Layer{"o1"}); }
 };
 

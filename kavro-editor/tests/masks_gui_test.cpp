@@ -140,7 +140,13 @@ class MasksGui : public support::EditorGui {
     std::optional<kavro_core::looks::Mask> mask() const {
         return kavro_core::looks::mask_of(state->doc.project.items[0].extra);
     }
-    std::string saved() const { return kavro_core::json::to_text(state->doc.data()); }
+    // The document without its save stamp: the autosave, due a second after an edit, stamps "updatedAt" with the
+    // time it wrote the file, and on a loaded machine it comes during the test. Undo takes back edits, not saves.
+    std::string saved() const {
+        auto doc = state->doc.data();
+        kavro_core::json::remove(doc.as_object(), "updatedAt");
+        return kavro_core::json::to_text(doc);
+    }
     // The circle's radius on the picture: 0.6 of the picture's height across.
     double radius() const { return 0.3 * picture.height(); }
 };
@@ -191,6 +197,9 @@ TEST_F(MasksGui, ATileMasksTheCutInvertAndTheSlidersChangeItEachOneStep) {
     click("None");
     EXPECT_FALSE(mask());
     EXPECT_EQ(steps(), starred);
+    // The autosave a slow machine reaches before the undos: the file is written and stamped.
+    ASSERT_TRUE(state->save_now());
+    frames(3);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(state->undo());
     }

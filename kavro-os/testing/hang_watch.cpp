@@ -5,10 +5,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "kavro_os/process.h"
-
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <condition_variable>
@@ -38,11 +41,34 @@ std::vector<pid_t> children() {
     return out;
 }
 
-// Prints every thread's stack of process `pid` to standard error.
+// Prints every thread's stack of process `pid` to standard error. gdb writes straight to our standard error, never
+// into a pipe this process reads: while gdb prints it holds every thread of this process stopped, the reader among
+// them, so a pipe that filled up would leave gdb and this process waiting on each other for good.
 void print_stacks(pid_t pid) {
-    const auto gdb = kavro_os::process::run_output(
-        {"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"}, std::size_t{1} << 20);
-    fmt::print(stderr, "{}", gdb ? gdb->out : std::string("(gdb is not installed: no stacks)\n"));
+    std::fflush(stderr);
+    const std::string target = std::to_string(pid);
+    std::vector<std::string> words{"gdb", "-nx", "-batch", "-p", target, "-ex", "thread apply all bt"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    pid_t gdb = -1;
+    const int rc = ::posix_spawnp(&gdb, "gdb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        fmt::print(stderr, "(gdb could not be started: no stacks)\n");
+        std::fflush(stderr);
+        return;
+    }
+    int status = 0;
+    while (::waitpid(gdb, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+        fmt::print(stderr, "(gdb did not print the stacks)\n");
+    }
     std::fflush(stderr);
 }
 
