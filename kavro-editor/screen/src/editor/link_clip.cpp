@@ -175,20 +175,22 @@ void view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui
                       fonts::sf(400, 11.5f), ed.text_muted, x, y + 20, w);
         y += 44;
         const auto number_field = [&](const char* label, const char* id, std::string& text, float at) {
-            widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(400, 12), ed.text_muted, at, y + 6, 40);
-            const ui::Rect box{at + 40, y, at + 112, y + 28};
+            widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(400, 12), ed.text_muted, at, y + 6, 36);
+            const ui::Rect box{at + 36, y, at + 100, y + 28};
             ui::fill_rect(ui, box, ed.field, 6);
             (void)widgets::text_edit(ui, {box.min_x + 8, box.min_y + 4, box.max_x - 6, box.max_y - 4}, ui.id_of(id),
                                      text, font, ed.text, label, false);
         };
         number_field("From", "ed-link-from", link.from_text, x);
-        number_field("To", "ed-link-to", link.to_text, x + 130);
+        number_field("To", "ed-link-to", link.to_text, x + 112);
+        y += 34;
         const auto stretch = stretch_of(link.from_text, link.to_text, info.duration);
-        widgets::text(ui, widgets::LEFT_TOP,
-                      stretch ? fmt::format("{} \u2013 {}", clock_of(stretch->first), clock_of(stretch->second))
-                              : std::string("Choose a stretch of at least half a second within the video."),
-                      fonts::sf(400, 11.5f), stretch ? ed.text_muted : ed.red, x + 260, y + 7, w - 260);
-        y += 38;
+        y += widgets::paragraph(
+                 ui,
+                 stretch ? fmt::format("{} \u2013 {} of the video", clock_of(stretch->first), clock_of(stretch->second))
+                         : std::string("Choose a stretch of at least half a second within the video."),
+                 fonts::sf(400, 11.5f), stretch ? ed.text_muted : ed.red, x, y, w) +
+             8;
         const bool clicked = widgets::button(ui, p, ui::Rect::xywh(x, y, 110, 26), "Add clip", std::nullopt,
                                              widgets::ButtonKind::Primary, true, stretch.has_value())
                                  .clicked;
