@@ -158,8 +158,8 @@ void tile(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const th
           EditorState& state, StockShelf& shelf, const Visual& item) {
     ui::fill_rect(ui, r, ed.control, 8);
     const bool clip = item.kind == "video";
-    // The result's picture, cropped to cover a 16:9 box at the row's left; its kind's icon until it has arrived.
-    const ui::Rect box{r.min_x + 8, r.min_y + 8, r.min_x + 8 + (r.height() - 16) * 16 / 9, r.max_y - 8};
+    // The result's picture, cropped to cover a square at the row's left; its kind's icon until it has arrived.
+    const ui::Rect box{r.min_x + 8, r.min_y + 8, r.min_x + r.height() - 8, r.max_y - 8};
     ui::fill_rect(ui, box, ed.field, 5);
     const std::string thumb(json::str_of(item.extra, "thumbnailUrl").value_or(""));
     const std::optional<ui::Texture> tex = thumb.empty() ? std::nullopt : state.media.thumb(ui.gui(), thumb);
