@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "kavro_core/fsx.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/text.h"
@@ -41,6 +42,7 @@ void take(const Services& host, EditorState& state, LinkClip& link) {
         link.from_text = "0";
         link.to_text = fmt::format("{:g}", kavro_net::link::fixed3(std::min(r.page->duration, 60.0)));
         link.page = std::move(*r.page);
+        link.still = std::move(r.still);
     }
     for (Fetched& f : link.done->drain()) {
         link.working = false;
@@ -73,6 +75,19 @@ void take(const Services& host, EditorState& state, LinkClip& link) {
         link.said = added ? fmt::format("Added \u201c{}\u201d to the media bin.", title)
                           : std::string("The downloaded video could not be used.");
     }
+}
+
+// The page's facts and its first still, kept in the worker's cache for the view's picture.
+Read read_page(LinkWork& work, const std::string& address, const std::atomic<bool>& cancel) {
+    Read r{work.read(address, cancel), std::nullopt};
+    if (!r.page || r.page->web_stills.empty()) return r;
+    const auto bytes = work.still(r.page->web_stills.front());
+    if (!bytes) return r;
+    const char* ext = static_cast<unsigned char>((*bytes)[0]) == 0xFF ? "jpg" : (*bytes)[0] == 'R' ? "webp" : "png";
+    const std::filesystem::path file =
+        work.cache() / fmt::format("still-{}.{}", link::work::sha16(r.page->web_stills.front()), ext);
+    if (kavro_core::fsx::atomic_write(file, *bytes)) r.still = file;
+    return r;
 }
 
 // "m:ss" of whole seconds.
@@ -135,10 +150,11 @@ void view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui
     if ((open || entered) && can_open) {
         link.reading = true;
         link.page.reset();
+        link.still.reset();
         link.said.reset();
         link.cancel->store(false);
         link.job = kavro_core::work::Job(
-            [work, address, cancel = link.cancel, read = link.read] { read->send(Read{work->read(address, *cancel)}); },
+            [work, address, cancel = link.cancel, read = link.read] { read->send(read_page(*work, address, *cancel)); },
             ui.gui().window().waker());
     }
     y += 40;

@@ -29,6 +29,7 @@ namespace link_clip {
 /// What a page read hands back: the page's facts, or why it cannot be clipped.
 struct Read {
     tl::expected<kavro_net::link::LinkInfo, kavro_net::ytdlp::Skip> page;
+    std::optional<std::filesystem::path> still;  ///< the page's first still, kept in the worker's cache
 };
 
 /// What a cut hands back: the clip's file and its record, or the sentence why there is none.
@@ -42,6 +43,7 @@ struct LinkClip {
     std::string address;
     /// The page read last; none before a read or after a failed one.
     std::optional<kavro_net::link::LinkInfo> page;
+    std::optional<std::filesystem::path> still;
     std::string from_text;  ///< "From" field, seconds of the page's video
     std::string to_text;    ///< "To" field
     bool reading = false;

@@ -174,6 +174,12 @@ tl::expected<kavro_net::link::LinkInfo, ytdlp::Skip> LinkWork::read(std::string_
     info.title = page->title;
     info.creator = page->creator;
     info.duration = page->duration;
+    for (const std::string& still : page->stills) {
+        if (const auto name = kavro_net::link::still_media_url(still)) {
+            info.stills.push_back(*name);
+            info.web_stills.push_back(still);
+        }
+    }
     return info;
 }
 
