@@ -109,14 +109,17 @@ TEST(WebPictures, FootageGoesThroughTheAccountAndAnswersItsFailures) {
 }
 
 TEST(WebPictures, PicturesAreFetchedFromAllowedHostsOnceAndKeptWhole) {
+    const kavro_os::folders::TempFolder data("kavro-web-pictures");
+    support::ffmpeg(data.path(), "sea.jpg", {"-f", "lavfi", "-i", "color=c=blue:size=64x48", "-frames:v", "1"});
+    std::ifstream sea_in(data.path() / "sea.jpg", std::ios::binary);
+    const std::string jpeg(std::istreambuf_iterator<char>(sea_in), {});
     kavro_net::testing::TestServer server(kavro_net::testing::Scheme::Https);
-    server.route("GET", "/photos/sea.jpg", [](const kavro_net::testing::Asked&) {
+    server.route("GET", "/photos/sea.jpg", [jpeg](const kavro_net::testing::Asked&) {
         kavro_net::testing::Answer a;
         a.content_type = "image/jpeg";
-        a.body = "jpeg bytes";
+        a.body = jpeg;
         return a;
     });
-    const kavro_os::folders::TempFolder data("kavro-web-pictures");
     const fs::path folder = data.path() / "cache" / "web";
     // The loopback host stands in for a stock site's media host.
     WebPictures stand_in(folder, transport_for(server), {"127.0.0.1"});
@@ -125,20 +128,31 @@ TEST(WebPictures, PicturesAreFetchedFromAllowedHostsOnceAndKeptWhole) {
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, folder / *kavro_core::media_files::media_key(sea));
     std::ifstream in(*file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "jpeg bytes");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), jpeg);
     EXPECT_EQ(stand_in.file(sea), file) << "a kept picture is used again";
     EXPECT_EQ(server.hits("/photos/sea.jpg"), 1U);
 
-    // Too large, an error answer, a redirect to a host no stock site uses, and a host not allowed: nothing kept.
+    // Too large, an error answer, a redirect to a host no stock site uses, an error page or a cut picture answered
+    // as a picture, and a host not allowed: nothing kept.
     server.route("GET", "/status/found.jpg", [](const kavro_net::testing::Asked&) {
         kavro_net::testing::Answer a;
         a.status = 302;
         a.headers = {{"location", "https://10.0.0.1/x.jpg"}};
         return a;
     });
+    for (const auto& [path, body] : {std::pair{"/photos/page.jpg", std::string("<html>Not found</html>")},
+                                     std::pair{"/photos/cut.jpg", jpeg.substr(0, 40)}}) {
+        server.route("GET", path, [body](const kavro_net::testing::Asked&) {
+            kavro_net::testing::Answer a;
+            a.content_type = "image/jpeg";
+            a.body = body;
+            return a;
+        });
+    }
     for (const std::string& bad :
          {server.url("/bytes/9000000"), server.url("/status/404"), server.url("/status/found.jpg"),
-          server.url_as("localhost", "/photos/sea.jpg"), std::string("javascript:alert(1)")}) {
+          server.url("/photos/page.jpg"), server.url("/photos/cut.jpg"), server.url_as("localhost", "/photos/sea.jpg"),
+          std::string("javascript:alert(1)")}) {
         EXPECT_FALSE(stand_in.file(bad)) << bad;
     }
     std::size_t kept = 0;
@@ -153,6 +167,7 @@ TEST(WebPictures, PicturesAreFetchedFromAllowedHostsOnceAndKeptWhole) {
 
     // The route follows the account.
     auto route = std::make_shared<FakeRoute>();
+    route->bytes = jpeg;
     plain.set_footage(Footage{route, std::string(BASE)});
     ASSERT_TRUE(plain.footage());
     EXPECT_TRUE(plain.file(std::string(BASE) + "/v1/footage/" + std::string(ID) + "/still"));

@@ -96,6 +96,26 @@ TEST(PageInfo, RequiredFactsAndEveryRefusal) {
         ASSERT_FALSE(got);
         EXPECT_EQ(got.error(), c.skip);
     }
+    // Stills: public https only, each once, and of more than three the first and two spread over the rest.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> stills = {
+        {"", {}},
+        {R"(,"thumbnail":"https://i.example.com/0.jpg","thumbnails":[{"url":"https://i.example.com/0.jpg"},)"
+         R"({"url":"http://i.example.com/plain.jpg"},{"url":"https://10.0.0.1/x.jpg"},{"id":"no url"},7,)"
+         R"({"url":"https://i.example.com/1.jpg"}])",
+         {"https://i.example.com/0.jpg", "https://i.example.com/1.jpg"}},
+        {R"(,"thumbnails":[{"url":"https://i.example.com/0.jpg"},{"url":"https://i.example.com/1.jpg"},)"
+         R"({"url":"https://i.example.com/2.jpg"},{"url":"https://i.example.com/3.jpg"},)"
+         R"({"url":"https://i.example.com/4.jpg"},{"url":"https://i.example.com/5.jpg"},)"
+         R"({"url":"https://i.example.com/6.jpg"}])",
+         {"https://i.example.com/0.jpg", "https://i.example.com/3.jpg", "https://i.example.com/5.jpg"}},
+        {R"(,"thumbnail":7,"thumbnails":{"url":"https://i.example.com/0.jpg"})", {}},
+    };
+    for (const auto& [more, want] : stills) {
+        SCOPED_TRACE(more);
+        const auto got = parse_page_info(page_json(more), 600);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->stills, want);
+    }
     const auto mailed = parse_page_info(page_json(R"(,"uploader":"me@mail.example.org","channel":"Harbour TV")"), 600);
     EXPECT_EQ(mailed->creator, "Harbour TV") << "an e-mail address is never credited";
 }

@@ -121,7 +121,8 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     front->set_frames([&ctx](std::chrono::milliseconds delay) { ctx.repaint_after(delay); });
     updates_ = std::move(front);
     net_.stock = std::make_shared<kavro_net::stock::StockClient>(net_.http);
-    net_.link = std::make_shared<editor::link::work::LinkWork>(folders_.data);
+    net_.link = std::make_shared<editor::link::work::LinkWork>(folders_.data, std::nullopt, std::chrono::seconds(600),
+                                                               editor::link::work::reach_from_environment());
     {
         kavro_net::http::HttpOptions pictures = web;
         pictures.timeout = std::chrono::seconds(30);

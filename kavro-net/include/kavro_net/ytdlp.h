@@ -69,6 +69,8 @@ struct PageInfo {
     double duration = 0;
     /// False when every format is over 512 MiB but a direct file can still be fetched.
     bool can_download = true;
+    /// Up to three of the page's still pictures (public https addresses), spread over its list.
+    std::vector<std::string> stills{};
 };
 
 /// The arguments of a page read through the guard at `proxy` ("http://127.0.0.1:{port}"); the sentence when the

@@ -91,6 +91,30 @@ bool has_direct(const std::vector<const json::Object*>& formats) {
     return false;
 }
 
+// The page's stills: "thumbnail", then every "thumbnails" entry's "url", public https and each once; of more than
+// three, the first and two spread over the rest.
+std::vector<std::string> stills_of(const json::Object& o) {
+    std::vector<std::string> kept;
+    const auto take = [&](const json::Value* v) {
+        if (v == nullptr || !v->is_string()) return;
+        const auto checked = guard::check_page_url(std::string_view(v->get_string()));
+        if (checked && std::ranges::find(kept, *checked) == kept.end()) kept.push_back(*checked);
+    };
+    take(o.if_contains("thumbnail"));
+    if (const json::Value* list = o.if_contains("thumbnails"); list && list->is_array()) {
+        for (const json::Value& t : list->get_array()) {
+            if (t.is_object()) take(t.get_object().if_contains("url"));
+        }
+    }
+    if (kept.size() <= 3) return kept;
+    const std::size_t n = kept.size();
+    std::vector<std::string> out{kept[0]};
+    for (const std::size_t at : {1 + (n - 1) / 3, 1 + 2 * (n - 1) / 3}) {
+        if (std::ranges::find(out, kept[at]) == out.end()) out.push_back(kept[at]);
+    }
+    return out;
+}
+
 std::optional<std::string> creator_of(const json::Object& o) {
     for (const std::string_view key : {"uploader", "channel", "creator", "artist"}) {
         const auto t = json::str_of(o, key);
@@ -248,6 +272,7 @@ tl::expected<PageInfo, Skip> parse_page_info(std::string_view json_text, double 
     info.title =
         kavro_core::text::utf16_prefix(std::string(kavro_core::text::trim(text_of(*page, "title").value_or(""))), 200);
     info.creator = creator_of(*page);
+    info.stills = stills_of(*page);
     return info;
 }
 

@@ -155,14 +155,27 @@ float search_row(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
 
 // One result: its kind and length, its site and author, and its Add button (or the download's progress).
 void tile(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, const ui::Rect& r,
-          StockShelf& shelf, const Visual& item) {
+          EditorState& state, StockShelf& shelf, const Visual& item) {
     ui::fill_rect(ui, r, ed.control, 8);
     const bool clip = item.kind == "video";
-    icons::paint(ui, {r.min_x + 12, r.min_y + 12, r.min_x + 30, r.min_y + 30}, clip ? "film" : "image", ed.text_muted,
-                 18);
+    // The result's picture, cropped to cover a square at the row's left; its kind's icon until it has arrived.
+    const ui::Rect box{r.min_x + 8, r.min_y + 8, r.min_x + r.height() - 8, r.max_y - 8};
+    ui::fill_rect(ui, box, ed.field, 5);
+    const std::string thumb(json::str_of(item.extra, "thumbnailUrl").value_or(""));
+    const std::optional<ui::Texture> tex = thumb.empty() ? std::nullopt : state.media.thumb(ui.gui(), thumb);
+    if (tex && tex->width > 0 && tex->height > 0) {
+        const float s =
+            std::max(box.width() / static_cast<float>(tex->width), box.height() / static_cast<float>(tex->height));
+        const float uw = std::min(1.0f, box.width() / (static_cast<float>(tex->width) * s));
+        const float vh = std::min(1.0f, box.height() / (static_cast<float>(tex->height) * s));
+        ui::image(ui, *tex, box, (1 - uw) / 2, (1 - vh) / 2, (1 + uw) / 2, (1 + vh) / 2, ui::WHITE);
+    } else {
+        icons::paint(ui, {box.center_x() - 9, box.center_y() - 9, box.center_x() + 9, box.center_y() + 9},
+                     clip ? "film" : "image", ed.text_muted, 18);
+    }
     const std::string title(json::str_of(item.extra, "alt").value_or(json::str_of(item.extra, "query").value_or("")));
-    const float text_x = r.min_x + 40;
-    const float text_w = r.width() - 40 - 96;
+    const float text_x = box.max_x + 10;
+    const float text_w = r.max_x - 96 - text_x;
     widgets::text(ui, widgets::LEFT_TOP, title.empty() ? item.id : title, fonts::sf(510, 12.5f), ed.text_strong, text_x,
                   r.min_y + 10, text_w);
     widgets::text(ui, widgets::LEFT_TOP, caption(item), fonts::sf(400, 11.5f), ed.text_muted, text_x, r.min_y + 30,
@@ -173,7 +186,7 @@ void tile(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const th
         const float share = shelf.expected_bytes > 0
                                 ? std::min(1.0f, static_cast<float>(got) / static_cast<float>(shelf.expected_bytes))
                                 : 0.5f;
-        const ui::Rect bar{r.min_x + 40, r.max_y - 10, r.max_x - 96, r.max_y - 6};
+        const ui::Rect bar{text_x, r.max_y - 10, r.max_x - 96, r.max_y - 6};
         ui::fill_rect(ui, bar, ed.track, 2);
         ui::fill_rect(ui, {bar.min_x, bar.min_y, bar.min_x + bar.width() * share, bar.max_y}, ed.accent, 2);
         widgets::readable(ui, bar, fmt::format("Downloading {} KB", got / 1024));
@@ -248,7 +261,7 @@ void panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const u
     }
     for (const Visual& item : shelf.found) {
         if (y + TILE_H > area.max_y) break;
-        tile(host, ui, ed, p, {x, y, x + w, y + TILE_H}, shelf, item);
+        tile(host, ui, ed, p, {x, y, x + w, y + TILE_H}, state, shelf, item);
         y += TILE_H + 8;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "kavro_core/fsx.h"
 #include "kavro_core/media_files.h"
+#include "kavro_media/picture.h"
 #include "kavro_net/account_values.h"
 
 namespace kavro_editor::library::web {
@@ -80,6 +81,9 @@ std::optional<std::filesystem::path> WebPictures::file(std::string_view address)
     if (!transport) return std::nullopt;
     const auto bytes = fetch_media(*transport, footage(), address, PICTURE_LIMIT, stand_in_hosts_);
     if (!bytes) return std::nullopt;
+    // Only a picture is kept: an error page answered as one would otherwise stand for the picture for good.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+    if (!kavro_media::picture::load_picture({data, bytes->size()}, 1)) return std::nullopt;
     std::filesystem::create_directories(folder_, ec);
     if (!kavro_core::fsx::atomic_write(path, *bytes)) return std::nullopt;
     return path;

@@ -7,12 +7,20 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
+
+#include "kavro_net/guard.h"
+#include "kavro_net/link.h"
+#include "kavro_net/ytdlp.h"
 
 namespace kavro_editor::editor::link::work {
 
@@ -20,14 +28,40 @@ namespace kavro_editor::editor::link::work {
 inline constexpr std::string_view YOUTUBE_REFUSED = "YouTube did not let this video be downloaded.";
 /// What it says when the video is over the reader's size limit.
 inline constexpr std::string_view TOO_BIG = "too big";
+/// What it says when another page's whole video could not be had.
+inline constexpr std::string_view PAGE_REFUSED = "This web page did not let its video be downloaded.";
+/// What it says for a page with no video file it may fetch.
+inline constexpr std::string_view NO_FILE = "no file to download";
+
+/// The largest still picture fetched, in bytes (15 MiB).
+inline constexpr std::uint64_t STILL_LIMIT = 15'728'640;
+/// The longest video a page read takes, in seconds.
+inline constexpr double LONGEST_PAGE = 14'400;
+/// How long a page read is reused by `make_clip`.
+inline constexpr std::chrono::seconds PAGE_KEPT{3'000};
+
+/// How the worker reaches the web. The defaults are the program's: the guard with the system's resolver and
+/// connector, no extra reader arguments, the system's certificate store. A test (or a stand-in site) gives its own.
+struct Reach {
+    std::function<tl::expected<kavro_net::guard::GuardProxy, std::string>()> start_guard{};
+    std::vector<std::string> reader_args{};
+    std::filesystem::path ca_file{};
+};
+
+/// The reach for this run: `KAVRO_LINK_STAND_IN` ("{name}.test={port}") sends that one reserved test name to a
+/// server on this computer and trusts any certificate for the reader's runs; no other name is ever sent there.
+[[nodiscard]] Reach reach_from_environment();
+
+/// 16 lower-case hex digits: the first 8 bytes of the SHA-256 of `text`. Names the worker's downloads.
+[[nodiscard]] std::string sha16(std::string_view text);
 
 class LinkWork {
   public:
     /// `data` is the application's data folder. `program` names the reader to run (tests); none: the system's
     /// (`kavro_net::ytdlp::reader`), found on first use.
     explicit LinkWork(std::filesystem::path data, std::optional<std::filesystem::path> program = std::nullopt,
-                      std::chrono::milliseconds limit = std::chrono::seconds(600))
-        : folder_(std::move(data)), tool_(std::move(program)), limit_(limit) {}
+                      std::chrono::milliseconds limit = std::chrono::seconds(600), Reach reach = {})
+        : folder_(std::move(data)), tool_(std::move(program)), limit_(limit), reach_(std::move(reach)) {}
 
     /// The reader's path, found once; the sentence when there is none.
     [[nodiscard]] tl::expected<std::filesystem::path, std::string> bin();
@@ -41,11 +75,45 @@ class LinkWork {
     [[nodiscard]] tl::expected<std::filesystem::path, std::string> youtube_file(std::string_view id,
                                                                                 const std::atomic<bool>& cancel);
 
+    /// The guard's address ("http://127.0.0.1:{port}"), started on first use and kept while the worker lives; the
+    /// sentence when it cannot start.
+    [[nodiscard]] tl::expected<std::string, std::string> guard_url();
+
+    /// The bytes of the still picture at `url`, fetched through the guard: only a JPEG, PNG or WebP of at most
+    /// `STILL_LIMIT` bytes; none for anything else or any failure.
+    [[nodiscard]] std::optional<std::string> still(std::string_view url);
+
+    /// Reads the page a pasted link names (an "http://" link is read as https) through the guard: its canonical
+    /// address, title, creator and length, and the stills it may show. The page is kept for `make_clip`.
+    [[nodiscard]] tl::expected<kavro_net::link::LinkInfo, kavro_net::ytdlp::Skip> read(std::string_view text,
+                                                                                       const std::atomic<bool>& cancel);
+
+    /// Writes `output` (MP4) with the window `from`–`to` (seconds) of the video of `page` (a canonical address): a
+    /// YouTube video from its kept file, any other page's from its whole file fetched through the guard into
+    /// "cache/link/whole" and removed after the cut. `progress` sees the download's share (0–1). The reason text
+    /// when it cannot: a folder's error, the reader's or guard's sentence, a skip or cut code, `TOO_BIG`,
+    /// `YOUTUBE_REFUSED`, `PAGE_REFUSED` or `NO_FILE`. Nothing is left at `output` on failure.
+    [[nodiscard]] tl::expected<void, std::string> make_clip(std::string_view page, const std::filesystem::path& output,
+                                                            const std::atomic<bool>& cancel, double from, double to,
+                                                            const std::function<void(float)>& progress = {});
+
+    /// The folder of page reads and minute previews.
+    [[nodiscard]] std::filesystem::path cache() const { return folder_ / "cache" / "link"; }
+
   private:
+    [[nodiscard]] tl::expected<kavro_net::ytdlp::PageInfo, std::string> page_info(std::string_view page,
+                                                                                  const std::atomic<bool>& cancel);
+    [[nodiscard]] kavro_net::ytdlp::RunSettings settings() const;
+
     std::filesystem::path folder_;
     std::mutex tool_mutex_;
     std::optional<std::filesystem::path> tool_;
     std::chrono::milliseconds limit_;
+    Reach reach_;
+    std::mutex guard_mutex_;
+    std::shared_ptr<kavro_net::guard::GuardProxy> guard_;
+    std::mutex pages_mutex_;
+    std::map<std::string, std::pair<kavro_net::ytdlp::PageInfo, std::chrono::steady_clock::time_point>> pages_;
 };
 
 }  // namespace kavro_editor::editor::link::work

@@ -1,0 +1,188 @@
+// The link worker's page reads, stills and cuts, with the system's web-video reader reading a page of a loopback
+// site through the worker's own guard; and the Link view's choice of a stretch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "kavro_editor/editor/link/work.h"
+#include "kavro_editor/editor/link_clip.h"
+#include "kavro_media/probe.h"
+#include "kavro_net_testing/test_server.h"
+#include "kavro_os/process.h"
+#include "kavro_os/temp_folder.h"
+
+namespace link_work_tests {
+
+namespace fs = std::filesystem;
+namespace lw = kavro_editor::editor::link::work;
+using kavro_net::testing::Answer;
+using kavro_net::testing::Asked;
+using kavro_net::testing::Scheme;
+using kavro_net::testing::ServerOptions;
+using kavro_net::testing::TestServer;
+using kavro_net::ytdlp::Skip;
+
+constexpr const char* PAGE = R"(<!DOCTYPE html><html><head><title>Harbour at dawn</title>
+<script type="application/ld+json">{"@context":"https://schema.org","@type":"VideoObject","name":"Harbour at dawn",
+"duration":"PT4S","author":{"@type":"Person","name":"Sam Reed"},"contentUrl":"https://clips.example.com/media/clip.mp4",
+"uploadDate":"2026-01-01","thumbnailUrl":"https://clips.example.com/t.jpg","description":"A harbour."}</script>
+</head><body><p>A harbour at dawn.</p></body></html>)";
+
+std::string video_bytes(const fs::path& folder) {
+    const fs::path clip = folder / "source.mp4";
+    const auto made = kavro_os::process::run_bounded(
+        {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-c:v",
+         "libx264", "-g", "25", "-pix_fmt", "yuv420p", clip.string()},
+        120);
+    EXPECT_EQ(made.exit_code, 0);
+    std::ifstream in(clip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(clip);
+    return bytes;
+}
+
+// The worker's reach for the test: the site's name judged as a public address and dialled to the loopback server;
+// every other name resolves to nothing.
+lw::Reach reach_of(const TestServer& site) {
+    lw::Reach reach;
+    reach.reader_args = {"--no-check-certificates"};
+    reach.ca_file = site.ca_file();
+    reach.start_guard = [port = site.port()]() -> tl::expected<kavro_net::guard::GuardProxy, std::string> {
+        auto g = kavro_net::guard::GuardProxy::start_with(
+            [](const std::string& host) {
+                return host == "clips.example.com" ? std::vector{boost::asio::ip::make_address("93.184.216.34")}
+                                                   : std::vector<boost::asio::ip::address>{};
+            },
+            [port](const boost::asio::ip::address&, std::uint16_t) {
+                return kavro_net::guard::Endpoint{boost::asio::ip::make_address("127.0.0.1"), port};
+            });
+        if (!g) return tl::make_unexpected(g.error().text);
+        return std::move(*g);
+    };
+    return reach;
+}
+
+// A page is read once through the guard ("http://" typed in capitals read as https), a stretch of its video is cut
+// from the whole file and the page read is reused for the next cut; the whole file never stays. A stretch the video
+// cannot give fails without leaving anything at the output.
+TEST(LinkWork, APageIsReadOnceAndItsStretchesCutFromTheWholeFile) {
+    kavro_os::folders::TempFolder data{"link-page"};
+    const std::string bytes = video_bytes(data.path());
+    TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    site.route("GET", "/watch", [](const Asked&) { return Answer{200, "text/html", {}, PAGE}; });
+    site.route("GET", "/media/clip.mp4", [bytes](const Asked&) { return Answer{200, "video/mp4", {}, bytes}; });
+    lw::LinkWork work(data.path(), fs::path("/usr/bin/yt-dlp"), std::chrono::seconds(120), reach_of(site));
+    std::atomic<bool> cancel{false};
+
+    const auto info = work.read("  HTTP://clips.example.com/watch ", cancel);
+    ASSERT_TRUE(info) << kavro_net::ytdlp::skip_code(info.error());
+    EXPECT_EQ(info->url, "https://clips.example.com/watch");
+    EXPECT_EQ(info->title, "Harbour at dawn");
+    EXPECT_EQ(info->creator, "Sam Reed");
+    EXPECT_EQ(info->duration, 4);
+    const std::size_t reads = site.hits("/watch");
+
+    const fs::path out = data.path() / "clips" / "a.mp4";
+    std::vector<float> shares;
+    const auto made = work.make_clip(info->url, out, cancel, 1, 3, [&](float s) { shares.push_back(s); });
+    ASSERT_TRUE(made) << made.error();
+    const auto probed = kavro_media::probe::probe(out);
+    ASSERT_TRUE(probed);
+    ASSERT_TRUE(probed->duration);
+    EXPECT_GT(*probed->duration, 1.5);
+    EXPECT_LT(*probed->duration, 3.5);
+    EXPECT_FALSE(shares.empty()) << "the download showed its progress";
+    EXPECT_TRUE(fs::is_empty(work.cache() / "whole")) << "the whole file is removed after the cut";
+
+    const auto short_one = work.make_clip(info->url, data.path() / "clips" / "b.mp4", cancel, 3.9, 4.2);
+    ASSERT_FALSE(short_one);
+    EXPECT_EQ(short_one.error(), "too-short");
+    EXPECT_FALSE(fs::exists(data.path() / "clips" / "b.mp4"));
+    EXPECT_EQ(site.hits("/watch"), reads + 2) << "each cut's download reads the page; the page read is reused";
+    EXPECT_TRUE(fs::is_empty(work.cache() / "whole"));
+}
+
+// What a page read refuses before anything runs, and a page without a video.
+TEST(LinkWork, ReadRefusesAddressesThatAreNotPublicPages) {
+    kavro_os::folders::TempFolder data{"link-refuse"};
+    TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    site.route("GET", "/empty", [](const Asked&) {
+        return Answer{200, "text/html", {}, "<html><head><title>No video</title></head><body>Words.</body></html>"};
+    });
+    lw::LinkWork work(data.path(), fs::path("/usr/bin/yt-dlp"), std::chrono::seconds(120), reach_of(site));
+    std::atomic<bool> cancel{false};
+    for (const char* text : {"", "javascript:alert(1)", "https://127.0.0.1/watch", "https://printer.local/v",
+                             "ftp://clips.example.com/a", "https://user:pw@clips.example.com/a"}) {
+        SCOPED_TRACE(text);
+        const auto got = work.read(text, cancel);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), Skip::Refused);
+    }
+    EXPECT_EQ(site.total_hits(), 0u);
+    const auto empty = work.read("https://clips.example.com/empty", cancel);
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error(), Skip::Refused);
+    const auto cut = work.make_clip("https://clips.example.com/empty", data.path() / "c.mp4", cancel, 0, 2);
+    EXPECT_FALSE(cut);
+    EXPECT_FALSE(fs::exists(data.path() / "c.mp4"));
+}
+
+// Stills come through the guard and are kept only when they are pictures.
+TEST(LinkWork, AStillIsKeptOnlyWhenItIsAPicture) {
+    kavro_os::folders::TempFolder data{"link-still"};
+    TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "rest";
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "IHDR";
+    const std::string webp = std::string("RIFF\x10\0\0\0WEBPVP8 ", 16);
+    site.route("GET", "/a.jpg", [jpeg](const Asked&) { return Answer{200, "image/jpeg", {}, jpeg}; });
+    site.route("GET", "/b.png", [png](const Asked&) { return Answer{200, "image/png", {}, png}; });
+    site.route("GET", "/c.webp", [webp](const Asked&) { return Answer{200, "image/webp", {}, webp}; });
+    site.route("GET", "/d.jpg", [](const Asked&) { return Answer{200, "text/html", {}, "<html>Not found</html>"}; });
+    site.route("GET", "/e.jpg", [](const Asked&) { return Answer{200, "image/jpeg", {}, ""}; });
+    site.route("GET", "/f.jpg", [](const Asked&) { return Answer{200, "image/jpeg", {}, "RIFF\x10\0\0\0WAVE"}; });
+    site.route("GET", "/g.jpg", [](const Asked&) { return Answer{404, "text/plain", {}, "gone"}; });
+    lw::LinkWork work(data.path(), fs::path("/usr/bin/yt-dlp"), std::chrono::seconds(120), reach_of(site));
+    const std::vector<std::pair<std::string, std::optional<std::string>>> table = {
+        {"https://clips.example.com/a.jpg", jpeg},         {"https://clips.example.com/b.png", png},
+        {"https://clips.example.com/c.webp", webp},        {"https://clips.example.com/d.jpg", std::nullopt},
+        {"https://clips.example.com/e.jpg", std::nullopt}, {"https://clips.example.com/f.jpg", std::nullopt},
+        {"https://clips.example.com/g.jpg", std::nullopt}, {"http://clips.example.com/a.jpg", std::nullopt},
+        {"https://localhost/a.jpg", std::nullopt},
+    };
+    for (const auto& [url, want] : table) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(work.still(url), want);
+    }
+    EXPECT_EQ(work.guard_url(), work.guard_url()) << "one guard for the worker's life";
+}
+
+TEST(LinkView, AStretchIsWithinTheVideoAndAtLeastHalfASecond) {
+    using kavro_editor::editor::link_clip::stretch_of;
+    using Range = std::optional<std::pair<double, double>>;
+    const std::vector<std::tuple<const char*, const char*, double, Range>> table = {
+        {"0", "60", 125, Range{{0, 60}}},
+        {" 10.5 ", "12.0004", 125, Range{{10.5, 12}}},
+        {"0", "4", 4, Range{{0, 4}}},
+        {"0", "4.5", 4, std::nullopt},
+        {"3", "3.4", 125, std::nullopt},
+        {"5", "2", 125, std::nullopt},
+        {"-1", "2", 125, std::nullopt},
+        {"a", "2", 125, std::nullopt},
+        {"", "2", 125, std::nullopt},
+        {"1", "inf", 125, std::nullopt},
+        {"0", "30", std::nan(""), Range{{0, 30}}},
+    };
+    for (const auto& [from, to, duration, want] : table) {
+        SCOPED_TRACE(std::string(from) + " to " + to);
+        EXPECT_EQ(stretch_of(from, to, duration), want);
+    }
+}
+
+TEST(LinkWork, Sha16IsTheDigestsFirstEightBytes) {
+    EXPECT_EQ(lw::sha16(""), "e3b0c44298fc1c14");
+    EXPECT_EQ(lw::sha16("abc"), "ba7816bf8f01cfea");
+}
+
+}  // namespace link_work_tests
