@@ -107,8 +107,11 @@ TEST(LocalFile, LocalPathInsideTheProjectThenTheLinkedFile) {
         put(p, "k");
         return p;
     };
-    EXPECT_EQ(media_files::local_file(project, clip), kept("https://127.0.0.1:9/media/clip-1.mp4"));
-    EXPECT_EQ(media_files::local_file(project, photo), kept("https://127.0.0.1:9/media/photo-1.jpg"));
+    // Each copy is made before it is looked for (the two sides of a comparison are evaluated in no set order).
+    const auto kept_clip = kept("https://127.0.0.1:9/media/clip-1.mp4");
+    EXPECT_EQ(media_files::local_file(project, clip), kept_clip);
+    const auto kept_photo = kept("https://127.0.0.1:9/media/photo-1.jpg");
+    EXPECT_EQ(media_files::local_file(project, photo), kept_photo);
     EXPECT_EQ(media_files::music_file(project, "file", "media/a.mp4"), project / "media" / "a.mp4");
     EXPECT_FALSE(media_files::music_file(project, "jamendo", "media/a.mp4"));
     EXPECT_FALSE(media_files::music_file(project, "file", "../outside.mp4"));

@@ -348,15 +348,19 @@ TEST(AccountWorker, EmailedCodeAndAFailureAfterTheFormChanged) {
 
 TEST(AccountWorker, WorkerThreadsAnswerThroughPollAndWakeTheWindow) {
     Rig rig;
-    std::atomic<int> woken{0};
-    std::mutex m;
-    std::condition_variable cv;
-    const std::function<void()> wake = [&] {
+    // Shared with the workers: a job the sign-in starts (the quiet photo request) may wake after the test's end.
+    struct Woken {
+        std::atomic<int> count{0};
+        std::mutex m;
+        std::condition_variable cv;
+    };
+    const auto woken = std::make_shared<Woken>();
+    const std::function<void()> wake = [woken] {
         {
-            const std::lock_guard held(m);
-            ++woken;
+            const std::lock_guard held(woken->m);
+            ++woken->count;
         }
-        cv.notify_all();
+        woken->cv.notify_all();
     };
     AccountUi ui(rig.client, false);
     std::vector<Job> seen;
@@ -364,8 +368,8 @@ TEST(AccountWorker, WorkerThreadsAnswerThroughPollAndWakeTheWindow) {
         for (int rounds = 0; rounds < 600; ++rounds) {
             for (auto j : jobs_of(ui.poll(true, wake))) seen.push_back(j);
             if (std::find(seen.begin(), seen.end(), job) != seen.end()) return true;
-            std::unique_lock held(m);
-            cv.wait_for(held, std::chrono::milliseconds(100));
+            std::unique_lock held(woken->m);
+            woken->cv.wait_for(held, std::chrono::milliseconds(100));
         }
         return false;
     };
@@ -377,7 +381,9 @@ TEST(AccountWorker, WorkerThreadsAnswerThroughPollAndWakeTheWindow) {
     ASSERT_TRUE(wait_for(Job::SignIn));
     EXPECT_FALSE(ui.busy);
     EXPECT_TRUE(ui.signed_in());
-    EXPECT_GE(woken.load(), 1);
+    EXPECT_GE(woken->count.load(), 1);
+    // The sign-in asks for the photo quietly: its worker is let finish before the server and client go.
+    if (ui.photo_quietly) EXPECT_TRUE(wait_for(Job::Photo));
 }
 
 TEST(AccountPages, ProfileRenameTwoStepSetUpAndDevices) {
