@@ -383,7 +383,9 @@ TEST(AccountWorker, WorkerThreadsAnswerThroughPollAndWakeTheWindow) {
     EXPECT_TRUE(ui.signed_in());
     EXPECT_GE(woken->count.load(), 1);
     // The sign-in asks for the photo quietly: its worker is let finish before the server and client go.
-    if (ui.photo_quietly) EXPECT_TRUE(wait_for(Job::Photo));
+    if (ui.photo_quietly) {
+        EXPECT_TRUE(wait_for(Job::Photo));
+    }
 }
 
 TEST(AccountPages, ProfileRenameTwoStepSetUpAndDevices) {
