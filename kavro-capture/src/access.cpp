@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "kavro_capture/portal.h"
 #include "kavro_os/unix_socket.h"
 #include "kavro_os/x11.h"
 
@@ -32,6 +33,8 @@ std::optional<std::filesystem::path> pulse_socket() {
 }  // namespace
 
 Access screen(const std::string& display) {
+    // On Wayland the desktop's portal asks the user itself when the recording starts.
+    if (portal::choose_now().path == portal::Path::Portal) return Access::Allowed;
     if (display.empty()) return Access::Denied;
     return kavro_os::x11::Connection::open(display) ? Access::Allowed : Access::Denied;
 }
@@ -71,6 +74,7 @@ Access of(Need need, const std::string& display, const std::optional<std::string
 std::string why_not(Need need, const std::string& display, const std::optional<std::string>& camera_id) {
     switch (need) {
         case Need::ScreenRecording:
+            if (const auto choice = portal::choose_now(); choice.note && !choice.possible) return *choice.note;
             if (display.empty()) {
                 return "There's no X display to record: Kavro records the screen of an X11 session (under Wayland, "
                        "start Kavro in an X11 session or through XWayland).";

@@ -1,11 +1,13 @@
-// The screen capture session on X11: the whole screen of an X display grabbed through FFmpeg's x11grab input,
-// placed on the recording's timeline by its pause clock and written as an H.264 MP4 file by the project's video
-// writer on the session's own thread.
+// The screen capture session: on X11 the whole screen of an X display (or one window) grabbed through FFmpeg's
+// x11grab input; on a Wayland session the screen or window the desktop portal's ScreenCast hands out, read
+// through PipeWire. The pictures are placed on the recording's timeline by its pause clock and written as an
+// H.264 MP4 file by the project's video writer on the session's own thread.
 #pragma once
 
 #include "kavro_capture/camera.h"
 #include "kavro_capture/capture.h"
 #include "kavro_capture/clock.h"
+#include "kavro_capture/portal.h"
 
 #include <tl/expected.hpp>
 
@@ -102,11 +104,17 @@ class StopKey {
     std::unique_ptr<Impl> impl_;
 };
 
+/// How this session's screen is recorded (`portal::choose_now`).
+[[nodiscard]] portal::Choice path_now();
+
 /// The screens and windows of X display `display` ("Main screen" first, then "Screen {n}", then the windows);
-/// the one sentence of a display that can't be reached.
+/// the one sentence of a display that can't be reached. On the portal's path the desktop lists them itself when the
+/// recording starts: "Main screen" and "A window" stand for its two choices.
 [[nodiscard]] tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display);
 
-/// Starts recording: checks free space (at least 2 GiB), makes the folder, opens the display and the file. The
+/// Starts recording: checks free space (at least 2 GiB), makes the folder, opens the display and the file. On the
+/// portal's path the desktop is asked on the recording's thread (its refusal comes as `error`), the file is
+/// opened with the first picture, and no pointer track is sampled: the pointer is drawn into the pictures. The
 /// video is written in fragments of half a second, so a recording that is cut short keeps what came before.
 /// With `camera` (a camera already running for the recorder's bubble) or `Spec::camera`, the camera is recorded
 /// into its own file on the same clock; a camera opened here is closed at the stop, a given one keeps running.

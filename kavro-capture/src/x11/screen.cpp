@@ -5,6 +5,7 @@
 #include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
 #include "kavro_os/x11.h"
+#include "wayland/pipewire.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,6 +44,13 @@ constexpr double NO_PICTURE_SECONDS = 2.0;
 /// How often the grab loop asks the display whether it (and the recorded window) is still there: the grabber
 /// itself keeps handing out its last picture once the server has gone.
 constexpr double WATCH_SECONDS = 0.25;
+/// How long the portal's stream is waited on at a time: a screen that doesn't change sends no pictures, and its
+/// last picture fills the frames meanwhile.
+constexpr double FEED_WAIT_SECONDS = 0.05;
+
+/// The token of the portal's last answer while this program runs: the next recording asks for the same source.
+std::mutex restore_mutex;
+std::string restore_token;
 
 }  // namespace
 
@@ -52,9 +60,15 @@ struct Recording::Impl {
     std::unique_ptr<AVFormatContext, InputDeleter> input;
     std::unique_ptr<AVCodecContext, CodecDeleter> decoder;
     int stream = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
+    std::atomic<std::uint32_t> width{0};
+    std::atomic<std::uint32_t> height{0};
     std::uint32_t fps = 30;
+    kavro_media::encode::EncodeSpec encode;  // the file's settings; its size comes with the first picture on Wayland
+    // The portal's path: its exchange runs on the grab thread, which then reads the cast's stream.
+    bool portal = false;
+    portal::Ask ask;
+    std::optional<portal::Cast> cast;
+    std::unique_ptr<pipewire::Feed> feed;
     std::shared_ptr<clock::SharedClock> clock = std::make_shared<clock::SharedClock>();
     std::optional<kavro_media::encode::VideoWriter> writer;  // used by the grab thread only until it ends
     std::atomic<bool> stopping{false};
@@ -96,12 +110,123 @@ struct Recording::Impl {
         return std::nullopt;
     }
 
+    /// Opens the file for pictures of `w` × `h`.
+    bool open_writer(std::uint32_t w, std::uint32_t h) {
+        encode.width = w;
+        encode.height = h;
+        encode.bitrate = std::clamp<std::int64_t>(static_cast<std::int64_t>(double(w) * double(h) * fps * 0.1),
+                                                  2'000'000, 60'000'000);
+        auto made = kavro_media::encode::VideoWriter::create(video, encode);
+        if (!made) {
+            fail(fmt::format("The recording's file couldn't be made ({})", made.error().text));
+            return false;
+        }
+        writer.emplace(std::move(*made));
+        width.store(w);
+        height.store(h);
+        return true;
+    }
+
+    /// The frame slot of timeline time `e`; none when that slot is written already.
+    std::optional<std::int64_t> slot_of(double e) {
+        if (!first) first = e;
+        const auto slot = static_cast<std::int64_t>(std::llround((e - *first) * fps));
+        if (slot < next_slot) return std::nullopt;
+        return slot;
+    }
+
+    /// Writes `rgba` into every slot up to `slot`; the slots before it count as dropped when `dropping`.
+    bool write_slots(const std::vector<std::uint8_t>& rgba, std::int64_t slot, bool dropping) {
+        for (; next_slot <= slot; ++next_slot) {
+            if (next_slot < slot && dropping) ++dropped;
+            if (auto pushed = writer->push_frame(rgba); !pushed) {
+                fail(fmt::format("The recording's file couldn't be written ({})", pushed.error().text));
+                return false;
+            }
+            written.fetch_add(1);
+        }
+        last = *first + static_cast<double>(slot) / fps;
+        return true;
+    }
+
+    /// The portal's path: asks the desktop, then writes the pictures of the stream it gives. A screen that
+    /// doesn't change sends none: its last picture stays in the frames until the next comes.
+    void grab_portal() {
+        auto granted = portal::ask(ask, [this] { return stopping.load(); });
+        if (!granted) {
+            fail(granted.error().text());
+            return;
+        }
+        if (!granted->restore_token().empty()) {
+            std::lock_guard lock(restore_mutex);
+            restore_token = granted->restore_token();
+        }
+        const std::uint32_t node = granted->streams().front().node;
+        auto opened = pipewire::Feed::open(granted->take_pipewire_fd(), node);
+        cast.emplace(std::move(*granted));
+        if (!opened) {
+            fail(opened.error().text());
+            return;
+        }
+        feed = std::move(*opened);
+        std::unique_ptr<SwsContext, ScaleDeleter> scale;
+        std::vector<std::uint8_t> rgba;
+        bool have_picture = false;
+        while (!stopping.load()) {
+            if (auto gone = feed->error()) {
+                fail(std::move(*gone));
+                return;
+            }
+            auto picture = feed->next(FEED_WAIT_SECONDS);
+            if (!picture) {
+                const auto e = clock->snapshot().timeline_time(clock::host_now());
+                if (!have_picture || !e) continue;
+                if (const auto slot = slot_of(*e); slot && *slot > next_slot) {
+                    if (!write_slots(rgba, *slot - 1, false)) return;
+                }
+                continue;
+            }
+            const auto e = clock->snapshot().timeline_time(picture->host_time);
+            if (!e || !std::isfinite(*e)) continue;
+            if (!writer) {
+                const auto [w, h] = even_size(picture->width, picture->height, RECORD_CAP_WIDTH, RECORD_CAP_HEIGHT);
+                if (!open_writer(w, h)) return;
+            }
+            const auto slot = slot_of(*e);
+            if (!slot) continue;
+            const std::uint32_t w = width.load();
+            const std::uint32_t h = height.load();
+            if (picture->width == w && picture->height == h) {
+                rgba = std::move(picture->rgba);
+            } else {  // the shared window or screen changed its size: the file keeps its own
+                scale.reset(sws_getCachedContext(scale.release(), static_cast<int>(picture->width),
+                                                 static_cast<int>(picture->height), AV_PIX_FMT_RGBA,
+                                                 static_cast<int>(w), static_cast<int>(h), AV_PIX_FMT_RGBA,
+                                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
+                if (!scale) {
+                    fail("The recording stopped (its pictures couldn't be converted)");
+                    return;
+                }
+                rgba.resize(std::size_t{w} * h * 4);
+                const std::uint8_t* src[4] = {picture->rgba.data(), nullptr, nullptr, nullptr};
+                const int src_stride[4] = {static_cast<int>(picture->width) * 4, 0, 0, 0};
+                std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+                const int dst_stride[4] = {static_cast<int>(w) * 4, 0, 0, 0};
+                sws_scale(scale.get(), src, src_stride, 0, static_cast<int>(picture->height), dst, dst_stride);
+            }
+            have_picture = true;
+            if (!write_slots(rgba, *slot, true)) return;
+        }
+    }
+
     /// The grab loop: one picture per packet, placed in the frame slot of its timeline time; a slot left empty
     /// because no picture came in time is filled with the next picture.
     void grab() {
         std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
         std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
         std::unique_ptr<SwsContext, ScaleDeleter> scale;
+        const std::uint32_t width = this->width.load();
+        const std::uint32_t height = this->height.load();
         std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
         // The grabber keeps answering without pictures once its display has gone away.
         double last_picture = clock::host_now();
@@ -143,9 +268,8 @@ struct Recording::Impl {
                     av_frame_unref(frame.get());
                     continue;
                 }
-                if (!first) first = *e;
-                const auto slot = static_cast<std::int64_t>(std::llround((*e - *first) * fps));
-                if (slot < next_slot) {  // a second picture for a slot already written
+                const auto slot = slot_of(*e);
+                if (!slot) {  // a second picture for a slot already written
                     av_frame_unref(frame.get());
                     continue;
                 }
@@ -163,15 +287,7 @@ struct Recording::Impl {
                 av_frame_unref(frame.get());
                 for (const std::uint32_t id : own)
                     watch->paint_under(id, rgba.data(), std::size_t{width} * 4, width, height);
-                for (; next_slot <= slot; ++next_slot) {
-                    if (next_slot < slot) ++dropped;
-                    if (auto pushed = writer->push_frame(rgba); !pushed) {
-                        fail(fmt::format("The recording's file couldn't be written ({})", pushed.error().text));
-                        return;
-                    }
-                    written.fetch_add(1);
-                }
-                last = *first + static_cast<double>(slot) / fps;
+                if (!write_slots(rgba, *slot, true)) return;
             }
         }
     }
@@ -202,13 +318,15 @@ double Recording::elapsed() const { return impl_->clock->elapsed(); }
 bool Recording::is_paused() const { return impl_->clock->is_paused(); }
 std::uint64_t Recording::frames() const { return impl_->written.load(); }
 std::shared_ptr<clock::SharedClock> Recording::clock() const { return impl_->clock; }
-std::pair<std::uint32_t, std::uint32_t> Recording::size() const { return {impl_->width, impl_->height}; }
+std::pair<std::uint32_t, std::uint32_t> Recording::size() const { return {impl_->width.load(), impl_->height.load()}; }
 
 tl::expected<Recorded, CaptureError> Recording::stop() {
     Impl& r = *impl_;
     r.stopping.store(true);
     if (r.thread.joinable()) r.thread.join();
     r.input.reset();
+    r.feed.reset();
+    r.cast.reset();
     std::optional<pointer::Track> track;
     if (r.sampler) {
         r.sampler_stop->store(true);
@@ -222,6 +340,11 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
         r.camera.reset();
     }
     const std::uint64_t frames = r.written.load();
+    if (!r.writer) {  // the portal's path opens its file with the first picture
+        std::lock_guard lock(r.error_mutex);
+        return tl::unexpected(r.error ? CaptureError::failed(*r.error)
+                                      : CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    }
     auto finished = r.writer->finish();
     r.writer.reset();
     if (!finished) {
@@ -231,8 +354,8 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
     if (frames == 0) return tl::unexpected(CaptureError::failed("Nothing was recorded \u2014 no picture came"));
     Recorded out;
     out.video = r.video;
-    out.width = r.width;
-    out.height = r.height;
+    out.width = r.width.load();
+    out.height = r.height.load();
     out.started = r.started;
     out.first_frame = r.first.value_or(0.0);
     out.duration = std::max(r.last.value_or(0.0) - out.first_frame, 0.0);
@@ -295,8 +418,8 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         if (c->name == "hand2" || c->name == "hand1" || c->name == "pointer") return std::string("pointer");
         return std::string("arrow");
     };
-    r.sampler.emplace(std::move(readers), frame, r.width, r.height, r.clock, r.spec.auto_zoom, r.spec.draw_pointer,
-                      r.sampler_stop);
+    r.sampler.emplace(std::move(readers), frame, r.width.load(), r.height.load(), r.clock, r.spec.auto_zoom,
+                      r.spec.draw_pointer, r.sampler_stop);
 }
 
 }  // namespace
@@ -321,6 +444,16 @@ std::optional<StopKey> StopKey::take(const std::string& display) {
 bool StopKey::pressed() { return impl_->x.grabbed_key_pressed(); }
 
 tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display) {
+    if (const portal::Choice choice = path_now(); choice.path == portal::Path::Portal) {
+        Source screen;
+        screen.name = "Main screen";
+        Source window;
+        window.name = "A window";
+        window.kind = Source::Kind::Window;
+        return std::vector<Source>{screen, window};
+    } else if (!choice.possible) {
+        return tl::unexpected(CaptureError::failed(*choice.note));
+    }
     auto x = kavro_os::x11::Connection::open(display);
     if (!x) return tl::unexpected(CaptureError::failed(x.error()));
     std::vector<Source> out;
@@ -349,12 +482,73 @@ tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& 
     return out;
 }
 
+namespace {
+
+/// What both paths do before their grab thread starts: the folder, the file's settings and the camera.
+tl::expected<void, CaptureError> prepare(Recording::Impl& r, std::shared_ptr<camera::CameraRun> camera) {
+    std::error_code ec;
+    std::filesystem::create_directories(r.spec.folder, ec);
+    if (ec) {
+        return tl::unexpected(
+            CaptureError::failed(fmt::format("The recording's folder couldn't be made ({})", ec.message())));
+    }
+    r.video = r.spec.folder / (r.spec.name + ".mp4");
+    std::filesystem::remove(r.video, ec);
+    r.encode.fps_num = static_cast<std::int32_t>(r.fps);
+    r.encode.fps_den = 1;
+    r.encode.keyframe_seconds = 0.5;
+    r.encode.fragmented = true;
+    if (camera) {
+        r.camera = std::move(camera);
+        r.camera_shared = true;
+    } else if (r.spec.camera) {
+        auto opened = kavro_capture::camera::CameraRun::open(*r.spec.camera);
+        if (!opened) return tl::unexpected(opened.error());
+        r.camera = std::move(*opened);
+    }
+    return {};
+}
+
+void begin(Recording::Impl& r) {
+    r.started = clock::host_now();
+    r.clock->start(r.started);
+    if (r.camera) r.camera->begin(r.spec.folder / (r.spec.name + "-camera.mp4"), r.clock);
+}
+
+/// The portal's path: the exchange and the stream run on the grab thread, so nothing here waits for the user.
+/// The pointer is drawn into the pictures by the desktop (this program can't sample it on Wayland).
+tl::expected<Recording, CaptureError> start_portal(std::unique_ptr<Recording::Impl> impl,
+                                                   std::shared_ptr<camera::CameraRun> camera) {
+    impl->portal = true;
+    impl->ask.window = impl->spec.kind == Source::Kind::Window;
+    impl->ask.embed_pointer = true;
+    {
+        std::lock_guard lock(restore_mutex);
+        impl->ask.restore_token = restore_token;
+    }
+    if (auto ready = prepare(*impl, std::move(camera)); !ready) return tl::unexpected(ready.error());
+    begin(*impl);
+    Recording::Impl* raw = impl.get();
+    impl->thread = std::thread([raw] { raw->grab_portal(); });
+    return Recording(std::move(impl));
+}
+
+}  // namespace
+
+portal::Choice path_now() { return portal::choose_now(); }
+
 tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::CameraRun> camera) {
     if (const auto free = free_bytes(spec.folder); free && *free < MIN_START_BYTES) {
         return tl::unexpected(CaptureError::no_storage());
     }
     auto impl = std::make_unique<Recording::Impl>();
     impl->fps = std::clamp<std::uint32_t>(spec.fps, 15, 60);
+    const portal::Choice choice = path_now();
+    if (!choice.possible) return tl::unexpected(CaptureError::failed(*choice.note));
+    if (choice.path == portal::Path::Portal) {
+        impl->spec = std::move(spec);
+        return start_portal(std::move(impl), std::move(camera));
+    }
 
     detail::register_devices();
     const AVInputFormat* grab = av_find_input_format("x11grab");
@@ -396,44 +590,13 @@ tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::C
         return tl::unexpected(CaptureError::failed("The recording couldn't start (its pictures can't be read)"));
     }
     const auto [w, h] = even_size(par->width, par->height, RECORD_CAP_WIDTH, RECORD_CAP_HEIGHT);
-    impl->width = w;
-    impl->height = h;
-
-    std::error_code ec;
-    std::filesystem::create_directories(spec.folder, ec);
-    if (ec) {
-        return tl::unexpected(
-            CaptureError::failed(fmt::format("The recording's folder couldn't be made ({})", ec.message())));
-    }
-    impl->video = spec.folder / (spec.name + ".mp4");
-    std::filesystem::remove(impl->video, ec);
-    kavro_media::encode::EncodeSpec encode;
-    encode.width = w;
-    encode.height = h;
-    encode.fps_num = static_cast<std::int32_t>(impl->fps);
-    encode.fps_den = 1;
-    encode.keyframe_seconds = 0.5;
-    encode.fragmented = true;
-    encode.bitrate = std::clamp<std::int64_t>(static_cast<std::int64_t>(double(w) * double(h) * impl->fps * 0.1),
-                                              2'000'000, 60'000'000);
-    auto writer = kavro_media::encode::VideoWriter::create(impl->video, encode);
-    if (!writer) {
-        return tl::unexpected(
-            CaptureError::failed(fmt::format("The recording's file couldn't be made ({})", writer.error().text)));
-    }
-    impl->writer.emplace(std::move(*writer));
-    if (camera) {
-        impl->camera = std::move(camera);
-        impl->camera_shared = true;
-    } else if (spec.camera) {
-        auto opened = kavro_capture::camera::CameraRun::open(*spec.camera);
-        if (!opened) return tl::unexpected(opened.error());
-        impl->camera = std::move(*opened);
-    }
     impl->spec = std::move(spec);
-    impl->started = clock::host_now();
-    impl->clock->start(impl->started);
-    if (impl->camera) impl->camera->begin(impl->spec.folder / (impl->spec.name + "-camera.mp4"), impl->clock);
+    if (auto ready = prepare(*impl, std::move(camera)); !ready) return tl::unexpected(ready.error());
+    if (!impl->open_writer(w, h)) {
+        std::lock_guard lock(impl->error_mutex);
+        return tl::unexpected(CaptureError::failed(impl->error.value_or("")));
+    }
+    begin(*impl);
     if (impl->spec.pointer) start_sampler(*impl, par->width, par->height);
     impl->find_own();
     Recording::Impl* raw = impl.get();

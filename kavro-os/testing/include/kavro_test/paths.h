@@ -17,6 +17,7 @@ extern const char* const SPEECH_MODELS;      ///< the stand-in models encoded by
 extern const char* const KAVRO_EXE;          ///< the application built beside the program
 extern const char* const KAVRO_AI_EXE;       ///< its assistant edition
 extern const char* const FAKE_FILE_MANAGER;  ///< a stand-in org.freedesktop.FileManager1 service (kavro-os/testing)
-extern const char* const SOURCE_ROOT;        ///< the checkout's top folder
+extern const char* const FAKE_SCREENCAST;  ///< a stand-in desktop portal with a PipeWire screen (kavro-capture/testing)
+extern const char* const SOURCE_ROOT;      ///< the checkout's top folder
 
 }  // namespace kavro_test::paths

@@ -1,0 +1,311 @@
+#include "kavro_capture/portal.h"
+
+#include "kavro_capture/access.h"
+#include "kavro_capture/screen.h"
+#include "kavro_media/decode.h"
+#include "kavro_os/temp_folder.h"
+#include "kavro_test/paths.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ks = kavro_capture::screen;
+namespace kw = kavro_capture::portal;
+using kavro_capture_testing::wait_until;
+
+namespace {
+
+/// The stand-in desktop (kavro-capture/testing/fake_screencast.cpp) on a session bus of its own, with its own
+/// PipeWire server in a private runtime folder. Everything it started ends when the value goes.
+class FakeDesktop {
+  public:
+    explicit FakeDesktop(const std::filesystem::path& folder, bool refuse = false)
+        : runtime_(folder / "run"), calls_(folder / "calls.txt") {
+        std::filesystem::create_directories(runtime_);
+        std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> args = {"dbus-run-session", "--", kavro_test::paths::FAKE_SCREENCAST, calls_.string()};
+        if (refuse) args.emplace_back("--refuse");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string_view v(*e);
+            if (v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("PIPEWIRE_") || v.starts_with("DBUS_SESSION_BUS_")) {
+                continue;
+            }
+            env_text.emplace_back(v);
+        }
+        env_text.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
+        std::vector<char*> envp;
+        for (auto& e : env_text) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        if (std::FILE* f = ::fdopen(out[0], "r")) {
+            char line[1024];
+            if (std::fgets(line, sizeof line, f) != nullptr) {
+                address_ = line;
+                while (!address_.empty() && address_.back() == '\n') address_.pop_back();
+            }
+            std::fclose(f);
+        } else {
+            ::close(out[0]);
+        }
+    }
+    ~FakeDesktop() { end(); }
+    FakeDesktop(const FakeDesktop&) = delete;
+    FakeDesktop& operator=(const FakeDesktop&) = delete;
+
+    /// Ends the desktop: its portal, its stream and its PipeWire server.
+    void end() {
+        if (stdin_ >= 0) ::close(stdin_);
+        stdin_ = -1;
+        if (pid_ > 0) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+
+    [[nodiscard]] const std::string& address() const { return address_; }
+    /// The calls the portal was given, one a line.
+    [[nodiscard]] std::vector<std::string> calls() const {
+        std::ifstream in(calls_);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+
+  private:
+    std::filesystem::path runtime_;
+    std::filesystem::path calls_;
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    std::string address_;
+};
+
+/// This process's desktop for one test: a Wayland session on the given bus (no X display); put back after.
+class WaylandSession {
+  public:
+    explicit WaylandSession(const std::string& bus, bool x_display = false) {
+        for (const char* name : {"XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v != nullptr ? std::optional<std::string>(v) : std::nullopt);
+        }
+        ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+        ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        if (x_display) {
+            ::setenv("DISPLAY", ":1023", 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+    }
+    ~WaylandSession() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+    WaylandSession(const WaylandSession&) = delete;
+    WaylandSession& operator=(const WaylandSession&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::array<int, 3> pixel_of(const kavro_media::decode::Frame& f, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * f.width + x) * 4;
+    return {f.rgba[at], f.rgba[at + 1], f.rgba[at + 2]};
+}
+
+void expect_quarters(const kavro_media::decode::Frame& f) {
+    ASSERT_EQ(f.width, 320u);
+    ASSERT_EQ(f.height, 240u);
+    const std::array<std::pair<std::array<std::uint32_t, 2>, std::array<int, 3>>, 4> quarters{{
+        {{80, 60}, {255, 0, 0}},
+        {{240, 60}, {0, 255, 0}},
+        {{80, 180}, {0, 0, 255}},
+        {{240, 180}, {255, 255, 255}},
+    }};
+    for (const auto& [at, want] : quarters) {
+        const auto got = pixel_of(f, at[0], at[1]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], want[c], 16) << "at " << at[0] << "," << at[1] << " channel " << c;
+    }
+}
+
+/// Records from the portal until `frames` are written; the finished recording.
+tl::expected<kavro_capture::screen::Recorded, kavro_capture::CaptureError> record(const std::filesystem::path& folder,
+                                                                                  const std::string& name,
+                                                                                  std::uint64_t frames) {
+    auto rec = ks::start({folder, name, "", 30, false});
+    if (!rec) return tl::unexpected(rec.error());
+    EXPECT_TRUE(wait_until([&] { return rec->frames() >= frames || rec->error(); })) << "frames came";
+    EXPECT_EQ(rec->error(), std::nullopt);
+    EXPECT_EQ(rec->size(), std::make_pair(320u, 240u));
+    return rec->stop();
+}
+
+}  // namespace
+
+TEST(PortalChoice, EachDesktopGetsItsPathAndEveryFallBackSaysWhy) {
+    struct Case {
+        kw::Desktop desktop;
+        bool answers;
+        kw::Path path;
+        bool possible;
+        const char* note_has;  // empty: no sentence
+    };
+    const std::vector<Case> cases = {
+        {{"x11", "", ":0"}, false, kw::Path::X11, true, ""},
+        {{"x11", "", ":0"}, true, kw::Path::X11, true, ""},  // an X11 session records X11 even with a portal
+        {{"", "", ""}, false, kw::Path::X11, true, ""},      // X11 itself says its display is missing
+        {{"wayland", "wayland-0", ":0"}, true, kw::Path::Portal, true, ""},
+        {{"", "wayland-0", ""}, true, kw::Path::Portal, true, ""},  // no session type: the Wayland display tells
+        {{"wayland", "wayland-0", ":0"}, false, kw::Path::X11, true, "XWayland"},
+        {{"wayland", "wayland-0", ""}, false, kw::Path::X11, false, "xdg-desktop-portal"},
+        {{"tty", "wayland-0", ":0"}, true, kw::Path::X11, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop.session_type + " / " + c.desktop.wayland_display + " / " + c.desktop.x_display +
+                     (c.answers ? " with a portal" : " without"));
+        const auto got = kw::choose(c.desktop, c.answers);
+        EXPECT_EQ(got.path, c.path);
+        EXPECT_EQ(got.possible, c.possible);
+        if (*c.note_has == '\0') {
+            EXPECT_EQ(got.note, std::nullopt);
+        } else {
+            ASSERT_TRUE(got.note.has_value());
+            EXPECT_NE(got.note->find(c.note_has), std::string::npos) << *got.note;
+            EXPECT_EQ(got.note->back(), '.');
+        }
+    }
+    EXPECT_EQ(kw::request_path(":1.42", "kavro7_0"), "/org/freedesktop/portal/desktop/request/1_42/kavro7_0");
+}
+
+TEST(PortalChoice, AWaylandSessionWithoutAPortalFallsBackOrSaysItCantRecord) {
+    kavro_os::folders::TempFolder dir("kavro-portal-test");
+    const std::string no_bus = "unix:path=" + (dir.path() / "no-bus").string();
+    {
+        WaylandSession session(no_bus, true);
+        EXPECT_FALSE(kw::answers());
+        const auto choice = ks::path_now();
+        EXPECT_EQ(choice.path, kw::Path::X11);
+        EXPECT_TRUE(choice.note.has_value());
+    }
+    WaylandSession session(no_bus, false);
+    auto rec = ks::start({dir.path(), "none", "", 30, false});
+    ASSERT_FALSE(rec.has_value());
+    EXPECT_NE(rec.error().text().find("portal doesn't answer"), std::string::npos) << rec.error().text();
+    EXPECT_NE(kavro_capture::access::why_not(kavro_capture::Need::ScreenRecording, "", std::nullopt).find("portal"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.mp4"));
+}
+
+TEST(PortalRecording, RecordsTheStreamTheDesktopHandsOutAndAsksForTheSameSourceNextTime) {
+    kavro_os::folders::TempFolder dir("kavro-portal-test");
+    FakeDesktop desktop(dir.path());
+    ASSERT_FALSE(desktop.address().empty()) << "the stand-in desktop started";
+    WaylandSession session(desktop.address());
+    ASSERT_EQ(ks::path_now().path, kw::Path::Portal);
+    EXPECT_EQ(kavro_capture::access::screen(""), kavro_capture::Access::Allowed);
+    const auto sources = ks::list_sources("");
+    ASSERT_TRUE(sources.has_value());
+    ASSERT_EQ(sources->size(), 2u);
+    EXPECT_EQ((*sources)[0].name, "Main screen");
+    EXPECT_EQ((*sources)[1].kind, kavro_capture::Source::Kind::Window);
+
+    auto done = record(dir.path() / "media", "first", 20);
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    EXPECT_GE(done->frames, 20u);
+    EXPECT_EQ(done->pointer, std::nullopt) << "the desktop draws the pointer in";
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    for (const double t : {0.05, done->duration / 2, done->duration - 0.05}) {
+        SCOPED_TRACE(t);
+        const auto* f = reader->frame_at(t);
+        ASSERT_NE(f, nullptr);
+        expect_quarters(*f);
+    }
+    ASSERT_TRUE(wait_until([&] { return desktop.calls().size() >= 5; }));
+    EXPECT_EQ(desktop.calls(), (std::vector<std::string>{
+                                   "CreateSession",
+                                   "SelectSources types=1 multiple=false cursor_mode=2 persist_mode=1",
+                                   "Start",
+                                   "OpenPipeWireRemote",
+                                   "org.freedesktop.portal.Session.Close",
+                               }));
+
+    auto again = record(dir.path() / "media", "second", 5);
+    ASSERT_TRUE(again.has_value()) << again.error().text();
+    const auto calls = desktop.calls();
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(calls[6], "SelectSources types=1 multiple=false cursor_mode=2 persist_mode=1 restore_token=restore-1");
+}
+
+TEST(PortalRecording, ARefusedChoiceSaysSoAndWritesNothing) {
+    kavro_os::folders::TempFolder dir("kavro-portal-test");
+    FakeDesktop desktop(dir.path(), true);
+    ASSERT_FALSE(desktop.address().empty());
+    WaylandSession session(desktop.address());
+    auto rec = ks::start({dir.path(), "refused", "", 30, false});
+    ASSERT_TRUE(rec.has_value()) << "the desktop is asked on the recording's thread";
+    ASSERT_TRUE(wait_until([&] { return rec->error().has_value(); }));
+    EXPECT_EQ(*rec->error(), "Kavro isn't allowed to record the screen");
+    auto done = rec->stop();
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().text(), "Kavro isn't allowed to record the screen");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "refused.mp4"));
+}
+
+TEST(PortalRecording, ADesktopThatGoesAwayMidwayLeavesWhatWasRecordedPlayable) {
+    kavro_os::folders::TempFolder dir("kavro-portal-test");
+    FakeDesktop desktop(dir.path());
+    ASSERT_FALSE(desktop.address().empty());
+    WaylandSession session(desktop.address());
+    auto rec = ks::start({dir.path(), "cut", "", 30, false});
+    ASSERT_TRUE(rec.has_value());
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 20; }));
+    desktop.end();
+    ASSERT_TRUE(wait_until([&] { return rec->error().has_value(); }));
+    EXPECT_NE(rec->error()->find("screen sharing"), std::string::npos) << *rec->error();
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    EXPECT_GE(done->frames, 20u);
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    const auto* f = reader->frame_at(0.1);
+    ASSERT_NE(f, nullptr);
+    expect_quarters(*f);
+}
