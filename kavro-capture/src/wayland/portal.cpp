@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace kavro_capture::portal {
 
@@ -32,6 +34,8 @@ constexpr guint32 POINTER_HIDDEN = 1;
 constexpr guint32 POINTER_EMBEDDED = 2;
 /// Keep the permission while this program runs (the portal then gives a restore token).
 constexpr guint32 PERSIST_WHILE_RUNNING = 1;
+/// How long whether the portal answers is taken as known.
+constexpr auto ANSWER_KEPT = std::chrono::seconds(2);
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -273,7 +277,21 @@ bool answers(const std::string& bus) {
 
 Choice choose_now() {
     const Desktop d = Desktop::now();
-    return choose(d, d.wayland() && answers());
+    if (!d.wayland()) return choose(d, false);
+    // The interface asks often (its permissions card twice a second): the bus's answer is kept for a moment.
+    static std::mutex mutex;
+    static std::string asked_bus;
+    static std::optional<std::chrono::steady_clock::time_point> asked_at;
+    static bool answered = false;
+    const std::string bus = env("DBUS_SESSION_BUS_ADDRESS");
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex);
+    if (!asked_at || asked_bus != bus || now - *asked_at > ANSWER_KEPT) {
+        answered = answers();
+        asked_bus = bus;
+        asked_at = now;
+    }
+    return choose(d, answered);
 }
 
 std::string request_path(const std::string& unique, const std::string& token) {

@@ -133,6 +133,8 @@ struct ScreenUi {
     std::array<kavro_capture::Access, 4> access{kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked,
                                                 kavro_capture::Access::NotAsked, kavro_capture::Access::NotAsked};
     std::optional<std::chrono::steady_clock::time_point> access_read;
+    /// Whether the screen comes from the desktop's portal (a Wayland session), as last read.
+    bool portal = false;
     bool show_permissions = false;  ///< the permissions card shows in place of the panel
     /// How an access is read: from the services themselves, or a test's answers.
     std::function<kavro_capture::Access(kavro_capture::Need, const std::string& display,

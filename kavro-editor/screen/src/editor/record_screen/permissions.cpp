@@ -87,6 +87,7 @@ void refresh_access(ScreenUi& s) {
     for (std::size_t k = 0; k < s.access.size(); ++k) {
         s.access[k] = s.check(static_cast<Need>(k), display, s.camera);
     }
+    s.portal = kavro_capture::screen::path_now().path == kavro_capture::portal::Path::Portal;
     s.access_read = std::chrono::steady_clock::now();
 }
 
@@ -144,7 +145,8 @@ void permissions(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content
         ui::fill_rect(ui, r, ed.well, 10);
         const float top = r.min_y + 19;
         icons::paint(ui, {L + 34, top - 10, L + 54, top + 10}, row.icon, ed.text_soft, 18);
-        view::text(ui, widgets::LEFT_CENTER, row.title, 590, ed.text, L + 68, top, 13);
+        const std::string_view title = k == 0 && s.portal ? std::string_view("Screen (desktop portal)") : row.title;
+        view::text(ui, widgets::LEFT_CENTER, title, 590, ed.text, L + 68, top, 13);
         const bool need_now = needed(s, need);
         if (!sentences[k].empty()) {
             widgets::paragraph(ui, sentences[k], fonts::sf(400, 11), ed.orange, L + 68, top + 12, text_w);
