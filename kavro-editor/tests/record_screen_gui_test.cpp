@@ -16,7 +16,9 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
+#include "kavro_test/paths.h"
 #include "support/app_on_project.h"
+#include "support/portal.h"
 
 namespace record_screen_gui_test {
 
@@ -426,6 +428,40 @@ TEST_F(Recorder, ThePermissionsCardSaysWhatCantBeReachedAndKeepsTheRecordingFrom
     window.press_combo(drive, "Escape");
     EXPECT_FALSE(s.open) << "and closes on Escape too";
     s.camera.reset();
+    s.open = false;
+    frame();
+}
+
+TEST_F(Recorder, OnWaylandTheCardNamesThePortalAndWithoutItTheRecorderSaysItFallsBackToXWayland) {
+    auto& s = state->screen_ui;
+    {
+        kavro_capture_testing::FakeDesktop desktop(kavro_test::paths::FAKE_SCREENCAST, data / "portal");
+        ASSERT_FALSE(desktop.address().empty()) << "the stand-in desktop started";
+        kavro_capture_testing::WaylandSession session(desktop.address(), true);
+        state->open_screen_recorder();
+        ASSERT_TRUE(s.open);
+        ASSERT_EQ(s.sources.size(), 2u) << "the desktop lists them itself";
+        EXPECT_EQ(s.sources[0].name, "Main screen");
+        EXPECT_EQ(s.sources[1].name, "A window");
+        s.show_permissions = true;
+        frame();
+        EXPECT_TRUE(shows("Screen (desktop portal): Allowed"));
+        for (const auto& t : app->toasts()) EXPECT_EQ(t.text.find("XWayland"), std::string::npos) << t.text;
+        s.show_permissions = false;
+        state->open_screen_recorder();
+        frame();
+    }
+    kavro_capture_testing::WaylandSession session("unix:path=" + (data / "no-bus").string(), true);
+    state->open_screen_recorder();
+    frame();
+    const auto& toasts = app->toasts();
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const auto& t) {
+        return t.text.find("only the windows of X11 programs (XWayland)") != std::string::npos;
+    }));
+    s.show_permissions = true;
+    frame();
+    EXPECT_TRUE(shows("Screen (X11 display): Allowed"));
+    s.show_permissions = false;
     s.open = false;
     frame();
 }

@@ -155,7 +155,7 @@ void permissions(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content
                 need_now ? std::string(row.reason) : fmt::format("{} \u2014 off in your choices", row.reason);
             view::text(ui, widgets::LEFT_CENTER, reason, 400, ed.text_muted, L + 68, top + 19, 11.5f);
         }
-        widgets::readable(ui, r, fmt::format("{}: {}", row.title, access_word(s.access[k])));
+        widgets::readable(ui, r, fmt::format("{}: {}", title, access_word(s.access[k])));
         const ui::Rect control{R - 152, top - 14 + 10, R - 32, top + 14 + 10};
         if (s.access[k] == Access::Allowed) {
             ui::fill_rect(ui, control, ed.green_soft, 14);
