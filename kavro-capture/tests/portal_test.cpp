@@ -63,7 +63,14 @@ tl::expected<kavro_capture::screen::Recorded, kavro_capture::CaptureError> recor
     EXPECT_TRUE(wait_until([&] { return rec->frames() >= frames || rec->error(); })) << "frames came";
     EXPECT_EQ(rec->error(), std::nullopt);
     EXPECT_EQ(rec->size(), std::make_pair(320u, 240u));
-    return rec->stop();
+    const double elapsed = rec->elapsed();
+    auto done = rec->stop();
+    // A still screen sends no new pictures between the stand-in's: the file's length is the recording's time
+    // all the same (up to the frames still on their way at the stop).
+    if (done) {
+        EXPECT_NEAR(done->length, elapsed, 0.3);
+    }
+    return done;
 }
 
 }  // namespace

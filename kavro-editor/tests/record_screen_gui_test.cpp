@@ -443,6 +443,10 @@ TEST_F(Recorder, OnWaylandTheCardNamesThePortalAndWithoutItTheRecorderSaysItFall
         ASSERT_EQ(s.sources.size(), 2u) << "the desktop lists them itself";
         EXPECT_EQ(s.sources[0].name, "Main screen");
         EXPECT_EQ(s.sources[1].name, "A window");
+        frame();
+        EXPECT_TRUE(shows("Pointer: drawn into the picture by the desktop"));
+        EXPECT_FALSE(shows("Smooth pointer")) << "no control this path can't honour";
+        EXPECT_FALSE(shows("Auto zoom"));
         s.show_permissions = true;
         frame();
         EXPECT_TRUE(shows("Screen (desktop portal): Allowed"));

@@ -102,8 +102,10 @@ void source_rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, Sc
                      chosen ? ed.accent : ed.text_soft, 17);
         view::text(ui, widgets::LEFT_CENTER, label, chosen ? 590 : 400, ed.text, row.min_x + 40, row.center_y() - 7,
                    12.5f);
-        view::text(ui, widgets::LEFT_CENTER, fmt::format("{} \u00d7 {}", src.width, src.height), 400, ed.text_muted,
-                   row.min_x + 40, row.center_y() + 9, 11);
+        // The desktop's portal names its sources only when the recording starts: no size is known before.
+        const std::string size = src.width == 0 ? std::string("The desktop asks which when you start")
+                                                : fmt::format("{} \u00d7 {}", src.width, src.height);
+        view::text(ui, widgets::LEFT_CENTER, size, 400, ed.text_muted, row.min_x + 40, row.center_y() + 9, 11);
         if (h.clicked) s.picked_source = SourceKey{src.kind, src.id};
         y += 50;
     }
@@ -114,9 +116,32 @@ void source_rows(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& box, Sc
     ui::pop_clip(ui);
 }
 
+void pointer_rows(const ui::Ui& ui, const tokens::Ed& ed, const std::vector<ui::Rect>& rows, ScreenUi& s);
+void fps_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, ScreenUi& s);
+
 void recording_rows(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float w, ScreenUi& s) {
     const auto [rows, bottom] = section(ui, ed, "RECORDING", 4, x, y, w);
     (void)bottom;
+    if (s.portal) {
+        // Through the desktop's portal this program sees neither the pointer nor the keys: the desktop draws the
+        // pointer into the picture, and there is nothing to zoom after or show.
+        const std::pair<const char*, const char*> notes[2] = {
+            {"Pointer", "drawn into the picture by the desktop"},
+            {"Auto zoom and keystrokes", "need an X11 session"},
+        };
+        for (int k = 0; k < 2; ++k) {
+            const ui::Rect& r = rows[static_cast<std::size_t>(k)];
+            view::text(ui, widgets::LEFT_CENTER, notes[k].first, 400, ed.text, r.min_x, r.center_y(), 12.5f);
+            view::text(ui, widgets::RIGHT_CENTER, notes[k].second, 400, ed.text_muted, r.max_x, r.center_y(), 11.5f);
+            widgets::readable(ui, r, fmt::format("{}: {}", notes[k].first, notes[k].second));
+        }
+    } else {
+        pointer_rows(ui, ed, rows, s);
+    }
+    fps_row(ui, ed, rows[3], s);
+}
+
+void pointer_rows(const ui::Ui& ui, const tokens::Ed& ed, const std::vector<ui::Rect>& rows, ScreenUi& s) {
     if (switch_row(ui, ed, rows[0], "Auto zoom", "follows your clicks", s.auto_zoom)) s.auto_zoom = !s.auto_zoom;
     if (switch_row(ui, ed, rows[1], "Smooth pointer", "drawn smooth by Kavro", s.draw_pointer)) {
         s.draw_pointer = !s.draw_pointer;
@@ -132,7 +157,9 @@ void recording_rows(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, fl
             }
         }
     }
-    const ui::Rect& r = rows[3];
+}
+
+void fps_row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, ScreenUi& s) {
     view::text(ui, widgets::LEFT_CENTER, "Frame rate", 400, ed.text_soft, r.min_x, r.center_y(), 12);
     const std::uint32_t rates[2] = {30, 60};
     for (int k = 0; k < 2; ++k) {
@@ -229,8 +256,9 @@ void card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, const
         s.show_permissions = true;
     }
     view::text(ui, widgets::LEFT_CENTER,
-               "Ctrl+Shift+2 stops it any time \u2014 Kavro\u2019s own windows are never in the picture", 400,
-               ed.text_muted, L + 144, F + 32, 11.5f);
+               s.portal ? "The desktop asks what to share when you start \u2014 stop it from the recording bar"
+                        : "Ctrl+Shift+2 stops it any time \u2014 Kavro\u2019s own windows are never in the picture",
+               400, ed.text_muted, L + 144, F + 32, 11.5f);
     const bool enabled = s.picked_source.has_value() && state.doc.project.kind != kavro_core::model::Kind::Lyric;
     const ui::Rect start{R - 22 - 176, F + 14, R - 22, F + 50};
     const auto h = widgets::hit(ui, start, ui.id_of("ed-screen-record"), "Start recording",
