@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -62,7 +63,16 @@ struct State {
     spa_hook hook{};
     std::uint32_t frame = 0;
     unsigned sessions = 0;
+    GDBusConnection* connection = nullptr;
+    std::map<std::string, guint> objects;  // the request and session objects, by path
 };
+
+void unregister(State& s, const std::string& path) {
+    const auto it = s.objects.find(path);
+    if (it == s.objects.end()) return;
+    g_dbus_connection_unregister_object(s.connection, it->second);
+    s.objects.erase(it);
+}
 
 void note(State& s, const std::string& line) {
     if (std::FILE* f = std::fopen(s.calls.c_str(), "a")) {
@@ -106,6 +116,7 @@ std::string describe(GVariant* options) {
 }
 
 struct Pending {
+    State* state;
     GDBusConnection* connection;
     std::string sender;
     std::string path;
@@ -117,21 +128,26 @@ gboolean emit_response(gpointer data) {
     auto* p = static_cast<Pending*>(data);
     g_dbus_connection_emit_signal(p->connection, p->sender.c_str(), p->path.c_str(), "org.freedesktop.portal.Request",
                                   "Response", g_variant_new("(u@a{sv})", p->code, p->results), nullptr);
+    g_variant_unref(p->results);
+    unregister(*p->state, p->path);
     g_object_unref(p->connection);
     delete p;
     return G_SOURCE_REMOVE;
 }
 
-void on_object_call(GDBusConnection*, const gchar*, const gchar*, const gchar* interface, const gchar*, GVariant*,
+void on_object_call(GDBusConnection*, const gchar*, const gchar* path, const gchar* interface, const gchar*, GVariant*,
                     GDBusMethodInvocation* invocation, gpointer data) {
-    note(*static_cast<State*>(data), std::string(interface) + ".Close");
+    auto& s = *static_cast<State*>(data);
+    note(s, std::string(interface) + ".Close");
+    unregister(s, path);
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 void register_object(GDBusConnection* connection, State& s, const std::string& path, int interface) {
     static const GDBusInterfaceVTable VTABLE = {on_object_call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection, path.c_str(), s.info->interfaces[interface], &VTABLE, &s, nullptr,
-                                      nullptr);
+    s.connection = connection;
+    s.objects[path] = g_dbus_connection_register_object(connection, path.c_str(), s.info->interfaces[interface],
+                                                        &VTABLE, &s, nullptr, nullptr);
 }
 
 /// Answers a request: its object, then (after the method's reply) its Response signal.
@@ -143,7 +159,7 @@ void answer(GDBusConnection* connection, GDBusMethodInvocation* invocation, Stat
     const std::string path = "/org/freedesktop/portal/desktop/request/" + sender_part(sender) + "/" + token;
     register_object(connection, s, path, 2);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", path.c_str()));
-    g_idle_add(emit_response, new Pending{G_DBUS_CONNECTION(g_object_ref(connection)), sender, path, code,
+    g_idle_add(emit_response, new Pending{&s, G_DBUS_CONNECTION(g_object_ref(connection)), sender, path, code,
                                           g_variant_ref_sink(results)});
 }
 
@@ -402,6 +418,7 @@ int main(int argc, char** argv) {
     g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_stdin, &state);
     g_timeout_add(33, on_tick, &state);
     g_main_loop_run(state.loop);
+    while (!state.objects.empty()) unregister(state, state.objects.begin()->first);
     g_bus_unown_name(owner);
 
     pw_thread_loop_lock(state.pw_loop);

@@ -27,6 +27,8 @@ constexpr const char* REQUEST = "org.freedesktop.portal.Request";
 constexpr const char* SESSION = "org.freedesktop.portal.Session";
 /// How long one method call may take to be answered (the user's choice comes later, as a signal).
 constexpr int CALL_MS = 30'000;
+/// How long asking whether the portal is there may take: the interface asks while it draws.
+constexpr int ASK_MS = 1'500;
 /// The source types and pointer modes of the portal's interface.
 constexpr guint32 MONITOR = 1;
 constexpr guint32 WINDOW = 2;
@@ -105,10 +107,10 @@ std::optional<std::string> owner_of(GDBusConnection* c) {
     return out;
 }
 
-std::optional<guint32> property_u(GDBusConnection* c, const char* name) {
+std::optional<guint32> property_u(GDBusConnection* c, const char* name, int timeout_ms = CALL_MS) {
     GVariant* reply = g_dbus_connection_call_sync(c, PORTAL, OBJECT, "org.freedesktop.DBus.Properties", "Get",
                                                   g_variant_new("(ss)", SCREENCAST, name), G_VARIANT_TYPE("(v)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, CALL_MS, nullptr, nullptr);
+                                                  G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, nullptr);
     if (reply == nullptr) return std::nullopt;
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
@@ -270,7 +272,7 @@ bool answers(const std::string& bus) {
     }
     // Asking for the interface's version starts the portal when the bus activates it, and fails when the portal
     // has no ScreenCast.
-    const bool ok = property_u(c, "version").has_value();
+    const bool ok = property_u(c, "version", ASK_MS).has_value();
     g_object_unref(c);
     return ok;
 }
