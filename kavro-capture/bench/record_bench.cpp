@@ -8,6 +8,8 @@
 #include "kavro_media/decode.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/paths.h"
+#include "support/portal.h"
 #include "support/xvfb.h"
 
 #include <benchmark/benchmark.h>
@@ -137,5 +139,41 @@ void BM_RecordScreen1080p30(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordScreen1080p30)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same on a Wayland session: 1080p pictures at 30 a second from the stand-in desktop portal's PipeWire
+// stream (its server and painter run in processes of their own); no peer command reads the same stream.
+void BM_RecordPortal1080p30(benchmark::State& state) {
+    two_cores();
+    kavro_os::folders::TempFolder dir("kavro-record-bench");
+    kavro_capture_testing::FakeDesktop desktop(kavro_test::paths::FAKE_SCREENCAST, dir.path(), {"--size=1920x1080"});
+    if (desktop.address().empty()) {
+        state.SkipWithError("the stand-in desktop could not be started");
+        return;
+    }
+    kavro_capture_testing::WaylandSession session(desktop.address());
+    const double seconds = record_seconds();
+    for (auto _ : state) {
+        const double before = cpu_seconds(RUSAGE_SELF);
+        auto rec = kavro_capture::screen::start({dir.path() / "media", "bench", "", 30, false});
+        if (!rec) {
+            state.SkipWithError(rec.error().text().c_str());
+            return;
+        }
+        while (rec->elapsed() < seconds && !rec->error()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto done = rec->stop();
+        const double ours = cpu_seconds(RUSAGE_SELF) - before;
+        if (!done) {
+            state.SkipWithError(done.error().text().c_str());
+            return;
+        }
+        const double expected = std::floor(done->duration * 30 + 0.5) + 1;
+        state.counters["frames"] = double(done->frames);
+        state.counters["dropped"] = double(done->dropped);
+        state.counters["missing_in_file"] = expected - double(done->frames);
+        state.counters["cpu_ours_s"] = ours;
+        state.counters["cpu_per_recorded_s"] = done->length > 0 ? ours / done->length : 0;
+    }
+}
+BENCHMARK(BM_RecordPortal1080p30)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

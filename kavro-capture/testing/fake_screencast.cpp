@@ -3,7 +3,8 @@
 // publishes a 320 × 240 video stream (four quarters: red, green, blue, white) and owns
 // org.freedesktop.portal.Desktop with the ScreenCast interface, which hands that stream out. Each call is written
 // as one line to the file named by its first argument ("SelectSources types=1 cursor_mode=2 …"). With "--refuse"
-// the user "cancels" the choice. Once ready it prints the bus address; it ends when its standard input closes.
+// the user "cancels" the choice; "--size=1920x1080" gives pictures of that size. Once ready it prints the bus address;
+// it ends when its standard input closes.
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
@@ -30,8 +31,9 @@ extern char** environ;
 
 namespace {
 
-constexpr std::uint32_t WIDTH = 320;
-constexpr std::uint32_t HEIGHT = 240;
+// The pictures' size: 320 × 240 unless "--size=W×H" (as "1920x1080") says otherwise.
+std::uint32_t picture_width = 320;
+std::uint32_t picture_height = 240;
 
 constexpr const char* INTERFACE_XML = R"(<node>
   <interface name="org.freedesktop.portal.ScreenCast">
@@ -211,7 +213,8 @@ void on_call(GDBusConnection* connection, const gchar* sender, const gchar*, con
         } else {
             GVariantBuilder props;
             g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&props, "{sv}", "size", g_variant_new("(ii)", gint32(WIDTH), gint32(HEIGHT)));
+            g_variant_builder_add(&props, "{sv}", "size",
+                                  g_variant_new("(ii)", gint32(picture_width), gint32(picture_height)));
             g_variant_builder_add(&props, "{sv}", "source_type", g_variant_new_uint32(1));
             GVariantBuilder streams;
             g_variant_builder_init(&streams, G_VARIANT_TYPE("a(ua{sv})"));
@@ -273,8 +276,9 @@ void on_param(void* data, std::uint32_t id, const spa_pod* param) {
     const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
         SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1), SPA_PARAM_BUFFERS_size,
-        SPA_POD_Int(int(WIDTH * HEIGHT * 4)), SPA_PARAM_BUFFERS_stride, SPA_POD_Int(int(WIDTH * 4)),
-        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+        SPA_POD_Int(int(picture_width * picture_height * 4)), SPA_PARAM_BUFFERS_stride,
+        SPA_POD_Int(int(picture_width * 4)), SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
     const spa_pod* params[] = {buffers};
     pw_stream_update_params(s->stream, params, 1);
 }
@@ -284,18 +288,18 @@ void on_process(void* data) {
     pw_buffer* b = pw_stream_dequeue_buffer(s->stream);
     if (b == nullptr) return;
     spa_data& d = b->buffer->datas[0];
-    if (d.data != nullptr && d.maxsize >= WIDTH * HEIGHT * 4) {
+    if (d.data != nullptr && d.maxsize >= picture_width * picture_height * 4) {
         auto* p = static_cast<std::uint8_t*>(d.data);
-        for (std::uint32_t y = 0; y < HEIGHT; ++y) {
-            for (std::uint32_t x = 0; x < WIDTH; ++x) {
-                const bool right = x >= WIDTH / 2;
-                const bool bottom = y >= HEIGHT / 2;
+        for (std::uint32_t y = 0; y < picture_height; ++y) {
+            for (std::uint32_t x = 0; x < picture_width; ++x) {
+                const bool right = x >= picture_width / 2;
+                const bool bottom = y >= picture_height / 2;
                 std::uint8_t r = 0, g = 0, bl = 0;
                 if (!right && !bottom) r = 255;
                 if (right && !bottom) g = 255;
                 if (!right && bottom) bl = 255;
                 if (right && bottom) r = g = bl = 255;
-                std::uint8_t* px = p + (std::size_t{y} * WIDTH + x) * 4;
+                std::uint8_t* px = p + (std::size_t{y} * picture_width + x) * 4;
                 px[0] = bl;
                 px[1] = g;
                 px[2] = r;
@@ -303,8 +307,8 @@ void on_process(void* data) {
             }
         }
         d.chunk->offset = 0;
-        d.chunk->stride = WIDTH * 4;
-        d.chunk->size = WIDTH * HEIGHT * 4;
+        d.chunk->stride = picture_width * 4;
+        d.chunk->size = picture_width * picture_height * 4;
     }
     ++s->frame;
     pw_stream_queue_buffer(s->stream, b);
@@ -348,12 +352,20 @@ void end(pid_t pid) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fake_screencast CALLS-FILE [--refuse]\n");
+        std::fprintf(stderr, "usage: fake_screencast CALLS-FILE [--refuse] [--size=WxH]\n");
         return 2;
     }
     State state;
     state.calls = argv[1];
-    state.refuse = argc > 2 && std::strcmp(argv[2], "--refuse") == 0;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--refuse") == 0) state.refuse = true;
+        unsigned w = 0;
+        unsigned h = 0;
+        if (std::sscanf(argv[i], "--size=%ux%u", &w, &h) == 2 && w >= 2 && h >= 2 && w <= 8192 && h <= 8192) {
+            picture_width = w;
+            picture_height = h;
+        }
+    }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr) return 2;
     state.runtime = runtime;
@@ -396,7 +408,7 @@ int main(int argc, char** argv) {
     pw_stream_add_listener(state.stream, &state.hook, &EVENTS, &state);
     std::uint8_t buffer[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-    spa_rectangle size{WIDTH, HEIGHT};
+    spa_rectangle size{picture_width, picture_height};
     spa_fraction rate{30, 1};
     const auto* format = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),

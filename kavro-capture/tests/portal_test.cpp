@@ -173,7 +173,7 @@ TEST(PortalRecording, RecordsTheStreamTheDesktopHandsOutAndAsksForTheSameSourceN
 
 TEST(PortalRecording, ARefusedChoiceSaysSoAndWritesNothing) {
     kavro_os::folders::TempFolder dir("kavro-portal-test");
-    FakeDesktop desktop(kavro_test::paths::FAKE_SCREENCAST, dir.path(), true);
+    FakeDesktop desktop(kavro_test::paths::FAKE_SCREENCAST, dir.path(), {"--refuse"});
     ASSERT_FALSE(desktop.address().empty());
     WaylandSession session(desktop.address());
     auto rec = ks::start({dir.path(), "refused", "", 30, false});

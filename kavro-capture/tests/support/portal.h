@@ -26,7 +26,9 @@ namespace kavro_capture_testing {
 /// PipeWire server in a private runtime folder. Everything it started ends when the value goes.
 class FakeDesktop {
   public:
-    FakeDesktop(const std::string& program, const std::filesystem::path& folder, bool refuse = false)
+    /// `options` go to the stand-in as they are ("--refuse", "--size=1920x1080").
+    FakeDesktop(const std::string& program, const std::filesystem::path& folder,
+                const std::vector<std::string>& options = {})
         : runtime_(folder / "run"), calls_(folder / "calls.txt") {
         std::filesystem::create_directories(runtime_);
         std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
@@ -37,7 +39,7 @@ class FakeDesktop {
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         std::vector<std::string> args = {"dbus-run-session", "--", program, calls_.string()};
-        if (refuse) args.emplace_back("--refuse");
+        args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
