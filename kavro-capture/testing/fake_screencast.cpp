@@ -3,7 +3,8 @@
 // publishes a 320 × 240 video stream (four quarters: red, green, blue, white) and owns
 // org.freedesktop.portal.Desktop with the ScreenCast interface, which hands that stream out. Each call is written
 // as one line to the file named by its first argument ("SelectSources types=1 cursor_mode=2 …"). With "--refuse"
-// the user "cancels" the choice; "--size=1920x1080" gives pictures of that size. Once ready it prints the bus address;
+// the user "cancels" the choice; "--size=1920x1080" gives pictures of that size; with "--forge" another connection
+// on the bus answers Start first, as if the user had cancelled. Once ready it prints the bus address;
 // it ends when its standard input closes.
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -56,6 +57,7 @@ constexpr const char* INTERFACE_XML = R"(<node>
 struct State {
     std::string calls;
     bool refuse = false;
+    GDBusConnection* forger = nullptr;  // another program on the bus that answers requests it wasn't asked
     GMainLoop* loop = nullptr;
     GDBusNodeInfo* info = nullptr;
     std::string runtime;
@@ -208,6 +210,16 @@ void on_call(GDBusConnection* connection, const gchar* sender, const gchar*, con
         GVariant* options = nullptr;
         g_variant_get(parameters, "(&o&s@a{sv})", &session, &parent, &options);
         note(s, "Start");
+        if (s.forger != nullptr) {
+            const gchar* token = "t";
+            g_variant_lookup(options, "handle_token", "&s", &token);
+            const std::string path = "/org/freedesktop/portal/desktop/request/" + sender_part(sender) + "/" + token;
+            GVariantBuilder none;
+            g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
+            g_dbus_connection_emit_signal(s.forger, sender, path.c_str(), "org.freedesktop.portal.Request", "Response",
+                                          g_variant_new("(ua{sv})", 1u, &none), nullptr);
+            g_dbus_connection_flush_sync(s.forger, nullptr, nullptr);
+        }
         if (s.refuse) {
             answer(connection, invocation, s, options, 1, g_variant_builder_end(&empty));
         } else {
@@ -359,6 +371,13 @@ int main(int argc, char** argv) {
     state.calls = argv[1];
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--refuse") == 0) state.refuse = true;
+        if (std::strcmp(argv[i], "--forge") == 0) {
+            state.forger = g_dbus_connection_new_for_address_sync(
+                std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+        }
         unsigned w = 0;
         unsigned h = 0;
         if (std::sscanf(argv[i], "--size=%ux%u", &w, &h) == 2 && w >= 2 && h >= 2 && w <= 8192 && h <= 8192) {
@@ -432,6 +451,7 @@ int main(int argc, char** argv) {
     g_main_loop_run(state.loop);
     while (!state.objects.empty()) unregister(state, state.objects.begin()->first);
     g_bus_unown_name(owner);
+    if (state.forger != nullptr) g_object_unref(state.forger);
 
     pw_thread_loop_lock(state.pw_loop);
     pw_stream_destroy(state.stream);

@@ -207,3 +207,19 @@ TEST(PortalRecording, ADesktopThatGoesAwayMidwayLeavesWhatWasRecordedPlayable) {
     ASSERT_NE(f, nullptr);
     expect_quarters(*f);
 }
+
+TEST(PortalRecording, AnAnswerFromAnotherProgramOnTheBusIsLeftAlone) {
+    kavro_os::folders::TempFolder dir("kavro-portal-test");
+    // Another connection answers Start first, as if the user had cancelled: only the portal's answer counts.
+    FakeDesktop desktop(kavro_test::paths::FAKE_SCREENCAST, dir.path(), {"--forge"});
+    ASSERT_FALSE(desktop.address().empty());
+    WaylandSession session(desktop.address());
+    auto done = record(dir.path(), "forged", 10);
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    const auto* f = reader->frame_at(0.1);
+    ASSERT_NE(f, nullptr);
+    expect_quarters(*f);
+}
