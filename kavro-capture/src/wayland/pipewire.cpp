@@ -80,7 +80,7 @@ struct Feed::Impl {
         if (core != nullptr) pw_core_disconnect(core);
         if (context != nullptr) pw_context_destroy(context);
         if (loop != nullptr) pw_thread_loop_destroy(loop);
-        if (fd >= 0 && core == nullptr) ::close(fd);  // a connected core closes its descriptor itself
+        if (fd >= 0) ::close(fd);  // not handed to PipeWire yet
     }
 
     static void on_core_error(void* data, std::uint32_t id, int, int res, const char* message) {
@@ -211,6 +211,7 @@ tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32
     if (pw_thread_loop_start(impl->loop) < 0) return fail("PipeWire's thread didn't start");
     pw_thread_loop_lock(impl->loop);
     impl->core = pw_context_connect_fd(impl->context, fd, nullptr, 0);
+    impl->fd = -1;  // PipeWire closes it now, connected or not
     if (impl->core == nullptr) {
         pw_thread_loop_unlock(impl->loop);
         return fail("PipeWire refused the connection");
