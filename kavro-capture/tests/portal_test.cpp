@@ -39,30 +39,31 @@ std::array<int, 3> pixel_of(const kavro_media::decode::Frame& f, std::uint32_t x
 }
 
 void expect_quarters(const kavro_media::decode::Frame& f) {
-    ASSERT_EQ(f.width, 320u);
-    ASSERT_EQ(f.height, 240u);
+    const std::uint32_t w = f.width;
+    const std::uint32_t h = f.height;
     const std::array<std::pair<std::array<std::uint32_t, 2>, std::array<int, 3>>, 4> quarters{{
-        {{80, 60}, {255, 0, 0}},
-        {{240, 60}, {0, 255, 0}},
-        {{80, 180}, {0, 0, 255}},
-        {{240, 180}, {255, 255, 255}},
+        {{w / 4, h / 4}, {255, 0, 0}},
+        {{w * 3 / 4, h / 4}, {0, 255, 0}},
+        {{w / 4, h * 3 / 4}, {0, 0, 255}},
+        {{w * 3 / 4, h * 3 / 4}, {255, 255, 255}},
     }};
     for (const auto& [at, want] : quarters) {
         const auto got = pixel_of(f, at[0], at[1]);
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(got[c], want[c], 16) << "at " << at[0] << "," << at[1] << " channel " << c;
+        }
     }
 }
 
 /// Records from the portal until `frames` are written; the finished recording.
-tl::expected<kavro_capture::screen::Recorded, kavro_capture::CaptureError> record(const std::filesystem::path& folder,
-                                                                                  const std::string& name,
-                                                                                  std::uint64_t frames) {
+tl::expected<kavro_capture::screen::Recorded, kavro_capture::CaptureError> record(
+    const std::filesystem::path& folder, const std::string& name, std::uint64_t frames,
+    std::pair<std::uint32_t, std::uint32_t> size = {320, 240}) {
     auto rec = ks::start({folder, name, "", 30, false});
     if (!rec) return tl::unexpected(rec.error());
     EXPECT_TRUE(wait_until([&] { return rec->frames() >= frames || rec->error(); })) << "frames came";
     EXPECT_EQ(rec->error(), std::nullopt);
-    EXPECT_EQ(rec->size(), std::make_pair(320u, 240u));
+    EXPECT_EQ(rec->size(), size);
     const double elapsed = rec->elapsed();
     auto done = rec->stop();
     // A still screen sends no new pictures between the stand-in's: the file's length is the recording's time
@@ -220,6 +221,22 @@ TEST(PortalRecording, AnAnswerFromAnotherProgramOnTheBusIsLeftAlone) {
     ASSERT_FALSE(desktop.address().empty());
     WaylandSession session(desktop.address());
     auto done = record(dir.path(), "forged", 10);
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    const auto* f = reader->frame_at(0.1);
+    ASSERT_NE(f, nullptr);
+    expect_quarters(*f);
+}
+
+TEST(PortalRecording, AScreenOfOddSidesIsRecordedAtEvenOnes) {
+    kavro_os::folders::TempFolder dir("kavro-portal-test");
+    FakeDesktop desktop(kavro_test::paths::FAKE_SCREENCAST, dir.path(), {"--size=321x241"});
+    ASSERT_FALSE(desktop.address().empty());
+    WaylandSession session(desktop.address());
+    // The video's sides must be even: each picture is scaled to the file's size.
+    auto done = record(dir.path(), "odd", 10, {320, 240});
     ASSERT_TRUE(done.has_value()) << done.error().text();
     auto reader =
         kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);

@@ -110,6 +110,13 @@ struct Recording::Impl {
         return std::nullopt;
     }
 
+    /// The recording begins now: its clock starts and the camera's file with it.
+    void begin() {
+        started = clock::host_now();
+        clock->start(started);
+        if (camera) camera->begin(spec.folder / (spec.name + "-camera.mp4"), clock);
+    }
+
     /// Opens the file for pictures of `w` × `h`.
     bool open_writer(std::uint32_t w, std::uint32_t h) {
         encode.width = w;
@@ -169,6 +176,9 @@ struct Recording::Impl {
             return;
         }
         feed = std::move(*opened);
+        // The recording, its clock and its camera begin with the stream: the time the user took to choose is
+        // not part of it (until then the clock stands at 0 and sound read meanwhile is left out).
+        begin();
         std::unique_ptr<SwsContext, ScaleDeleter> scale;
         std::vector<std::uint8_t> rgba;
         bool have_picture = false;
@@ -509,12 +519,6 @@ tl::expected<void, CaptureError> prepare(Recording::Impl& r, std::shared_ptr<cam
     return {};
 }
 
-void begin(Recording::Impl& r) {
-    r.started = clock::host_now();
-    r.clock->start(r.started);
-    if (r.camera) r.camera->begin(r.spec.folder / (r.spec.name + "-camera.mp4"), r.clock);
-}
-
 /// The portal's path: the exchange and the stream run on the grab thread, so nothing here waits for the user.
 /// The pointer is drawn into the pictures by the desktop (this program can't sample it on Wayland).
 tl::expected<Recording, CaptureError> start_portal(std::unique_ptr<Recording::Impl> impl,
@@ -527,7 +531,6 @@ tl::expected<Recording, CaptureError> start_portal(std::unique_ptr<Recording::Im
         impl->ask.restore_token = restore_token;
     }
     if (auto ready = prepare(*impl, std::move(camera)); !ready) return tl::unexpected(ready.error());
-    begin(*impl);
     Recording::Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->grab_portal(); });
     return Recording(std::move(impl));
@@ -596,7 +599,7 @@ tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::C
         std::lock_guard lock(impl->error_mutex);
         return tl::unexpected(CaptureError::failed(impl->error.value_or("")));
     }
-    begin(*impl);
+    impl->begin();
     if (impl->spec.pointer) start_sampler(*impl, par->width, par->height);
     impl->find_own();
     Recording::Impl* raw = impl.get();
