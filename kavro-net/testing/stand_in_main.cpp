@@ -6,10 +6,9 @@
 // and the Gemini API in the desktop keyring's item "keys" of that service, as a user who saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
+#include "kavro_net_testing/ai_sites.h"
 #include "kavro_net_testing/speech_sites.h"
 #include "kavro_net_testing/stock_sites.h"
-
-#include <boost/json.hpp>
 
 #include <fmt/format.h>
 
@@ -52,45 +51,6 @@ void serve_voice_lists(kavro_net::testing::TestServer& server) {
     });
 }
 
-// One server-sent event of a streamed Gemini answer.
-std::string gemini_event(const boost::json::array& parts) {
-    const boost::json::object candidate{{"content", boost::json::object{{"role", "model"}, {"parts", parts}}},
-                                        {"finishReason", "STOP"}};
-    return "data: " + boost::json::serialize(boost::json::object{{"candidates", boost::json::array{candidate}}}) +
-           "\r\n\r\n";
-}
-
-// Whether the request's last turn answers a tool call.
-bool answers_a_call(const std::string& body) {
-    boost::system::error_code ec;
-    const boost::json::value v = boost::json::parse(body, ec);
-    const auto* contents = !ec && v.is_object() ? v.get_object().if_contains("contents") : nullptr;
-    if (contents == nullptr || !contents->is_array() || contents->get_array().empty()) return false;
-    const auto& last = contents->get_array().back();
-    const auto* parts = last.is_object() ? last.get_object().if_contains("parts") : nullptr;
-    if (parts == nullptr || !parts->is_array()) return false;
-    for (const auto& p : parts->get_array())
-        if (p.is_object() && p.get_object().contains("functionResponse")) return true;
-    return false;
-}
-
-// A chat turn: first a call of the captions tool, then, once it is answered, the closing words.
-Answer gemini_chat_turn(const Asked& a) {
-    if (a.header("x-goog-api-key").empty())
-        return Answer{403, "application/json", {}, R"({"error":{"code":403,"message":"no key"}})"};
-    Answer out{200, "text/event-stream", {}, {}};
-    if (answers_a_call(a.body)) {
-        out.body =
-            gemini_event(boost::json::array{boost::json::object{{"text", "The captions are on, a bit bigger."}}});
-        return out;
-    }
-    const boost::json::object call{
-        {"name", "set_captions"}, {"args", boost::json::object{{"on", true}, {"template", "bold-pop"}, {"size", 1.4}}}};
-    out.body = gemini_event(boost::json::array{boost::json::object{{"text", "Turning the captions on. "}},
-                                               boost::json::object{{"functionCall", call}}});
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +78,10 @@ int main(int argc, char** argv) {
     }
     // The AI's picture plan: a topic and no items, so every line takes the plan's fallback keyword.
     sites.server().route_under("POST", "/v1beta/models/", [](const kavro_net::testing::Asked& asked) {
-        if (asked.path.ends_with(":streamGenerateContent")) return gemini_chat_turn(asked);
+        if (asked.path.ends_with(":streamGenerateContent"))
+            return kavro_net::testing::gemini_turn_answer(
+                asked, {"Turning the captions on. ", "set_captions", R"({"on":true,"template":"bold-pop","size":1.4})",
+                        "The captions are on, a bit bigger."});
         kavro_net::testing::Answer a;
         a.content_type = "application/json";
         a.body = R"({"candidates":[{"content":{"parts":[{"text":)"
