@@ -2,7 +2,9 @@
 // real turn over HTTPS, its tool call edits the project, and the reply's "Undo" puts the project back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "chat_fixture.h"
@@ -10,10 +12,13 @@
 #include "kavro_core/chats.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/app/project_store.h"
+#include "kavro_editor/chat/faces.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/flavor.h"
+#include "kavro_editor/library/hub.h"
 #include "kavro_net/keys.h"
+#include "kavro_net/library.h"
 #include "kavro_net_testing/ai_sites.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
@@ -120,6 +125,52 @@ TEST_F(LoopbackChat, ARequestEditsTheProjectThroughTheProviderAndTheRepliesUndoP
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].at("provider"), "gemini-api");
     EXPECT_EQ(events[1].at("undone"), true);
+}
+
+// The maker's server as a computer without a connection meets it: every call fails "offline".
+struct Unreachable final : kavro_net::library::LibraryApi {
+    kavro_net::account::AccountResult<kavro_net::account::Reply> call(std::string_view, std::string_view,
+                                                                      kavro_net::account::Body,
+                                                                      kavro_net::account::ReplyAs) override {
+        return tl::make_unexpected(kavro_net::account::err("offline", kavro_net::account::OFFLINE_TEXT));
+    }
+};
+
+TEST_F(LoopbackChat, TheNoInternetPillAndTheDizzyFaceFollowTheLibrarysConnection) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    window.frame(drive);
+    const auto pill = [&] { return app.a11y().find_label(chat::screens::NO_INTERNET); };
+    const auto feel = [&] {
+        const auto* spot = app.chat->faces.find("welcome");
+        return spot != nullptr ? spot->feel : chat::faces::Feel::Calm;
+    };
+    const auto frames_until = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            window.frame(drive);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    EXPECT_EQ(pill(), nullptr) << "no service, nothing said to be offline";
+    EXPECT_EQ(feel(), chat::faces::Feel::Calm);
+
+    // The library's service (a signed-in account's) finds no connection: the pill shows and the face is dizzy.
+    auto hub = app.editor_services().net.library;
+    hub.start(std::make_shared<Unreachable>());
+    ASSERT_TRUE(frames_until([&] { return pill() != nullptr; }));
+    EXPECT_EQ(feel(), chat::faces::Feel::Dizzy);
+    const auto& nodes = app.a11y().nodes();
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const ui::a11y::Node& n) {
+        return n.label == chat::screens::NO_INTERNET && n.bounds.height() == 30.0f;
+    })) << "the pill itself is labelled";
+
+    // Stopped (signed out), nothing is said to be offline any more.
+    hub.stop();
+    ASSERT_TRUE(frames_until([&] { return pill() == nullptr; }));
+    EXPECT_EQ(feel(), chat::faces::Feel::Calm);
 }
 
 }  // namespace
