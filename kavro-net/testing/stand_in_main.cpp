@@ -1,10 +1,13 @@
-// The stock, sound and voice services' stand-in (and the AI's picture plan on the Gemini API) as a program, for
-// trying the editor without the internet: it prints the lines to export for the editor and serves until its input
-// closes. The voice lists answer a few ElevenLabs voices over two pages and a few AI33 Pro voices of every source.
-// `keys {service}` instead stores stand-in keys for these sites and the Gemini API in the desktop keyring's item
-// "keys" of that service, as a user who saved keys earlier has them.
+// The stock, sound and voice services' stand-in (and the Gemini API for the AI's picture plan and its chat turns)
+// as a program, for trying the editor without the internet: it prints the lines to export for the editor and serves
+// until its input closes. The voice lists answer a few ElevenLabs voices over two pages and a few AI33 Pro voices of
+// every source; both services speak a script (see speech_sites.h). A chat turn on the Gemini API switches the
+// video's captions on in a bigger size, then says so. `keys {service}` instead stores stand-in keys for these sites
+// and the Gemini API in the desktop keyring's item "keys" of that service, as a user who saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
+#include "kavro_net_testing/ai_sites.h"
+#include "kavro_net_testing/speech_sites.h"
 #include "kavro_net_testing/stock_sites.h"
 
 #include <fmt/format.h>
@@ -69,11 +72,16 @@ int main(int argc, char** argv) {
     const std::size_t hits = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 5;
     kavro_net::testing::StockSites sites(hits, media);
     serve_voice_lists(sites.server());
+    kavro_net::testing::serve_speech(sites.server(), sites.base());
     for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND", "ELEVENLABS", "AI33"}) {
         std::printf("export KAVRO_%s_API=%s\n", name, sites.base().c_str());
     }
     // The AI's picture plan: a topic and no items, so every line takes the plan's fallback keyword.
-    sites.server().route_under("POST", "/v1beta/models/", [](const kavro_net::testing::Asked&) {
+    sites.server().route_under("POST", "/v1beta/models/", [](const kavro_net::testing::Asked& asked) {
+        if (asked.path.ends_with(":streamGenerateContent"))
+            return kavro_net::testing::gemini_turn_answer(
+                asked, {"Turning the captions on. ", "set_captions", R"({"on":true,"template":"bold-pop","size":1.4})",
+                        "The captions are on, a bit bigger."});
         kavro_net::testing::Answer a;
         a.content_type = "application/json";
         a.body = R"({"candidates":[{"content":{"parts":[{"text":)"

@@ -49,6 +49,7 @@
 #include "kavro_editor/updates/front.h"
 #include "kavro_editor/updates/must_update.h"
 #include "kavro_editor/updates/overlays.h"
+#include "kavro_net/app_http.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 
@@ -110,10 +111,7 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
       jobs_(jobs),
       cloud_(std::make_unique<cloud::CloudHub>(folders_.data, folders_.projects)),
       sheets_(std::make_unique<account::SettingsSheet>()) {
-    kavro_net::http::HttpOptions web;
-    // A test's own certificate authority, trusted in place of the system's for the stand-in services.
-    if (const char* ca = std::getenv("KAVRO_CA_FILE"); ca != nullptr && *ca != '\0') web.ca_file = ca;
-    net_.http = std::make_shared<kavro_net::http::HttpClient>(web);
+    net_.http = std::make_shared<kavro_net::http::HttpClient>(kavro_net::http::app_options());
     auto front = updates::Updates::from_env(
         folders_.data, KAVRO_VERSION, KAVRO_UPDATE_BASE, kavro_net::update::release_key(),
         [http = net_.http](const std::string& url) { return kavro_net::update::http_fetch(*http)(url); });
@@ -124,10 +122,9 @@ AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     net_.link = std::make_shared<editor::link::work::LinkWork>(folders_.data, std::nullopt, std::chrono::seconds(600),
                                                                editor::link::work::reach_from_environment());
     {
-        kavro_net::http::HttpOptions pictures = web;
-        pictures.timeout = std::chrono::seconds(30);
         net_.pictures = std::make_shared<library::web::WebPictures>(
-            folders_.data / "cache" / "web", std::make_shared<kavro_net::http::HttpClient>(pictures),
+            folders_.data / "cache" / "web",
+            std::make_shared<kavro_net::http::HttpClient>(kavro_net::http::app_options(std::chrono::seconds(30))),
             net_.stock->endpoints().stand_in_hosts);
     }
     net_.keys_item = account::secret_store("keys");

@@ -9,6 +9,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_core/json.h"
 #include "kavro_core/text.h"
+#include "kavro_net/app_http.h"
 #include "kavro_net/http.h"
 #include "kavro_os/fs.h"
 
@@ -123,7 +124,8 @@ TurnEnd key_attempt(Provider p, const std::string& model, const TurnRequest& req
             break;
         }
     }
-    const auto transport = kavro_net::http::make_client(std::chrono::seconds(300));
+    const auto transport =
+        std::make_shared<kavro_net::http::HttpClient>(kavro_net::http::app_options(std::chrono::seconds(300)));
     const kavro_ai::key_ais::KeyTurn turn{*transport, key, request.prompt, request.system, model, "Kavro AI", hosts};
     const kavro_ai::key_ais::Wait wait = [&stop](std::chrono::milliseconds d) {
         const auto until = std::chrono::steady_clock::now() + d;

@@ -19,6 +19,7 @@
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -367,8 +368,30 @@ std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view c
     return state.shown->thread;
 }
 
+namespace {
+
+// The pill over the content that says the connection is gone, with the dizzy mascot.
+void offline_pill(const app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& content) {
+    const bool night = app.night();
+    const auto font = fonts::sf(590, 12);
+    const float w = widgets::text_width(ui, NO_INTERNET, font) + 52;
+    const float cx = content.center_x(), cy = content.min_y + 22;
+    const Rect pill{cx - w / 2, cy - 15, cx + w / 2, cy + 15};
+    ui::fill_rect(ui, pill, night ? ui::Color{38, 38, 38, 255} : ui::Color{237, 237, 237, 255}, 15);
+    ui::stroke_rect(ui, pill, night ? ui::Color{38, 38, 38, 255} : ui::Color{227, 227, 227, 255}, 15, 1);
+    // Off an accent background a face is 1.4 times its size high: 16 points.
+    state.faces.paint(ui, "offline", true, faces::Feel::Dizzy, false, pill.min_x + 18, cy, 16 / 1.4f);
+    widgets::text(ui, widgets::LEFT_CENTER, NO_INTERNET, font,
+                  night ? ui::Color{224, 224, 224, 255} : ui::Color{38, 38, 38, 255}, pill.min_x + 34, cy, w);
+    ui.gui().a11y().add(
+        {ui.id_of("chat-offline"), ui::a11y::Role::Label, std::string(NO_INTERNET), pill, false, std::nullopt});
+}
+
+}  // namespace
+
 void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
     update(app, state, ctx);
+    state.offline = !app.editor_services().net.library.online();
     ui::fill_rect(ui, rect, app.night() ? ui::Color{13, 13, 13, 255} : ui::Color{245, 245, 245, 255});
     const Rect content{rect.min_x + sidebar::WIDTH, rect.min_y, rect.max_x, rect.max_y};
     if (state.open) {
@@ -377,6 +400,7 @@ void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect,
         welcome::page(app, state, ui, content);
     }
     sidebar::panel(app, state, ui, Rect{rect.min_x, rect.min_y, rect.min_x + sidebar::WIDTH, rect.max_y});
+    if (state.offline) offline_pill(app, state, ui, content);
     composer::model_menu(app, state, ui::content_rect());
     dialogs::row_menu(app, state, ui);
     dialogs::draw(app, state, ui);

@@ -145,13 +145,17 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
             }
             const float left = cx - C / 2;
             for (std::size_t i = 0; i < thread->items.size(); ++i) {
-                float& h = cache.heights[i];
-                if (h == 0) h = height(thread->items[i], C);
+                float h = cache.heights[i];
+                if (h == 0) h = cache.heights[i] = height(thread->items[i], C);
                 const float top = scroll.top + y;
                 // Only the items in sight are drawn; the others count by their heights.
                 if (top + h >= scroll.visible.min_y && top <= scroll.visible.max_y) {
                     h = item(app, state, scroll.ui, p, thread->items[i], fmt::format("{}-{}", chat_id, i), left, top,
                              C);
+                    // A press in the item may have dropped the thread's cache (an undone reply is read again): the
+                    // rest is drawn from the new reading next frame.
+                    if (!state.shown) break;
+                    cache.heights[i] = h;
                 }
                 y += h + 14;
             }

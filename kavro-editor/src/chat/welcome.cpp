@@ -113,7 +113,8 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     ui::shadow(ui, Rect{face.min_x + 4, face.min_y + 4, face.max_x - 4, face.max_y - 4},
                p.accent_fill.times(p.night ? 0.45f : 0.3f), 14, 0, 6, 26);
     ui::fill_rect(ui, face, p.accent_fill, 16);
-    state.faces.paint(ui, "welcome", true, faces::Feel::Calm, true, face.center_x(), face.center_y(), 56);
+    state.faces.paint(ui, "welcome", true, state.offline ? faces::Feel::Dizzy : faces::Feel::Calm, true,
+                      face.center_x(), face.center_y(), 56);
 
     widgets::text(ui, widgets::CENTER, greeting(local_hour()), fonts::jk(600, 13), p.accent, cx, T + 85, 0);
     const auto heading_font = fonts::jk(700, 34);

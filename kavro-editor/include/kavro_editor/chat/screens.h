@@ -62,6 +62,9 @@ struct ShownThread {
     std::shared_ptr<const real_chat::Pics> pics = std::make_shared<const real_chat::Pics>();
 };
 
+/// The pill's words while the connection is gone.
+inline constexpr std::string_view NO_INTERNET = "No internet";
+
 /// The chat screens' state, held by the application.
 struct ChatUi {
     agent_chat::AgentChat agent;
@@ -105,6 +108,9 @@ struct ChatUi {
     std::shared_ptr<const real_chat::Pics> style_pics;
     /// The mascot faces, one per named spot.
     faces::Faces faces;
+    /// The maker's server can't be reached: the content library's service, which keeps a signed-in account's
+    /// library from it, found no connection. The page shows the "No internet" pill and the welcome face is dizzy.
+    bool offline = false;
     /// The textures of the shown thread's pictures.
     stills::Stills stills;
     // The thread.

@@ -1,0 +1,176 @@
+// The assistant edition's chat against a loopback Gemini API, headless: a request typed in a project's chat runs a
+// real turn over HTTPS, its tool call edits the project, and the reply's "Undo" puts the project back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "chat_fixture.h"
+#include "harness.h"
+#include "kavro_core/chats.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/app/project_store.h"
+#include "kavro_editor/chat/faces.h"
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/editor/services.h"
+#include "kavro_editor/flavor.h"
+#include "kavro_editor/library/hub.h"
+#include "kavro_net/keys.h"
+#include "kavro_net/library.h"
+#include "kavro_net_testing/ai_sites.h"
+#include "kavro_os/folders.h"
+#include "support/drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using kavro_net::testing::Asked;
+using kavro_net::testing::TestServer;
+
+constexpr std::string_view PROJECT = "spice-1";
+
+// The transitions into each cut of the stored project.
+std::vector<std::optional<std::string>> stored_transitions(const fs::path& projects) {
+    auto store = app::open_store(projects);
+    auto opened = store->open(PROJECT);
+    EXPECT_TRUE(opened.has_value());
+    std::vector<std::optional<std::string>> out;
+    if (!opened) return out;
+    for (const auto& cut : opened->take_project().items) out.push_back(chat_fixture::transition_into(cut));
+    return out;
+}
+
+struct LoopbackChat : ::testing::Test {
+    fs::path data = kavro_os::folders::fresh_temp_dir("kavro-chat-loopback");
+    kavro_os::window::Headless window{1400, 900};
+    std::uint8_t before = flavor::FLAVOR.load();
+    TestServer server{kavro_net::testing::Scheme::Https};
+
+    void SetUp() override {
+        flavor::FLAVOR.store(1);
+        server.route_under("POST", "/v1beta/models/", [](const Asked& asked) {
+            return kavro_net::testing::gemini_turn_answer(
+                asked, {"Smoother now. ", "set_transitions", R"({"scope":"all","type":"dissolve"})",
+                        "Dissolves on every cut."});
+        });
+        ::setenv("KAVRO_GEMINI_API", server.url("/v1beta/models").c_str(), 1);
+        ::setenv("KAVRO_CA_FILE", server.ca_file().c_str(), 1);
+        kavro_test::put(data / "p" / std::string(PROJECT) / "project.json", chat_fixture::script_project(PROJECT));
+        auto file = chat::agent_chat::ChatFile::make(data / "d" / "chats", "Spices", "2026-01-01T00:00:00.000Z");
+        kavro_core::json::set(file.doc.as_object(), "projectId", boost::json::value(PROJECT));
+        ASSERT_TRUE(file.save());
+    }
+    void TearDown() override {
+        ::unsetenv("KAVRO_GEMINI_API");
+        ::unsetenv("KAVRO_CA_FILE");
+        flavor::FLAVOR.store(before);
+        fs::remove_all(data);
+    }
+};
+
+TEST_F(LoopbackChat, ARequestEditsTheProjectThroughTheProviderAndTheRepliesUndoPutsItBack) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    ASSERT_TRUE(app.editor_services().net.keys->save(kavro_net::keys::KeyField::GeminiApiKey, "loopback-key"));
+    const auto click = [&](std::string_view label, std::optional<ui::a11y::Role> role = std::nullopt) {
+        const auto* node = role ? app.a11y().find_label(label, *role) : app.a11y().find_label(label);
+        ASSERT_NE(node, nullptr) << label;
+        window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+    };
+    window.frame(drive);
+    click("Spices", ui::a11y::Role::Button);
+    click("Choose the AI");
+    click("Gemini");
+    click("Flash");
+    const auto cuts_before = stored_transitions(data / "p");
+    ASSERT_EQ(cuts_before, (std::vector<std::optional<std::string>>(3, std::nullopt)));
+
+    click("Message Kavro AI", ui::a11y::Role::TextField);
+    window.type_text(drive, "make the cuts smoother");
+    window.frame(drive);
+    click("Send prompt", ui::a11y::Role::Button);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+        window.frame(drive);
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(app.chat->agent.working);
+    window.frame(drive);
+
+    // Two requests: the first answered with the tool call, the second carried the tool's answer back.
+    EXPECT_EQ(server.total_hits(), 2u);
+    const auto last = server.last("/v1beta/models/gemini-flash-latest:streamGenerateContent");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->header("x-goog-api-key"), "loopback-key");
+    EXPECT_NE(last->body.find("functionResponse"), std::string::npos);
+    EXPECT_NE(app.a11y().find_label("Smoother now. Dissolves on every cut."), nullptr);
+    EXPECT_NE(app.a11y().find_label("1 action \u00b7 2 edits"), nullptr);
+    EXPECT_EQ(stored_transitions(data / "p"),
+              (std::vector<std::optional<std::string>>{std::nullopt, "dissolve", "dissolve"}))
+        << "the project holds a dissolve on each of its two cut points";
+
+    click("Undo", ui::a11y::Role::Button);
+    EXPECT_NE(app.a11y().find_label("Undone"), nullptr);
+    EXPECT_EQ(stored_transitions(data / "p"), cuts_before) << "the reply undone in one step";
+    ASSERT_TRUE(app.chat->held);
+    const auto back = kavro_core::chats::read_chat_file(app.chat->held->path);
+    ASSERT_TRUE(back) << back.error();
+    const auto& events = back->tree.at("events").as_array();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].at("provider"), "gemini-api");
+    EXPECT_EQ(events[1].at("undone"), true);
+}
+
+// The maker's server as a computer without a connection meets it: every call fails "offline".
+struct Unreachable final : kavro_net::library::LibraryApi {
+    kavro_net::account::AccountResult<kavro_net::account::Reply> call(std::string_view, std::string_view,
+                                                                      kavro_net::account::Body,
+                                                                      kavro_net::account::ReplyAs) override {
+        return tl::make_unexpected(kavro_net::account::err("offline", kavro_net::account::OFFLINE_TEXT));
+    }
+};
+
+TEST_F(LoopbackChat, TheNoInternetPillAndTheDizzyFaceFollowTheLibrarysConnection) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    window.frame(drive);
+    const auto pill = [&] { return app.a11y().find_label(chat::screens::NO_INTERNET); };
+    const auto feel = [&] {
+        const auto* spot = app.chat->faces.find("welcome");
+        return spot != nullptr ? spot->feel : chat::faces::Feel::Calm;
+    };
+    const auto frames_until = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            window.frame(drive);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    EXPECT_EQ(pill(), nullptr) << "no service, nothing said to be offline";
+    EXPECT_EQ(feel(), chat::faces::Feel::Calm);
+
+    // The library's service (a signed-in account's) finds no connection: the pill shows and the face is dizzy.
+    auto hub = app.editor_services().net.library;
+    hub.start(std::make_shared<Unreachable>());
+    ASSERT_TRUE(frames_until([&] { return pill() != nullptr; }));
+    EXPECT_EQ(feel(), chat::faces::Feel::Dizzy);
+    const auto& nodes = app.a11y().nodes();
+    EXPECT_TRUE(std::any_of(nodes.begin(), nodes.end(), [](const ui::a11y::Node& n) {
+        return n.label == chat::screens::NO_INTERNET && n.bounds.height() == 30.0f;
+    })) << "the pill itself is labelled";
+
+    // Stopped (signed out), nothing is said to be offline any more.
+    hub.stop();
+    ASSERT_TRUE(frames_until([&] { return pill() == nullptr; }));
+    EXPECT_EQ(feel(), chat::faces::Feel::Calm);
+}
+
+}  // namespace
