@@ -5,6 +5,7 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -209,16 +210,26 @@ std::optional<bool> CliCheck::added() const {
     return added_;
 }
 
+bool CliCheck::checking() const {
+    const std::lock_guard lock(mutex_);
+    return running_ > 0;
+}
+
+void CliCheck::started() {
+    const std::lock_guard lock(mutex_);
+    ++running_;
+}
+
 void CliCheck::put(std::optional<bool> added) {
     const std::lock_guard lock(mutex_);
     added_ = added;
+    running_ = std::max(0, running_ - 1);
 }
 
-void start_check(Cli cli, std::shared_ptr<CliCheck> check, std::function<void()> wake,
-                 std::function<std::optional<fs::path>(Cli)> find) {
+void start_check(std::optional<fs::path> program, std::shared_ptr<CliCheck> check, std::function<void()> wake) {
+    check->started();
     try {
-        std::thread([cli, check = std::move(check), wake = std::move(wake), find = std::move(find)] {
-            const auto program = find(cli);
+        std::thread([program = std::move(program), check, wake = std::move(wake)] {
             check->put(program ? std::optional<bool>(cli_has_kavro(*program)) : std::nullopt);
             if (wake) {
                 wake();
@@ -226,6 +237,7 @@ void start_check(Cli cli, std::shared_ptr<CliCheck> check, std::function<void()>
         }).detach();
     } catch (const std::system_error&) {
         // No thread: the row keeps its latest result until the next check.
+        check->put(check->added());
     }
 }
 

@@ -209,18 +209,17 @@ TEST(McpConnectCli, AFailedAdditionIsSaidInOneSentence) {
     // The check runs on a thread of its own and says when it has its result.
     const auto check = std::make_shared<connect::CliCheck>();
     std::atomic<int> woken{0};
-    connect::start_check(
-        connect::Cli::Codex, check, [&] { ++woken; }, [&](connect::Cli) { return std::optional<fs::path>(agent); });
+    connect::start_check(agent, check, [&] { ++woken; });
     for (int i = 0; i < 3000 && woken == 0; ++i) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(check->added(), true);
-    connect::start_check(
-        connect::Cli::Codex, check, [&] { ++woken; }, [](connect::Cli) { return std::optional<fs::path>(); });
+    connect::start_check(std::nullopt, check, [&] { ++woken; });
     for (int i = 0; i < 3000 && woken == 1; ++i) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(check->added(), std::nullopt) << "no agent: no result";
+    EXPECT_FALSE(check->checking());
 }
 
 // The agents installed for the tests, each in a private home with every request sent to a loopback port nothing

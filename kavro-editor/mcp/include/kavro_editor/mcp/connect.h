@@ -119,20 +119,25 @@ inline constexpr std::chrono::seconds CLI_LIMIT{60};
 /// it cannot be started or does not end within the limit.
 [[nodiscard]] bool cli_has_kavro(const std::filesystem::path& program, std::chrono::nanoseconds limit = CLI_LIMIT);
 
-/// The latest check of one agent, shared with the thread that makes it: none before the first result or when the
+/// The latest check of one agent, shared with the threads that make it: none before the first result or when the
 /// agent is not on this computer.
 class CliCheck {
   public:
     [[nodiscard]] std::optional<bool> added() const;
+    /// Whether a check started has not yet put its result.
+    [[nodiscard]] bool checking() const;
+    void started();
     void put(std::optional<bool> added);
 
   private:
     mutable std::mutex mutex_;
     std::optional<bool> added_;
+    int running_ = 0;
 };
-/// Checks `cli` on a detached thread (found through `find`), keeps the result in `check` and then calls `wake`.
-void start_check(Cli cli, std::shared_ptr<CliCheck> check, std::function<void()> wake,
-                 std::function<std::optional<std::filesystem::path>(Cli)> find);
+/// Checks the agent found at `program` on a detached thread (none: not on this computer), keeps the result in
+/// `check` and then calls `wake`.
+void start_check(std::optional<std::filesystem::path> program, std::shared_ptr<CliCheck> check,
+                 std::function<void()> wake);
 
 /// An addition under way on a thread of its own (the page stays usable while the agent runs): none until it ends.
 class CliAdding {
