@@ -207,4 +207,45 @@ TEST_F(McpConnectPage, AMissingAgentIsSaidAndTheOtherAppsGetTheSetupToCopy) {
     EXPECT_TRUE(toasted("Copied \u2014 paste it under mcpServers in the AI app's settings.", false));
 }
 
+// A change too tall for the card scrolls inside it: the card stays at most 322 high and the page below it is not
+// pushed down.
+TEST_F(McpConnectPage, ALongChangeScrollsInsideItsCard) {
+    fs::path home = root / "home";
+    for (int i = 0; i < 9; ++i) {
+        home /= std::string(200, static_cast<char>('a' + i));
+    }
+    fs::create_directories(home);
+    env.set("HOME", home.string());
+    window.frame(*this);
+    click("Claude Desktop: Connect");
+    const kavro_editor::ui::a11y::Node* message = nullptr;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.label.starts_with("Adds to Claude Desktop's settings (" + home.string())) {
+            message = &n;
+        }
+    }
+    ASSERT_NE(message, nullptr);
+    const auto bounds = message->bounds;
+    const float top = bounds.min_y;
+    EXPECT_GT(bounds.height(), 240) << "the whole change is there to scroll to";
+    ASSERT_NE(node("Add Kavro"), nullptr);
+    const auto add = node("Add Kavro")->bounds;
+    // The message sits 12 inside the card's top; "Add" is 44 above its bottom and 30 high.
+    EXPECT_LE(add.max_y - (top - 12), 322 - 14 + 1);
+
+    window.move_pointer(bounds.center_x(), top + 100);
+    window.scroll_wheel(0, -3);
+    window.frame(*this);
+    window.frame(*this);
+    const kavro_editor::ui::a11y::Node* scrolled = nullptr;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.label.starts_with("Adds to Claude Desktop's settings (")) {
+            scrolled = &n;
+        }
+    }
+    ASSERT_NE(scrolled, nullptr);
+    EXPECT_LT(scrolled->bounds.min_y, top) << "the wheel scrolls the change";
+    EXPECT_NEAR(node("Add Kavro")->bounds.min_y, add.min_y, 0.5f) << "the card does not move";
+}
+
 }  // namespace mcp_connect_page_test
