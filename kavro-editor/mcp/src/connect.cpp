@@ -290,6 +290,10 @@ tl::expected<DesktopAddition, std::string> prepare_desktop(const fs::path& file,
     DesktopAddition a;
     a.file = file;
     a.as_read = kavro_os::folders::read_text(file);
+    std::error_code ec;
+    if (!a.as_read && fs::symlink_status(file, ec).type() != fs::file_type::not_found) {
+        return tl::make_unexpected(std::string(UNREADABLE));
+    }
     bj::object doc;
     if (a.as_read) {
         struct stat st {};

@@ -53,10 +53,12 @@ struct DesktopAddition {
 };
 
 inline constexpr std::string_view NOT_JSON = "Claude Desktop's settings file isn't JSON; add Kavro by hand (Copy).";
+inline constexpr std::string_view UNREADABLE =
+    "Claude Desktop's settings file can't be read; add Kavro by hand (Copy).";
 inline constexpr std::string_view READ_ONLY = "Claude Desktop's settings file is read-only; add Kavro by hand (Copy).";
 
 /// Reads the file and prepares its new text with "mcpServers"."kavro" set to the entry of `program`. One sentence
-/// when the file is not JSON or is read-only.
+/// when the file is not JSON, is read-only, or is there but cannot be read (it would be written over unkept).
 [[nodiscard]] tl::expected<DesktopAddition, std::string> prepare_desktop(const std::filesystem::path& file,
                                                                          std::string_view program);
 
