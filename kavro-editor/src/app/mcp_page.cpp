@@ -417,9 +417,10 @@ void check_clis(PageServices& app, mcp_tools::Server& server) {
     }
 }
 
-// One application of "Connect": its name, whether Kavro is in its settings, and the button; true when pressed.
-bool connect_row(const ui::Ui& ui, const theme::Palette& p, std::string_view name, connect::Added state, float x,
-                 float y, float width) {
+// One application of "Connect": its name, whether Kavro is in its settings, and the button (off while an addition
+// runs); true when pressed.
+bool connect_row(const ui::Ui& ui, const theme::Palette& p, std::string_view name, connect::Added state, bool enabled,
+                 float x, float y, float width) {
     widgets::text(ui, LEFT_CENTER, name, fonts::sf(510, 13), p.text, x, y + 20, 0);
     const std::string_view word = state == connect::Added::Yes         ? "Added"
                                   : state == connect::Added::OtherCopy ? "Added \u2014 another Kavro copy"
@@ -432,7 +433,7 @@ bool connect_row(const ui::Ui& ui, const theme::Palette& p, std::string_view nam
     const Rect b = right_button(ui, label, x + width, y + 5);
     return widgets::named_button(
                ui, p, b, label, fmt::format("{}: Connect", name), std::nullopt,
-               state == connect::Added::Yes ? widgets::ButtonKind::Plain : widgets::ButtonKind::Primary, true, true)
+               state == connect::Added::Yes ? widgets::ButtonKind::Plain : widgets::ButtonKind::Primary, true, enabled)
         .clicked;
 }
 
@@ -481,7 +482,7 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
         connect::desktop_config(kavro_os::folders::env("HOME"), kavro_os::folders::env("XDG_CONFIG_HOME"));
     const auto desktop = config ? connect::desktop_state(*config, program) : connect::Added::No;
     const bool busy = server.adding != nullptr;
-    if (connect_row(ui, p, "Claude Desktop", desktop, x, y, width) && !busy) {
+    if (connect_row(ui, p, "Claude Desktop", desktop, !busy, x, y, width) && !busy) {
         server.pending.reset();
         if (!config) {
             out.notice = {"No home folder.", true};
@@ -495,7 +496,7 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
     for (std::size_t i = 0; i < 2; ++i) {
         const auto added = server.cli_checks[i]->added();
         const auto state = added == true ? connect::Added::Yes : connect::Added::No;
-        if (connect_row(ui, p, connect::cli_name(CLIS[i]), state, x, y, width) && !busy) {
+        if (connect_row(ui, p, connect::cli_name(CLIS[i]), state, !busy, x, y, width) && !busy) {
             server.pending.reset();
             if (auto prepared = connect::prepare_cli(CLIS[i], server.find_cli(CLIS[i]), command)) {
                 server.pending = std::move(*prepared);
