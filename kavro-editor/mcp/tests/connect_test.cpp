@@ -94,6 +94,13 @@ TEST(McpConnect, AFileThatCannotBeChangedGetsOneSentence) {
     EXPECT_EQ(read_only.error(), connect::READ_ONLY);
     ::chmod(file.c_str(), 0644);
 
+    // Something there that cannot be read is never written over without its backup.
+    const auto folder = tmp / "folder" / "claude_desktop_config.json";
+    fs::create_directories(folder);
+    auto unreadable = connect::prepare_desktop(folder, PROGRAM);
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error(), connect::UNREADABLE);
+
     // The backup cannot be written (a folder holds its name): nothing else happens.
     auto a = connect::prepare_desktop(file, PROGRAM);
     ASSERT_TRUE(a);

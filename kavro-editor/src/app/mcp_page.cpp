@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <variant>
 
 #include "detail/draw.h"
 #include "detail/fonts.h"
@@ -300,13 +301,6 @@ void disconnect(const std::shared_ptr<kavro_net::account::Account>& account, con
     }
 }
 
-// This program as the command another application starts ("kavro" when its path cannot be found).
-std::string this_program() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("kavro") : kavro_core::utf8::lossy(exe.string());
-}
-
 float heading(const ui::Ui& ui, const theme::Palette& p, std::string_view text, float x, float y, float width) {
     return widgets::paragraph(ui, text, fonts::jk(700, 14), p.text, x, y, width) + 8;
 }
@@ -411,6 +405,180 @@ float web_section(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui
     return y - top;
 }
 
+namespace connect = mcp::connect;
+
+constexpr connect::Cli CLIS[] = {connect::Cli::ClaudeCode, connect::Cli::Codex};
+
+// Checks both command-line agents on threads of their own; each asks for a frame when it has its result.
+void check_clis(PageServices& app, mcp_tools::Server& server) {
+    server.cli_checks_started = true;
+    for (std::size_t i = 0; i < 2; ++i) {
+        connect::start_check(server.find_cli(CLIS[i]), server.cli_checks[i], app.gui().window().waker());
+    }
+}
+
+// One application of "Connect": its name, whether Kavro is in its settings, and the button (off while an addition
+// runs); true when pressed.
+bool connect_row(const ui::Ui& ui, const theme::Palette& p, std::string_view name, connect::Added state, bool enabled,
+                 float x, float y, float width) {
+    widgets::text(ui, LEFT_CENTER, name, fonts::sf(510, 13), p.text, x, y + 20, 0);
+    const std::string_view word = state == connect::Added::Yes         ? "Added"
+                                  : state == connect::Added::OtherCopy ? "Added \u2014 another Kavro copy"
+                                                                       : "Not added";
+    widgets::text(ui, LEFT_CENTER, word, fonts::sf(510, 12), state == connect::Added::Yes ? GREEN : p.muted, x + 160,
+                  y + 20, 0);
+    widgets::readable(ui, Rect::xywh(x + 160, y + 5, widgets::text_width(ui, word, fonts::sf(510, 12)), 30),
+                      fmt::format("{}: {}", name, word));
+    const std::string_view label = state == connect::Added::Yes ? "Connect again" : "Connect";
+    const Rect b = right_button(ui, label, x + width, y + 5);
+    return widgets::named_button(
+               ui, p, b, label, fmt::format("{}: Connect", name), std::nullopt,
+               state == connect::Added::Yes ? widgets::ButtonKind::Plain : widgets::ButtonKind::Primary, true, enabled)
+        .clicked;
+}
+
+// What the confirmation card says of a pending connection.
+std::string change_message(const connect::Connect& pending, const std::string& program) {
+    if (const auto* cli = std::get_if<connect::CliAddition>(&pending)) {
+        return connect::cli_message(*cli);
+    }
+    const auto& desktop = std::get<connect::DesktopAddition>(pending);
+    std::string message = fmt::format("Adds to Claude Desktop's settings ({}), under mcpServers:\n\n{}",
+                                      desktop.file.string(), connect::entry_text(program));
+    if (desktop.other_servers > 0) {
+        message += fmt::format("\n\nYour other {} server(s) stay as they are. A backup of the file is kept.",
+                               desktop.other_servers);
+    }
+    return message;
+}
+
+// "Connect": the three applications Kavro can be added to, the card of the change before it is made, and the
+// prompt and settings to copy for any other application.
+template <class Save>
+float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p,
+                      mcp_tools::Settings& settings, const Save& save, PageOut& out, float x, float y, float width) {
+    const float top = y;
+    const connect::ServerCommand command = connect::command();
+    const std::string& program = command.program;
+
+    // An addition through an agent that has ended: its outcome, and the rows checked again.
+    if (server.adding) {
+        if (auto result = server.adding->result()) {
+            out.notice = *result ? std::pair<std::string, bool>{**result, false}
+                                 : std::pair<std::string, bool>{result->error(), true};
+            server.adding.reset();
+            server.pending.reset();
+            check_clis(app, server);
+        }
+    }
+    if (!server.cli_checks_started) {
+        check_clis(app, server);
+    }
+
+    y += heading(ui, p, "Connect", x, y, width);
+    y += para(ui, p, "Adds Kavro to the app. You see the change first.", x, y, width) + 8;
+
+    const auto config =
+        connect::desktop_config(kavro_os::folders::env("HOME"), kavro_os::folders::env("XDG_CONFIG_HOME"));
+    const auto desktop = config ? connect::desktop_state(*config, program) : connect::Added::No;
+    const bool busy = server.adding != nullptr;
+    if (connect_row(ui, p, "Claude Desktop", desktop, !busy, x, y, width) && !busy) {
+        server.pending.reset();
+        if (!config) {
+            out.notice = {"No home folder.", true};
+        } else if (auto prepared = connect::prepare_desktop(*config, program)) {
+            server.pending = std::move(*prepared);
+        } else {
+            out.notice = {prepared.error(), true};
+        }
+    }
+    y += 40;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto added = server.cli_checks[i]->added();
+        const auto state = added == true ? connect::Added::Yes : connect::Added::No;
+        if (connect_row(ui, p, connect::cli_name(CLIS[i]), state, !busy, x, y, width) && !busy) {
+            server.pending.reset();
+            if (auto prepared = connect::prepare_cli(CLIS[i], server.find_cli(CLIS[i]), command)) {
+                server.pending = std::move(*prepared);
+            } else {
+                out.notice = {prepared.error(), true};
+            }
+        }
+        y += 40;
+    }
+
+    y += para(ui, p,
+              "Another AI app (Cursor, Windsurf, VS Code \u2026): copy the prompt and give it to the app \u2014 it "
+              "adds Kavro itself.",
+              x, y, width) +
+         8;
+    const Rect prompt = Rect::xywh(x, y, widgets::small_button_width(ui, "Copy setup prompt"), 30);
+    if (widgets::button(ui, p, prompt, "Copy setup prompt", std::nullopt, widgets::ButtonKind::Primary, true, true)
+            .clicked) {
+        app.gui().window().set_clipboard_text(connect::setup_prompt(command));
+        out.notice = {"Prompt copied \u2014 paste it into your AI app.", false};
+    }
+    const Rect copy = Rect::xywh(prompt.max_x + 8, y, widgets::small_button_width(ui, "Copy MCP settings"), 30);
+    if (widgets::named_button(ui, p, copy, "Copy MCP settings", "Copy setup for another AI app", std::nullopt,
+                              widgets::ButtonKind::Plain, true, true)
+            .clicked) {
+        app.gui().window().set_clipboard_text(connect::entry_text(program));
+        out.notice = {"Copied \u2014 paste it under mcpServers in the AI app's settings.", false};
+    }
+    y += 30 + 14;
+
+    if (server.pending) {
+        const std::string message = change_message(*server.pending, program);
+        const fonts::FontId mono = fonts::sf(400, 11.5f);
+        const auto [mw, mh] = widgets::wrapped_size(mono, message, width - 36);
+        const float shown = std::min(mh, 240.0f);
+        const Rect card{x, y, x + width, y + shown + 82};
+        ui::fill_rect(ui, card, p.bg_soft, 10);
+        ui::stroke_rect(ui, card, p.line, 10, 1);
+        {
+            // A longer change scrolls inside the card.
+            const ui::Scroll area = ui::begin_scroll(ui, "mcp-change", Rect::xywh(x + 12, y + 12, width - 24, shown));
+            widgets::paint_wrapped(area.ui, mono, area.left, area.top, p.text, message, width - 36);
+            widgets::readable(area.ui, Rect::xywh(area.left, area.top, mw, mh), message);
+            ui::end_scroll(mh);
+        }
+        const std::string_view add_label = busy ? "Adding\u2026" : "Add";
+        const Rect add = Rect::xywh(x + 12, card.max_y - 44, widgets::small_button_width(ui, add_label), 30);
+        const Rect cancel = Rect::xywh(add.max_x + 8, add.min_y, widgets::small_button_width(ui, "Cancel"), 30);
+        const bool adding = widgets::named_button(ui, p, add, add_label, "Add Kavro", std::nullopt,
+                                                  widgets::ButtonKind::Primary, true, !busy)
+                                .clicked;
+        const bool cancelled = widgets::named_button(ui, p, cancel, "Cancel", "Cancel adding Kavro", std::nullopt,
+                                                     widgets::ButtonKind::Plain, true, !busy)
+                                   .clicked;
+        if (adding && !busy) {
+            if (const auto* cli = std::get_if<connect::CliAddition>(&*server.pending)) {
+                // The agent runs on a thread of its own; its outcome is taken on a later frame.
+                server.adding = std::make_shared<connect::CliAdding>();
+                connect::start_adding(*cli, server.adding, app.gui().window().waker());
+            } else {
+                const auto done = connect::apply_desktop(std::get<connect::DesktopAddition>(*server.pending),
+                                                         std::chrono::system_clock::now());
+                out.notice = done ? std::pair<std::string, bool>{"Added to Claude Desktop \u2014 quit and open "
+                                                                 "Claude Desktop again to use Kavro there.",
+                                                                 false}
+                                  : std::pair<std::string, bool>{done.error(), true};
+                server.pending.reset();
+                check_clis(app, server);
+            }
+            if (!settings.on) {
+                settings.on = true;
+                save();
+            }
+        }
+        if (cancelled && !busy) {
+            server.pending.reset();
+        }
+        y = card.max_y + 10;
+    }
+    return y - top;
+}
+
 }  // namespace
 
 PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p, float x,
@@ -454,7 +622,9 @@ PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, 
         widgets::text(ui, LEFT_CENTER, allowed ? "Allowed" : "Not allowed", fonts::sf(400, 12), p.muted, x + 260,
                       y + 19, 0);
         const Rect b = right_button(ui, "Remove", x + width, y + 4);
-        if (widgets::button(ui, p, b, "Remove", std::nullopt, widgets::ButtonKind::Plain, true, true).clicked) {
+        if (widgets::named_button(ui, p, b, "Remove", fmt::format("{}: Remove", name), std::nullopt,
+                                  widgets::ButtonKind::Plain, true, true)
+                .clicked) {
             removed = name;
         }
         y += 38;
@@ -477,87 +647,7 @@ PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, 
     }
     y += rule(ui, p, x, y, width);
 
-    // Adding Kavro to another application.
-    y += heading(ui, p, "Connect", x, y, width);
-    y += para(ui, p, "Adds Kavro to the app. You see the change first.", x, y, width) + 8;
-    const std::string program = this_program();
-    const auto config =
-        mcp::connect::desktop_config(kavro_os::folders::env("HOME"), kavro_os::folders::env("XDG_CONFIG_HOME"));
-    const auto state = config ? mcp::connect::desktop_state(*config, program) : mcp::connect::Added::No;
-    widgets::text(ui, LEFT_CENTER, "Claude Desktop", fonts::sf(510, 13), p.text, x, y + 20, 0);
-    const std::string_view word = state == mcp::connect::Added::Yes         ? "Added"
-                                  : state == mcp::connect::Added::OtherCopy ? "Added \u2014 another Kavro copy"
-                                                                            : "Not added";
-    widgets::text(ui, LEFT_CENTER, word, fonts::sf(510, 12), state == mcp::connect::Added::Yes ? GREEN : p.muted,
-                  x + 160, y + 20, 0);
-    const std::string_view connect_label = state == mcp::connect::Added::Yes ? "Connect again" : "Connect";
-    const Rect cb = right_button(ui, connect_label, x + width, y + 5);
-    if (widgets::button(ui, p, cb, connect_label, std::nullopt,
-                        state == mcp::connect::Added::Yes ? widgets::ButtonKind::Plain : widgets::ButtonKind::Primary,
-                        true, true)
-            .clicked) {
-        if (!config) {
-            out.notice = {"No home folder.", true};
-        } else if (auto prepared = mcp::connect::prepare_desktop(*config, program)) {
-            server.pending_desktop = std::move(*prepared);
-        } else {
-            server.pending_desktop.reset();
-            out.notice = {prepared.error(), true};
-        }
-    }
-    y += 40;
-
-    if (server.pending_desktop) {
-        const auto& pending = *server.pending_desktop;
-        std::string message = fmt::format("Adds to Claude Desktop's settings ({}), under mcpServers:\n\n{}",
-                                          pending.file.string(), mcp::connect::entry_text(program));
-        if (pending.other_servers > 0) {
-            message += fmt::format("\n\nYour other {} server(s) stay as they are. A backup of the file is kept.",
-                                   pending.other_servers);
-        }
-        const fonts::FontId mono = fonts::sf(400, 11.5f);
-        const auto [mw, mh] = widgets::wrapped_size(mono, message, width - 36);
-        const float shown = std::min(mh, 240.0f);
-        const Rect card{x, y, x + width, y + shown + 82};
-        ui::fill_rect(ui, card, p.bg_soft, 10);
-        ui::stroke_rect(ui, card, p.line, 10, 1);
-        widgets::paint_wrapped(ui, mono, x + 12, y + 12, p.text, message, width - 36);
-        widgets::readable(ui, Rect::xywh(x + 12, y + 12, mw, shown), message);
-        const Rect add = Rect::xywh(x + 12, card.max_y - 44, widgets::small_button_width(ui, "Add"), 30);
-        const Rect cancel = Rect::xywh(add.max_x + 8, add.min_y, widgets::small_button_width(ui, "Cancel"), 30);
-        const bool adding =
-            widgets::button(ui, p, add, "Add", std::nullopt, widgets::ButtonKind::Primary, true, true).clicked;
-        const bool cancelled =
-            widgets::button(ui, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, true, true).clicked;
-        if (adding) {
-            const auto done = mcp::connect::apply_desktop(pending, std::chrono::system_clock::now());
-            out.notice = done ? std::pair<std::string, bool>{"Added to Claude Desktop \u2014 quit and open Claude "
-                                                             "Desktop again to use Kavro there.",
-                                                             false}
-                              : std::pair<std::string, bool>{done.error(), true};
-            if (!settings.on) {
-                settings.on = true;
-                save();
-            }
-        }
-        if (adding || cancelled) {
-            server.pending_desktop.reset();
-        }
-        y = card.max_y + 10;
-    }
-
-    y += para(ui, p,
-              "Another AI app (Cursor, Windsurf, VS Code \u2026): copy its settings and paste them under "
-              "mcpServers in the app's MCP settings file.",
-              x, y, width) +
-         8;
-    const Rect copy = Rect::xywh(x, y, widgets::small_button_width(ui, "Copy MCP settings"), 30);
-    if (widgets::button(ui, p, copy, "Copy MCP settings", std::nullopt, widgets::ButtonKind::Plain, true, true)
-            .clicked) {
-        app.gui().window().set_clipboard_text(mcp::connect::entry_text(program));
-        out.notice = {"Copied \u2014 paste it under mcpServers in the AI app's settings.", false};
-    }
-    y += 30 + 14;
+    y += connect_section(app, server, ui, p, settings, save, out, x, y, width);
     out.height = y - top;
     return out;
 }

@@ -7,7 +7,10 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <array>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,8 +82,19 @@ class Server {
     /// The application of the latest call ("" before the first).
     [[nodiscard]] const std::string& last_app() const { return last_app_; }
 
-    /// The change to Claude Desktop's settings file that the AI connections page shows before it is made.
-    std::optional<mcp::connect::DesktopAddition> pending_desktop;
+    /// The connection the AI connections page shows before it is made: a command-line agent's addition or the
+    /// change to Claude Desktop's settings file.
+    std::optional<mcp::connect::Connect> pending;
+    /// The addition under way through a command-line agent, until the page takes its outcome.
+    std::shared_ptr<mcp::connect::CliAdding> adding;
+    /// The latest check of each command-line agent (Claude Code, then Codex), and whether the checks were started.
+    std::array<std::shared_ptr<mcp::connect::CliCheck>, 2> cli_checks{std::make_shared<mcp::connect::CliCheck>(),
+                                                                      std::make_shared<mcp::connect::CliCheck>()};
+    bool cli_checks_started = false;
+    /// How the page finds a command-line agent: on PATH and in the usual folders.
+    std::function<std::optional<std::filesystem::path>(mcp::connect::Cli)> find_cli = [](mcp::connect::Cli cli) {
+        return cli == mcp::connect::Cli::ClaudeCode ? mcp::connect::claude_cli() : mcp::connect::codex_cli();
+    };
 
     /// The link to assistants on the web, which runs while AI connections and Claude on the web are on and an
     /// account of the maker's server is signed in.
