@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kavro_editor/editor/link/window.h"
 #include "kavro_editor/editor/link/work.h"
-#include "kavro_editor/editor/link_clip.h"
 #include "kavro_media/probe.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/process.h"
@@ -158,26 +158,54 @@ TEST(LinkWork, AStillIsKeptOnlyWhenItIsAPicture) {
     EXPECT_EQ(work.guard_url(), work.guard_url()) << "one guard for the worker's life";
 }
 
-TEST(LinkView, AStretchIsWithinTheVideoAndAtLeastHalfASecond) {
-    using kavro_editor::editor::link_clip::stretch_of;
-    using Range = std::optional<std::pair<double, double>>;
-    const std::vector<std::tuple<const char*, const char*, double, Range>> table = {
-        {"0", "60", 125, Range{{0, 60}}},
-        {" 10.5 ", "12.0004", 125, Range{{10.5, 12}}},
-        {"0", "4", 4, Range{{0, 4}}},
-        {"0", "4.5", 4, std::nullopt},
-        {"3", "3.4", 125, std::nullopt},
-        {"5", "2", 125, std::nullopt},
-        {"-1", "2", 125, std::nullopt},
-        {"a", "2", 125, std::nullopt},
-        {"", "2", 125, std::nullopt},
-        {"1", "inf", 125, std::nullopt},
-        {"0", "30", std::nan(""), Range{{0, 30}}},
-    };
-    for (const auto& [from, to, duration, want] : table) {
-        SCOPED_TRACE(std::string(from) + " to " + to);
-        EXPECT_EQ(stretch_of(from, to, duration), want);
+// The card's minute and marks: a minute lies within the video, "Minute from" reads only plain numbers, and In and
+// Out stay within the minute, at most a minute and at least half a second apart.
+TEST(LinkCard, MinutesAndMarksStayWithinTheVideo) {
+    namespace lk = kavro_editor::editor::link;
+    using lk::Span;
+    EXPECT_EQ(lk::minute_span(0, 45), (Span{0, 45}));
+    EXPECT_EQ(lk::minute_span(30, 100), (Span{30, 90}));
+    EXPECT_EQ(lk::minute_span(70, 100), (Span{40, 100}));
+    EXPECT_EQ(lk::minute_span(lk::chosen_start("590", 600), 600), (Span{540, 600}));
+    EXPECT_EQ(lk::minute_span(-5, 100), (Span{0, 60}));
+    EXPECT_EQ(lk::minute_span(10, std::nan("")), (Span{10, 70}));
+    for (const char* text : {"abc", "-3", "inf", "nan", "", "  ", "1e999", "12x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(lk::chosen_start(text, 600), 0);
     }
+    EXPECT_EQ(lk::chosen_start(" 90.5 ", 600), 90.5);
+    EXPECT_EQ(lk::chosen_start("900", 600.7), 600);
+
+    enum Mark { In, Out };
+    using Marks = std::optional<Span>;
+    const Span minute{0, 60};
+    const std::vector<std::tuple<Mark, Marks, double, Span>> table = {
+        {In, std::nullopt, 10, {10, 13}},   {Out, Marks{{10, 13}}, 50, {10, 50}},
+        {Out, std::nullopt, 2, {0, 2}},     {In, std::nullopt, 59.9, {59.5, 60}},
+        {Out, Marks{{10, 50}}, 5, {5, 10}}, {In, Marks{{10, 50}}, 49.8, {49.8, 50.3}},
+        {Out, std::nullopt, 0.1, {0, 0.5}}, {In, Marks{{0, 2}}, 0.0004, {0, 2}},
+    };
+    for (const auto& [mark, marks, p, want] : table) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(mark == In ? lk::set_in(minute, marks, p) : lk::set_out(minute, marks, p), want);
+    }
+    // Never more than a minute, on a longer span too.
+    EXPECT_EQ(lk::set_out(Span{0, 100}, Marks{{5, 6}}, 90), (Span{5, 65}));
+
+    EXPECT_EQ(lk::fine_clock(0), "0:00");
+    EXPECT_EQ(lk::fine_clock(65.34), "1:05.3");
+    EXPECT_EQ(lk::fine_clock(59.96), "1:00");
+    EXPECT_EQ(lk::tenths(0), "0");
+    EXPECT_EQ(lk::tenths(2.04), "2");
+    EXPECT_EQ(lk::tenths(12.345), "12.3");
+}
+
+// An in-place job's answer is there when `run` returns.
+TEST(LinkCard, AnInPlaceJobHasAnsweredWhenRunReturns) {
+    namespace lk = kavro_editor::editor::link;
+    const auto rx = lk::run<int>(
+        true, [] { return 7; }, 0);
+    EXPECT_EQ(rx->try_receive(), 7);
 }
 
 TEST(LinkWork, Sha16IsTheDigestsFirstEightBytes) {
