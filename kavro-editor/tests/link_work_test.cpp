@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kavro_core/media_files.h"
 #include "kavro_editor/editor/link/window.h"
 #include "kavro_editor/editor/link/work.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_media/probe.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/process.h"
@@ -206,6 +208,70 @@ TEST(LinkCard, AnInPlaceJobHasAnsweredWhenRunReturns) {
     const auto rx = lk::run<int>(
         true, [] { return 7; }, 0);
     EXPECT_EQ(rx->try_receive(), 7);
+}
+
+// The editor state's link methods with their jobs run in place: a read page shows its first minute at once, a
+// minute asked for earlier is dropped when a later one was asked, and the marked stretch lands on the main track of
+// an own video with its file in the project's media and the card closed.
+TEST(LinkCard, AReadPageShowsItsFirstMinuteAndTheMarkedStretchLandsOnTheMainTrack) {
+    namespace lk = kavro_editor::editor::link;
+    kavro_os::folders::TempFolder data{"link-card"};
+    const std::string bytes = video_bytes(data.path());
+    TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    site.route("GET", "/watch", [](const Asked&) { return Answer{200, "text/html", {}, PAGE}; });
+    site.route("GET", "/media/clip.mp4", [bytes](const Asked&) { return Answer{200, "video/mp4", {}, bytes}; });
+    const fs::path project = data.path() / "project";
+    kavro_core::model::Project own;
+    own.kind = kavro_core::model::Kind::Own;
+    kavro_editor::editor::EditorState state("p-1", kavro_core::editor_doc::EditorDoc::make(std::move(own), project),
+                                            true);
+    state.link_work = std::make_shared<lw::LinkWork>(data.path(), fs::path("/usr/bin/yt-dlp"),
+                                                     std::chrono::seconds(120), reach_of(site));
+
+    state.open_link("https://clips.example.com/watch");
+    ASSERT_TRUE(state.link_ui.open);
+    state.add_link(true, nullptr);
+    EXPECT_FALSE(state.link_ui.adding) << "nothing is added before a page is read";
+    state.read_link(true, nullptr);
+    ASSERT_NE(state.link_ui.ready(), nullptr);
+    EXPECT_EQ(state.link_ui.span, (lk::Span{0, 4}));
+    EXPECT_EQ(state.link_ui.generation, 1u);
+    ASSERT_TRUE(std::holds_alternative<lk::minute::Ready>(state.link_ui.minute));
+    const fs::path first = std::get<lk::minute::Ready>(state.link_ui.minute).file;
+    EXPECT_EQ(first.parent_path(), state.link_work->cache());
+    EXPECT_TRUE(first.filename().string().starts_with("minute-"));
+    ASSERT_TRUE(state.link_ui.reader.has_value());
+    EXPECT_NE(state.link_ui.reader->frame_at(1), nullptr);
+
+    // A late answer of an older request changes nothing.
+    state.link_ui.minute_rx =
+        lk::run<lk::MinuteAnswer>(true,
+                                  [] {
+                                      return lk::MinuteAnswer{0, tl::make_unexpected(std::string("unreadable"))};
+                                  },
+                                  {});
+    state.collect_link(true, nullptr);
+    EXPECT_TRUE(std::holds_alternative<lk::minute::Ready>(state.link_ui.minute));
+
+    state.link_ui.playhead = 1;
+    state.link_ui.marks = lk::set_in(*state.link_ui.span, state.link_ui.marks, 1);
+    state.link_ui.playhead = 3;
+    state.link_ui.marks = lk::set_out(*state.link_ui.span, state.link_ui.marks, 3);
+    EXPECT_EQ(state.link_ui.marks, (lk::Span{1, 3}));
+    state.add_link(true, nullptr);
+    EXPECT_FALSE(state.link_ui.open) << "a clip that landed closes the card";
+    ASSERT_FALSE(state.messages.empty());
+    EXPECT_EQ(state.messages.back(), "Added 2 s from clips.example.com");
+    ASSERT_EQ(state.doc.project.items.size(), 1u);
+    const auto& visual = state.doc.project.items[0].shot().visual;
+    ASSERT_TRUE(visual);
+    EXPECT_EQ(visual->kind, "video");
+    EXPECT_EQ(kavro_core::json::str_of(visual->extra, "creatorName"), "Sam Reed");
+    const auto name =
+        kavro_core::media_files::media_key(kavro_net::link::clip_window_url("https://clips.example.com/watch", 1, 3));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(kavro_core::media_files::local_file(project, *visual), project / "media" / "stock" / *name)
+        << "the clip is kept in the project's media and shows the cut";
 }
 
 TEST(LinkWork, Sha16IsTheDigestsFirstEightBytes) {
