@@ -2,6 +2,8 @@
 // site through the worker's own guard; and the Link view's choice of a stretch.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "kavro_editor/editor/link/work.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_media/probe.h"
+#include "kavro_media/trim.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
@@ -66,15 +69,21 @@ lw::Reach reach_of(const TestServer& site) {
     return reach;
 }
 
-// A page is read once through the guard ("http://" typed in capitals read as https), a stretch of its video is cut
-// from the whole file and the page read is reused for the next cut; the whole file never stays. A stretch the video
-// cannot give fails without leaving anything at the output.
-TEST(LinkWork, APageIsReadOnceAndItsStretchesCutFromTheWholeFile) {
+// A page is read once through the guard ("http://" typed in capitals read as https) and a stretch of its video is
+// cut straight from its file on the web: no whole file is fetched and the page read is reused for the next cut. A
+// stretch the video cannot give fails without leaving anything at the output. When the cutter cannot read the file
+// on the web, the page's whole file is downloaded instead, cut and removed.
+TEST(LinkWork, APageIsReadOnceAndItsStretchesCutStraightFromTheWeb) {
     kavro_os::folders::TempFolder data{"link-page"};
     const std::string bytes = video_bytes(data.path());
     TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    std::atomic<bool> refuse_cutter{false};
     site.route("GET", "/watch", [](const Asked&) { return Answer{200, "text/html", {}, PAGE}; });
-    site.route("GET", "/media/clip.mp4", [bytes](const Asked&) { return Answer{200, "video/mp4", {}, bytes}; });
+    site.route("GET", "/media/clip.mp4", [bytes, &refuse_cutter](const Asked& asked) {
+        // The cutter asks for parts of the file; the reader's download takes it whole.
+        if (refuse_cutter && !asked.header("Range").empty()) return Answer{403, "text/html", {}, "<p>No.</p>"};
+        return Answer{200, "video/mp4", {}, bytes};
+    });
     lw::LinkWork work(data.path(), fs::path("/usr/bin/yt-dlp"), std::chrono::seconds(120), reach_of(site));
     std::atomic<bool> cancel{false};
 
@@ -86,24 +95,53 @@ TEST(LinkWork, APageIsReadOnceAndItsStretchesCutFromTheWholeFile) {
     EXPECT_EQ(info->duration, 4);
     const std::size_t reads = site.hits("/watch");
 
+    const auto cut_length = [](const fs::path& file) {
+        const auto probed = kavro_media::probe::probe(file);
+        return probed && probed->duration ? *probed->duration : 0.0;
+    };
     const fs::path out = data.path() / "clips" / "a.mp4";
-    std::vector<float> shares;
-    const auto made = work.make_clip(info->url, out, cancel, 1, 3, [&](float s) { shares.push_back(s); });
+    const auto made = work.make_clip(info->url, out, cancel, 1, 3);
     ASSERT_TRUE(made) << made.error();
-    const auto probed = kavro_media::probe::probe(out);
-    ASSERT_TRUE(probed);
-    ASSERT_TRUE(probed->duration);
-    EXPECT_GT(*probed->duration, 1.5);
-    EXPECT_LT(*probed->duration, 3.5);
-    EXPECT_FALSE(shares.empty()) << "the download showed its progress";
-    EXPECT_TRUE(fs::is_empty(work.cache() / "whole")) << "the whole file is removed after the cut";
+    EXPECT_GT(cut_length(out), 1.5);
+    EXPECT_LT(cut_length(out), 3.5);
+    EXPECT_FALSE(fs::exists(work.cache() / "whole")) << "nothing is downloaded whole";
 
     const auto short_one = work.make_clip(info->url, data.path() / "clips" / "b.mp4", cancel, 3.9, 4.2);
     ASSERT_FALSE(short_one);
     EXPECT_EQ(short_one.error(), "too-short");
     EXPECT_FALSE(fs::exists(data.path() / "clips" / "b.mp4"));
-    EXPECT_EQ(site.hits("/watch"), reads + 2) << "each cut's download reads the page; the page read is reused";
-    EXPECT_TRUE(fs::is_empty(work.cache() / "whole"));
+    EXPECT_EQ(site.hits("/watch"), reads) << "the page read is reused";
+
+    refuse_cutter = true;
+    const fs::path whole_cut = data.path() / "clips" / "c.mp4";
+    std::vector<float> shares;
+    const auto fell_back =
+        work.make_clip(info->url, whole_cut, cancel, 0.5, 2.5, [&](float s) { shares.push_back(s); });
+    ASSERT_TRUE(fell_back) << fell_back.error();
+    EXPECT_GT(cut_length(whole_cut), 1.5);
+    EXPECT_FALSE(shares.empty()) << "the download showed its progress";
+    EXPECT_TRUE(fs::is_empty(work.cache() / "whole")) << "the whole file is removed after the cut";
+
+    // The cutter reads the web only over https through the guard, and checks the certificate.
+    namespace trim = kavro_media::trim;
+    const std::string media = "https://clips.example.com/media/clip.mp4";
+    refuse_cutter = false;
+    const auto guard = work.guard_url();
+    ASSERT_TRUE(guard);
+    const std::vector<std::pair<const char*, trim::TrimWeb>> refused = {
+        {"a certificate nobody vouches for", trim::TrimWeb{media, {}, *guard, {}}},
+        {"plain http", trim::TrimWeb{"http://clips.example.com/media/clip.mp4", {}, *guard, site.ca_file()}},
+        {"a port that is no proxy",
+         trim::TrimWeb{media, {}, fmt::format("http://127.0.0.1:{}", site.port()), site.ca_file()}},
+        {"another proxy", trim::TrimWeb{media, {}, "http://10.0.0.1:3128", site.ca_file()}},
+    };
+    for (const auto& [name, source] : refused) {
+        SCOPED_TRACE(name);
+        const auto got = trim::trim_clip(source, data.path() / "clips" / "d.mp4", cancel, 0, 2);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), trim::TrimError::Unreadable);
+        EXPECT_FALSE(fs::exists(data.path() / "clips" / "d.mp4"));
+    }
 }
 
 // What a page read refuses before anything runs, and a page without a video.

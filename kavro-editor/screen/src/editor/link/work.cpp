@@ -173,6 +173,9 @@ tl::expected<kavro_net::link::LinkInfo, ytdlp::Skip> LinkWork::read(std::string_
     info.url = *canonical;
     info.title = page->title;
     info.creator = page->creator;
+    info.licence = page->license;
+    info.width = page->width;
+    info.height = page->height;
     info.duration = page->duration;
     for (const std::string& still : page->stills) {
         if (const auto name = kavro_net::link::still_media_url(still)) {
@@ -224,6 +227,17 @@ tl::expected<void, std::string> LinkWork::make_clip(std::string_view page, const
     }
     auto info = page_info(page, cancel);
     if (!info) return tl::make_unexpected(std::move(info.error()));
+    if (info->direct) {
+        // Only the window's part of the file is read, straight from the web through the guard.
+        auto proxy = guard_url();
+        if (!proxy) return tl::make_unexpected(std::move(proxy.error()));
+        const auto done = trim::trim_clip(
+            trim::TrimWeb{info->direct->url, info->direct->headers, *proxy, reach_.ca_file}, output, cancel, from, to);
+        if (done) return {};
+        const bool fall_back = info->can_download && (done.error() == trim::TrimError::CannotCopy ||
+                                                      done.error() == trim::TrimError::Unreadable);
+        if (!fall_back) return tl::make_unexpected(std::string(trim::code_of(done.error())));
+    }
     if (!info->can_download) return tl::make_unexpected(std::string(NO_FILE));
     const fs::path whole = cache() / "whole";
     fs::create_directories(whole, ec);
