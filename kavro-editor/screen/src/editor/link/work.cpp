@@ -103,8 +103,10 @@ Reach reach_from_environment() {
     if (port <= 0 || port > 65535) return {};
     const std::string host(t.substr(0, eq));
     Reach reach;
-    // The stand-in site's certificate is the test's own.
+    // The stand-in site's certificate is the test's own: the reader does not check it, the still fetches and the
+    // cuts from the web trust the stand-ins' authority ("KAVRO_CA_FILE") when one is named.
     reach.reader_args = {"--no-check-certificates"};
+    if (const char* ca = std::getenv("KAVRO_CA_FILE"); ca != nullptr && *ca != '\0') reach.ca_file = ca;
     reach.start_guard = [host, p = static_cast<std::uint16_t>(port)]() -> tl::expected<guard::GuardProxy, std::string> {
         // A documentation-range address stands for the test name; only it is sent to the loopback port.
         const auto marker = boost::asio::ip::make_address("192.0.32.10");
