@@ -192,7 +192,7 @@ bool link_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
     const auto got = widgets::hit(ui, r, ui.id_of(id), label, widgets::Sense::Click);
     const ui::Color fill = primary && enabled ? ed.accent : got.hovered && enabled ? ed.control_hover : ed.control;
     ui::fill_rect(ui, r, fill, 6);
-    const ui::Color words = primary ? (enabled ? ui::WHITE : ed.text_disabled) : enabled ? ed.text : ed.text_disabled;
+    const ui::Color words = enabled ? (primary ? ui::WHITE : ed.text) : ed.text_muted;
     (void)widgets::text(ui, widgets::CENTER, label, fonts::sf(510, 12.5f), words, r.center_x(), r.center_y(), 0);
     if (got.hovered && enabled) ui::pointing_hand();
     return enabled && got.clicked;
@@ -252,7 +252,6 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     const ui::Rect card{screen.center_x() - LINK_WIDTH / 2, screen.center_y() - height / 2,
                         screen.center_x() + LINK_WIDTH / 2, screen.center_y() + height / 2};
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-link-window", screen);
-    ui::fill_rect(area, screen, ui::Color{0, 0, 0, 0x8C});
     (void)widgets::modal_card(area, screen, card,
                               {"ed-link-backdrop", "Close", "ed-link-card", "Clip from a link", ed.card, 12});
     const float left = card.min_x + LINK_MARGIN;
