@@ -1,5 +1,5 @@
 // The link worker's page reads, stills and cuts, with the system's web-video reader reading a page of a loopback
-// site through the worker's own guard; and the Link view's choice of a stretch.
+// site through the worker's own guard; and the link card's minutes, marks and jobs.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>

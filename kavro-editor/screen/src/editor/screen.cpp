@@ -182,7 +182,7 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
         }
     }
     // The Library view draws its backgrounds and intros shelves here. The searched shelves (stock, Kavro library,
-    // green screens), the Import view (the media bin), the "Yours" view (the brand kit), the link view and the
+    // green screens), the Import view (the media bin), the "Yours" view (the brand kit) and the
     // all-media views draw in `left_panel`.
     if (state.media_view == 3 && state.library_ui.library_shelf != STOCK_SHELF &&
         state.library_ui.library_shelf != library_shelves::KAVRO &&

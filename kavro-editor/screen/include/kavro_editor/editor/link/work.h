@@ -1,6 +1,6 @@
 #pragma once
-// The link worker: one per application, shared by the Link view and the video run. It finds the web-video reader
-// once and keeps YouTube videos it downloads under the data folder ("youtube/videos/{id}.{ext}"), so a later cut
+// The link worker: one per application, shared by the "Clip from a link" card and the video run. It finds the web-video
+// reader once and keeps YouTube videos it downloads under the data folder ("youtube/videos/{id}.{ext}"), so a later cut
 // or a made project that needs the same video reads the kept file. May be used from several threads at once; every
 // call blocks, so callers run it on workers.
 
