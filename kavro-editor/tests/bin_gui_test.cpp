@@ -174,9 +174,10 @@ TEST_F(BinPanel, AnEmptyBinsStartCardOpensEachWayIn) {
         const char* shortcut;
         std::uint8_t view;  // the media view it opens
         const char* said;   // what it says instead, when its service is not in this build
+        bool card = false;  // it opens the "Clip from a link" card over the view instead
     };
     const Case cases[] = {
-        {"Stock library", 3, nullptr}, {"From a link", 5, nullptr},  {"Favourites", 1, nullptr},
+        {"Stock library", 3, nullptr}, {"From a link", 6, nullptr, true}, {"Favourites", 1, nullptr},
         {"Yours", 4, nullptr},         {"Record voice", 6, nullptr},
     };
     for (const Case& c : cases) {
@@ -186,6 +187,13 @@ TEST_F(BinPanel, AnEmptyBinsStartCardOpensEachWayIn) {
         click(c.shortcut);
         step();
         EXPECT_EQ(state->media_view, c.view);
+        EXPECT_EQ(state->link_ui.open, c.card);
+        if (c.card) {
+            ASSERT_NE(node("Clip from a link"), nullptr);
+            click("Cancel");
+            step();
+            EXPECT_FALSE(state->link_ui.open) << "Cancel closes the card";
+        }
         if (c.said != nullptr) {
             EXPECT_TRUE(toasted(c.said)) << ::testing::PrintToString(toast_texts());
         }

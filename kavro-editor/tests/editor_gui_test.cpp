@@ -169,10 +169,16 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_NE(node("Add a key"), nullptr);
     EXPECT_NE(node("Butterflies"), nullptr) << "the green-screen chips";
     click("Link");
-    EXPECT_EQ(state->media_view, 5);
+    EXPECT_EQ(state->media_view, 3) << "Link opens its card over the view";
     frame();
-    EXPECT_NE(node("Web page address"), nullptr) << "the Link view takes a web address";
-    EXPECT_FALSE(editor::keys::blocked(state->key_parts())) << "the Link view leaves the editor's keys working";
+    EXPECT_TRUE(state->link_ui.open);
+    EXPECT_NE(node("Clip from a link"), nullptr);
+    EXPECT_NE(node("Paste a video link (YouTube, Vimeo, archive.org)\u2026"), nullptr) << "the card takes a link";
+    EXPECT_TRUE(editor::keys::blocked(state->key_parts())) << "the editor's keys wait while the card is open";
+    click("Cancel");
+    frame();
+    EXPECT_FALSE(state->link_ui.open);
+    EXPECT_FALSE(editor::keys::blocked(state->key_parts()));
     click("Everything");
     EXPECT_EQ(state->media_view, 0);
 

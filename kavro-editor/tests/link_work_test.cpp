@@ -1,14 +1,19 @@
 // The link worker's page reads, stills and cuts, with the system's web-video reader reading a page of a loopback
-// site through the worker's own guard; and the Link view's choice of a stretch.
+// site through the worker's own guard; and the link card's minutes, marks and jobs.
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 
+#include "kavro_core/media_files.h"
+#include "kavro_editor/editor/link/window.h"
 #include "kavro_editor/editor/link/work.h"
-#include "kavro_editor/editor/link_clip.h"
+#include "kavro_editor/editor/state.h"
 #include "kavro_media/probe.h"
+#include "kavro_media/trim.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
@@ -64,15 +69,21 @@ lw::Reach reach_of(const TestServer& site) {
     return reach;
 }
 
-// A page is read once through the guard ("http://" typed in capitals read as https), a stretch of its video is cut
-// from the whole file and the page read is reused for the next cut; the whole file never stays. A stretch the video
-// cannot give fails without leaving anything at the output.
-TEST(LinkWork, APageIsReadOnceAndItsStretchesCutFromTheWholeFile) {
+// A page is read once through the guard ("http://" typed in capitals read as https) and a stretch of its video is
+// cut straight from its file on the web: no whole file is fetched and the page read is reused for the next cut. A
+// stretch the video cannot give fails without leaving anything at the output. When the cutter cannot read the file
+// on the web, the page's whole file is downloaded instead, cut and removed.
+TEST(LinkWork, APageIsReadOnceAndItsStretchesCutStraightFromTheWeb) {
     kavro_os::folders::TempFolder data{"link-page"};
     const std::string bytes = video_bytes(data.path());
     TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    std::atomic<bool> refuse_cutter{false};
     site.route("GET", "/watch", [](const Asked&) { return Answer{200, "text/html", {}, PAGE}; });
-    site.route("GET", "/media/clip.mp4", [bytes](const Asked&) { return Answer{200, "video/mp4", {}, bytes}; });
+    site.route("GET", "/media/clip.mp4", [bytes, &refuse_cutter](const Asked& asked) {
+        // The cutter asks for parts of the file; the reader's download takes it whole.
+        if (refuse_cutter && !asked.header("Range").empty()) return Answer{403, "text/html", {}, "<p>No.</p>"};
+        return Answer{200, "video/mp4", {}, bytes};
+    });
     lw::LinkWork work(data.path(), fs::path("/usr/bin/yt-dlp"), std::chrono::seconds(120), reach_of(site));
     std::atomic<bool> cancel{false};
 
@@ -84,24 +95,53 @@ TEST(LinkWork, APageIsReadOnceAndItsStretchesCutFromTheWholeFile) {
     EXPECT_EQ(info->duration, 4);
     const std::size_t reads = site.hits("/watch");
 
+    const auto cut_length = [](const fs::path& file) {
+        const auto probed = kavro_media::probe::probe(file);
+        return probed && probed->duration ? *probed->duration : 0.0;
+    };
     const fs::path out = data.path() / "clips" / "a.mp4";
-    std::vector<float> shares;
-    const auto made = work.make_clip(info->url, out, cancel, 1, 3, [&](float s) { shares.push_back(s); });
+    const auto made = work.make_clip(info->url, out, cancel, 1, 3);
     ASSERT_TRUE(made) << made.error();
-    const auto probed = kavro_media::probe::probe(out);
-    ASSERT_TRUE(probed);
-    ASSERT_TRUE(probed->duration);
-    EXPECT_GT(*probed->duration, 1.5);
-    EXPECT_LT(*probed->duration, 3.5);
-    EXPECT_FALSE(shares.empty()) << "the download showed its progress";
-    EXPECT_TRUE(fs::is_empty(work.cache() / "whole")) << "the whole file is removed after the cut";
+    EXPECT_GT(cut_length(out), 1.5);
+    EXPECT_LT(cut_length(out), 3.5);
+    EXPECT_FALSE(fs::exists(work.cache() / "whole")) << "nothing is downloaded whole";
 
     const auto short_one = work.make_clip(info->url, data.path() / "clips" / "b.mp4", cancel, 3.9, 4.2);
     ASSERT_FALSE(short_one);
     EXPECT_EQ(short_one.error(), "too-short");
     EXPECT_FALSE(fs::exists(data.path() / "clips" / "b.mp4"));
-    EXPECT_EQ(site.hits("/watch"), reads + 2) << "each cut's download reads the page; the page read is reused";
-    EXPECT_TRUE(fs::is_empty(work.cache() / "whole"));
+    EXPECT_EQ(site.hits("/watch"), reads) << "the page read is reused";
+
+    refuse_cutter = true;
+    const fs::path whole_cut = data.path() / "clips" / "c.mp4";
+    std::vector<float> shares;
+    const auto fell_back =
+        work.make_clip(info->url, whole_cut, cancel, 0.5, 2.5, [&](float s) { shares.push_back(s); });
+    ASSERT_TRUE(fell_back) << fell_back.error();
+    EXPECT_GT(cut_length(whole_cut), 1.5);
+    EXPECT_FALSE(shares.empty()) << "the download showed its progress";
+    EXPECT_TRUE(fs::is_empty(work.cache() / "whole")) << "the whole file is removed after the cut";
+
+    // The cutter reads the web only over https through the guard, and checks the certificate.
+    namespace trim = kavro_media::trim;
+    const std::string media = "https://clips.example.com/media/clip.mp4";
+    refuse_cutter = false;
+    const auto guard = work.guard_url();
+    ASSERT_TRUE(guard);
+    const std::vector<std::pair<const char*, trim::TrimWeb>> refused = {
+        {"a certificate nobody vouches for", trim::TrimWeb{media, {}, *guard, {}}},
+        {"plain http", trim::TrimWeb{"http://clips.example.com/media/clip.mp4", {}, *guard, site.ca_file()}},
+        {"a port that is no proxy",
+         trim::TrimWeb{media, {}, fmt::format("http://127.0.0.1:{}", site.port()), site.ca_file()}},
+        {"another proxy", trim::TrimWeb{media, {}, "http://10.0.0.1:3128", site.ca_file()}},
+    };
+    for (const auto& [name, source] : refused) {
+        SCOPED_TRACE(name);
+        const auto got = trim::trim_clip(source, data.path() / "clips" / "d.mp4", cancel, 0, 2);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), trim::TrimError::Unreadable);
+        EXPECT_FALSE(fs::exists(data.path() / "clips" / "d.mp4"));
+    }
 }
 
 // What a page read refuses before anything runs, and a page without a video.
@@ -158,26 +198,118 @@ TEST(LinkWork, AStillIsKeptOnlyWhenItIsAPicture) {
     EXPECT_EQ(work.guard_url(), work.guard_url()) << "one guard for the worker's life";
 }
 
-TEST(LinkView, AStretchIsWithinTheVideoAndAtLeastHalfASecond) {
-    using kavro_editor::editor::link_clip::stretch_of;
-    using Range = std::optional<std::pair<double, double>>;
-    const std::vector<std::tuple<const char*, const char*, double, Range>> table = {
-        {"0", "60", 125, Range{{0, 60}}},
-        {" 10.5 ", "12.0004", 125, Range{{10.5, 12}}},
-        {"0", "4", 4, Range{{0, 4}}},
-        {"0", "4.5", 4, std::nullopt},
-        {"3", "3.4", 125, std::nullopt},
-        {"5", "2", 125, std::nullopt},
-        {"-1", "2", 125, std::nullopt},
-        {"a", "2", 125, std::nullopt},
-        {"", "2", 125, std::nullopt},
-        {"1", "inf", 125, std::nullopt},
-        {"0", "30", std::nan(""), Range{{0, 30}}},
-    };
-    for (const auto& [from, to, duration, want] : table) {
-        SCOPED_TRACE(std::string(from) + " to " + to);
-        EXPECT_EQ(stretch_of(from, to, duration), want);
+// The card's minute and marks: a minute lies within the video, "Minute from" reads only plain numbers, and In and
+// Out stay within the minute, at most a minute and at least half a second apart.
+TEST(LinkCard, MinutesAndMarksStayWithinTheVideo) {
+    namespace lk = kavro_editor::editor::link;
+    using lk::Span;
+    EXPECT_EQ(lk::minute_span(0, 45), (Span{0, 45}));
+    EXPECT_EQ(lk::minute_span(30, 100), (Span{30, 90}));
+    EXPECT_EQ(lk::minute_span(70, 100), (Span{40, 100}));
+    EXPECT_EQ(lk::minute_span(lk::chosen_start("590", 600), 600), (Span{540, 600}));
+    EXPECT_EQ(lk::minute_span(-5, 100), (Span{0, 60}));
+    EXPECT_EQ(lk::minute_span(10, std::nan("")), (Span{10, 70}));
+    for (const char* text : {"abc", "-3", "inf", "nan", "", "  ", "1e999", "12x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(lk::chosen_start(text, 600), 0);
     }
+    EXPECT_EQ(lk::chosen_start(" 90.5 ", 600), 90.5);
+    EXPECT_EQ(lk::chosen_start("900", 600.7), 600);
+
+    enum Mark { In, Out };
+    using Marks = std::optional<Span>;
+    const Span minute{0, 60};
+    const std::vector<std::tuple<Mark, Marks, double, Span>> table = {
+        {In, std::nullopt, 10, {10, 13}},   {Out, Marks{{10, 13}}, 50, {10, 50}},
+        {Out, std::nullopt, 2, {0, 2}},     {In, std::nullopt, 59.9, {59.5, 60}},
+        {Out, Marks{{10, 50}}, 5, {5, 10}}, {In, Marks{{10, 50}}, 49.8, {49.8, 50.3}},
+        {Out, std::nullopt, 0.1, {0, 0.5}}, {In, Marks{{0, 2}}, 0.0004, {0, 2}},
+    };
+    for (const auto& [mark, marks, p, want] : table) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(mark == In ? lk::set_in(minute, marks, p) : lk::set_out(minute, marks, p), want);
+    }
+    // Never more than a minute, on a longer span too.
+    EXPECT_EQ(lk::set_out(Span{0, 100}, Marks{{5, 6}}, 90), (Span{5, 65}));
+
+    EXPECT_EQ(lk::fine_clock(0), "0:00");
+    EXPECT_EQ(lk::fine_clock(65.34), "1:05.3");
+    EXPECT_EQ(lk::fine_clock(59.96), "1:00");
+    EXPECT_EQ(lk::tenths(0), "0");
+    EXPECT_EQ(lk::tenths(2.04), "2");
+    EXPECT_EQ(lk::tenths(12.345), "12.3");
+}
+
+// An in-place job's answer is there when `run` returns.
+TEST(LinkCard, AnInPlaceJobHasAnsweredWhenRunReturns) {
+    namespace lk = kavro_editor::editor::link;
+    const auto rx = lk::run<int>(
+        true, [] { return 7; }, 0);
+    EXPECT_EQ(rx->try_receive(), 7);
+}
+
+// The editor state's link methods with their jobs run in place: a read page shows its first minute at once, a
+// minute asked for earlier is dropped when a later one was asked, and the marked stretch lands on the main track of
+// an own video with its file in the project's media and the card closed.
+TEST(LinkCard, AReadPageShowsItsFirstMinuteAndTheMarkedStretchLandsOnTheMainTrack) {
+    namespace lk = kavro_editor::editor::link;
+    kavro_os::folders::TempFolder data{"link-card"};
+    const std::string bytes = video_bytes(data.path());
+    TestServer site(ServerOptions{.scheme = Scheme::Https, .names = {"clips.example.com"}});
+    site.route("GET", "/watch", [](const Asked&) { return Answer{200, "text/html", {}, PAGE}; });
+    site.route("GET", "/media/clip.mp4", [bytes](const Asked&) { return Answer{200, "video/mp4", {}, bytes}; });
+    const fs::path project = data.path() / "project";
+    kavro_core::model::Project own;
+    own.kind = kavro_core::model::Kind::Own;
+    kavro_editor::editor::EditorState state("p-1", kavro_core::editor_doc::EditorDoc::make(std::move(own), project),
+                                            true);
+    state.link_work = std::make_shared<lw::LinkWork>(data.path(), fs::path("/usr/bin/yt-dlp"),
+                                                     std::chrono::seconds(120), reach_of(site));
+
+    state.open_link("https://clips.example.com/watch");
+    ASSERT_TRUE(state.link_ui.open);
+    state.add_link(true, nullptr);
+    EXPECT_FALSE(state.link_ui.adding) << "nothing is added before a page is read";
+    state.read_link(true, nullptr);
+    ASSERT_NE(state.link_ui.ready(), nullptr);
+    EXPECT_EQ(state.link_ui.span, (lk::Span{0, 4}));
+    EXPECT_EQ(state.link_ui.generation, 1u);
+    ASSERT_TRUE(std::holds_alternative<lk::minute::Ready>(state.link_ui.minute));
+    const fs::path first = std::get<lk::minute::Ready>(state.link_ui.minute).file;
+    EXPECT_EQ(first.parent_path(), state.link_work->cache());
+    EXPECT_TRUE(first.filename().string().starts_with("minute-"));
+    ASSERT_TRUE(state.link_ui.reader.has_value());
+    EXPECT_NE(state.link_ui.reader->frame_at(1), nullptr);
+
+    // A late answer of an older request changes nothing.
+    state.link_ui.minute_rx =
+        lk::run<lk::MinuteAnswer>(true,
+                                  [] {
+                                      return lk::MinuteAnswer{0, tl::make_unexpected(std::string("unreadable"))};
+                                  },
+                                  {});
+    state.collect_link(true, nullptr);
+    EXPECT_TRUE(std::holds_alternative<lk::minute::Ready>(state.link_ui.minute));
+
+    state.link_ui.playhead = 1;
+    state.link_ui.marks = lk::set_in(*state.link_ui.span, state.link_ui.marks, 1);
+    state.link_ui.playhead = 3;
+    state.link_ui.marks = lk::set_out(*state.link_ui.span, state.link_ui.marks, 3);
+    EXPECT_EQ(state.link_ui.marks, (lk::Span{1, 3}));
+    state.add_link(true, nullptr);
+    EXPECT_FALSE(state.link_ui.open) << "a clip that landed closes the card";
+    ASSERT_FALSE(state.messages.empty());
+    EXPECT_EQ(state.messages.back(), "Added 2 s from clips.example.com");
+    ASSERT_EQ(state.doc.project.items.size(), 1u);
+    const auto& visual = state.doc.project.items[0].shot().visual;
+    ASSERT_TRUE(visual);
+    EXPECT_EQ(visual->kind, "video");
+    EXPECT_EQ(kavro_core::json::str_of(visual->extra, "creatorName"), "Sam Reed");
+    const auto name =
+        kavro_core::media_files::media_key(kavro_net::link::clip_window_url("https://clips.example.com/watch", 1, 3));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(kavro_core::media_files::local_file(project, *visual), project / "media" / "stock" / *name)
+        << "the clip is kept in the project's media and shows the cut";
 }
 
 TEST(LinkWork, Sha16IsTheDigestsFirstEightBytes) {

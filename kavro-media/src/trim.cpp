@@ -1,5 +1,6 @@
 // Clip trimming by packet copy. The source is opened with a fixed list of containers and, for a local file, the
-// file protocol only, so a crafted file can never make the demuxer reach a network address or another file.
+// file protocol only, so a crafted file can never make the demuxer reach a network address or another file; a web
+// file is read over https through the guard proxy only.
 #include "kavro_media/trim.h"
 
 #include "detail/av.h"
@@ -34,21 +35,55 @@ struct Opened {
     int stream = -1;
 };
 
-// The source opened with its whitelists and its stream facts read, and its best video stream.
-tl::expected<Opened, TrimError> open_source(const TrimSource& source) {
-    const auto& file = std::get<TrimFile>(source);
-    // A FIFO or a device would block the demuxer for good: only regular files are read.
-    std::error_code ec;
-    if (!fs::is_regular_file(file.path, ec)) return Failed(TrimError::Unreadable);
+// Asked by the demuxer while it waits on the network: a set cancel flag ends the wait.
+int trim_interrupted(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
+
+// The source opened with its whitelists and its stream facts read, and its best video stream. A web source may
+// reach only https through the proxy it names, so a redirect cannot lead the demuxer to a file or a plain address.
+tl::expected<Opened, TrimError> open_source(const TrimSource& source, const std::atomic<bool>& cancel) {
     AVDictionary* raw = nullptr;
     av_dict_set(&raw, "format_whitelist", FORMATS, 0);
-    av_dict_set(&raw, "protocol_whitelist", "file", 0);
+    std::string address;
+    if (const auto* file = std::get_if<TrimFile>(&source)) {
+        // A FIFO or a device would block the demuxer for good: only regular files are read.
+        std::error_code ec;
+        if (!fs::is_regular_file(file->path, ec)) {
+            av_dict_free(&raw);
+            return Failed(TrimError::Unreadable);
+        }
+        av_dict_set(&raw, "protocol_whitelist", "file", 0);
+        address = file->path.string();
+    } else {
+        const auto& web = std::get<TrimWeb>(source);
+        if (!web.url.starts_with("https://") || !web.proxy.starts_with("http://127.0.0.1:")) {
+            av_dict_free(&raw);
+            return Failed(TrimError::Unreadable);
+        }
+        av_dict_set(&raw, "protocol_whitelist", "https,tls,tcp,httpproxy", 0);
+        av_dict_set(&raw, "http_proxy", web.proxy.c_str(), 0);
+        av_dict_set(&raw, "tls_verify", "1", 0);
+        if (!web.ca_file.empty()) av_dict_set(&raw, "ca_file", web.ca_file.c_str(), 0);
+        av_dict_set(&raw, "rw_timeout", "20000000", 0);
+        av_dict_set(&raw, "icy", "0", 0);
+        std::string headers;
+        for (const auto& [name, value] : web.headers) {
+            // One header a line: a name or value that could end it is never sent.
+            if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+                continue;
+            }
+            headers += name + ": " + value + "\r\n";
+        }
+        if (!headers.empty()) av_dict_set(&raw, "headers", headers.c_str(), 0);
+        address = web.url;
+    }
     std::unique_ptr<AVDictionary, DictFree> options(raw);
-    AVFormatContext* ctx = nullptr;
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (ctx == nullptr) return Failed(TrimError::Unreadable);
+    ctx->interrupt_callback = {trim_interrupted, const_cast<std::atomic<bool>*>(&cancel)};
     raw = options.release();
-    const int opened = avformat_open_input(&ctx, file.path.c_str(), nullptr, &raw);
+    const int opened = avformat_open_input(&ctx, address.c_str(), nullptr, &raw);
     options.reset(raw);
-    if (opened < 0) return Failed(TrimError::Unreadable);
+    if (opened < 0) return Failed(cancel.load() ? TrimError::Aborted : TrimError::Unreadable);
     Opened out{InputPtr(ctx), -1};
     if (avformat_find_stream_info(ctx, nullptr) < 0) return Failed(TrimError::Unreadable);
     out.stream = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -150,7 +185,7 @@ tl::expected<Trimmed, TrimError> trim_clip(const TrimSource& source, const fs::p
                                            std::atomic<float>* progress) {
     if (cancel.load()) return Failed(TrimError::Aborted);
     probe::init();
-    auto opened = open_source(source);
+    auto opened = open_source(source, cancel);
     if (!opened) return Failed(opened.error());
     AVFormatContext* input = opened->input.get();
     const AVStream& stream = *input->streams[opened->stream];

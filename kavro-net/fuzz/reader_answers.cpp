@@ -27,6 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(page->duration >= 3 && page->duration <= 600)) std::abort();
         if (!page->page_url.starts_with("https://")) std::abort();
         if (kavro_core::text::utf16_length(page->title) > 200) std::abort();
+        if (page->license && (page->license->empty() || kavro_core::text::utf16_length(*page->license) > 200)) {
+            std::abort();
+        }
+        if (const auto& d = page->direct) {
+            if (!d->url.starts_with("https://") || (d->height && !(*d->height > 0 && *d->height <= 720))) std::abort();
+            for (const auto& [name, value] : d->headers) {
+                if (name.empty() || name.find_first_of("\r\n: ") != std::string::npos) std::abort();
+                if (value.find_first_of("\r\n") != std::string::npos) std::abort();
+                if (kavro_core::text::utf16_length(value) > 4096) std::abort();
+            }
+        }
+        if (!page->can_download && !page->direct) std::abort();
     }
 
     if (const auto id = yt::youtube_id(bytes)) {

@@ -120,6 +120,71 @@ TEST(PageInfo, RequiredFactsAndEveryRefusal) {
     EXPECT_EQ(mailed->creator, "Harbour TV") << "an e-mail address is never credited";
 }
 
+// The direct file: the tallest public https file of at most 720 lines, H.264 before other codecs and MP4 before other
+// containers, with only the headers that stay on one line; the page's size is the direct file's, else its own.
+TEST(PageInfo, TheDirectFileItsHeadersSizeAndLicence) {
+    const std::string text =
+        R"json({"webpage_url":"https://clips.example.com/watch","title":"Harbour at dawn","uploader":"Sam Reed","license":"  Creative Commons Attribution  ","duration":95.5,"width":1920,"height":1080,"formats":[{"url":"https://clips.example.com/1080.mp4","ext":"mp4","vcodec":"avc1.640028","height":1080,"width":1920,"protocol":"https","filesize":900000000},{"url":"https://clips.example.com/720.webm","ext":"webm","vcodec":"vp9","height":720,"width":1280,"protocol":"https"},{"url":"https://clips.example.com/720.mp4","ext":"mp4","vcodec":"avc1.4d401f","height":720,"width":1280,"protocol":"https","filesize_approx":40000000,"http_headers":{"User-Agent":"Mozilla/5.0","Referer":"https://clips.example.com/watch","Bad\r\nName":"x","X-Long":"a\r\nb"}},{"url":"https://10.0.0.1/360.mp4","ext":"mp4","vcodec":"avc1","height":360,"protocol":"https"}]})json";
+    const auto info = parse_page_info(text, 600);
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(info->direct);
+    EXPECT_EQ(info->direct->url, "https://clips.example.com/720.mp4");
+    EXPECT_EQ(info->direct->vcodec, "avc1.4d401f");
+    EXPECT_EQ(info->direct->size, 40000000);
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    Headers headers = info->direct->headers;
+    std::ranges::sort(headers);
+    EXPECT_EQ(headers, (Headers{{"Referer", "https://clips.example.com/watch"}, {"User-Agent", "Mozilla/5.0"}}));
+    EXPECT_EQ(info->width, 1280);
+    EXPECT_EQ(info->height, 720);
+    EXPECT_EQ(info->license, "Creative Commons Attribution");
+    EXPECT_TRUE(info->can_download);
+
+    struct Case {
+        const char* name;
+        std::string formats;
+        std::optional<std::string> direct;
+    };
+    const auto fmt_of = [](const char* url, const char* ext, const char* codec, int height) {
+        return fmt::format(R"({{"url":"{}","ext":"{}","vcodec":"{}","height":{},"protocol":"https"}})", url, ext, codec,
+                           height);
+    };
+    const Case cases[] = {
+        {"webm only", fmt_of("https://c.example.com/a.webm", "webm", "vp9", 480), "https://c.example.com/a.webm"},
+        {"taller first",
+         fmt_of("https://c.example.com/s.mp4", "mp4", "avc1", 360) + "," +
+             fmt_of("https://c.example.com/t.webm", "webm", "vp9", 480),
+         "https://c.example.com/t.webm"},
+        {"the codec, then mp4",
+         fmt_of("https://c.example.com/h.mkv", "mkv", "hev1", 480) + "," +
+             fmt_of("https://c.example.com/v.mkv", "mkv", "avc1", 480) + "," +
+             fmt_of("https://c.example.com/v.mp4", "mp4", "avc1", 480),
+         "https://c.example.com/v.mp4"},
+        {"over 720 lines", fmt_of("https://c.example.com/big.mp4", "mp4", "avc1", 1080), std::nullopt},
+        {"a stream list",
+         R"({"url":"https://c.example.com/a.m3u8","ext":"mp4","vcodec":"avc1","protocol":"m3u8_native"})",
+         std::nullopt},
+        {"a private host", fmt_of("https://192.168.1.4/a.mp4", "mp4", "avc1", 480), std::nullopt},
+        {"no address", R"({"ext":"mp4","vcodec":"avc1","protocol":"https"})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = parse_page_info(
+            fmt::format(R"({{"webpage_url":"https://c.example.com/w","duration":9,"height":1080,"formats":[{}]}})",
+                        c.formats),
+            600);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->direct ? std::optional(got->direct->url) : std::nullopt, c.direct);
+        if (!c.direct) {
+            EXPECT_EQ(got->height, 1080) << "without a direct file the page's own size";
+        }
+    }
+    EXPECT_FALSE(parse_page_info(page_json(R"(,"license":"   ")"), 600)->license);
+    EXPECT_EQ(codec_rank(std::nullopt), 4u);
+    EXPECT_EQ(codec_rank("av01.0.05M.08"), 2u);
+    EXPECT_EQ(codec_rank("mp"), 5u);
+}
+
 TEST(ReaderRuns, CleanEnvironmentGarbageHangsAndCancel) {
     kavro_os::folders::TempFolder folder("kavro-reader");
     std::atomic<bool> cancel{false};

@@ -7,8 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace kavro_media::trim {
 
@@ -18,8 +21,19 @@ struct TrimFile {
     bool operator==(const TrimFile&) const = default;
 };
 
-/// Where a clip is read from. TODO: web addresses read through the editor's guard proxy join local files here.
-using TrimSource = std::variant<TrimFile>;
+/// A video file on the web, read over https through the guard proxy at `proxy` ("http://127.0.0.1:{port}"), only
+/// the parts the window needs. The certificate is always checked: against `ca_file` when given, else the system's
+/// store. A stall of 20 seconds ends the read.
+struct TrimWeb {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers{};  ///< sent with every request
+    std::string proxy;
+    std::filesystem::path ca_file{};
+    bool operator==(const TrimWeb&) const = default;
+};
+
+/// Where a clip is read from.
+using TrimSource = std::variant<TrimFile, TrimWeb>;
 
 /// The window actually cut, after clamping to the clip, and the size of the written file.
 struct Trimmed {

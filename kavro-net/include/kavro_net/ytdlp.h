@@ -62,11 +62,29 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
                                           const std::function<void(std::string_view)>& on_line = {});
 
 /// What a page read gives of the page's video.
+/// A video file of a page that can be fetched over https without the reader.
+struct WebFormat {
+    std::optional<double> width;
+    std::optional<double> height;
+    std::optional<double> size;  ///< bytes, when the reader knew
+    std::string url;             ///< public https
+    /// The request headers the file needs (names are HTTP tokens, values one line of at most 4,096 UTF-16 units)
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::string ext = "mp4";  ///< lower case
+    std::optional<std::string> vcodec;
+    bool operator==(const WebFormat&) const = default;
+};
+
 struct PageInfo {
     std::string page_url;  ///< normalised
     std::string title;
     std::optional<std::string> creator;
+    std::optional<std::string> license;  ///< as the page states it, at most 200 UTF-16 units
     double duration = 0;
+    std::optional<double> width;   ///< the direct file's, else the page's
+    std::optional<double> height;  ///< the direct file's, else the page's
+    /// The file cut straight from the web: at most 720 lines, the tallest, H.264 first, MP4 first.
+    std::optional<WebFormat> direct;
     /// False when every format is over 512 MiB but a direct file can still be fetched.
     bool can_download = true;
     /// Up to three of the page's still pictures (public https addresses), spread over its list.
@@ -77,6 +95,8 @@ struct PageInfo {
 /// proxy is not the guard.
 [[nodiscard]] tl::expected<std::vector<std::string>, std::string> reader_args(std::string_view page,
                                                                               std::string_view proxy);
+/// The order a video codec is preferred in for direct cuts, lower first: H.264, VP9, AV1, HEVC, others; 4 for none.
+[[nodiscard]] unsigned codec_rank(std::optional<std::string_view> codec);
 /// Reads the reader's JSON description of a page. `longest`: the longest video taken, in seconds.
 [[nodiscard]] tl::expected<PageInfo, Skip> parse_page_info(std::string_view json_text, double longest);
 /// The reader's format choice for downloads: at most 720 pixels high, H.264 first, over https first.

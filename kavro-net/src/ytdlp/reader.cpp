@@ -76,19 +76,71 @@ std::optional<double> size_of(const json::Object& f) {
     return finite_of(f, "filesize_approx");
 }
 
-// A direct https file of at most 720 lines that can be fetched without the reader.
-bool has_direct(const std::vector<const json::Object*>& formats) {
+// Whether `name` is an HTTP token: a header name that cannot end the line or start another header.
+bool is_token(std::string_view name) {
+    static constexpr std::string_view EXTRA = "!#$%&'*+-.^_`|~";
+    return !name.empty() && std::ranges::all_of(name, [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || EXTRA.find(c) != std::string_view::npos;
+    });
+}
+
+// The request headers a format names: one-line values of at most 4,096 UTF-16 units under token names.
+std::vector<std::pair<std::string, std::string>> headers_of(const json::Object& f) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const json::Value* h = member(f, "http_headers");
+    if (h == nullptr || !h->is_object()) return out;
+    for (const auto& [name, value] : h->get_object()) {
+        if (!value.is_string() || !is_token(name)) continue;
+        const std::string_view v(value.get_string());
+        if (v.find_first_of("\r\n") != std::string_view::npos) continue;
+        if (kavro_core::text::utf16_length(v) > 4096) continue;
+        out.emplace_back(std::string(name), std::string(v));
+    }
+    return out;
+}
+
+// A height that counts: finite and above 0.
+std::optional<double> height_of(const json::Object& f) {
+    const auto h = finite_of(f, "height");
+    return h && *h > 0 ? h : std::nullopt;
+}
+
+// The direct https file of at most 720 lines that can be fetched without the reader: the tallest, then the best
+// codec, then MP4.
+std::optional<WebFormat> pick_direct(const std::vector<const json::Object*>& formats) {
     static constexpr std::array<std::string_view, 5> EXTS = {"webm", "mp4", "m4v", "mov", "mkv"};
+    std::vector<const json::Object*> candidates;
     for (const json::Object* f : formats) {
         const std::string ext = lower(json::str_of(*f, "ext").value_or(""));
         if (std::ranges::find(EXTS, ext) == EXTS.end() || protocol_of(*f) != "https") continue;
         const auto url = json::str_of(*f, "url");
         if (!url || !guard::check_page_url(*url)) continue;
-        const auto height = finite_of(*f, "height");
-        if (height && *height > 0 && *height > 720) continue;
-        return true;
+        if (const auto height = height_of(*f); height && *height > 720) continue;
+        candidates.push_back(f);
     }
-    return false;
+    std::ranges::stable_sort(candidates, [](const json::Object* a, const json::Object* b) {
+        const double ha = height_of(*a).value_or(0);
+        const double hb = height_of(*b).value_or(0);
+        if (ha != hb) return ha > hb;
+        const unsigned ca = codec_rank(json::str_of(*a, "vcodec"));
+        const unsigned cb = codec_rank(json::str_of(*b, "vcodec"));
+        if (ca != cb) return ca < cb;
+        return lower(json::str_of(*a, "ext").value_or("")) == "mp4" &&
+               lower(json::str_of(*b, "ext").value_or("")) != "mp4";
+    });
+    if (candidates.empty()) return std::nullopt;
+    const json::Object& f = *candidates.front();
+    const auto url = guard::check_page_url(*json::str_of(f, "url"));
+    if (!url) return std::nullopt;
+    WebFormat out;
+    out.width = finite_of(f, "width");
+    out.height = height_of(f);
+    out.size = size_of(f);
+    out.url = *url;
+    out.headers = headers_of(f);
+    if (const auto ext = json::str_of(f, "ext")) out.ext = lower(*ext);
+    if (const auto codec = json::str_of(f, "vcodec")) out.vcodec = std::string(*codec);
+    return out;
 }
 
 // The page's stills: "thumbnail", then every "thumbnails" entry's "url", public https and each once; of more than
@@ -128,6 +180,16 @@ std::optional<std::string> creator_of(const json::Object& o) {
 }
 
 }  // namespace
+
+unsigned codec_rank(std::optional<std::string_view> codec) {
+    if (!codec) return 4;
+    const std::string c = lower(*codec);
+    if (c.starts_with("avc") || c.starts_with("h264")) return 0;
+    if (c.starts_with("vp9") || c.starts_with("vp09")) return 1;
+    if (c.starts_with("av1") || c.starts_with("av01")) return 2;
+    if (c.starts_with("hev") || c.starts_with("hvc") || c.starts_with("h265")) return 3;
+    return 5;
+}
 
 std::string_view skip_code(Skip skip) {
     static constexpr std::array<std::string_view, 8> CODES = {"unreadable", "live",    "no-video", "too-short",
@@ -268,10 +330,17 @@ tl::expected<PageInfo, Skip> parse_page_info(std::string_view json_text, double 
         const auto size = size_of(*f);
         return !size || *size <= MAX_FORMAT_BYTES;
     });
-    if (!info.can_download && !has_direct(formats)) return tl::make_unexpected(Skip::TooBig);
+    info.direct = pick_direct(formats);
+    if (!info.can_download && !info.direct) return tl::make_unexpected(Skip::TooBig);
     info.title =
         kavro_core::text::utf16_prefix(std::string(kavro_core::text::trim(text_of(*page, "title").value_or(""))), 200);
     info.creator = creator_of(*page);
+    if (const auto license = json::str_of(*page, "license")) {
+        std::string kept = kavro_core::text::utf16_prefix(std::string(kavro_core::text::trim(*license)), 200);
+        if (!kept.empty()) info.license = std::move(kept);
+    }
+    info.width = info.direct && info.direct->width ? info.direct->width : finite_of(*page, "width");
+    info.height = info.direct && info.direct->height ? info.direct->height : finite_of(*page, "height");
     info.stills = stills_of(*page);
     return info;
 }

@@ -116,7 +116,7 @@ void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
             state.library_ui.library_shelf = STOCK_SHELF;
             break;
         case StartAnswer::FromLink:
-            state.media_view = 5;
+            state.open_link({});
             break;
         case StartAnswer::RecordVoice:
             state.toggle_recorder();
@@ -131,14 +131,13 @@ void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
 }
 
 ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
-    static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 7> VIEWS = {{
+    static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 6> VIEWS = {{
         {"import", 6},
         {"everything", 0},
         {"favourites", 1},
         {"processed", 2},
         {"yours", 4},
         {"library", 3},
-        {"link", 5},
     }};
     ui::Rect content = left;
     if (!(state.media_view == 6 && bin_panel::bin_is_empty(state))) {
@@ -167,8 +166,8 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
         content.min_x = got.nav.max_x;
         if (got.clicked) {
             const std::string& id = *got.clicked;
-            // Link shows its view, which says why a clip cannot be made from a link yet; it opens no window, so
-            // it leaves every editor key working.
+            // Link opens the "Clip from a link" card over the editor and leaves the view as it is.
+            if (id == "link") state.open_link({});
             for (const auto& [name, view] : VIEWS) {
                 if (id == name) {
                     state.media_view = view;
@@ -183,7 +182,7 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
         }
     }
     // The Library view draws its backgrounds and intros shelves here. The searched shelves (stock, Kavro library,
-    // green screens), the Import view (the media bin), the "Yours" view (the brand kit), the link view and the
+    // green screens), the Import view (the media bin), the "Yours" view (the brand kit) and the
     // all-media views draw in `left_panel`.
     if (state.media_view == 3 && state.library_ui.library_shelf != STOCK_SHELF &&
         state.library_ui.library_shelf != library_shelves::KAVRO &&
@@ -229,7 +228,7 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         } else if (state.media_view == 6) {
             bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
         } else if (state.media_view == 5) {
-            link_clip::view(host, ui, ed, content, state, state.link_clip);
+            notice(ui, ed, content, "This view is not available in this build.");
         } else if (state.media_view == 3 && state.library_ui.library_shelf == STOCK_SHELF) {
             stock_shelf::panel(host, ui, ed, content, state, state.stock_shelf);
         } else if (state.media_view == 3 && state.library_ui.library_shelf == library_shelves::KAVRO) {
@@ -616,6 +615,8 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         if (record::panel(ui, ed, screen, *state, prefs, anchor)) state->record_prefs = std::move(prefs);
     }
     attr_dialog::window(ui, ed, screen, *state);
+    state->link_work = host.net.link;
+    link::window::window(ui, ed, screen, *state, false);
     details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
     details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
     cover::window(ui, ed, screen, *state, state->cover);

@@ -147,6 +147,9 @@ void add_view(Rows& r) {
     // The Text tab; its find-and-replace box comes with the text panel.
     r.add("find", [](const Parts& p, const Args&) { p.left_tab = 2; });
     r.add("escape", [](const Parts& p, const Args&) { escape(p); });
+    // The "Clip from a link" card, with an empty link field.
+    r.add(
+        "link", [](const Parts& p, const Args&) { p.services.open_link({}); }, "Clip from a link");
     r.add("contextMenu", [](const Parts& p, const Args& a) {
         // At the middle of the timeline's lanes as last drawn; before the timeline was ever drawn, at (400, 400).
         const auto& last = p.timeline_view.last;

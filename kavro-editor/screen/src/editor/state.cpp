@@ -327,7 +327,8 @@ screen_commands::Parts EditorState::screen_command_parts() {
         .shuttle_forward = [this] { shuttle_forward(); },
         .zoom_to = [this](double z) { zoom_to(z); },
         .fit = [this] { return fit(); },
-        .open_menu = [this](float x, float y, double now) { menus::open_for_pick(menu_parts(), x, y, now); }};
+        .open_menu = [this](float x, float y, double now) { menus::open_for_pick(menu_parts(), x, y, now); },
+        .open_link = [this](std::string text) { open_link(std::move(text)); }};
     return {.session = *this,
             .playback = *this,
             .services = std::move(services),

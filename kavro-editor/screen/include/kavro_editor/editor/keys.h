@@ -24,7 +24,9 @@ class Session;
 struct Services;
 struct PsDraft;
 struct ScreenLayout;
+namespace link {
 struct LinkUi;
+}
 struct TimelinesUi;
 namespace menus {
 struct OpenMenu;
@@ -66,7 +68,7 @@ struct Parts {
     const std::optional<export_window::ExportWin>& export_win;  ///< the export window (keys pass while backgrounded)
     const std::optional<menus::OpenMenu>& open_menu;            ///< the timeline's context menu, while open
     const ScreenLayout& layout;                                 ///< its layout menu, while open
-    const LinkUi& link;                                         ///< the link window, while open
+    const link::LinkUi& link;                                   ///< the link window, while open
     const details::DetailsUi& details;                          ///< the crop and trim windows
     const timeline::View& timeline;                             ///< the timeline's menus, link window and delete ask
     const TimelinesUi& timelines;                               ///< the timelines' menus, rename and delete ask

@@ -32,6 +32,7 @@
 #include "kavro_editor/editor/isolate_ui.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/light_work.h"
+#include "kavro_editor/editor/link/window.h"
 #include "kavro_editor/editor/link/work.h"
 #include "kavro_editor/editor/masks/edit.h"
 #include "kavro_editor/editor/media_actions.h"
@@ -115,9 +116,7 @@ struct YoursUi {
     std::optional<std::string> menu;
     std::size_t kit_chip = 0;
 };
-struct LinkUi {
-    bool open = false;
-};
+using LinkUi = link::LinkUi;
 }  // namespace kavro_editor::editor
 namespace kavro_editor::library {
 struct IndexCache;

@@ -43,6 +43,7 @@ struct Services {
     std::function<double()> fit;            ///< zooms the whole video into the timeline's width
     /// Opens the context menu of the pick at (x, y), ignoring presses older than `now` (the toolkit's seconds).
     std::function<void(float x, float y, double now)> open_menu;
+    std::function<void(std::string)> open_link;  ///< opens the "Clip from a link" card with a link text
 };
 
 /// What the screen's commands act on: the session and playback, the timeline view, the player's tools, the side

@@ -26,7 +26,6 @@
 #include "kavro_editor/editor/handles/pin.h"
 #include "kavro_editor/editor/layouts.h"
 #include "kavro_editor/editor/library_search.h"
-#include "kavro_editor/editor/link_clip.h"
 #include "kavro_editor/editor/listen.h"
 #include "kavro_editor/editor/media.h"
 #include "kavro_editor/editor/panels.h"
@@ -127,6 +126,25 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     /// Opens the project settings dialog with a fresh draft of the open project's settings.
     void open_project_settings();
 
+    // ---- The clip from a link (its card is `link::window::window`) ----
+
+    /// Opens the "Clip from a link" card afresh with `text` in its link field (earlier jobs are forgotten).
+    void open_link(std::string text);
+    /// Starts reading the link field's page (nothing without a worker or with a blank field). `in_place` runs the
+    /// job on this thread; `window` (none in tests) is asked for a frame when a job ends and makes the textures.
+    void read_link(bool in_place, kavro_os::window::Context* window);
+    /// Loads the minute of the read page that begins at `start` seconds (clamped to the video); an older minute's
+    /// answer is dropped when it comes.
+    void show_minute(bool in_place, kavro_os::window::Context* window, double start);
+    /// Takes the answers of the link jobs that finished.
+    void collect_link(bool in_place, kavro_os::window::Context* window);
+    /// Starts adding the marked stretch to the project (only with a read page, marks, no add running, not in a
+    /// lyric video).
+    void add_link(bool in_place, kavro_os::window::Context* window);
+    /// Puts a clip from a link into the project: the end of an own video's main track, else the picked cut's
+    /// picture, else a layer at the playhead. False when it could not.
+    bool place_link_visual(kavro_core::model::Visual visual);
+
     /// What the Motion page works with of this editor.
     [[nodiscard]] details::MotionParts motion_parts() {
         return {*this, details_ui.motion, anim_ui.prefs, media, edit_settings.shift_step};
@@ -226,7 +244,6 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     LinkUi link_ui;
     stock_shelf::StockShelf stock_shelf;
     library_search::Searches library_search;
-    link_clip::LinkClip link_clip;
     std::shared_ptr<LinkWork> link_work;
 
     // Playback and timeline view.

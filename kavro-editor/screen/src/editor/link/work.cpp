@@ -103,8 +103,10 @@ Reach reach_from_environment() {
     if (port <= 0 || port > 65535) return {};
     const std::string host(t.substr(0, eq));
     Reach reach;
-    // The stand-in site's certificate is the test's own.
+    // The stand-in site's certificate is the test's own: the reader does not check it, the still fetches and the
+    // cuts from the web trust the stand-ins' authority ("KAVRO_CA_FILE") when one is named.
     reach.reader_args = {"--no-check-certificates"};
+    if (const char* ca = std::getenv("KAVRO_CA_FILE"); ca != nullptr && *ca != '\0') reach.ca_file = ca;
     reach.start_guard = [host, p = static_cast<std::uint16_t>(port)]() -> tl::expected<guard::GuardProxy, std::string> {
         // A documentation-range address stands for the test name; only it is sent to the loopback port.
         const auto marker = boost::asio::ip::make_address("192.0.32.10");
@@ -173,6 +175,9 @@ tl::expected<kavro_net::link::LinkInfo, ytdlp::Skip> LinkWork::read(std::string_
     info.url = *canonical;
     info.title = page->title;
     info.creator = page->creator;
+    info.licence = page->license;
+    info.width = page->width;
+    info.height = page->height;
     info.duration = page->duration;
     for (const std::string& still : page->stills) {
         if (const auto name = kavro_net::link::still_media_url(still)) {
@@ -224,6 +229,17 @@ tl::expected<void, std::string> LinkWork::make_clip(std::string_view page, const
     }
     auto info = page_info(page, cancel);
     if (!info) return tl::make_unexpected(std::move(info.error()));
+    if (info->direct) {
+        // Only the window's part of the file is read, straight from the web through the guard.
+        auto proxy = guard_url();
+        if (!proxy) return tl::make_unexpected(std::move(proxy.error()));
+        const auto done = trim::trim_clip(
+            trim::TrimWeb{info->direct->url, info->direct->headers, *proxy, reach_.ca_file}, output, cancel, from, to);
+        if (done) return {};
+        const bool fall_back = info->can_download && (done.error() == trim::TrimError::CannotCopy ||
+                                                      done.error() == trim::TrimError::Unreadable);
+        if (!fall_back) return tl::make_unexpected(std::string(trim::code_of(done.error())));
+    }
     if (!info->can_download) return tl::make_unexpected(std::string(NO_FILE));
     const fs::path whole = cache() / "whole";
     fs::create_directories(whole, ec);

@@ -1,6 +1,6 @@
 #pragma once
-// The link worker: one per application, shared by the Link view and the video run. It finds the web-video reader
-// once and keeps YouTube videos it downloads under the data folder ("youtube/videos/{id}.{ext}"), so a later cut
+// The link worker: one per application, shared by the "Clip from a link" card and the video run. It finds the web-video
+// reader once and keeps YouTube videos it downloads under the data folder ("youtube/videos/{id}.{ext}"), so a later cut
 // or a made project that needs the same video reads the kept file. May be used from several threads at once; every
 // call blocks, so callers run it on workers.
 
@@ -89,10 +89,12 @@ class LinkWork {
                                                                                        const std::atomic<bool>& cancel);
 
     /// Writes `output` (MP4) with the window `from`–`to` (seconds) of the video of `page` (a canonical address): a
-    /// YouTube video from its kept file, any other page's from its whole file fetched through the guard into
-    /// "cache/link/whole" and removed after the cut. `progress` sees the download's share (0–1). The reason text
-    /// when it cannot: a folder's error, the reader's or guard's sentence, a skip or cut code, `TOO_BIG`,
-    /// `YOUTUBE_REFUSED`, `PAGE_REFUSED` or `NO_FILE`. Nothing is left at `output` on failure.
+    /// YouTube video from its kept file; any other page's straight from its direct file on the web through the
+    /// guard (only the window's part is read), else (or when that file cannot be cut and the page may be
+    /// downloaded) from its whole file fetched through the guard into "cache/link/whole" and removed after the cut.
+    /// `progress` sees the download's share (0–1). The reason text when it cannot: a folder's error, the reader's or
+    /// guard's sentence, a skip or cut code, `TOO_BIG`, `YOUTUBE_REFUSED`, `PAGE_REFUSED` or `NO_FILE`. Nothing is left
+    /// at `output` on failure.
     [[nodiscard]] tl::expected<void, std::string> make_clip(std::string_view page, const std::filesystem::path& output,
                                                             const std::atomic<bool>& cancel, double from, double to,
                                                             const std::function<void(float)>& progress = {});
