@@ -510,6 +510,10 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
                     const auto preset = video_run::preset_picks(prefs::ai_video(app.prefs()));
                     defaults[look_card::FORMAT] = preset[look_card::FORMAT];
                     defaults[look_card::TRANSITION] = preset[look_card::TRANSITION];
+                    // One style for every video (Settings › Styles) wins over the one the AI picked.
+                    if (const auto own = prefs::ai_style(app.prefs())) {
+                        if (const auto place = look_card::style_place(*own)) defaults[look_card::STYLE] = *place;
+                    }
                 }
                 h = look_card::card(state, ui, p, key, k.answered, defaults, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {

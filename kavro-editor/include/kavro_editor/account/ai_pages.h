@@ -5,6 +5,7 @@
 // key store and checks the logins off the frame, and hands back what it found in `AiShown`.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@ struct AiPagesUi {
     std::uint8_t voice_tab = 1;  ///< whose controls the Voice page shows: 0 ElevenLabs, 1 AI33 Pro
     /// The General page's archived chats are none (nothing archives chats yet, so its two sample rows show).
     bool archived_empty = false;
+    std::uint8_t styles_tab = 0;  ///< 0 Video styles, 1 Your styles
 };
 
 /// What is known of an AI login of this computer.
@@ -124,6 +126,21 @@ PageResult video_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& stat
 /// The "Voice" page over the voice of the preferences (`voice`, changed in place).
 PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice, float x,
                       float y, float width);
+
+/// The built-in video styles (the look card's rows).
+inline constexpr std::size_t STYLE_COUNT = 12;
+/// The picture of a style row; none while it is read or when there is none.
+using StylePicture = std::function<std::optional<ui::Texture>(std::size_t)>;
+/// What the "Your styles" card says: nothing makes styles of one's own yet.
+inline constexpr std::string_view NO_OWN_STYLES =
+    "No styles of your own yet: every video starts from one of the built-in video styles.";
+/// Columns of the style grid for a card's inner width: 3 above 600 points, else 2.
+[[nodiscard]] std::size_t style_columns(float inner_width);
+/// The "Styles" page: the built-in styles, and `default_style` (none: the AI picks one per script; changed in
+/// place, `changed` set).
+PageResult styles_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state,
+                       std::optional<std::size_t>& default_style, const StylePicture& picture, float x, float y,
+                       float width);
 
 /// What the Picture check page says of the picture filter model: whether its files are on this computer, their
 /// size, and (while they are not) where the owner puts them.

@@ -196,6 +196,8 @@ class AppParts : public PageServices {
     Clock::time_point started_ = Clock::now();
     std::optional<std::chrono::milliseconds> first_frame_;
     std::optional<std::chrono::milliseconds> first_page_after_;
+    /// When the screen of a version that must be updated first showed (the start of its dots field).
+    std::optional<Clock::time_point> must_update_since_;
     Dialogs dialogs_;
     /// The one web transport and the user's own service keys, shared by every service client.
     editor::Network net_;
