@@ -121,8 +121,8 @@ float video_styles(const ui::Ui& ui, const theme::Palette& p, std::optional<std:
             const std::size_t i = first + k;
             const float left = x + (card_w + gap) * static_cast<float>(k);
             bool clicked = false;
-            style_card(ui, p, i, Rect{left, top, left + card_w, top + row}, picture_h, description_h[k],
-                       chosen == i, picture, clicked);
+            style_card(ui, p, i, Rect{left, top, left + card_w, top + row}, picture_h, description_h[k], chosen == i,
+                       picture, clicked);
             if (clicked) {
                 if (chosen != i) changed = true;
                 chosen = i;

@@ -14,6 +14,7 @@
 
 #include "kavro_editor/account/keys_page.h"
 #include "kavro_editor/chat/faces.h"
+#include "kavro_editor/chat/live.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
@@ -27,6 +28,8 @@ inline constexpr int AI_VIDEO_PAGE = 14;
 inline constexpr int AI_VOICE_PAGE = 16;
 /// The page number of "Picture check".
 inline constexpr int AI_CHECK_PAGE = 17;
+inline constexpr int AI_USAGE_PAGE = 12;
+inline constexpr int AI_STYLES_PAGE = 15;
 }  // namespace kavro_editor::account
 
 namespace kavro_editor::account::ai_pages {
@@ -126,6 +129,32 @@ PageResult video_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& stat
 /// The "Voice" page over the voice of the preferences (`voice`, changed in place).
 PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice, float x,
                       float y, float width);
+
+/// A service's brand mark, its name and the wrapped detail under it, keeping `keep_right` clear; its height.
+float brand_row(const ui::Ui& ui, const theme::Palette& p, std::string_view brand, std::string_view name,
+                std::string_view text, float x, float y, float width, float keep_right);
+
+/// One row of the Usage page: a service's brand mark, its name, a detail line, the value text and the share of
+/// its limit used (0 to 100; none for a row without one).
+struct UsageRow {
+    std::string_view brand;
+    std::string name;
+    std::string detail;
+    std::string value;
+    std::optional<double> percent;
+    bool operator==(const UsageRow&) const = default;
+};
+/// The Usage page's rows from the limits the chat sidebar shows (ChatGPT's, then Claude's).
+[[nodiscard]] std::vector<UsageRow> usage_rows(const std::vector<chat::live::Limit>& chatgpt,
+                                               const std::vector<chat::live::Limit>& claude);
+/// The paragraph over the rows: the row with the largest share used and what is left of it.
+[[nodiscard]] std::string usage_lead(const std::vector<UsageRow>& rows);
+inline constexpr std::string_view USAGE_UNREAD = "ChatGPT and Claude report their limits once you chat with them.";
+inline constexpr std::string_view USAGE_FOOT =
+    "Only the ChatGPT and Claude sign-ins report their limits. Keys of other services show no usage here.";
+/// The "Usage" page over `rows`; `refresh` is set when its Refresh was clicked.
+PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vector<UsageRow>& rows, bool& refresh,
+                      float x, float y, float width);
 
 /// The built-in video styles (the look card's rows).
 inline constexpr std::size_t STYLE_COUNT = 12;

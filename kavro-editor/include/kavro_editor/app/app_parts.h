@@ -139,6 +139,7 @@ class AppParts : public PageServices {
     [[nodiscard]] cloud::CloudHub& cloud_hub() { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() override { return *sheets_; }
     [[nodiscard]] account::AccountUi* account_ui() override { return account_.get(); }
+    [[nodiscard]] chat::screens::ChatUi* chat_ui() override { return chat.get(); }
     /// The settings sheet (the same object as `sheets`).
     [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
     /// Time from the start instant to the end of the first frame; none until then.
