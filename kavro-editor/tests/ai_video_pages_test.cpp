@@ -349,11 +349,11 @@ TEST_F(AiDefaultsPages, TheStylesPageKeepsTheStyleEveryNewLookCardOpensOn) {
 
     click("One style");
     EXPECT_EQ(prefs::ai_style(app->prefs()), "cinematic");
-    click("Tech & AI");
-    EXPECT_EQ(prefs::ai_style(app->prefs()), "tech");
+    click("Stock + data explainer");
+    EXPECT_EQ(prefs::ai_style(app->prefs()), "explainer");
     EXPECT_TRUE(toasted("Saved"));
     click("One style");
-    EXPECT_EQ(prefs::ai_style(app->prefs()), "tech") << "a chosen style stays";
+    EXPECT_EQ(prefs::ai_style(app->prefs()), "explainer") << "a chosen style stays";
     click("AI chooses");
     EXPECT_FALSE(prefs::ai_style(app->prefs()));
     click("Map documentary");

@@ -295,9 +295,10 @@ void splash_at(const ui::Ui& ui, const ui::Rect& screen, splash::SplashFace* fac
     (void)dots::paint_at_mood(ui, screen, dots::SNAKES, Dots{}, t);
     if (face != nullptr) {
         face->play(t);
-        face->face.paint_with(ui, chat::faces::ORANGE, std::nullopt, screen.center_x(), screen.center_y(), 150, t);
+        face->face.paint_with(ui, chat::faces::ORANGE, std::nullopt, screen.center_x(), screen.center_y(),
+                              SPLASH_FACE_SIZE, t);
     }
-    const float half = 75;
+    const float half = SPLASH_FACE_SIZE / 2;
     widgets::readable(
         ui, {screen.center_x() - half, screen.center_y() - half, screen.center_x() + half, screen.center_y() + half},
         "Kavro");

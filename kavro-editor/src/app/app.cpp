@@ -361,6 +361,11 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
 }
 
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
+    // The splash face's eyes and wink are asked for before the editor's icons, which would keep them from the
+    // short splash otherwise.
+    if (account_->splash_showing()) {
+        for (std::size_t piece : {1, 2}) (void)icons::intro::texture(root, piece, account::SPLASH_FACE_SIZE * 1.6f);
+    }
     prepare_look(ctx);
     const theme::Palette palette = theme::Palette::of(prefs_.night);
     take_results();
