@@ -90,6 +90,20 @@ TEST(AiVideoPrefs, ARunAndItsQuestionsStartFromTheDefaults) {
     EXPECT_EQ(chat::video_run::preset_picks(v)[2], 4u) << "Off preselects None";
 }
 
+TEST(AiVideoPrefs, ANewLookCardOpensOnTheOwnersFormatTransitionAndStyle) {
+    const std::array<std::size_t, 6> asked{0, 2, 0, 1, 5, 0};  // what the AI asked: media, hook, style 5, speed
+    prefs::Prefs prefs;
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs), asked) << "the defaults change nothing the AI asked";
+    prefs::set_ai_video(prefs, prefs::AiVideo{.frame = 1, .quality = 0, .between = 2});
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs), (std::array<std::size_t, 6>{3, 2, 1, 1, 5, 0}));
+    prefs::set_ai_style(prefs, "tech");
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs)[4], 7u) << "one style for every video";
+    prefs::set_ai_style(prefs, "no-such-style");
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs)[4], 5u) << "an unknown id leaves the AI's pick";
+    prefs::set_ai_style(prefs, std::nullopt);
+    EXPECT_FALSE(prefs::ai_style(prefs));
+}
+
 namespace {
 
 struct AiDefaultsPages : support::AppOnProject {
