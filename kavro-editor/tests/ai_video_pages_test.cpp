@@ -7,6 +7,8 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/chat/look_card.h"
+#include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/prefs.h"
@@ -86,6 +88,20 @@ TEST(AiVideoPrefs, ARunAndItsQuestionsStartFromTheDefaults) {
     EXPECT_DOUBLE_EQ(s.transition->duration, 0.9);
     v.between = 0;
     EXPECT_EQ(chat::video_run::preset_picks(v)[2], 4u) << "Off preselects None";
+}
+
+TEST(AiVideoPrefs, ANewLookCardOpensOnTheOwnersFormatTransitionAndStyle) {
+    const std::array<std::size_t, 6> asked{0, 2, 0, 1, 5, 0};  // what the AI asked: media, hook, style 5, speed
+    prefs::Prefs prefs;
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs), asked) << "the defaults change nothing the AI asked";
+    prefs::set_ai_video(prefs, prefs::AiVideo{.frame = 1, .quality = 0, .between = 2});
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs), (std::array<std::size_t, 6>{3, 2, 1, 1, 5, 0}));
+    prefs::set_ai_style(prefs, "tech");
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs)[4], 7u) << "one style for every video";
+    prefs::set_ai_style(prefs, "no-such-style");
+    EXPECT_EQ(chat::video_run::opening_picks(asked, prefs)[4], 5u) << "an unknown id leaves the AI's pick";
+    prefs::set_ai_style(prefs, std::nullopt);
+    EXPECT_FALSE(prefs::ai_style(prefs));
 }
 
 namespace {
@@ -334,4 +350,78 @@ TEST_F(AiDefaultsPages, ThePictureCheckPageWritesWhatTheRunReads) {
     frame();
     open(account::AI_CHECK_PAGE);
     EXPECT_NE(node("Parts per request: 2"), nullptr);
+}
+
+TEST_F(AiDefaultsPages, TheStylesPageKeepsTheStyleEveryNewLookCardOpensOn) {
+    EXPECT_EQ(account::ai_pages::style_columns(600), 2u);
+    EXPECT_EQ(account::ai_pages::style_columns(601), 3u);
+    open(account::AI_STYLES_PAGE);
+    ASSERT_NE(node("Default style"), nullptr);
+    ASSERT_NE(node("Cinematic reflective"), nullptr);
+    EXPECT_NE(node("Fast reel"), nullptr);
+    EXPECT_FALSE(prefs::ai_style(app->prefs())) << "the AI chooses at first";
+
+    click("One style");
+    EXPECT_EQ(prefs::ai_style(app->prefs()), "cinematic");
+    click("Stock + data explainer");
+    EXPECT_EQ(prefs::ai_style(app->prefs()), "explainer");
+    EXPECT_TRUE(toasted("Saved"));
+    click("One style");
+    EXPECT_EQ(prefs::ai_style(app->prefs()), "explainer") << "a chosen style stays";
+    click("AI chooses");
+    EXPECT_FALSE(prefs::ai_style(app->prefs()));
+    click("Map documentary");
+    EXPECT_EQ(prefs::ai_style(app->prefs()), "map") << "a card picked while the AI chooses switches to one style";
+    EXPECT_EQ(chat::look_card::style_place("map"), 2u);
+    EXPECT_FALSE(chat::look_card::style_place("gore"));
+
+    // No styles of one's own exist yet: the card says so and offers nothing that would not work.
+    click("Your styles");
+    EXPECT_NE(node(account::ai_pages::NO_OWN_STYLES), nullptr);
+    EXPECT_EQ(node("Cinematic reflective"), nullptr);
+}
+
+TEST(AiUsageRows, TheSidebarsLimitsBecomeTheRowsAndTheLead) {
+    using chat::live::Limit;
+    const std::vector<Limit> chatgpt = {{"5 hours", "resets 21:40", 0.62f}, {"Week", "resets Mon", 0.22f}};
+    const std::vector<Limit> claude = {{"5 hours", "OK", std::nullopt}};
+    const auto rows = account::ai_pages::usage_rows(chatgpt, claude);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].brand, "openai");
+    EXPECT_EQ(rows[0].name, "ChatGPT \u00b7 5 hours");
+    EXPECT_EQ(rows[0].detail, "Resets 21:40");
+    EXPECT_EQ(rows[0].value, "62% used");
+    EXPECT_NEAR(rows[0].percent.value_or(0), 62, 1e-4);
+    EXPECT_EQ(rows[1].name, "ChatGPT \u00b7 this week");
+    EXPECT_EQ(rows[1].value, "22% used");
+    EXPECT_EQ(rows[2], (account::ai_pages::UsageRow{"claude", "Claude \u00b7 5 hours", "Within the limit",
+                                                    "Within the limit", std::nullopt}));
+    EXPECT_EQ(account::ai_pages::usage_lead(rows), "ChatGPT \u00b7 5 hours is the tightest: 38% left (Resets 21:40).");
+
+    // Before anything is read each card holds its placeholder; a full window says so.
+    const auto unread = account::ai_pages::usage_rows({{"Shown once you chat", "", std::nullopt}}, {});
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_EQ(unread[0].name, "ChatGPT");
+    EXPECT_EQ(unread[0].detail, "Shown once you chat");
+    EXPECT_EQ(account::ai_pages::usage_lead(unread), account::ai_pages::USAGE_UNREAD);
+    EXPECT_EQ(account::ai_pages::usage_rows({{"5 hours", "21:40", 1.0f}}, {})[0].value, "Limit reached");
+}
+
+TEST_F(AiDefaultsPages, TheUsagePageShowsTheReadLimitsAndRefreshReadsThemAgain) {
+    frame();
+    auto* chat = app->chat_ui();
+    ASSERT_NE(chat, nullptr);
+    open(account::AI_USAGE_PAGE);
+    chat->data.chatgpt_limits = {{"5 hours", "resets 21:40", 0.62f}};
+    chat->data.claude_limits = {{"5 hours", "OK", std::nullopt}};
+    chat->agent.limits_started = true;
+    frame();
+    frame();
+    EXPECT_NE(node("ChatGPT \u00b7 5 hours"), nullptr);
+    EXPECT_NE(node("62% used"), nullptr);
+    EXPECT_NE(node("Claude \u00b7 5 hours"), nullptr);
+    EXPECT_NE(node(account::ai_pages::USAGE_FOOT), nullptr);
+    click("Refresh");
+    EXPECT_FALSE(chat->agent.limits_started) << "the readers start again at the next step";
+    EXPECT_TRUE(toasted("Reading your limits again\u2026"));
 }

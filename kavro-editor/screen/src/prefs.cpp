@@ -324,6 +324,35 @@ void set_onboarded(Prefs& prefs, bool done) {
     prefs.kept = json::to_text(kept);
 }
 
+std::optional<std::string> ai_style(const Prefs& prefs) {
+    const json::Object kept = kept_object(prefs);
+    const auto* value = kept.if_contains(AI_STYLE);
+    if (value == nullptr || !value->is_string() || value->get_string().empty()) return std::nullopt;
+    return std::string(value->get_string());
+}
+
+void set_ai_style(Prefs& prefs, std::optional<std::string_view> id) {
+    json::Object kept = kept_object(prefs);
+    if (id) {
+        json::set(kept, AI_STYLE, json::Value(*id));
+    } else {
+        (void)json::remove(kept, AI_STYLE);
+    }
+    prefs.kept = json::to_text(kept);
+}
+
+std::string splash_reel(const Prefs& prefs) {
+    const json::Object kept = kept_object(prefs);
+    const auto* value = kept.if_contains(SPLASH_REEL);
+    return value != nullptr && value->is_string() ? std::string(value->get_string()) : std::string();
+}
+
+void set_splash_reel(Prefs& prefs, std::string_view version) {
+    json::Object kept = kept_object(prefs);
+    json::set(kept, SPLASH_REEL, json::Value(version));
+    prefs.kept = json::to_text(kept);
+}
+
 namespace {
 
 double tenths(double seconds) { return std::round(seconds * 10) / 10; }

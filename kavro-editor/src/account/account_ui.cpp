@@ -155,6 +155,8 @@ AccountUi::AccountUi(std::shared_ptr<Account> c, bool inline_c)
     if (inline_calls) {
         channel_->send({Job::CheckSession, run_job(*client, Job::CheckSession, {})});
     } else {
+        splash_start = start_at;
+        splash = splash::splash_face(true, splash::kind_now());
         launch(Job::CheckSession, {}, false);
         busy.reset();
     }
@@ -168,6 +170,16 @@ const AccountUser* AccountUi::user() const {
     if (!state) return nullptr;
     const auto* in = std::get_if<net::SignedIn>(&*state);
     return in != nullptr ? &in->user : nullptr;
+}
+
+void AccountUi::set_splash(bool short_, std::uint8_t kind) {
+    if (splash_start) splash = splash::splash_face(short_, kind);
+}
+
+bool AccountUi::splash_showing() const {
+    if (!splash_start) return false;
+    const double total = splash ? splash->lengths.total : 2.0;
+    return !state || std::chrono::duration<double>(Clock::now() - *splash_start).count() < total;
 }
 
 bool AccountUi::wants_sign_in() const { return !signed_in() || (celebrate_until && *celebrate_until > Clock::now()); }
@@ -243,8 +255,9 @@ void AccountUi::failed(Job job, const AccountError& e) {
                    [&](trouble::Offline&) {
                        face.act = Act::LookAround;
                        face.eyes_shut = face.peeking = false;
-                       face.mood = Mood::Puzzled;
-                       dots = DotsMode::Offline;
+                       face.set_mood(Mood::Puzzled);
+                       dots.mode = DotsMode::Offline;
+                       dots.slow_since = static_cast<float>(t_now);
                        say("Hmm, where did the internet go? 📡", true);
                        trouble = t;
                    },
@@ -254,8 +267,8 @@ void AccountUi::failed(Job job, const AccountError& e) {
                        nap_secs = length;
                        nap_until = t_now + length;
                        face.act = Act::Asleep;
-                       face.mood = Mood::Neutral;
-                       dots = DotsMode::Resting;
+                       face.set_mood(Mood::Neutral);
+                       dots.mode = DotsMode::Resting;
                        say("Too many tries… taking a nap 😴", false);
                        said->until = t_now + 3.2;
                        trouble = t;
@@ -263,14 +276,14 @@ void AccountUi::failed(Job job, const AccountError& e) {
                    [&](trouble::Server&) {
                        face.act = Act::Dizzy;
                        face.eyes_shut = face.peeking = false;
-                       face.mood = Mood::Puzzled;
-                       dots = DotsMode::Glitch;
+                       face.set_mood(Mood::Puzzled);
+                       dots.mode = DotsMode::Glitch;
                        say("Our server is dizzy — try again in a moment 😵", true);
                        trouble = t;
                    },
                    [&](trouble::Other& o) {
                        error = o.words;
-                       face.mood = Mood::Puzzled;
+                       face.set_mood(Mood::Puzzled);
                        reactions.emplace_back(t_now + 1.3, Reaction::Sad);
                        trouble = t;
                    },
@@ -442,12 +455,12 @@ void AccountUi::tick(double t) {
     for (const auto& [when, r] : due) {
         (void)when;
         if (r <= Reaction::Sad) {
-            face.mood = static_cast<Mood>(r);
+            face.set_mood(static_cast<Mood>(r));
         } else if (r == Reaction::LookAhead) {
             face.look_target = {0, 0};
         } else {
             face.look_target = {8, 6};
-            face.mood = Mood::Surprised;
+            face.set_mood(Mood::Surprised);
         }
     }
     if (trouble && std::holds_alternative<trouble::TooMany>(*trouble) && (!nap_until || t >= *nap_until)) {
@@ -455,9 +468,9 @@ void AccountUi::tick(double t) {
         face.act = Act::Idle;
         face.eyes_shut = face.peeking = false;
         face.look_target = {0, 0};
-        face.mood = Mood::Happy;
+        face.set_mood(Mood::Happy);
         face.hop_at = t;
-        dots = DotsMode::Lively;
+        dots.mode = DotsMode::Lively;
         said = Said{"I’m awake! Try again 🙂", t, t + 2.6, false};
     }
     if (said && !said->keep && t >= said->until) said.reset();
@@ -474,7 +487,7 @@ void AccountUi::calm() {
         face.act = Act::Idle;
         face.eyes_shut = face.peeking = false;
         face.look_target = {0, 0};
-        dots = DotsMode::Lively;
+        dots.mode = DotsMode::Lively;
         if (said && said->keep) said.reset();
     }
     mistake_shown.reset();
@@ -490,7 +503,11 @@ void AccountUi::mistake(Spot spot, std::string text, std::string_view line) {
     face.shake_at = t;
     face.sweat_at = t + 0.25;
     face.look_target = spot == Spot::Email ? std::pair{6.0f, -1.0f} : std::pair{6.0f, 4.0f};
-    face.mood = Mood::Puzzled;
+    face.set_mood(Mood::Puzzled);
+    // The red ripple starts where the mistake is: the field, else the main button.
+    const auto field = std::find_if(spots.begin(), spots.end(), [&](const auto& s) { return s.first == spot; });
+    dots.error_at = static_cast<float>(t);
+    dots.error_from = field != spots.end() ? field->second : button_at.value_or(std::pair{0.0f, 0.0f});
     reactions.emplace_back(t + 1.3, Reaction::Sad);
     reactions.emplace_back(t + 2.8, Reaction::Neutral);
     reactions.emplace_back(t + 2.8, Reaction::LookAhead);
@@ -514,9 +531,11 @@ void AccountUi::celebrate() {
     face.look_target = {0, 0};
     face.eyes_shut = face.peeking = false;
     face.act = Act::Idle;
-    face.mood = Mood::Happy;
+    face.set_mood(Mood::Happy);
     face.hop_at = t;
-    dots = DotsMode::Lively;
+    dots.mode = DotsMode::Lively;
+    dots.success_at = static_cast<float>(t);
+    dots.success_from = button_at.value_or(std::pair{0.0f, 0.0f});
     say("Welcome back! 🎉", false);
 }
 

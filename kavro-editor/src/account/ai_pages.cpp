@@ -49,7 +49,8 @@ bool add_link(const ui::Ui& ui, const theme::Palette& p, std::string_view label,
     return hit.clicked;
 }
 
-// The brand mark, the name and the wrapped detail, keeping `keep_right` clear; its height.
+}  // namespace
+
 float brand_row(const ui::Ui& ui, const theme::Palette& p, std::string_view brand, std::string_view name,
                 std::string_view text, float x, float y, float width, float keep_right) {
     icons::brand(ui, {x, y + 1, x + 18, y + 19}, brand, p.text, 16);
@@ -57,6 +58,8 @@ float brand_row(const ui::Ui& ui, const theme::Palette& p, std::string_view bran
     const float wrap = std::max(120.0f, width - 28 - keep_right);
     return widgets::paragraph(ui, text, fonts::sf(400, 12), p.muted, x + 28, y + 22, wrap) + 24;
 }
+
+namespace {
 
 std::pair<std::string_view, std::uint8_t> login_pill(Login state) {
     switch (state) {

@@ -20,6 +20,9 @@
 #include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/look_card.h"
+#include "kavro_editor/chat/screens.h"
 #include "kavro_editor/editor/network.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
@@ -399,6 +402,12 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
     if (shown == AI_CHECK_PAGE) {
         return ai_check(app, ui, x, top, width, top - y);
     }
+    if (shown == AI_STYLES_PAGE) {
+        return ai_styles(app, ui, x, y, width);
+    }
+    if (shown == AI_USAGE_PAGE) {
+        return ai_usage(app, ui, x, y, width);
+    }
     if (shown == KEYS_PAGE) {
         const prefs_pages::PageOut out = keys_page(app, ui, x, top, width);
         return {top + out.height - y, false, std::nullopt};
@@ -526,6 +535,39 @@ prefs_pages::PageOut SettingsSheet::ai_defaults(app::PageServices& app, const ui
     }
     if (out.changed) app.save_prefs();
     if (out.act) ai_act_ = std::move(out.act);
+    return {out.height, false, std::nullopt};
+}
+
+prefs_pages::PageOut SettingsSheet::ai_styles(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
+    // The default style is kept in the preferences, where a new look card reads it; the pictures are the look
+    // cards' own.
+    const auto own = prefs::ai_style(app.prefs());
+    std::optional<std::size_t> chosen = own ? chat::look_card::style_place(*own) : std::nullopt;
+    chat::screens::ChatUi* chat = app.chat_ui();
+    ui::Gui& gui = app.gui();
+    const ai_pages::StylePicture picture = [chat, &gui](std::size_t i) -> std::optional<ui::Texture> {
+        return chat != nullptr ? chat::look_card::style_picture(*chat, gui, i) : std::nullopt;
+    };
+    const auto out = ai_pages::styles_page(ui, app.palette(), ai, chosen, picture, x, y, width);
+    if (out.changed) {
+        prefs::set_ai_style(app.prefs(), chosen ? std::optional(chat::look_card::style(*chosen).id) : std::nullopt);
+        app.save_prefs();
+    }
+    if (out.act) ai_act_ = out.act;
+    return {out.height, false, std::nullopt};
+}
+
+prefs_pages::PageOut SettingsSheet::ai_usage(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
+    chat::screens::ChatUi* chat = app.chat_ui();
+    static const std::vector<chat::live::Limit> NONE;
+    const auto rows = ai_pages::usage_rows(chat != nullptr ? chat->data.chatgpt_limits : NONE,
+                                           chat != nullptr ? chat->data.claude_limits : NONE);
+    bool refresh = false;
+    const auto out = ai_pages::usage_page(ui, app.palette(), rows, refresh, x, y, width);
+    if (refresh) {
+        const bool asked = chat != nullptr && chat::agent_chat::refresh_limits(chat->agent);
+        ai_act_ = ai_pages::AiAct::say(asked ? "Reading your limits again…" : "Your limits are being read.");
+    }
     return {out.height, false, std::nullopt};
 }
 

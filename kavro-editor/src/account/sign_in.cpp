@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <span>
 
 #include "kavro_core/base64.h"
+#include "kavro_editor/chat/faces.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -260,9 +262,10 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
     a.spots.clear();
     a.focus_spot.reset();
     const ui::Ui ui = ui::begin_floating(root.gui(), "account-sign-in", screen);
-    ui::fill_rect(ui, screen, p.bg);
+    ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 255});
+    (void)dots::paint_mood(ui, screen, a.start_at, a.dots);
     const float cx = screen.center_x();
-    widgets::heading(ui, widgets::CENTER, "Kavro", 800, p.text, cx, screen.min_y + 60, 28, 300);
+    widgets::heading(ui, widgets::CENTER, "Kavro", 800, ui::WHITE, cx, screen.min_y + 60, 28, 300);
     if (!a.state) {
         ui::end_floating();
         return;
@@ -285,6 +288,29 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
         widgets::text(ui, widgets::CENTER, a.said->text, fonts::sf(500, 13), p.text, cx, card.max_y + 24, 520);
     }
     ui::end_floating();
+}
+
+void splash_at(const ui::Ui& ui, const ui::Rect& screen, splash::SplashFace* face, double t) {
+    ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 255});
+    (void)dots::paint_at_mood(ui, screen, dots::SNAKES, Dots{}, t);
+    if (face != nullptr) {
+        face->play(t);
+        face->face.paint_with(ui, chat::faces::ORANGE, std::nullopt, screen.center_x(), screen.center_y(),
+                              SPLASH_FACE_SIZE, t);
+    }
+    const float half = SPLASH_FACE_SIZE / 2;
+    widgets::readable(
+        ui, {screen.center_x() - half, screen.center_y() - half, screen.center_x() + half, screen.center_y() + half},
+        "Kavro");
+}
+
+void splash_screen(AccountUi& a, const ui::Ui& root, const ui::Rect& screen) {
+    const auto since = a.splash_start.value_or(AccountUi::Clock::now());
+    const double t = std::max(std::chrono::duration<double>(AccountUi::Clock::now() - since).count(), 0.0);
+    const ui::Ui ui = ui::begin_floating(root.gui(), "account-splash", screen);
+    splash_at(ui, screen, a.splash ? &*a.splash : nullptr, t);
+    ui::end_floating();
+    ui.gui().window().repaint_after(std::chrono::milliseconds(16));
 }
 
 void offline_pill(const ui::Ui& ui, bool night, const ui::Rect& rect) {

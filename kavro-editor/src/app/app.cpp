@@ -58,6 +58,9 @@ namespace {
 
 using kavro_editor::detail::Overloaded;
 
+// The splash's first-run reel is played again only for a new reel, not for every new version of the program.
+constexpr std::string_view REEL_VERSION = "1.0.0";
+
 }  // namespace
 
 struct AppParts::PrefsWrites {
@@ -355,6 +358,11 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
 }
 
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
+    // The splash face's eyes and wink are asked for before the editor's icons, which would keep them from the
+    // short splash otherwise.
+    if (account_->splash_showing()) {
+        for (std::size_t piece : {1, 2}) (void)icons::intro::texture(root, piece, account::SPLASH_FACE_SIZE * 1.6f);
+    }
     prepare_look(ctx);
     const theme::Palette palette = theme::Palette::of(prefs_.night);
     take_results();
@@ -391,10 +399,12 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // A version the server no longer serves shows only the screen that says so.
     if (auto* front = dynamic_cast<updates::Updates*>(updates_.get())) {
         if (const auto message = front->must_update()) {
-            updates::ui::must_update(*front, root, ui::content_rect(), *message, editor_busy(*this));
-            ctx.repaint_after(std::chrono::milliseconds(300));
+            if (!must_update_since_) must_update_since_ = Clock::now();
+            updates::ui::must_update(*front, root, ui::content_rect(), *message, editor_busy(*this),
+                                     *must_update_since_);
             return;
         }
+        must_update_since_.reset();
     }
 
     // The home lists are read again every few seconds while no job runs.
@@ -428,6 +438,15 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
 void KavroApp::use_account(std::shared_ptr<kavro_net::account::Account> client, bool inline_calls) {
     if (client) rules_base_ = client->base();
     account_ = std::make_unique<account::AccountUi>(std::move(client), inline_calls);
+    // The first start of a version plays the reel; later starts a short variant.
+    if (account_->splash_start) {
+        const bool first = prefs::splash_reel(prefs_) != REEL_VERSION;
+        if (first) {
+            prefs::set_splash_reel(prefs_, REEL_VERSION);
+            save_prefs();
+        }
+        account_->set_splash(!first, account::splash::kind_now());
+    }
     ask_rules();
 }
 
@@ -562,6 +581,10 @@ bool KavroApp::account_screens(const ui::Ui& root, kavro_os::window::Context& ct
     }
     if (account_->busy) {
         ctx.repaint_after(std::chrono::milliseconds(250));
+    }
+    if (account_->splash_showing()) {
+        account::splash_screen(*account_, root, ui::content_rect());
+        return true;
     }
     if (!account_->wants_sign_in()) {
         return false;

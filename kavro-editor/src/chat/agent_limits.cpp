@@ -56,6 +56,12 @@ live::Limit claude_line(const kavro_ai::claude::ClaudeLimits& limits) {
     return {"5 hours", "OK", std::nullopt};
 }
 
+bool refresh_limits(AgentChat& agent) {
+    if (agent.limits_reader) return false;
+    agent.limits_started = false;
+    return true;
+}
+
 std::optional<kavro_ai::codex::ChatgptLimits> read_limits_once() {
     const auto status = kavro_ai::codex::status();
     if (!status.path) return std::nullopt;

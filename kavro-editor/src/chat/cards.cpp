@@ -12,6 +12,7 @@
 #include "kavro_editor/chat/lyric_cards.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
+#include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/os.h"
@@ -505,12 +506,8 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
                 (void)said(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, LookAsk>) {
                 look_card::Choice defaults{k.format, k.visuals, k.transition, k.hook, k.style, k.speed};
-                if (!k.answered) {
-                    // A new card starts from the owner's video defaults (Settings › Video).
-                    const auto preset = video_run::preset_picks(prefs::ai_video(app.prefs()));
-                    defaults[look_card::FORMAT] = preset[look_card::FORMAT];
-                    defaults[look_card::TRANSITION] = preset[look_card::TRANSITION];
-                }
+                // A new card starts from the owner's video defaults (Settings › Video, Settings › Styles).
+                if (!k.answered) defaults = video_run::opening_picks(defaults, app.prefs());
                 h = look_card::card(state, ui, p, key, k.answered, defaults, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {
                 trailer(ui, p, k, x, y, w);

@@ -196,6 +196,20 @@ Rect Glide::at(float x, float y) const {
     return Rect::xywh(x + position[0], y + position[1], position[2], position[3]);
 }
 
+std::optional<ui::Texture> style_picture(screens::ChatUi& state, ui::Gui& gui, std::size_t place) {
+    if (!state.style_pics) state.style_pics = std::make_shared<const real_chat::Pics>(style_pictures());
+    state.style_previews.show(gui, state.style_pics);
+    if (place >= std::size(STYLES)) return std::nullopt;
+    return state.style_previews.texture(gui, real_chat::Pic{place});
+}
+
+std::optional<std::size_t> style_place(std::string_view id) {
+    for (std::size_t i = 0; i < std::size(STYLES); ++i) {
+        if (STYLES[i].id == id) return i;
+    }
+    return std::nullopt;
+}
+
 const Style& style(std::size_t place) { return STYLES[std::min<std::size_t>(place, 11)]; }
 std::string_view ratio(std::size_t format) { return RATIOS[std::min<std::size_t>(format, 3)]; }
 std::string_view quality(std::size_t format) { return QUALITIES[std::min<std::size_t>(format, 3)]; }
@@ -336,8 +350,6 @@ float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, co
     }
 
     // 4. The style: each tile shows the style's picture, or its name's first letter while there is none.
-    if (!state.style_pics) state.style_pics = std::make_shared<const real_chat::Pics>(style_pictures());
-    state.style_previews.show(ui.gui(), state.style_pics);
     st_top = top + 400;
     section_label(ui, p, "Style \u00b7 Your default", style(cur[STYLE]).name, cl, cr, st_top);
     for (std::size_t i = 0; i < 12; ++i) {
@@ -350,7 +362,7 @@ float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, co
         ui::fill_rect(ui, r, tile_fill(p), 12);
         const Rect pic{r.min_x, r.min_y, r.max_x, r.min_y + picture};
         ui::push_clip(ui, pic);
-        if (const auto shot = state.style_previews.texture(ui.gui(), real_chat::Pic{i})) {
+        if (const auto shot = style_picture(state, ui.gui(), i)) {
             // Grown a little when picked or pointed at; dimmed once the card is answered.
             const float zoom = sel ? 1.08f : hit.hovered && !locked ? 1.06f : 1.0f;
             const float gw = pic.width() * (zoom - 1) / 2, gh = pic.height() * (zoom - 1) / 2;

@@ -16,6 +16,7 @@
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/chat/look_card.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/probe.h"
 #include "kavro_net/library_client.h"
@@ -270,6 +271,17 @@ std::string voice_key_text(const VoiceChoice& choice) {
         return "ai33pro|" + at("voiceId") + "|" + at("speed");
     }
     return "upload|" + std::get<VoiceChoice::Upload>(choice.voice).digest;
+}
+
+std::array<std::size_t, 6> opening_picks(std::array<std::size_t, 6> asked, const prefs::Prefs& prefs) {
+    const auto preset = preset_picks(prefs::ai_video(prefs));
+    asked[look_card::FORMAT] = preset[look_card::FORMAT];
+    asked[look_card::TRANSITION] = preset[look_card::TRANSITION];
+    // One style for every video wins over the one the AI picked.
+    if (const auto own = prefs::ai_style(prefs)) {
+        if (const auto place = look_card::style_place(*own)) asked[look_card::STYLE] = *place;
+    }
+    return asked;
 }
 
 std::array<std::size_t, 6> preset_picks(const prefs::AiVideo& video) {

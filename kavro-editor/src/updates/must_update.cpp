@@ -5,6 +5,7 @@
 
 #include "detail/draw.h"
 
+#include "kavro_editor/account/dots.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/theme.h"
@@ -32,9 +33,12 @@ std::string must_update_lead(std::string_view version) {
     return fmt::format("This version ({}) is no longer supported. {}", version, kavro_os::words::UPDATE_HOW);
 }
 
-void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message, bool busy) {
+void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message, bool busy,
+                 std::chrono::steady_clock::time_point shown_since) {
     const theme::Palette p = theme::Palette::of(true);
     kui::fill_rect(ui, screen, kui::Color{0, 0, 0, 255});
+    // The dots field asks for its own next frame.
+    (void)account::dots::paint(ui, screen, shown_since);
     // Nothing under the screen answers the pointer.
     (void)widgets::hit_below(ui, screen, ui.id_of("must-update-screen"), "");
     const kavro_net::update::UpdateStatus status = front.status();

@@ -17,6 +17,10 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_editor/account/dots.h"
+#include "kavro_editor/account/face.h"
+#include "kavro_editor/account/mood.h"
+#include "kavro_editor/account/splash.h"
 #include "kavro_net/account.h"
 
 namespace kavro_editor::account {
@@ -130,28 +134,6 @@ using Message = std::pair<Job, Result>;
 /// Which sign-in form is shown.
 enum class SignInView : std::uint8_t { Password = 0, EmailCode, Create, ConfirmEmail, Reset };
 
-/// The mascot's mood.
-enum class Mood : std::uint8_t { Happy = 0, Neutral, Puzzled, Surprised, Sad };
-/// Timed face changes: 0–4 set the mood, `LookAhead` and `LookAtHint` move the gaze.
-enum class Reaction : std::uint8_t { Happy = 0, Neutral, Puzzled, Surprised, Sad, LookAhead, LookAtHint };
-/// What the mascot does.
-enum class Act : std::uint8_t { Idle, LookAround, Asleep, Dizzy };
-
-/// The mascot's state as the account side steers it.
-struct Face {
-    Mood mood = Mood::Neutral;
-    Act act = Act::Idle;
-    bool eyes_shut = false;
-    bool peeking = false;
-    std::pair<float, float> look_target{0, 0};
-    double shake_at = -1.7976931348623157e308;
-    double sweat_at = -1.7976931348623157e308;
-    double hop_at = -1.7976931348623157e308;
-};
-
-/// The dots field's mode.
-enum class DotsMode : std::uint8_t { Lively, Offline, Resting, Glitch };
-
 /// The mascot's speech bubble.
 struct Said {
     std::string text;
@@ -159,9 +141,6 @@ struct Said {
     double until = 0;
     bool keep = false;
 };
-
-/// Seconds of "never" on the account clock.
-inline constexpr double NEVER = -1.7976931348623157e308;
 
 /// The messages' channel: any number of senders, one receiver; unbounded.
 class Channel {
@@ -240,6 +219,11 @@ class AccountUi {
     [[nodiscard]] bool signed_in() const;
     /// The signed-in user; none otherwise.
     [[nodiscard]] const AccountUser* user() const;
+    /// Replaces the splash face by the first-run reel (`short_` false) or a short variant; nothing without a splash.
+    void set_splash(bool short_, std::uint8_t kind);
+    /// Whether the splash is shown: while the first session check has not answered, and until the splash face's
+    /// length (2 s without one) has passed since it started.
+    [[nodiscard]] bool splash_showing() const;
     /// Whether the sign-in screen is to be shown instead of the application.
     [[nodiscard]] bool wants_sign_in() const;
 
@@ -275,9 +259,14 @@ class AccountUi {
     std::optional<Clock::time_point> resend_at;
     std::optional<Clock::time_point> celebrate_until;
     std::optional<Said> said;
-    Face face;
+    /// The mascot of the sign-in screen.
+    face::Face face = face::drawn_in(0, 1.9);
     std::vector<std::pair<double, Reaction>> reactions;
-    DotsMode dots = DotsMode::Lively;
+    /// The steering of the dots field behind the sign-in screen.
+    Dots dots{.on_top = true};
+    /// The splash performance and when the splash started; none when no splash is shown.
+    std::optional<splash::SplashFace> splash;
+    std::optional<Clock::time_point> splash_start;
     bool was_focused = true;
 
     /// The last answers of the account pages' calls.

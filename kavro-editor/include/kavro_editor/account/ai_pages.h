@@ -5,6 +5,7 @@
 // key store and checks the logins off the frame, and hands back what it found in `AiShown`.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "kavro_editor/account/keys_page.h"
 #include "kavro_editor/chat/faces.h"
+#include "kavro_editor/chat/live.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
@@ -26,6 +28,8 @@ inline constexpr int AI_VIDEO_PAGE = 14;
 inline constexpr int AI_VOICE_PAGE = 16;
 /// The page number of "Picture check".
 inline constexpr int AI_CHECK_PAGE = 17;
+inline constexpr int AI_USAGE_PAGE = 12;
+inline constexpr int AI_STYLES_PAGE = 15;
 }  // namespace kavro_editor::account
 
 namespace kavro_editor::account::ai_pages {
@@ -58,6 +62,7 @@ struct AiPagesUi {
     std::uint8_t voice_tab = 1;  ///< whose controls the Voice page shows: 0 ElevenLabs, 1 AI33 Pro
     /// The General page's archived chats are none (nothing archives chats yet, so its two sample rows show).
     bool archived_empty = false;
+    std::uint8_t styles_tab = 0;  ///< 0 Video styles, 1 Your styles
 };
 
 /// What is known of an AI login of this computer.
@@ -124,6 +129,47 @@ PageResult video_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& stat
 /// The "Voice" page over the voice of the preferences (`voice`, changed in place).
 PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice, float x,
                       float y, float width);
+
+/// A service's brand mark, its name and the wrapped detail under it, keeping `keep_right` clear; its height.
+float brand_row(const ui::Ui& ui, const theme::Palette& p, std::string_view brand, std::string_view name,
+                std::string_view text, float x, float y, float width, float keep_right);
+
+/// One row of the Usage page: a service's brand mark, its name, a detail line, the value text and the share of
+/// its limit used (0 to 100; none for a row without one).
+struct UsageRow {
+    std::string_view brand;
+    std::string name;
+    std::string detail;
+    std::string value;
+    std::optional<double> percent;
+    bool operator==(const UsageRow&) const = default;
+};
+/// The Usage page's rows from the limits the chat sidebar shows (ChatGPT's, then Claude's).
+[[nodiscard]] std::vector<UsageRow> usage_rows(const std::vector<chat::live::Limit>& chatgpt,
+                                               const std::vector<chat::live::Limit>& claude);
+/// The paragraph over the rows: the row with the largest share used and what is left of it.
+[[nodiscard]] std::string usage_lead(const std::vector<UsageRow>& rows);
+inline constexpr std::string_view USAGE_UNREAD = "ChatGPT and Claude report their limits once you chat with them.";
+inline constexpr std::string_view USAGE_FOOT =
+    "Only the ChatGPT and Claude sign-ins report their limits. Keys of other services show no usage here.";
+/// The "Usage" page over `rows`; `refresh` is set when its Refresh was clicked.
+PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vector<UsageRow>& rows, bool& refresh,
+                      float x, float y, float width);
+
+/// The built-in video styles (the look card's rows).
+inline constexpr std::size_t STYLE_COUNT = 12;
+/// The picture of a style row; none while it is read or when there is none.
+using StylePicture = std::function<std::optional<ui::Texture>(std::size_t)>;
+/// What the "Your styles" card says: nothing makes styles of one's own yet.
+inline constexpr std::string_view NO_OWN_STYLES =
+    "No styles of your own yet: every video starts from one of the built-in video styles.";
+/// Columns of the style grid for a card's inner width: 3 above 600 points, else 2.
+[[nodiscard]] std::size_t style_columns(float inner_width);
+/// The "Styles" page: the built-in styles, and `default_style` (none: the AI picks one per script; changed in
+/// place, `changed` set).
+PageResult styles_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state,
+                       std::optional<std::size_t>& default_style, const StylePicture& picture, float x, float y,
+                       float width);
 
 /// What the Picture check page says of the picture filter model: whether its files are on this computer, their
 /// size, and (while they are not) where the owner puts them.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kavro_editor/account/account_ui.h"
+#include "kavro_editor/account/mood.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::account::face {

@@ -126,6 +126,8 @@ class SettingsSheet final : public services::Sheets {
     prefs_pages::PageOut ai_keys(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
     /// The Video and Voice pages, over their sections of the preferences.
     /// The Picture check page's card under the header the sheet drew (`header` points tall).
+    prefs_pages::PageOut ai_styles(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
+    prefs_pages::PageOut ai_usage(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
     prefs_pages::PageOut ai_check(app::PageServices& app, const ui::Ui& ui, float x, float y, float width,
                                   float header);
     prefs_pages::PageOut ai_defaults(app::PageServices& app, const ui::Ui& ui, int shown, float x, float y,

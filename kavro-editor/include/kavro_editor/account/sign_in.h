@@ -20,6 +20,14 @@ namespace kavro_editor::account {
 /// Draws the sign-in screen over `screen` and starts the calls its buttons ask for.
 void sign_in_screen(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, const ui::Rect& screen);
 
+/// The side of the splash face, in points.
+inline constexpr float SPLASH_FACE_SIZE = 150;
+/// One frame of the splash at `t` seconds since it started: the dots field on black and, when there is one, the
+/// splash face played to `t`, 150 points at the centre.
+void splash_at(const ui::Ui& ui, const ui::Rect& screen, splash::SplashFace* face, double t);
+/// The splash over `screen` for the account's splash clock; asks for the next frame.
+void splash_screen(AccountUi& account, const ui::Ui& ui, const ui::Rect& screen);
+
 /// The text of the offline pill.
 inline constexpr std::string_view OFFLINE_PILL = "Offline — signed in on this computer";
 /// The pill shown at the top of `rect` while the user is signed in on a session the server could not confirm.

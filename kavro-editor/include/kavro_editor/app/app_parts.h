@@ -139,6 +139,7 @@ class AppParts : public PageServices {
     [[nodiscard]] cloud::CloudHub& cloud_hub() { return *cloud_; }
     [[nodiscard]] services::Sheets& sheets() override { return *sheets_; }
     [[nodiscard]] account::AccountUi* account_ui() override { return account_.get(); }
+    [[nodiscard]] chat::screens::ChatUi* chat_ui() override { return chat.get(); }
     /// The settings sheet (the same object as `sheets`).
     [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
     /// Time from the start instant to the end of the first frame; none until then.
@@ -196,6 +197,8 @@ class AppParts : public PageServices {
     Clock::time_point started_ = Clock::now();
     std::optional<std::chrono::milliseconds> first_frame_;
     std::optional<std::chrono::milliseconds> first_page_after_;
+    /// When the screen of a version that must be updated first showed (the start of its dots field).
+    std::optional<Clock::time_point> must_update_since_;
     Dialogs dialogs_;
     /// The one web transport and the user's own service keys, shared by every service client.
     editor::Network net_;

@@ -37,6 +37,9 @@
 namespace kavro_editor::account {
 class AccountUi;
 }
+namespace kavro_editor::chat::screens {
+struct ChatUi;
+}
 namespace kavro_os::audio {
 class Output;
 }
@@ -59,6 +62,8 @@ class PageServices {
 
     /// The account side of the interface; null where there is none.
     [[nodiscard]] virtual account::AccountUi* account_ui() { return nullptr; }
+    /// The assistant edition's chat screens (their limits and style pictures); none in the editor edition.
+    [[nodiscard]] virtual chat::screens::ChatUi* chat_ui() { return nullptr; }
 
     // The state of the pages outside the editor.
     /// Filter, picks, menus, rename and palette of the home page.

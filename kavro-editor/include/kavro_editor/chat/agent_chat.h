@@ -141,6 +141,8 @@ struct Readers {
 /// One frame's work on the limits and models: starts each reader once, takes their answers, and rebuilds the
 /// limit lists from the last limits known.
 void limits_step(AgentChat& agent, LimitsView view, const Readers& readers);
+/// Has the limits read again at the next step; false while a read still runs (its answer is the fresh one).
+bool refresh_limits(AgentChat& agent);
 /// The Codex CLI's limits, when it is installed and answers (a worker's body).
 [[nodiscard]] std::optional<kavro_ai::codex::ChatgptLimits> read_limits_once();
 

@@ -50,6 +50,11 @@ struct Style {
     std::string_view id, name;
 };
 [[nodiscard]] const Style& style(std::size_t place);
+/// The row of the style `id`; none for an id of no style.
+[[nodiscard]] std::optional<std::size_t> style_place(std::string_view id);
+/// The picture of style `place` from the chat screens' one set of style pictures ("{style id}.jpg" of the folder
+/// `KAVRO_DESIGN_STYLES` names, each read once); none while it is read, without that folder, or past the last row.
+[[nodiscard]] std::optional<ui::Texture> style_picture(screens::ChatUi& state, ui::Gui& gui, std::size_t place);
 /// "16:9", "1080p" … of a format row; "Pictures + clips" … of a media row; "Dissolve" … of a transition row.
 [[nodiscard]] std::string_view ratio(std::size_t format);
 [[nodiscard]] std::string_view quality(std::size_t format);

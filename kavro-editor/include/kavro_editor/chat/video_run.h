@@ -216,6 +216,9 @@ struct SetupKeys {
 void apply_check(kavro_run::run::RunSetup& setup, const prefs::AiCheck& check);
 /// The choice indices a new question card starts with, from the owner's video defaults (format, transition).
 [[nodiscard]] std::array<std::size_t, 6> preset_picks(const prefs::AiVideo& video);
+/// The picks a new look card opens on: the `asked` ones with the owner's format and transition and, when every
+/// video starts with one style, that style.
+[[nodiscard]] std::array<std::size_t, 6> opening_picks(std::array<std::size_t, 6> asked, const prefs::Prefs& prefs);
 /// The answers object of the six choice indices (format, visuals, transition, hook, style, speed).
 [[nodiscard]] kavro_core::json::Object answers_of(const std::array<std::size_t, 6>& indices);
 

@@ -2,6 +2,7 @@
 // The blocking screen "Update Kavro to go on": shown in place of every page while the server's update rules say
 // the running version is below the lowest one it still serves. There is no way past it but a newer version.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ using Rect = kavro_editor::ui::Rect;
 /// Draws the screen over `screen`: the rules' `message` (trimmed; none when blank) and the updater's status line;
 /// "Check again" asks `front` for a check (asking the rules again too) unless one runs; a staged update offers
 /// "Restart to update" instead, installed at quit while `busy` (work still running).
-void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message, bool busy);
+void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message, bool busy,
+                 std::chrono::steady_clock::time_point shown_since);
 
 }  // namespace kavro_editor::updates::ui

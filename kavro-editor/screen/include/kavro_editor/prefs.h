@@ -112,6 +112,15 @@ void set_beta_updates(Prefs& prefs, bool on);
 inline constexpr std::string_view ONBOARDED = "onboarded";
 [[nodiscard]] bool onboarded(const Prefs& prefs);
 void set_onboarded(Prefs& prefs, bool done);
+/// "aiStyle": the id of the style every new video starts with; none (absent or empty) while the AI picks one per
+/// script.
+inline constexpr std::string_view AI_STYLE = "aiStyle";
+[[nodiscard]] std::optional<std::string> ai_style(const Prefs& prefs);
+void set_ai_style(Prefs& prefs, std::optional<std::string_view> id);
+/// "splashReel": the version whose first start played the splash's reel; empty when absent or not a text.
+inline constexpr std::string_view SPLASH_REEL = "splashReel";
+[[nodiscard]] std::string splash_reel(const Prefs& prefs);
+void set_splash_reel(Prefs& prefs, std::string_view version);
 
 /// The AI voice chosen for voiceovers, the document's "aiVoice" section. A chat video run copies it whole at its
 /// start.

@@ -1,0 +1,354 @@
+// The dots field and the splash face: the grid, the snakes and the flashes as numbers, the splash's timelines
+// played tick by tick, and real frames drawn at chosen times and read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <set>
+
+#include "kavro_editor/account/account_ui.h"
+#include "kavro_editor/account/dots.h"
+#include "kavro_editor/account/sign_in.h"
+#include "kavro_editor/account/splash.h"
+#include "kavro_editor/fonts.h"
+#include "kavro_editor/theme.h"
+#include "kavro_os/window.h"
+#include "support/shots.h"
+
+using namespace kavro_editor;
+using namespace kavro_editor::account;
+namespace sp = kavro_editor::account::splash;
+using kavro_os::window::Image;
+
+namespace {
+
+// Paints one scene a frame into a window and keeps a screenshot of each; fonts and theme come first.
+using Scene = std::function<void(const ui::Ui&)>;
+std::vector<Image> shoot(int w, int h, const std::vector<Scene>& scenes) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<Image> shots(scenes.size());
+    class App final : public kavro_os::window::App {
+      public:
+        App(kavro_os::window::Context& ctx, const std::vector<Scene>& scenes, std::vector<Image>& shots)
+            : gui_(ctx), scenes_(scenes), shots_(shots) {}
+        void frame(kavro_os::window::Context& ctx) override {
+            gui_.begin_frame(ctx);
+            if (frames_ == 0) {
+                fonts::install(gui_);
+                theme::apply(theme::Palette::of(true));
+            }
+            // Two warm-up frames, then each scene once, shot in its own frame.
+            const int scene = frames_ - 2;
+            const ui::Ui ui = ui::begin_root(gui_);
+            ui::fill_rect(ui, ui::content_rect(), ui::Color{0, 0, 0, 255});
+            if (scene >= 0 && scene < static_cast<int>(scenes_.size())) {
+                scenes_[static_cast<std::size_t>(scene)](ui);
+                ctx.request_screenshot(
+                    [this, scene](Image i) { shots_[static_cast<std::size_t>(scene)] = std::move(i); });
+            }
+            ui::end_root();
+            if (scene >= static_cast<int>(scenes_.size())) ctx.close();
+            ++frames_;
+            ctx.repaint_after(std::chrono::milliseconds(0));
+        }
+        void on_exit() override {}
+        kavro_os::window::ClearColor clear_color() const override { return {0, 0, 0, 1}; }
+
+      private:
+        ui::Gui gui_;
+        const std::vector<Scene>& scenes_;
+        std::vector<Image>& shots_;
+        int frames_ = 0;
+    };
+    const auto ran = kavro_os::window::run(shots::shot_window(w, h, w, h), [&](kavro_os::window::Context& ctx) {
+        return std::unique_ptr<kavro_os::window::App>(std::make_unique<App>(ctx, scenes, shots));
+    });
+    EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error().message);
+    return shots;
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+Rgb at(const Image& i, int x, int y) {
+    const auto* p = &i.rgba[static_cast<std::size_t>((y * i.width + x) * 4)];
+    return {p[0], p[1], p[2]};
+}
+std::size_t count_if(const Image& i, const std::function<bool(Rgb)>& f) {
+    std::size_t n = 0;
+    for (int y = 0; y < i.height; ++y) {
+        for (int x = 0; x < i.width; ++x) n += f(at(i, x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+// The cells any snake covers at `clock`, so a pixel check can pick a dot no snake lies on.
+std::set<dots::Cell> snake_cells_at(const dots::Grid& g, double clock, bool on_top) {
+    std::set<dots::Cell> out;
+    for (const auto& s : dots::snake_cells(g.cols, g.rows, clock, dots::SNAKES, on_top)) out.insert(s.begin(), s.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(DotsField, GridHashAndSnakesFollowTheirRules) {
+    struct Case {
+        float w, h;
+        float ox, oy;
+        int cols, rows;
+    };
+    const Case cases[] = {
+        {1600, 1000, 3, 3, 160, 100},  // whole pitches: the dots start 1.5 points in
+        {405, 301, 2, 2, 41, 30},      // 810 % 20 = 10 → |floor(2)|; 602 % 20 = 2 → |floor(-2)|
+        {9.5f, 400, 0, 0, 0, 0},       // narrower than one pitch: no grid
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        const dots::Grid g = dots::grid_of(c.w, c.h);
+        EXPECT_EQ(g.cols, c.cols);
+        EXPECT_EQ(g.rows, c.rows);
+        if (g.cols > 0) {
+            EXPECT_EQ(g.ox, c.ox);
+            EXPECT_EQ(g.oy, c.oy);
+            EXPECT_EQ(dots::dot_at(g, 10, 20, 2, 1), std::pair(10 + (c.ox + 40) / 2, 20 + (c.oy + 20) / 2));
+        }
+    }
+    EXPECT_EQ(dots::dot_hash(0), 0.0f);
+    for (std::uint32_t x : {1u, 77u, 0xffffffffu, 0x9e3779b1u}) {
+        const float v = dots::dot_hash(x);
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+    }
+
+    // On a 1 × 1 grid every snake stands on the one cell; elsewhere they step to neighbours (wrapping) and keep
+    // their length.
+    for (const auto& s : dots::snake_cells(0, 0, 30, 8, false)) {
+        for (const auto& cell : s) EXPECT_EQ(cell, dots::Cell(0, 0));
+    }
+    const auto walked = dots::snake_cells(40, 30, 20.5, 8, true);
+    ASSERT_EQ(walked.size(), 8u);
+    for (const auto& s : walked) {
+        EXPECT_EQ(s.size(), 20u) << "287 steps make a full-length snake on top";
+        for (std::size_t k = 1; k < s.size(); ++k) {
+            const int dx = (s[k].first - s[k - 1].first + 40) % 40;
+            const int dy = (s[k].second - s[k - 1].second + 30) % 30;
+            EXPECT_TRUE((dx == 1 || dx == 39) != (dy == 1 || dy == 29)) << "one cell across or down";
+        }
+    }
+    EXPECT_EQ(dots::snake_cells(40, 30, 20.5, 8, false)[0].size(), 14u);
+    EXPECT_EQ(dots::snake_cells(40, 30, 0.01, 8, true)[0].size(), 1u) << "no step taken yet";
+    EXPECT_NE(dots::snake_cells(40, 30, 43.0, 1, true)[0].front(), dots::snake_cells(40, 30, 42.8, 1, true)[0].front())
+        << "every 600 steps the snakes start again elsewhere";
+}
+
+TEST(DotsField, FlashesAndModesSteerTheSnakes) {
+    struct Case {
+        const char* what;
+        Dots dots;
+        double t;
+        ui::Color colour;
+        float brightness;
+        double clock;
+    };
+    const ui::Color orange{241, 92, 41, 255}, red{255, 74, 58, 255}, green{70, 210, 120, 255};
+    const Case cases[] = {
+        {"plain", Dots{}, 3, orange, 1, 3},
+        {"resting", Dots{.mode = DotsMode::Resting}, 3, orange, 0.35f, 3},
+        {"offline: slowed from its start",
+         Dots{.slow_since = 2, .mode = DotsMode::Offline},
+         5,
+         {120, 120, 128, 255},
+         1,
+         2 + 3 * 0.33},
+        {"error, first eighth: lit and frozen", Dots{.error_at = 4.0f}, 4.1, red, 1, 4},
+        {"error, second eighth: dim", Dots{.error_at = 4.0f}, 4.2, red, 0.25f, 4},
+        {"error over", Dots{.error_at = 4.0f}, 5.31, orange, 1, 5.31},
+        {"success", Dots{.success_at = 4.0f}, 4.5, green, 1, 4.5},
+        {"an error during a success wins", Dots{.error_at = 4.4f, .success_at = 4.0f}, 4.5, red, 1, 4.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dots::SnakeLook look = dots::snake_look(c.dots, c.t);
+        EXPECT_EQ(look.colour, c.colour);
+        EXPECT_FLOAT_EQ(look.brightness, c.brightness);
+        EXPECT_NEAR(look.clock, c.clock, 1e-6);
+    }
+    std::set<float> glitch;
+    for (int n = 0; n < 200; ++n) glitch.insert(dots::snake_look(Dots{.mode = DotsMode::Glitch}, n / 14.0).brightness);
+    EXPECT_EQ(glitch, (std::set<float>{0.2f, 1.0f})) << "the glitch flickers between two brightnesses";
+}
+
+TEST(SplashFace, TimelinesEndHappyAndAwake) {
+    struct Case {
+        bool short_;
+        std::uint8_t kind;
+        float intro, total;
+        std::size_t cues;
+    };
+    const Case cases[] = {{false, 0, 1.25f, 2.9f, 8}, {true, 0, 1.3f, 2.1f, 4}, {true, 1, 1.3f, 2.1f, 4},
+                          {true, 2, 1.3f, 2.1f, 1},   {true, 3, 1.3f, 2.1f, 3}, {true, 200, 1.3f, 2.1f, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "short " << c.short_ << " kind " << int(c.kind));
+        sp::SplashFace s = sp::splash_face(c.short_, c.kind);
+        EXPECT_EQ(s.lengths, (sp::Lengths{c.intro, c.total}));
+        EXPECT_EQ(s.cues.size(), c.cues);
+        EXPECT_EQ(s.face.intro, c.intro);
+        EXPECT_EQ(s.face.born, 0);
+        s.play(s.lengths.total);
+        EXPECT_EQ(s.next, s.cues.size()) << "every cue fired";
+        EXPECT_EQ(s.face.mood, Mood::Happy);
+        EXPECT_EQ(s.face.act, Act::Idle);
+        EXPECT_FALSE(s.face.eyes_shut);
+        EXPECT_FALSE(s.face.peeking);
+    }
+}
+
+TEST(SplashFace, ALateFrameCatchesUpTickByTickAndNeverRewinds) {
+    sp::SplashFace s = sp::splash_face(false, 0);
+    s.play(0.5);
+    EXPECT_EQ(s.ticks, 30u);
+    EXPECT_EQ(s.next, 0u);
+    s.play(1.5);  // a frame a second late
+    EXPECT_EQ(s.ticks, 90u);
+    EXPECT_DOUBLE_EQ(s.clock, 1.5);
+    EXPECT_EQ(s.next, 1u) << "the surprise at 1.25 s fired on its tick";
+    EXPECT_EQ(s.face.mood, Mood::Surprised);
+    s.play(1.0);
+    EXPECT_EQ(s.ticks, 90u) << "an earlier time does nothing";
+    s.play(1.7051);  // not on a tick: the last step lands on the time itself
+    EXPECT_EQ(s.ticks, 102u);
+    EXPECT_DOUBLE_EQ(s.clock, 1.7051);
+    EXPECT_EQ(s.face.shake_at, 1.64f) << "a gesture stamps its cue's time, not its tick's";
+    EXPECT_EQ(s.face.mood, Mood::Puzzled);
+    s.play(2.1);
+    EXPECT_EQ(s.face.act, Act::Asleep) << "the nap";
+    s.play(2.5);
+    EXPECT_EQ(s.face.act, Act::Idle);
+    EXPECT_EQ(s.face.hop_at, 2.4f);
+}
+
+TEST(SplashFace, TheAccountShowsTheSplashUntilTheCheckAndItsLength) {
+    AccountUi plain(nullptr, true);
+    EXPECT_FALSE(plain.splash_start) << "no splash without a client";
+    EXPECT_FALSE(plain.splash_showing());
+    plain.set_splash(false, 0);
+    EXPECT_FALSE(plain.splash) << "nothing to replace without a splash";
+
+    AccountUi a(nullptr, true);
+    a.splash_start = AccountUi::Clock::now();
+    a.state.reset();
+    EXPECT_TRUE(a.splash_showing()) << "no splash face: 2 s";
+    a.set_splash(false, 0);
+    ASSERT_TRUE(a.splash);
+    EXPECT_EQ(a.splash->lengths.total, 2.9f);
+    a.splash_start = AccountUi::Clock::now() - std::chrono::seconds(10);
+    EXPECT_TRUE(a.splash_showing()) << "the first check has not answered";
+    a.state = AccountState{kavro_net::account::SignedOut{}};
+    EXPECT_FALSE(a.splash_showing());
+    a.splash_start = AccountUi::Clock::now() - std::chrono::seconds(1);
+    EXPECT_TRUE(a.splash_showing()) << "the reel plays to its end";
+}
+
+TEST(DotsPixels, TheFieldRevealsTwinklesShadesAndRipples) {
+    constexpr int W = 400, H = 300;
+    const ui::Rect field{0, 0, W, H};
+    const dots::Grid g = dots::grid_of(W, H);
+    const double late = 12.3;
+    const std::vector<Scene> scenes = {
+        [&](const ui::Ui& ui) { (void)dots::paint_at_mood(ui, field, dots::SNAKES, Dots{}, 0); },
+        [&](const ui::Ui& ui) { (void)dots::paint_at_mood(ui, field, dots::SNAKES, Dots{}, late); },
+        [&](const ui::Ui& ui) {
+            (void)dots::paint_at_mood(ui, field, dots::SNAKES, Dots{.mode = DotsMode::Offline}, late);
+        },
+        [&](const ui::Ui& ui) {
+            (void)dots::paint_at_mood(ui, field, 0, Dots{.error_at = 12.0f, .error_from = {0, 0}}, 12.2);
+        },
+    };
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    for (const auto& s : shots) ASSERT_EQ(s.width, W);
+
+    // At t = 0 nothing is revealed yet (no dot lies exactly at the reveal's centre here).
+    EXPECT_EQ(count_if(shots[0], [](Rgb c) { return c != Rgb{0, 0, 0}; }), 0u);
+
+    // Later, a corner dot off every snake has its own grey (the shade is clear at the corners) and the gaps stay
+    // black.
+    const auto snaked = snake_cells_at(g, late, false);
+    bool checked = false;
+    for (int c = 0; c < 3 && !checked; ++c) {
+        if (snaked.count({c, 0}) != 0 || snaked.count({c + 1, 0}) != 0) continue;
+        bool spreading = false;
+        const auto grey = dots::dot_grey(g, W, H, c, 0, late, DotsMode::Lively, spreading);
+        ASSERT_TRUE(grey);
+        EXPECT_FALSE(spreading);
+        const auto [x, y] = dots::dot_at(g, 0, 0, c, 0);
+        const Rgb seen = at(shots[1], static_cast<int>(x) + 1, static_cast<int>(y) + 1);
+        EXPECT_NEAR(seen.r, *grey, 3) << "dot " << c;
+        EXPECT_EQ(seen.r, seen.g);
+        EXPECT_EQ(at(shots[1], static_cast<int>(x) + 6, static_cast<int>(y) + 1), (Rgb{0, 0, 0})) << "the gap";
+        const Rgb offline = at(shots[2], static_cast<int>(x) + 1, static_cast<int>(y) + 1);
+        EXPECT_LT(offline.r, seen.r) << "offline dims the grid";
+        checked = true;
+    }
+    EXPECT_TRUE(checked);
+    // The middle is shaded: its dots are at most a quarter of the brightest grey.
+    int brightest_middle = 0;
+    for (int y = H / 2 - 10; y < H / 2 + 10; ++y) {
+        for (int x = W / 2 - 10; x < W / 2 + 10; ++x) {
+            const Rgb c = at(shots[1], x, y);
+            if (c.r == c.g && c.g == c.b) brightest_middle = std::max(brightest_middle, c.r);
+        }
+    }
+    EXPECT_GT(brightest_middle, 0);
+    EXPECT_LE(brightest_middle, 72);
+    // Snakes: orange cells on the lively field, grey ones offline.
+    const auto orange = [](Rgb c) { return c.r > 150 && c.g < 120 && c.b < 90; };
+    EXPECT_GT(count_if(shots[1], orange), 20u);
+    EXPECT_EQ(count_if(shots[2], orange), 0u);
+    // The error ripple: red dots on a ring around the corner it came from, none far beyond it.
+    const double radius = (12.2 - 12.0) / 1.1 * 0.7 * std::hypot(W, H);
+    const auto red = [](Rgb c) { return c.r > 60 && c.r > 2 * c.g && c.r > 2 * c.b; };
+    std::size_t on_ring = 0, beyond = 0;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (!red(at(shots[3], x, y))) continue;
+            const double d = std::hypot(x, y);
+            (std::abs(d - radius) <= 40 ? on_ring : beyond) += 1;
+        }
+    }
+    EXPECT_GT(on_ring, 100u);
+    EXPECT_EQ(beyond, 0u);
+}
+
+TEST(DotsPixels, TheSplashFaceDrawsInOverItsIntro) {
+    constexpr int W = 400, H = 400;
+    const ui::Rect screen{0, 0, W, H};
+    sp::SplashFace early = sp::splash_face(true, 2);
+    sp::SplashFace done = sp::splash_face(true, 2);
+    const std::vector<Scene> scenes = {
+        [&](const ui::Ui& ui) { splash_at(ui, screen, &early, 0.0); },
+        [&](const ui::Ui& ui) { splash_at(ui, screen, &done, 2.1); },
+        [&](const ui::Ui& ui) { splash_at(ui, screen, nullptr, 2.1); },
+    };
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), 3u);
+    EXPECT_EQ(done.ticks, 126u) << "played to the frame's time";
+    // The face's features are drawn in the mascot's orange, within its 150-point square at the centre.
+    const auto face_orange = [](const Image& i, bool inside) {
+        std::size_t n = 0;
+        for (int y = 0; y < i.height; ++y) {
+            for (int x = 0; x < i.width; ++x) {
+                const Rgb c = at(i, x, y);
+                const bool in = std::abs(x - W / 2) < 90 && std::abs(y - H / 2) < 90;
+                if (in == inside && c.r > 200 && c.g > 60 && c.g < 120 && c.b < 70) ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_LT(face_orange(shots[0], true), 30u) << "nothing of the face at splash time 0";
+    EXPECT_GT(face_orange(shots[1], true), 300u) << "the drawn smile at the end";
+    EXPECT_LT(face_orange(shots[2], true), 30u) << "no face without a splash face";
+}
