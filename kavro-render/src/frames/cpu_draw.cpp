@@ -99,11 +99,30 @@ const effects::Packed* cpu_grade(const plan::Layer& l) {
     return kavro_qm::grade::pack::colour_only(*l.look->qm->packed) ? l.look->qm->packed.get() : nullptr;
 }
 
+// The LUT filter of a layer whose look is that filter alone, everything else in it neutral.
+const colour::lut::ActiveLut* cpu_lut(const plan::Layer& l) {
+    if (!l.look || !l.look->lut || !l.look->lut->lut || l.look->lut->skin) return nullptr;
+    plan::LayerLook only;
+    only.lut = l.look->lut;
+    return *l.look == only ? &*l.look->lut : nullptr;
+}
+
+// Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
+bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
+
+// The table the CPU grades a layer's picture with; none for a layer without a look.
+std::shared_ptr<const CodeGrade> grade_table(const plan::Layer& l, Pixels::Format format,
+                                             const kavro_media::yuv::Space& space) {
+    if (const auto* grade = cpu_grade(l)) return CodeGrade::of(*grade, format, space);
+    if (const auto* lut = cpu_lut(l)) return CodeGrade::of(*lut, format, space);
+    return nullptr;
+}
+
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
 // any other size is drawn by the GPU (`fetch_cpu`).
 bool cpu_layer(const plan::Layer& l, double w, double h) {
-    if (l.look && !cpu_grade(l)) return false;
+    if (!cpu_look(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();
     if (bare.size.first >= w && bare.size.second >= h) bare.size = {w, h};
@@ -314,10 +333,10 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     if (layers.size() != pictures.size()) return std::nullopt;
     bool graded = true;
     auto layer = [&](std::size_t i) {
-        const auto* grade = cpu_grade(*layers[i]);
-        if (!grade) return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
+        if (!layers[i]->look)
+            return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
         std::vector<std::uint8_t> bytes = *pictures[i].bytes;
-        const auto table = CodeGrade::of(*grade, format, space);
+        const auto table = grade_table(*layers[i], format, space);
         graded = graded && table && table->apply(bytes, w, h);
         return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
     };
@@ -330,7 +349,7 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         mix_into(out, to, t.progress);
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty() && p.all_looks.empty() && !cpu_grade(*layers.front())) {
+    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->look) {
         return pictures.front();  // shown as decoded: no copy
     } else {
         out = layer(0);
