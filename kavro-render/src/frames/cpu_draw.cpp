@@ -5,7 +5,11 @@
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/lab/cross_fade.h"
 
+#include "by_rows.h"
+
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include <cmath>
 
@@ -118,13 +122,106 @@ std::shared_ptr<const CodeGrade> grade_table(const plan::Layer& l, Pixels::Forma
     return nullptr;
 }
 
+// The mask shapes the CPU draws: those of a line, a band, an ellipse and a rectangle (drawn masks, hearts and stars
+// are drawn by the GPU).
+bool cpu_mask(const kavro_core::looks::Mask& m) { return kavro_core::looks::mask_kind(m.shape) <= 3; }
+
+// How much of each pixel of a full-frame layer its mask keeps, 0..1, as the layer shader works it out at the pixel's
+// centre: the shape's signed distance through a smooth step as wide as the feather.
+std::vector<float> cover_of(const kavro_core::looks::MaskParams& m, std::uint32_t w, std::uint32_t h) {
+    const double hw = m.half.first, hh = m.half.second, f = m.feather / 2;
+    std::vector<float> out(std::size_t{w} * h);
+    by_rows(h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            for (std::size_t x = 0; x < w; ++x) {
+                const double vx = x + 0.5 - m.centre.first, vy = y + 0.5 - m.centre.second;
+                const double u = vx * m.cos + vy * m.sin, v = -vx * m.sin + vy * m.cos;
+                double d = 0;
+                if (m.kind == 0) {
+                    d = v;
+                } else if (m.kind == 1) {
+                    d = std::abs(v) - hh;
+                } else if (m.kind == 2) {
+                    d = (std::hypot(u / std::max(hw, 1e-6), v / std::max(hh, 1e-6)) - 1) * std::min(hw, hh);
+                } else {
+                    const double qx = std::abs(u) - hw + m.radius, qy = std::abs(v) - hh + m.radius;
+                    d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - m.radius;
+                }
+                const double t = std::clamp((d + f) / (2 * f), 0.0, 1.0);
+                const double kept = 1 - t * t * (3 - 2 * t);
+                out[y * w + x] = static_cast<float>(m.invert ? 1 - kept : kept);
+            }
+        }
+    });
+    return out;
+}
+
+// A mask's cover, kept for the frames after: a mask that does not move is worked out once.
+std::shared_ptr<const std::vector<float>> mask_cover(const kavro_core::looks::Mask& mask, std::uint32_t w,
+                                                     std::uint32_t h) {
+    struct Kept {
+        kavro_core::looks::MaskParams params;
+        std::uint32_t w = 0, h = 0;
+        std::shared_ptr<const std::vector<float>> cover;
+    };
+    static std::mutex mutex;
+    static std::vector<Kept> kept;
+    const auto params = kavro_core::looks::mask_params(mask, w, h);
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& k : kept)
+            if (k.params == params && k.w == w && k.h == h) return k.cover;
+    }
+    auto cover = std::make_shared<const std::vector<float>>(cover_of(params, w, h));
+    const std::lock_guard lock(mutex);
+    if (kept.size() == 4) kept.erase(kept.begin());
+    kept.push_back(Kept{params, w, h, cover});
+    return cover;
+}
+
+// The mean cover of each 2 × 2 block of a w × h cover (fewer pixels on odd edges).
+std::vector<float> block_cover(const std::vector<float>& cover, std::uint32_t w, std::uint32_t h) {
+    const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2;
+    std::vector<float> out(cw * ch, 0);
+    std::vector<float> n(cw * ch, 0);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            out[(y / 2) * cw + x / 2] += cover[y * w + x];
+            n[(y / 2) * cw + x / 2] += 1;
+        }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] /= n[i];
+    return out;
+}
+
+// An opaque picture kept by a cover, over black: each colour (counted from the codes of black, in 4:2:0) times the
+// cover, the chroma of a block times its pixels' mean cover.
+void keep_covered(std::vector<std::uint8_t>& bytes, const std::vector<float>& cover, Pixels::Format format,
+                  std::uint32_t w, std::uint32_t h, const kavro_media::yuv::Space& space) {
+    const std::size_t pixels = std::size_t{w} * h;
+    if (format == Pixels::Format::Rgba) {
+        for (std::size_t i = 0; i < pixels; ++i)
+            for (std::size_t c = 0; c < 3; ++c) bytes[i * 4 + c] = code_byte(bytes[i * 4 + c] * cover[i]);
+        return;
+    }
+    const auto black = kavro_media::yuv::Conversion(space).to_codes(0, 0, 0);
+    for (std::size_t i = 0; i < pixels; ++i) bytes[i] = code_byte(black[0] + (bytes[i] - black[0]) * cover[i]);
+    const auto blocks = block_cover(cover, w, h);
+    std::uint8_t* u = bytes.data() + pixels;
+    std::uint8_t* v = u + blocks.size();
+    for (std::size_t c = 0; c < blocks.size(); ++c) {
+        u[c] = code_byte(black[1] + (u[c] - black[1]) * blocks[c]);
+        v[c] = code_byte(black[2] + (v[c] - black[2]) * blocks[c]);
+    }
+}
+
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
 // any other size is drawn by the GPU (`fetch_cpu`).
 bool cpu_layer(const plan::Layer& l, double w, double h) {
-    if (!cpu_look(l)) return false;
+    if (!cpu_look(l) || (l.mask && !cpu_mask(*l.mask))) return false;
     plan::Layer bare = l;
     bare.look.reset();
+    bare.mask.reset();
     if (bare.size.first >= w && bare.size.second >= h) bare.size = {w, h};
     return plan::plain_full_frame(bare, w, h);
 }
@@ -147,6 +244,9 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
             if (!cpu_layer(*side->layer, w, h)) return std::nullopt;
+            // A masked incoming side mixes evenly only on its own black ground: without one the outgoing side would
+            // show whole where the mask leaves it clear.
+            if (side == &t.to && side->layer->mask && !side->ground) return std::nullopt;
             out.push_back(&side->layer->source);
         }
         return out;
@@ -340,19 +440,25 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         graded = graded && table && table->apply(bytes, w, h);
         return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
     };
+    // A masked picture is kept by its mask's cover, over black.
+    auto covered = [&](std::size_t i) {
+        auto bytes = layer(i);
+        if (layers[i]->mask) keep_covered(bytes, *mask_cover(*layers[i]->mask, w, h), format, w, h, space);
+        return bytes;
+    };
     std::vector<std::uint8_t> out;
     if (p.transition) {
         const auto& t = *p.transition;
         std::size_t next = 0;
-        out = t.from.layer ? layer(next++) : black(format, w, h, space);
-        const auto to = t.to.layer ? layer(next++) : black(format, w, h, space);
+        out = t.from.layer ? covered(next++) : black(format, w, h, space);
+        const auto to = t.to.layer ? covered(next++) : black(format, w, h, space);
         mix_into(out, to, t.progress);
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->look) {
+    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->look && !layers.front()->mask) {
         return pictures.front();  // shown as decoded: no copy
     } else {
-        out = layer(0);
+        out = covered(0);
     }
     if (!graded) return std::nullopt;
     const auto passes = cpu_effects(p);

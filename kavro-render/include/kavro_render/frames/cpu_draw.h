@@ -1,11 +1,11 @@
 // Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
 // untransformed, full-frame picture with no look but an engine grade of its colours alone or a LUT filter alone
-// (`CodeGrade`), or a dissolve between two such pictures (the built-in one, or a library program that is only that
-// mix), over black, under whole-frame engine effects the CPU draws (`CpuEffect`), with the pictures placed in the
-// frame on top of it (caption pages) laid plainly over it. Such frames skip the upload, the draw and the read-back,
-// and in 4:2:0 also both colour conversions (but for the pixels a top layer covers). A plan with other layers over
-// such a picture splits into the picture, drawn here, and the layers, which the GPU draws over a clear frame to be
-// laid over it here.
+// (`CodeGrade`), perhaps inside a mask of a plain shape (line, band, ellipse, rectangle), or a dissolve between two
+// such pictures (the built-in one, or a library program that is only that mix), over black, under whole-frame engine
+// effects the CPU draws (`CpuEffect`), with the pictures placed in the frame on top of it (caption pages) laid plainly
+// over it. Such frames skip the upload, the draw and the read-back, and in 4:2:0 also both colour conversions (but for
+// the pixels a top layer covers). A plan with other layers over such a picture splits into the picture, drawn here, and
+// the layers, which the GPU draws over a clear frame to be laid over it here.
 #pragma once
 
 #include "kavro_media/yuv.h"
