@@ -259,6 +259,47 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
     return out;
 }
 
+constexpr std::size_t SATURATION = *colour::adjust::index("saturation");
+
+// A whole-frame look the CPU draws over the laid frame: nothing but a lower saturation, each colour drawn towards its
+// luma as the look pass draws it (the mix stays inside the colour cube, so nothing clips).
+std::optional<float> cpu_saturation(const plan::FramePass& pass) {
+    const auto* look = std::get_if<plan::LayerLook>(&pass);
+    if (look == nullptr) return std::nullopt;
+    plan::LayerLook only;
+    only.params[SATURATION] = look->params[SATURATION];
+    const float s = only.params[SATURATION];
+    if (!(*look == only) || !(s >= -1 && s <= 0)) return std::nullopt;
+    return s;
+}
+
+// The table of a saturation pass, kept for the frames after.
+std::shared_ptr<const CodeGrade> saturation_table(float s, const kavro_media::yuv::Space& space) {
+    struct Kept {
+        float s;
+        kavro_media::yuv::Space space;
+        std::shared_ptr<const CodeGrade> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Kept> kept;
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& k : kept)
+            if (k.s == s && k.space == space) return k.table;
+    }
+    auto table = std::make_shared<const CodeGrade>(
+        [s](std::array<float, 3> c) {
+            const float y = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+            for (auto& v : c) v = std::clamp(y + (v - y) * (1 + s), 0.0f, 1.0f);
+            return c;
+        },
+        Pixels::Format::Yuv420, space);
+    const std::lock_guard lock(mutex);
+    if (kept.size() == 4) kept.erase(kept.begin());
+    kept.push_back(Kept{s, space, table});
+    return table;
+}
+
 // Whether a layer is laid over what lies below it by "over" alone, without reading it.
 bool composites_normally(const plan::Layer& l) {
     return l.blend == kavro_core::looks::Blend::Normal &&
@@ -382,7 +423,8 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
 }
 
 std::optional<Split> split_plan(const plan::FramePlan& p) {
-    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !p.all_looks.empty())
+    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() ||
+        !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
         return std::nullopt;
     Split s;
     for (plan::FramePlan* part : {&s.below, &s.above}) {
@@ -399,10 +441,13 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     }
     if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
     s.above.layers.assign(above, p.layers.end());
-    s.above.top = p.top;
+    s.passes = p.all_looks;
+    // Over the passes the CPU lays the top layers itself.
+    (s.passes.empty() ? s.above.top : s.top) = p.top;
     if (s.above.layers.empty() && s.above.top.empty()) return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
-        !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally))
+        !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
+        !std::all_of(s.top.begin(), s.top.end(), placed_on_top))
         return std::nullopt;
     return s;
 }
@@ -472,6 +517,15 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
             return std::nullopt;
     }
     return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, std::nullopt};
+}
+
+bool apply_passes(const std::vector<plan::FramePass>& passes, std::vector<std::uint8_t>& yuv, std::uint32_t w,
+                  std::uint32_t h, const kavro_media::yuv::Space& space) {
+    for (const auto& pass : passes) {
+        const auto s = cpu_saturation(pass);
+        if (!s || !saturation_table(*s, space)->apply(yuv, w, h)) return false;
+    }
+    return true;
 }
 
 bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h,

@@ -31,11 +31,15 @@ struct Split {
     /// Everything over it, on a clear ground: "over" is associative, so this drawn alone and laid over `below` is
     /// the frame.
     kavro_render::plan::FramePlan above;
+    /// The frame's whole-frame passes, colour passes the CPU draws (`apply_passes`) over the two laid together; the
+    /// top layers are then out of `above` and in `top`, laid over the passes as `lay_over_planes` lays them.
+    std::vector<kavro_render::plan::FramePass> passes;
+    std::vector<kavro_render::plan::Layer> top;
 };
 
-/// The split of a plan over black with no whole-frame passes whose bottom picture is CPU-drawable and whose other
-/// layers all composite normally (none reads what lies below it); none for any other plan, or when nothing lies
-/// over the picture.
+/// The split of a plan over black, with no whole-frame passes or only colour passes the CPU draws, whose bottom
+/// picture is CPU-drawable and whose other layers all composite normally (none reads what lies below it); none for
+/// any other plan, or when nothing lies over the picture.
 [[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan);
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
@@ -46,6 +50,11 @@ struct Split {
                                                       const std::vector<sources::Pixels>& pictures,
                                                       sources::Pixels::Format format,
                                                       const kavro_media::yuv::Space& space);
+
+/// Draws a split's whole-frame colour passes over a `width` × `height` frame of 4:2:0 planes in `space`, in order.
+/// False when one is not a pass the CPU draws or `yuv` is too small.
+bool apply_passes(const std::vector<kavro_render::plan::FramePass>& passes, std::vector<std::uint8_t>& yuv,
+                  std::uint32_t width, std::uint32_t height, const kavro_media::yuv::Space& space);
 
 /// Lays an RGBA picture (`top`, at its frame origin) over a `width` × `height` frame of 4:2:0 planes in `space`:
 /// each pixel it covers goes to R'G'B' levels, takes the picture "over" it and comes back, without clipping in
