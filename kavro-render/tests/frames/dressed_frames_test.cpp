@@ -41,7 +41,7 @@ std::string warm_cube() {
 // Two seconds at 30 frames a second: the LUT clip to 0.8 s, the masked clip from 0.8 s (coming in through a
 // dissolve of 0.2 s) and the clip at double speed from 1.4 s (another dissolve); the picture moves from 0.3 to 1.2 s
 // over all of it, the title shows to 0.6 s, the captions from 0.2 to 1.0 s and the greyscale stretch from 1.5 to
-// 1.8 s.
+// 1.8 s (a caption over it too).
 struct Dressed {
     frames_test::WithGraphics world;
     fs::path folder = media_test::scratch() / "dressed-frames";
@@ -83,8 +83,9 @@ struct Dressed {
             R"("localPath":"media/badge.png","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":64,"height":48},)"
             R"("videoOffset":0,"transform":{"scale":0.2666667,"x":0.3,"y":-0.25,"rotation":0},)"
             R"("keys":{"x":[{"t":0.3,"v":0.3},{"t":1.2,"v":-0.3}]}})";
-        p.options = R"("frameRate":30,"captions":{"on":true,"template":"plain","heard":{"words":[)"
-                    R"({"t":"Dressed","s":0.2,"e":0.6},{"t":"frames.","s":0.6,"e":1.0}]}},)";
+        p.options =
+            R"("frameRate":30,"captions":{"on":true,"template":"plain","heard":{"words":[)"
+            R"({"t":"Dressed","s":0.2,"e":0.6},{"t":"frames.","s":0.6,"e":1.0},{"t":"Grey","s":1.5,"e":1.8}]}},)";
         p.extra = R"("effects":[{"id":"grey","lane":0,"start":1.5,"end":1.8,"effect":"adjust","intensity":100,)"
                   R"("speed":100,"applyTo":"all","kind":"adjust","adjust":{"saturation":-50}}],)";
         project = frames::Project::of(frames_test::open(p, folder), frames::Project::Burn::Captions);
