@@ -166,7 +166,7 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         return std::move(*picture);
     }
-    auto above = gpu.draw(p.split->above, p.by_key, timing);
+    auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
     if (!above) return tl::make_unexpected(above.error());
     std::vector<std::uint8_t> planes(*picture->bytes);
     if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied) ||
