@@ -156,29 +156,6 @@ std::vector<float> cover_of(const kavro_core::looks::MaskParams& m, std::uint32_
     return out;
 }
 
-// A mask's cover, kept for the frames after: a mask that does not move is worked out once.
-std::shared_ptr<const std::vector<float>> mask_cover(const kavro_core::looks::Mask& mask, std::uint32_t w,
-                                                     std::uint32_t h) {
-    struct Kept {
-        kavro_core::looks::MaskParams params;
-        std::uint32_t w = 0, h = 0;
-        std::shared_ptr<const std::vector<float>> cover;
-    };
-    static std::mutex mutex;
-    static std::vector<Kept> kept;
-    const auto params = kavro_core::looks::mask_params(mask, w, h);
-    {
-        const std::lock_guard lock(mutex);
-        for (const auto& k : kept)
-            if (k.params == params && k.w == w && k.h == h) return k.cover;
-    }
-    auto cover = std::make_shared<const std::vector<float>>(cover_of(params, w, h));
-    const std::lock_guard lock(mutex);
-    if (kept.size() == 4) kept.erase(kept.begin());
-    kept.push_back(Kept{params, w, h, cover});
-    return cover;
-}
-
 // The mean cover of each 2 × 2 block of a w × h cover (fewer pixels on odd edges).
 std::vector<float> block_cover(const std::vector<float>& cover, std::uint32_t w, std::uint32_t h) {
     const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2;
@@ -193,25 +170,59 @@ std::vector<float> block_cover(const std::vector<float>& cover, std::uint32_t w,
     return out;
 }
 
+// A mask's cover of each pixel and the mean cover of each 2 × 2 block.
+struct Cover {
+    std::vector<float> pixels, blocks;
+};
+
+// A mask's cover, kept for the frames after: a mask that does not move is worked out once.
+std::shared_ptr<const Cover> mask_cover(const kavro_core::looks::Mask& mask, std::uint32_t w, std::uint32_t h) {
+    struct Kept {
+        kavro_core::looks::MaskParams params;
+        std::uint32_t w = 0, h = 0;
+        std::shared_ptr<const Cover> cover;
+    };
+    static std::mutex mutex;
+    static std::vector<Kept> kept;
+    const auto params = kavro_core::looks::mask_params(mask, w, h);
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& k : kept)
+            if (k.params == params && k.w == w && k.h == h) return k.cover;
+    }
+    auto pixels = cover_of(params, w, h);
+    auto blocks = block_cover(pixels, w, h);
+    auto cover = std::make_shared<const Cover>(Cover{std::move(pixels), std::move(blocks)});
+    const std::lock_guard lock(mutex);
+    if (kept.size() == 4) kept.erase(kept.begin());
+    kept.push_back(Kept{params, w, h, cover});
+    return cover;
+}
+
 // An opaque picture kept by a cover, over black: each colour (counted from the codes of black, in 4:2:0) times the
-// cover, the chroma of a block times its pixels' mean cover.
-void keep_covered(std::vector<std::uint8_t>& bytes, const std::vector<float>& cover, Pixels::Format format,
-                  std::uint32_t w, std::uint32_t h, const kavro_media::yuv::Space& space) {
-    const std::size_t pixels = std::size_t{w} * h;
+// cover, the chroma of a block times its pixels' mean cover. Rows are worked on a few threads.
+void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, Pixels::Format format, std::uint32_t w,
+                  std::uint32_t h, const kavro_media::yuv::Space& space) {
+    const std::size_t width = w;
     if (format == Pixels::Format::Rgba) {
-        for (std::size_t i = 0; i < pixels; ++i)
-            for (std::size_t c = 0; c < 3; ++c) bytes[i * 4 + c] = code_byte(bytes[i * 4 + c] * cover[i]);
+        by_rows(h, [&](std::size_t first, std::size_t end) {
+            for (std::size_t i = first * width; i < end * width; ++i)
+                for (std::size_t c = 0; c < 3; ++c) bytes[i * 4 + c] = code_byte(bytes[i * 4 + c] * cover.pixels[i]);
+        });
         return;
     }
     const auto black = kavro_media::yuv::Conversion(space).to_codes(0, 0, 0);
-    for (std::size_t i = 0; i < pixels; ++i) bytes[i] = code_byte(black[0] + (bytes[i] - black[0]) * cover[i]);
-    const auto blocks = block_cover(cover, w, h);
+    const std::size_t pixels = width * h, cw = (width + 1) / 2, ch = (std::size_t{h} + 1) / 2;
     std::uint8_t* u = bytes.data() + pixels;
-    std::uint8_t* v = u + blocks.size();
-    for (std::size_t c = 0; c < blocks.size(); ++c) {
-        u[c] = code_byte(black[1] + (u[c] - black[1]) * blocks[c]);
-        v[c] = code_byte(black[2] + (v[c] - black[2]) * blocks[c]);
-    }
+    std::uint8_t* v = u + cw * ch;
+    by_rows(ch, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = 2 * first * width; i < std::min(2 * end * width, pixels); ++i)
+            bytes[i] = code_byte(black[0] + (bytes[i] - black[0]) * cover.pixels[i]);
+        for (std::size_t c = first * cw; c < end * cw; ++c) {
+            u[c] = code_byte(black[1] + (u[c] - black[1]) * cover.blocks[c]);
+            v[c] = code_byte(black[2] + (v[c] - black[2]) * cover.blocks[c]);
+        }
+    });
 }
 
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
@@ -318,17 +329,29 @@ Area shown_area(const Pixels& top, std::uint32_t w, std::uint32_t h) {
     const std::int64_t x0 = std::clamp<std::int64_t>(ox, 0, w), x1 = std::clamp<std::int64_t>(ox + top.width, 0, w);
     const std::int64_t y0 = std::clamp<std::int64_t>(oy, 0, h), y1 = std::clamp<std::int64_t>(oy + top.height, 0, h);
     Area out{x1, y1, x0, y0};
-    for (std::int64_t y = y0; y < y1; ++y) {
-        const std::uint8_t* alpha =
-            top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
-        for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
-            if (*alpha == 0) continue;
-            out.x0 = std::min(out.x0, x);
-            out.x1 = std::max(out.x1, x + 1);
-            out.y0 = std::min(out.y0, y);
-            out.y1 = y + 1;
+    if (y1 <= y0) return out;
+    // Rows are read apart from each other, on a few threads, each range's rectangle joined into the whole.
+    std::mutex mutex;
+    by_rows(static_cast<std::size_t>(y1 - y0), [&](std::size_t first, std::size_t end) {
+        Area part{x1, y1, x0, y0};
+        for (std::int64_t y = y0 + static_cast<std::int64_t>(first); y < y0 + static_cast<std::int64_t>(end); ++y) {
+            const std::uint8_t* alpha =
+                top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
+            for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
+                if (*alpha == 0) continue;
+                part.x0 = std::min(part.x0, x);
+                part.x1 = std::max(part.x1, x + 1);
+                part.y0 = std::min(part.y0, y);
+                part.y1 = y + 1;
+            }
         }
-    }
+        if (part.x0 >= part.x1) return;
+        const std::lock_guard lock(mutex);
+        out.x0 = std::min(out.x0, part.x0);
+        out.x1 = std::max(out.x1, part.x1);
+        out.y0 = std::min(out.y0, part.y0);
+        out.y1 = std::max(out.y1, part.y1);
+    });
     return out;
 }
 
@@ -537,10 +560,19 @@ bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint3
     if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) return true;
     const PlanesOf planes{yuv.data(), w, h};
     const Laying laying(top, space, alpha);
-    for (std::int64_t cy = shown.y0 / 2; cy <= (shown.y1 - 1) / 2; ++cy) {
-        const std::array rows{laying.row(2 * cy), laying.row(2 * cy + 1)};
-        for (std::int64_t cx = shown.x0 / 2; cx <= (shown.x1 - 1) / 2; ++cx) lay_block(planes, laying, cx, cy, rows);
-    }
+    // Rows of blocks touch pixels of their own only: they are laid on a few threads.
+    const std::int64_t from = shown.y0 / 2, to = (shown.y1 - 1) / 2 + 1;
+    by_rows(
+        static_cast<std::size_t>(to - from),
+        [&](std::size_t first, std::size_t end) {
+            for (std::int64_t cy = from + static_cast<std::int64_t>(first); cy < from + static_cast<std::int64_t>(end);
+                 ++cy) {
+                const std::array rows{laying.row(2 * cy), laying.row(2 * cy + 1)};
+                for (std::int64_t cx = shown.x0 / 2; cx <= (shown.x1 - 1) / 2; ++cx)
+                    lay_block(planes, laying, cx, cy, rows);
+            }
+        },
+        8);
     return true;
 }
 
