@@ -3,8 +3,9 @@
 // Frames run through a pipeline of three threads joined by bounded channels: the source stage plans each frame
 // and decodes its pictures, the calling thread draws them and cuts the frame's slice of the soundtrack, and the
 // encoder thread encodes and writes. At steady state the slowest stage sets the pace. Frames whose plan is one
-// plain full-frame clip (or a dissolve of two) are drawn on the CPU, in the decoder's own 4:2:0 planes where the
-// encoder takes them.
+// full-frame clip (under a colour grade or LUT alone, inside a plain mask shape, or a dissolve of two) are drawn on
+// the CPU, in the decoder's own 4:2:0 planes where the encoder takes them; layers over such a clip are drawn on the
+// GPU (again only when they change) and laid over it.
 //
 // Every output is written under a hidden temporary name beside its final name and put in place only when
 // complete; a cancelled or failed export leaves nothing under a final name.

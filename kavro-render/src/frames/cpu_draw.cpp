@@ -5,7 +5,11 @@
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/lab/cross_fade.h"
 
+#include "by_rows.h"
+
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include <cmath>
 
@@ -99,13 +103,136 @@ const effects::Packed* cpu_grade(const plan::Layer& l) {
     return kavro_qm::grade::pack::colour_only(*l.look->qm->packed) ? l.look->qm->packed.get() : nullptr;
 }
 
+// The LUT filter of a layer whose look is that filter alone, everything else in it neutral.
+const colour::lut::ActiveLut* cpu_lut(const plan::Layer& l) {
+    if (!l.look || !l.look->lut || !l.look->lut->lut || l.look->lut->skin) return nullptr;
+    plan::LayerLook only;
+    only.lut = l.look->lut;
+    return *l.look == only ? &*l.look->lut : nullptr;
+}
+
+// Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
+bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
+
+// The table the CPU grades a layer's picture with; none for a layer without a look.
+std::shared_ptr<const CodeGrade> grade_table(const plan::Layer& l, Pixels::Format format,
+                                             const kavro_media::yuv::Space& space) {
+    if (const auto* grade = cpu_grade(l)) return CodeGrade::of(*grade, format, space);
+    if (const auto* lut = cpu_lut(l)) return CodeGrade::of(*lut, format, space);
+    return nullptr;
+}
+
+// The mask shapes the CPU draws: those of a line, a band, an ellipse and a rectangle (drawn masks, hearts and stars
+// are drawn by the GPU).
+bool cpu_mask(const kavro_core::looks::Mask& m) { return kavro_core::looks::mask_kind(m.shape) <= 3; }
+
+// How much of each pixel of a full-frame layer its mask keeps, 0..1, as the layer shader works it out at the pixel's
+// centre: the shape's signed distance through a smooth step as wide as the feather.
+std::vector<float> cover_of(const kavro_core::looks::MaskParams& m, std::uint32_t w, std::uint32_t h) {
+    const double hw = m.half.first, hh = m.half.second, f = m.feather / 2;
+    std::vector<float> out(std::size_t{w} * h);
+    by_rows(h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            for (std::size_t x = 0; x < w; ++x) {
+                const double vx = x + 0.5 - m.centre.first, vy = y + 0.5 - m.centre.second;
+                const double u = vx * m.cos + vy * m.sin, v = -vx * m.sin + vy * m.cos;
+                double d = 0;
+                if (m.kind == 0) {
+                    d = v;
+                } else if (m.kind == 1) {
+                    d = std::abs(v) - hh;
+                } else if (m.kind == 2) {
+                    d = (std::hypot(u / std::max(hw, 1e-6), v / std::max(hh, 1e-6)) - 1) * std::min(hw, hh);
+                } else {
+                    const double qx = std::abs(u) - hw + m.radius, qy = std::abs(v) - hh + m.radius;
+                    d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - m.radius;
+                }
+                const double t = std::clamp((d + f) / (2 * f), 0.0, 1.0);
+                const double kept = 1 - t * t * (3 - 2 * t);
+                out[y * w + x] = static_cast<float>(m.invert ? 1 - kept : kept);
+            }
+        }
+    });
+    return out;
+}
+
+// The mean cover of each 2 × 2 block of a w × h cover (fewer pixels on odd edges).
+std::vector<float> block_cover(const std::vector<float>& cover, std::uint32_t w, std::uint32_t h) {
+    const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2;
+    std::vector<float> out(cw * ch, 0);
+    std::vector<float> n(cw * ch, 0);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            out[(y / 2) * cw + x / 2] += cover[y * w + x];
+            n[(y / 2) * cw + x / 2] += 1;
+        }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] /= n[i];
+    return out;
+}
+
+// A mask's cover of each pixel and the mean cover of each 2 × 2 block.
+struct Cover {
+    std::vector<float> pixels, blocks;
+};
+
+// A mask's cover, kept for the frames after: a mask that does not move is worked out once.
+std::shared_ptr<const Cover> mask_cover(const kavro_core::looks::Mask& mask, std::uint32_t w, std::uint32_t h) {
+    struct Kept {
+        kavro_core::looks::MaskParams params;
+        std::uint32_t w = 0, h = 0;
+        std::shared_ptr<const Cover> cover;
+    };
+    static std::mutex mutex;
+    static std::vector<Kept> kept;
+    const auto params = kavro_core::looks::mask_params(mask, w, h);
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& k : kept)
+            if (k.params == params && k.w == w && k.h == h) return k.cover;
+    }
+    auto pixels = cover_of(params, w, h);
+    auto blocks = block_cover(pixels, w, h);
+    auto cover = std::make_shared<const Cover>(Cover{std::move(pixels), std::move(blocks)});
+    const std::lock_guard lock(mutex);
+    if (kept.size() == 4) kept.erase(kept.begin());
+    kept.push_back(Kept{params, w, h, cover});
+    return cover;
+}
+
+// An opaque picture kept by a cover, over black: each colour (counted from the codes of black, in 4:2:0) times the
+// cover, the chroma of a block times its pixels' mean cover. Rows are worked on a few threads.
+void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, Pixels::Format format, std::uint32_t w,
+                  std::uint32_t h, const kavro_media::yuv::Space& space) {
+    const std::size_t width = w;
+    if (format == Pixels::Format::Rgba) {
+        by_rows(h, [&](std::size_t first, std::size_t end) {
+            for (std::size_t i = first * width; i < end * width; ++i)
+                for (std::size_t c = 0; c < 3; ++c) bytes[i * 4 + c] = code_byte(bytes[i * 4 + c] * cover.pixels[i]);
+        });
+        return;
+    }
+    const auto black = kavro_media::yuv::Conversion(space).to_codes(0, 0, 0);
+    const std::size_t pixels = width * h, cw = (width + 1) / 2, ch = (std::size_t{h} + 1) / 2;
+    std::uint8_t* u = bytes.data() + pixels;
+    std::uint8_t* v = u + cw * ch;
+    by_rows(ch, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = 2 * first * width; i < std::min(2 * end * width, pixels); ++i)
+            bytes[i] = code_byte(black[0] + (bytes[i] - black[0]) * cover.pixels[i]);
+        for (std::size_t c = first * cw; c < end * cw; ++c) {
+            u[c] = code_byte(black[1] + (u[c] - black[1]) * cover.blocks[c]);
+            v[c] = code_byte(black[2] + (v[c] - black[2]) * cover.blocks[c]);
+        }
+    });
+}
+
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
 // any other size is drawn by the GPU (`fetch_cpu`).
 bool cpu_layer(const plan::Layer& l, double w, double h) {
-    if (l.look && !cpu_grade(l)) return false;
+    if (!cpu_look(l) || (l.mask && !cpu_mask(*l.mask))) return false;
     plan::Layer bare = l;
     bare.look.reset();
+    bare.mask.reset();
     if (bare.size.first >= w && bare.size.second >= h) bare.size = {w, h};
     return plan::plain_full_frame(bare, w, h);
 }
@@ -128,6 +255,9 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
             if (!cpu_layer(*side->layer, w, h)) return std::nullopt;
+            // A masked incoming side mixes evenly only on its own black ground: without one the outgoing side would
+            // show whole where the mask leaves it clear.
+            if (side == &t.to && side->layer->mask && !side->ground) return std::nullopt;
             out.push_back(&side->layer->source);
         }
         return out;
@@ -138,6 +268,47 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
         out.push_back(&p.layers.front().source);
     }
     return out;
+}
+
+constexpr std::size_t SATURATION = *colour::adjust::index("saturation");
+
+// A whole-frame look the CPU draws over the laid frame: nothing but a lower saturation, each colour drawn towards its
+// luma as the look pass draws it (the mix stays inside the colour cube, so nothing clips).
+std::optional<float> cpu_saturation(const plan::FramePass& pass) {
+    const auto* look = std::get_if<plan::LayerLook>(&pass);
+    if (look == nullptr) return std::nullopt;
+    plan::LayerLook only;
+    only.params[SATURATION] = look->params[SATURATION];
+    const float s = only.params[SATURATION];
+    if (!(*look == only) || !(s >= -1 && s <= 0)) return std::nullopt;
+    return s;
+}
+
+// The table of a saturation pass, kept for the frames after.
+std::shared_ptr<const CodeGrade> saturation_table(float s, const kavro_media::yuv::Space& space) {
+    struct Kept {
+        float s;
+        kavro_media::yuv::Space space;
+        std::shared_ptr<const CodeGrade> table;
+    };
+    static std::mutex mutex;
+    static std::vector<Kept> kept;
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& k : kept)
+            if (k.s == s && k.space == space) return k.table;
+    }
+    auto table = std::make_shared<const CodeGrade>(
+        [s](std::array<float, 3> c) {
+            const float y = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+            for (auto& v : c) v = std::clamp(y + (v - y) * (1 + s), 0.0f, 1.0f);
+            return c;
+        },
+        Pixels::Format::Yuv420, space);
+    const std::lock_guard lock(mutex);
+    if (kept.size() == 4) kept.erase(kept.begin());
+    kept.push_back(Kept{s, space, table});
+    return table;
 }
 
 // Whether a layer is laid over what lies below it by "over" alone, without reading it.
@@ -158,17 +329,29 @@ Area shown_area(const Pixels& top, std::uint32_t w, std::uint32_t h) {
     const std::int64_t x0 = std::clamp<std::int64_t>(ox, 0, w), x1 = std::clamp<std::int64_t>(ox + top.width, 0, w);
     const std::int64_t y0 = std::clamp<std::int64_t>(oy, 0, h), y1 = std::clamp<std::int64_t>(oy + top.height, 0, h);
     Area out{x1, y1, x0, y0};
-    for (std::int64_t y = y0; y < y1; ++y) {
-        const std::uint8_t* alpha =
-            top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
-        for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
-            if (*alpha == 0) continue;
-            out.x0 = std::min(out.x0, x);
-            out.x1 = std::max(out.x1, x + 1);
-            out.y0 = std::min(out.y0, y);
-            out.y1 = y + 1;
+    if (y1 <= y0) return out;
+    // Rows are read apart from each other, on a few threads, each range's rectangle joined into the whole.
+    std::mutex mutex;
+    by_rows(static_cast<std::size_t>(y1 - y0), [&](std::size_t first, std::size_t end) {
+        Area part{x1, y1, x0, y0};
+        for (std::int64_t y = y0 + static_cast<std::int64_t>(first); y < y0 + static_cast<std::int64_t>(end); ++y) {
+            const std::uint8_t* alpha =
+                top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
+            for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
+                if (*alpha == 0) continue;
+                part.x0 = std::min(part.x0, x);
+                part.x1 = std::max(part.x1, x + 1);
+                part.y0 = std::min(part.y0, y);
+                part.y1 = y + 1;
+            }
         }
-    }
+        if (part.x0 >= part.x1) return;
+        const std::lock_guard lock(mutex);
+        out.x0 = std::min(out.x0, part.x0);
+        out.x1 = std::max(out.x1, part.x1);
+        out.y0 = std::min(out.y0, part.y0);
+        out.y1 = std::max(out.y1, part.y1);
+    });
     return out;
 }
 
@@ -263,7 +446,8 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
 }
 
 std::optional<Split> split_plan(const plan::FramePlan& p) {
-    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !p.all_looks.empty())
+    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() ||
+        !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
         return std::nullopt;
     Split s;
     for (plan::FramePlan* part : {&s.below, &s.above}) {
@@ -280,10 +464,13 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     }
     if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
     s.above.layers.assign(above, p.layers.end());
-    s.above.top = p.top;
+    s.passes = p.all_looks;
+    // Over the passes the CPU lays the top layers itself.
+    (s.passes.empty() ? s.above.top : s.top) = p.top;
     if (s.above.layers.empty() && s.above.top.empty()) return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
-        !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally))
+        !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
+        !std::all_of(s.top.begin(), s.top.end(), placed_on_top))
         return std::nullopt;
     return s;
 }
@@ -314,26 +501,32 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     if (layers.size() != pictures.size()) return std::nullopt;
     bool graded = true;
     auto layer = [&](std::size_t i) {
-        const auto* grade = cpu_grade(*layers[i]);
-        if (!grade) return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
+        if (!layers[i]->look)
+            return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
         std::vector<std::uint8_t> bytes = *pictures[i].bytes;
-        const auto table = CodeGrade::of(*grade, format, space);
+        const auto table = grade_table(*layers[i], format, space);
         graded = graded && table && table->apply(bytes, w, h);
         return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
+    };
+    // A masked picture is kept by its mask's cover, over black.
+    auto covered = [&](std::size_t i) {
+        auto bytes = layer(i);
+        if (layers[i]->mask) keep_covered(bytes, *mask_cover(*layers[i]->mask, w, h), format, w, h, space);
+        return bytes;
     };
     std::vector<std::uint8_t> out;
     if (p.transition) {
         const auto& t = *p.transition;
         std::size_t next = 0;
-        out = t.from.layer ? layer(next++) : black(format, w, h, space);
-        const auto to = t.to.layer ? layer(next++) : black(format, w, h, space);
+        out = t.from.layer ? covered(next++) : black(format, w, h, space);
+        const auto to = t.to.layer ? covered(next++) : black(format, w, h, space);
         mix_into(out, to, t.progress);
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty() && p.all_looks.empty() && !cpu_grade(*layers.front())) {
+    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->look && !layers.front()->mask) {
         return pictures.front();  // shown as decoded: no copy
     } else {
-        out = layer(0);
+        out = covered(0);
     }
     if (!graded) return std::nullopt;
     const auto passes = cpu_effects(p);
@@ -349,6 +542,15 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, std::nullopt};
 }
 
+bool apply_passes(const std::vector<plan::FramePass>& passes, std::vector<std::uint8_t>& yuv, std::uint32_t w,
+                  std::uint32_t h, const kavro_media::yuv::Space& space) {
+    for (const auto& pass : passes) {
+        const auto s = cpu_saturation(pass);
+        if (!s || !saturation_table(*s, space)->apply(yuv, w, h)) return false;
+    }
+    return true;
+}
+
 bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h,
                      const kavro_media::yuv::Space& space, const Pixels& top, frames::Alpha alpha) {
     if (!top.bytes || top.bytes->size() < std::size_t{top.width} * top.height * 4 ||
@@ -358,10 +560,19 @@ bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint3
     if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) return true;
     const PlanesOf planes{yuv.data(), w, h};
     const Laying laying(top, space, alpha);
-    for (std::int64_t cy = shown.y0 / 2; cy <= (shown.y1 - 1) / 2; ++cy) {
-        const std::array rows{laying.row(2 * cy), laying.row(2 * cy + 1)};
-        for (std::int64_t cx = shown.x0 / 2; cx <= (shown.x1 - 1) / 2; ++cx) lay_block(planes, laying, cx, cy, rows);
-    }
+    // Rows of blocks touch pixels of their own only: they are laid on a few threads.
+    const std::int64_t from = shown.y0 / 2, to = (shown.y1 - 1) / 2 + 1;
+    by_rows(
+        static_cast<std::size_t>(to - from),
+        [&](std::size_t first, std::size_t end) {
+            for (std::int64_t cy = from + static_cast<std::int64_t>(first); cy < from + static_cast<std::int64_t>(end);
+                 ++cy) {
+                const std::array rows{laying.row(2 * cy), laying.row(2 * cy + 1)};
+                for (std::int64_t cx = shown.x0 / 2; cx <= (shown.x1 - 1) / 2; ++cx)
+                    lay_block(planes, laying, cx, cy, rows);
+            }
+        },
+        8);
     return true;
 }
 

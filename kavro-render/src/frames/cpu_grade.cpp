@@ -91,9 +91,30 @@ struct Made {
 };
 constexpr std::size_t MOST_KEPT = 8;
 
+// LUT tables made so far, by the filter's key and strength.
+struct MadeLut {
+    std::string key;
+    std::shared_ptr<const colour::lut::Lut> lut;
+    double amount;
+    Format format;
+    kavro_media::yuv::Space space;
+    std::shared_ptr<const CodeGrade> table;
+};
+
+// The look pass's LUT step, all else in the look neutral: the colour through the 1-D and 3-D tables, mixed with the
+// colour itself by the strength, clamped; the colour clamped to 0..1 first, as a picture's texels are.
+std::array<float, 3> through_lut(const colour::lut::ActiveLut& lut, std::array<float, 3> c) {
+    for (auto& v : c) v = std::clamp(v, 0.0f, 1.0f);
+    const auto looked = colour::lut::apply_lut({c[0], c[1], c[2]}, *lut.lut);
+    std::array<float, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i)
+        out[i] = std::clamp(c[i] + (static_cast<float>(looked[i]) - c[i]) * static_cast<float>(lut.amount), 0.0f, 1.0f);
+    return out;
+}
+
 }  // namespace
 
-CodeGrade::CodeGrade(const effects::Packed& grade, Format format, const kavro_media::yuv::Space& space)
+CodeGrade::CodeGrade(const Colour& colour, Format format, const kavro_media::yuv::Space& space)
     : format_(format), table_(N * N * N * 3) {
     const kavro_media::yuv::Conversion convert(space);
     float* out = table_.data();
@@ -104,12 +125,11 @@ CodeGrade::CodeGrade(const effects::Packed& grade, Format format, const kavro_me
                 if (format == Format::Yuv420) {
                     // Nodes are (Cb, Cr, Y): luma varies fastest, as it does within a block of shared chroma.
                     const auto levels = convert.to_rgb(cc, ca, cb);
-                    const auto g =
-                        kavro_qm::grade::pack::grade_colour(grade, {levels[0] / 255, levels[1] / 255, levels[2] / 255});
+                    const auto g = colour({levels[0] / 255, levels[1] / 255, levels[2] / 255});
                     const auto codes = convert.to_codes(g[0] * 255, g[1] * 255, g[2] * 255);
                     std::copy(codes.begin(), codes.end(), out);
                 } else {
-                    const auto g = kavro_qm::grade::pack::grade_colour(grade, {ca / 255, cb / 255, cc / 255});
+                    const auto g = colour({ca / 255, cb / 255, cc / 255});
                     for (std::size_t i = 0; i < 3; ++i) out[i] = g[i] * 255;
                 }
             }
@@ -174,10 +194,35 @@ std::shared_ptr<const CodeGrade> CodeGrade::of(const effects::Packed& grade, For
         }
     }
     // Made outside the lock: two threads asking for a new grade at once each make it, and one is kept.
-    auto table = std::make_shared<const CodeGrade>(grade, format, space);
+    auto table = std::make_shared<const CodeGrade>(
+        [&grade](std::array<float, 3> c) { return kavro_qm::grade::pack::grade_colour(grade, c); }, format, space);
     const std::lock_guard lock(mutex);
     if (kept.size() == MOST_KEPT) kept.erase(kept.begin());
     kept.push_back(Made{grade, format, space, table});
+    return table;
+}
+
+std::shared_ptr<const CodeGrade> CodeGrade::of(const colour::lut::ActiveLut& lut, Format format,
+                                               const kavro_media::yuv::Space& space) {
+    if (!lut.lut || lut.skin) return nullptr;
+    static std::mutex mutex;
+    static std::vector<MadeLut> kept;
+    {
+        const std::lock_guard lock(mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->format != format || it->space != space || it->key != lut.key || it->lut != lut.lut ||
+                it->amount != lut.amount)
+                continue;
+            auto table = it->table;
+            std::rotate(it, it + 1, kept.end());
+            return table;
+        }
+    }
+    auto table = std::make_shared<const CodeGrade>([&lut](std::array<float, 3> c) { return through_lut(lut, c); },
+                                                   format, space);
+    const std::lock_guard lock(mutex);
+    if (kept.size() == MOST_KEPT) kept.erase(kept.begin());
+    kept.push_back(MadeLut{lut.key, lut.lut, lut.amount, format, space, table});
     return table;
 }
 

@@ -4,6 +4,8 @@
 #include "kavro_render/frames/overlay_canvas.h"
 #include "kavro_render/gpu/renderer.h"
 
+#include <algorithm>
+
 namespace kavro_render::frames {
 
 using sources::Pixels;
@@ -60,6 +62,35 @@ tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
     // Shared through the picture recycler: the buffer serves a later frame's read-back once every holder is done.
     return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(frame->rgba)), frame->width,
                   frame->height, std::nullopt};
+}
+
+tl::expected<Pixels, RenderError> GpuDraw::draw_layers(const plan::FramePlan& plan,
+                                                       const std::map<std::string, Pixels>& by_key, Timing& timing) {
+    std::map<std::string, Pixels> pictures;
+    for (const auto* source : plan.sources()) {
+        const auto key = source->key();
+        if (const auto it = by_key.find(key); it != by_key.end()) pictures.emplace(key, it->second);
+    }
+    const auto same = [](const Pixels& a, const Pixels& b) {
+        return a.format == b.format && a.width == b.width && a.height == b.height && a.origin == b.origin &&
+               (a.bytes == b.bytes || (a.bytes && b.bytes && *a.bytes == *b.bytes));
+    };
+    // The frame's number reaches only the looks of layers (grain): without them, the same layers at another frame
+    // draw the same.
+    plan::FramePlan kept = plan;
+    if (std::none_of(plan.layers.begin(), plan.layers.end(), [](const auto& l) { return l.look || l.samples; }))
+        kept.frame = 0;
+    if (last_layers_ && !plan.transition && plan.all_looks.empty() && plan.main_looks.empty() &&
+        last_layers_->plan == kept && last_layers_->pictures.size() == pictures.size() &&
+        std::equal(pictures.begin(), pictures.end(), last_layers_->pictures.begin(),
+                   [&](const auto& a, const auto& b) { return a.first == b.first && same(a.second, b.second); }))
+        return last_layers_->drawn;
+    auto drawn = draw(plan, by_key, timing);
+    if (drawn && !plan.transition && plan.all_looks.empty() && plan.main_looks.empty())
+        last_layers_ = Layers{std::move(kept), std::move(pictures), *drawn};
+    else
+        last_layers_.reset();
+    return drawn;
 }
 
 }  // namespace kavro_render::frames

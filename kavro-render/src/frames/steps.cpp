@@ -126,6 +126,9 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
         const bool fetched = below && fetch_cpu(split->below, *below, media, planes, p);
         if (fetched && p.format == Pixels::Format::Yuv420) {
             fetch_gpu(split->above, media, std::nullopt, p);
+            plan::FramePlan top;
+            top.top = split->top;
+            fetch_gpu(top, media, std::nullopt, p);
             p.split = std::move(split);
         } else {
             // Pictures that came in RGBA serve the renderer as they are.
@@ -163,11 +166,20 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         return std::move(*picture);
     }
-    auto above = gpu.draw(p.split->above, p.by_key, timing);
+    auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
     if (!above) return tl::make_unexpected(above.error());
     std::vector<std::uint8_t> planes(*picture->bytes);
-    if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
+    if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied) ||
+        !apply_passes(p.split->passes, planes, picture->width, picture->height, p.space))
         return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    // A page that gives no picture lays nothing over the frame.
+    for (const auto& layer : p.split->top)
+        if (const auto page = p.by_key.find(layer.source.key()); page != p.by_key.end() &&
+                                                                 page->second.format == Pixels::Format::Rgba &&
+                                                                 page->second.bytes && !page->second.bytes->empty())
+            if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
+                                 frames::Alpha::Straight))
+                return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     ++timing.split_frames;
     picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
     return std::move(*picture);

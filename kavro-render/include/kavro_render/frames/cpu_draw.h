@@ -1,10 +1,11 @@
 // Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
-// untransformed, full-frame picture with no look but an engine grade of its colours alone (`CodeGrade`), or a
-// dissolve between two such pictures (the built-in one, or a library program that is only that mix), over black,
-// under whole-frame engine effects the CPU draws (`CpuEffect`), with the pictures placed in the frame on top of it
-// (caption pages) laid plainly over it. Such frames skip the upload, the draw and the read-back, and in 4:2:0 also
-// both colour conversions (but for the pixels a top layer covers). A plan with other layers over such a picture
-// splits into the picture, drawn here, and the layers, which the GPU draws over a clear frame to be laid over it here.
+// untransformed, full-frame picture with no look but an engine grade of its colours alone or a LUT filter alone
+// (`CodeGrade`), perhaps inside a mask of a plain shape (line, band, ellipse, rectangle), or a dissolve between two
+// such pictures (the built-in one, or a library program that is only that mix), over black, under whole-frame engine
+// effects the CPU draws (`CpuEffect`), with the pictures placed in the frame on top of it (caption pages) laid plainly
+// over it. Such frames skip the upload, the draw and the read-back, and in 4:2:0 also both colour conversions (but for
+// the pixels a top layer covers). A plan with other layers over such a picture splits into the picture, drawn here, and
+// the layers, which the GPU draws over a clear frame to be laid over it here.
 #pragma once
 
 #include "kavro_media/yuv.h"
@@ -30,11 +31,15 @@ struct Split {
     /// Everything over it, on a clear ground: "over" is associative, so this drawn alone and laid over `below` is
     /// the frame.
     kavro_render::plan::FramePlan above;
+    /// The frame's whole-frame passes, colour passes the CPU draws (`apply_passes`) over the two laid together; the
+    /// top layers are then out of `above` and in `top`, laid over the passes as `lay_over_planes` lays them.
+    std::vector<kavro_render::plan::FramePass> passes;
+    std::vector<kavro_render::plan::Layer> top;
 };
 
-/// The split of a plan over black with no whole-frame passes whose bottom picture is CPU-drawable and whose other
-/// layers all composite normally (none reads what lies below it); none for any other plan, or when nothing lies
-/// over the picture.
+/// The split of a plan over black, with no whole-frame passes or only colour passes the CPU draws, whose bottom
+/// picture is CPU-drawable and whose other layers all composite normally (none reads what lies below it); none for
+/// any other plan, or when nothing lies over the picture.
 [[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan);
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
@@ -45,6 +50,11 @@ struct Split {
                                                       const std::vector<sources::Pixels>& pictures,
                                                       sources::Pixels::Format format,
                                                       const kavro_media::yuv::Space& space);
+
+/// Draws a split's whole-frame colour passes over a `width` × `height` frame of 4:2:0 planes in `space`, in order.
+/// False when one is not a pass the CPU draws or `yuv` is too small.
+bool apply_passes(const std::vector<kavro_render::plan::FramePass>& passes, std::vector<std::uint8_t>& yuv,
+                  std::uint32_t width, std::uint32_t height, const kavro_media::yuv::Space& space);
 
 /// Lays an RGBA picture (`top`, at its frame origin) over a `width` × `height` frame of 4:2:0 planes in `space`:
 /// each pixel it covers goes to R'G'B' levels, takes the picture "over" it and comes back, without clipping in

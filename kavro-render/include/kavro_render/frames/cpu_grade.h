@@ -4,11 +4,14 @@
 #pragma once
 
 #include "kavro_media/yuv.h"
+#include "kavro_render/colour/lut.h"
 #include "kavro_render/effects.h"
 #include "kavro_render/sources.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,12 +33,21 @@ class CodeGrade {
                                                              sources::Pixels::Format format,
                                                              const kavro_media::yuv::Space& space);
 
+    /// The table of a LUT filter alone (its colours through the table, mixed with the picture's by the strength, as
+    /// the look pass draws it), kept as `of` keeps grades; none for a filter that protects skin tones, which reads more
+    /// than the colour's place in the table.
+    [[nodiscard]] static std::shared_ptr<const CodeGrade> of(const colour::lut::ActiveLut& lut,
+                                                             sources::Pixels::Format format,
+                                                             const kavro_media::yuv::Space& space);
+
     /// Grades a `width` × `height` picture of the table's format in place: in 4:2:0 each pixel's luma from its own
     /// codes and each 2 × 2 block's chroma the mean of its graded pixels'; in RGBA each pixel's straight colour,
     /// its alpha kept. False, with nothing changed, when `bytes` is too small for the size.
     bool apply(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height) const;
 
-    CodeGrade(const effects::Packed& grade, sources::Pixels::Format format, const kavro_media::yuv::Space& space);
+    /// R'G'B' levels 0..1 to graded levels 0..1.
+    using Colour = std::function<std::array<float, 3>(std::array<float, 3>)>;
+    CodeGrade(const Colour& colour, sources::Pixels::Format format, const kavro_media::yuv::Space& space);
 
   private:
     void make_luma_curves();

@@ -34,7 +34,21 @@ class GpuDraw {
         const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing,
         const std::optional<kavro_media::yuv::Space>& planes = std::nullopt);
 
+    /// `draw` for a plan of layers alone, the layers a split frame lays over its picture (no passes, no
+    /// transition): the renderer keeps nothing of such a plan for later frames, so the same plan from pictures of
+    /// the same bytes as the last one gives its picture again, undrawn (a still title and a picture held in place
+    /// cost one drawing).
+    [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw_layers(
+        const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing);
+
   private:
+    // The last plan of layers drawn, the pictures it was drawn from and what it gave.
+    struct Layers {
+        plan::FramePlan plan;
+        std::map<std::string, sources::Pixels> pictures;
+        sources::Pixels drawn;
+    };
+    std::optional<Layers> last_layers_;
     // The bytes last handed over for each source key, with the content key they were given: a still picture
     // fetched again comes with the same bytes and is not uploaded again.
     struct Given {
