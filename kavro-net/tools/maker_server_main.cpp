@@ -6,9 +6,12 @@
 // to the account's answering computer through the MCP relay and prints "reply {answer}" (or "no reply") once it
 // answers, within 60 s. It serves a content library of four items after the starter library's items, as the maker's
 // own index lists the starter items too: those of the folder in KAVRO_STARTER_LIBRARY, else of the build's
-// "entry/starter-library" beside this program's folder.
+// "entry/starter-library" beside this program's folder. Its own items are two effects, a transition, an engine
+// effect that draws ("Served sketch") and a song ("Served tide"), so downloads can be seen used; a line "hold" on its
+// input makes item and payload requests wait until a line "release".
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +82,33 @@ std::size_t serve_starter(kavro_net::testing::LibraryServer& library, const fs::
     return served;
 }
 
+// A 16-bit mono WAV file of `seconds` of a soft 330 Hz tone at 48 kHz.
+std::string tone_wav(int seconds) {
+    const std::uint32_t rate = 48000;
+    const std::uint32_t samples = rate * static_cast<std::uint32_t>(seconds);
+    std::string out;
+    const auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    out += "RIFF";
+    put(36 + samples * 2, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out += "data";
+    put(samples * 2, 4);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const double v = 0.2 * std::sin(2 * 3.14159265358979 * 330 * i / rate);
+        put(static_cast<std::uint32_t>(static_cast<std::int16_t>(v * 32767)) & 0xffff, 2);
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +131,19 @@ int main(int argc, char** argv) {
         listing.insert(listing.size() - 1, R"(,"appId":"qm:served-sketch","engine":"data")");
         library.put(id, {listing, R"({"preset":{"id":"served-sketch","name":"Served sketch","category":"artistic",)"
                                   R"("layers":[{"use":"stylize","with":{"mode":"sketch"}}],"controls":[]}})"});
+    }
+    // And a song, a data item with its sound file.
+    {
+        const std::string id = LibraryServer::id_of(5);
+        const std::string wav = tone_wav(3);
+        auto listing = *json::parse(LibraryServer::listing(id, "music", 1, wav));
+        auto& o = listing.as_object();
+        o["name"] = "Served tide";
+        o["group"] = "ambient";
+        o["appId"] = "music:served-tide";
+        o["file"].as_object()["type"] = "audio/wav";
+        o["meta"] = json::Object{{"author", "Stand-in"}, {"duration", 3}};
+        library.put(id, {json::to_text(listing), R"({"type":"audio/wav"})", wav});
     }
     if (argc == 4) {
         server.add_user(argv[1], argv[2], argv[3]);
@@ -126,6 +169,10 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         if (line.rfind("media ", 0) == 0) server.set_media(line.substr(6));
+        if (line == "hold") library.hold(true);
+        if (line == "release") library.hold(false);
     }
+    // Held requests are let go, so that the server can end.
+    library.hold(false);
     return 0;
 }
