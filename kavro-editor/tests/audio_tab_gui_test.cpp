@@ -162,7 +162,7 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     click("Stop");
     EXPECT_FALSE(state->listen.playing("lib:calm")) << "a second press stops the preview";
     click("Listen to Far");
-    EXPECT_TRUE(toasted(editor::audio::library::NEEDS_INTERNET));
+    EXPECT_TRUE(toasted("\u201cFar\u201d isn\u2019t downloaded on this computer yet.")) << "nobody signed in";
     EXPECT_FALSE(state->listen.busy());
 
     // A star keeps the row among the kind's favourites, in the preferences, and the Favourites chip lists it alone.
@@ -255,6 +255,92 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     frames(2);
     EXPECT_NE(node("Calm", Role::Button), nullptr);
     EXPECT_EQ(node("Far", Role::Button), nullptr) << "never placed";
+}
+
+// Signed in, the rows are those the library's index lists: one not on this computer carries the service's mark,
+// is heard through the service, and is added once its download ends (one undo step); a failed one says so once and
+// its badge offers another try.
+TEST_F(AudioTabGui, ARowNotOnThisComputerIsHeardAndAddedThroughTheLibraryService) {
+    using kavro_net::testing::LibraryServer;
+    kavro_net_test::MakerServer server;
+    server.add_user("ada@example.com", "correct horse", "Ada");
+    LibraryServer library(server.server());
+    const fs::path served = data / "served";
+    fs::create_directories(served);
+    support::ffmpeg(served, "tide.wav",
+                    {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=48000:duration=2", "-c:a", "pcm_s16le"});
+    const auto bytes = [&] {
+        std::ifstream in(served / "tide.wav", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const auto music = [](const std::string& id, const std::string& name, const std::string& payload) {
+        auto listing = *kavro_core::json::parse(LibraryServer::listing(id, "music", 1, payload));
+        auto& o = listing.as_object();
+        o["name"] = name;
+        o["appId"] = "music:" + name;
+        o["file"].as_object()["type"] = "audio/wav";
+        o["meta"] = kavro_core::json::Object{{"author", "Kai"}, {"duration", 2}};
+        return kavro_core::json::to_text(listing);
+    };
+    const std::string tide = LibraryServer::id_of(31);
+    const std::string broken = LibraryServer::id_of(32);
+    library.put(tide,
+                {music(tide, "Tide", bytes), R"({"type":"audio/wav","meta":{"author":"Kai","duration":2}})", bytes});
+    // Its payload is not the one its listing's digest names.
+    library.put(broken, {music(broken, "Broken", bytes), "{}", "not the sound"});
+    library.hold(true);
+    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
+        .base = server.base(),
+        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
+        .app = "editor",
+        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
+        .store = std::make_shared<kavro_net_test::CountingStore>(),
+        .clock = [&server] { return server.now_ms.load(); },
+    });
+    ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
+    ASSERT_NO_FATAL_FAILURE(open());
+    app->use_account(client, true);
+    auto& hub = app->network().library;
+    ASSERT_TRUE(frames_until([&] { return hub.index() && hub.index()->rows().size() == 2; })) << "the index came";
+
+    // The shelf is read again for the published index: the listed rows, not the loose kept ones.
+    ASSERT_TRUE(frames_until([&] { return node("Tide", Role::Button) != nullptr; }));
+    EXPECT_EQ(node("Calm", Role::Button), nullptr) << "the index does not list it";
+    EXPECT_NE(node("Kai \u00b7 0:02"), nullptr);
+    EXPECT_NE(node("Download"), nullptr) << "online, not asked for yet";
+
+    // Heard while its download waits: the button stops the fetch; pressed again it fetches once more.
+    auto output = std::make_shared<fake_audio::Output>();
+    state->listen.use(output, std::nullopt);
+    click("Listen to Tide");
+    EXPECT_EQ(state->audio_ui.previewing, "lib:" + tide);
+    click("Stop");
+    EXPECT_FALSE(state->audio_ui.previewing.has_value()) << "a second press stops the fetch";
+    click("Listen to Tide");
+
+    const std::size_t before = steps();
+    click("Add Tide at the playhead");
+    EXPECT_NE(node("Downloading\u2026"), nullptr);
+    EXPECT_EQ(steps(), before) << "nothing is added before the item is here";
+    EXPECT_TRUE(state->doc.music.empty());
+    library.hold(false);
+    ASSERT_TRUE(frames_until([&] { return state->listen.playing("lib:" + tide); })) << toasts();
+    ASSERT_TRUE(frames_until([&] { return !state->doc.music.empty() && !state->audio_ui.adding; })) << toasts();
+    EXPECT_EQ(steps(), before + 1) << "one undo step";
+    EXPECT_EQ(state->doc.music[0].track.title, "Tide");
+    EXPECT_EQ(state->doc.music[0].track.author, "Kai");
+    EXPECT_TRUE(fs::is_regular_file(state->doc.folder / state->doc.music[0].track.url));
+    EXPECT_TRUE(fs::is_regular_file(data / "data" / "cache" / "listen" / (tide + ".wav")));
+    frames(2);
+    EXPECT_EQ(node("Downloading\u2026"), nullptr) << "kept now: no badge";
+
+    const std::string failed = "\u201cBroken\u201d couldn\u2019t be downloaded. Try again in a moment.";
+    click("Add Broken at the playhead");
+    ASSERT_TRUE(frames_until([&] { return toasted(failed); })) << toasts();
+    frames(2);
+    EXPECT_NE(node(editor::audio::library::DOWNLOAD_AGAIN), nullptr);
+    EXPECT_EQ(state->doc.music.size(), 1U) << "nothing added";
+    app.reset();
 }
 
 // Where a dragged sound lands: near the playhead (or an edge) it snaps there, with Ctrl held exactly under the

@@ -27,6 +27,9 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/stickers.h"
+#include "kavro_net/account.h"
+#include "kavro_net/http.h"
+#include "kavro_net_testing/library_server.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_text/emoji.h"
@@ -35,6 +38,8 @@
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
+#include "support/fake_stores.h"
+#include "support/maker_server.h"
 #include "support/text_world.h"
 
 namespace fs = std::filesystem;
@@ -220,6 +225,55 @@ TEST_F(StickersGui, ShapesEmojiAndLibraryStickersAreAddedFromTheTab) {
         click("Add " + fire + " at the playhead");
         EXPECT_TRUE(toasted("The sticker could not be made."));
     }
+}
+
+// Signed in, a sticker the library's index lists but this computer lacks waits as its tile's download: a click
+// fetches it and adds it once it is here, in one undo step.
+TEST_F(StickersGui, AStickerNotOnThisComputerIsAddedOnceItsDownloadEnds) {
+    using kavro_net::testing::LibraryServer;
+    kavro_net_test::MakerServer server;
+    server.add_user("ada@example.com", "correct horse", "Ada");
+    LibraryServer library(server.server());
+    const std::string id = LibraryServer::id_of(51);
+    const auto pixels = green_apng();
+    const std::string png(pixels.begin(), pixels.end());
+    auto listing = *kavro_core::json::parse(LibraryServer::listing(id, "sticker", 1, png));
+    listing.as_object()["name"] = "Comet";
+    listing.as_object()["group"] = "travel";
+    listing.as_object()["appId"] = "st:comet";
+    listing.as_object()["engine"] = "data";
+    library.put(id, {kavro_core::json::to_text(listing), R"({"words":"space"})", png});
+    library.hold(true);
+    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
+        .base = server.base(),
+        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
+        .app = "editor",
+        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
+        .store = std::make_shared<kavro_net_test::CountingStore>(),
+        .clock = [&server] { return server.now_ms.load(); },
+    });
+    ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
+    open();
+    app->use_account(client, true);
+    auto& hub = app->network().library;
+    ASSERT_TRUE(frames_until([&] { return hub.index() && hub.index()->rows().size() == 1; })) << "the index came";
+    click("Stickers");
+    click("Travel");
+    ASSERT_TRUE(frames_until([&] { return node("Add Comet") != nullptr; })) << "listed, not kept";
+    EXPECT_EQ(node("Add Cloud"), nullptr) << "the index does not list it";
+    EXPECT_NE(node("Click to download it."), nullptr);
+    const std::size_t before = steps();
+    click("Add Comet");
+    EXPECT_NE(node("Downloading\u2026"), nullptr);
+    EXPECT_EQ(steps(), before) << "nothing is added before the sticker is here";
+    library.hold(false);
+    ASSERT_TRUE(frames_until([&] { return steps() == before + 1; })) << toasts();
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    EXPECT_TRUE(editor::stickers::sticker_prefs_of(state->stickers_ui.prefs.lists).recent ==
+                std::vector<std::string>{"st:comet"});
+    frames(2);
+    EXPECT_EQ(node("Downloading\u2026"), nullptr) << "kept now: no badge";
+    app.reset();
 }
 
 TEST_F(StickersGui, TilePicturesAreDrawnOnTheShelfsJob) {

@@ -1,5 +1,6 @@
 #include "kavro_net_testing/library_server.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <set>
 
@@ -56,6 +57,8 @@ struct LibraryServer::State {
     std::map<std::string, std::deque<Answer>> queued;
     std::map<std::string, std::vector<Asked>> asked;
     std::set<std::string> file_routes;
+    bool held = false;
+    std::condition_variable released;
 
     // Records the request and gives the queued answer for `path`, if any. Caller holds the mutex.
     std::optional<Answer> take(const std::string& path, const Asked& a) {
@@ -81,7 +84,8 @@ LibraryServer::LibraryServer(TestServer& server) : state_(std::make_shared<State
         return json_answer(json::Value(std::move(top)));
     });
     server_.route("GET", "/v1/library/items", [s](const Asked& a) {
-        std::lock_guard lock(s->mutex);
+        std::unique_lock lock(s->mutex);
+        s->released.wait(lock, [&] { return !s->held; });
         if (auto q = s->take("/v1/library/items", a)) return *q;
         json::Array items;
         for (const auto& id : ids_of(a.query)) {
@@ -156,12 +160,21 @@ void LibraryServer::put(const std::string& id, ServedItem item) {
     if (!new_route) return;
     auto s = state_;
     server_.route("GET", path, [s, id, path](const Asked& a) {
-        std::lock_guard lock(s->mutex);
+        std::unique_lock lock(s->mutex);
+        s->released.wait(lock, [&] { return !s->held; });
         if (auto q = s->take(path, a)) return *q;
         const auto it = s->items.find(id);
         if (it == s->items.end() || !it->second.payload) return Answer{.status = 404, .body = "{}"};
         return Answer{.body = *it->second.payload};
     });
+}
+
+void LibraryServer::hold(bool held) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->held = held;
+    }
+    state_->released.notify_all();
 }
 
 void LibraryServer::set_index(std::optional<std::string> index_json) {

@@ -155,3 +155,53 @@ TEST(AudioLibrary, SearchChipsAndGroupsChooseTheRowsInTheirOrder) {
     EXPECT_EQ(kavro_core::library_uses::empty_line(static_cast<std::size_t>(lib::Chip::Favourites)),
               "Star a tile (\u2606) to keep it here.");
 }
+
+// With the library service's index, the rows are what the index lists; a row has a file only when the kept library
+// holds the item and its file is on this computer.
+TEST(AudioLibrary, IndexRowsTakeTheirFilesFromTheKeptLibrary) {
+    TempDir dir;
+    const std::string calm = "00000000-0000-4000-8000-000000000001";
+    const std::string far = "00000000-0000-4000-8000-000000000002";
+    const std::string gone = "00000000-0000-4000-8000-000000000003";
+    put(dir / "music" / "calm.wav", "x");
+    put(dir / "previews" / (calm + "@2.webp"), "x");
+    auto kept = library_of({
+        R"({"kind":"music","name":"Calm","appId":"mu:calm","data":{"engine":"data","id":"calm","file":"music/calm.wav"}})",
+        R"({"kind":"music","name":"Gone","appId":"mu:gone","data":{"engine":"data","id":"gone","file":"music/gone.wav"}})",
+    });
+    kept.folder = dir.path();
+    const std::string file = R"("file":{"type":"audio/wav","bytes":1,"sha256":")" + std::string(64, 'a') + R"("})";
+    std::vector<kavro_editor::library::Summary> listed;
+    for (
+        const std::string& text : std::vector<std::string>{
+            R"({"id":")" + calm + R"(","kind":"music","name":"Calm","group":"piano","version":1,"appId":"mu:calm",)" +
+                file + R"(,"preview":2,"meta":{"author":"Ann","duration":3}})",
+            R"({"id":")" + far + R"(","kind":"music","name":"Far","group":"rock","version":1,)" + file + "}",
+            R"({"id":")" + gone + R"(","kind":"music","name":"Gone","group":"rock","version":1,"appId":"mu:gone",)" +
+                file + "}",
+            R"({"id":")" + far + R"(","kind":"sound","name":"Hit","group":"impact","version":1,)" + file + "}",
+            R"({"id":"00000000-0000-4000-8000-000000000005","kind":"music","name":"Hidden","group":"","version":1,)"
+            R"("shown":false,)" +
+                file + "}",
+            std::string(
+                R"({"id":"00000000-0000-4000-8000-000000000006","kind":"music","name":"No file","group":"","version":1})"),
+        }) {
+        auto row = kavro_editor::library::Summary::of(*kavro_core::json::parse(text));
+        ASSERT_TRUE(row.has_value()) << text;
+        listed.push_back(std::move(*row));
+    }
+    const auto index = kavro_editor::library::Index::of(std::move(listed));
+    const auto rows = lib::rows(index, &kept, lib::Kind::Music);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].key, "mu:calm");
+    EXPECT_EQ(rows[0].author, "Ann");
+    EXPECT_EQ(rows[0].mime, "audio/wav");
+    EXPECT_EQ(rows[0].file, dir.path() / "music" / "calm.wav");
+    EXPECT_EQ(rows[0].picture, dir.path() / "previews" / (calm + "@2.webp"));
+    EXPECT_EQ(rows[1].key, "dl:" + far);
+    EXPECT_EQ(rows[1].file, std::nullopt) << "listed, not kept";
+    EXPECT_EQ(rows[2].name, "Gone");
+    EXPECT_EQ(rows[2].file, std::nullopt) << "kept, but its file is not on this computer";
+    EXPECT_EQ(lib::rows(index, nullptr, lib::Kind::Music)[0].file, std::nullopt) << "no kept library, no files";
+    EXPECT_EQ(lib::rows(index, &kept, lib::Kind::Sound).size(), 1U);
+}

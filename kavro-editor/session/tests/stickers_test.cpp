@@ -497,6 +497,41 @@ TEST(StickerLibrary, ListsShownDataStickersInDisplayOrderAndKeepsFilesInside) {
     EXPECT_FALSE(list.back().file) << "a file outside the library folder is not taken";
 }
 
+// With an index in the folder, the list is what it lists: a sticker the library keeps has its file and words, one
+// it does not keep is listed without a file (its tile waits for its download).
+TEST(StickerLibrary, TheIndexListsStickersNotOnThisComputerYet) {
+    TempDir dir;
+    const std::string cat = "00000000-0000-4000-8000-000000000001";
+    const std::string dog = "00000000-0000-4000-8000-000000000002";
+    put(dir / "sticker" / "cat.svg", "<svg/>");
+    put(dir / "previews" / (dog + "@3.webp"), "x");
+    put(dir / "index.json",
+        R"({"items":[)"
+        R"({"id":")" +
+            cat +
+            R"(","kind":"sticker","name":"Cat","group":"animals","engine":"data","file":{},"appId":"st:cat"},)"
+            R"({"id":")" +
+            dog +
+            R"(","kind":"sticker","name":"Dog","group":"smileys","engine":"data","file":{},"version":3},)"
+            R"({"id":"h","kind":"sticker","name":"Hidden","engine":"data","file":{},"shown":false},)"
+            R"({"id":"n","kind":"sticker","name":"No file","engine":"data","file":null},)"
+            R"({"id":"e","kind":"effect","name":"Blur","engine":"data","file":{}},)"
+            R"(7]})");
+    kavro_core::library::Library library;
+    library.items.push_back(std::make_shared<const kavro_core::library::KeptItem>(*kavro_core::library::kept_item_of(
+        *kavro_core::json::parse(R"({"kind":"sticker","name":"Cat","appId":"st:cat","data":{"engine":"data","id":")" +
+                                 cat + R"(","file":"sticker/cat.svg","words":"kitten"}})"))));
+    const auto list = st::library_stickers(library, dir.path());
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(list[0].name, "Dog") << "smileys before animals";
+    EXPECT_EQ(list[0].file, std::nullopt) << "listed, not on this computer";
+    EXPECT_EQ(list[0].preview, dir.path() / "previews" / (dog + "@3.webp"));
+    EXPECT_EQ(list[0].key(), "dl:" + dog);
+    EXPECT_EQ(list[1].key(), "st:cat");
+    EXPECT_EQ(list[1].file, dir.path() / "sticker" / "cat.svg");
+    EXPECT_EQ(list[1].words, "kitten");
+}
+
 TEST(StickerLibrary, FavouritesAndRecentsKeepTheNewestFirst) {
     st::StickerPrefs prefs = st::sticker_prefs_of(*kavro_core::json::parse(R"([["a"],["x","y"]])"));
     EXPECT_EQ(prefs.favourites, (std::vector<std::string>{"a"}));

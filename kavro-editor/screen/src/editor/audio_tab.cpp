@@ -23,7 +23,9 @@
 #include "kavro_editor/editor/bin_view.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/listen.h"
+#include "kavro_editor/editor/network.h"
 #include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/player_row.h"
 #include "kavro_editor/editor/session.h"
@@ -121,8 +123,8 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
 
 // One library row with its top at `y`.
 void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, waves::Waves& strips,
-                 const lib::LibRow& row, bool favourite, float left, float y, float width, std::size_t index,
-                 Todo& todo) {
+                 lib::Kind kind, const lib::LibRow& row, bool favourite, float left, float y, float width,
+                 std::size_t index, Todo& todo) {
     const float right = left + width;
     const float m = y + ROW_H / 2;
     const ui::Rect whole{left, y, right, y + ROW_H};
@@ -133,9 +135,11 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& par
     // The buttons claim the pointer before the row under them, which takes drags onto the timeline.
     const std::string key = row.preview_key();
     const bool playing = parts.listen.playing(key);
+    const bool fetching = parts.tab.previewing == key;
     const auto play = round_button(ui, left + 16, m, ui.id_of("ed-audio-lib-play", row.id),
-                                   playing ? std::string("Stop") : fmt::format("Listen to {}", row.name), ed.control,
-                                   playing ? "pause" : "play", ed.text_strong, true, widgets::lift(ed.control_hover));
+                                   playing || fetching ? std::string("Stop") : fmt::format("Listen to {}", row.name),
+                                   ed.control, fetching ? "loader-circle" : (playing ? "pause" : "play"),
+                                   ed.text_strong, true, widgets::lift(ed.control_hover));
     if (play.clicked) todo = {Todo::Kind::Listen, index};
 
     const ui::Rect star{right - 56, m - 10, right - 36, m + 10};
@@ -172,12 +176,17 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& par
         wave_strip(ui, strips, row.preview_key(), *wave, {left + 36, y + 38, left + 36 + wave_w, y + 50});
     }
     if (!row.file) {
-        // The item's download badge left of the star. This build fetches nothing from the library service, so the
-        // badge is the offline one and says why the row cannot be played or added yet.
+        // The item's download badge left of the star: the library service's mark of it, and what the add does.
+        const auto reach = library::tiles::reach(parts.library, lib::kind_name(kind), row.key);
+        const bool online = reach.service && reach.online;
         const ui::Rect square{right - 78, m - 30, right - 54, m + 12};
-        library::tiles::mark(ui, ed, square, library::tiles::Mark::None, over, false, 0);
+        library::tiles::mark(ui, ed, square, reach.mark, over, online, ImGui::GetTime());
+        const std::string_view said = reach.mark == library::tiles::Mark::Waiting  ? "Downloading\u2026"
+                                      : reach.mark == library::tiles::Mark::Failed ? lib::DOWNLOAD_AGAIN
+                                      : online                                     ? "Download"
+                                                                                   : "Needs internet";
         const ui::Rect badge{right - 74, m - 8, right - 58, m + 8};
-        ui.gui().a11y().add({ui.id_of("ed-audio-lib-mark", row.id), ui::a11y::Role::Label, "Needs internet", badge,
+        ui.gui().a11y().add({ui.id_of("ed-audio-lib-mark", row.id), ui::a11y::Role::Label, std::string(said), badge,
                              true, std::nullopt});
     }
 }
@@ -213,9 +222,17 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
                       const audio::Parts& parts, lib::Kind kind, float left, float top, float width) {
     AudioUi& a = parts.tab;
     const std::size_t k = kind_index(kind);
-    if (!a.rows[k]) {
+    // Read again whenever the service publishes a new index or the kept library changed, so a downloaded row gets
+    // its file and a newly listed one its row.
+    const auto& live = host.net.library.live();
+    const AudioUi::RowsFrom from{live ? live->generation() : 0, host.net.library.index()};
+    if (!a.rows[k] || from.generation != a.rows_from[k].generation || from.index != a.rows_from[k].index) {
+        a.rows_from[k] = from;
         const fs::path folder = host.project.data_folder() / "library";
-        a.rows[k] = lib::rows(kavro_qm::library::read_item_folder(folder), folder, kind);
+        auto kept = kavro_qm::library::read_item_folder(folder);
+        if (kept.folder.empty()) kept.folder = folder;
+        a.rows[k] =
+            from.index && !from.index->empty() ? lib::rows(*from.index, &kept, kind) : lib::rows(kept, folder, kind);
     }
     const std::vector<lib::LibRow>& rows = *a.rows[k];
     if (rows.empty()) return top;
@@ -256,7 +273,7 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     for (const std::size_t i : shown) {
         if (y + ROW_H >= sight.min_y && y <= sight.max_y) {
             const bool favourite = std::find(favourites.begin(), favourites.end(), rows[i].key) != favourites.end();
-            library_row(ui, ed, parts, strips(parts), rows[i], favourite, left, y, width, i, todo);
+            library_row(ui, ed, parts, strips(parts), kind, rows[i], favourite, left, y, width, i, todo);
         }
         y += ROW_STEP;
     }
@@ -269,7 +286,7 @@ float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& 
     }
     switch (todo.what) {
         case Todo::Kind::Listen:
-            audio::listen_library(state, parts, rows[todo.row]);
+            audio::listen_library(host, state, parts, rows[todo.row]);
             break;
         case Todo::Kind::Add:
             audio::add_library_row(state, parts, rows[todo.row], kind);
@@ -600,8 +617,57 @@ void listen_to(Session& state, const audio::Parts& parts, std::string key,
     parts.listen.play(std::move(key), *file);
 }
 
-void listen_library(Session& state, const audio::Parts& parts, const library::LibRow& row) {
-    listen_to(state, parts, row.preview_key(), row.file, library::NEEDS_INTERNET);
+void listen_library(const Services& host, Session& state, const audio::Parts& parts, const library::LibRow& row) {
+    AudioUi& a = parts.tab;
+    std::string key = row.preview_key();
+    if (parts.listen.playing(key) || a.previewing == key) {
+        // A second press stops the preview, also while its sound is still being fetched.
+        parts.listen.stop();
+        if (a.previewing == key) {
+            a.previewing.reset();
+            a.preview_job.request_stop();
+        }
+        return;
+    }
+    if (row.file) return listen_to(state, parts, std::move(key), row.file, "");
+    auto& hub = host.net.library;
+    // Without the library service (nobody signed in) nothing can be fetched: said as an add says it.
+    if (!hub.on()) return state.say(effects::not_downloaded({}, row.name));
+    if (!hub.online()) return state.say(library::NEEDS_INTERNET);
+    const std::string name = fmt::format("{}.{}", row.id, row.ext());
+    if (a.preview_dir) {
+        std::error_code ec;
+        if (fs::is_regular_file(*a.preview_dir / name, ec)) {
+            return listen_to(state, parts, std::move(key), *a.preview_dir / name, "");
+        }
+    }
+    // One sound is fetched at a time: a searched track's download still running keeps its place.
+    if (a.previewing) return;
+    auto answer = a.preview_dir ? hub.listen(row.id) : nullptr;
+    if (!answer) return state.say(library::download_failed(row.name));
+    parts.listen.stop();
+    a.previewing = key;
+    a.preview_job = kavro_core::work::Job(
+        [answer, key, path = *a.preview_dir / name, failed = library::download_failed(row.name),
+         out = a.previews](const std::stop_token& stop) {
+            // Short waits, so that a stopped preview lets its job go at once.
+            std::optional<kavro_editor::library::Heard> heard;
+            while (!heard) {
+                if (stop.stop_requested()) return;
+                heard = answer->receive_for(std::chrono::milliseconds(20));
+                if (!heard && answer->closed()) break;
+            }
+            tl::expected<fs::path, std::string> file = tl::make_unexpected(failed);
+            std::error_code ec;
+            fs::create_directories(path.parent_path(), ec);
+            if (heard && !heard->has_value() && heard->error() == kavro_net::library::LibError::Offline) {
+                file = tl::make_unexpected(std::string(library::NEEDS_INTERNET));
+            } else if (heard && heard->has_value() && kavro_os::atomic_write(path, **heard)) {
+                file = path;
+            }
+            out->send(Previewed{key, std::move(file)});
+        },
+        host.gui.window().waker());
 }
 
 void listen_sound(Session& state, const audio::Parts& parts, const std::string& id, const json::Object& entry) {
@@ -618,12 +684,29 @@ void remove_sound(Session& state, const audio::Parts& parts, std::string_view id
 void add_library_row(Session& state, const audio::Parts& parts, const library::LibRow& row, library::Kind kind,
                      std::optional<Landing> landing) {
     if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
-    if (!row.file) {
-        state.say(std::string(library::NEEDS_INTERNET));
+    if (row.file) {
+        start_add(parts, row.preview_key(), kind, row.key, landing,
+                  [folder = state.doc.folder, row] { return library::library_track(folder, row); });
         return;
     }
-    start_add(parts, row.preview_key(), kind, row.key, landing,
-              [folder = state.doc.folder, row] { return library::library_track(folder, row); });
+    // Downloaded first; once the library keeps it, its kept file is copied into the project as above.
+    kavro_editor::library::tiles::download_then(
+        parts.library, state, library::kind_name(kind), row.key, row.name, [parts, row, kind, landing](Session& s) {
+            auto kept = row;
+            const auto live = parts.library.service ? parts.library.service->live() : nullptr;
+            const auto library = live ? live->current() : nullptr;
+            kept.file = library ? library::kept_file(*library, kind, row.key) : std::nullopt;
+            auto start = [parts, kept = std::move(kept), kind, landing, folder = s.doc.folder] {
+                start_add(parts, kept.preview_key(), kind, kept.key, landing,
+                          [folder, kept] { return library::library_track(folder, kept); });
+            };
+            // An add still running is placed first; this one starts right after it.
+            if (parts.tab.adding) {
+                parts.tab.next_add = std::move(start);
+            } else {
+                start();
+            }
+        });
 }
 
 void add_own_music(Session& state, const audio::Parts& parts, const fs::path& file, library::Kind kind,
@@ -735,7 +818,9 @@ void use_found_track(const Services& host, Session& state, const audio::Parts& p
 void collect_previews(Session& state, const audio::Parts& parts) {
     AudioUi& a = parts.tab;
     for (Previewed& p : a.previews->drain()) {
-        if (a.previewing == p.url) a.previewing.reset();
+        // A preview stopped while it was fetched is not played when its sound comes after all.
+        if (a.previewing != p.url) continue;
+        a.previewing.reset();
         if (p.file) {
             listen_to(state, parts, p.url, *p.file, "");
         } else {
@@ -788,6 +873,7 @@ bool serve(const Services& host, Session& state, const audio::Parts& parts) {
     AudioUi& a = parts.tab;
     if (parts.listen.busy()) host.gui.window().repaint_after(std::chrono::milliseconds(100));
     const bool extracted = collect_extract(host, state, parts);
+    if (!a.adding && a.next_add) std::exchange(a.next_add, {})();
     if (!a.adding) return extracted;
     auto added = a.added->try_receive();
     if (!added) {

@@ -165,6 +165,7 @@ void take_panels(const Panels& p, const json::Object& prefs, const std::filesyst
     p.captions.presets = {std::move(lists.caption_presets), false};
     p.captions.library = &p.library;
     p.stickers = {{std::move(lists.stickers), false}};
+    p.stickers.library_hub = &p.library;
     p.transitions = TransitionsUi{};
     p.transitions.prefs = {std::move(lists.transitions), false};
     p.effects.prefs = {std::move(lists.effects), false};

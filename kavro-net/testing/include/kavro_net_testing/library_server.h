@@ -40,6 +40,9 @@ class LibraryServer {
 
     /// Serves the item (replacing one of the same id); its payload is served at "/v1/library/{id}/file".
     void put(const std::string& id, ServedItem item);
+    /// While held, requests for items and payloads wait (the index and pictures are still served); release before
+    /// the server ends.
+    void hold(bool held);
     /// Serves an index of the given listings exactly as given, in place of the items' own (none: the items').
     void set_index(std::optional<std::string> index_json);
     /// Serves a picture for the item: "version" and the bytes as base64.

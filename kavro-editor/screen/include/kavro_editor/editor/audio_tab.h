@@ -44,8 +44,10 @@ namespace audio {
 /// stops it when that preview plays already (a second press stops); without a file, says `missing`.
 void listen_to(Session& session, const audio::Parts& parts, std::string key,
                const std::optional<std::filesystem::path>& file, std::string_view missing);
-/// `listen_to` a library row's file; a row whose file is not on this computer says that it needs internet.
-void listen_library(Session& session, const audio::Parts& parts, const library::LibRow& row);
+/// Plays a library row's sound on the preview stream, or stops it (also while it is fetched): from its kept file,
+/// else from the preview folder's copy ("{id}.{ext}"), else fetched through the library service into that folder
+/// on a job and played once it comes. Offline, or when it cannot be fetched, one sentence says so.
+void listen_library(const Services& host, Session& session, const audio::Parts& parts, const library::LibRow& row);
 /// `listen_to` a sound of the bin (its entry `id`, as the key) from its file in the project; a file no longer
 /// there is said.
 void listen_sound(Session& session, const audio::Parts& parts, const std::string& id,
@@ -53,7 +55,9 @@ void listen_sound(Session& session, const audio::Parts& parts, const std::string
 /// Takes a sound out of the bin's list, stopping its preview when it plays.
 void remove_sound(Session& session, const audio::Parts& parts, std::string_view id);
 /// Copies a library row's file into the project on a job, then places it as one undo step: on `landing` (a music
-/// lane and a start time), else on a free lane at the playhead. Nothing while another add runs or in a lyric video.
+/// lane and a start time), else on a free lane at the playhead. A row whose file is not on this computer is
+/// downloaded first and added once the library keeps it (`download_then`). Nothing while another add runs or in a
+/// lyric video.
 void add_library_row(Session& session, const audio::Parts& parts, const library::LibRow& row, library::Kind kind,
                      std::optional<Landing> landing = std::nullopt);
 /// A track found on the free services: with `add`, downloaded and kept in the project on a job and placed at the

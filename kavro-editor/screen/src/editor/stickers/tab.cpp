@@ -14,14 +14,18 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/charts/edits.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/effect_clips.h"
 #include "kavro_editor/editor/library_files.h"
 #include "kavro_editor/editor/network.h"
+#include "kavro_editor/editor/panels.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/side_nav.h"
 #include "kavro_editor/editor/stickers/actions.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/library/chips.h"
+#include "kavro_editor/library/live.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_media/stickers.h"
 #include "kavro_qm/library.h"
@@ -122,6 +126,7 @@ struct Star {
 };
 
 struct TileHit {
+    bool hovered = false;
     bool clicked = false;
     bool star = false;
 };
@@ -149,6 +154,7 @@ TileHit sticker_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, 
                      star->favourite ? ed.accent : ed.text_muted, 12);
     }
     out.clicked = hit.clicked && !out.star;
+    out.hovered = over || hit.hovered;
     return out;
 }
 
@@ -389,6 +395,15 @@ class TabFrame {
             }
             const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {}", s.name), s.key(),
                                           Star{prefs_.is_favourite(s.key()), s.name});
+            // Not on this computer yet: the library service's mark of it; a click downloads it, then adds it.
+            if (!s.file && in_sight) {
+                if (sui_.library_hub != nullptr) {
+                    kavro_editor::library::tiles::badge(ui_, ed_, *sui_.library_hub, r, "sticker", s.key(),
+                                                        got.hovered);
+                } else {
+                    kavro_editor::library::tiles::not_here(ui_, ed_, r, got.hovered);
+                }
+            }
             if (got.star) todo_ = ToggleFavourite{s.key()};
             if (got.clicked) todo_ = AddLibrary{s};
         }
@@ -424,7 +439,9 @@ class TabFrame {
                 noted = true;
             }
         } else if (const auto* l = std::get_if<AddLibrary>(&todo_)) {
-            if (add_library_sticker(state_, l->sticker)) {
+            if (!l->sticker.file) {
+                wait_for(l->sticker);
+            } else if (add_library_sticker(state_, l->sticker)) {
                 prefs_.note_recent(l->sticker.key());
                 noted = true;
             }
@@ -446,6 +463,17 @@ class TabFrame {
     }
 
   private:
+    // Downloads a sticker that is not on this computer and adds it once the library keeps it with its file.
+    void wait_for(const LibrarySticker& sticker) {
+        if (sui_.library_hub == nullptr) {
+            state_.say(editor::effects::not_downloaded({}, sticker.name));
+            return;
+        }
+        kavro_editor::library::tiles::download_then(
+            *sui_.library_hub, state_, "sticker", sticker.key(), sticker.name,
+            [sui = &sui_, key = sticker.key()](Session& s) { add_arrived(s, *sui, key); });
+    }
+
     template <class Of>
     std::optional<ui::Texture> picture(std::string_view key, Of&& of) {
         return sui_.pictures->tile(key, std::forward<Of>(of));
@@ -563,15 +591,9 @@ std::optional<TilePicture> shape_icon(std::string_view kind, std::string_view co
 
 void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
                   StickersUi& sui) {
-    const auto& live = host.net.library.live();
-    const std::uint64_t generation = live ? live->generation() : 0;
-    if (!sui.library || generation != sui.library_generation) {
-        sui.library_generation = generation;
-        const fs::path folder = host.project.data_folder() / "library";
-        sui.library = library_stickers(kavro_qm::library::read_item_folder(folder), folder);
-        sui.pictures->retry_failed();
-    }
-    const std::vector<LibrarySticker>& all = *sui.library;
+    sui.library_live = host.net.library.live();
+    sui.library_folder = host.project.data_folder() / "library";
+    const std::vector<LibrarySticker>& all = current_library(sui);
     const auto shown_views = views(all);
     if (std::none_of(shown_views.begin(), shown_views.end(), [&](const auto& v) { return v.first == sui.view; })) {
         sui.view = "all";
@@ -604,6 +626,26 @@ void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     sui.pictures->pump(ui.gui());
     // One action a frame, after the tab is drawn.
     frame.carry_out();
+}
+
+const std::vector<LibrarySticker>& current_library(StickersUi& sui) {
+    const std::uint64_t generation = sui.library_live ? sui.library_live->generation() : 0;
+    if (!sui.library || generation != sui.library_generation) {
+        sui.library_generation = generation;
+        sui.library = library_stickers(kavro_qm::library::read_item_folder(sui.library_folder), sui.library_folder);
+        sui.pictures->retry_failed();
+    }
+    return *sui.library;
+}
+
+void add_arrived(Session& state, StickersUi& sui, std::string_view key) {
+    const auto& all = current_library(sui);
+    const auto it =
+        std::find_if(all.begin(), all.end(), [&](const LibrarySticker& s) { return s.key() == key && s.file; });
+    if (it == all.end() || !add_library_sticker(state, *it)) return;
+    auto prefs = sticker_prefs_of(sui.prefs.lists);
+    prefs.note_recent(key);
+    sui.prefs = {prefs.to_value(), true};
 }
 
 std::uint32_t rate_value(std::string_view text) {

@@ -100,6 +100,43 @@ std::vector<LibRow> rows(const kavro_core::library::Library& library, const std:
     return out;
 }
 
+std::optional<fs::path> kept_file(const kavro_core::library::Library& kept, Kind kind, std::string_view key) {
+    const auto item = kept.get(kind_name(kind), key);
+    if (!item) return std::nullopt;
+    // A downloaded item's payload sits beside its item file; it is looked at again, as it may have gone since.
+    if (item->file) {
+        std::error_code ec;
+        return fs::symlink_status(*item->file, ec).type() == fs::file_type::regular ? item->file : std::nullopt;
+    }
+    const auto file = kept.folder.empty() ? std::nullopt : library_files::shown_data_file(item->data);
+    return file ? library_files::file_inside(kept.folder, *file) : std::nullopt;
+}
+
+std::vector<LibRow> rows(const kavro_editor::library::Index& index, const kavro_core::library::Library* kept,
+                         Kind kind) {
+    std::vector<LibRow> out;
+    const std::string_view wanted = kind_name(kind);
+    for (const auto& entry : index.rows()) {
+        if (entry.kind != wanted || !entry.shown || !entry.file || entry.engine != "data") continue;
+        LibRow row;
+        row.id = entry.id;
+        row.key = entry.key();
+        row.name = entry.name;
+        row.group = entry.group;
+        if (!entry.file->type.empty()) row.mime = entry.file->type;
+        if (entry.meta) {
+            row.meta = *entry.meta;
+            row.author = std::string(json::str_of(*row.meta, "author").value_or(""));
+        }
+        if (kept != nullptr) {
+            row.file = kept_file(*kept, kind, row.key);
+            row.picture = kavro_editor::library::picture_of(*kept, entry);
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
 std::string group_name(Kind kind, std::string_view group) {
     if (group.empty()) return {};
     const auto scan = [&](const auto& table) -> std::optional<std::string> {

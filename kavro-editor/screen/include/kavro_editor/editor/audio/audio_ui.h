@@ -158,8 +158,17 @@ struct AudioUi {
     /// The running search; a newer one, or leaving the search shelves, stops it without waiting for it.
     kavro_core::work::Latest search_job;
     kavro_core::work::Job preview_job;
-    /// Per kind: the library's rows, read from its folder when the shelf is first shown.
+    /// Per kind: the library's rows, made when the shelf is first shown and again once the kept library's generation
+    /// or the published index moved (`rows_from`): the index's rows while the library service publishes one, else
+    /// the kept library's own.
     std::array<std::optional<std::vector<library::LibRow>>, 2> rows;
+    struct RowsFrom {
+        std::uint64_t generation = 0;
+        std::shared_ptr<const kavro_editor::library::Index> index;
+    };
+    std::array<RowsFrom, 2> rows_from;
+    /// A library row's add whose item arrived while another add ran: started once that one is placed.
+    std::function<void()> next_add;
     /// The preview key of the row being added; none while nothing is.
     std::optional<std::string> adding;
     /// The rows' waveform strips, made on their own job when the tab first shows a row.

@@ -40,6 +40,12 @@ inline constexpr std::string_view SHAPE_COLOURS[] = {"#ffffff", "#111111", "#ef4
 void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
                   StickersUi& sui);
 
+/// The library's stickers, read again when the live library's generation moved since they were read.
+[[nodiscard]] const std::vector<LibrarySticker>& current_library(StickersUi& sui);
+/// Adds the library sticker of `key` once it is on this computer with its file, noting it among the recents;
+/// nothing when it is not there (the action of a sticker that was downloaded for it).
+void add_arrived(Session& state, StickersUi& sui, std::string_view key);
+
 /// After the frame: asks for a picture file (or a folder of pictures) when the tab asked for one and adds it as a
 /// sticker (or starts making the sequence sticker); takes a finished sequence sticker in.
 void serve_add_file(const Services& host, Session& state, StickersUi& sui);

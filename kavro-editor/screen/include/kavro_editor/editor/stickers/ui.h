@@ -81,7 +81,13 @@ struct Making {
 
 }  // namespace kavro_editor::editor::stickers
 
+namespace kavro_editor::library::live {
+class LiveLibrary;
+}
+
 namespace kavro_editor::editor {
+
+struct LibraryHub;
 
 namespace stickers {
 /// Where the pictures of a sequence are chosen: a folder of them, or picture files.
@@ -109,6 +115,11 @@ struct StickersUi {
     /// service has published a changed library (a sticker downloaded for a project shows then).
     std::optional<std::vector<stickers::LibrarySticker>> library{};
     std::uint64_t library_generation = 0;  ///< the published library's generation when `library` was read
+    /// The live library whose generation `library` follows and the library folder it is read from (set by the tab).
+    std::shared_ptr<kavro_editor::library::live::LiveLibrary> library_live{};
+    std::filesystem::path library_folder{};
+    /// The editor's library hub: downloads a sticker not on this computer (none: nothing is downloaded).
+    LibraryHub* library_hub = nullptr;
     std::shared_ptr<stickers::Pictures> pictures = std::make_shared<stickers::Pictures>();
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The content library's music and sound effects as the Audio tab lists them: one row per item kept in the library
-// folder, its line of facts, its group's name, the rows a search, a chip and a group leave, and turning a row whose
-// file is on this computer into a music track stored in the project.
+// The content library's music and sound effects as the Audio tab lists them: one row per item the library's index
+// lists (or, without one, per item kept in the library folder), its line of facts, its group's name, the rows a search,
+// a chip and a group leave, and turning a row whose file is on this computer into a music track stored in the project.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "kavro_core/library.h"
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/error.h"
+#include "kavro_editor/library/index.h"
 
 namespace kavro_editor::editor::audio::library {
 
@@ -53,6 +54,18 @@ struct LibRow {
 [[nodiscard]] std::vector<LibRow> rows(const kavro_core::library::Library& library,
                                        const std::optional<std::filesystem::path>& folder, Kind kind);
 
+/// The rows of `kind` the library's index lists, in its order: shown data items ("engine" "data") that describe a
+/// file. A row's file is the sound file of the item `kept` holds under the row's kind and key (`kept_file`), its
+/// picture the row's preview picture in the kept library's folder; a row with no kept library has neither.
+[[nodiscard]] std::vector<LibRow> rows(const kavro_editor::library::Index& index,
+                                       const kavro_core::library::Library* kept, Kind kind);
+
+/// The sound file of the item `kept` holds as `kind`:`key`: the payload file beside its item file, else its
+/// payload's "file" inside the kept library's folder, when that is a regular file (not a link); none when the item
+/// or its file is not on this computer.
+[[nodiscard]] std::optional<std::filesystem::path> kept_file(const kavro_core::library::Library& kept, Kind kind,
+                                                             std::string_view key);
+
 /// The shown name of a group ("lofi" → "Lo-fi"); an unknown one with its first letter in upper case; empty for empty.
 [[nodiscard]] std::string group_name(Kind kind, std::string_view group);
 
@@ -75,7 +88,9 @@ struct Filter {
 
 /// The sentence of a row that cannot be added or previewed: "“{name}” couldn’t be downloaded. Try again in a moment."
 [[nodiscard]] std::string download_failed(std::string_view name);
-/// The sentence of a row whose file is not on this computer, with no way to fetch it here.
+/// What the download badge of a row whose last download failed says: its add tries again.
+inline constexpr std::string_view DOWNLOAD_AGAIN = "Couldn\u2019t download \u2014 press to try again";
+/// The sentence of a row whose file is not on this computer, with no way to fetch it now.
 inline constexpr std::string_view NEEDS_INTERNET =
     "This one needs internet to download. The downloaded ones work offline.";
 

@@ -35,10 +35,12 @@ struct LibrarySticker {
 /// The rank of a sticker group in the tab's order ("smileys" 0 … "more" 9, any other 10).
 [[nodiscard]] int group_rank(std::string_view group);
 
-/// The library's stickers in display order: items of kind "sticker" whose payload is a data sticker that is shown
-/// ("engine" "data", a "file", "shown" not false), featured first, then by group, by origin and by position. A
-/// sticker's file is its payload's "file" inside `folder` (the library folder), kept only when it is a regular file
-/// there; its preview is "previews/{id}@{version}.webp" there when that exists.
+/// The library's stickers in display order, featured first, then by group, by origin and by position: those the
+/// folder's "index.json" lists as shown data stickers with a file (each with the kept item's file and words when
+/// the library keeps it, else none: a sticker not on this computer yet), else the kept items of kind "sticker" whose
+/// payload is a data sticker that is shown ("engine" "data", a "file", "shown" not false). A kept sticker's file is
+/// the payload beside its item file, else its payload's "file" inside `folder` (the library folder), kept only when
+/// it is a regular file there; its preview is "previews/{id}@{version}.webp" there when that exists.
 [[nodiscard]] std::vector<LibrarySticker> library_stickers(const kavro_core::library::Library& library,
                                                            const std::optional<std::filesystem::path>& folder);
 
