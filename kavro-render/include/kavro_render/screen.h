@@ -160,6 +160,11 @@ bool look_layer(const ScreenLook& look, const track::PointerTrack* track, Framin
                                                         const plan::Layer& base, plan::Media& media, double W, double H,
                                                         std::string_view id);
 
+/// Whether a recording's layer, zoomed in past the frame's edges, hides all that lies under it: placed plainly over
+/// the whole frame, opaque, its kept picture reaching each edge of the frame and beyond it by more than its rounded
+/// corners wherever two edges meet.
+[[nodiscard]] bool covers_frame(const plan::Layer& l, double W, double H);
+
 /// The device frame layer under a framed main-track recording whose look names a device; none otherwise.
 [[nodiscard]] std::optional<plan::Layer> device_layer(const ScreenLook& look, const plan::Layer& base,
                                                       std::string_view id, double W, double H);

@@ -56,12 +56,8 @@ std::vector<plan::Layer> recording_extras(const kavro_core::model::Shown& clip, 
     return extras(*props.screen, *track, base, id, span, W, H);
 }
 
-namespace {
-
-// Whether the recording's layer, zoomed in past the frame's edges, hides all that lies under it: placed plainly over
-// the whole frame, opaque (a recording's pictures are), its kept picture reaching each edge of the frame (a zoom
-// held at the recording's edge meets it exactly) and beyond the frame by more than its rounded corners wherever two
-// edges meet.
+// Opaque: a recording's pictures are. An edge meeting the frame's edge exactly (a zoom held at the recording's
+// edge) still covers.
 bool covers_frame(const plan::Layer& l, double W, double H) {
     if (l.box_w != W || l.box_h != H || l.centre != plan::Pair{W / 2, H / 2} || l.scale != plan::Pair{1, 1})
         return false;
@@ -83,8 +79,6 @@ bool covers_frame(const plan::Layer& l, double W, double H) {
     const bool left = x0 <= -reach, top = y0 <= -reach, right = x1 >= W + reach, bottom = y1 >= H + reach;
     return radius <= 0 || ((left || top) && (right || top) && (left || bottom) && (right || bottom));
 }
-
-}  // namespace
 
 std::optional<plan::Layer> device_layer(const ScreenLook& look, const plan::Layer& base, std::string_view id, double W,
                                         double H) {
