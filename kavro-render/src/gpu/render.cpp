@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "gpu/parts.h"
+#include "kavro_render/screen.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -277,6 +278,17 @@ std::size_t paint_frame_ground(Renderer& r, Encoder& e, const Target& frame, con
                                const plan::FramePlan& plan, const FramePictures& pictures, std::uint32_t w,
                                std::uint32_t h) {
     auto& p = r.parts();
+    // A clip zoomed in past every edge of the frame, all of its pixels opaque, hides the ground: it is not drawn
+    // (or copied from the kept one) only to be covered.
+    if (plan.main_looks.empty() && !plan.layers.empty()) {
+        const auto& first = plan.layers.front();
+        const Tex* tex = r.texture_of(first.source.key());
+        if (std::holds_alternative<plan::ClipSource>(first.source.v) && tex != nullptr && tex->opaque &&
+            pictures.sizes.contains(first.source.key()) && screen::covers_frame(first, w, h)) {
+            r.clear_pass(e, frame, {0, 0, 0, 1});
+            return 0;
+        }
+    }
     // The main-track looks act on what lies under the first layer; a plan with them is drawn in its order.
     std::size_t lead = 0;
     if (plan.main_looks.empty()) {

@@ -257,6 +257,34 @@ TEST(RenderPlan, APictureShrunkWithTheLevelsItReadsIsDrawnAsWithTheWholeChain) {
     }
 }
 
+// A clip zoomed in past every edge of the frame hides the ground, which is then left out: the frame is the one drawn
+// over black. Where the clip's rounded corner meets a corner of the frame, the ground shows there.
+TEST(RenderPlan, AClipZoomedPastTheFrameHidesItsGround) {
+    KAVRO_NEED_GPU();
+    constexpr std::uint32_t W = 64, H = 32;
+    const plan::Source clip{plan::ClipSource{plan::Path{"zoomed.mp4"}, 1.5, std::nullopt, false}};
+    Pictures pics;
+    pics.by_key[clip.key()] = testing::picture(70, 32, 16, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 8), std::uint8_t(y * 16), 90, 255};
+    });
+    const auto drawn = [&](plan::Ground ground, double x, double y) {
+        auto plan = blank_plan(W, H, std::move(ground));
+        auto l = layer_at(clip, 0, 0, W, H, 32, 16);
+        l.picture = l.kept = rects::Rect{x, y, 80, 40};
+        l.style = kavro_core::style::LayerStyle{};
+        l.style->corners = 20;  // a radius of 4 pixels
+        plan.layers.push_back(l);
+        return frame_of(rnd->render(plan, pics.provider()));
+    };
+    const plan::GroundColor green{0, 255, 0};
+    // Past the left and right edges by more than the radius: every pixel is the clip's.
+    EXPECT_EQ(drawn(green, -8, -4).rgba, drawn(plan::GroundBlack{}, -8, -4).rgba);
+    // Its top left corner on the frame's: the ground shows in the rounded-off corner.
+    const auto cornered = drawn(green, 0, 0);
+    EXPECT_GT(at(cornered.rgba, W, 0, 0)[1], 100);
+    EXPECT_NE(cornered.rgba, drawn(plan::GroundBlack{}, 0, 0).rgba);
+}
+
 TEST(RenderPlan, TexturesOutliveTwentyNinePlansWithoutTheirSourceButNotThirty) {
     KAVRO_NEED_GPU();
     Pictures pics;
