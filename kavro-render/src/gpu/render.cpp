@@ -30,7 +30,8 @@ bool plain(const plan::Layer& layer) { return !layer.pose && !layer.samples; }
 // have them all.
 std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::vector<std::string>& keys,
                                         std::map<std::string, std::array<double, 2>>& drawn,
-                                        std::set<std::string>& varied) {
+                                        std::set<std::string>& varied,
+                                        std::map<std::string, std::array<double, 2>>& live_shrink) {
     std::map<std::string, std::size_t> plain_count, total_count;
     std::vector<const plan::Layer*> layers;
     for (const auto& layer : plan.layers) layers.push_back(&layer);
@@ -41,6 +42,17 @@ std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::
     for (const auto* each : layers) {
         const auto& layer = *each;
         if (!plain(layer)) continue;
+        if (const auto* live = std::get_if<plan::LiveSource>(&layer.source.v)) {
+            // A live picture laid scaled (`live_scale`) is drawn at its own size times that scale.
+            if (const auto scale = live_scale(*live, layer, plan.width, plan.height)) {
+                const auto key = layer.source.key();
+                const std::array shrink{std::abs((*scale)[0]), std::abs((*scale)[1])};
+                auto [it, fresh] = live_shrink.try_emplace(key, shrink);
+                if (!fresh) it->second = {std::min(it->second[0], shrink[0]), std::min(it->second[1], shrink[1])};
+                ++plain_count[key];
+                continue;
+            }
+        }
         const auto key = layer.source.key();
         const std::array size{layer.picture.w * std::abs(layer.scale.first),
                               layer.picture.h * std::abs(layer.scale.second)};
@@ -99,7 +111,8 @@ FramePictures upload_plan(Renderer& r, Encoder& encoder, const plan::FramePlan& 
     double provider_secs = 0;
     std::map<std::string, std::array<double, 2>> drawn;
     std::set<std::string> varied;
-    const auto needs_mips = keys_needing_mips(plan, keys, drawn, varied);
+    std::map<std::string, std::array<double, 2>> live_shrink;
+    const auto needs_mips = keys_needing_mips(plan, keys, drawn, varied, live_shrink);
     const std::uint32_t limit = p.g.properties.limits.maxImageDimension2D;
     FramePictures pictures;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -116,14 +129,20 @@ FramePictures upload_plan(Renderer& r, Encoder& encoder, const plan::FramePlan& 
         if (!picture) continue;
         const auto d = drawn.find(key);
         const bool every = needs_mips.contains(key);
-        const bool mips = !picture->origin && (every || (d != drawn.end() && d->second[0] < 0.75 * picture->width));
+        const auto live = live_shrink.find(key);
+        const bool live_shrunk = live != live_shrink.end() && std::min(live->second[0], live->second[1]) < 0.75;
+        const bool mips =
+            live_shrunk || (!picture->origin && (every || (d != drawn.end() && d->second[0] < 0.75 * picture->width)));
         const auto [tw, th] = texture_size(picture->width, picture->height, limit);
         // A picture only shrunk by plain layers gets the levels its sampling reads, kept while it is shown no
         // smaller; drawn smaller than its kept levels serve, it is made again with more.
-        const std::uint32_t levels = !mips ? 1
-                                     : every || d == drawn.end() || varied.contains(key)
-                                         ? full_chain(tw, th)
-                                         : levels_read(tw, th, d->second);
+        std::uint32_t levels = 1;
+        if (live_shrunk) {
+            levels = levels_read(tw, th, {live->second[0] * tw, live->second[1] * th});
+        } else if (mips) {
+            levels =
+                every || d == drawn.end() || varied.contains(key) ? full_chain(tw, th) : levels_read(tw, th, d->second);
+        }
         auto kept = p.textures.find(key);
         const bool same = kept != p.textures.end() && kept->second.key == picture->key && kept->second.width() == tw &&
                           kept->second.height() == th && kept->second.levels() >= levels;
@@ -264,7 +283,9 @@ std::string ground_key(Renderer& r, const plan::FramePlan& plan, std::size_t lea
         plan.ground);
     for (std::size_t i = 0; i < lead; ++i) {
         const auto& layer = plan.layers[i];
-        key += fmt::format("|layer {} {}", layer.opacity, static_cast<int>(layer.blend));
+        const auto& at = layer.picture;
+        key += fmt::format("|layer {} {} at {},{},{},{}", layer.opacity, static_cast<int>(layer.blend), at.x, at.y,
+                           at.w, at.h);
         picture(layer.source);
     }
     return key;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <set>
 
 namespace screen_frames_test {
 
@@ -284,6 +285,61 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
         EXPECT_LE(all.worst, 2);
         EXPECT_LT(all.mean, 0.35);
     }
+}
+
+// While a zoom moves a laptop that it leaves in sight, the laptop is drawn once, at the zoom's largest scale, and laid
+// scaled where the zoom puts it: the same picture in every frame of the move, and each frame the one with the
+// laptop drawn in its place, but for the softening of its edges by the scaling.
+TEST(ScreenFrames, ALaptopMovedByAZoomIsDrawnOnceAndLaidWhereTheZoomPutsIt) {
+    Painted painted;
+    const auto doc = recording(
+        R"({"pointer": {"show": false}, "zooms": [{"start": 1.2, "end": 1.9, "scale": 1.5}],
+            "frame": {"on": true, "padding": 20, "device": "laptop", "shadow": 40,
+                      "background": {"kind": "color", "color": "#00FF00"}}})");
+    const auto project = frames::Project::of(doc);
+    kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+    frames::GpuDraw gpu;
+    frames::Timing timing;
+    const auto drawn = [&](const kavro_render::plan::FramePlan& plan) {
+        frames::Prepared p;
+        p.plan = plan;
+        p.gpu = true;
+        for (const auto* src : p.plan.sources())
+            if (auto px = media.pixels(*src, std::nullopt)) p.by_key.emplace(src->key(), std::move(*px));
+        auto frame = frames::compose(p, gpu, timing);
+        EXPECT_TRUE(frame.has_value());
+        return frame ? *frame->bytes : std::vector<std::uint8_t>{};
+    };
+    std::set<std::string> devices;
+    for (const std::int64_t f : {27, 30, 33}) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        auto plan = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, std::nullopt).plan;
+        const auto device = std::find_if(plan.layers.begin(), plan.layers.end(), [](const auto& l) {
+            return l.source.key().find("#device") != std::string::npos;
+        });
+        ASSERT_NE(device, plan.layers.end());
+        ASSERT_NE(device + 1, plan.layers.end());
+        const auto& live = std::get<kavro_render::plan::LiveSource>(device->source.v);
+        EXPECT_GT(live.draw->frame.first, FRAME_W) << "drawn larger than the frame, to be laid scaled";
+        devices.insert(device->source.key());
+        const auto laid = drawn(plan);
+        *device = kavro_render::screen::live_layer(
+            "cut0#device",
+            kavro_render::screen::live_what(kavro_render::screen::DeviceDraw{"laptop", (device + 1)->picture, 40}),
+            FRAME_W, FRAME_H);
+        const auto in_place = drawn(plan);
+        ASSERT_EQ(laid.size(), in_place.size());
+        double sum = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < laid.size(); ++i) {
+            const int d = std::abs(int(laid[i]) - int(in_place[i]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        EXPECT_LT(sum / double(laid.size()), 0.6);
+        EXPECT_LT(worst, 80) << "edges softened, nothing moved";
+    }
+    EXPECT_EQ(devices.size(), 1u) << "one picture of the laptop for the whole move";
 }
 
 }  // namespace screen_frames_test
