@@ -271,7 +271,10 @@ bool zoomed_cover(const plan::Layer& l, double w, double h) {
     if (l.style &&
         ((l.style->shadow && l.style->shadow->alpha > 0) || (l.style->mask_shadow && l.style->mask_shadow->alpha > 0)))
         return false;
-    return kavro_render::screen::covers_frame(l, w, h) && l.picture.w >= w && l.picture.h >= h;
+    // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
+    // the renderer.
+    constexpr double PAST = 1 + 1e-6;
+    return kavro_render::screen::covers_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
 }
 
 namespace {

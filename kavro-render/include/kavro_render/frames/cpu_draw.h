@@ -37,7 +37,8 @@ struct Split {
 };
 
 /// Whether a layer is a clip's picture zoomed in past every edge of the frame, hiding all under it
-/// (`screen::covers_frame`), and drawn by nothing but sampling its picture: no flip, no mix, no shadow.
+/// (`screen::covers_frame`), enlarged past the frame along both sides, and drawn by nothing but sampling its
+/// picture: no flip, no mix, no shadow.
 [[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h);
 
 /// A 4:2:0 picture laid as `layer` (`zoomed_cover`) places it in a `w` × `h` frame: each pixel and each 2 × 2
