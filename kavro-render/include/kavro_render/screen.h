@@ -160,8 +160,17 @@ bool look_layer(const ScreenLook& look, const track::PointerTrack* track, Framin
                                                         const plan::Layer& base, plan::Media& media, double W, double H,
                                                         std::string_view id);
 
-/// The device frame layer under a framed main-track recording whose look names a device; none otherwise.
+/// Whether a recording's layer, zoomed in past the frame's edges, hides all that lies under it: placed plainly over
+/// the whole frame, opaque, its kept picture reaching each edge of the frame and beyond it by more than its rounded
+/// corners wherever two edges meet.
+[[nodiscard]] bool covers_frame(const plan::Layer& l, double W, double H);
+
+/// The device frame layer under a framed main-track recording whose look names a device, its pointer track `track`
+/// and the recording shown at `at` seconds; none otherwise. While a zoom moves it, the device is drawn once at the
+/// largest scale of the zooms about it and the layer places that picture where the zoom puts the device
+/// (`plan::LiveSource` pictures drawn in a frame of their own are laid scaled into the layer's picture).
 [[nodiscard]] std::optional<plan::Layer> device_layer(const ScreenLook& look, const plan::Layer& base,
-                                                      std::string_view id, double W, double H);
+                                                      std::string_view id, double W, double H,
+                                                      const track::PointerTrack* track = nullptr, double at = 0);
 
 }  // namespace kavro_render::screen

@@ -4,6 +4,9 @@
 #include "kavro_render/frames/cpu_effect.h"
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/lab/cross_fade.h"
+#include "kavro_render/screen.h"
+
+#include "by_rows.h"
 
 #include "by_rows.h"
 
@@ -445,8 +448,94 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
+bool zoomed_cover(const plan::Layer& l, double w, double h) {
+    const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
+    if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
+    if (l.style &&
+        ((l.style->shadow && l.style->shadow->alpha > 0) || (l.style->mask_shadow && l.style->mask_shadow->alpha > 0)))
+        return false;
+    // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
+    // the renderer.
+    constexpr double PAST = 1 + 1e-6;
+    return kavro_render::screen::covers_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
+}
+
+namespace {
+
+// Where each of a line of `n` samples, spaced `step` frame pixels apart from `first`, reads a line of the picture's
+// `size` samples spread over [at, at + extent) of the frame: the two samples it mixes and the weight of the second,
+// in 1/256, the edges held as the renderer's sampler holds them.
+struct Taps {
+    std::vector<std::uint32_t> a, b;
+    std::vector<std::uint32_t> f;
+};
+
+Taps taps(std::size_t n, double first, double step, double at, double extent, std::uint32_t size) {
+    Taps t;
+    t.a.resize(n);
+    t.b.resize(n);
+    t.f.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // The sample's centre in the picture's samples, whose centres lie half a sample in from its edges.
+        const double u = (first + step * static_cast<double>(i) - at) / extent * size;
+        const double s = std::clamp(u - 0.5, 0.0, static_cast<double>(size - 1));
+        const auto a = static_cast<std::uint32_t>(s);
+        t.a[i] = a;
+        t.b[i] = std::min(a + 1, size - 1);
+        t.f[i] = static_cast<std::uint32_t>(std::lround((s - a) * 256));
+        if (t.f[i] == 256) {
+            t.a[i] = t.b[i];
+            t.f[i] = 0;
+        }
+    }
+    return t;
+}
+
+// One plane scaled: `to` (`dw` × `dh`) from `from` (`sw` samples a row), by the column and row taps.
+void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std::size_t dw, std::size_t dh,
+                 const Taps& cols, const Taps& rows) {
+    by_rows(dh, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* r0 = from + rows.a[y] * sw;
+            const std::uint8_t* r1 = from + rows.b[y] * sw;
+            const std::uint32_t fy = rows.f[y], gy = 256 - fy;
+            std::uint8_t* out = to + y * dw;
+            for (std::size_t x = 0; x < dw; ++x) {
+                const std::uint32_t a = cols.a[x], b = cols.b[x], fx = cols.f[x], gx = 256 - fx;
+                const std::uint32_t top = r0[a] * gx + r0[b] * fx, bottom = r1[a] * gx + r1[b] * fx;
+                out[x] = static_cast<std::uint8_t>((top * gy + bottom * fy + 32768) >> 16);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
+                                      std::uint32_t h) {
+    const std::uint32_t sw = picture.width, sh = picture.height;
+    if (picture.format != Pixels::Format::Yuv420 || !picture.bytes || sw == 0 || sh == 0 || w == 0 || h == 0 ||
+        picture.bytes->size() < sources::yuv420_bytes(sw, sh))
+        return std::nullopt;
+    const auto& r = layer.picture;
+    if (r.w < 0.75 * sw || r.h < 0.75 * sh) return std::nullopt;
+    std::vector<std::uint8_t> out(sources::yuv420_bytes(w, h));
+    const std::uint32_t scw = (sw + 1) / 2, sch = (sh + 1) / 2, dcw = (w + 1) / 2, dch = (h + 1) / 2;
+    const std::uint8_t* src = picture.bytes->data();
+    // Luma at each pixel's centre; chroma at the centre of each 2 × 2 block, in samples twice as wide.
+    scale_plane(src, sw, out.data(), w, h, taps(w, 0.5, 1, r.x, r.w, sw), taps(h, 0.5, 1, r.y, r.h, sh));
+    const Taps cols = taps(dcw, 1, 2, r.x, r.w, scw), rows = taps(dch, 1, 2, r.y, r.h, sch);
+    const std::size_t su = std::size_t{sw} * sh, du = std::size_t{w} * h;
+    scale_plane(src + su, scw, out.data() + du, dcw, dch, cols, rows);
+    scale_plane(src + su + std::size_t{scw} * sch, scw, out.data() + du + std::size_t{dcw} * dch, dcw, dch, cols, rows);
+    return Pixels{Pixels::Format::Yuv420, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h,
+                  std::nullopt};
+}
+
 std::optional<Split> split_plan(const plan::FramePlan& p) {
-    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() ||
+    const bool zoomed =
+        !p.transition && !p.layers.empty() && p.all_looks.empty() && zoomed_cover(p.layers.front(), p.width, p.height);
+    if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
         !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
         return std::nullopt;
     Split s;
@@ -459,6 +548,16 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     auto above = p.layers.begin();
     if (p.transition) {
         s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
+    } else if (zoomed) {
+        // Below: the zoomed picture, once scaled into the frame, as a plain full-frame picture over black.
+        s.zoomed = *above++;
+        plan::Layer plain = *s.zoomed;
+        const double w = p.width, h = p.height;
+        plain.size = {w, h};
+        plain.picture = plain.kept = rects::Rect{0, 0, w, h};
+        plain.style.reset();
+        plain.underlay = false;
+        s.below.layers.push_back(std::move(plain));
     } else if (!p.layers.empty()) {
         s.below.layers.push_back(*above++);
     }
@@ -467,7 +566,7 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     s.passes = p.all_looks;
     // Over the passes the CPU lays the top layers itself.
     (s.passes.empty() ? s.above.top : s.top) = p.top;
-    if (s.above.layers.empty() && s.above.top.empty()) return std::nullopt;
+    if (s.above.layers.empty() && s.above.top.empty() && !zoomed) return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
         !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
         !std::all_of(s.top.begin(), s.top.end(), placed_on_top))

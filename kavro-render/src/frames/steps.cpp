@@ -75,6 +75,27 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
+// Fetches the picture of a split's zoomed bottom layer in 4:2:0 and scales it into the frame, then the pictures laid
+// on top as `fetch_cpu` does. False when it does not come in 4:2:0.
+bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
+                  const kavro_media::yuv::Space& planes, Prepared& p) {
+    p.pictures.clear();
+    p.format = Pixels::Format::Yuv420;
+    p.space = planes;
+    auto px = media.pixels(*wanted.front(), planes);
+    if (!px || px->format != Pixels::Format::Yuv420) return false;
+    auto zoomed = zoom_into_frame(*px, *split.zoomed, split.below.width, split.below.height);
+    if (!zoomed) return false;
+    p.pictures.push_back(std::move(*zoomed));
+    for (std::size_t i = 1; i < wanted.size(); ++i) {
+        auto top = media.pixels(*wanted[i], std::nullopt);
+        p.pictures.push_back(
+            top ? std::move(*top)
+                : Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}});
+    }
+    return true;
+}
+
 // Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
 // and no conversion on the CPU. Not on a software device, where that pass costs more processor time than the
 // upload and the conversion it spares (a 1080p picture 24 ms against 9 with RGBA, measured on the software device).
@@ -123,7 +144,8 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
         // cover, and the GPU draws just those layers.
         const auto below = cpu_sources(split->below);
-        const bool fetched = below && fetch_cpu(split->below, *below, media, planes, p);
+        const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, *planes, p)
+                                                     : fetch_cpu(split->below, *below, media, planes, p));
         if (fetched && p.format == Pixels::Format::Yuv420) {
             fetch_gpu(split->above, media, std::nullopt, p);
             plan::FramePlan top;
@@ -132,7 +154,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             p.split = std::move(split);
         } else {
             // Pictures that came in RGBA serve the renderer as they are.
-            if (fetched)
+            if (fetched && !split->zoomed)
                 for (std::size_t i = 0; i < below->size(); ++i)
                     p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
             p.gpu = true;
@@ -161,7 +183,7 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
     if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    if (!p.split) {
+    if (!p.split || (p.split->above.layers.empty() && p.split->above.top.empty())) {
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         return std::move(*picture);

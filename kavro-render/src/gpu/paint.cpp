@@ -97,14 +97,19 @@ void Renderer::paint_layer(Encoder& encoder, const Target& target, const Target*
     if (!kept) return;
     Tex picture = *kept;
 
-    if (std::holds_alternative<plan::LiveSource>(layer.source.v)) {
-        // Drawn on the CPU already placed in the frame: only its opacity and blend remain.
+    if (const auto* live = std::get_if<plan::LiveSource>(&layer.source.v)) {
+        // Drawn on the CPU already placed in the frame: only its opacity and blend remain. One drawn in a frame of
+        // its own size is laid scaled, that frame going to the layer's picture rectangle.
         const auto origin = pictures.origins.find(key);
         const auto size = pictures.sizes.find(key);
         if (origin == pictures.origins.end() || size == pictures.sizes.end()) return;
-        auto d = LayerDraw::frame_filling(
-            w, h,
-            {double(origin->second[0]), double(origin->second[1]), double(size->second[0]), double(size->second[1])});
+        Rect4 at{double(origin->second[0]), double(origin->second[1]), double(size->second[0]),
+                 double(size->second[1])};
+        if (const auto scale = live_scale(*live, layer, w, h)) {
+            at = {layer.picture.x + at[0] * (*scale)[0], layer.picture.y + at[1] * (*scale)[1], at[2] * (*scale)[0],
+                  at[3] * (*scale)[1]};
+        }
+        auto d = LayerDraw::frame_filling(w, h, at);
         d.opacity = layer.opacity;
         d.blend = layer.blend;
         draw(encoder, target, under, picture, d, w, h);

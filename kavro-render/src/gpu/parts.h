@@ -222,6 +222,18 @@ using plan::engine_only;
 /// device's largest texture.
 [[nodiscard]] std::array<std::uint32_t, 2> texture_size(std::uint32_t w, std::uint32_t h, std::uint32_t limit);
 
+/// The scale at which a live layer lays its picture when that was drawn in a frame of its own (a device drawn once
+/// for a moving zoom), not in the w × h target: the layer's picture rectangle over that frame's size. None for a
+/// picture drawn placed in the frame.
+[[nodiscard]] inline std::optional<std::array<double, 2>> live_scale(const plan::LiveSource& live,
+                                                                     const plan::Layer& layer, std::uint32_t w,
+                                                                     std::uint32_t h) {
+    if (!live.draw) return std::nullopt;
+    const auto [fw, fh] = live.draw->frame;
+    if ((fw == w && fh == h) || fw == 0 || fh == 0) return std::nullopt;
+    return std::array{layer.picture.w / fw, layer.picture.h / fh};
+}
+
 /// Seconds since `since`.
 [[nodiscard]] inline double secs_since(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "gpu/parts.h"
+#include "kavro_render/screen.h"
 
 namespace kavro_render::gpu {
 namespace {
@@ -24,9 +25,13 @@ bool plain(const plan::Layer& layer) { return !layer.pose && !layer.samples; }
 // (ground, pose, samples, top layer) has an unknown drawn size. A transition side's layer is drawn into a side target
 // of the frame's size just as a frame layer is, so a plain one states its size too; a library program that reads a
 // full-frame side straight from its upload then reads the same single level a side target has. `drawn` gets the
-// smallest width at which a plain layer draws each key.
+// smallest width and height at which a plain layer draws each key, and `varied` the keys a plain layer draws through a
+// corner pin or a stabilising transform, whose drawn size varies over the picture: when they have levels, they
+// have them all.
 std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::vector<std::string>& keys,
-                                        std::map<std::string, double>& drawn) {
+                                        std::map<std::string, std::array<double, 2>>& drawn,
+                                        std::set<std::string>& varied,
+                                        std::map<std::string, std::array<double, 2>>& live_shrink) {
     std::map<std::string, std::size_t> plain_count, total_count;
     std::vector<const plan::Layer*> layers;
     for (const auto& layer : plan.layers) layers.push_back(&layer);
@@ -37,10 +42,23 @@ std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::
     for (const auto* each : layers) {
         const auto& layer = *each;
         if (!plain(layer)) continue;
+        if (const auto* live = std::get_if<plan::LiveSource>(&layer.source.v)) {
+            // A live picture laid scaled (`live_scale`) is drawn at its own size times that scale.
+            if (const auto scale = live_scale(*live, layer, plan.width, plan.height)) {
+                const auto key = layer.source.key();
+                const std::array shrink{std::abs((*scale)[0]), std::abs((*scale)[1])};
+                auto [it, fresh] = live_shrink.try_emplace(key, shrink);
+                if (!fresh) it->second = {std::min(it->second[0], shrink[0]), std::min(it->second[1], shrink[1])};
+                ++plain_count[key];
+                continue;
+            }
+        }
         const auto key = layer.source.key();
-        const double width = layer.picture.w * std::abs(layer.scale.first);
-        auto [it, fresh] = drawn.try_emplace(key, width);
-        if (!fresh) it->second = std::min(it->second, width);
+        const std::array size{layer.picture.w * std::abs(layer.scale.first),
+                              layer.picture.h * std::abs(layer.scale.second)};
+        auto [it, fresh] = drawn.try_emplace(key, size);
+        if (!fresh) it->second = {std::min(it->second[0], size[0]), std::min(it->second[1], size[1])};
+        if ((layer.style && layer.style->pin) || layer.inner) varied.insert(key);
         ++plain_count[key];
     }
     for (const auto& key : keys) ++total_count[key];
@@ -49,6 +67,17 @@ std::set<std::string> keys_needing_mips(const plan::FramePlan& plan, const std::
         if (n > plain_count[key]) out.insert(key);
     }
     return out;
+}
+
+// The mip levels a picture of tw × th texels needs where plain layers draw it no smaller than `drawn`: those the
+// sampler reads at the level of detail of that shrink, log2 of the larger of its two ratios, and one more, so that
+// each pixel comes out as from the whole chain; the whole chain when that is as long.
+std::uint32_t levels_read(std::uint32_t tw, std::uint32_t th, const std::array<double, 2>& drawn) {
+    const std::uint32_t all = full_chain(tw, th);
+    if (!(drawn[0] > 0) || !(drawn[1] > 0)) return all;
+    const double detail = std::log2(std::max(tw / drawn[0], th / drawn[1]));
+    if (!std::isfinite(detail)) return all;
+    return static_cast<std::uint32_t>(std::clamp(std::ceil(std::max(detail, 0.0)) + 2, 1.0, double(all)));
 }
 
 Colour ground_colour(const plan::Ground& ground) {
@@ -80,8 +109,10 @@ FramePictures upload_plan(Renderer& r, Encoder& encoder, const plan::FramePlan& 
     auto& p = r.parts();
     const auto t0 = Clock::now();
     double provider_secs = 0;
-    std::map<std::string, double> drawn;
-    const auto needs_mips = keys_needing_mips(plan, keys, drawn);
+    std::map<std::string, std::array<double, 2>> drawn;
+    std::set<std::string> varied;
+    std::map<std::string, std::array<double, 2>> live_shrink;
+    const auto needs_mips = keys_needing_mips(plan, keys, drawn, varied, live_shrink);
     const std::uint32_t limit = p.g.properties.limits.maxImageDimension2D;
     FramePictures pictures;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -97,14 +128,25 @@ FramePictures upload_plan(Renderer& r, Encoder& encoder, const plan::FramePlan& 
         provider_secs += secs_since(asked);
         if (!picture) continue;
         const auto d = drawn.find(key);
+        const bool every = needs_mips.contains(key);
+        const auto live = live_shrink.find(key);
+        const bool live_shrunk = live != live_shrink.end() && std::min(live->second[0], live->second[1]) < 0.75;
         const bool mips =
-            !picture->origin && (needs_mips.contains(key) || (d != drawn.end() && d->second < 0.75 * picture->width));
+            live_shrunk || (!picture->origin && (every || (d != drawn.end() && d->second[0] < 0.75 * picture->width)));
         const auto [tw, th] = texture_size(picture->width, picture->height, limit);
+        // A picture only shrunk by plain layers gets the levels its sampling reads, kept while it is shown no
+        // smaller; drawn smaller than its kept levels serve, it is made again with more.
+        std::uint32_t levels = 1;
+        if (live_shrunk) {
+            levels = levels_read(tw, th, {live->second[0] * tw, live->second[1] * th});
+        } else if (mips) {
+            levels =
+                every || d == drawn.end() || varied.contains(key) ? full_chain(tw, th) : levels_read(tw, th, d->second);
+        }
         auto kept = p.textures.find(key);
         const bool same = kept != p.textures.end() && kept->second.key == picture->key && kept->second.width() == tw &&
-                          kept->second.height() == th;
+                          kept->second.height() == th && kept->second.levels() >= levels;
         if (!same) {
-            const std::uint32_t levels = mips ? full_chain(tw, th) : 1;
             Tex tex = r.upload(encoder, *picture, levels, kept != p.textures.end() ? &kept->second : nullptr);
             p.textures.insert_or_assign(key, std::move(tex));
         }
@@ -241,7 +283,9 @@ std::string ground_key(Renderer& r, const plan::FramePlan& plan, std::size_t lea
         plan.ground);
     for (std::size_t i = 0; i < lead; ++i) {
         const auto& layer = plan.layers[i];
-        key += fmt::format("|layer {} {}", layer.opacity, static_cast<int>(layer.blend));
+        const auto& at = layer.picture;
+        key += fmt::format("|layer {} {} at {},{},{},{}", layer.opacity, static_cast<int>(layer.blend), at.x, at.y,
+                           at.w, at.h);
         picture(layer.source);
     }
     return key;
@@ -255,6 +299,17 @@ std::size_t paint_frame_ground(Renderer& r, Encoder& e, const Target& frame, con
                                const plan::FramePlan& plan, const FramePictures& pictures, std::uint32_t w,
                                std::uint32_t h) {
     auto& p = r.parts();
+    // A clip zoomed in past every edge of the frame, all of its pixels opaque, hides the ground: it is not drawn
+    // (or copied from the kept one) only to be covered.
+    if (plan.main_looks.empty() && !plan.layers.empty()) {
+        const auto& first = plan.layers.front();
+        const Tex* tex = r.texture_of(first.source.key());
+        if (std::holds_alternative<plan::ClipSource>(first.source.v) && tex != nullptr && tex->opaque &&
+            pictures.sizes.contains(first.source.key()) && screen::covers_frame(first, w, h)) {
+            r.clear_pass(e, frame, {0, 0, 0, 1});
+            return 0;
+        }
+    }
     // The main-track looks act on what lies under the first layer; a plan with them is drawn in its order.
     std::size_t lead = 0;
     if (plan.main_looks.empty()) {

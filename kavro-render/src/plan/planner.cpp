@@ -131,9 +131,14 @@ void add_cut_extras(const PlanDoc& doc, Media& media, FramePlan& plan, std::size
     const auto base = model::shown(item);
     if (screen::is_recording(*visual)) {
         const auto& screen_look = props_of(item.extra).screen;
-        if (screen_look)
-            if (auto device = screen::device_layer(*screen_look, plan.layers.back(), id, W, H))
+        if (screen_look) {
+            const auto* clip = std::get_if<ClipSource>(&plan.layers.back().source.v);
+            const auto file = clip ? media.file(*visual) : std::nullopt;
+            const auto track = file ? screen::track_for(*file) : nullptr;
+            if (auto device =
+                    screen::device_layer(*screen_look, plan.layers.back(), id, W, H, track.get(), clip ? clip->at : 0))
                 plan.layers.insert(plan.layers.end() - 1, std::move(*device));
+        }
     }
     for (Layer& e : screen::recording_extras(base, *visual, plan.layers.back(), media, W, H, id))
         plan.layers.push_back(std::move(e));

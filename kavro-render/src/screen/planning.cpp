@@ -56,12 +56,8 @@ std::vector<plan::Layer> recording_extras(const kavro_core::model::Shown& clip, 
     return extras(*props.screen, *track, base, id, span, W, H);
 }
 
-namespace {
-
-// Whether the recording's layer, zoomed in past the frame's edges, hides all that lies under it: placed plainly over
-// the whole frame, opaque (a recording's pictures are), its kept picture reaching each edge of the frame (a zoom
-// held at the recording's edge meets it exactly) and beyond the frame by more than its rounded corners wherever two
-// edges meet.
+// Opaque: a recording's pictures are. An edge meeting the frame's edge exactly (a zoom held at the recording's
+// edge) still covers.
 bool covers_frame(const plan::Layer& l, double W, double H) {
     if (l.box_w != W || l.box_h != H || l.centre != plan::Pair{W / 2, H / 2} || l.scale != plan::Pair{1, 1})
         return false;
@@ -84,16 +80,52 @@ bool covers_frame(const plan::Layer& l, double W, double H) {
     return radius <= 0 || ((left || top) && (right || top) && (left || bottom) && (right || bottom));
 }
 
+namespace {
+
+// How far around a moving zoom's time the zooms that may reach it are looked for: longer than the longest ramp.
+constexpr double ZOOMS_NEAR = 3;
+// The time to each side at which a zoom's state is compared with its own, to tell whether it moves.
+constexpr double MOVE_STEP = 0.02;
+// The longest side of a device drawn once for a moving zoom; a larger one is drawn at each frame's size instead.
+constexpr double LARGEST_DRAWN = 8192;
+
 }  // namespace
 
 std::optional<plan::Layer> device_layer(const ScreenLook& look, const plan::Layer& base, std::string_view id, double W,
-                                        double H) {
+                                        double H, const track::PointerTrack* track, double at) {
     if (!look.frame.on || !look.frame.device) return std::nullopt;
     // A zoom that fills the frame with the recording hides its device: it is not drawn (on the processor, at every
     // new place of the zoom) only to be covered.
     if (covers_frame(base, W, H)) return std::nullopt;
-    return live_layer(std::string(id) + "#device",
-                      live_what(DeviceDraw{*look.frame.device, base.picture, look.frame.shadow}), W, H);
+    const std::string& kind = *look.frame.device;
+    const std::string layer_id = std::string(id) + "#device";
+    const auto z = zoom::state_at(look.zooms, track, at);
+    const bool moving = z.scale > 1 && (zoom::state_at(look.zooms, track, at - MOVE_STEP) != z ||
+                                        zoom::state_at(look.zooms, track, at + MOVE_STEP) != z);
+    if (!moving || !(base.picture.w > 0) || !(base.picture.h > 0))
+        return live_layer(layer_id, live_what(DeviceDraw{kind, base.picture, look.frame.shadow}), W, H);
+    // A moving zoom would draw the device again at every new scale and place: it is drawn once, in a frame of its
+    // own, at the largest scale of the zooms about now, and scaled into place.
+    double largest = z.scale;
+    for (const auto& block : look.zooms)
+        if (at >= block.start - ZOOMS_NEAR && at <= block.end + ZOOMS_NEAR) largest = std::max(largest, block.scale);
+    const double k = z.scale / largest;  // the drawn device's scale in this frame
+    const double sw = base.picture.w / k, sh = base.picture.h / k;
+    const auto body = device_body(kind, {0, 0, sw, sh}).first;
+    // Room for the body, a laptop's wider base and the shadow around it.
+    const double pad_x = 0.1 * body.w + 0.2 * sh + 2, pad_y = 0.2 * sh + 2;
+    const double fw = std::ceil(body.w + 2 * pad_x), fh = std::ceil(body.h + 2 * pad_y);
+    if (!(fw <= LARGEST_DRAWN && fh <= LARGEST_DRAWN))
+        return live_layer(layer_id, live_what(DeviceDraw{kind, base.picture, look.frame.shadow}), W, H);
+    const rects::Rect screen{pad_x - body.x, pad_y - body.y, sw, sh};
+    plan::Layer l = live_layer(layer_id, live_what(DeviceDraw{kind, screen, look.frame.shadow}), fw, fh);
+    l.box_w = W;
+    l.box_h = H;
+    l.centre = {W / 2, H / 2};
+    l.size = {fw, fh};
+    l.picture = {base.picture.x - k * screen.x, base.picture.y - k * screen.y, k * fw, k * fh};
+    l.kept = {0, 0, W, H};
+    return l;
 }
 
 }  // namespace kavro_render::screen

@@ -1,12 +1,14 @@
 // A screen recording drawn whole: its pointer, keys, frame, backdrop and zoom in the pixels of the frame, as the
 // player and the export draw it.
 #include "kavro_render/frames.h"
+#include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/screen.h"
 #include "kavro_text/screen.h"
 
 #include <gtest/gtest.h>
 
 #include "support/fonts.h"
+#include "support/laid.h"
 #include "support/media.h"
 #include "support/project.h"
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <set>
 
 namespace screen_frames_test {
 
@@ -39,10 +42,10 @@ struct Painted {
 };
 
 // A 2 s project whose one cut is the red recording with the look `screen`.
-kavro_core::editor_doc::EditorDoc recording(const std::string& screen) {
+kavro_core::editor_doc::EditorDoc recording(const std::string& screen, const fs::path& clip = red_clip()) {
     const fs::path folder = media_test::scratch() / "screen-frames";
     fs::create_directories(folder / "media");
-    fs::copy_file(red_clip(), folder / "media" / "rec.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(clip, folder / "media" / "rec.mp4", fs::copy_options::overwrite_existing);
     std::ofstream(folder / "media" / "rec.pointer.json", std::ios::trunc) << POINTER;
     frames_test::ProjectSpec p;
     p.duration = 2;
@@ -228,6 +231,115 @@ TEST(ScreenFrames, TheDeviceIsLeftOutOnlyWhereTheZoomedRecordingHidesItWhole) {
         for (const auto& [x, y] : {std::pair{0u, 45u}, std::pair{159u, 45u}, std::pair{80u, 0u}, std::pair{80u, 89u}})
             expect_near(*drawn, x, y, {255, 0, 0});
     }
+}
+
+// A recording zoomed in past every edge of the frame hides its backdrop: the export scales its 4:2:0 picture into the
+// frame itself, and the GPU draws only the pointer and the keys over it. The frame is what the GPU draws of the whole
+// plan from the same planes: each pixel's luma, and the chroma of each block where the picture's is flat around it,
+// within the rounding of the GPU's 8-bit RGB frame.
+TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt) {
+    Painted painted;
+    const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
+    struct Case {
+        double x, y, scale;
+        bool pointer;
+    };
+    for (const Case c : {Case{0.5, 0.5, 2, true}, Case{0.45, 0.55, 2.2, true}, Case{0, 0.5, 2.5, false}}) {
+        SCOPED_TRACE(testing::Message() << "centre " << c.x << "," << c.y << " scale " << c.scale);
+        const auto doc =
+            recording(fmt::format(R"({{"pointer": {{"show": {}, "size": 1, "smooth": 0}}, "keys": {{"show": "all"}},
+                "zooms": [{{"start": 1.2, "end": 1.9, "scale": {}, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, "device": "laptop",
+                           "background": {{"kind": "color", "color": "#00FF00"}}}}}})",
+                                  c.pointer, c.scale, c.x, c.y),
+                      frames_test::inside_pattern(FRAME_W, FRAME_H));
+        const auto project = frames::Project::of(doc);
+        kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+        frames::GpuDraw gpu;
+        frames::Timing timing;
+
+        // Before the zoom the laptop and its backdrop show: the GPU draws the frame.
+        EXPECT_TRUE(frames::prepare(project.plan_doc(), {}, media, 3, FRAME_W, FRAME_H, 30, space).gpu);
+
+        const auto prepared = frames::prepare(project.plan_doc(), {}, media, 45, FRAME_W, FRAME_H, 30, space);
+        ASSERT_TRUE(prepared.split);
+        ASSERT_TRUE(prepared.split->zoomed);
+        ASSERT_FALSE(prepared.gpu);
+        const auto laid = frames::compose(prepared, gpu, timing);
+        ASSERT_TRUE(laid.has_value());
+        ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+        EXPECT_EQ(timing.split_frames + timing.cpu_frames, 1);
+        // The whole plan on the GPU, its clip handed over in the same planes.
+        frames::Prepared whole = prepared;
+        whole.gpu = true;
+        whole.split.reset();
+        whole.pictures.clear();
+        for (const auto* src : whole.plan.sources())
+            if (auto px = media.pixels(*src, space)) whole.by_key.emplace(src->key(), std::move(*px));
+        const auto want = frames::compose(whole, gpu, timing);
+        ASSERT_TRUE(want.has_value());
+        ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
+        const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
+                                                FRAME_H, space, [](std::size_t, std::size_t) { return true; });
+        EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
+        EXPECT_LE(all.worst, 2);
+        EXPECT_LT(all.mean, 0.35);
+    }
+}
+
+// While a zoom moves a laptop that it leaves in sight, the laptop is drawn once, at the zoom's largest scale, and laid
+// scaled where the zoom puts it: the same picture in every frame of the move, and each frame the one with the
+// laptop drawn in its place, but for the softening of its edges by the scaling.
+TEST(ScreenFrames, ALaptopMovedByAZoomIsDrawnOnceAndLaidWhereTheZoomPutsIt) {
+    Painted painted;
+    const auto doc = recording(
+        R"({"pointer": {"show": false}, "zooms": [{"start": 1.2, "end": 1.9, "scale": 1.5}],
+            "frame": {"on": true, "padding": 20, "device": "laptop", "shadow": 40,
+                      "background": {"kind": "color", "color": "#00FF00"}}})");
+    const auto project = frames::Project::of(doc);
+    kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+    frames::GpuDraw gpu;
+    frames::Timing timing;
+    const auto drawn = [&](const kavro_render::plan::FramePlan& plan) {
+        frames::Prepared p;
+        p.plan = plan;
+        p.gpu = true;
+        for (const auto* src : p.plan.sources())
+            if (auto px = media.pixels(*src, std::nullopt)) p.by_key.emplace(src->key(), std::move(*px));
+        auto frame = frames::compose(p, gpu, timing);
+        EXPECT_TRUE(frame.has_value());
+        return frame ? *frame->bytes : std::vector<std::uint8_t>{};
+    };
+    std::set<std::string> devices;
+    for (const std::int64_t f : {27, 30, 33}) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        auto plan = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, std::nullopt).plan;
+        const auto device = std::find_if(plan.layers.begin(), plan.layers.end(), [](const auto& l) {
+            return l.source.key().find("#device") != std::string::npos;
+        });
+        ASSERT_NE(device, plan.layers.end());
+        ASSERT_NE(device + 1, plan.layers.end());
+        const auto& live = std::get<kavro_render::plan::LiveSource>(device->source.v);
+        EXPECT_GT(live.draw->frame.first, FRAME_W) << "drawn larger than the frame, to be laid scaled";
+        devices.insert(device->source.key());
+        const auto laid = drawn(plan);
+        *device = kavro_render::screen::live_layer(
+            "cut0#device",
+            kavro_render::screen::live_what(kavro_render::screen::DeviceDraw{"laptop", (device + 1)->picture, 40}),
+            FRAME_W, FRAME_H);
+        const auto in_place = drawn(plan);
+        ASSERT_EQ(laid.size(), in_place.size());
+        double sum = 0;
+        int worst = 0;
+        for (std::size_t i = 0; i < laid.size(); ++i) {
+            const int d = std::abs(int(laid[i]) - int(in_place[i]));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        EXPECT_LT(sum / double(laid.size()), 0.6);
+        EXPECT_LT(worst, 80) << "edges softened, nothing moved";
+    }
+    EXPECT_EQ(devices.size(), 1u) << "one picture of the laptop for the whole move";
 }
 
 }  // namespace screen_frames_test

@@ -156,9 +156,21 @@ TEST(RenderPlan, MipChainsOnlyForPicturesDrawnSmallOrUsedOtherwise) {
             p.layers.push_back(layer_at(s, 0, 0, 64 * fraction, 32 * fraction, 64, 32));
         };
     };
+    // A picture only shrunk by plain layers gets the levels its sampling reads: log2 of the shrink, rounded up, and
+    // two.
     const Case cases[] = {
-        {"plain at 0.74 of its width", plain_at(0.74), false, 7},
+        {"plain at 0.74 of its width", plain_at(0.74), false, 3},
+        {"plain at 0.2 of its width", plain_at(0.2), false, 5},
+        {"plain at 0.01 of its width", plain_at(0.01), false, 7},
         {"plain at 0.76 of its width", plain_at(0.76), false, 1},
+        {"tilted by a corner pin at 0.74 of its width",
+         [](plan::FramePlan& p, const plan::Source& s) {
+             auto l = layer_at(s, 0, 0, 64 * 0.74, 32 * 0.74, 64, 32);
+             l.style = kavro_core::style::LayerStyle{};
+             l.style->pin = kavro_core::style::tilt_pin({10, 0, 0}, l.box_w, l.box_h);
+             p.layers.push_back(l);
+         },
+         false, 7},
         {"with a pose",
          [](plan::FramePlan& p, const plan::Source& s) {
              auto l = layer_at(s, 0, 0, 64, 32);
@@ -180,7 +192,7 @@ TEST(RenderPlan, MipChainsOnlyForPicturesDrawnSmallOrUsedOtherwise) {
              p.transition->mix = plan::MixCut{};
              p.transition->from.layer = layer_at(s, 0, 0, 32, 16, 64, 32);
          },
-         false, 7},
+         false, 3},
         {"a transition side with a pose",
          [](plan::FramePlan& p, const plan::Source& s) {
              p.transition = std::make_unique<plan::TransitionPlan>();
@@ -211,6 +223,66 @@ TEST(RenderPlan, MipChainsOnlyForPicturesDrawnSmallOrUsedOtherwise) {
         ASSERT_NE(rnd->texture_of(key), nullptr);
         EXPECT_EQ(rnd->texture_of(key)->levels(), c.levels);
     }
+}
+
+// The levels a shrunk picture gets are all its sampling reads: each pixel is the one the whole chain gives. Kept
+// between frames while the picture stays, they are made again, with more, when it is drawn smaller.
+TEST(RenderPlan, APictureShrunkWithTheLevelsItReadsIsDrawnAsWithTheWholeChain) {
+    KAVRO_NEED_GPU();
+    constexpr std::uint32_t W = 128, H = 64;
+    const auto pattern = [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 37 ^ y * 11), std::uint8_t((x / 3 + y * 5) * 9),
+                                           std::uint8_t(x * y), 255};
+    };
+    Pictures pics;
+    pics.by_key["read.png"] = testing::picture(61, 64, 32, pattern);
+    pics.by_key["whole.png"] = testing::picture(62, 64, 32, pattern);
+    for (const double shrink : {0.74, 0.45, 0.3, 0.13}) {
+        SCOPED_TRACE(shrink);
+        auto shown = [&](const char* key, bool whole) {
+            auto plan = blank_plan(W, H);
+            plan.layers.push_back(layer_at(still(key), 3.25, 1.5, 64 * shrink, 32 * shrink, 64, 32));
+            auto turned = layer_at(still(key), 60, 10, 64 * shrink * 1.1, 32 * shrink * 1.1, 64, 32);
+            turned.rotation = 17;
+            plan.layers.push_back(turned);
+            // Drawn a hundredth of a pixel wide far outside the frame: the picture gets its whole chain.
+            if (whole) plan.layers.push_back(layer_at(still(key), -500, -500, 0.01, 0.005, 64, 32));
+            return frame_of(rnd->render(plan, pics.provider()));
+        };
+        const auto read = shown("read.png", false);
+        const auto whole = shown("whole.png", true);
+        ASSERT_NE(rnd->texture_of("read.png"), nullptr);
+        EXPECT_LT(rnd->texture_of("read.png")->levels(), rnd->texture_of("whole.png")->levels());
+        EXPECT_EQ(read.rgba, whole.rgba);
+    }
+}
+
+// A clip zoomed in past every edge of the frame hides the ground, which is then left out: the frame is the one drawn
+// over black. Where the clip's rounded corner meets a corner of the frame, the ground shows there.
+TEST(RenderPlan, AClipZoomedPastTheFrameHidesItsGround) {
+    KAVRO_NEED_GPU();
+    constexpr std::uint32_t W = 64, H = 32;
+    const plan::Source clip{plan::ClipSource{plan::Path{"zoomed.mp4"}, 1.5, std::nullopt, false}};
+    Pictures pics;
+    pics.by_key[clip.key()] = testing::picture(70, 32, 16, [](std::uint32_t x, std::uint32_t y) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(x * 8), std::uint8_t(y * 16), 90, 255};
+    });
+    const auto drawn = [&](plan::Ground ground, double x, double y) {
+        auto plan = blank_plan(W, H, std::move(ground));
+        auto l = layer_at(clip, 0, 0, W, H, 32, 16);
+        l.picture = l.kept = rects::Rect{x, y, 80, 40};
+        l.style = kavro_core::style::LayerStyle{};
+        l.style->corners = 20;  // a radius of 4 pixels
+        plan.layers.push_back(l);
+        return frame_of(rnd->render(plan, pics.provider()));
+    };
+    const plan::GroundColor green{0, 255, 0};
+    // Past the left and right edges by more than the radius: every pixel is the clip's.
+    EXPECT_EQ(drawn(green, -8, -4).rgba, drawn(plan::GroundBlack{}, -8, -4).rgba);
+    // Its top left corner on the frame's: the ground shows in the rounded-off corner.
+    const auto cornered = drawn(green, 0, 0);
+    EXPECT_GT(at(cornered.rgba, W, 0, 0)[1], 100);
+    EXPECT_NE(cornered.rgba, drawn(plan::GroundBlack{}, 0, 0).rgba);
 }
 
 TEST(RenderPlan, TexturesOutliveTwentyNinePlansWithoutTheirSourceButNotThirty) {

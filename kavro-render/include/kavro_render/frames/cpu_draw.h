@@ -35,11 +35,29 @@ struct Split {
     /// top layers are then out of `above` and in `top`, laid over the passes as `lay_over_planes` lays them.
     std::vector<kavro_render::plan::FramePass> passes;
     std::vector<kavro_render::plan::Layer> top;
+    /// The bottom layer as the frame places it when that is a clip zoomed in past every edge of the frame
+    /// (`zoomed_cover`): its 4:2:0 picture is scaled into the frame (`zoom_into_frame`), and `below` draws that
+    /// as a plain full-frame picture. The ground under it is hidden, and `above` may then be empty.
+    std::optional<kavro_render::plan::Layer> zoomed;
 };
 
-/// The split of a plan over black, with no whole-frame passes or only colour passes the CPU draws, whose bottom
-/// picture is CPU-drawable and whose other layers all composite normally (none reads what lies below it); none for
-/// any other plan, or when nothing lies over the picture.
+/// Whether a layer is a clip's picture zoomed in past every edge of the frame, hiding all under it
+/// (`screen::covers_frame`), enlarged past the frame along both sides, and drawn by nothing but sampling its
+/// picture: no flip, no mix, no shadow.
+[[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h);
+
+/// A 4:2:0 picture laid as `layer` (`zoomed_cover`) places it in a `w` × `h` frame: each pixel and each 2 × 2
+/// block's chroma the picture's bilinear sample at its centre, the picture's edges held, as the renderer samples its
+/// level 0. None when `picture` is not 4:2:0, too small for its size, or drawn smaller than 0.75 × its size (the
+/// renderer would read its mip levels).
+[[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
+                                                             const kavro_render::plan::Layer& layer, std::uint32_t w,
+                                                             std::uint32_t h);
+
+/// The split of a plan over black (or over any ground its zoomed bottom layer hides, `Split::zoomed`), with no
+/// whole-frame passes or only colour passes the CPU draws, whose bottom picture is CPU-drawable and whose other
+/// layers all composite normally (none reads what lies below it); none for any other plan, or when nothing lies over a
+/// picture that is not zoomed. A zoomed bottom layer is split only when the frame has no whole-frame passes.
 [[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan);
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
