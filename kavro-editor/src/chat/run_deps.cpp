@@ -49,7 +49,9 @@ class CancelBridge {
 class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
   public:
     explicit Deps(AppDeps d)
-        : d_(std::move(d)), looker_(d_.folder, run_keep::KeepDeps{d_.transport, stand_in_hosts(d_)}, d_.cancel) {}
+        : d_(std::move(d)),
+          looker_(d_.folder, run_keep::KeepDeps{d_.transport, stand_in_hosts(d_)}, d_.cancel,
+                  siglip_looker::ModelSource{d_.picture_model, {}}) {}
 
     tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
                                                                     const boost::json::value& schema) override {
