@@ -56,7 +56,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
     tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
                                                                     const boost::json::value& schema) override {
         using agent_run::Provider;
-        static const kavro_ai::key_ais::Hosts hosts = kavro_ai::key_ais::Hosts::from_env();
+        const kavro_ai::key_ais::Hosts hosts = kavro_ai::key_ais::Hosts::from_env();
         std::unique_ptr<os::Provider> provider;
         switch (d_.provider) {
             case Provider::ClaudeCli:
