@@ -49,12 +49,14 @@ class CancelBridge {
 class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
   public:
     explicit Deps(AppDeps d)
-        : d_(std::move(d)), looker_(d_.folder, run_keep::KeepDeps{d_.transport, stand_in_hosts(d_)}, d_.cancel) {}
+        : d_(std::move(d)),
+          looker_(d_.folder, run_keep::KeepDeps{d_.transport, stand_in_hosts(d_)}, d_.cancel,
+                  siglip_looker::ModelSource{d_.picture_model, {}}) {}
 
     tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
                                                                     const boost::json::value& schema) override {
         using agent_run::Provider;
-        static const kavro_ai::key_ais::Hosts hosts = kavro_ai::key_ais::Hosts::from_env();
+        const kavro_ai::key_ais::Hosts hosts = kavro_ai::key_ais::Hosts::from_env();
         std::unique_ptr<os::Provider> provider;
         switch (d_.provider) {
             case Provider::ClaudeCli:

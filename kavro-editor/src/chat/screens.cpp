@@ -111,9 +111,9 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
                                                   std::string model, kavro_net::keys::OwnKeys keys,
                                                   std::shared_ptr<std::atomic<bool>> cancel) override {
-        return run_deps::app_run_deps(run_deps::AppDeps{voice, std::move(model), provider, std::move(keys),
-                                                        app_.folders().data, app_.network().http, app_.network().stock,
-                                                        std::move(cancel), prefs::ai_voice(app_.prefs()).eleven});
+        return run_deps::app_run_deps(run_deps::AppDeps{
+            voice, std::move(model), provider, std::move(keys), app_.folders().data, app_.network().http,
+            app_.network().stock, std::move(cancel), prefs::ai_voice(app_.prefs()).eleven, s_.picture_model});
     }
     AfterSave after_save() override {
         const auto& net = app_.network();

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kavro_editor/chat/agent_run.h"
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
+#include "kavro_net/models.h"
 #include "kavro_net/stock.h"
 #include "kavro_run/run.h"
 
@@ -28,6 +30,9 @@ struct AppDeps {
     std::shared_ptr<std::atomic<bool>> cancel;
     /// The owner's ElevenLabs voice settings ("aiVoice" "eleven"), written into every voice record.
     kavro_core::json::Value eleven{};
+    /// The picture check's model files (names, folder and sizes): the build's three unless a test hands its own.
+    std::vector<kavro_net::models::SpeechModel> picture_model{kavro_net::models::SIGLIP_FILES.begin(),
+                                                              kavro_net::models::SIGLIP_FILES.end()};
 };
 
 /// The run's dependencies of the application.

@@ -23,6 +23,7 @@
 #include "kavro_editor/chat/voice_picker.h"
 #include "kavro_editor/services.h"
 #include "kavro_editor/ui.h"
+#include "kavro_net/models.h"
 
 namespace kavro_editor::app {
 class KavroApp;
@@ -95,6 +96,9 @@ struct ChatUi {
     bool continue_asked = false;  ///< "Continue here" was pressed this frame
     /// The script-to-video run of the chat.
     video_run::VideoRun video;
+    /// The model files the run's picture check uses: the build's three; a test hands stand-ins of its own sizes.
+    std::vector<kavro_net::models::SpeechModel> picture_model{kavro_net::models::SIGLIP_FILES.begin(),
+                                                              kavro_net::models::SIGLIP_FILES.end()};
     /// The look cards' and the lyric cards' picks, by card id.
     std::map<std::string, look_card::LookState, std::less<>> looks;
     lyric_cards::LyricUi lyric;
