@@ -377,6 +377,7 @@ void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             state.video.presses.emplace_back(chat_of(key), Press::Export);
         }
     }
+    pill(ui, p, Rect::xywh(x + 14, by + 46, iw, 36), "Details \u00b7 voice, cuts, credits", 3);
 }
 
 void credits(const ui::Ui& ui, const theme::Palette& p, const Credits& k, float x, float y) {
