@@ -90,15 +90,20 @@ std::optional<std::filesystem::path> local_file(const std::filesystem::path& fol
     for (const std::string_view orientation : {"landscape", "portrait"}) {
         for (const std::string_view quality : {"1080p", "720p"}) {
             const auto url = render_file_url(visual, orientation, quality);
-            const auto key = url ? media_key(*url) : std::nullopt;
-            if (!key) continue;
-            if (auto path = inside_file(folder, "media/stock/" + *key)) return path;
+            if (!url) continue;
+            if (auto path = kept(folder, *url)) return path;
         }
     }
     if (auto local = json::str_of(visual.extra, "localPath")) {
         if (auto path = inside_file(folder, *local)) return path;
     }
     return linked_file(visual);
+}
+
+std::optional<std::filesystem::path> kept(const std::filesystem::path& folder, std::string_view url) {
+    const auto key = media_key(url);
+    if (!key) return std::nullopt;
+    return inside_file(folder, "media/stock/" + *key);
 }
 
 std::optional<std::filesystem::path> music_file(const std::filesystem::path& folder, std::string_view source,

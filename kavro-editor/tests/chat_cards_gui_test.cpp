@@ -331,8 +331,12 @@ TEST_F(ChatCards, TheThreadsPicturesAreDecodedIntoItsStills) {
     ASSERT_TRUE(a && b && c);
     EXPECT_FALSE(pics->add("../shot.png")) << "a path out of the folder is never named";
     chat::real_chat::Thread t;
-    t.items = {chat::real_chat::item::Found{"3 pictures", {a, b, c}, {}, 3}};
+    // The video card shows its cover (the found card's first picture too) and its details pill.
+    t.items = {chat::real_chat::item::Found{"3 pictures", {a, b, c}, {}, 3},
+               chat::real_chat::item::Video{"Pictures", "Video \u00b7 0:14 \u00b7 16:9 \u00b7 1080p \u00b7 6 cuts",
+                                            "0:14", a}};
     app->chat->shown = chat::screens::ShownThread{id, std::make_shared<const chat::real_chat::Thread>(t), {}, 0, pics};
+    app->chat->scroll_to = 0.0f;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (app->chat->stills.decoded() < 2 && std::chrono::steady_clock::now() < deadline) {
         frames(1);
@@ -343,6 +347,7 @@ TEST_F(ChatCards, TheThreadsPicturesAreDecodedIntoItsStills) {
     const auto stills = std::count_if(window.texture_names.begin(), window.texture_names.end(),
                                       [](const std::string& n) { return n.starts_with("chat-still-"); });
     EXPECT_EQ(stills, 2);
+    EXPECT_NE(node("Details \u00b7 voice, cuts, credits", Role::Button), nullptr);
     // Another thread lets the pictures of this one go.
     const auto freed = window.freed_textures.size();
     app->chat->shown = chat::screens::ShownThread{

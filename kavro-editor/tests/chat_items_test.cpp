@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <filesystem>
+#include <fstream>
 
+#include "kavro_core/media_files.h"
 #include "kavro_editor/chat/items.h"
+#include "kavro_os/folders.h"
 
 namespace {
 
@@ -226,6 +230,33 @@ TEST(ThreadItems, HeadNamesTheProjectUnlessTheTitleSaysIt) {
     t = rc::events_live(r, std::nullopt, pics, false);
     EXPECT_EQ(t.header.subtitle, "Not in a project");
     EXPECT_FALSE(t.header.in_project);
+}
+
+TEST(ThreadItems, AVideosCoverIsTheFirstCutPictureTheProjectKeeps) {
+    const auto project = kavro_os::folders::fresh_temp_dir("kavro-chat-items-cover");
+    const std::string gone = "https://images.example/pictures/gone.jpg";
+    const std::string kept = "https://images.example/pictures/kept.jpg?w=640";
+    const auto kept_file = project / "media" / "stock" / *kavro_core::media_files::media_key(kept);
+    std::filesystem::create_directories(kept_file.parent_path());
+    std::ofstream(kept_file) << "a picture";
+    ch::Video v;
+    v.duration = 14;
+    v.format = "16:9 \u00b7 1080p";
+    v.cuts = 3;
+    for (const auto* url : {"", gone.c_str(), kept.c_str()}) v.shots.push_back(boost::json::object{{"url", url}});
+    rc::Pics pics;
+    pics.folder = project;
+    std::vector<rc::Event> items;
+    rc::push_event(items, 0, v, "Trip", pics, false, true);
+    const auto cover = only<Video>(items).cover;
+    ASSERT_TRUE(cover) << "a cut whose picture the project keeps gives the cover";
+    ASSERT_LT(*cover, pics.sources.size());
+    EXPECT_EQ(pics.sources[*cover].kind, rc::Pics::Source::Kind::File);
+    EXPECT_EQ(pics.sources[*cover].text, kept_file.string());
+    EXPECT_EQ(pics.sources.size(), 1u) << "an address the project keeps nothing for names no picture";
+    rc::Pics elsewhere;
+    EXPECT_FALSE(elsewhere.add(kept)) << "without the project's folder there is no kept copy";
+    std::filesystem::remove_all(project);
 }
 
 TEST(ThreadItems, PicturesAreNamedOnceAndNeverOutsideTheProject) {

@@ -1,8 +1,10 @@
 // The assistant edition's chat against a loopback Gemini API, headless: a request typed in a project's chat runs a
 // real turn over HTTPS, its tool call edits the project, and the reply's "Undo" puts the project back.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -51,11 +53,19 @@ struct LoopbackChat : ::testing::Test {
 
     void SetUp() override {
         flavor::FLAVOR.store(1);
-        server.route_under("POST", "/v1beta/models/", [](const Asked& asked) {
-            return kavro_net::testing::gemini_turn_answer(
-                asked, {"Smoother now. ", "set_transitions", R"({"scope":"all","type":"dissolve"})",
-                        "Dissolves on every cut."});
-        });
+        // Each turn asks twice (the call, then its answer); turns take turns between dissolves on every cut and
+        // none, so each reply edits the project.
+        server.route_under(
+            "POST", "/v1beta/models/", [asked_so_far = std::make_shared<std::atomic<int>>(0)](const Asked& asked) {
+                const bool dissolve = asked_so_far->fetch_add(1) / 2 % 2 == 0;
+                return kavro_net::testing::gemini_turn_answer(
+                    asked, dissolve ? kavro_net::testing::GeminiTurn{"Smoother now. ", "set_transitions",
+                                                                     R"({"scope":"all","type":"dissolve"})",
+                                                                     "Dissolves on every cut."}
+                                    : kavro_net::testing::GeminiTurn{"Plain cuts again. ", "set_transitions",
+                                                                     R"({"scope":"all","type":"none"})",
+                                                                     "No transitions left."});
+            });
         ::setenv("KAVRO_GEMINI_API", server.url("/v1beta/models").c_str(), 1);
         ::setenv("KAVRO_CA_FILE", server.ca_file().c_str(), 1);
         kavro_test::put(data / "p" / std::string(PROJECT) / "project.json", chat_fixture::script_project(PROJECT));
@@ -125,6 +135,78 @@ TEST_F(LoopbackChat, ARequestEditsTheProjectThroughTheProviderAndTheRepliesUndoP
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].at("provider"), "gemini-api");
     EXPECT_EQ(events[1].at("undone"), true);
+}
+
+// The thread sits at its end while it grows: the reply that ends a turn, with its "Undo" row, shows whole above the
+// composer without a scroll, and the window's own size change keeps it there.
+TEST_F(LoopbackChat, TheLastItemStaysWhollyInSightAboveTheComposer) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    ASSERT_TRUE(app.editor_services().net.keys->save(kavro_net::keys::KeyField::GeminiApiKey, "loopback-key"));
+    const auto click = [&](std::string_view label, std::optional<ui::a11y::Role> role = std::nullopt) {
+        const auto* node = role ? app.a11y().find_label(label, *role) : app.a11y().find_label(label);
+        ASSERT_NE(node, nullptr) << label;
+        window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+    };
+    window.frame(drive);
+    click("Spices", ui::a11y::Role::Button);
+    click("Choose the AI");
+    click("Gemini");
+    click("Flash");
+    // Enough messages before the request that the thread scrolls.
+    const auto send = [&](std::string_view text) {
+        click("Message Kavro AI", ui::a11y::Role::TextField);
+        window.type_text(drive, text);
+        window.frame(drive);
+        click("Send prompt", ui::a11y::Role::Button);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+            window.frame(drive);
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(app.chat->agent.working);
+        // Then as the window's loop does: a frame only when one is due (asked for or woken), none for nothing.
+        for (int i = 0; i < 50 && window.wait_for_frame(std::chrono::milliseconds(50)); ++i) window.frame(drive);
+    };
+    // Where the thread ends: the composer's box lies 16 above its text field, the thread 8 above the box.
+    const auto thread_bottom = [&] {
+        const auto* field = app.a11y().find_label("Message Kavro AI", ui::a11y::Role::TextField);
+        return field != nullptr ? field->bounds.min_y - 16 - 8 : 0.0f;
+    };
+    const auto last_undo_bottom = [&] {
+        float bottom = 0;
+        for (const auto& n : app.a11y().nodes()) {
+            if (n.label == "Undo" && n.role == ui::a11y::Role::Button) bottom = std::max(bottom, n.bounds.max_y);
+        }
+        return bottom;
+    };
+    for (int turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE(turn);
+        send(fmt::format("make the cuts smoother, round {}", turn + 1));
+        const float bottom = last_undo_bottom();
+        ASSERT_GT(bottom, 0.0f) << "the last reply's Undo is drawn";
+        EXPECT_LE(bottom, thread_bottom()) << "the last reply's Undo shows whole above the composer";
+    }
+    // A shorter window (the composer rises with the page's bottom) keeps the end in sight.
+    window.resize(1400, 760);
+    window.frame(drive);
+    for (int i = 0; i < 50 && window.wait_for_frame(std::chrono::milliseconds(50)); ++i) window.frame(drive);
+    EXPECT_LE(last_undo_bottom(), thread_bottom()) << "the end stays above the composer in a shorter window";
+    EXPECT_GT(last_undo_bottom(), 0.0f);
+
+    // Scrolled up by the owner, the thread stays where they put it.
+    const auto* field = app.a11y().find_label("Message Kavro AI", ui::a11y::Role::TextField);
+    ASSERT_NE(field, nullptr);
+    window.move_pointer(field->bounds.center_x(), field->bounds.min_y - 200);
+    window.scroll_wheel(0, 2);
+    for (int i = 0; i < 4; ++i) window.frame(drive);
+    const float away = last_undo_bottom();
+    EXPECT_GT(away, thread_bottom()) << "scrolled up, the last reply's Undo is below the thread's end";
+    for (int i = 0; i < 4; ++i) window.frame(drive);
+    EXPECT_EQ(last_undo_bottom(), away) << "not pulled back to the end";
 }
 
 // The maker's server as a computer without a connection meets it: every call fails "offline".

@@ -41,6 +41,10 @@ struct LinkPaths {
 [[nodiscard]] std::optional<std::filesystem::path> local_file(const std::filesystem::path& folder,
                                                               const model::Visual& visual);
 
+/// The copy of the web address `url` that the project keeps in its "media/stock" folder (under `media_key`); none
+/// when the address has no key or no such file exists.
+[[nodiscard]] std::optional<std::filesystem::path> kept(const std::filesystem::path& folder, std::string_view url);
+
 /// The local file of a music track: for source "file" its URL read as a path inside the project folder when that
 /// file exists; none otherwise.
 [[nodiscard]] std::optional<std::filesystem::path> music_file(const std::filesystem::path& folder,

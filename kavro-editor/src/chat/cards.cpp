@@ -339,11 +339,8 @@ void weak_cuts(const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k, flo
         widgets::text(ui, LEFT_CENTER, cut.reason, fonts::jk(500, 12), p.muted, rx, top + 42, row.max_x - rx - 10);
         top += 108;
     }
-    if (k.more > 0) {
-        // The other weak cuts are listed in the editor.
-        widgets::text(ui, LEFT_CENTER, fmt::format("{} more in the editor", k.more), fonts::jk(700, 13.5f), p.muted, x1,
-                      top + 18, cw - 28);
-    }
+    // The other weak cuts are listed in the editor.
+    pill(ui, p, Rect::xywh(x1, top, cw - 28, 36), fmt::format("{} more in the editor", k.more), 1);
 }
 
 void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
@@ -378,6 +375,7 @@ void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             state.video.presses.emplace_back(chat_of(key), Press::Export);
         }
     }
+    pill(ui, p, Rect::xywh(x + 14, by + 46, iw, 36), "Details \u00b7 voice, cuts, credits", 3);
 }
 
 void credits(const ui::Ui& ui, const theme::Palette& p, const Credits& k, float x, float y) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <set>
 
+#include "kavro_core/media_files.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 
@@ -440,6 +441,13 @@ Pic Pics::add(std::string_view text) {
     Source source;
     if (text.size() > 4 && text.starts_with("data:")) {
         source = {Source::Kind::DataUrl, std::string(text)};
+    } else if (text.starts_with("https://") || text.starts_with("http://")) {
+        // A picture on the web shows through the copy the project keeps of it (a made video keeps its cuts'
+        // pictures); nothing is fetched here.
+        if (!folder) return std::nullopt;
+        const auto file = kavro_core::media_files::kept(*folder, text);
+        if (!file) return std::nullopt;
+        source = {Source::Kind::File, file->string()};
     } else {
         if (!folder || text.empty()) return std::nullopt;
         // A picture of the project: a relative path inside its folder, never a way out of it.

@@ -131,36 +131,45 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     }
     const Rect area{L, T + 60, R, box.min_y - 8};
     if (area.height() > 0) {
-        auto scroll = ui::begin_scroll(ui, fmt::format("chat-thread-{}", chat_id), area);
+        // The thread follows its end (a reply as it grows, the row under it when the turn ends, a smaller window)
+        // while the owner has not scrolled away from it.
+        auto scroll = ui::begin_scroll(ui, fmt::format("chat-thread-{}", chat_id), area, ui::Follow::End);
         if (state.scroll_to) {
             ui::set_scroll(*state.scroll_to);
             state.scroll_to.reset();
         }
         float y = 20;
         if (thread) {
-            auto& cache = *state.shown;
-            if (cache.width != C || cache.heights.size() != thread->items.size()) {
-                cache.width = C;
-                cache.heights.assign(thread->items.size(), 0.0f);
+            screens::ShownThread* cache = &*state.shown;
+            if (cache->width != C || cache->heights.size() != thread->items.size()) {
+                cache->width = C;
+                cache->heights.assign(thread->items.size(), 0.0f);
             }
             const float left = cx - C / 2;
             for (std::size_t i = 0; i < thread->items.size(); ++i) {
-                float h = cache.heights[i];
-                if (h == 0) h = cache.heights[i] = height(thread->items[i], C);
+                float h = cache != nullptr ? cache->heights[i] : 0.0f;
+                if (h == 0) {
+                    h = height(thread->items[i], C);
+                    if (cache != nullptr) cache->heights[i] = h;
+                }
                 const float top = scroll.top + y;
                 // Only the items in sight are drawn; the others count by their heights.
-                if (top + h >= scroll.visible.min_y && top <= scroll.visible.max_y) {
+                if (cache != nullptr && top + h >= scroll.visible.min_y && top <= scroll.visible.max_y) {
                     h = item(app, state, scroll.ui, p, thread->items[i], fmt::format("{}-{}", chat_id, i), left, top,
                              C);
                     // A press in the item may have dropped the thread's cache (an undone reply is read again): the
-                    // rest is drawn from the new reading next frame.
-                    if (!state.shown) break;
-                    cache.heights[i] = h;
+                    // rest is drawn from the new reading next frame, and counts by its heights until then so the
+                    // thread keeps its length.
+                    if (!state.shown) {
+                        cache = nullptr;
+                    } else {
+                        cache->heights[i] = h;
+                    }
                 }
                 y += h + 14;
             }
         }
-        ui::end_scroll(y + 12);
+        ui::end_scroll(scroll, y + 12);
     }
 
     widgets::text(ui, widgets::CENTER, FOOTER, fonts::jk(500, 11), p.faint, cx, B - 16, std::max(1.0f, W - 48));

@@ -227,7 +227,19 @@ Ui begin_floating(Gui& gui, std::string_view id_word, const Rect& rect, Pointer 
 
 void end_floating() { ImGui::End(); }
 
-Scroll begin_scroll(const Ui& parent, std::string_view salt, const Rect& rect) {
+namespace {
+
+// What a following scroll area remembers between frames, in its window's storage: the offset it ended the last
+// frame at, and whether that offset was the end of its content.
+constexpr std::string_view FOLLOW_Y = "##follow-y";
+constexpr std::string_view FOLLOW_END = "##follow-end";
+constexpr float AT_END_SLACK = 1.0f;  // points short of the end that still count as the end
+
+ImGuiID storage_key(const ImGuiWindow* w, std::string_view key) { return ImHashStr(key.data(), key.size(), w->ID); }
+
+}  // namespace
+
+Scroll begin_scroll(const Ui& parent, std::string_view salt, const Rect& rect, Follow follow) {
     ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
@@ -236,12 +248,52 @@ Scroll begin_scroll(const Ui& parent, std::string_view salt, const Rect& rect) {
     ImGui::PopStyleVar();
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    return Scroll{Ui(parent.gui(), w->ID, parent.layer()), at.x, at.y,
-                  Rect{w->InnerRect.Min.x, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y}};
+    Scroll out{Ui(parent.gui(), w->ID, parent.layer()), at.x, at.y,
+               Rect{w->InnerRect.Min.x, w->InnerRect.Min.y, w->InnerRect.Max.x, w->InnerRect.Max.y}, follow};
+    if (follow == Follow::End) {
+        ImGuiStorage& kept = w->StateStorage;
+        const ImGuiID end_key = storage_key(w, FOLLOW_END);
+        const float last_y = kept.GetFloat(storage_key(w, FOLLOW_Y), -1.0f);
+        // The area stays at the end while its offset is the one it ended the last frame at; once something else
+        // moved it (the wheel, the scroll bar, a shorter content), where it is now decides.
+        if (last_y >= 0 && std::abs(w->Scroll.y - last_y) < AT_END_SLACK) {
+            out.at_end = kept.GetInt(end_key, 1) != 0;
+        } else {
+            out.at_end = w->Scroll.y >= w->ScrollMax.y - AT_END_SLACK;
+        }
+    }
+    return out;
 }
 
 void end_scroll(float content_height) {
     ImGui::Dummy(ImVec2(1.0f, std::max(0.0f, content_height)));
+    ImGui::EndChild();
+}
+
+void end_scroll(const Scroll& scroll, float content_height) {
+    if (scroll.follow != Follow::End) {
+        end_scroll(content_height);
+        return;
+    }
+    ImGui::Dummy(ImVec2(1.0f, std::max(0.0f, content_height)));
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    // The end as the toolkit will hold the offset next frame: the content drawn, less the window's height.
+    const float content = std::floor(std::max(w->DC.CursorMaxPos.y, w->DC.IdealMaxPos.y) - w->DC.CursorStartPos.y);
+    const float end = std::max(0.0f, content - w->InnerRect.GetHeight());
+    float next_y = w->Scroll.y;
+    bool at_end = scroll.at_end;
+    // The toolkit holds offsets at whole points.
+    if (w->ScrollTarget.y != FLT_MAX) {
+        // An offset asked for in this frame wins; it is the end when it reaches it.
+        next_y = std::floor(std::clamp(w->ScrollTarget.y, 0.0f, end));
+        at_end = next_y >= end - AT_END_SLACK;
+    } else if (at_end && w->Scroll.y < end - AT_END_SLACK) {
+        ImGui::SetScrollY(end);
+        next_y = std::floor(end);
+        scroll.ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+    }
+    w->StateStorage.SetFloat(storage_key(w, FOLLOW_Y), next_y);
+    w->StateStorage.SetInt(storage_key(w, FOLLOW_END), at_end ? 1 : 0);
     ImGui::EndChild();
 }
 

@@ -25,6 +25,8 @@ class Headless final : public Context {
 
     /// Runs one frame of `app` (font rebuilds first, then the frame, then the draw lists are built).
     void frame(App& app);
+    /// Gives the window a new size in points from the next frame on, as a person dragging its edge does.
+    void resize(float width, float height);
     /// Moves the pointer; it takes effect in the next frame.
     void move_pointer(float x, float y);
     /// Presses or releases the primary (0), secondary (1) or middle (2) button; it takes effect in the next frame.

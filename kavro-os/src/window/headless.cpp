@@ -51,6 +51,11 @@ Headless::~Headless() {
     delete gui_;
 }
 
+void Headless::resize(float width, float height) {
+    ImGui::SetCurrentContext(gui_->context);
+    ImGui::GetIO().DisplaySize = ImVec2(width, height);
+}
+
 void Headless::frame(App& app) {
     ImGui::SetCurrentContext(gui_->context);
     ImGuiIO& io = ImGui::GetIO();
