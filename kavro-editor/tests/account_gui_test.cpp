@@ -114,6 +114,35 @@ TEST_F(AccountScreens, SignedOutShowsTheSignInScreenInPlaceOfThePages) {
     ASSERT_TRUE(store->bytes);
 }
 
+TEST_F(AccountScreens, TheMascotCoversItsEyesOnThePasswordAndWatchesTheEmail) {
+    auto& a = account();
+    EXPECT_TRUE(a.replayed) << "the intro starts on the first frame";
+    // The account clock jumps ahead between frames, past the intro and far enough for the eyes to settle.
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            a.start_at -= std::chrono::seconds(1);
+            step();
+        }
+    };
+    frames(3);
+    click("Password", Role::TextField);
+    frames(14);
+    EXPECT_TRUE(a.face.eyes_shut);
+    EXPECT_FALSE(a.face.peeking);
+    EXPECT_EQ(a.face.closed, 1.0f) << "shut, and stepped every frame";
+    EXPECT_EQ(a.face.mood, kavro_editor::account::Mood::Happy);
+    a.show_password = true;
+    frames(1);
+    EXPECT_TRUE(a.face.peeking) << "it peeks while the password is shown";
+
+    type_into("Email", "ada@example.com");  // 15 characters: 0.45 × 15 − 5 = 1.75
+    frames(1);
+    EXPECT_FALSE(a.face.eyes_shut);
+    EXPECT_EQ(a.face.mood, kavro_editor::account::Mood::Neutral);
+    EXPECT_FLOAT_EQ(a.face.look_target.first, 1.75f);
+    EXPECT_FLOAT_EQ(a.face.look_target.second, 4.0f);
+}
+
 TEST_F(AccountScreens, TroubleHintsUnderTheFieldAndOnTheScreen) {
     // An address without "@" never leaves the form.
     sign_in_as("ada.example.com", "whatever");

@@ -2,6 +2,7 @@
 // played tick by tick, and real frames drawn at chosen times and read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/dots.h"
+#include "kavro_editor/account/face.h"
 #include "kavro_editor/account/sign_in.h"
 #include "kavro_editor/account/splash.h"
 #include "kavro_editor/fonts.h"
@@ -351,4 +353,78 @@ TEST(DotsPixels, TheSplashFaceDrawsInOverItsIntro) {
     EXPECT_LT(face_orange(shots[0], true), 30u) << "nothing of the face at splash time 0";
     EXPECT_GT(face_orange(shots[1], true), 300u) << "the drawn smile at the end";
     EXPECT_LT(face_orange(shots[2], true), 30u) << "no face without a splash face";
+}
+
+TEST(SignInPixels, TheMascotSitsBesideTheCardOrOnItAndShutsItsEyes) {
+    constexpr int W = 1440, H = 900;
+    const theme::Palette palette = theme::Palette::of(true);
+    struct Layout {
+        ui::Rect screen;
+        AccountUi a{nullptr, true};
+        float top = 0;  // the card's top in the checked frame
+    };
+    Layout wide{.screen = {0, 0, W, H}};
+    Layout narrow{.screen = {0, 0, 915, H}};
+    for (Layout* l : {&wide, &narrow}) l->a.state = AccountState{kavro_net::account::SignedOut{}};
+    // The account clock runs ahead by a second a frame, so the intro ends and the eyes settle whatever the wall
+    // clock does (a face steps by at most 0.05 s a frame).
+    const auto draw = [&](Layout& l, const ui::Ui& ui) {
+        l.a.start_at -= std::chrono::seconds(1);
+        const float half = l.a.card_height > 0 ? l.a.card_height / 2 : 260;
+        l.top = std::max(l.screen.center_y() - half, l.screen.min_y + 20);
+        sign_in_screen(l.a, ui, palette, l.screen);
+    };
+    std::vector<Scene> scenes;
+    for (Layout* l : {&wide, &narrow}) {
+        for (int i = 0; i < 10; ++i) scenes.emplace_back([&, l](const ui::Ui& ui) { draw(*l, ui); });
+    }
+    // Then the narrow card's mascot shuts its eyes, as it does on a password field, and is drawn once they are shut.
+    for (int i = 0; i < 16; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            narrow.a.face.eyes_shut = true;
+            draw(narrow, ui);
+        });
+    }
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    const Image& wide_shot = shots[9];
+    const Image& narrow_shot = shots[19];
+    const Image& shut_shot = shots.back();
+    EXPECT_TRUE(wide.a.replayed);
+    EXPECT_EQ(narrow.a.face.closed, 1.0f);
+
+    const auto orange = [](Rgb c) { return c.r > 200 && c.g > 60 && c.g < 120 && c.b < 70; };
+    // The share of the smile's points (design units mapped onto the face square) drawn in the mascot's orange.
+    const auto smile_drawn = [&](const Image& i, float cx, float cy, float size) {
+        const auto mouth = face::mouth_shape(Mood::Happy);
+        std::size_t hit = 0;
+        for (const auto& [x, y] : mouth) {
+            const float px = cx - size / 2 + x / face::BOX_W * size;
+            const float py = cy - size / 2 + y / face::BOX_H * size;
+            hit += orange(at(i, static_cast<int>(px), static_cast<int>(py))) ? 1 : 0;
+        }
+        return static_cast<double>(hit) / static_cast<double>(mouth.size());
+    };
+    // Wide: beside the card in the hero column, 134 points; narrow: on the card above the form, 96 points.
+    const float hx = W / 2.0f - 418;
+    EXPECT_GT(smile_drawn(wide_shot, hx + 45, H / 2.0f - 148, 134), 0.9);
+    EXPECT_LT(smile_drawn(wide_shot, 915 / 2.0f, wide.top + 80, 96), 0.5) << "not on the wide card";
+    EXPECT_GT(smile_drawn(narrow_shot, 915 / 2.0f, narrow.top + 80, 96), 0.9);
+    EXPECT_LT(smile_drawn(narrow_shot, 915 / 2.0f - 418 + 45, H / 2.0f - 148, 134), 0.5) << "no hero column";
+
+    // Shut, the eyes are thin orange bars: in the face's upper part above the mouth, orange lies on a few rows only.
+    const auto eye_rows = [&](const Image& i, float cx, float cy, float size) {
+        std::set<int> rows;
+        for (int y = static_cast<int>(cy - 0.4f * size); y < static_cast<int>(cy - size / 2 + 255 / face::BOX_H * size);
+             ++y) {
+            for (int x = static_cast<int>(cx - 0.4f * size); x <= static_cast<int>(cx + 0.4f * size); ++x) {
+                if (orange(at(i, x, y))) rows.insert(y);
+            }
+        }
+        return rows;
+    };
+    const auto shut_rows = eye_rows(shut_shot, 915 / 2.0f, narrow.top + 80, 96);
+    ASSERT_FALSE(shut_rows.empty()) << "the shut eyes are drawn";
+    EXPECT_LE(*shut_rows.rbegin() - *shut_rows.begin(), 6) << "as thin bars";
+    EXPECT_GT(smile_drawn(shut_shot, 915 / 2.0f, narrow.top + 80, 96), 0.9) << "the mouth stays";
 }

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <span>
+#include <tuple>
 
 #include "kavro_core/base64.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/chat/faces.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/fonts.h"
@@ -24,7 +26,8 @@ namespace {
 namespace net = kavro_net::account;
 using widgets::ButtonKind;
 
-constexpr float CARD_WIDTH = 380;
+constexpr float CARD_WIDTH = 390;
+constexpr float WIDE_FROM = 916;
 constexpr float FIELD_HEIGHT = 34;
 
 std::string trimmed(std::string_view t) {
@@ -254,40 +257,99 @@ void forms(Form& f) {
     }
 }
 
+// Whether the mascot still moves, so that the screen draws again.
+bool face_busy(const face::Face& m, double now) {
+    const bool intro = (now - m.born) * 2.4 / m.intro < 2.4;
+    const float gaze = std::hypot(m.look.first - m.look_target.first, m.look.second - m.look_target.second);
+    const double gesture = std::max({m.shake_at, m.hop_at, m.sweat_at});
+    return intro || m.morph < 1 || m.act != Act::Idle || gaze > 0.05f ||
+           std::abs(m.closed - (m.eyes_shut ? 1.0f : 0.0f)) > 0.01f ||
+           std::abs(m.peek - (m.peeking ? 1.0f : 0.0f)) > 0.01f || (m.wink > 0.001f && m.wink < 0.999f) ||
+           now - gesture < 1.7;
+}
+
+// The mascot watches the focused field: it follows the e-mail being typed and covers its eyes on a password,
+// peeking while the password is shown. A reaction still playing keeps the face to itself.
+void follow_focus(AccountUi& a, std::optional<Spot> was, double now) {
+    const std::optional<Spot> f = a.focus_spot;
+    const bool reacting =
+        std::any_of(a.reactions.begin(), a.reactions.end(), [&](const auto& r) { return r.first > now; }) ||
+        now - a.mistake_at < 2.8 || a.trouble.has_value();
+    if (reacting) return;
+    if (f == Spot::Password || f == Spot::NewPassword) {
+        a.face.look_target = {0, 0};
+        a.face.eyes_shut = true;
+        a.face.peeking = a.show_password;
+        if (f != was) a.face.set_mood(Mood::Happy);
+    } else if (f == Spot::Email) {
+        const auto n = static_cast<float>(kavro_core::utf8::count(a.email));
+        a.face.look_target = {std::clamp(0.45f * n - 5, -5.0f, 8.0f), 4};
+        a.face.eyes_shut = false;
+        if (was != Spot::Email) a.face.set_mood(Mood::Neutral);
+    } else if (f != was) {
+        a.face.look_target = {0, 0};
+        a.face.eyes_shut = false;
+        a.face.peeking = false;
+        a.face.set_mood(Mood::Happy);
+    }
+}
+
 }  // namespace
 
 void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, const ui::Rect& screen) {
     const double now = a.now();
     a.tick(now);
     a.spots.clear();
+    const std::optional<Spot> was_focused = a.focus_spot;
     a.focus_spot.reset();
     const ui::Ui ui = ui::begin_floating(root.gui(), "account-sign-in", screen);
     ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 255});
     (void)dots::paint_mood(ui, screen, a.start_at, a.dots);
     const float cx = screen.center_x();
+    const float cy = screen.center_y();
     widgets::heading(ui, widgets::CENTER, "Kavro", 800, ui::WHITE, cx, screen.min_y + 60, 28, 300);
     if (!a.state) {
+        a.focus_spot = was_focused;
         ui::end_floating();
         return;
     }
-    const float left = cx - CARD_WIDTH / 2;
-    const float top = std::max(screen.min_y + 110, screen.center_y() - 280);
+    // The mascot starts its intro on the screen's first frame.
+    if (!a.replayed) {
+        a.face.replay(now);
+        a.replayed = true;
+    }
+    a.face.step(now);
+
+    const bool wide = screen.width() >= WIDE_FROM;
+    const float left = wide ? cx + 28 : cx - CARD_WIDTH / 2;
+    const float half = a.card_height > 0 ? a.card_height / 2 : 260;
+    const float top = std::max(cy - half, screen.min_y + 20);
     // The card keeps the height of the previous frame's form.
-    const ui::Rect card{left - 28, top - 28, left + CARD_WIDTH + 28, top + std::max(a.card_height, 200.0f)};
-    ui::fill_rect(ui, card, p.card, 16);
-    Form f{a, ui, p, left, CARD_WIDTH, top};
+    const ui::Rect card{left, top, left + CARD_WIDTH, top + std::max(a.card_height, 200.0f)};
+    ui::fill_rect(ui, card, p.card, 20);
+    const auto [face_x, face_y, face_size] = face_place(screen, top);
+    a.face.paint_with(ui, chat::faces::ORANGE, std::nullopt, face_x, face_y, face_size, now);
+    Form f{a, ui, p, left + 30, CARD_WIDTH - 60, top + (wide ? 32.0f : 144.0f)};
     forms(f);
     if (a.notice) {
         f.y +=
             widgets::paragraph(ui, *a.notice, fonts::sf(400, 12.5f), ui::Color{0x88, 0x88, 0x88, 255}, f.x, f.y, f.w) +
             4;
     }
-    a.card_height = f.y - top + 48;
+    a.card_height = f.y + 20 - top;
+    follow_focus(a, was_focused, now);
+    if (face_busy(a.face, now)) ui.gui().window().repaint_after(std::chrono::milliseconds(16));
     // The mascot's bubble, under the card.
     if (a.said) {
         widgets::text(ui, widgets::CENTER, a.said->text, fonts::sf(500, 13), p.text, cx, card.max_y + 24, 520);
     }
     ui::end_floating();
+}
+
+std::tuple<float, float, float> face_place(const ui::Rect& screen, float card_top) {
+    const float cx = screen.center_x();
+    if (screen.width() >= WIDE_FROM) return {cx - 418 + 45, screen.center_y() - 148, 134};
+    return {cx, card_top + 80, 96};
 }
 
 void splash_at(const ui::Ui& ui, const ui::Rect& screen, splash::SplashFace* face, double t) {

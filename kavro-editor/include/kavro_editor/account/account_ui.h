@@ -261,6 +261,8 @@ class AccountUi {
     std::optional<Said> said;
     /// The mascot of the sign-in screen.
     face::Face face = face::drawn_in(0, 1.9);
+    /// The sign-in screen has started the mascot's intro.
+    bool replayed = false;
     std::vector<std::pair<double, Reaction>> reactions;
     /// The steering of the dots field behind the sign-in screen.
     Dots dots{.on_top = true};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -19,6 +20,8 @@ namespace kavro_editor::account {
 
 /// Draws the sign-in screen over `screen` and starts the calls its buttons ask for.
 void sign_in_screen(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, const ui::Rect& screen);
+/// Where the sign-in screen puts its mascot in `screen` with the card's top at `card_top`: centre x, centre y, size.
+[[nodiscard]] std::tuple<float, float, float> face_place(const ui::Rect& screen, float card_top);
 
 /// The side of the splash face, in points.
 inline constexpr float SPLASH_FACE_SIZE = 150;
