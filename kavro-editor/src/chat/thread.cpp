@@ -140,8 +140,10 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
         }
         float y = 20;
         if (thread) {
-            screens::ShownThread* cache = &*state.shown;
-            if (cache->width != C || cache->heights.size() != thread->items.size()) {
+            // A message sent from the composer above drops the thread's cache (the chat is read again): the
+            // thread then counts by measured heights alone this frame, and is drawn from the new reading next.
+            screens::ShownThread* cache = state.shown ? &*state.shown : nullptr;
+            if (cache != nullptr && (cache->width != C || cache->heights.size() != thread->items.size())) {
                 cache->width = C;
                 cache->heights.assign(thread->items.size(), 0.0f);
             }
