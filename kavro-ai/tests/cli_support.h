@@ -14,51 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_test/env.h"
 #include "kavro_test/processes.h"
 
 namespace cli_support {
 
-/// Writes an executable shell script.
-inline std::filesystem::path script(const std::filesystem::path& path, const std::string& body) {
-    std::filesystem::create_directories(path.parent_path());
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "#!/bin/sh\n" << body;
-    }
-    ::chmod(path.c_str(), 0755);
-    return path;
-}
-
-/// Sets environment variables for the scope of a test and puts the old values back.
-class EnvGuard {
-  public:
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using kavro_test::EnvGuard;
+using kavro_test::script;
 
 /// A shell single-quoted word.
-inline std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+inline std::string quoted(const std::string& text) { return kavro_test::shell_word(text); }
 
 /// Script lines that print each of `lines` on standard output.
 inline std::string prints(const std::vector<std::string>& lines) {

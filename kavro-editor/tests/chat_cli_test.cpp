@@ -11,6 +11,7 @@
 
 #include "chat_fixture.h"
 #include "kavro_core/edits/transitions.h"
+#include "kavro_test/env.h"
 #include "kavro_test/paths.h"
 
 namespace {
@@ -18,40 +19,14 @@ namespace {
 using namespace chat_fixture;
 namespace bj = boost::json;
 
-// Sets environment variables for one test and puts the old values back.
-class EnvGuard {
-  public:
-    void set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-std::string shell_word(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using kavro_test::EnvGuard;
 
 // The fake CLI: the app server reads each of our lines into `log` and plays `after_setup` once the turn started,
 // reading our answer after each line marked as a request.
 fs::path fake_codex(const fs::path& home, const fs::path& log,
                     const std::vector<std::pair<std::string, bool>>& after_setup) {
-    const std::string take = "read -r l; printf '%s\\n' \"$l\" >> " + shell_word(log.string()) + "\n";
-    const auto say = [](std::string_view line) { return "printf '%s\\n' " + shell_word(line) + "\n"; };
+    const std::string take = "read -r l; printf '%s\\n' \"$l\" >> " + kavro_test::shell_word(log.string()) + "\n";
+    const auto say = [](std::string_view line) { return "printf '%s\\n' " + kavro_test::shell_word(line) + "\n"; };
     std::string s =
         "#!/bin/sh\n"
         "case \"$1\" in\n"

@@ -20,6 +20,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/env.h"
 #include "kavro_test/paths.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
@@ -32,34 +33,7 @@ using kavro_editor::app::mcp_tools::settings_of;
 
 namespace {
 
-// Sets environment variables for the life of the fixture and puts the old values back.
-class EnvGuard {
-  public:
-    EnvGuard() = default;
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using kavro_test::EnvGuard;
 
 const fs::path MODULES = fs::path(kavro_test::paths::SOURCE_ROOT) / ".deps/npm/node_modules";
 

@@ -22,6 +22,7 @@
 #include "kavro_editor/mcp/connect.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/env.h"
 #include "kavro_test/paths.h"
 
 namespace connect_cli_test {
@@ -32,44 +33,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path script(const fs::path& path, const std::string& body) {
-    fs::create_directories(path.parent_path());
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "#!/bin/sh\n" << body;
-    }
-    ::chmod(path.c_str(), 0755);
-    return path;
-}
-
-// Sets environment variables for the scope of a test and puts the old values back.
-class EnvGuard {
-  public:
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    EnvGuard() = default;
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using kavro_test::EnvGuard;
+using kavro_test::script;
 
 // Every request an agent makes goes to this loopback proxy port (the discard port, which nothing here serves):
 // nothing leaves the computer.
