@@ -17,7 +17,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -52,6 +54,18 @@ void expect_quarters(const kavro_media::decode::Frame& f) {
         for (int c = 0; c < 3; ++c) {
             EXPECT_NEAR(got[c], want[c], 16) << "at " << at[0] << "," << at[1] << " channel " << c;
         }
+    }
+}
+
+/// The recorded video's frames at `times` (seconds), each showing the stand-in's four quarters.
+void expect_quarters_in(const std::filesystem::path& video, std::initializer_list<double> times) {
+    auto reader = kavro_media::decode::VideoReader::open(video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    for (const double t : times) {
+        SCOPED_TRACE(t);
+        const auto* f = reader->frame_at(t);
+        ASSERT_NE(f, nullptr);
+        expect_quarters(*f);
     }
 }
 
@@ -147,15 +161,7 @@ TEST(PortalRecording, RecordsTheStreamTheDesktopHandsOutAndAsksForTheSameSourceN
     ASSERT_TRUE(done.has_value()) << done.error().text();
     EXPECT_GE(done->frames, 20u);
     EXPECT_EQ(done->pointer, std::nullopt) << "the desktop draws the pointer in";
-    auto reader =
-        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
-    ASSERT_TRUE(reader.has_value()) << reader.error().text;
-    for (const double t : {0.05, done->duration / 2, done->duration - 0.05}) {
-        SCOPED_TRACE(t);
-        const auto* f = reader->frame_at(t);
-        ASSERT_NE(f, nullptr);
-        expect_quarters(*f);
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_quarters_in(done->video, {0.05, done->duration / 2, done->duration - 0.05}));
     ASSERT_TRUE(wait_until([&] { return desktop.calls().size() >= 5; }));
     auto first = desktop.calls();
     // A recording of an earlier test in this process may have left its own desktop's token.
@@ -206,12 +212,7 @@ TEST(PortalRecording, ADesktopThatGoesAwayMidwayLeavesWhatWasRecordedPlayable) {
     auto done = rec->stop();
     ASSERT_TRUE(done.has_value()) << done.error().text();
     EXPECT_GE(done->frames, 20u);
-    auto reader =
-        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
-    ASSERT_TRUE(reader.has_value()) << reader.error().text;
-    const auto* f = reader->frame_at(0.1);
-    ASSERT_NE(f, nullptr);
-    expect_quarters(*f);
+    ASSERT_NO_FATAL_FAILURE(expect_quarters_in(done->video, {0.1}));
 }
 
 TEST(PortalRecording, AnAnswerFromAnotherProgramOnTheBusIsLeftAlone) {
@@ -222,12 +223,7 @@ TEST(PortalRecording, AnAnswerFromAnotherProgramOnTheBusIsLeftAlone) {
     WaylandSession session(desktop.address());
     auto done = record(dir.path(), "forged", 10);
     ASSERT_TRUE(done.has_value()) << done.error().text();
-    auto reader =
-        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
-    ASSERT_TRUE(reader.has_value()) << reader.error().text;
-    const auto* f = reader->frame_at(0.1);
-    ASSERT_NE(f, nullptr);
-    expect_quarters(*f);
+    ASSERT_NO_FATAL_FAILURE(expect_quarters_in(done->video, {0.1}));
 }
 
 TEST(PortalRecording, AScreenOfOddSidesIsRecordedAtEvenOnes) {
@@ -238,10 +234,5 @@ TEST(PortalRecording, AScreenOfOddSidesIsRecordedAtEvenOnes) {
     // The video's sides must be even: each picture is scaled to the file's size.
     auto done = record(dir.path(), "odd", 10, {320, 240});
     ASSERT_TRUE(done.has_value()) << done.error().text();
-    auto reader =
-        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
-    ASSERT_TRUE(reader.has_value()) << reader.error().text;
-    const auto* f = reader->frame_at(0.1);
-    ASSERT_NE(f, nullptr);
-    expect_quarters(*f);
+    ASSERT_NO_FATAL_FAILURE(expect_quarters_in(done->video, {0.1}));
 }
