@@ -1,12 +1,11 @@
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_qm/grade/pack.h"
+#include "kavro_render/bitmap.h"
 #include "kavro_render/frames/cpu_effect.h"
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/lab/cross_fade.h"
 #include "kavro_render/screen.h"
-
-#include "by_rows.h"
 
 #include "by_rows.h"
 
@@ -108,7 +107,7 @@ const effects::Packed* cpu_grade(const plan::Layer& l) {
 
 // The LUT filter of a layer whose look is that filter alone, everything else in it neutral.
 const colour::lut::ActiveLut* cpu_lut(const plan::Layer& l) {
-    if (!l.look || !l.look->lut || !l.look->lut->lut || l.look->lut->skin) return nullptr;
+    if (!l.look || !l.look->lut || !l.look->lut->lut) return nullptr;
     plan::LayerLook only;
     only.lut = l.look->lut;
     return *l.look == only ? &*l.look->lut : nullptr;
@@ -125,15 +124,30 @@ std::shared_ptr<const CodeGrade> grade_table(const plan::Layer& l, Pixels::Forma
     return nullptr;
 }
 
-// The mask shapes the CPU draws: those of a line, a band, an ellipse and a rectangle (drawn masks, hearts and stars
-// are drawn by the GPU).
-bool cpu_mask(const kavro_core::looks::Mask& m) { return kavro_core::looks::mask_kind(m.shape) <= 3; }
-
 // How much of each pixel of a full-frame layer its mask keeps, 0..1, as the layer shader works it out at the pixel's
-// centre: the shape's signed distance through a smooth step as wide as the feather.
-std::vector<float> cover_of(const kavro_core::looks::MaskParams& m, std::uint32_t w, std::uint32_t h) {
-    const double hw = m.half.first, hh = m.half.second, f = m.feather / 2;
+// centre: the shape's signed distance through a smooth step as wide as the feather; for a drawn mask (pen, brush,
+// text) the byte of its bitmap under the pixel, the whole frame kept when it gives none.
+std::vector<float> cover_of(const kavro_core::looks::Mask& mask, std::uint32_t w, std::uint32_t h) {
+    const auto m = kavro_core::looks::mask_params(mask, w, h);
     std::vector<float> out(std::size_t{w} * h);
+    if (m.kind == 6) {
+        const auto bytes = bitmap::mask_bitmap(mask, w, h);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const float kept = bytes ? (*bytes)[i] / 255.0f : 1.0f;
+            out[i] = m.invert ? 1 - kept : kept;
+        }
+        return out;
+    }
+    // Hearts and stars: their outline, as the shader receives it, scaled by the half size.
+    const std::vector<std::pair<double, double>>* outline = m.kind == 4   ? &kavro_core::looks::HEART()
+                                                            : m.kind == 5 ? &kavro_core::looks::STAR()
+                                                                          : nullptr;
+    std::vector<std::pair<double, double>> poly;
+    if (outline != nullptr)
+        for (std::size_t i = 0; i < std::min<std::size_t>(outline->size(), 48); ++i)
+            poly.emplace_back(static_cast<float>((*outline)[i].first) * m.half.first,
+                              static_cast<float>((*outline)[i].second) * m.half.second);
+    const double hw = m.half.first, hh = m.half.second, f = m.feather / 2;
     by_rows(h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
             for (std::size_t x = 0; x < w; ++x) {
@@ -146,9 +160,23 @@ std::vector<float> cover_of(const kavro_core::looks::MaskParams& m, std::uint32_
                     d = std::abs(v) - hh;
                 } else if (m.kind == 2) {
                     d = (std::hypot(u / std::max(hw, 1e-6), v / std::max(hh, 1e-6)) - 1) * std::min(hw, hh);
-                } else {
+                } else if (m.kind == 3) {
                     const double qx = std::abs(u) - hw + m.radius, qy = std::abs(v) - hh + m.radius;
                     d = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - m.radius;
+                } else {
+                    // The distance to the nearest edge, negative inside (an odd number of edges crossed to the right).
+                    double best = 1e30;
+                    bool inside = false;
+                    for (std::size_t k = 0, j = poly.size() - 1; k < poly.size(); j = k++) {
+                        const auto [xi, yi] = poly[k];
+                        const auto [xj, yj] = poly[j];
+                        const double ex = xj - xi, ey = yj - yi, wx = u - xi, wy = v - yi;
+                        const double t = std::clamp((wx * ex + wy * ey) / std::max(ex * ex + ey * ey, 1e-12), 0.0, 1.0);
+                        const double bx = wx - ex * t, by = wy - ey * t;
+                        best = std::min(best, bx * bx + by * by);
+                        if ((yi > v) != (yj > v) && u < (xj - xi) * (v - yi) / (yj - yi) + xi) inside = !inside;
+                    }
+                    d = inside ? -std::sqrt(best) : std::sqrt(best);
                 }
                 const double t = std::clamp((d + f) / (2 * f), 0.0, 1.0);
                 const double kept = 1 - t * t * (3 - 2 * t);
@@ -181,25 +209,44 @@ struct Cover {
 // A mask's cover, kept for the frames after: a mask that does not move is worked out once.
 std::shared_ptr<const Cover> mask_cover(const kavro_core::looks::Mask& mask, std::uint32_t w, std::uint32_t h) {
     struct Kept {
-        kavro_core::looks::MaskParams params;
+        kavro_core::looks::Mask mask;
         std::uint32_t w = 0, h = 0;
         std::shared_ptr<const Cover> cover;
     };
     static std::mutex mutex;
     static std::vector<Kept> kept;
-    const auto params = kavro_core::looks::mask_params(mask, w, h);
     {
         const std::lock_guard lock(mutex);
         for (const auto& k : kept)
-            if (k.params == params && k.w == w && k.h == h) return k.cover;
+            if (k.mask == mask && k.w == w && k.h == h) return k.cover;
     }
-    auto pixels = cover_of(params, w, h);
+    auto pixels = cover_of(mask, w, h);
     auto blocks = block_cover(pixels, w, h);
     auto cover = std::make_shared<const Cover>(Cover{std::move(pixels), std::move(blocks)});
     const std::lock_guard lock(mutex);
     if (kept.size() == 4) kept.erase(kept.begin());
-    kept.push_back(Kept{params, w, h, cover});
+    kept.push_back(Kept{mask, w, h, cover});
     return cover;
+}
+
+// a + (b − a) · p · the cover of each pixel, as the dissolve lays an incoming side its mask keeps only in part over
+// the outgoing one: in 4:2:0 a block's chroma by its pixels' mean cover. The alpha bytes of RGBA stay opaque.
+void mix_covered(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, double p, const Cover& cover,
+                 Pixels::Format format, std::uint32_t w, std::uint32_t h) {
+    const auto k = static_cast<float>(std::clamp(p, 0.0, 1.0));
+    const std::size_t pixels = std::size_t{w} * h;
+    const auto mix = [&](std::size_t i, float weight) { a[i] = code_byte(a[i] + (b[i] - a[i]) * weight); };
+    if (format == Pixels::Format::Rgba) {
+        for (std::size_t i = 0; i < pixels; ++i)
+            for (std::size_t c = 0; c < 3; ++c) mix(i * 4 + c, k * cover.pixels[i]);
+        return;
+    }
+    for (std::size_t i = 0; i < pixels; ++i) mix(i, k * cover.pixels[i]);
+    const std::size_t blocks = cover.blocks.size();
+    for (std::size_t c = 0; c < blocks; ++c) {
+        mix(pixels + c, k * cover.blocks[c]);
+        mix(pixels + blocks + c, k * cover.blocks[c]);
+    }
 }
 
 // An opaque picture kept by a cover, over black: each colour (counted from the codes of black, in 4:2:0) times the
@@ -232,7 +279,7 @@ void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, Pixels::
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
 // any other size is drawn by the GPU (`fetch_cpu`).
 bool cpu_layer(const plan::Layer& l, double w, double h) {
-    if (!cpu_look(l) || (l.mask && !cpu_mask(*l.mask))) return false;
+    if (!cpu_look(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();
     bare.mask.reset();
@@ -258,9 +305,10 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
             if (!cpu_layer(*side->layer, w, h)) return std::nullopt;
-            // A masked incoming side mixes evenly only on its own black ground: without one the outgoing side would
-            // show whole where the mask leaves it clear.
-            if (side == &t.to && side->layer->mask && !side->ground) return std::nullopt;
+            // A masked incoming side on no ground of its own lets the outgoing side show whole where the mask leaves
+            // it clear: the dissolve is then drawn pixel by pixel (`mix_covered`); a library program's mix is not.
+            if (side == &t.to && side->layer->mask && !side->ground && !std::holds_alternative<plan::MixClassic>(t.mix))
+                return std::nullopt;
             out.push_back(&side->layer->source);
         }
         return out;
@@ -275,15 +323,15 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
 
 constexpr std::size_t SATURATION = *colour::adjust::index("saturation");
 
-// A whole-frame look the CPU draws over the laid frame: nothing but a lower saturation, each colour drawn towards its
-// luma as the look pass draws it (the mix stays inside the colour cube, so nothing clips).
+// A whole-frame look the CPU draws over the laid frame: nothing but a change of saturation, each colour drawn towards
+// its luma or away from it as the look pass draws it.
 std::optional<float> cpu_saturation(const plan::FramePass& pass) {
     const auto* look = std::get_if<plan::LayerLook>(&pass);
     if (look == nullptr) return std::nullopt;
     plan::LayerLook only;
     only.params[SATURATION] = look->params[SATURATION];
     const float s = only.params[SATURATION];
-    if (!(*look == only) || !(s >= -1 && s <= 0)) return std::nullopt;
+    if (!(*look == only) || !(s >= -1) || !std::isfinite(s)) return std::nullopt;
     return s;
 }
 
@@ -303,6 +351,8 @@ std::shared_ptr<const CodeGrade> saturation_table(float s, const kavro_media::yu
     }
     auto table = std::make_shared<const CodeGrade>(
         [s](std::array<float, 3> c) {
+            // The pass reads the frame's colours inside the cube, and clips what a raised saturation pushes out.
+            for (auto& v : c) v = std::clamp(v, 0.0f, 1.0f);
             const float y = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
             for (auto& v : c) v = std::clamp(y + (v - y) * (1 + s), 0.0f, 1.0f);
             return c;
@@ -566,7 +616,8 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     s.passes = p.all_looks;
     // Over the passes the CPU lays the top layers itself.
     (s.passes.empty() ? s.above.top : s.top) = p.top;
-    if (s.above.layers.empty() && s.above.top.empty() && !zoomed) return std::nullopt;
+    // With nothing over the picture, a frame is split only for its passes.
+    if (s.above.layers.empty() && s.above.top.empty() && !zoomed && s.passes.empty()) return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
         !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
         !std::all_of(s.top.begin(), s.top.end(), placed_on_top))
@@ -618,8 +669,12 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         const auto& t = *p.transition;
         std::size_t next = 0;
         out = t.from.layer ? covered(next++) : black(format, w, h, space);
-        const auto to = t.to.layer ? covered(next++) : black(format, w, h, space);
-        mix_into(out, to, t.progress);
+        if (t.to.layer && t.to.layer->mask && !t.to.ground) {
+            mix_covered(out, layer(next), t.progress, *mask_cover(*t.to.layer->mask, w, h), format, w, h);
+        } else {
+            const auto to = t.to.layer ? covered(next++) : black(format, w, h, space);
+            mix_into(out, to, t.progress);
+        }
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
     } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->look && !layers.front()->mask) {

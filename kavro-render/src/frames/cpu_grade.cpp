@@ -96,19 +96,36 @@ struct MadeLut {
     std::string key;
     std::shared_ptr<const colour::lut::Lut> lut;
     double amount;
+    bool skin;
     Format format;
     kavro_media::yuv::Space space;
     std::shared_ptr<const CodeGrade> table;
 };
 
+// How much a colour reads as skin, 0..1, as the look shader weighs it: red over green over blue, by how far red
+// lies above blue and where green lies between them.
+float skin(const std::array<float, 3>& c) {
+    if (!(c[0] > c[1] && c[1] > c[2])) return 0;
+    const auto smooth = [](float lo, float hi, float x) {
+        const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+        return t * t * (3 - 2 * t);
+    };
+    const float rb = c[0] - c[2];
+    return smooth(0.04f, 0.12f, rb) * (1 - smooth(0.45f, 0.6f, rb)) *
+           std::max(0.0f, 1 - std::abs((c[1] - c[2]) / (rb + 0.0001f) - 0.45f) / 0.45f);
+}
+
 // The look pass's LUT step, all else in the look neutral: the colour through the 1-D and 3-D tables, mixed with the
-// colour itself by the strength, clamped; the colour clamped to 0..1 first, as a picture's texels are.
+// colour itself by the strength (less of it on skin tones when the filter protects them), clamped; the colour
+// clamped to 0..1 first, as a picture's texels are.
 std::array<float, 3> through_lut(const colour::lut::ActiveLut& lut, std::array<float, 3> c) {
     for (auto& v : c) v = std::clamp(v, 0.0f, 1.0f);
     const auto looked = colour::lut::apply_lut({c[0], c[1], c[2]}, *lut.lut);
+    const float keep = lut.skin ? 0.85f * std::min(1.0f, 1.4f * skin(c)) : 0.0f;
+    const float amount = static_cast<float>(lut.amount) * (1 - keep);
     std::array<float, 3> out{};
     for (std::size_t i = 0; i < 3; ++i)
-        out[i] = std::clamp(c[i] + (static_cast<float>(looked[i]) - c[i]) * static_cast<float>(lut.amount), 0.0f, 1.0f);
+        out[i] = std::clamp(c[i] + (static_cast<float>(looked[i]) - c[i]) * amount, 0.0f, 1.0f);
     return out;
 }
 
@@ -204,14 +221,14 @@ std::shared_ptr<const CodeGrade> CodeGrade::of(const effects::Packed& grade, For
 
 std::shared_ptr<const CodeGrade> CodeGrade::of(const colour::lut::ActiveLut& lut, Format format,
                                                const kavro_media::yuv::Space& space) {
-    if (!lut.lut || lut.skin) return nullptr;
+    if (!lut.lut) return nullptr;
     static std::mutex mutex;
     static std::vector<MadeLut> kept;
     {
         const std::lock_guard lock(mutex);
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             if (it->format != format || it->space != space || it->key != lut.key || it->lut != lut.lut ||
-                it->amount != lut.amount)
+                it->amount != lut.amount || it->skin != lut.skin)
                 continue;
             auto table = it->table;
             std::rotate(it, it + 1, kept.end());
@@ -222,7 +239,7 @@ std::shared_ptr<const CodeGrade> CodeGrade::of(const colour::lut::ActiveLut& lut
                                                    format, space);
     const std::lock_guard lock(mutex);
     if (kept.size() == MOST_KEPT) kept.erase(kept.begin());
-    kept.push_back(MadeLut{lut.key, lut.lut, lut.amount, format, space, table});
+    kept.push_back(MadeLut{lut.key, lut.lut, lut.amount, lut.skin, format, space, table});
     return table;
 }
 

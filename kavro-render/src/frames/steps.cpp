@@ -183,16 +183,21 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
     if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    if (!p.split || (p.split->above.layers.empty() && p.split->above.top.empty())) {
+    // Nothing for the GPU: a picture alone, or one under whole-frame passes the CPU draws.
+    const bool on_gpu = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
+    if (!p.split || (!on_gpu && p.split->passes.empty() && p.split->top.empty())) {
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         return std::move(*picture);
     }
-    auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
-    if (!above) return tl::make_unexpected(above.error());
     std::vector<std::uint8_t> planes(*picture->bytes);
-    if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied) ||
-        !apply_passes(p.split->passes, planes, picture->width, picture->height, p.space))
+    if (on_gpu) {
+        auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
+        if (!above) return tl::make_unexpected(above.error());
+        if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
+            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    }
+    if (!apply_passes(p.split->passes, planes, picture->width, picture->height, p.space))
         return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     // A page that gives no picture lays nothing over the frame.
     for (const auto& layer : p.split->top)
@@ -202,7 +207,12 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
             if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
                                  frames::Alpha::Straight))
                 return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    ++timing.split_frames;
+    if (on_gpu) {
+        ++timing.split_frames;
+    } else {
+        ++timing.cpu_frames;
+        ++timing.plane_frames;
+    }
     picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
     return std::move(*picture);
 }

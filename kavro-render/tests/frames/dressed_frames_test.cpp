@@ -2,9 +2,11 @@
 // a greyscale adjustment stretch over dissolves) drawn as the export draws it, on the CPU wherever the frame allows,
 // comes out as the GPU renderer draws the same frames alone.
 #include "kavro_media/yuv.h"
+#include "kavro_render/bitmap.h"
 #include "kavro_render/frames.h"
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/frames/steps.h"
+#include "kavro_text/live.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 namespace dressed_frames_test {
 
@@ -130,6 +133,126 @@ TEST(DressedFrames, TheCpuDrawsEveryFrameAsTheGpuDoes) {
     RecordProperty("least_psnr", std::to_string(least));
     // The dressed frames do reach the CPU: the test compares two drawings, not one with itself.
     EXPECT_GT(off_gpu, FRAMES / 3) << timing.cpu_frames << " on the CPU, " << timing.split_frames << " split";
+}
+
+// The rest of the looks a dressed export shows, each in a second of its own: a LUT filter that protects skin tones
+// (over a field of warm colours around and inside skin's), the masks the layer shader draws from an outline (heart,
+// star) and the drawn ones (pen, brush, text), a saturation raised over the whole frame (with and without a picture
+// over it), and a masked clip coming in through a dissolve on no ground of its own (a plan no project makes, as the
+// planner gives a masked side black; built from one here).
+struct Look {
+    const char* name;
+    std::string items;
+    std::string overlays = "";
+    std::string extra = "";
+    bool bare_incoming = false;  ///< the incoming side's ground taken away
+};
+
+std::string masked(std::string_view mask) {
+    return frames_test::cut(0, 0, 1, "media/b.mp4", fmt::format(R"(,"mask":{})", mask));
+}
+
+std::vector<Look> looks() {
+    const std::string badge =
+        R"({"id":"badge","lane":1,"start":0,"end":0.5,"visual":{"id":"v-badge","kind":"image","source":"local",)"
+        R"("localPath":"media/badge.png","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":64,"height":48},)"
+        R"("videoOffset":0,"transform":{"scale":0.2666667,"x":0.3,"y":-0.25,"rotation":0}})";
+    return {
+        {"a LUT protecting skin tones",
+         frames_test::cut(0, 0, 1, "media/skin.mp4",
+                          R"(,"filter":{"id":"own:0123456789ab","strength":100,"skin":true})")},
+        {"a heart", masked(R"({"shape":"heart","x":0.05,"y":0,"w":0.8,"h":0.8,"rotation":0,"feather":8})")},
+        {"a star, turned and inverted",
+         masked(R"({"shape":"star","x":0,"y":0.1,"w":0.9,"h":0.9,"rotation":25,"feather":0,"invert":true})")},
+        {"a pen path", masked(R"({"shape":"pen","x":0,"y":0,"w":1,"h":1,"rotation":0,"feather":20,"pen":[)"
+                              R"({"x":0.2,"y":0.2},{"x":0.8,"y":0.15,"ox":0.1,"oy":0.2,"ix":-0.1,"iy":-0.2},)"
+                              R"({"x":0.7,"y":0.85},{"x":0.3,"y":0.7,"ix":0.2,"iy":0.1}]})")},
+        {"brush strokes",
+         masked(R"({"shape":"brush","x":0,"y":0,"w":1,"h":1,"rotation":0,"feather":10,"brush":[)"
+                R"({"s":0.12,"p":[0.1,0.2,0.5,0.6,0.9,0.3]},{"s":0.05,"e":true,"p":[0.3,0.3,0.6,0.5]}]})")},
+        {"a text mask", masked(R"({"shape":"text","x":0,"y":0,"w":0.5,"h":0.5,"rotation":0,"feather":0,)"
+                               R"("text":"Kavro","bold":true})")},
+        {"a raised saturation over the whole frame", frames_test::cut(0, 0, 1, "media/skin.mp4"), badge,
+         R"("effects":[{"id":"vivid","lane":0,"start":0,"end":1,"effect":"adjust","intensity":100,)"
+         R"("speed":100,"applyTo":"all","kind":"adjust","adjust":{"saturation":60}}],)"},
+        {"a masked clip coming in on no ground",
+         frames_test::cut(0, 0, 0.5, "media/a.mp4") + "," +
+             frames_test::cut(1, 0.5, 1, "media/b.mp4",
+                              R"(,"transitionIn":{"type":"dissolve","duration":0.6},)"
+                              R"("mask":{"shape":"circle","x":0.1,"y":0,"w":0.7,"h":0.6,"rotation":0,"feather":40})"),
+         "", "", true},
+    };
+}
+
+TEST(DressedFrames, TheRestOfTheLooksAreDrawnOnTheCpuAsOnTheGpu) {
+    frames_test::WithGraphics world;
+    kavro_text::live::install_text_masks();
+    const fs::path folder = media_test::scratch() / "dressed-looks";
+    fs::create_directories(folder / "media" / "luts");
+    fs::copy_file(frames_test::inside_pattern(W, H), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::make("dressed-bars-320x180.mp4",
+                                   {"-f", "lavfi", "-i", "smptehdbars=s=320x180:r=30:d=2", "-vf",
+                                    "format=rgb24,lutrgb=r=val*0.75+32:g=val*0.75+32:b=val*0.75+32", "-c:v", "libx264",
+                                    "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
+    // Red over green over blue across the frame, red 0.06 to 0.7 above blue: skin's colours and those around them.
+    fs::copy_file(media_test::make("dressed-skin-320x180.mp4",
+                                   {"-f", "lavfi", "-i", "color=c=black:s=320x180:r=30:d=1", "-vf",
+                                    "format=rgb24,geq=r='120+100*X/W':g='70+90*Y/H':b='40+50*(X+Y)/(W+H)'", "-c:v",
+                                    "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  folder / "media" / "skin.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(media_test::make("dressed-badge.png", {"-f", "lavfi", "-i", "testsrc=s=64x48:d=1", "-vf",
+                                                         "format=rgba,colorchannelmixer=aa=0.8", "-frames:v", "1"}),
+                  folder / "media" / "badge.png", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "media" / "luts" / "0123456789ab.cube") << warm_cube();
+    const auto space = frames_test::clip_space(W, H);
+    frames::GpuDraw gpu;
+    for (const auto& look : looks()) {
+        SCOPED_TRACE(look.name);
+        frames_test::ProjectSpec p;
+        p.duration = 1;
+        p.items = look.items;
+        p.overlays = look.overlays;
+        p.options = R"("frameRate":30,)";
+        p.extra = look.extra;
+        const auto project = frames::Project::of(frames_test::open(p, folder));
+        const auto doc = project.plan_doc();
+        frames::Timing timing;
+        double least = 99;
+        int compared = 0;
+        for (int f = 0; f < 30; f += 3) {
+            SCOPED_TRACE(fmt::format("frame {}", f));
+            kavro_render::sources::FrameSources media(folder, W, H);
+            auto prepared = frames::prepare(doc, {}, media, f, W, H, 30, space);
+            if (look.bare_incoming) {
+                auto* t = prepared.plan.transition.get();
+                if (t == nullptr || !t->to.layer || !t->to.layer->mask) continue;
+                t->to.ground.reset();
+                ASSERT_TRUE(frames::cpu_sources(prepared.plan));
+            }
+            // Every frame of these looks is drawn off the GPU, in the decoder's planes.
+            EXPECT_FALSE(prepared.gpu);
+            const auto drawn = frames::compose(prepared, gpu, timing);
+            ASSERT_TRUE(drawn.has_value());
+            ASSERT_EQ(drawn->format, Pixels::Format::Yuv420);
+            const Pixels alone = frames_test::on_gpu(prepared, media, gpu);
+            ASSERT_EQ(alone.bytes->size(), std::size_t{W} * H * 4);
+            const double planes = frames_test::psnr(*drawn->bytes, frames::planes_of_frame(*alone.bytes, W, H, space));
+            EXPECT_GE(planes, 40);
+            least = std::min(least, planes);
+            ++compared;
+
+            if (look.bare_incoming) continue;
+            kavro_render::sources::FrameSources rgba_media(folder, W, H);
+            const auto rgba = frames::prepare(doc, {}, rgba_media, f, W, H, 30, std::nullopt);
+            const auto rgba_drawn = frames::compose(rgba, gpu, timing);
+            ASSERT_TRUE(rgba_drawn.has_value());
+            EXPECT_GE(frames_test::psnr(*rgba_drawn->bytes, *alone.bytes, 4), 40);
+        }
+        EXPECT_GE(compared, 5);
+        RecordProperty(fmt::format("least_psnr {}", look.name), std::to_string(least));
+    }
+    kavro_render::bitmap::set_text_masks(nullptr);
 }
 
 }  // namespace dressed_frames_test

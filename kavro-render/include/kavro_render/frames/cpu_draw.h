@@ -1,7 +1,7 @@
 // Drawing on the CPU the frames whose plan makes that exactly what the GPU renderer would draw: one opaque,
 // untransformed, full-frame picture with no look but an engine grade of its colours alone or a LUT filter alone
-// (`CodeGrade`), perhaps inside a mask of a plain shape (line, band, ellipse, rectangle), or a dissolve between two
-// such pictures (the built-in one, or a library program that is only that mix), over black, under whole-frame engine
+// (`CodeGrade`), perhaps inside a mask (a shape, or the bitmap of a drawn one), or a dissolve between two such
+// pictures (the built-in one, or a library program that is only that mix), over black, under whole-frame engine
 // effects the CPU draws (`CpuEffect`), with the pictures placed in the frame on top of it (caption pages) laid plainly
 // over it. Such frames skip the upload, the draw and the read-back, and in 4:2:0 also both colour conversions (but for
 // the pixels a top layer covers). A plan with other layers over such a picture splits into the picture, drawn here, and
@@ -56,8 +56,9 @@ struct Split {
 
 /// The split of a plan over black (or over any ground its zoomed bottom layer hides, `Split::zoomed`), with no
 /// whole-frame passes or only colour passes the CPU draws, whose bottom picture is CPU-drawable and whose other
-/// layers all composite normally (none reads what lies below it); none for any other plan, or when nothing lies over a
-/// picture that is not zoomed. A zoomed bottom layer is split only when the frame has no whole-frame passes.
+/// layers all composite normally (none reads what lies below it); none for any other plan, or when neither a layer nor
+/// a pass lies over a picture that is not zoomed. A zoomed bottom layer is split only when the frame has no
+/// whole-frame passes.
 [[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan);
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×

@@ -33,9 +33,9 @@ class CodeGrade {
                                                              sources::Pixels::Format format,
                                                              const kavro_media::yuv::Space& space);
 
-    /// The table of a LUT filter alone (its colours through the table, mixed with the picture's by the strength, as
-    /// the look pass draws it), kept as `of` keeps grades; none for a filter that protects skin tones, which reads more
-    /// than the colour's place in the table.
+    /// The table of a LUT filter alone (its colours through the table, mixed with the picture's by the strength, less
+    /// on skin tones when it protects them, as the look pass draws it), kept as `of` keeps grades; none for a filter
+    /// with no table.
     [[nodiscard]] static std::shared_ptr<const CodeGrade> of(const colour::lut::ActiveLut& lut,
                                                              sources::Pixels::Format format,
                                                              const kavro_media::yuv::Space& space);
