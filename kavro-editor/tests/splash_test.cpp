@@ -428,3 +428,71 @@ TEST(SignInPixels, TheMascotSitsBesideTheCardOrOnItAndShutsItsEyes) {
     EXPECT_LE(*shut_rows.rbegin() - *shut_rows.begin(), 6) << "as thin bars";
     EXPECT_GT(smile_drawn(shut_shot, 915 / 2.0f, narrow.top + 80, 96), 0.9) << "the mouth stays";
 }
+
+TEST(SignInPixels, TheHeroFaceHasItsEyesAtTheirCentresAboveTheMouth) {
+    // The window the sign-in screen usually opens in; the face is 134 points beside the card.
+    constexpr int W = 1600, H = 1000;
+    const theme::Palette palette = theme::Palette::of(true);
+    const ui::Rect screen{0, 0, W, H};
+    AccountUi a{nullptr, true};
+    a.state = AccountState{kavro_net::account::SignedOut{}};
+    const auto draw = [&](const ui::Ui& ui) {
+        a.start_at -= std::chrono::seconds(1);
+        sign_in_screen(a, ui, palette, screen);
+    };
+    std::vector<Scene> scenes;
+    for (int i = 0; i < 10; ++i) scenes.emplace_back(draw);
+    // Then both eyes shut, as on a password field.
+    for (int i = 0; i < 16; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            a.face.eyes_shut = true;
+            draw(ui);
+        });
+    }
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    const Image& open = shots[9];
+    const Image& shut = shots.back();
+    ASSERT_EQ(a.face.closed, 1.0f);
+
+    const float size = 134, left = W / 2.0f - 418 + 45 - size / 2, top = H / 2.0f - 148 - size / 2;
+    const auto px = [&](float x) { return left + x / face::BOX_W * size; };
+    const auto py = [&](float y) { return top + y / face::BOX_H * size; };
+    const auto orange = [](Rgb c) { return c.r > 200 && c.g > 60 && c.g < 120 && c.b < 70; };
+    const auto orange_at = [&](const Image& i, float x, float y) {
+        return orange(at(i, static_cast<int>(std::lround(px(x))), static_cast<int>(std::lround(py(y)))));
+    };
+    // Open and happy: the round left eye on its centre, the wink bar on the right eye's, clear space under both
+    // and above the smile.
+    struct Probe {
+        float x, y;
+        bool ink;
+        const char* what;
+    };
+    const std::array<Probe, 9> probes{{
+        {187.6f, 207.5f, true, "the left eye's centre"},
+        {187.6f, 160, true, "the left eye's top"},
+        {140, 207.5f, true, "the left eye's left"},
+        {235, 207.5f, true, "the left eye's right"},
+        {187.6f, 290, false, "under the left eye"},
+        {305, 300, false, "the middle of the face"},
+        {398, 195, true, "the wink on the right eye's centre"},
+        {398, 265, false, "under the wink"},
+        {300, 457, true, "the smile's bottom"},
+    }};
+    for (const auto& p : probes) EXPECT_EQ(orange_at(open, p.x, p.y), p.ink) << p.what;
+
+    // Shut: each eye a thin bar centred on its eye centre, well above the mouth.
+    for (const auto& [ex, ey] : {std::pair{187.6f, 207.5f}, std::pair{398.0f, 195.0f}}) {
+        std::vector<int> rows;
+        const int x = static_cast<int>(std::lround(px(ex)));
+        for (int y = static_cast<int>(top); y < static_cast<int>(py(290)); ++y) {
+            if (orange(at(shut, x, y))) rows.push_back(y);
+        }
+        ASSERT_FALSE(rows.empty()) << "a bar at x " << ex;
+        EXPECT_LE(rows.back() - rows.front(), 6) << "thin at x " << ex;
+        EXPECT_NEAR((rows.front() + rows.back()) / 2.0, py(ey), 2.0) << "on the eye's centre at x " << ex;
+        // The bar spreads both ways from the centre.
+        EXPECT_TRUE(orange_at(shut, ex - 40, ey) && orange_at(shut, ex + 40, ey)) << "the bar at x " << ex;
+    }
+}
