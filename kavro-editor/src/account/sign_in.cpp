@@ -115,13 +115,25 @@ struct Form {
                           pr.center_x(), pr.center_y(), pr.width());
         }
     }
+    // The form's main button. Its id holds no position, so a click lands while the card shakes or moves.
     bool button(std::string_view label, bool enabled) {
-        const ui::Rect r{x, y, x + w, y + 38};
+        const ui::Rect r{x, y, x + w, y + 46};
         a.button_at = std::pair{r.center_x(), r.center_y()};
-        const bool clicked =
-            widgets::button(ui, p, r, label, std::nullopt, ButtonKind::Primary, false, enabled).clicked;
-        y += 50;
-        return clicked && enabled;
+        const auto hit = widgets::hit(ui, r, ui.id_of("account-go", label), label,
+                                      enabled ? widgets::Sense::Click : widgets::Sense::Hover);
+        if (enabled) {
+            ui::shadow(ui, r, alpha(ACCENT, 89), 11, 0, 8, 24);
+            ui::fill_rect(ui, r, hit.hovered ? ui::Color{0xF7, 0x74, 0x3F, 255} : ui::Color{0xEC, 0x5F, 0x2C, 255}, 11);
+            ui::line(ui, x + 10, y + 1, x + 320, y + 1, alpha(ui::WHITE, 60), 1);
+        } else {
+            ui::fill_rect(ui, r, ui::Color{0x2A, 0x2A, 0x2A, 255}, 11);
+        }
+        widgets::paint_wrapped(ui, fonts::sf(590, 14.5f),
+                               r.center_x() - widgets::text_width(ui, label, fonts::sf(590, 14.5f)) / 2,
+                               r.center_y() - widgets::wrapped_size(fonts::sf(590, 14.5f), label, 1e6f).second / 2,
+                               enabled ? ui::WHITE : ui::Color{0x9A, 0x9A, 0x9A, 255}, label, 1e6f);
+        y += 58;
+        return hit.clicked && enabled;
     }
     bool link(std::string_view label) {
         const bool clicked = widgets::link(ui, p, widgets::CENTER, label, x + w / 2, y + 9, 13).clicked;
@@ -398,20 +410,6 @@ void card_background(const ui::Ui& ui, float left, float top, float bottom) {
     }
 }
 
-// The said line's text and its emoji: the part after the last space when it holds a character of U+2600–U+27BF
-// or from U+1F000 on.
-std::pair<std::string_view, std::string_view> said_parts(std::string_view line) {
-    const auto space = line.rfind(' ');
-    if (space == std::string_view::npos) return {line, {}};
-    const std::string_view tail = line.substr(space + 1);
-    for (std::size_t at = 0; at < tail.size();) {
-        const auto [c, next] = kavro_core::utf8::decode(tail, at);
-        if ((c >= 0x2600 && c <= 0x27BF) || c >= 0x1F000) return {line.substr(0, space), tail};
-        at = next;
-    }
-    return {line, {}};
-}
-
 // The width of the last row of `text` wrapped at `wrap` (rows break between words).
 float last_row_width(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, float wrap) {
     std::string row;
@@ -441,7 +439,7 @@ void bubble(const AccountUi& a, const ui::Ui& ui, float ax, float ay, double now
     const float fade = said.keep ? 1.0f : static_cast<float>(std::clamp((said.until - now) / 0.2, 0.0, 1.0));
     const float al = pop * fade;
     if (al <= 0) return;
-    auto [words, emoji] = said_parts(said.text);
+    auto [words, emoji] = bubble_parts(said.text);
     std::optional<ui::Texture> picture;
     if (!emoji.empty()) picture = widgets::emoji::picture(ui, std::string(emoji), 64);
     const auto font = fonts::sf(590, 13.5f * s);
@@ -543,6 +541,18 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
     }
     if (again) ui.gui().window().repaint_after(std::chrono::milliseconds(16));
     ui::end_floating();
+}
+
+std::pair<std::string_view, std::string_view> bubble_parts(std::string_view line) {
+    const auto space = line.rfind(' ');
+    if (space == std::string_view::npos) return {line, {}};
+    const std::string_view tail = line.substr(space + 1);
+    for (std::size_t at = 0; at < tail.size();) {
+        const auto [c, next] = kavro_core::utf8::decode(tail, at);
+        if ((c >= 0x2600 && c <= 0x27BF) || c >= 0x1F000) return {line.substr(0, space), tail};
+        at = next;
+    }
+    return {line, {}};
 }
 
 std::tuple<float, float, float> face_place(const ui::Rect& screen, float card_top) {
