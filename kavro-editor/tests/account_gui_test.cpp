@@ -167,16 +167,17 @@ TEST_F(AccountScreens, TheHeroColumnStandsBesideTheCardThatShakesOnAMistake) {
     ASSERT_NE(said, nullptr);
     EXPECT_NEAR(said->bounds.min_x, hx + 118.7f, 0.01);
     EXPECT_NEAR(said->bounds.max_y, cy - 172.12f, 0.01);
-    // A fifth of a second into the shake the card stands 8 × 0.8 × sin(1.4π) from its place; after half a second
-    // it is back.
-    struct Case {
-        double since;
-        float offset;
-    };
-    for (const auto& c : {Case{0.1, 8 * 0.8f * std::sin(1.4f * std::numbers::pi_v<float>)}, Case{0.5, 0.0f}}) {
-        a.card_shake_at = a.now() - c.since;
+    // Into the shake the card stands 8 (1 − t) sin(7πt) from its place, t = 2 × the seconds since the mistake at
+    // the frame's time (the face keeps the time it was stepped to); after half a second it is back.
+    for (const double since : {0.1, 0.5}) {
+        a.card_shake_at = a.now() - since;
         step();
-        EXPECT_NEAR(field_left() - rest, c.offset, 0.6) << c.since << " s after the mistake";
+        const double t = 2 * (a.face.last - a.card_shake_at);
+        const double offset = t < 1 ? 8 * (1 - t) * std::sin(7 * std::numbers::pi * t) : 0.0;
+        EXPECT_NEAR(field_left() - rest, offset, 0.05) << t;
+        if (since < 0.2) {
+            EXPECT_LT(t, 1) << "drawn within the shake";
+        }
     }
 }
 
