@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -141,6 +143,94 @@ TEST_F(AccountScreens, TheMascotCoversItsEyesOnThePasswordAndWatchesTheEmail) {
     EXPECT_EQ(a.face.mood, kavro_editor::account::Mood::Neutral);
     EXPECT_FLOAT_EQ(a.face.look_target.first, 1.75f);
     EXPECT_FLOAT_EQ(a.face.look_target.second, 4.0f);
+}
+
+TEST_F(AccountScreens, TheHeroColumnStandsBesideTheCardThatShakesOnAMistake) {
+    auto& a = account();
+    EXPECT_EQ(node("Kavro"), nullptr) << "no heading over the field";
+    const auto* hero = node("Edit videos that move.");
+    ASSERT_NE(hero, nullptr);
+    // The headline's box starts at the hero column's left, 69 above the centre; the card 446 right of it.
+    const float hx = hero->bounds.min_x, cy = hero->bounds.min_y + 69;
+    EXPECT_NEAR(hero->bounds.width(), 370, 0.01);
+    const auto field_left = [&] {
+        const auto* n = node("Email", Role::TextField);
+        return n != nullptr ? n->bounds.min_x : -1.0f;
+    };
+    const float rest = field_left();
+    EXPECT_NEAR(rest, hx + 418 + 28 + 30 + 10, 0.01) << "the e-mail's edit in the card's column";
+
+    sign_in_as("ada@example.com", "wrong one");
+    ASSERT_TRUE(a.mistake_shown.has_value());
+    // The mascot's line in its bubble, its lower-left corner beside the face.
+    const auto* said = node("Hmm, that password doesn\u2019t look right \U0001F914");
+    ASSERT_NE(said, nullptr);
+    EXPECT_NEAR(said->bounds.min_x, hx + 118.7f, 0.01);
+    EXPECT_NEAR(said->bounds.max_y, cy - 172.12f, 0.01);
+    // Into the shake the card stands 8 (1 − t) sin(7πt) from its place, t = 2 × the seconds since the mistake at
+    // the frame's time (the face keeps the time it was stepped to); after half a second it is back.
+    for (const double since : {0.1, 0.5}) {
+        a.card_shake_at = a.now() - since;
+        step();
+        const double t = 2 * (a.face.last - a.card_shake_at);
+        const double offset = t < 1 ? 8 * (1 - t) * std::sin(7 * std::numbers::pi * t) : 0.0;
+        EXPECT_NEAR(field_left() - rest, offset, 0.05) << t;
+        if (since < 0.2) {
+            EXPECT_LT(t, 1) << "drawn within the shake";
+        }
+    }
+}
+
+TEST_F(AccountScreens, CapsLockOnThePasswordShowsThePillAndSaysItOnce) {
+    auto& a = account();
+    window.caps_lock_on = true;
+    type_into("Email", "ada@example.com");
+    EXPECT_FALSE(a.caps) << "read only on a password field";
+    EXPECT_EQ(node("\u21EA Caps Lock on"), nullptr);
+    window.caps_lock_on = false;
+    click("Password", Role::TextField);
+    step();
+    EXPECT_FALSE(a.caps);
+    // Caps Lock goes on while the password has the focus.
+    window.caps_lock_on = true;
+    step();
+    EXPECT_TRUE(a.caps);
+    ASSERT_TRUE(a.said.has_value());
+    EXPECT_EQ(a.said->text, "Caps Lock is on \u21EA");
+    EXPECT_EQ(a.face.mood, kavro_editor::account::Mood::Surprised);
+    step();
+    EXPECT_NE(node("\u21EA Caps Lock on"), nullptr) << "the pill from the next frame on";
+    EXPECT_NE(node("Caps Lock is on \u21EA"), nullptr) << "the bubble";
+    const double said_at = a.said->at;
+    // The pill stays beside the password while the e-mail has the focus, and coming back says nothing again.
+    click("Email", Role::TextField);
+    step();
+    EXPECT_NE(node("\u21EA Caps Lock on"), nullptr);
+    click("Password", Role::TextField);
+    step();
+    ASSERT_TRUE(a.said.has_value());
+    EXPECT_EQ(a.said->at, said_at);
+    window.caps_lock_on = false;
+    step();
+    step();
+    EXPECT_FALSE(a.caps);
+    EXPECT_EQ(node("\u21EA Caps Lock on"), nullptr);
+
+    // The eye shows the password and the mascot peeks, surprised.
+    click("Show password", Role::Button);
+    EXPECT_TRUE(a.show_password);
+    EXPECT_TRUE(a.face.peeking);
+    EXPECT_EQ(a.face.mood, kavro_editor::account::Mood::Surprised);
+    EXPECT_NE(node("Hide password", Role::Button), nullptr);
+
+    // A form without a password field drops the pill.
+    window.caps_lock_on = true;
+    click("Password", Role::TextField);
+    step();
+    EXPECT_TRUE(a.caps);
+    click("Email code", Role::Button);
+    step();
+    EXPECT_FALSE(a.caps);
 }
 
 TEST_F(AccountScreens, TroubleHintsUnderTheFieldAndOnTheScreen) {
@@ -440,6 +530,23 @@ TEST_F(AccountScreens, AFailedPhotoRequestIsQuietAndAskedAgain) {
     EXPECT_EQ(server.count("/v1/me/avatar"), 2U);
     EXPECT_FALSE(account().error) << "no photo is no failure";
     EXPECT_EQ(node("Remove", Role::Button), nullptr);
+}
+
+TEST(AccountWords, TheBubbleTakesTheEmojiAfterTheLastSpace) {
+    struct Case {
+        std::string_view line, words, emoji;
+    };
+    for (const auto& c : {
+             Case{"Welcome back! \U0001F389", "Welcome back!", "\U0001F389"},
+             Case{"Caps Lock is on \u21EA", "Caps Lock is on \u21EA", ""},  // outside the emoji ranges
+             Case{"Nice \u2600", "Nice", "\u2600"},
+             Case{"\U0001F389", "\U0001F389", ""},  // no space: no emoji part
+             Case{"Try again", "Try again", ""},
+         }) {
+        const auto [words, emoji] = kavro_editor::account::bubble_parts(c.line);
+        EXPECT_EQ(words, c.words) << c.line;
+        EXPECT_EQ(emoji, c.emoji) << c.line;
+    }
 }
 
 TEST(AccountWords, Initials) {

@@ -15,6 +15,7 @@
 #include "kavro_editor/account/splash.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/theme.h"
+#include "kavro_editor/widgets.h"
 #include "kavro_os/window.h"
 #include "support/shots.h"
 
@@ -427,4 +428,158 @@ TEST(SignInPixels, TheMascotSitsBesideTheCardOrOnItAndShutsItsEyes) {
     ASSERT_FALSE(shut_rows.empty()) << "the shut eyes are drawn";
     EXPECT_LE(*shut_rows.rbegin() - *shut_rows.begin(), 6) << "as thin bars";
     EXPECT_GT(smile_drawn(shut_shot, 915 / 2.0f, narrow.top + 80, 96), 0.9) << "the mouth stays";
+}
+
+TEST(SignInPixels, TheHeroFaceHasItsEyesAtTheirCentresAboveTheMouth) {
+    // The window the sign-in screen usually opens in; the face is 134 points beside the card.
+    constexpr int W = 1600, H = 1000;
+    const theme::Palette palette = theme::Palette::of(true);
+    const ui::Rect screen{0, 0, W, H};
+    AccountUi a{nullptr, true};
+    a.state = AccountState{kavro_net::account::SignedOut{}};
+    const auto draw = [&](const ui::Ui& ui) {
+        a.start_at -= std::chrono::seconds(1);
+        sign_in_screen(a, ui, palette, screen);
+    };
+    std::vector<Scene> scenes;
+    for (int i = 0; i < 10; ++i) scenes.emplace_back(draw);
+    // Then both eyes shut, as on a password field.
+    for (int i = 0; i < 16; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            a.face.eyes_shut = true;
+            draw(ui);
+        });
+    }
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    const Image& open = shots[9];
+    const Image& shut = shots.back();
+    ASSERT_EQ(a.face.closed, 1.0f);
+
+    const float size = 134, left = W / 2.0f - 418 + 45 - size / 2, top = H / 2.0f - 148 - size / 2;
+    const auto px = [&](float x) { return left + x / face::BOX_W * size; };
+    const auto py = [&](float y) { return top + y / face::BOX_H * size; };
+    const auto orange = [](Rgb c) { return c.r > 200 && c.g > 60 && c.g < 120 && c.b < 70; };
+    const auto orange_at = [&](const Image& i, float x, float y) {
+        return orange(at(i, static_cast<int>(std::lround(px(x))), static_cast<int>(std::lround(py(y)))));
+    };
+    // Open and happy: the round left eye on its centre, the wink bar on the right eye's, clear space under both
+    // and above the smile.
+    struct Probe {
+        float x, y;
+        bool ink;
+        const char* what;
+    };
+    const std::array<Probe, 9> probes{{
+        {187.6f, 207.5f, true, "the left eye's centre"},
+        {187.6f, 160, true, "the left eye's top"},
+        {140, 207.5f, true, "the left eye's left"},
+        {235, 207.5f, true, "the left eye's right"},
+        {187.6f, 290, false, "under the left eye"},
+        {305, 300, false, "the middle of the face"},
+        {398, 195, true, "the wink on the right eye's centre"},
+        {398, 265, false, "under the wink"},
+        {300, 457, true, "the smile's bottom"},
+    }};
+    for (const auto& p : probes) EXPECT_EQ(orange_at(open, p.x, p.y), p.ink) << p.what;
+
+    // Shut: each eye a thin bar centred on its eye centre, well above the mouth.
+    for (const auto& [ex, ey] : {std::pair{187.6f, 207.5f}, std::pair{398.0f, 195.0f}}) {
+        std::vector<int> rows;
+        const int x = static_cast<int>(std::lround(px(ex)));
+        for (int y = static_cast<int>(top); y < static_cast<int>(py(290)); ++y) {
+            if (orange(at(shut, x, y))) rows.push_back(y);
+        }
+        ASSERT_FALSE(rows.empty()) << "a bar at x " << ex;
+        EXPECT_LE(rows.back() - rows.front(), 6) << "thin at x " << ex;
+        EXPECT_NEAR((rows.front() + rows.back()) / 2.0, py(ey), 2.0) << "on the eye's centre at x " << ex;
+        // The bar spreads both ways from the centre.
+        EXPECT_TRUE(orange_at(shut, ex - 40, ey) && orange_at(shut, ex + 40, ey)) << "the bar at x " << ex;
+    }
+}
+
+TEST(SignInPixels, TheCardLiesUnderTheFormAndTheHeroShowsItsRows) {
+    constexpr int W = 1600, H = 1000;
+    const theme::Palette palette = theme::Palette::of(true);
+    const ui::Rect screen{0, 0, W, H};
+    AccountUi a{nullptr, true};
+    a.state = AccountState{kavro_net::account::SignedOut{}};
+    AccountUi blank{nullptr, true};
+    float lead_height = 0;
+    std::vector<Scene> scenes;
+    for (int i = 0; i < 8; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            a.start_at -= std::chrono::seconds(1);
+            sign_in_screen(a, ui, palette, screen);
+            lead_height = widgets::wrapped_size(fonts::sf(400, 14.5f),
+                                                "The video editor for Mac and iPad — fast, offline, yours.", 370)
+                              .second;
+        });
+    }
+    // Before the first session check answers: the dots and the logo alone.
+    for (int i = 0; i < 6; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            blank.state.reset();
+            sign_in_screen(blank, ui, palette, screen);
+        });
+    }
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    const Image& shot = shots[7];
+    const float left = W / 2.0f + 28, top = H / 2.0f - a.card_height / 2, hx = W / 2.0f - 418, cy = H / 2.0f;
+    ASSERT_GT(a.card_height, 300);
+
+    // The light along the card's top edge is orange in the middle and fades out towards 24 % and 76 % of the width.
+    const auto reddest = [&](int x) {
+        int best = 0;
+        for (int y = static_cast<int>(top) - 1; y <= static_cast<int>(top) + 1; ++y) {
+            const Rgb c = at(shot, x, y);
+            if (c.r > 2 * c.g) best = std::max(best, c.r);
+        }
+        return best;
+    };
+    EXPECT_GT(reddest(static_cast<int>(left + 195)), 150);
+    EXPECT_LT(reddest(static_cast<int>(left + 390 * 0.2f)), 40);
+    // Inside, the dark translucent fill, a neutral grey; the title on it in white.
+    const Rgb fill = at(shot, static_cast<int>(left + 375), static_cast<int>(top + 60));
+    EXPECT_EQ(fill.r, fill.g);
+    EXPECT_LT(fill.r, 45);
+    const auto white = [](Rgb c) { return c.r > 220 && c.g > 220 && c.b > 220; };
+    std::size_t title = 0;
+    for (int y = static_cast<int>(top + 32); y < static_cast<int>(top + 60); ++y) {
+        for (int x = static_cast<int>(left + 30); x < static_cast<int>(left + 200); ++x) title += white(at(shot, x, y));
+    }
+    EXPECT_GT(title, 150u) << "the form lies on top of the card";
+
+    // The headline: "Edit videos" white, "move." in the accent; the three feature squares tinted with the accent.
+    const auto accent = [](Rgb c) { return c.r > 200 && c.g > 60 && c.g < 120 && c.b < 70; };
+    std::size_t headline = 0, moved = 0;
+    for (int y = static_cast<int>(cy - 69); y < static_cast<int>(cy + 23); ++y) {
+        for (int x = static_cast<int>(hx); x < static_cast<int>(hx + 370); ++x) {
+            headline += white(at(shot, x, y));
+            moved += y > cy - 23 && accent(at(shot, x, y));
+        }
+    }
+    EXPECT_GT(headline, 800u);
+    EXPECT_GT(moved, 300u);
+    ASSERT_GT(lead_height, 10);
+    for (int row = 0; row < 3; ++row) {
+        const float row_top = cy + 37 + lead_height + 18 + 31.0f * static_cast<float>(row);
+        const Rgb square = at(shot, static_cast<int>(hx + 3), static_cast<int>(row_top + 10));
+        EXPECT_TRUE(square.r > 25 && square.r < 90 && square.r > 2 * square.g) << "row " << row;
+        const Rgb gap = at(shot, static_cast<int>(hx + 3), static_cast<int>(row_top + 25));
+        EXPECT_LT(gap.r, 25) << "between rows " << row;
+    }
+
+    // No state yet: the logo in its 56-point square at the centre, no card.
+    const Image& logo = shots.back();
+    std::size_t brand = 0;
+    for (int y = H / 2 - 28; y < H / 2 + 28; ++y) {
+        for (int x = W / 2 - 28; x < W / 2 + 28; ++x) {
+            const Rgb c = at(logo, x, y);
+            brand += c.r > 170 && c.g > 50 && c.g < 90 && c.b < 50;
+        }
+    }
+    EXPECT_GT(brand, 1000u);
+    EXPECT_LT(at(logo, static_cast<int>(left + 375), static_cast<int>(top + 60)).r, 45);
 }

@@ -1,20 +1,25 @@
 #include "kavro_editor/account/sign_in.h"
 
 #include <fmt/format.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <span>
 #include <tuple>
 
+#include "detail/draw.h"
 #include "kavro_core/base64.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/chat/faces.h"
 #include "kavro_editor/editor/effects.h"
+#include "kavro_editor/emoji.h"
 #include "kavro_editor/fonts.h"
+#include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/fs.h"
@@ -29,6 +34,11 @@ using widgets::ButtonKind;
 constexpr float CARD_WIDTH = 390;
 constexpr float WIDE_FROM = 916;
 constexpr float FIELD_HEIGHT = 34;
+// The Caps Lock pill's allowance beside a password field while Caps Lock is on.
+constexpr float CAPS_PILL = 104;
+constexpr ui::Color ACCENT = chat::faces::ORANGE;
+
+ui::Color alpha(ui::Color c, int a) { return c.times(static_cast<float>(a) / 255.0f); }
 
 std::string trimmed(std::string_view t) {
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
@@ -65,9 +75,12 @@ struct Form {
         ui::fill_rect(ui, box, p.field, 8);
         ui::stroke_rect(ui, box, wrong ? p.danger : p.line, 8, 1);
         const std::string before = text;
-        const auto edit = widgets::text_edit(ui, {box.min_x + 10, box.min_y + 2, box.max_x - 10, box.max_y - 2},
+        // A password keeps room on the right for its eye button, and for the Caps Lock pill while that is on.
+        const float right = secret ? 26 + (a.caps ? CAPS_PILL : 0) : 0;
+        const auto edit = widgets::text_edit(ui, {box.min_x + 10, box.min_y + 2, box.max_x - 10 - right, box.max_y - 2},
                                              ui.id_of("account-field", label), text, fonts::sf(400, 14), p.text, label,
                                              false, secret && !a.show_password);
+        if (secret) password_eye(box, a.caps ? CAPS_PILL : 0);
         if (edit.focused) a.focus_spot = spot;
         a.spots.emplace_back(spot, std::pair{box.center_x(), box.center_y()});
         y += FIELD_HEIGHT + 4;
@@ -79,13 +92,48 @@ struct Form {
         if (changed) a.typed_in(spot);
         return changed;
     }
+    // The show / hide button inside a password field and, with a width, the Caps Lock pill left of it.
+    void password_eye(const ui::Rect& box, float pill) {
+        const float bx = box.max_x - 24, by = box.center_y();
+        const ui::Rect r{bx - 12, by - 12, bx + 12, by + 12};
+        const std::string_view label = a.show_password ? "Hide password" : "Show password";
+        const auto hit = widgets::hit(ui, r, ui.id_of("account-eye", label), label, widgets::Sense::Click);
+        icons::paint(ui, r, a.show_password ? "eye-off" : "eye",
+                     hit.hovered ? ui::WHITE : ui::Color{0x8C, 0x8C, 0x8C, 255}, 16);
+        if (hit.clicked) {
+            a.show_password = !a.show_password;
+            a.face.peeking = a.show_password;
+            if (a.show_password) {
+                a.face.set_mood(Mood::Surprised);
+                a.reactions.emplace_back(a.now() + 0.7, Reaction::Neutral);
+            }
+        }
+        if (pill > 0) {
+            const ui::Rect pr{r.min_x - 8 - (pill - 12), by - 10, r.min_x - 8, by + 10};
+            ui::fill_rect(ui, pr, ui::Color{0xFF, 0xD3, 0x4D, 255}, 6);
+            widgets::text(ui, widgets::CENTER, "⇪ Caps Lock on", fonts::sf(590, 11), ui::Color{0x11, 0x11, 0x11, 255},
+                          pr.center_x(), pr.center_y(), pr.width());
+        }
+    }
+    // The form's main button. Its id holds no position, so a click lands while the card shakes or moves.
     bool button(std::string_view label, bool enabled) {
-        const ui::Rect r{x, y, x + w, y + 38};
+        const ui::Rect r{x, y, x + w, y + 46};
         a.button_at = std::pair{r.center_x(), r.center_y()};
-        const bool clicked =
-            widgets::button(ui, p, r, label, std::nullopt, ButtonKind::Primary, false, enabled).clicked;
-        y += 50;
-        return clicked && enabled;
+        const auto hit = widgets::hit(ui, r, ui.id_of("account-go", label), label,
+                                      enabled ? widgets::Sense::Click : widgets::Sense::Hover);
+        if (enabled) {
+            ui::shadow(ui, r, alpha(ACCENT, 89), 11, 0, 8, 24);
+            ui::fill_rect(ui, r, hit.hovered ? ui::Color{0xF7, 0x74, 0x3F, 255} : ui::Color{0xEC, 0x5F, 0x2C, 255}, 11);
+            ui::line(ui, x + 10, y + 1, x + 320, y + 1, alpha(ui::WHITE, 60), 1);
+        } else {
+            ui::fill_rect(ui, r, ui::Color{0x2A, 0x2A, 0x2A, 255}, 11);
+        }
+        widgets::paint_wrapped(ui, fonts::sf(590, 14.5f),
+                               r.center_x() - widgets::text_width(ui, label, fonts::sf(590, 14.5f)) / 2,
+                               r.center_y() - widgets::wrapped_size(fonts::sf(590, 14.5f), label, 1e6f).second / 2,
+                               enabled ? ui::WHITE : ui::Color{0x9A, 0x9A, 0x9A, 255}, label, 1e6f);
+        y += 58;
+        return hit.clicked && enabled;
     }
     bool link(std::string_view label) {
         const bool clicked = widgets::link(ui, p, widgets::CENTER, label, x + w / 2, y + 9, 13).clicked;
@@ -268,13 +316,41 @@ bool face_busy(const face::Face& m, double now) {
            now - gesture < 1.7;
 }
 
-// The mascot watches the focused field: it follows the e-mail being typed and covers its eyes on a password,
-// peeking while the password is shown. A reaction still playing keeps the face to itself.
-void follow_focus(AccountUi& a, std::optional<Spot> was, double now) {
+// Whether the form on show has a password field.
+bool has_password_field(const AccountUi& a) {
+    if (a.state && std::holds_alternative<net::MfaPending>(*a.state)) return false;
+    switch (a.view) {
+        case SignInView::Password:
+        case SignInView::Create:
+            return true;
+        case SignInView::Reset:
+            return a.code_sent;
+        case SignInView::EmailCode:
+        case SignInView::ConfirmEmail:
+            break;
+    }
+    return false;
+}
+
+// Caps Lock, read while a password field has the focus, and the mascot's gaze: it follows the e-mail being typed
+// and covers its eyes on a password, peeking while the password is shown. A reaction still playing keeps the face
+// to itself.
+void follow_focus(AccountUi& a, std::optional<Spot> was, double now, bool caps_lock) {
     const std::optional<Spot> f = a.focus_spot;
     const bool reacting =
         std::any_of(a.reactions.begin(), a.reactions.end(), [&](const auto& r) { return r.first > now; }) ||
         now - a.mistake_at < 2.8 || a.trouble.has_value();
+    if (f == Spot::Password || f == Spot::NewPassword) {
+        if (caps_lock && !a.caps) {
+            a.say("Caps Lock is on ⇪", false);
+            a.face.set_mood(Mood::Surprised);
+            a.reactions.emplace_back(now + 0.9, Reaction::Happy);
+        }
+        a.caps = caps_lock;
+    } else if (!has_password_field(a)) {
+        // Elsewhere the pill stays beside the password field it was shown for.
+        a.caps = false;
+    }
     if (reacting) return;
     if (f == Spot::Password || f == Spot::NewPassword) {
         a.face.look_target = {0, 0};
@@ -294,6 +370,102 @@ void follow_focus(AccountUi& a, std::optional<Spot> was, double now) {
     }
 }
 
+// The wide layout's column left of the card: the mascot, the headline, the line under it and three feature rows.
+void hero(AccountUi& a, const ui::Ui& ui, float hx, float cy, double now) {
+    a.face.paint_with(ui, ACCENT, std::nullopt, hx + 45, cy - 148, 134, now);
+    const auto big = fonts::sf(590, 42);
+    widgets::paint_wrapped(ui, big, hx, cy - 69, ui::WHITE, "Edit videos", 1e6f);
+    widgets::paint_wrapped(ui, big, hx, cy - 23, ui::WHITE, "that ", 1e6f);
+    widgets::paint_wrapped(ui, big, hx + widgets::text_width(ui, "that ", big), cy - 23, ACCENT, "move.", 1e6f);
+    widgets::readable(ui, {hx, cy - 69, hx + 370, cy + 23}, "Edit videos that move.");
+    const auto lead_font = fonts::sf(400, 14.5f);
+    constexpr std::string_view LEAD = "The video editor for Mac and iPad — fast, offline, yours.";
+    widgets::paint_wrapped(ui, lead_font, hx, cy + 37, ui::Color{0xA5, 0xA5, 0xA5, 255}, LEAD, 370);
+    float row = cy + 37 + widgets::wrapped_size(lead_font, LEAD, 370).second + 18;
+    const auto row_font = fonts::sf(400, 14);
+    for (const std::string_view feature :
+         {"Your projects on every device", "Thousands of transitions, effects and fonts", "Works without internet"}) {
+        const ui::Rect box{hx, row, hx + 20, row + 20};
+        ui::fill_rect(ui, box, alpha(ACCENT, 41), 6);
+        icons::paint(ui, box, "check", ui::Color{0xFF, 0x9A, 0x6E, 255}, 13);
+        const float h = widgets::wrapped_size(row_font, feature, 1e6f).second;
+        widgets::paint_wrapped(ui, row_font, hx + 30, row + 10 - h / 2, ui::Color{0xD8, 0xD8, 0xD8, 255}, feature,
+                               1e6f);
+        row += 31;
+    }
+}
+
+// The card under the form: a soft shadow, the translucent fill with its hairline border and a light along the top
+// edge, brightest in the middle.
+void card_background(const ui::Ui& ui, float left, float top, float bottom) {
+    const ui::Rect card{left, top, left + CARD_WIDTH, bottom};
+    ui::shadow(ui, card, ui::Color{0, 0, 0, 204}, 20, 0, 30, 80);
+    ui::fill_rect(ui, card, alpha(ui::Color{0x0F, 0x0F, 0x0F, 255}, 214), 20);
+    ui::stroke_rect(ui, card, alpha(ui::WHITE, 20), 20, 1);
+    for (int i = 0; i < 24; ++i) {
+        const float fi = static_cast<float>(i);
+        const float strength = 1 - std::abs((2 * fi + 1) / 24 - 1);
+        ui::line(ui, left + CARD_WIDTH * (0.24f + 0.52f * fi / 24), top + 0.5f,
+                 left + CARD_WIDTH * (0.24f + 0.52f * (fi + 1) / 24), top + 0.5f, ACCENT.times(strength), 1);
+    }
+}
+
+// The width of the last row of `text` wrapped at `wrap` (rows break between words).
+float last_row_width(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, float wrap) {
+    std::string row;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const auto space = text.find(' ', at);
+        const std::string_view word = text.substr(at, space == std::string_view::npos ? text.npos : space - at);
+        const std::string longer = row.empty() ? std::string(word) : row + " " + std::string(word);
+        if (!row.empty() && widgets::text_width(ui, longer, font) > wrap) {
+            row = std::string(word);
+        } else {
+            row = longer;
+        }
+        if (space == std::string_view::npos) break;
+        at = space + 1;
+    }
+    return widgets::text_width(ui, row, font);
+}
+
+// The mascot's speech bubble with its lower-left corner at (ax, ay) and a tail towards the face; it pops up a
+// little larger than its size, settles, and a timed one fades out in its last 0.2 s.
+void bubble(const AccountUi& a, const ui::Ui& ui, float ax, float ay, double now) {
+    if (!a.said) return;
+    const Said& said = *a.said;
+    const auto pop = static_cast<float>(std::clamp((now - said.at) / 0.28, 0.0, 1.0));
+    const float s = 0.85f + 0.15f * (1 + 2.70158f * std::pow(pop - 1, 3.0f) + 1.70158f * std::pow(pop - 1, 2.0f));
+    const float fade = said.keep ? 1.0f : static_cast<float>(std::clamp((said.until - now) / 0.2, 0.0, 1.0));
+    const float al = pop * fade;
+    if (al <= 0) return;
+    auto [words, emoji] = bubble_parts(said.text);
+    std::optional<ui::Texture> picture;
+    if (!emoji.empty()) picture = widgets::emoji::picture(ui, std::string(emoji), 64);
+    const auto font = fonts::sf(590, 13.5f * s);
+    const float wrap = 240 * s;
+    const auto [tw, th] = widgets::wrapped_size(font, words, wrap);
+    const float inner_w = tw + (picture ? 18 * s + 5 : 0);
+    const float inner_h = std::max(th, picture ? 18 * s : 0.0f);
+    const ui::Rect box{ax, ay - inner_h - 18 * s, ax + inner_w + 26 * s, ay};
+    const ui::Color white = ui::WHITE.times(al);
+    ui::shadow(ui, box, ui::Color{0, 0, 0, static_cast<std::uint8_t>(std::min(140 * al, 255.0f))}, 14, 0, 10, 30);
+    ui::fill_rect(ui, box, white, 14);
+    const std::array<std::pair<float, float>, 3> tail{{{ax - 7, ay - 12}, {ax + 4, ay - 22}, {ax + 4, ay - 8}}};
+    ui::fill_convex(ui, tail, white);
+    const float tx = ax + 13 * s, ty = box.min_y + 9 * s;
+    widgets::paint_wrapped(ui, font, tx, ty, ui::Color{0x11, 0x11, 0x11, 255}.times(al), words, wrap);
+    if (picture) {
+        const float row = font.size;
+        const float last_top = ty + th - row;
+        const float px = tx + last_row_width(ui, words, font, wrap) + 5;
+        const float side = 18 * s;
+        ui::image(ui, *picture, {px, last_top + row / 2 - side / 2, px + side, last_top + row / 2 + side / 2}, 0, 0, 1,
+                  1, white);
+    }
+    widgets::readable(ui, box, said.text);
+}
+
 }  // namespace
 
 void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, const ui::Rect& screen) {
@@ -304,11 +476,11 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
     a.focus_spot.reset();
     const ui::Ui ui = ui::begin_floating(root.gui(), "account-sign-in", screen);
     ui::fill_rect(ui, screen, ui::Color{0, 0, 0, 255});
-    (void)dots::paint_mood(ui, screen, a.start_at, a.dots);
+    const bool dots_moving = dots::paint_mood(ui, screen, a.start_at, a.dots);
     const float cx = screen.center_x();
     const float cy = screen.center_y();
-    widgets::heading(ui, widgets::CENTER, "Kavro", 800, ui::WHITE, cx, screen.min_y + 60, 28, 300);
     if (!a.state) {
+        icons::logo(ui, icons::square(screen, 56), 56);
         a.focus_spot = was_focused;
         ui::end_floating();
         return;
@@ -321,14 +493,29 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
     a.face.step(now);
 
     const bool wide = screen.width() >= WIDE_FROM;
-    const float left = wide ? cx + 28 : cx - CARD_WIDTH / 2;
+    float left = wide ? cx + 28 : cx - CARD_WIDTH / 2;
+    // A mistake shakes the card: three and a half swings in half a second, dying away.
+    const double shake = 2 * (now - a.card_shake_at);
+    if (shake >= 0 && shake < 1) {
+        const auto t = static_cast<float>(shake);
+        left += 8 * (1 - t) * std::sin(7 * std::numbers::pi_v<float> * t);
+    }
     const float half = a.card_height > 0 ? a.card_height / 2 : 260;
     const float top = std::max(cy - half, screen.min_y + 20);
-    // The card keeps the height of the previous frame's form.
-    const ui::Rect card{left, top, left + CARD_WIDTH, top + std::max(a.card_height, 200.0f)};
-    ui::fill_rect(ui, card, p.card, 20);
-    const auto [face_x, face_y, face_size] = face_place(screen, top);
-    a.face.paint_with(ui, chat::faces::ORANGE, std::nullopt, face_x, face_y, face_size, now);
+    const float card_cx = left + CARD_WIDTH / 2;
+
+    // The card's height is known once the form is laid out: its background is painted then, on the list's back
+    // channel, so that it lies under everything painted from here on.
+    ImDrawList* list = ui::detail::draw_list(ui);
+    ImDrawListSplitter layers;
+    layers.Split(list, 2);
+    layers.SetCurrentChannel(list, 1);
+    const float hx = cx - 418;
+    if (wide) {
+        hero(a, ui, hx, cy, now);
+    } else {
+        a.face.paint_with(ui, ACCENT, std::nullopt, card_cx, top + 80, 96, now);
+    }
     Form f{a, ui, p, left + 30, CARD_WIDTH - 60, top + (wide ? 32.0f : 144.0f)};
     forms(f);
     if (a.notice) {
@@ -336,14 +523,36 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
             widgets::paragraph(ui, *a.notice, fonts::sf(400, 12.5f), ui::Color{0x88, 0x88, 0x88, 255}, f.x, f.y, f.w) +
             4;
     }
-    a.card_height = f.y + 20 - top;
-    follow_focus(a, was_focused, now);
-    if (face_busy(a.face, now)) ui.gui().window().repaint_after(std::chrono::milliseconds(16));
-    // The mascot's bubble, under the card.
-    if (a.said) {
-        widgets::text(ui, widgets::CENTER, a.said->text, fonts::sf(500, 13), p.text, cx, card.max_y + 24, 520);
+    const float bottom = f.y + 20;
+    const auto focused_password = a.focus_spot == Spot::Password || a.focus_spot == Spot::NewPassword;
+    follow_focus(a, was_focused, now, focused_password && ui.gui().window().caps_lock());
+    layers.SetCurrentChannel(list, 0);
+    card_background(ui, left, top, bottom);
+    layers.Merge(list);
+    bool again = dots_moving || face_busy(a.face, now) || a.said.has_value() || now - a.card_shake_at < 0.6;
+    if (std::abs(bottom - top - a.card_height) > 0.5f) {
+        a.card_height = bottom - top;
+        again = true;
     }
+    if (wide) {
+        bubble(a, ui, hx + 118.7f, cy - 172.12f, now);
+    } else {
+        bubble(a, ui, card_cx + 54, top + 60, now);
+    }
+    if (again) ui.gui().window().repaint_after(std::chrono::milliseconds(16));
     ui::end_floating();
+}
+
+std::pair<std::string_view, std::string_view> bubble_parts(std::string_view line) {
+    const auto space = line.rfind(' ');
+    if (space == std::string_view::npos) return {line, {}};
+    const std::string_view tail = line.substr(space + 1);
+    for (std::size_t at = 0; at < tail.size();) {
+        const auto [c, next] = kavro_core::utf8::decode(tail, at);
+        if ((c >= 0x2600 && c <= 0x27BF) || c >= 0x1F000) return {line.substr(0, space), tail};
+        at = next;
+    }
+    return {line, {}};
 }
 
 std::tuple<float, float, float> face_place(const ui::Rect& screen, float card_top) {

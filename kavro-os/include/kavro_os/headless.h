@@ -119,6 +119,9 @@ class Headless final : public Context {
     void cancel_close() override { close_cancelled_ = true; }
     bool quit_requested() const override { return quit_asked_; }
     bool focused() const override { return has_focus; }
+    bool caps_lock() const override { return caps_lock_on; }
+    /// The Caps Lock state the keyboard reports; a test sets it.
+    bool caps_lock_on = false;
     void repaint_after(std::chrono::milliseconds delay) override;
     std::function<void()> waker() override;
     float pixels_per_point() const override { return 1.0f; }

@@ -196,6 +196,8 @@ class Context {
     [[nodiscard]] virtual bool quit_requested() const = 0;
     /// Whether the window has the keyboard focus (the user is working in this program).
     [[nodiscard]] virtual bool focused() const = 0;
+    /// Whether Caps Lock is on, as the keyboard reports it now.
+    [[nodiscard]] virtual bool caps_lock() const = 0;
     /// Asks for the next frame no later than `delay` from now (the shortest request of a frame wins).
     virtual void repaint_after(std::chrono::milliseconds delay) = 0;
     /// A function any thread may call to wake the UI thread for a new frame.

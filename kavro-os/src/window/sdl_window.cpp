@@ -124,6 +124,7 @@ class SdlWindow final : public Context {
     bool quit_requested() const override { return quit_asked_; }
     void cancel_close() override { close_cancelled_ = true; }
     bool focused() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+    bool caps_lock() const override { return (SDL_GetModState() & KMOD_CAPS) != 0; }
     void repaint_after(std::chrono::milliseconds delay) override {
         const auto at = Clock::now() + delay;
         if (!next_frame_ || at < *next_frame_) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -20,6 +21,9 @@ namespace kavro_editor::account {
 
 /// Draws the sign-in screen over `screen` and starts the calls its buttons ask for.
 void sign_in_screen(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, const ui::Rect& screen);
+/// A said line's text and its emoji for the mascot's bubble: the part after the last space when it holds a character
+/// of U+2600–U+27BF or from U+1F000 on is the emoji, shown as a picture; otherwise there is none.
+[[nodiscard]] std::pair<std::string_view, std::string_view> bubble_parts(std::string_view line);
 /// Where the sign-in screen puts its mascot in `screen` with the card's top at `card_top`: centre x, centre y, size.
 [[nodiscard]] std::tuple<float, float, float> face_place(const ui::Rect& screen, float card_top);
 
