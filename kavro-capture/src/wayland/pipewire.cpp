@@ -10,9 +10,11 @@
 #include <spa/utils/result.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace kavro_capture::pipewire {
@@ -22,24 +24,17 @@ namespace {
 // Screens are at most this many pixels a side; the stream is asked for nothing larger.
 constexpr std::uint32_t LARGEST_SIDE = 8192;
 
-/// Which byte of a pixel holds red, green and blue, and whether the fourth is alpha.
-struct Layout {
-    int r = 0;
-    int g = 1;
-    int b = 2;
-    bool alpha = false;
-};
+using kavro_media::encode::PixelOrder;
 
-std::optional<Layout> layout_of(std::uint32_t format) {
+/// The byte order of a stream format's pixels (the fourth byte, alpha or unused, is not recorded).
+std::optional<PixelOrder> layout_of(std::uint32_t format) {
     switch (format) {
         case SPA_VIDEO_FORMAT_RGBx:
-            return Layout{0, 1, 2, false};
         case SPA_VIDEO_FORMAT_RGBA:
-            return Layout{0, 1, 2, true};
+            return PixelOrder::Rgba;
         case SPA_VIDEO_FORMAT_BGRx:
-            return Layout{2, 1, 0, false};
         case SPA_VIDEO_FORMAT_BGRA:
-            return Layout{2, 1, 0, true};
+            return PixelOrder::Bgrx;
         default:
             return std::nullopt;
     }
@@ -59,11 +54,14 @@ struct Feed::Impl {
     // Set on PipeWire's thread.
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::optional<Layout> layout;
+    std::optional<PixelOrder> layout;
+    std::size_t queue_bytes = 0;
 
     mutable std::mutex mutex;
     std::condition_variable arrived;
-    std::optional<Picture> latest;
+    std::deque<Picture> ready;
+    std::vector<std::vector<std::uint8_t>> spare;  // bytes of taken pictures, for the next ones
+    FeedCounts counts;
     std::optional<std::string> error;
 
     void fail(std::string text) {
@@ -143,28 +141,39 @@ struct Feed::Impl {
             const std::uint64_t need = std::uint64_t(d.chunk->offset) + std::uint64_t(stride) * (h - 1) + w * 4;
             const bool corrupted = (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
             if (!corrupted && stride >= static_cast<std::int32_t>(w * 4) && need <= d.maxsize) {
+                const std::size_t row = std::size_t{w} * 4;
+                std::vector<std::uint8_t> pixels;
+                {
+                    std::lock_guard lock(self->mutex);
+                    ++self->counts.arrived;
+                    if (self->ready.size() >= std::max<std::size_t>(2, self->queue_bytes / (row * h))) {
+                        ++self->counts.queue_full;
+                        pw_stream_queue_buffer(self->stream, b);
+                        return;
+                    }
+                    if (!self->spare.empty()) {
+                        pixels = std::move(self->spare.back());
+                        self->spare.pop_back();
+                    }
+                }
+                pixels.resize(row * h);
+                const auto* src = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
+                if (std::size_t(stride) == row) {
+                    std::memcpy(pixels.data(), src, row * h);
+                } else {
+                    for (std::uint32_t y = 0; y < h; ++y)
+                        std::memcpy(pixels.data() + row * y, src + std::size_t(stride) * y, row);
+                }
                 Picture p;
+                p.pixels = std::move(pixels);
+                p.order = *self->layout;
                 p.width = w;
                 p.height = h;
                 p.host_time = now;
-                p.rgba.resize(std::size_t{w} * h * 4);
-                const auto* src = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
-                const Layout l = *self->layout;
-                for (std::uint32_t y = 0; y < h; ++y) {
-                    const std::uint8_t* row = src + std::size_t(stride) * y;
-                    std::uint8_t* out = p.rgba.data() + std::size_t{w} * 4 * y;
-                    for (std::uint32_t x = 0; x < w; ++x) {
-                        out[0] = row[l.r];
-                        out[1] = row[l.g];
-                        out[2] = row[l.b];
-                        out[3] = l.alpha ? row[3] : 255;
-                        row += 4;
-                        out += 4;
-                    }
-                }
                 {
                     std::lock_guard lock(self->mutex);
-                    self->latest = std::move(p);
+                    self->ready.push_back(std::move(p));
+                    self->counts.queue_peak = std::max<std::uint64_t>(self->counts.queue_peak, self->ready.size());
                 }
                 self->arrived.notify_all();
             }
@@ -196,11 +205,12 @@ const pw_stream_events STREAM_EVENTS = [] {
 Feed::Feed(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Feed::~Feed() = default;
 
-tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32_t node) {
+tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32_t node, std::size_t queue_bytes) {
     static std::once_flag once;
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
     auto impl = std::make_unique<Impl>();
     impl->fd = fd;
+    impl->queue_bytes = queue_bytes;
     const auto fail = [](const char* what) {
         return tl::unexpected(CaptureError::failed(fmt::format("The screen sharing stream couldn't open ({})", what)));
     };
@@ -253,10 +263,21 @@ tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32
 std::optional<Picture> Feed::next(double seconds) {
     std::unique_lock lock(impl_->mutex);
     impl_->arrived.wait_for(lock, std::chrono::duration<double>(seconds),
-                            [&] { return impl_->latest.has_value() || impl_->error.has_value(); });
-    std::optional<Picture> out = std::move(impl_->latest);
-    impl_->latest.reset();
+                            [&] { return !impl_->ready.empty() || impl_->error.has_value(); });
+    if (impl_->ready.empty()) return std::nullopt;
+    Picture out = std::move(impl_->ready.front());
+    impl_->ready.pop_front();
     return out;
+}
+
+void Feed::give_back(std::vector<std::uint8_t> pixels) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->spare.size() < 2) impl_->spare.push_back(std::move(pixels));
+}
+
+FeedCounts Feed::counts() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->counts;
 }
 
 std::optional<std::string> Feed::error() const {
