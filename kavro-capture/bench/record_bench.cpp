@@ -80,8 +80,17 @@ void move_square(const std::string& display, const std::atomic<bool>& stop) {
     XCloseDisplay(d);
 }
 
+// The cores this process could run on when it began.
+const cpu_set_t all_cores = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+}();
+
 // The recording and the peer share two cores.
 void two_cores() {
+    if (std::getenv("U86_ALL") != nullptr) return;
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(0, &set);
@@ -166,9 +175,12 @@ BENCHMARK(BM_RecordScreen1080p30)->Unit(benchmark::kSecond)->Iterations(1)->UseR
 // The same on a Wayland session: 1080p pictures at 30 a second from the stand-in desktop portal's PipeWire
 // stream (its server and painter run in processes of their own); no peer command reads the same stream.
 void BM_RecordPortal1080p30(benchmark::State& state) {
-    two_cores();
+    // The desktop (the stand-in, its PipeWire server and session manager) runs where the system puts it, as a
+    // desktop does; the recorder on two cores.
+    sched_setaffinity(0, sizeof all_cores, &all_cores);
     kavro_os::folders::TempFolder dir("kavro-record-bench");
     kavro_capture_testing::FakeDesktop desktop(kavro_test::paths::FAKE_SCREENCAST, dir.path(), {"--size=1920x1080"});
+    two_cores();
     if (desktop.address().empty()) {
         state.SkipWithError("the stand-in desktop could not be started");
         return;
@@ -199,6 +211,8 @@ void BM_RecordPortal1080p30(benchmark::State& state) {
         state.counters["load_after"] = load_now();
         count_pictures(state, *done);
         state.counters["still"] = double(done->counts.still);
+        state.counters["timed"] = double(done->counts.timed);
+        state.counters["skipped"] = double(done->counts.skipped);
         // What the stand-in published while the session was open (written when it is closed), beside what arrived.
         const auto published = dir.path() / "calls.txt.published";
         for (int i = 0; i < 100 && !std::filesystem::exists(published); ++i)
@@ -206,6 +220,7 @@ void BM_RecordPortal1080p30(benchmark::State& state) {
         std::ifstream in(published);
         double sent = 0;
         if (in >> sent) state.counters["published"] = sent;
+        if (in >> sent) state.counters["refused_ticks"] = sent;
     }
 }
 BENCHMARK(BM_RecordPortal1080p30)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -13,6 +13,7 @@
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/utils/result.h>
 #include <spawn.h>
@@ -72,6 +73,8 @@ struct State {
     std::atomic<std::uint64_t> frame{0};     // pictures published
     std::atomic<std::uint64_t> at_start{0};  // `frame` at the last Start
     std::vector<std::uint8_t> picture;       // the four quarters in BGRx, painted once
+    std::atomic<std::uint64_t> refused{0};   // ticks PipeWire didn't take (its last cycle still running)
+    std::atomic<std::int64_t> tick_time{0};  // nanoseconds on the monotonic clock: the next picture's time
     unsigned sessions = 0;
     GDBusConnection* connection = nullptr;
     std::map<std::string, guint> objects;  // the request and session objects, by path
@@ -151,7 +154,8 @@ void on_object_call(GDBusConnection*, const gchar*, const gchar* path, const gch
     note(s, std::string(interface) + ".Close");
     if (std::strcmp(interface, "org.freedesktop.portal.Session") == 0) {
         if (std::FILE* f = std::fopen((s.calls + ".published").c_str(), "w")) {
-            std::fprintf(f, "%llu\n", static_cast<unsigned long long>(s.frame.load() - s.at_start.load()));
+            std::fprintf(f, "%llu\n%llu\n", static_cast<unsigned long long>(s.frame.load() - s.at_start.load()),
+                         static_cast<unsigned long long>(s.refused.load()));
             std::fclose(f);
         }
     }
@@ -296,7 +300,7 @@ gboolean on_stdin(gint, GIOCondition, gpointer data) {
 void on_param(void* data, std::uint32_t id, const spa_pod* param) {
     auto* s = static_cast<State*>(data);
     if (param == nullptr || id != SPA_PARAM_Format) return;
-    std::uint8_t buffer[256];
+    std::uint8_t buffer[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
     const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
@@ -304,8 +308,12 @@ void on_param(void* data, std::uint32_t id, const spa_pod* param) {
         SPA_POD_Int(int(picture_width * picture_height * 4)), SPA_PARAM_BUFFERS_stride,
         SPA_POD_Int(int(picture_width * 4)), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
-    const spa_pod* params[] = {buffers};
-    pw_stream_update_params(s->stream, params, 1);
+    // Each picture carries the time it was made, as a desktop's do.
+    const auto* header = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+        SPA_PARAM_META_size, SPA_POD_Int(static_cast<int>(sizeof(spa_meta_header)))));
+    const spa_pod* params[] = {buffers, header};
+    pw_stream_update_params(s->stream, params, 2);
 }
 
 void on_process(void* data) {
@@ -318,6 +326,14 @@ void on_process(void* data) {
         d.chunk->offset = 0;
         d.chunk->stride = picture_width * 4;
         d.chunk->size = picture_width * picture_height * 4;
+    }
+    if (auto* h = static_cast<spa_meta_header*>(
+            spa_buffer_find_meta_data(b->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+        h->flags = 0;
+        h->offset = 0;
+        h->pts = s->tick_time.load();
+        h->dts_offset = 0;
+        h->seq = s->frame.load();
     }
     ++s->frame;
     pw_stream_queue_buffer(s->stream, b);
@@ -363,8 +379,9 @@ void tick(State& s, const std::atomic<bool>& stop) {
             ++next.tv_sec;
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        s.tick_time.store(std::int64_t{next.tv_sec} * 1'000'000'000 + next.tv_nsec);
         pw_thread_loop_lock(s.pw_loop);
-        pw_stream_trigger_process(s.stream);
+        if (pw_stream_trigger_process(s.stream) < 0) ++s.refused;
         pw_thread_loop_unlock(s.pw_loop);
     }
 }

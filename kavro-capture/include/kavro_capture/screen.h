@@ -45,6 +45,8 @@ struct Counts {
     std::uint64_t late = 0;        ///< pictures taken half a frame or more after their slot's time
     std::uint64_t doubled = 0;     ///< second pictures for a slot already written, left out
     std::uint64_t still = 0;       ///< portal: slots repeating the last picture while the stream sent none
+    std::uint64_t timed = 0;       ///< portal: pictures placed by the desktop's own time stamp
+    std::uint64_t skipped = 0;     ///< portal: pictures the desktop numbered that never arrived
     double worst_late = 0.0;       ///< seconds: the latest a picture came after its slot's time
     double grab_cpu = 0.0;         ///< processor seconds of the grab thread
     double write_cpu = 0.0;        ///< processor seconds of the writing thread (conversion and the encoder's calls)

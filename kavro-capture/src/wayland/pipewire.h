@@ -28,6 +28,8 @@ struct FeedCounts {
     std::uint64_t arrived = 0;     ///< pictures the stream sent
     std::uint64_t queue_full = 0;  ///< pictures left out because the queue was full
     std::uint64_t queue_peak = 0;  ///< the most pictures waiting at once
+    std::uint64_t timed = 0;       ///< pictures that carried the desktop's time stamp
+    std::uint64_t skipped = 0;     ///< pictures the desktop numbered but that never came (gaps in its numbers)
 };
 
 class Feed {

@@ -57,6 +57,11 @@ constexpr double WATCH_SECONDS = 0.25;
 /// How long the portal's stream is waited on at a time: a screen that doesn't change sends no pictures, and its
 /// last picture fills the frames meanwhile.
 constexpr double FEED_WAIT_SECONDS = 0.05;
+/// A picture taken up to this many frames after the time of the first open slot fills that slot (`slot_of`).
+constexpr double LATE_FRAMES = 0.9;
+/// How far behind now the last picture of a still screen is repeated: pictures are placed by the time the desktop
+/// made them, and one may still be on its way that long after.
+constexpr double STILL_SECONDS = 0.25;
 
 /// At most this many bytes of grabbed pictures wait for the writing thread (half a second of 1080p pictures); a
 /// picture that comes when they are all taken is left out, and its slot repeats the picture before it.
@@ -132,6 +137,7 @@ struct Recording::Impl {
     std::optional<double> first;
     std::optional<double> last;
     std::int64_t next_slot = 0;
+    bool moved = false;  // the last picture filled the slot before its own (`slot_of`)
     double started = 0.0;
     mutable std::mutex error_mutex;
     std::optional<std::string> error;
@@ -209,19 +215,26 @@ struct Recording::Impl {
         return true;
     }
 
-    /// The frame slot of a picture of timeline time `e`; none when that slot is written already. A picture is its
-    /// slot's when it was taken less than a frame after the slot's time: a grab held up that long by a busy
-    /// machine still fills its own slot (the grabber then takes the next picture at once), rather than leaving it
-    /// to a repeat and the next picture without a slot.
+    /// The frame slot of a picture of timeline time `e`; none when that slot is written already. A picture taken
+    /// between half a frame and most of a frame after the time of the first open slot fills that slot, once: a
+    /// grab held up that long by a busy machine still counts for its own slot (the grabber takes the next picture
+    /// at once and so catches up), rather than leaving it to a repeat and the next picture without a slot. Never
+    /// twice running, so a stream that is a whole frame behind (a picture that never came) is not moved a frame
+    /// early for good.
     std::optional<std::int64_t> slot_of(double e) {
         if (!first) first = e;
         const double frames = (e - *first) * fps;
         const double late = frames - double(next_slot);
+        const bool was_moved = moved;
+        moved = false;
         if (late >= 0.5) {
             ++counts.late;
             counts.worst_late = std::max(counts.worst_late, late / fps);
+            if (late < LATE_FRAMES && !was_moved) {
+                moved = true;
+                return next_slot;
+            }
         }
-        if (late >= 0.5 && late < 1.0) return next_slot;
         const auto slot = static_cast<std::int64_t>(std::llround(frames));
         if (slot < next_slot) {
             ++counts.doubled;
@@ -254,6 +267,8 @@ struct Recording::Impl {
         if (feed) {
             const auto fed = feed->counts();
             grabbed.store(fed.arrived);
+            counts.timed = fed.timed;
+            counts.skipped = fed.skipped;
             std::lock_guard lock(queue_mutex);
             queue_full = fed.queue_full;
             queue_peak = fed.queue_peak;
@@ -292,7 +307,7 @@ struct Recording::Impl {
             }
             auto picture = feed->next(FEED_WAIT_SECONDS);
             if (!picture) {
-                const auto e = clock->snapshot().timeline_time(clock::host_now());
+                const auto e = clock->snapshot().timeline_time(clock::host_now() - STILL_SECONDS);
                 if (held.empty() || !e || !first) continue;
                 if (const auto slot = std::llround((*e - *first) * fps); slot > next_slot) {
                     counts.still += std::uint64_t(slot - next_slot);
