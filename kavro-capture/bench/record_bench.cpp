@@ -90,7 +90,6 @@ const cpu_set_t all_cores = [] {
 
 // The recording and the peer share two cores.
 void two_cores() {
-    if (std::getenv("U86_ALL") != nullptr) return;
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(0, &set);
