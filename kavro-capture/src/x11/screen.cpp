@@ -1,6 +1,7 @@
 #include "kavro_capture/screen.h"
 
 #include "detail/av.h"
+#include "detail/slots.h"
 #include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
@@ -57,8 +58,6 @@ constexpr double WATCH_SECONDS = 0.25;
 /// How long the portal's stream is waited on at a time: a screen that doesn't change sends no pictures, and its
 /// last picture fills the frames meanwhile.
 constexpr double FEED_WAIT_SECONDS = 0.05;
-/// A picture taken up to this many frames after the time of the first open slot fills that slot (`slot_of`).
-constexpr double LATE_FRAMES = 0.9;
 /// How far behind now the last picture of a still screen is repeated: pictures are placed by the time the desktop
 /// made them, and one may still be on its way that long after.
 constexpr double STILL_SECONDS = 0.25;
@@ -134,10 +133,8 @@ struct Recording::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> written{0};
     std::uint64_t dropped = 0;
-    std::optional<double> first;
     std::optional<double> last;
-    std::int64_t next_slot = 0;
-    bool moved = false;  // the last picture filled the slot before its own (`slot_of`)
+    detail::Slots slots{30};  // set again with the frame rate
     double started = 0.0;
     mutable std::mutex error_mutex;
     std::optional<std::string> error;
@@ -215,47 +212,19 @@ struct Recording::Impl {
         return true;
     }
 
-    /// The frame slot of a picture of timeline time `e`; none when that slot is written already. A picture taken
-    /// between half a frame and most of a frame after the time of the first open slot fills that slot, once: a
-    /// grab held up that long by a busy machine still counts for its own slot (the grabber takes the next picture
-    /// at once and so catches up), rather than leaving it to a repeat and the next picture without a slot. Never
-    /// twice running, so a stream that is a whole frame behind (a picture that never came) is not moved a frame
-    /// early for good.
-    std::optional<std::int64_t> slot_of(double e) {
-        if (!first) first = e;
-        const double frames = (e - *first) * fps;
-        const double late = frames - double(next_slot);
-        const bool was_moved = moved;
-        moved = false;
-        if (late >= 0.5) {
-            ++counts.late;
-            counts.worst_late = std::max(counts.worst_late, late / fps);
-            if (late < LATE_FRAMES && !was_moved) {
-                moved = true;
-                return next_slot;
-            }
-        }
-        const auto slot = static_cast<std::int64_t>(std::llround(frames));
-        if (slot < next_slot) {
-            ++counts.doubled;
-            return std::nullopt;
-        }
-        return slot;
-    }
-
     /// Writes `pixels` (`stride` bytes a row, in `order`) into every slot up to `slot`; the slots before it count
     /// as dropped when `dropping`.
     bool write_slots(std::span<const std::uint8_t> pixels, std::size_t stride, kavro_media::encode::PixelOrder order,
                      std::int64_t slot, bool dropping) {
-        for (; next_slot <= slot; ++next_slot) {
-            if (next_slot < slot && dropping) ++dropped;
+        for (; slots.next() <= slot; slots.written()) {
+            if (slots.next() < slot && dropping) ++dropped;
             if (auto pushed = writer->push_pixels(pixels, stride, order); !pushed) {
                 fail(fmt::format("The recording's file couldn't be written ({})", pushed.error().text));
                 return false;
             }
             written.fetch_add(1);
         }
-        last = *first + static_cast<double>(slot) / fps;
+        last = slots.time_of(slot);
         return true;
     }
 
@@ -308,10 +277,10 @@ struct Recording::Impl {
             auto picture = feed->next(FEED_WAIT_SECONDS);
             if (!picture) {
                 const auto e = clock->snapshot().timeline_time(clock::host_now() - STILL_SECONDS);
-                if (held.empty() || !e || !first) continue;
-                if (const auto slot = std::llround((*e - *first) * fps); slot > next_slot) {
-                    counts.still += std::uint64_t(slot - next_slot);
-                    if (!write_slots(held, std::size_t{width.load()} * 4, held_order, slot - 1, false)) return;
+                if (held.empty() || !e) continue;
+                if (const auto slot = slots.at(*e); slot && *slot > slots.next()) {
+                    counts.still += std::uint64_t(*slot - slots.next());
+                    if (!write_slots(held, std::size_t{width.load()} * 4, held_order, *slot - 1, false)) return;
                 }
                 continue;
             }
@@ -324,7 +293,7 @@ struct Recording::Impl {
                 const auto [w, h] = even_size(picture->width, picture->height, RECORD_CAP_WIDTH, RECORD_CAP_HEIGHT);
                 if (!open_writer(w, h)) return;
             }
-            const auto slot = slot_of(*e);
+            const auto slot = slots.place(*e);
             if (!slot) {
                 feed->give_back(std::move(picture->pixels));
                 continue;
@@ -460,7 +429,7 @@ struct Recording::Impl {
             }
             while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
                 last_picture = g->host;
-                const auto slot = g->time && std::isfinite(*g->time) ? slot_of(*g->time) : std::nullopt;
+                const auto slot = g->time && std::isfinite(*g->time) ? slots.place(*g->time) : std::nullopt;
                 if (!slot) {  // paused, or a second picture for a slot already written
                     av_frame_unref(frame.get());
                     continue;
@@ -565,12 +534,15 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
     out.width = r.width.load();
     out.height = r.height.load();
     out.started = r.started;
-    out.first_frame = r.first.value_or(0.0);
+    out.first_frame = r.slots.first().value_or(0.0);
     out.duration = std::max(r.last.value_or(0.0) - out.first_frame, 0.0);
     out.length = double(frames) / r.fps;
     out.frames = frames;
     out.dropped = r.dropped;
     out.counts = r.counts;
+    out.counts.late = r.slots.late();
+    out.counts.worst_late = r.slots.worst_late();
+    out.counts.doubled = r.slots.doubled();
     out.counts.grabbed = r.grabbed.load();
     out.counts.grab_cpu = r.grab_cpu;
     {
@@ -753,6 +725,7 @@ tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::C
     }
     auto impl = std::make_unique<Recording::Impl>();
     impl->fps = std::clamp<std::uint32_t>(spec.fps, 15, 60);
+    impl->slots = detail::Slots(impl->fps);
     const portal::Choice choice = path_now();
     if (!choice.possible) return tl::unexpected(CaptureError::failed(*choice.note));
     if (choice.path == portal::Path::Portal) {
