@@ -481,8 +481,10 @@ int main(int argc, char** argv) {
         SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate,
         SPA_POD_Fraction(&rate)));
     const spa_pod* params[] = {format};
-    pw_stream_connect(state.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                      static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+    pw_stream_connect(
+        state.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS),
+        params, 1);
     pw_thread_loop_unlock(state.pw_loop);
     for (int i = 0; i < 500 && state.node.load() == SPA_ID_INVALID; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
