@@ -173,6 +173,8 @@ BENCHMARK(BM_RecordScreen1080p30)->Unit(benchmark::kSecond)->Iterations(1)->UseR
 
 // The same on a Wayland session: 1080p pictures at 30 a second from the stand-in desktop portal's PipeWire
 // stream (its server and painter run in processes of their own); no peer command reads the same stream.
+// "published" (what the stand-in sent) beside "grabbed" (what arrived) and "skipped" (gaps in the stand-in's
+// numbers) tells pictures lost before the recorder from those the recorder lost.
 void BM_RecordPortal1080p30(benchmark::State& state) {
     // The desktop (the stand-in, its PipeWire server and session manager) runs where the system puts it, as a
     // desktop does; the recorder on two cores.

@@ -52,7 +52,7 @@ namespace {
 
 /// How long the grabber may answer without a picture before the recording counts as stopped.
 constexpr double NO_PICTURE_SECONDS = 2.0;
-/// How often the grab loop asks the display whether it (and the recorded window) is still there: the grabber
+/// How often the writing thread asks the display whether it (and the recorded window) is still there: the grabber
 /// itself keeps handing out its last picture once the server has gone.
 constexpr double WATCH_SECONDS = 0.25;
 /// How long the portal's stream is waited on at a time: a screen that doesn't change sends no pictures, and its
@@ -98,8 +98,8 @@ void favour_this_thread() {
     }
 }
 
-/// The encoder's threads: as many as this process may run on, at most four (more add latency and memory, not
-/// speed, at a recording's sizes).
+/// The encoder's threads: as many as this process may run on, at most four (each holds another frame in the
+/// encoder).
 int encoder_threads() {
     cpu_set_t set;
     CPU_ZERO(&set);
