@@ -501,6 +501,7 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
     // The grab thread ends after its current picture; the writing thread then writes what is queued.
     if (r.grab_thread.joinable()) r.grab_thread.join();
     if (r.thread.joinable()) r.thread.join();
+    r.queue.clear();  // what a failed writing thread left: the grabber's buffers go back before it closes
     r.input.reset();
     r.feed.reset();
     r.cast.reset();

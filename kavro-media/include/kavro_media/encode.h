@@ -81,8 +81,8 @@ struct EncodeSpec {
     VideoCodec codec;
     /// Constant-quality factor for the software encoders (libx264, libx265, libvpx-vp9); replaces `bitrate`.
     std::optional<int> crf;
-    /// The encoder's threads (0: as many as this process may run on); FFmpeg's one when none. Recordings use them so
-    /// that a frame is encoded while the next ones come.
+    /// The encoder's threads (0: the encoder's own choice); FFmpeg's one when none. Recordings use them so that a
+    /// frame is encoded while the next ones come.
     std::optional<int> threads;
     /// MP4 or MOV written as a run of self-contained fragments, one from each keyframe, each on the disk once it
     /// is complete: a file cut short (the program killed, the disk full) still plays up to its last whole
