@@ -30,6 +30,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -387,6 +388,7 @@ struct Recording::Impl {
         const std::uint32_t width = this->width.load();
         const std::uint32_t height = this->height.load();
         std::vector<std::uint8_t> rgba;
+        std::vector<std::uint8_t> painted;  // a grabbed picture with this program's windows painted over
         // The grabber keeps answering without pictures once its display has gone away.
         double last_picture = clock::host_now();
         double last_watch = last_picture;
@@ -436,12 +438,25 @@ struct Recording::Impl {
                 }
                 const std::size_t size =
                     static_cast<std::size_t>(frame->linesize[0]) * static_cast<std::size_t>(frame->height);
-                // The grabber's own pixels go to the encoder as they are, unless this program's windows are to
-                // be painted over or the file's size differs (odd sides): then through RGBA.
-                if (own.empty() && frame->format == AV_PIX_FMT_BGR0 && frame->linesize[0] > 0 &&
+                // The grabber's own pixels go to the encoder as they are (copied first when this program's windows
+                // are to be painted over: the grabber's buffer is its own); through RGBA only when the file's size
+                // differs (odd sides).
+                if (frame->format == AV_PIX_FMT_BGR0 && frame->linesize[0] > 0 &&
                     std::uint32_t(frame->width) == width && std::uint32_t(frame->height) == height) {
-                    const bool written = write_slots({frame->data[0], size}, std::size_t(frame->linesize[0]),
-                                                     kavro_media::encode::PixelOrder::Bgrx, *slot, true);
+                    std::span<const std::uint8_t> pixels{frame->data[0], size};
+                    std::size_t stride = std::size_t(frame->linesize[0]);
+                    if (!own.empty()) {
+                        const std::size_t row = std::size_t{width} * 4;
+                        painted.resize(row * height);
+                        for (std::uint32_t y = 0; y < height; ++y)
+                            std::memcpy(painted.data() + row * y, frame->data[0] + stride * y, row);
+                        for (const std::uint32_t id : own)
+                            watch->paint_under(id, painted.data(), row, width, height, kavro_os::x11::PixelBytes::Bgrx);
+                        pixels = painted;
+                        stride = row;
+                    }
+                    const bool written =
+                        write_slots(pixels, stride, kavro_media::encode::PixelOrder::Bgrx, *slot, true);
                     av_frame_unref(frame.get());
                     if (!written) return;
                     continue;
