@@ -2,7 +2,9 @@
 // XDG_RUNTIME_DIR naming an empty private folder, it runs a PipeWire server and its session manager of its own,
 // publishes a 320 × 240 video stream (four quarters: red, green, blue, white) and owns
 // org.freedesktop.portal.Desktop with the ScreenCast interface, which hands that stream out. Each call is written
-// as one line to the file named by its first argument ("SelectSources types=1 cursor_mode=2 …"). With "--refuse"
+// as one line to the file named by its first argument ("SelectSources types=1 cursor_mode=2 …"); at each
+// Session.Close the file named by the first argument and ".published" holds the number of pictures published since
+// the last Start, so that a reader can tell what this side sent from what arrived. With "--refuse"
 // the user "cancels" the choice; "--size=1920x1080" gives pictures of that size; with "--forge" another connection
 // on the bus answers Start first, as if the user had cancelled. Once ready it prints the bus address;
 // it ends when its standard input closes.
@@ -11,6 +13,7 @@
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/utils/result.h>
 #include <spawn.h>
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -65,7 +70,11 @@ struct State {
     pw_thread_loop* pw_loop = nullptr;
     pw_stream* stream = nullptr;
     spa_hook hook{};
-    std::uint32_t frame = 0;
+    std::atomic<std::uint64_t> frame{0};     // pictures published
+    std::atomic<std::uint64_t> at_start{0};  // `frame` at the last Start
+    std::vector<std::uint8_t> picture;       // the four quarters in BGRx, painted once
+    std::atomic<std::uint64_t> refused{0};   // ticks PipeWire didn't take (its last cycle still running)
+    std::atomic<std::int64_t> tick_time{0};  // nanoseconds on the monotonic clock: the next picture's time
     unsigned sessions = 0;
     GDBusConnection* connection = nullptr;
     std::map<std::string, guint> objects;  // the request and session objects, by path
@@ -143,6 +152,13 @@ void on_object_call(GDBusConnection*, const gchar*, const gchar* path, const gch
                     GDBusMethodInvocation* invocation, gpointer data) {
     auto& s = *static_cast<State*>(data);
     note(s, std::string(interface) + ".Close");
+    if (std::strcmp(interface, "org.freedesktop.portal.Session") == 0) {
+        if (std::FILE* f = std::fopen((s.calls + ".published").c_str(), "w")) {
+            std::fprintf(f, "%llu\n%llu\n", static_cast<unsigned long long>(s.frame.load() - s.at_start.load()),
+                         static_cast<unsigned long long>(s.refused.load()));
+            std::fclose(f);
+        }
+    }
     unregister(s, path);
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
@@ -210,6 +226,7 @@ void on_call(GDBusConnection* connection, const gchar* sender, const gchar*, con
         GVariant* options = nullptr;
         g_variant_get(parameters, "(&o&s@a{sv})", &session, &parent, &options);
         note(s, "Start");
+        s.at_start.store(s.frame.load());
         if (s.forger != nullptr) {
             const gchar* token = "t";
             g_variant_lookup(options, "handle_token", "&s", &token);
@@ -283,7 +300,7 @@ gboolean on_stdin(gint, GIOCondition, gpointer data) {
 void on_param(void* data, std::uint32_t id, const spa_pod* param) {
     auto* s = static_cast<State*>(data);
     if (param == nullptr || id != SPA_PARAM_Format) return;
-    std::uint8_t buffer[256];
+    std::uint8_t buffer[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
     const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
@@ -291,8 +308,12 @@ void on_param(void* data, std::uint32_t id, const spa_pod* param) {
         SPA_POD_Int(int(picture_width * picture_height * 4)), SPA_PARAM_BUFFERS_stride,
         SPA_POD_Int(int(picture_width * 4)), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
-    const spa_pod* params[] = {buffers};
-    pw_stream_update_params(s->stream, params, 1);
+    // Each picture carries the time it was made, as a desktop's do.
+    const auto* header = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+        SPA_PARAM_META_size, SPA_POD_Int(static_cast<int>(sizeof(spa_meta_header)))));
+    const spa_pod* params[] = {buffers, header};
+    pw_stream_update_params(s->stream, params, 2);
 }
 
 void on_process(void* data) {
@@ -300,27 +321,19 @@ void on_process(void* data) {
     pw_buffer* b = pw_stream_dequeue_buffer(s->stream);
     if (b == nullptr) return;
     spa_data& d = b->buffer->datas[0];
-    if (d.data != nullptr && d.maxsize >= picture_width * picture_height * 4) {
-        auto* p = static_cast<std::uint8_t*>(d.data);
-        for (std::uint32_t y = 0; y < picture_height; ++y) {
-            for (std::uint32_t x = 0; x < picture_width; ++x) {
-                const bool right = x >= picture_width / 2;
-                const bool bottom = y >= picture_height / 2;
-                std::uint8_t r = 0, g = 0, bl = 0;
-                if (!right && !bottom) r = 255;
-                if (right && !bottom) g = 255;
-                if (!right && bottom) bl = 255;
-                if (right && bottom) r = g = bl = 255;
-                std::uint8_t* px = p + (std::size_t{y} * picture_width + x) * 4;
-                px[0] = bl;
-                px[1] = g;
-                px[2] = r;
-                px[3] = 255;
-            }
-        }
+    if (d.data != nullptr && d.maxsize >= s->picture.size()) {
+        std::memcpy(d.data, s->picture.data(), s->picture.size());
         d.chunk->offset = 0;
         d.chunk->stride = picture_width * 4;
         d.chunk->size = picture_width * picture_height * 4;
+    }
+    if (auto* h = static_cast<spa_meta_header*>(
+            spa_buffer_find_meta_data(b->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+        h->flags = 0;
+        h->offset = 0;
+        h->pts = s->tick_time.load();
+        h->dts_offset = 0;
+        h->seq = s->frame.load();
     }
     ++s->frame;
     pw_stream_queue_buffer(s->stream, b);
@@ -333,12 +346,44 @@ void on_state(void* data, pw_stream_state, pw_stream_state state, const char*) {
     }
 }
 
-gboolean on_tick(gpointer data) {
-    auto* s = static_cast<State*>(data);
-    pw_thread_loop_lock(s->pw_loop);
-    pw_stream_trigger_process(s->stream);
-    pw_thread_loop_unlock(s->pw_loop);
-    return G_SOURCE_CONTINUE;
+// The four quarters: red, green, blue, white.
+void paint(State& s) {
+    s.picture.resize(std::size_t{picture_width} * picture_height * 4);
+    for (std::uint32_t y = 0; y < picture_height; ++y) {
+        for (std::uint32_t x = 0; x < picture_width; ++x) {
+            const bool right = x >= picture_width / 2;
+            const bool bottom = y >= picture_height / 2;
+            std::uint8_t r = 0, g = 0, bl = 0;
+            if (!right && !bottom) r = 255;
+            if (right && !bottom) g = 255;
+            if (!right && bottom) bl = 255;
+            if (right && bottom) r = g = bl = 255;
+            std::uint8_t* px = s.picture.data() + (std::size_t{y} * picture_width + x) * 4;
+            px[0] = bl;
+            px[1] = g;
+            px[2] = r;
+            px[3] = 255;
+        }
+    }
+}
+
+// A picture every thirtieth of a second on a thread of its own, on a fixed schedule (a late tick doesn't move
+// the ones after it), until `stop`.
+void tick(State& s, const std::atomic<bool>& stop) {
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    while (!stop.load()) {
+        next.tv_nsec += 1'000'000'000L / 30;
+        if (next.tv_nsec >= 1'000'000'000L) {
+            next.tv_nsec -= 1'000'000'000L;
+            ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        s.tick_time.store(std::int64_t{next.tv_sec} * 1'000'000'000 + next.tv_nsec);
+        pw_thread_loop_lock(s.pw_loop);
+        if (pw_stream_trigger_process(s.stream) < 0) ++s.refused;
+        pw_thread_loop_unlock(s.pw_loop);
+    }
 }
 
 // The server and its session manager talk on standard error: a test's log keeps only its own lines.
@@ -388,6 +433,7 @@ int main(int argc, char** argv) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime == nullptr) return 2;
     state.runtime = runtime;
+    paint(state);
 
     const pid_t server = spawn("pipewire");
     for (int i = 0; i < 500; ++i) {  // its socket within five seconds
@@ -435,8 +481,10 @@ int main(int argc, char** argv) {
         SPA_POD_Id(SPA_VIDEO_FORMAT_BGRx), SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate,
         SPA_POD_Fraction(&rate)));
     const spa_pod* params[] = {format};
-    pw_stream_connect(state.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                      static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+    pw_stream_connect(
+        state.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS),
+        params, 1);
     pw_thread_loop_unlock(state.pw_loop);
     for (int i = 0; i < 500 && state.node.load() == SPA_ID_INVALID; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -447,8 +495,11 @@ int main(int argc, char** argv) {
     const guint owner = g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop",
                                        G_BUS_NAME_OWNER_FLAGS_NONE, on_bus, on_name, on_lost, &state, nullptr);
     g_unix_fd_add(0, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_stdin, &state);
-    g_timeout_add(33, on_tick, &state);
+    std::atomic<bool> stop_ticks{false};
+    std::thread ticks([&] { tick(state, stop_ticks); });
     g_main_loop_run(state.loop);
+    stop_ticks.store(true);
+    ticks.join();
     while (!state.objects.empty()) unregister(state, state.objects.begin()->first);
     g_bus_unown_name(owner);
     if (state.forger != nullptr) g_object_unref(state.forger);

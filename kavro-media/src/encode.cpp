@@ -11,6 +11,7 @@ extern "C" {
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -128,6 +129,7 @@ tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const Enco
     c->time_base = AVRational{spec.fps_den, spec.fps_num};
     c->framerate = AVRational{spec.fps_num, spec.fps_den};
     c->bit_rate = spec.bitrate;
+    if (spec.threads) c->thread_count = std::max(*spec.threads, 0);
     bool vt = is_videotoolbox(spec.codec) && !s.software;
     if (!vt && spec.constant_bitrate) {
         c->rc_max_rate = spec.bitrate;
@@ -222,9 +224,10 @@ struct VideoWriter::Impl {
     std::vector<Sound> tracks;
     std::string encoder_name;
     std::optional<Sound> sound;
-    SwsPtr scaler;
-    FramePtr frame;   // in the encoder's format
-    FramePtr source;  // borrows the caller's RGBA bytes during a conversion
+    SwsPtr scaler;       // from RGBA
+    SwsPtr bgrx_scaler;  // from the screen grabbers' BGRx, made with the first such picture
+    FramePtr frame;      // in the encoder's format
+    FramePtr source;     // borrows the caller's RGBA bytes during a conversion
     CodecPtr encoder;
     AVStream* stream = nullptr;
     std::int64_t counter = 0;
@@ -347,13 +350,14 @@ Step write_cover(AVFormatContext* oc, AVStream* cover, AVPacket* packet, const s
 }
 
 // The RGBA to encoder-format conversion into `space`.
-tl::expected<SwsPtr, MediaError> make_scaler(int width, int height, AVPixelFormat format, const yuv::Space& space) {
+tl::expected<SwsPtr, MediaError> make_scaler(int width, int height, AVPixelFormat source, AVPixelFormat format,
+                                             const yuv::Space& space) {
     SwsPtr scaler(sws_alloc_context());
     if (!scaler) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
     SwsContext* sc = scaler.get();
     av_opt_set_int(sc, "srcw", width, 0);
     av_opt_set_int(sc, "srch", height, 0);
-    av_opt_set_int(sc, "src_format", AV_PIX_FMT_RGBA, 0);
+    av_opt_set_int(sc, "src_format", source, 0);
     av_opt_set_int(sc, "dstw", width, 0);
     av_opt_set_int(sc, "dsth", height, 0);
     av_opt_set_int(sc, "dst_format", format, 0);
@@ -451,7 +455,8 @@ tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem:
     }
 
     w->space = space_written(spec);
-    auto scaler = make_scaler(static_cast<int>(spec.width), static_cast<int>(spec.height), setup->format, w->space);
+    auto scaler = make_scaler(static_cast<int>(spec.width), static_cast<int>(spec.height), AV_PIX_FMT_RGBA,
+                              setup->format, w->space);
     if (!scaler) return tl::make_unexpected(scaler.error());
     w->scaler = std::move(*scaler);
     auto frame = make_encoder_frame(w->encoder.get());
@@ -462,30 +467,51 @@ tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem:
 
 tl::expected<void, MediaError> VideoWriter::push_frame(std::span<const std::uint8_t> rgba) {
     if (!impl_) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
-    Impl& w = *impl_;
-    if (!w.encoder) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
-    if (rgba.size() != std::size_t{w.width} * w.height * 4) {
+    if (rgba.size() != std::size_t{impl_->width} * impl_->height * 4) {
         return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    }
+    return push_pixels(rgba, std::size_t{impl_->width} * 4, PixelOrder::Rgba);
+}
+
+tl::expected<void, MediaError> VideoWriter::push_pixels(std::span<const std::uint8_t> pixels, std::size_t stride,
+                                                        PixelOrder order) {
+    if (!impl_) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    Impl& w = *impl_;
+    if (!w.encoder || w.width == 0 || w.height == 0)
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    const std::size_t row = std::size_t{w.width} * 4;
+    if (stride < row || stride > std::size_t{INT_MAX} || pixels.size() < stride * (w.height - 1) + row) {
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    }
+    SwsPtr* scaler = &w.scaler;
+    if (order == PixelOrder::Bgrx) {
+        if (!w.bgrx_scaler) {
+            auto made = make_scaler(static_cast<int>(w.width), static_cast<int>(w.height), AV_PIX_FMT_BGR0,
+                                    static_cast<AVPixelFormat>(w.frame->format), w.space);
+            if (!made) return tl::make_unexpected(made.error());
+            w.bgrx_scaler = std::move(*made);
+        }
+        scaler = &w.bgrx_scaler;
     }
     // The encoder may still hold the previous frame's buffers; then a fresh buffer is taken.
     if (int r = av_frame_make_writable(w.frame.get()); r < 0) {
         return tl::make_unexpected(err("Colour conversion", av_error(r)));
     }
-    // The caller's packed rows are the scaler's source as they are: the frame borrows them for the conversion.
+    // The caller's rows are the scaler's source as they are: the frame borrows them for the conversion.
     if (!w.source) w.source.reset(av_frame_alloc());
     if (!w.source) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
     AVFrame* src = w.source.get();
     av_frame_unref(src);
-    auto* data = const_cast<std::uint8_t*>(rgba.data());
+    auto* data = const_cast<std::uint8_t*>(pixels.data());
     src->buf[0] = av_buffer_create(
-        data, rgba.size(), [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+        data, pixels.size(), [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     if (src->buf[0] == nullptr) return tl::make_unexpected(err("Colour conversion", av_error(AVERROR(ENOMEM))));
     src->data[0] = data;
-    src->linesize[0] = static_cast<int>(w.width * 4);
+    src->linesize[0] = static_cast<int>(stride);
     src->width = static_cast<int>(w.width);
     src->height = static_cast<int>(w.height);
-    src->format = AV_PIX_FMT_RGBA;
-    int converted = sws_scale_frame(w.scaler.get(), w.frame.get(), src);
+    src->format = order == PixelOrder::Bgrx ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGBA;
+    int converted = sws_scale_frame(scaler->get(), w.frame.get(), src);
     av_frame_unref(src);
     if (converted < 0) return tl::make_unexpected(err("Colour conversion", av_error(converted)));
     w.frame->pts = w.counter++;

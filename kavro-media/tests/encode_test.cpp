@@ -371,6 +371,66 @@ TEST(VideoWriter, RefusalsAreSentences) {
     ASSERT_TRUE(w->finish().has_value());
 }
 
+// The screen grabbers' pictures (blue, green, red, unused; rows padded) come out as the same picture given in
+// RGBA, also with the encoder on several threads; pixels that don't fill the picture are refused.
+TEST(VideoWriter, TakesScreenPixelsAsTheyCome) {
+    fs::path dir = media_test::scratch();
+    const std::size_t row = std::size_t{W} * 4;
+    const std::size_t stride = row + 32;
+    std::vector<std::vector<std::uint8_t>> rgba, bgrx;
+    for (int n = 0; n < 3; ++n) {
+        rgba.push_back(frame_rgba(n));
+        std::vector<std::uint8_t> b(stride * H, 7);
+        for (std::uint32_t y = 0; y < H; ++y) {
+            for (std::uint32_t x = 0; x < W; ++x) {
+                const std::uint8_t* from = &rgba.back()[y * row + x * 4];
+                std::uint8_t* to = &b[y * stride + x * 4];
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+                to[3] = 0;  // unused
+            }
+        }
+        bgrx.push_back(std::move(b));
+    }
+    EncodeSpec spec = spec_of(Container::Mp4, {VideoCodec::H264}, false);
+    {
+        auto w = VideoWriter::create(dir / "rgba.mp4", spec);
+        ASSERT_TRUE(w.has_value());
+        for (const auto& f : rgba) ASSERT_TRUE(w->push_frame(f).has_value());
+        ASSERT_TRUE(w->finish().has_value());
+    }
+    spec.threads = 2;
+    {
+        auto w = VideoWriter::create(dir / "bgrx.mp4", spec);
+        ASSERT_TRUE(w.has_value());
+        for (const auto& f : bgrx) ASSERT_TRUE(w->push_pixels(f, stride, PixelOrder::Bgrx).has_value());
+        EXPECT_EQ(w->push_pixels(bgrx[0], row - 4, PixelOrder::Bgrx).error().text, "Encoding: Invalid argument");
+        EXPECT_FALSE(w->push_pixels(std::span(bgrx[0]).first(stride * (H - 1)), stride, PixelOrder::Bgrx));
+        ASSERT_TRUE(w->finish().has_value());
+    }
+    using kavro_media::decode::Decoding;
+    using kavro_media::decode::VideoReader;
+    auto a = VideoReader::open(dir / "rgba.mp4", W, H, Decoding::SoftwareOnly);
+    auto b = VideoReader::open(dir / "bgrx.mp4", W, H, Decoding::SoftwareOnly);
+    ASSERT_TRUE(a && b);
+    for (const double t : {0.0, 0.05}) {
+        SCOPED_TRACE(t);
+        const auto* fa = a->frame_at(t);
+        ASSERT_NE(fa, nullptr);
+        const std::vector<std::uint8_t> first = fa->rgba;
+        const auto* fb = b->frame_at(t);
+        ASSERT_NE(fb, nullptr);
+        ASSERT_EQ(fb->rgba.size(), first.size());
+        double diff = 0;
+        for (std::size_t i = 0; i < first.size(); ++i) diff += std::abs(int(first[i]) - int(fb->rgba[i]));
+        EXPECT_LT(diff / double(first.size()), 1.5);
+        const std::size_t at = (std::size_t{60} * W + 60) * 4;  // inside the bright square
+        EXPECT_NEAR(fb->rgba[at], rgba[t > 0 ? 1 : 0][at], 12);
+        EXPECT_NEAR(fb->rgba[at + 2], rgba[t > 0 ? 1 : 0][at + 2], 12);
+    }
+}
+
 TEST(WriteSound, KindsChannelsAndClipping) {
     fs::path dir = media_test::scratch();
     ASSERT_TRUE(write_sound(dir / "c.wav", "wav", {{1.5f, -1.5f, 0.5f, 0.0f}}, 48'000).has_value());

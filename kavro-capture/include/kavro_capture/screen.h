@@ -37,6 +37,21 @@ struct Spec {
     std::optional<std::string> camera = std::nullopt;
 };
 
+/// Where a recording's pictures went: what tells a held-up grabber from a slow encoder when frames are dropped.
+struct Counts {
+    std::uint64_t grabbed = 0;     ///< pictures the grabber (or the desktop's stream) handed over
+    std::uint64_t queue_full = 0;  ///< pictures left out because that many waited for the writing thread already
+    std::uint64_t queue_peak = 0;  ///< the most pictures that waited for the writing thread at once
+    std::uint64_t late = 0;        ///< pictures taken half a frame or more after their slot's time
+    std::uint64_t doubled = 0;     ///< second pictures for a slot already written, left out
+    std::uint64_t still = 0;       ///< portal: slots repeating the last picture while the stream sent none
+    std::uint64_t timed = 0;       ///< portal: pictures placed by the desktop's own time stamp
+    std::uint64_t skipped = 0;     ///< portal: pictures the desktop numbered that never arrived
+    double worst_late = 0.0;       ///< seconds: the latest a picture came after its slot's time
+    double grab_cpu = 0.0;         ///< processor seconds of the grab thread
+    double write_cpu = 0.0;        ///< processor seconds of the writing thread (conversion and the encoder's calls)
+};
+
 /// A finished recording.
 struct Recorded {
     std::filesystem::path video;
@@ -48,6 +63,7 @@ struct Recorded {
     double first_frame = 0.0;   ///< timeline time of the first written frame
     std::uint64_t frames = 0;   ///< frames written
     std::uint64_t dropped = 0;  ///< frame slots filled by repeating a picture because none came in time
+    Counts counts;
     std::optional<std::filesystem::path> pointer;  ///< the pointer track file, when one was asked for and written
     /// The camera file and its offset: its first frame's timeline time less the screen file's (may be negative).
     std::optional<std::pair<std::filesystem::path, double>> camera;

@@ -4,15 +4,18 @@
 
 #include <fmt/format.h>
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/debug/types.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/param/video/type-info.h>
 #include <spa/utils/result.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace kavro_capture::pipewire {
@@ -22,24 +25,17 @@ namespace {
 // Screens are at most this many pixels a side; the stream is asked for nothing larger.
 constexpr std::uint32_t LARGEST_SIDE = 8192;
 
-/// Which byte of a pixel holds red, green and blue, and whether the fourth is alpha.
-struct Layout {
-    int r = 0;
-    int g = 1;
-    int b = 2;
-    bool alpha = false;
-};
+using kavro_media::encode::PixelOrder;
 
-std::optional<Layout> layout_of(std::uint32_t format) {
+/// The byte order of a stream format's pixels (the fourth byte, alpha or unused, is not recorded).
+std::optional<PixelOrder> layout_of(std::uint32_t format) {
     switch (format) {
         case SPA_VIDEO_FORMAT_RGBx:
-            return Layout{0, 1, 2, false};
         case SPA_VIDEO_FORMAT_RGBA:
-            return Layout{0, 1, 2, true};
+            return PixelOrder::Rgba;
         case SPA_VIDEO_FORMAT_BGRx:
-            return Layout{2, 1, 0, false};
         case SPA_VIDEO_FORMAT_BGRA:
-            return Layout{2, 1, 0, true};
+            return PixelOrder::Bgrx;
         default:
             return std::nullopt;
     }
@@ -56,14 +52,18 @@ struct Feed::Impl {
     spa_hook stream_hook{};
     int fd = -1;
 
-    // Set on PipeWire's thread.
+    // Set on PipeWire's thread with the format, read on its data thread (with the lock).
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::optional<Layout> layout;
+    std::optional<PixelOrder> layout;
+    std::size_t queue_bytes = 0;
 
     mutable std::mutex mutex;
     std::condition_variable arrived;
-    std::optional<Picture> latest;
+    std::deque<Picture> ready;
+    std::vector<std::vector<std::uint8_t>> spare;  // bytes of taken pictures, for the next ones
+    FeedCounts counts;
+    std::optional<std::uint64_t> last_seq;  // the desktop's number of the last picture
     std::optional<std::string> error;
 
     void fail(std::string text) {
@@ -109,67 +109,115 @@ struct Feed::Impl {
             spa_format_video_raw_parse(param, &info.info.raw) < 0) {
             return;
         }
-        self->layout = layout_of(info.info.raw.format);
-        self->width = info.info.raw.size.width;
-        self->height = info.info.raw.size.height;
-        if (!self->layout || self->width == 0 || self->height == 0 || self->width > LARGEST_SIDE ||
-            self->height > LARGEST_SIDE) {
-            self->layout.reset();
+        const auto order = layout_of(info.info.raw.format);
+        const std::uint32_t w = info.info.raw.size.width;
+        const std::uint32_t h = info.info.raw.size.height;
+        const bool readable = order && w != 0 && h != 0 && w <= LARGEST_SIDE && h <= LARGEST_SIDE;
+        {
+            std::lock_guard lock(self->mutex);
+            self->layout = readable ? order : std::nullopt;
+            self->width = w;
+            self->height = h;
+        }
+        if (!readable) {
             self->fail("The screen sharing stream sends pictures Kavro can't read");
             return;
         }
         // Buffers in this program's memory (plain or shared), never on the graphics card.
-        std::uint8_t buffer[256];
+        std::uint8_t buffer[512];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
         const int types = (1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd);
         const auto* buffers = static_cast<const spa_pod*>(
             spa_pod_builder_add_object(&b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
                                        SPA_POD_CHOICE_FLAGS_Int(types)));
-        const spa_pod* params[] = {buffers};
-        pw_stream_update_params(self->stream, params, 1);
+        // Each picture's time stamp, where the desktop gives one.
+        const auto* header = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+            SPA_PARAM_META_size, SPA_POD_Int(static_cast<int>(sizeof(spa_meta_header)))));
+        const spa_pod* params[] = {buffers, header};
+        pw_stream_update_params(self->stream, params, 2);
     }
 
-    static void on_process(void* data) {
-        auto* self = static_cast<Impl*>(data);
-        pw_buffer* b = pw_stream_dequeue_buffer(self->stream);
-        if (b == nullptr) return;
-        const spa_buffer* buf = b->buffer;
-        const double now = clock::host_now();
-        if (self->layout && buf->n_datas > 0 && buf->datas[0].data != nullptr && buf->datas[0].chunk != nullptr) {
-            const spa_data& d = buf->datas[0];
-            const std::uint32_t w = self->width;
-            const std::uint32_t h = self->height;
-            const std::int32_t stride = d.chunk->stride != 0 ? d.chunk->stride : static_cast<std::int32_t>(w * 4);
-            const std::uint64_t need = std::uint64_t(d.chunk->offset) + std::uint64_t(stride) * (h - 1) + w * 4;
-            const bool corrupted = (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
-            if (!corrupted && stride >= static_cast<std::int32_t>(w * 4) && need <= d.maxsize) {
-                Picture p;
-                p.width = w;
-                p.height = h;
-                p.host_time = now;
-                p.rgba.resize(std::size_t{w} * h * 4);
-                const auto* src = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
-                const Layout l = *self->layout;
-                for (std::uint32_t y = 0; y < h; ++y) {
-                    const std::uint8_t* row = src + std::size_t(stride) * y;
-                    std::uint8_t* out = p.rgba.data() + std::size_t{w} * 4 * y;
-                    for (std::uint32_t x = 0; x < w; ++x) {
-                        out[0] = row[l.r];
-                        out[1] = row[l.g];
-                        out[2] = row[l.b];
-                        out[3] = l.alpha ? row[3] : 255;
-                        row += 4;
-                        out += 4;
-                    }
-                }
-                {
-                    std::lock_guard lock(self->mutex);
-                    self->latest = std::move(p);
-                }
-                self->arrived.notify_all();
+    /// The time a picture was made: the desktop's own time stamp when it gives one on this program's clock (the
+    /// monotonic one, within a second of now), else the time it arrived. Pictures that wait in PipeWire's queue
+    /// keep the times they were made at.
+    static std::optional<double> made_at(const spa_meta_header* header, double now) {
+        if (header == nullptr || header->pts <= 0) return std::nullopt;
+        const double pts = double(header->pts) / 1e9;
+        if (pts <= now && now - pts < 1.0) return pts;
+        return std::nullopt;
+    }
+
+    /// Copies one buffer's picture into the queue (or counts it left out when the queue is full).
+    void take(const spa_buffer* buf, double now) {
+        std::uint32_t w = 0;
+        std::uint32_t h = 0;
+        std::optional<PixelOrder> order;
+        {
+            std::lock_guard lock(mutex);
+            w = width;
+            h = height;
+            order = layout;
+        }
+        if (!order || buf->n_datas == 0 || buf->datas[0].data == nullptr || buf->datas[0].chunk == nullptr) return;
+        const spa_data& d = buf->datas[0];
+        const std::int32_t stride = d.chunk->stride != 0 ? d.chunk->stride : static_cast<std::int32_t>(w * 4);
+        const std::uint64_t need = std::uint64_t(d.chunk->offset) + std::uint64_t(stride) * (h - 1) + w * 4;
+        const bool corrupted = (d.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
+        if (corrupted || stride < static_cast<std::int32_t>(w * 4) || need > d.maxsize) return;
+        const std::size_t row = std::size_t{w} * 4;
+        std::vector<std::uint8_t> pixels;
+        {
+            std::lock_guard lock(mutex);
+            ++counts.arrived;
+            if (ready.size() >= std::max<std::size_t>(2, queue_bytes / (row * h))) {
+                ++counts.queue_full;
+                return;
+            }
+            if (!spare.empty()) {
+                pixels = std::move(spare.back());
+                spare.pop_back();
             }
         }
-        pw_stream_queue_buffer(self->stream, b);
+        pixels.resize(row * h);
+        const auto* src = static_cast<const std::uint8_t*>(d.data) + d.chunk->offset;
+        if (std::size_t(stride) == row) {
+            std::memcpy(pixels.data(), src, row * h);
+        } else {
+            for (std::uint32_t y = 0; y < h; ++y)
+                std::memcpy(pixels.data() + row * y, src + std::size_t(stride) * y, row);
+        }
+        Picture p;
+        p.pixels = std::move(pixels);
+        p.order = *order;
+        p.width = w;
+        p.height = h;
+        const auto* header = static_cast<const spa_meta_header*>(
+            spa_buffer_find_meta_data(buf, SPA_META_Header, sizeof(spa_meta_header)));
+        const auto made = made_at(header, now);
+        p.host_time = made.value_or(now);
+        {
+            std::lock_guard lock(mutex);
+            if (made) ++counts.timed;
+            if (header != nullptr) {
+                if (last_seq && header->seq > *last_seq + 1) counts.skipped += header->seq - *last_seq - 1;
+                last_seq = header->seq;
+            }
+            ready.push_back(std::move(p));
+            counts.queue_peak = std::max<std::uint64_t>(counts.queue_peak, ready.size());
+        }
+        arrived.notify_all();
+    }
+
+    /// On PipeWire's data thread, in the cycle the pictures came in: every buffer waiting is copied and given
+    /// straight back, so the desktop never runs short of buffers and no picture waits for another thread.
+    static void on_process(void* data) {
+        auto* self = static_cast<Impl*>(data);
+        const double now = clock::host_now();
+        while (pw_buffer* b = pw_stream_dequeue_buffer(self->stream)) {
+            self->take(b->buffer, now);
+            pw_stream_queue_buffer(self->stream, b);
+        }
     }
 };
 
@@ -196,11 +244,12 @@ const pw_stream_events STREAM_EVENTS = [] {
 Feed::Feed(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Feed::~Feed() = default;
 
-tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32_t node) {
+tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32_t node, std::size_t queue_bytes) {
     static std::once_flag once;
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
     auto impl = std::make_unique<Impl>();
     impl->fd = fd;
+    impl->queue_bytes = queue_bytes;
     const auto fail = [](const char* what) {
         return tl::unexpected(CaptureError::failed(fmt::format("The screen sharing stream couldn't open ({})", what)));
     };
@@ -242,9 +291,11 @@ tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32
         SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size_default, &size_min, &size_max),
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate_default, &rate_min, &rate_max)));
     const spa_pod* params[] = {format};
-    const int connected = pw_stream_connect(
-        impl->stream, PW_DIRECTION_INPUT, node,
-        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS), params, 1);
+    const int connected =
+        pw_stream_connect(impl->stream, PW_DIRECTION_INPUT, node,
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                       PW_STREAM_FLAG_RT_PROCESS),
+                          params, 1);
     pw_thread_loop_unlock(impl->loop);
     if (connected < 0) return fail(spa_strerror(connected));
     return std::unique_ptr<Feed>(new Feed(std::move(impl)));
@@ -253,10 +304,21 @@ tl::expected<std::unique_ptr<Feed>, CaptureError> Feed::open(int fd, std::uint32
 std::optional<Picture> Feed::next(double seconds) {
     std::unique_lock lock(impl_->mutex);
     impl_->arrived.wait_for(lock, std::chrono::duration<double>(seconds),
-                            [&] { return impl_->latest.has_value() || impl_->error.has_value(); });
-    std::optional<Picture> out = std::move(impl_->latest);
-    impl_->latest.reset();
+                            [&] { return !impl_->ready.empty() || impl_->error.has_value(); });
+    if (impl_->ready.empty()) return std::nullopt;
+    Picture out = std::move(impl_->ready.front());
+    impl_->ready.pop_front();
     return out;
+}
+
+void Feed::give_back(std::vector<std::uint8_t> pixels) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->spare.size() < 2) impl_->spare.push_back(std::move(pixels));
+}
+
+FeedCounts Feed::counts() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->counts;
 }
 
 std::optional<std::string> Feed::error() const {

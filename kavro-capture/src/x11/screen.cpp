@@ -1,6 +1,7 @@
 #include "kavro_capture/screen.h"
 
 #include "detail/av.h"
+#include "detail/slots.h"
 #include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
 #include "kavro_media/encode.h"
@@ -17,12 +18,22 @@ extern "C" {
 
 #include <fmt/format.h>
 
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -35,18 +46,67 @@ using detail::CodecDeleter;
 using detail::FrameDeleter;
 using detail::InputDeleter;
 using detail::PacketDeleter;
+using detail::PacketPtr;
 using detail::ScaleDeleter;
 
 namespace {
 
 /// How long the grabber may answer without a picture before the recording counts as stopped.
 constexpr double NO_PICTURE_SECONDS = 2.0;
-/// How often the grab loop asks the display whether it (and the recorded window) is still there: the grabber
+/// How often the writing thread asks the display whether it (and the recorded window) is still there: the grabber
 /// itself keeps handing out its last picture once the server has gone.
 constexpr double WATCH_SECONDS = 0.25;
 /// How long the portal's stream is waited on at a time: a screen that doesn't change sends no pictures, and its
 /// last picture fills the frames meanwhile.
 constexpr double FEED_WAIT_SECONDS = 0.05;
+/// How far behind now the last picture of a still screen is repeated: pictures are placed by the time the desktop
+/// made them, and one may still be on its way that long after.
+constexpr double STILL_SECONDS = 0.25;
+
+/// At most this many bytes of grabbed pictures wait for the writing thread (half a second of 1080p pictures); a
+/// picture that comes when they are all taken is left out, and its slot repeats the picture before it.
+constexpr std::size_t QUEUE_BYTES = std::size_t{128} << 20;
+/// The queue holds at least this many pictures, whatever their size.
+constexpr std::size_t QUEUE_LEAST = 2;
+
+/// The queue's length for pictures of `bytes` each.
+std::size_t queue_length(std::size_t bytes) {
+    return std::max(QUEUE_LEAST, QUEUE_BYTES / std::max<std::size_t>(bytes, 1));
+}
+
+/// Processor seconds the calling thread has used.
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+/// The grab thread asks to be woken on time: the timer's slack is cut to a microsecond, and it runs a little
+/// ahead of the program's other threads where the system lets a user raise a thread's priority (it often does not;
+/// then it stays as it is).
+void favour_this_thread() {
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+    // Only what the limits grant a user: a program that runs with more rights takes no more.
+    rlimit allowed{};
+    if (getrlimit(RLIMIT_RTPRIO, &allowed) == 0 && allowed.rlim_cur >= 1 && allowed.rlim_cur != RLIM_INFINITY) {
+        sched_param p{};
+        p.sched_priority = 1;
+        if (pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &p) == 0) return;
+    }
+    if (getrlimit(RLIMIT_NICE, &allowed) == 0 && allowed.rlim_cur > 20 && allowed.rlim_cur != RLIM_INFINITY) {
+        const int least = 20 - static_cast<int>(std::min<rlim_t>(allowed.rlim_cur, 40));
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), std::max(least, -5));
+    }
+}
+
+/// The encoder's threads: as many as this process may run on, at most four (each holds another frame in the
+/// encoder).
+int encoder_threads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cores, 1, 4);
+}
 
 /// The token of the portal's last answer while this program runs: the next recording asks for the same source.
 std::mutex restore_mutex;
@@ -70,18 +130,37 @@ struct Recording::Impl {
     std::optional<portal::Cast> cast;
     std::unique_ptr<pipewire::Feed> feed;
     std::shared_ptr<clock::SharedClock> clock = std::make_shared<clock::SharedClock>();
-    std::optional<kavro_media::encode::VideoWriter> writer;  // used by the grab thread only until it ends
+    std::optional<kavro_media::encode::VideoWriter> writer;  // used by the writing thread only until it ends
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> written{0};
     std::uint64_t dropped = 0;
-    std::optional<double> first;
     std::optional<double> last;
-    std::int64_t next_slot = 0;
+    detail::Slots slots{30};  // set again with the frame rate
     double started = 0.0;
     mutable std::mutex error_mutex;
     std::optional<std::string> error;
     std::thread thread;
-    std::optional<kavro_os::x11::Connection> watch;  // used by the grab thread only
+    std::optional<kavro_os::x11::Connection> watch;  // used by the writing thread only
+    Counts counts;                                   // the writing thread's, until it ends
+
+    // The X11 path's grab thread hands its pictures to the writing thread (`thread`) through this queue.
+    struct Grabbed {
+        PacketPtr packet;            // none: the grabber failed with `code`
+        std::optional<double> time;  // the picture's timeline time; none when paused
+        double host = 0.0;           // when it was taken
+        int code = 0;
+    };
+    std::mutex queue_mutex;
+    std::condition_variable queue_changed;
+    std::deque<Grabbed> queue;
+    std::size_t queue_limit = QUEUE_LEAST;
+    bool grab_ended = false;
+    std::uint64_t queue_full = 0;  // with the queue's lock
+    std::uint64_t queue_peak = 0;  // with the queue's lock
+    std::atomic<std::uint64_t> grabbed{0};
+    double grab_cpu = 0.0;  // written by the grab thread as it ends
+    std::atomic<bool> grab_stop{false};
+    std::thread grab_thread;
     // A screen recording leaves this program's own windows out (the recording bar, the camera bubble): their
     // part of each picture shows what lies under them. Looked up again at every watch.
     bool hide_own = false;
@@ -134,31 +213,39 @@ struct Recording::Impl {
         return true;
     }
 
-    /// The frame slot of timeline time `e`; none when that slot is written already.
-    std::optional<std::int64_t> slot_of(double e) {
-        if (!first) first = e;
-        const auto slot = static_cast<std::int64_t>(std::llround((e - *first) * fps));
-        if (slot < next_slot) return std::nullopt;
-        return slot;
-    }
-
-    /// Writes `rgba` into every slot up to `slot`; the slots before it count as dropped when `dropping`.
-    bool write_slots(const std::vector<std::uint8_t>& rgba, std::int64_t slot, bool dropping) {
-        for (; next_slot <= slot; ++next_slot) {
-            if (next_slot < slot && dropping) ++dropped;
-            if (auto pushed = writer->push_frame(rgba); !pushed) {
+    /// Writes `pixels` (`stride` bytes a row, in `order`) into every slot up to `slot`; the slots before it count
+    /// as dropped when `dropping`.
+    bool write_slots(std::span<const std::uint8_t> pixels, std::size_t stride, kavro_media::encode::PixelOrder order,
+                     std::int64_t slot, bool dropping) {
+        for (; slots.next() <= slot; slots.written()) {
+            if (slots.next() < slot && dropping) ++dropped;
+            if (auto pushed = writer->push_pixels(pixels, stride, order); !pushed) {
                 fail(fmt::format("The recording's file couldn't be written ({})", pushed.error().text));
                 return false;
             }
             written.fetch_add(1);
         }
-        last = *first + static_cast<double>(slot) / fps;
+        last = slots.time_of(slot);
         return true;
     }
 
     /// The portal's path: asks the desktop, then writes the pictures of the stream it gives. A screen that
     /// doesn't change sends none: its last picture stays in the frames until the next comes.
     void grab_portal() {
+        write_portal();
+        counts.write_cpu = thread_cpu_seconds();
+        if (feed) {
+            const auto fed = feed->counts();
+            grabbed.store(fed.arrived);
+            counts.timed = fed.timed;
+            counts.skipped = fed.skipped;
+            std::lock_guard lock(queue_mutex);
+            queue_full = fed.queue_full;
+            queue_peak = fed.queue_peak;
+        }
+    }
+
+    void write_portal() {
         auto granted = portal::ask(ask, [this] { return stopping.load(); });
         if (!granted) {
             fail(granted.error().text());
@@ -169,7 +256,7 @@ struct Recording::Impl {
             restore_token = granted->restore_token();
         }
         const std::uint32_t node = granted->streams().front().node;
-        auto opened = pipewire::Feed::open(granted->take_pipewire_fd(), node);
+        auto opened = pipewire::Feed::open(granted->take_pipewire_fd(), node, QUEUE_BYTES);
         cast.emplace(std::move(*granted));
         if (!opened) {
             fail(opened.error().text());
@@ -180,8 +267,9 @@ struct Recording::Impl {
         // not part of it (until then the clock stands at 0 and sound read meanwhile is left out).
         begin();
         std::unique_ptr<SwsContext, ScaleDeleter> scale;
-        std::vector<std::uint8_t> rgba;
-        bool have_picture = false;
+        // The picture last written, repeated while the screen stays still.
+        std::vector<std::uint8_t> held;
+        auto held_order = kavro_media::encode::PixelOrder::Rgba;
         while (!stopping.load()) {
             if (auto gone = feed->error()) {
                 fail(std::move(*gone));
@@ -189,98 +277,188 @@ struct Recording::Impl {
             }
             auto picture = feed->next(FEED_WAIT_SECONDS);
             if (!picture) {
-                const auto e = clock->snapshot().timeline_time(clock::host_now());
-                if (!have_picture || !e) continue;
-                if (const auto slot = slot_of(*e); slot && *slot > next_slot) {
-                    if (!write_slots(rgba, *slot - 1, false)) return;
+                const auto e = clock->snapshot().timeline_time(clock::host_now() - STILL_SECONDS);
+                if (held.empty() || !e) continue;
+                if (const auto slot = slots.at(*e); slot && *slot > slots.next()) {
+                    counts.still += std::uint64_t(*slot - slots.next());
+                    if (!write_slots(held, std::size_t{width.load()} * 4, held_order, *slot - 1, false)) return;
                 }
                 continue;
             }
             const auto e = clock->snapshot().timeline_time(picture->host_time);
-            if (!e || !std::isfinite(*e)) continue;
+            if (!e || !std::isfinite(*e)) {
+                feed->give_back(std::move(picture->pixels));
+                continue;
+            }
             if (!writer) {
                 const auto [w, h] = even_size(picture->width, picture->height, RECORD_CAP_WIDTH, RECORD_CAP_HEIGHT);
                 if (!open_writer(w, h)) return;
             }
-            const auto slot = slot_of(*e);
-            if (!slot) continue;
+            const auto slot = slots.place(*e);
+            if (!slot) {
+                feed->give_back(std::move(picture->pixels));
+                continue;
+            }
             const std::uint32_t w = width.load();
             const std::uint32_t h = height.load();
             if (picture->width == w && picture->height == h) {
-                rgba = std::move(picture->rgba);
+                if (!held.empty()) feed->give_back(std::move(held));
+                held = std::move(picture->pixels);
+                held_order = picture->order;
             } else {  // the shared window or screen changed its size: the file keeps its own
-                scale.reset(sws_getCachedContext(scale.release(), static_cast<int>(picture->width),
-                                                 static_cast<int>(picture->height), AV_PIX_FMT_RGBA,
-                                                 static_cast<int>(w), static_cast<int>(h), AV_PIX_FMT_RGBA,
-                                                 SWS_BILINEAR, nullptr, nullptr, nullptr));
+                const bool bgrx = picture->order == kavro_media::encode::PixelOrder::Bgrx;
+                scale.reset(sws_getCachedContext(
+                    scale.release(), static_cast<int>(picture->width), static_cast<int>(picture->height),
+                    bgrx ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGBA, static_cast<int>(w), static_cast<int>(h), AV_PIX_FMT_RGBA,
+                    SWS_BILINEAR, nullptr, nullptr, nullptr));
                 if (!scale) {
                     fail("The recording stopped (its pictures couldn't be converted)");
                     return;
                 }
-                rgba.resize(std::size_t{w} * h * 4);
-                const std::uint8_t* src[4] = {picture->rgba.data(), nullptr, nullptr, nullptr};
+                held.resize(std::size_t{w} * h * 4);
+                held_order = kavro_media::encode::PixelOrder::Rgba;
+                const std::uint8_t* src[4] = {picture->pixels.data(), nullptr, nullptr, nullptr};
                 const int src_stride[4] = {static_cast<int>(picture->width) * 4, 0, 0, 0};
-                std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+                std::uint8_t* dst[4] = {held.data(), nullptr, nullptr, nullptr};
                 const int dst_stride[4] = {static_cast<int>(w) * 4, 0, 0, 0};
                 sws_scale(scale.get(), src, src_stride, 0, static_cast<int>(picture->height), dst, dst_stride);
+                feed->give_back(std::move(picture->pixels));
             }
-            have_picture = true;
-            if (!write_slots(rgba, *slot, true)) return;
+            if (!write_slots(held, std::size_t{w} * 4, held_order, *slot, true)) return;
         }
     }
 
-    /// The grab loop: one picture per packet, placed in the frame slot of its timeline time; a slot left empty
-    /// because no picture came in time is filled with the next picture.
-    void grab() {
-        std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    /// Hands a picture (or the grabber's failure) to the writing thread; left out when the queue is full.
+    void hand_over(Grabbed g) {
+        {
+            std::lock_guard lock(queue_mutex);
+            if (g.packet && queue.size() >= queue_limit) {
+                ++queue_full;
+                return;
+            }
+            queue.push_back(std::move(g));
+            queue_peak = std::max<std::uint64_t>(queue_peak, queue.size());
+        }
+        queue_changed.notify_one();
+    }
+
+    /// The grab thread: it only takes the pictures and their times, at the grabber's pace, so that neither the
+    /// conversion nor the encoder can hold it up; the writing thread takes them from the queue.
+    void grab_pictures() {
+        favour_this_thread();
+        double last_picture = clock::host_now();
+        while (!stopping.load() && !grab_stop.load()) {
+            PacketPtr packet(av_packet_alloc());
+            if (!packet) {
+                hand_over({nullptr, std::nullopt, 0.0, AVERROR(ENOMEM)});
+                break;
+            }
+            const int got = av_read_frame(input.get(), packet.get());
+            const double now = clock::host_now();
+            if (got < 0) {
+                if (got == AVERROR(EAGAIN) && now - last_picture <= NO_PICTURE_SECONDS) continue;
+                hand_over({nullptr, std::nullopt, now, got});
+                break;
+            }
+            if (packet->stream_index != stream) continue;
+            last_picture = now;
+            grabbed.fetch_add(1);
+            hand_over({std::move(packet), clock->snapshot().timeline_time(now), now, 0});
+        }
+        grab_cpu = thread_cpu_seconds();
+        {
+            std::lock_guard lock(queue_mutex);
+            grab_ended = true;
+        }
+        queue_changed.notify_one();
+    }
+
+    /// The writing thread of the X11 path: each picture from the grab thread placed in the frame slot of its
+    /// timeline time, converted once and encoded; a slot left empty because no picture came in time is filled with
+    /// the next picture. It also watches the display and the recorded window.
+    void write_pictures() {
+        write_loop();
+        grab_stop.store(true);
+        counts.write_cpu = thread_cpu_seconds();
+    }
+
+    void write_loop() {
         std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
         std::unique_ptr<SwsContext, ScaleDeleter> scale;
         const std::uint32_t width = this->width.load();
         const std::uint32_t height = this->height.load();
-        std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+        std::vector<std::uint8_t> rgba;
+        std::vector<std::uint8_t> painted;  // a grabbed picture with this program's windows painted over
         // The grabber keeps answering without pictures once its display has gone away.
         double last_picture = clock::host_now();
         double last_watch = last_picture;
-        while (!stopping.load()) {
-            const int got = av_read_frame(input.get(), packet.get());
+        for (;;) {
+            std::optional<Grabbed> g;
+            {
+                std::unique_lock lock(queue_mutex);
+                queue_changed.wait_for(lock, std::chrono::duration<double>(WATCH_SECONDS),
+                                       [&] { return !queue.empty() || grab_ended; });
+                if (!queue.empty()) {
+                    g = std::move(queue.front());
+                    queue.pop_front();
+                } else if (grab_ended) {
+                    return;
+                }
+            }
             const double now = clock::host_now();
-            if (now - last_watch >= WATCH_SECONDS) {
+            if (now - last_watch >= WATCH_SECONDS || (g && !g->packet)) {
                 last_watch = now;
                 if (auto gone = watched_gone()) {
                     fail(std::move(*gone));
-                    if (got >= 0) av_packet_unref(packet.get());
                     return;
                 }
                 find_own();
             }
-            if (got < 0) {
-                if (got == AVERROR(EAGAIN) && now - last_picture <= NO_PICTURE_SECONDS) continue;
-                fail(fmt::format("The recording stopped ({})", av_text(got)));
+            if (!g) continue;
+            if (!g->packet) {
+                fail(fmt::format("The recording stopped ({})", av_text(g->code)));
                 return;
             }
-            if (packet->stream_index != stream) {
-                av_packet_unref(packet.get());
-                continue;
-            }
-            const auto e = clock->snapshot().timeline_time(now);
-            const int sent = packet->size > 0 ? avcodec_send_packet(decoder.get(), packet.get()) : AVERROR(EAGAIN);
-            av_packet_unref(packet.get());
+            const int sent =
+                g->packet->size > 0 ? avcodec_send_packet(decoder.get(), g->packet.get()) : AVERROR(EAGAIN);
+            g->packet.reset();
             if (sent < 0) {
-                if (now - last_picture > NO_PICTURE_SECONDS) {
+                if (g->host - last_picture > NO_PICTURE_SECONDS) {
                     fail("The recording stopped (the screen sent no pictures)");
                     return;
                 }
                 continue;
             }
             while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
-                last_picture = now;
-                if (!e || !std::isfinite(*e)) {
+                last_picture = g->host;
+                const auto slot = g->time && std::isfinite(*g->time) ? slots.place(*g->time) : std::nullopt;
+                if (!slot) {  // paused, or a second picture for a slot already written
                     av_frame_unref(frame.get());
                     continue;
                 }
-                const auto slot = slot_of(*e);
-                if (!slot) {  // a second picture for a slot already written
+                const std::size_t size =
+                    static_cast<std::size_t>(frame->linesize[0]) * static_cast<std::size_t>(frame->height);
+                // The grabber's own pixels go to the encoder as they are (copied first when this program's windows
+                // are to be painted over: the grabber's buffer is its own); through RGBA only when the file's size
+                // differs (odd sides).
+                if (frame->format == AV_PIX_FMT_BGR0 && frame->linesize[0] > 0 &&
+                    std::uint32_t(frame->width) == width && std::uint32_t(frame->height) == height) {
+                    std::span<const std::uint8_t> pixels{frame->data[0], size};
+                    std::size_t stride = std::size_t(frame->linesize[0]);
+                    if (!own.empty()) {
+                        const std::size_t row = std::size_t{width} * 4;
+                        painted.resize(row * height);
+                        for (std::uint32_t y = 0; y < height; ++y)
+                            std::memcpy(painted.data() + row * y, frame->data[0] + stride * y, row);
+                        for (const std::uint32_t id : own)
+                            watch->paint_under(id, painted.data(), row, width, height, kavro_os::x11::PixelBytes::Bgrx);
+                        pixels = painted;
+                        stride = row;
+                    }
+                    const bool written =
+                        write_slots(pixels, stride, kavro_media::encode::PixelOrder::Bgrx, *slot, true);
                     av_frame_unref(frame.get());
+                    if (!written) return;
                     continue;
                 }
                 scale.reset(sws_getCachedContext(scale.release(), frame->width, frame->height,
@@ -291,13 +469,15 @@ struct Recording::Impl {
                     fail("The recording stopped (its pictures couldn't be converted)");
                     return;
                 }
+                rgba.resize(std::size_t{width} * height * 4);
                 std::uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
                 int dst_stride[4] = {static_cast<int>(width) * 4, 0, 0, 0};
                 sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
                 av_frame_unref(frame.get());
                 for (const std::uint32_t id : own)
                     watch->paint_under(id, rgba.data(), std::size_t{width} * 4, width, height);
-                if (!write_slots(rgba, *slot, true)) return;
+                if (!write_slots(rgba, std::size_t{width} * 4, kavro_media::encode::PixelOrder::Rgba, *slot, true))
+                    return;
             }
         }
     }
@@ -308,10 +488,10 @@ Recording::Recording(Recording&&) noexcept = default;
 Recording& Recording::operator=(Recording&&) noexcept = default;
 
 Recording::~Recording() {
-    if (impl_ && impl_->thread.joinable()) {
-        impl_->stopping.store(true);
-        impl_->thread.join();
-    }
+    if (!impl_) return;
+    impl_->stopping.store(true);
+    if (impl_->grab_thread.joinable()) impl_->grab_thread.join();
+    if (impl_->thread.joinable()) impl_->thread.join();
 }
 
 std::optional<std::string> Recording::error() const {
@@ -333,7 +513,10 @@ std::pair<std::uint32_t, std::uint32_t> Recording::size() const { return {impl_-
 tl::expected<Recorded, CaptureError> Recording::stop() {
     Impl& r = *impl_;
     r.stopping.store(true);
+    // The grab thread ends after its current picture; the writing thread then writes what is queued.
+    if (r.grab_thread.joinable()) r.grab_thread.join();
     if (r.thread.joinable()) r.thread.join();
+    r.queue.clear();  // what a failed writing thread left: the grabber's buffers go back before it closes
     r.input.reset();
     r.feed.reset();
     r.cast.reset();
@@ -367,11 +550,22 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
     out.width = r.width.load();
     out.height = r.height.load();
     out.started = r.started;
-    out.first_frame = r.first.value_or(0.0);
+    out.first_frame = r.slots.first().value_or(0.0);
     out.duration = std::max(r.last.value_or(0.0) - out.first_frame, 0.0);
     out.length = double(frames) / r.fps;
     out.frames = frames;
     out.dropped = r.dropped;
+    out.counts = r.counts;
+    out.counts.late = r.slots.late();
+    out.counts.worst_late = r.slots.worst_late();
+    out.counts.doubled = r.slots.doubled();
+    out.counts.grabbed = r.grabbed.load();
+    out.counts.grab_cpu = r.grab_cpu;
+    {
+        std::lock_guard lock(r.queue_mutex);
+        out.counts.queue_full = r.queue_full;
+        out.counts.queue_peak = r.queue_peak;
+    }
     if (track) {
         track->samples = pointer::from_first_frame(track->samples, out.first_frame);
         const auto path = pointer::track_path_of(r.video);
@@ -508,6 +702,7 @@ tl::expected<void, CaptureError> prepare(Recording::Impl& r, std::shared_ptr<cam
     r.encode.fps_den = 1;
     r.encode.keyframe_seconds = 0.5;
     r.encode.fragmented = true;
+    r.encode.threads = encoder_threads();
     if (camera) {
         r.camera = std::move(camera);
         r.camera_shared = true;
@@ -546,6 +741,7 @@ tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::C
     }
     auto impl = std::make_unique<Recording::Impl>();
     impl->fps = std::clamp<std::uint32_t>(spec.fps, 15, 60);
+    impl->slots = detail::Slots(impl->fps);
     const portal::Choice choice = path_now();
     if (!choice.possible) return tl::unexpected(CaptureError::failed(*choice.note));
     if (choice.path == portal::Path::Portal) {
@@ -602,8 +798,10 @@ tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::C
     impl->begin();
     if (impl->spec.pointer) start_sampler(*impl, par->width, par->height);
     impl->find_own();
+    impl->queue_limit = queue_length(std::size_t(par->width) * std::size_t(par->height) * 4);
     Recording::Impl* raw = impl.get();
-    impl->thread = std::thread([raw] { raw->grab(); });
+    impl->thread = std::thread([raw] { raw->write_pictures(); });
+    impl->grab_thread = std::thread([raw] { raw->grab_pictures(); });
     return Recording(std::move(impl));
 }
 

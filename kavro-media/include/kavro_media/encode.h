@@ -81,6 +81,9 @@ struct EncodeSpec {
     VideoCodec codec;
     /// Constant-quality factor for the software encoders (libx264, libx265, libvpx-vp9); replaces `bitrate`.
     std::optional<int> crf;
+    /// The encoder's threads (0: the encoder's own choice); FFmpeg's one when none. Recordings use them so that a
+    /// frame is encoded while the next ones come.
+    std::optional<int> threads;
     /// MP4 or MOV written as a run of self-contained fragments, one from each keyframe, each on the disk once it
     /// is complete: a file cut short (the program killed, the disk full) still plays up to its last whole
     /// fragment. For recordings; an export writes one index at the end.
@@ -120,6 +123,10 @@ class Sound {
     std::unique_ptr<Impl> impl_;
 };
 
+/// The byte order of the pixels `VideoWriter::push_pixels` takes: RGBA, or the blue-green-red-unused of the X
+/// server's and PipeWire's screen pictures.
+enum class PixelOrder : std::uint8_t { Rgba, Bgrx };
+
 /// Writes one video file. Used by one thread; `finish` must succeed for the file to be complete.
 class VideoWriter {
   public:
@@ -132,6 +139,10 @@ class VideoWriter {
 
     /// Encodes one frame: exactly `width` × `height` × 4 RGBA bytes, rows packed. Frames get consecutive times.
     [[nodiscard]] tl::expected<void, MediaError> push_frame(std::span<const std::uint8_t> rgba);
+    /// Encodes one frame of `width` × `height` pixels in `order`, `stride` bytes a row (at least `width` × 4):
+    /// a grabbed screen picture as it came, converted once into the encoder's format.
+    [[nodiscard]] tl::expected<void, MediaError> push_pixels(std::span<const std::uint8_t> pixels, std::size_t stride,
+                                                             PixelOrder order);
 
     /// Whether `push_planes` takes frames: the encoder itself reads 8-bit 4:2:0 (H.264, VP9, AV1 software encoders).
     [[nodiscard]] bool takes_planes() const;

@@ -13,6 +13,9 @@
 
 namespace kavro_os::x11 {
 
+/// The byte order of a picture's pixels: RGBA, or the blue-green-red-unused the server's own pictures come in.
+enum class PixelBytes : std::uint8_t { Rgba, Bgrx };
+
 /// One X screen, in pixels.
 struct Screen {
     std::uint32_t index = 0;
@@ -112,10 +115,11 @@ class Connection {
     /// on its first child), in root pixels.
     [[nodiscard]] std::vector<Window> windows_of(std::uint32_t pid);
     /// Paints into `rgba` (a picture of the whole screen, `stride` bytes a row, `screen_width` × `screen_height`
-    /// pixels) what the windows under top-level window `id` show within its frame, as if it were not there; the
-    /// parts no window covers are painted black. False when the window pictures aren't kept or `id` is gone.
+    /// pixels, its bytes in the order `bytes` says) what the windows under top-level window `id` show within its
+    /// frame, as if it were not there; the parts no window covers are painted black. False when the window pictures
+    /// aren't kept or `id` is gone.
     bool paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t stride, std::uint32_t screen_width,
-                     std::uint32_t screen_height);
+                     std::uint32_t screen_height, PixelBytes bytes = PixelBytes::Rgba);
 
     /// Takes key `keysym` pressed with exactly `modifiers` (Caps Lock and Num Lock aside) for this connection, on
     /// the whole display whichever window has the focus, until the connection closes; false when another program

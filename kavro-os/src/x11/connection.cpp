@@ -319,7 +319,7 @@ std::vector<Window> Connection::windows_of(std::uint32_t pid) {
 }
 
 bool Connection::paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t stride, std::uint32_t screen_width,
-                             std::uint32_t screen_height) {
+                             std::uint32_t screen_height, PixelBytes bytes) {
     Impl& c = *impl_;
     if (!c.usable() || !c.pictures) return false;
     const auto self = window(id);
@@ -369,6 +369,10 @@ bool Connection::paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t s
         for (std::size_t r = 0; r < rows; ++r) {
             std::uint8_t* to = rgba + (static_cast<std::size_t>(y0) + r) * stride + static_cast<std::size_t>(x0) * 4;
             const std::uint8_t* from = pixels + r * from_stride;
+            if (bytes == PixelBytes::Bgrx) {  // the server's own order
+                std::memcpy(to, from, columns * 4);
+                continue;
+            }
             for (std::size_t q = 0; q < columns; ++q) {  // BGRX in memory
                 to[q * 4] = from[q * 4 + 2];
                 to[q * 4 + 1] = from[q * 4 + 1];
