@@ -247,7 +247,7 @@ struct VideoWriter::Impl {
             // Every frame lasts one tick of the frame rate; without it the muxer gives the last frame no time.
             if (packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            r = av_interleaved_write_frame(out.ctx.get(), packet.get());
+            r = out.write(packet.get());
             if (r < 0) return tl::make_unexpected(err("Writing the video", av_error(r)));
         }
     }

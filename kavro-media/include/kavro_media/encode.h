@@ -120,7 +120,9 @@ class Sound {
     std::unique_ptr<Impl> impl_;
 };
 
-/// Writes one video file. Used by one thread; `finish` must succeed for the file to be complete.
+/// Writes one video file. Used by one thread, but for its sound streams: each may be pushed on a thread of its own
+/// while frames are pushed (their packets reach the file in turn). `finish` once every push has returned; it must
+/// succeed for the file to be complete.
 class VideoWriter {
   public:
     /// Creates the file, sets up the encoders and writes the header.
