@@ -168,9 +168,10 @@ void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& 
         const auto& bytes = *picture.bytes;
         tl::expected<void, kavro_media::MediaError> pushed;
         if (picture.format == Pixels::Format::Yuv420) {
-            pushed = writer.push_planes(bytes);
+            pushed = writer.push_planes(picture.bytes);
         } else if (planes) {
-            pushed = writer.push_planes(frames::planes_of_frame(bytes, picture.width, picture.height, *planes));
+            pushed = writer.push_planes(std::make_shared<const std::vector<std::uint8_t>>(
+                frames::planes_of_frame(bytes, picture.width, picture.height, *planes)));
         } else {
             pushed = writer.push_frame(bytes);
         }

@@ -140,6 +140,9 @@ class VideoWriter {
     /// Encodes one frame given as 8-bit 4:2:0 planes in `space()` (Y, then U, then V, rows packed, as
     /// `decode::Planes` holds them), skipping the RGBA conversion. Only when `takes_planes()`.
     [[nodiscard]] tl::expected<void, MediaError> push_planes(std::span<const std::uint8_t> yuv);
+    /// `push_planes` of bytes the writer may hold: an encoder reading 4:2:0 planes as they are reads them in place, and
+    /// lets them go once it is done (the bytes are not copied first).
+    [[nodiscard]] tl::expected<void, MediaError> push_planes(std::shared_ptr<const std::vector<std::uint8_t>> yuv);
     /// The Y'CbCr space the file is written in and tagged with: `yuv::read_as` of its size with nothing named, so
     /// that a reader ignoring the tags reads the same colours. `push_frame` converts into it.
     [[nodiscard]] const yuv::Space& space() const;
