@@ -89,15 +89,22 @@ struct Finished {
     std::vector<kavro_core::sound::Channels> sounds;
 };
 
-// Plans every frame and decodes its pictures, in the export's own thread.
+// Plans every frame and decodes its pictures, in the export's own thread. The first frame planned that the GPU will
+// draw starts the renderer (`gpu`), while this and the next frames' pictures are decoded.
 void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in,
-                  const std::optional<kavro_media::yuv::Space>& planes, Channel<Staged>& out) {
+                  const std::optional<kavro_media::yuv::Space>& planes, GpuDraw& gpu, Channel<Staged>& out) {
     sources::FrameSources media(doc.folder, in.width, in.height);
     const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions, in.hidden);
     const plan::PlanDoc plan_doc = project.plan_doc();
+    bool warmed = false;
     for (std::int64_t f = in.first; f < in.end; ++f) {
         Staged s{f - in.first,
-                 frames::prepare(plan_doc, project.captions, media, f, in.width, in.height, in.fps, planes, in.clear)};
+                 frames::planned(plan_doc, project.captions, media, f, in.width, in.height, in.fps, in.clear)};
+        if (!warmed && frames::wants_gpu(s.frame, planes, in.clear)) {
+            gpu.warm();
+            warmed = true;
+        }
+        frames::fetch(s.frame, media, planes, in.clear);
         media.forget_older(FORGET_AFTER);
         if (!out.send(std::move(s))) break;
     }
@@ -110,13 +117,48 @@ struct EncodeOutcome {
     std::string error;
 };
 
+/// Frames' sound slices queued for the sound encoder at most: a few frames ahead of the video is all it needs.
+constexpr std::size_t SOUND_FRAMES = 8;
+
+// The frames' sound (the mix, then each stem) encoded on a thread of its own: the AAC encoder costs about a tenth of
+// the video encoder's time, which the thread feeding the video encoder would otherwise spend between frames while
+// the video encoder's own threads run out of frames.
+void sound_stage(kavro_media::encode::VideoWriter& writer, Channel<std::vector<kavro_core::sound::Channels>>& in,
+                 std::string& error) {
+    auto push = [&](kavro_media::encode::Sound* stream, const kavro_core::sound::Channels& slice) {
+        std::vector<std::span<const float>> spans(slice.begin(), slice.end());
+        return stream->push(writer.output(), spans);
+    };
+    while (auto sounds = in.receive()) {
+        tl::expected<void, kavro_media::MediaError> pushed;
+        if (auto* mixed = writer.sound(); mixed != nullptr && !sounds->empty()) pushed = push(mixed, (*sounds)[0]);
+        auto tracks = writer.tracks();
+        for (std::size_t k = 1; pushed && k < sounds->size() && k - 1 < tracks.size(); ++k)
+            pushed = push(&tracks[k - 1], (*sounds)[k]);
+        if (!pushed) {
+            error = pushed.error().text;
+            in.stop();
+            return;
+        }
+    }
+}
+
 // `planes`: the space the writer takes 4:2:0 planes in, when it takes them for this export. Frames the GPU drew
 // (RGBA) then go to it as planes too, converted here: a 1080p frame in under half the writer's own
-// conversion's time (measured 9 ms for that), on the thread that waits for the encoder.
+// conversion's time (measured 9 ms for that), on the thread that waits for the encoder. Each frame's sound goes on
+// to the sound stage.
 void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& in,
                    const std::optional<kavro_media::yuv::Space>& planes, const std::atomic<bool>& abort,
                    EncodeOutcome& outcome) {
+    Channel<std::vector<kavro_core::sound::Channels>> sounds(SOUND_FRAMES);
+    std::string sound_error;
+    std::jthread sound([&] { sound_stage(writer, sounds, sound_error); });
+    auto end_sound = [&] {
+        if (sound.joinable()) sound.join();
+    };
     auto fail = [&](std::string message) {
+        sounds.stop();
+        end_sound();
         outcome.error = std::move(message);
         in.stop();
     };
@@ -126,28 +168,29 @@ void encoder_stage(kavro_media::encode::VideoWriter& writer, Channel<Finished>& 
         const auto& bytes = *picture.bytes;
         tl::expected<void, kavro_media::MediaError> pushed;
         if (picture.format == Pixels::Format::Yuv420) {
-            pushed = writer.push_planes(bytes);
+            pushed = writer.push_planes(picture.bytes);
         } else if (planes) {
-            pushed = writer.push_planes(frames::planes_of_frame(bytes, picture.width, picture.height, *planes));
+            pushed = writer.push_planes(std::make_shared<const std::vector<std::uint8_t>>(
+                frames::planes_of_frame(bytes, picture.width, picture.height, *planes)));
         } else {
             pushed = writer.push_frame(bytes);
         }
         if (!pushed) return fail(pushed.error().text);
-        auto push_sound = [&](kavro_media::encode::Sound* stream, const kavro_core::sound::Channels& slice) {
-            std::vector<std::span<const float>> spans(slice.begin(), slice.end());
-            return stream->push(writer.output(), spans);
-        };
-        if (auto* mixed = writer.sound(); mixed != nullptr && !message->sounds.empty()) {
-            if (auto r = push_sound(mixed, message->sounds[0]); !r) return fail(r.error().text);
-        }
-        auto tracks = writer.tracks();
-        for (std::size_t k = 1; k < message->sounds.size() && k - 1 < tracks.size(); ++k) {
-            if (auto r = push_sound(&tracks[k - 1], message->sounds[k]); !r) return fail(r.error().text);
+        // Refused only once the sound stage has stopped on an error.
+        if (!sounds.send(std::move(message->sounds))) {
+            end_sound();
+            return fail(sound_error);
         }
         ++outcome.frames;
         outcome.seconds += since(t0);
     }
-    if (abort.load()) return;  // cancelled: the file is dropped unfinished
+    if (abort.load()) {  // cancelled: the file is dropped unfinished
+        sounds.stop();
+        return end_sound();
+    }
+    sounds.close();
+    end_sound();
+    if (!sound_error.empty()) return fail(sound_error);
     const auto t0 = Clock::now();
     if (auto r = writer.finish(); !r) return fail(r.error().text);
     outcome.seconds += since(t0);
@@ -186,7 +229,8 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     const kavro_media::yuv::Space writer_space = writer.space();
     const auto planes = writer.takes_planes() && !in.clear ? std::optional(writer_space) : std::nullopt;
 
-    std::jthread source([&] { source_stage(doc, in, planes, prepared); });
+    GpuDraw gpu;
+    std::jthread source([&] { source_stage(doc, in, planes, gpu, prepared); });
     std::jthread encoder([&] { encoder_stage(writer, finished, planes, abort, encoded); });
     auto stop_all = [&] {
         abort = true;
@@ -196,7 +240,6 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
 
     progress(job::Progress{0, total, 0, steps, job::Part::Video, 1});
     auto last_live = Clock::now() - LIVE_EVERY;
-    GpuDraw gpu;
     std::optional<job::ExportError> failure;
     bool cancelled = false;
     job::Timing& timing = result.timing;

@@ -720,6 +720,11 @@ void VideoReader::set_scaling(Scaling scaling) {
     r.next_picture.reset();
 }
 
+void VideoReader::skip_deblocking() {
+    // Read by the decoder's frame threads with each packet, as `skip_frame` is.
+    if (impl_->decoder) impl_->decoder->skip_loop_filter = AVDISCARD_ALL;
+}
+
 double VideoReader::fps() const { return impl_->fps; }
 std::uint64_t VideoReader::decoded() const { return impl_->decoded; }
 double VideoReader::duration() const { return impl_->duration; }

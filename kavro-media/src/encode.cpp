@@ -250,7 +250,7 @@ struct VideoWriter::Impl {
             // Every frame lasts one tick of the frame rate; without it the muxer gives the last frame no time.
             if (packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            r = av_interleaved_write_frame(out.ctx.get(), packet.get());
+            r = out.write(packet.get());
             if (r < 0) return tl::make_unexpected(err("Writing the video", av_error(r)));
         }
     }
@@ -557,6 +557,43 @@ tl::expected<void, MediaError> VideoWriter::push_planes(std::span<const std::uin
     if (int r = avcodec_send_frame(w.encoder.get(), w.frame.get()); r < 0) {
         return tl::make_unexpected(err("Encoding", av_error(r)));
     }
+    return w.drain();
+}
+
+tl::expected<void, MediaError> VideoWriter::push_planes(std::shared_ptr<const std::vector<std::uint8_t>> yuv) {
+    if (!yuv || !takes_planes()) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    Impl& w = *impl_;
+    if (w.frame->format != AV_PIX_FMT_YUV420P) return push_planes(std::span<const std::uint8_t>(*yuv));
+    const std::size_t width = w.width, height = w.height, cw = (width + 1) / 2, ch = (height + 1) / 2;
+    if (yuv->size() != width * height + 2 * cw * ch)
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return tl::make_unexpected(err("Encoding", av_error(AVERROR(ENOMEM))));
+    AVFrame* f = frame.get();
+    if (int r = av_frame_copy_props(f, w.frame.get()); r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
+    f->format = w.frame->format;
+    f->width = w.frame->width;
+    f->height = w.frame->height;
+    // The frame's one buffer holds a share of the bytes, released with the encoder's last reference.
+    auto* held = new std::shared_ptr<const std::vector<std::uint8_t>>(std::move(yuv));
+    auto* data = const_cast<std::uint8_t*>((*held)->data());
+    f->buf[0] = av_buffer_create(
+        data, (*held)->size(),
+        [](void* opaque, std::uint8_t*) {
+            delete static_cast<std::shared_ptr<const std::vector<std::uint8_t>>*>(opaque);
+        },
+        held, AV_BUFFER_FLAG_READONLY);
+    if (f->buf[0] == nullptr) {
+        delete held;
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(ENOMEM))));
+    }
+    f->data[0] = data;
+    f->data[1] = data + width * height;
+    f->data[2] = f->data[1] + cw * ch;
+    f->linesize[0] = static_cast<int>(width);
+    f->linesize[1] = f->linesize[2] = static_cast<int>(cw);
+    f->pts = w.counter++;
+    if (int r = avcodec_send_frame(w.encoder.get(), f); r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
     return w.drain();
 }
 

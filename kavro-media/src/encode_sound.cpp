@@ -39,7 +39,7 @@ struct Sound::Impl {
             if (r < 0) return tl::make_unexpected(err("Sound", av_error(r)));
             (*pkt)->stream_index = stream->index;
             av_packet_rescale_ts(pkt->get(), encoder->time_base, stream->time_base);
-            r = av_interleaved_write_frame(out.ctx.get(), pkt->get());
+            r = out.write(pkt->get());
             if (r < 0) return tl::make_unexpected(err("Writing the sound", av_error(r)));
         }
     }
@@ -183,6 +183,11 @@ void Sound::set_title(std::string_view title) {
     std::string t(title);
     av_dict_set(&impl_->stream->metadata, "title", t.c_str(), 0);
     av_dict_set(&impl_->stream->metadata, "handler_name", t.c_str(), 0);
+}
+
+int Output::write(AVPacket* packet) {
+    const std::lock_guard lock(*writing);
+    return av_interleaved_write_frame(ctx.get(), packet);
 }
 
 tl::expected<Output, MediaError> Output::create(const std::filesystem::path& path, const char* muxer) {

@@ -4,13 +4,16 @@
 #include "detail/av.h"
 #include "detail/clip_sound.h"
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/work/channel.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 #include "kavro_media/probe.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kavro_media::proxy {
@@ -19,6 +22,17 @@ namespace {
 using namespace kavro_media::detail;
 
 std::uint32_t even(std::uint32_t v) { return std::max<std::uint32_t>(v & ~1u, 2); }
+
+/// Frames decoded ahead of the encoder at most.
+constexpr std::size_t READ_AHEAD = 4;
+
+// One decoded frame for the encoder: 4:2:0 planes in the copy's own space, or RGBA; or the frame that could not be
+// read.
+struct Decoded {
+    std::shared_ptr<const std::vector<std::uint8_t>> planes;
+    std::vector<std::uint8_t> rgba;
+    bool unreadable = false;
+};
 
 tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, const std::filesystem::path& copy,
                                           bool small, std::uint32_t short_side, const ProgressFn& progress,
@@ -42,28 +56,51 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
         encode::VideoWriter::create(copy, copy_spec({out_w, out_h, fps, 0.12, 1'000'000.0, 40'000'000.0, key_seconds}));
     if (!writer) return tl::make_unexpected(writer.error());
     const std::size_t frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(length, fps));
-    std::vector<std::uint8_t> buffer;
     // A frame the decoder gives as 4:2:0 planes in the copy's own space at its size goes to the encoder as it is,
     // without the two colour conversions through RGBA.
     const bool planes = writer->takes_planes();
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
-        const double t = static_cast<double>(i) / fps;
-        if (planes) {
-            if (auto yuv = reader->planes_at(t, writer->space()); yuv && yuv->width == out_w && yuv->height == out_h) {
-                if (auto pushed = writer->push_planes(yuv->bytes); !pushed) return tl::make_unexpected(pushed.error());
-                if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
-                continue;
+    const yuv::Space space = writer->space();
+    // The frames are decoded on a thread of their own, a few ahead of the encoder, which takes them here.
+    kavro_core::work::Channel<Decoded> decoded(READ_AHEAD);
+    kavro_core::work::Channel<std::vector<std::uint8_t>> spare;  // RGBA buffers the encoder is done with
+    std::jthread reading([&] {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double t = static_cast<double>(i) / fps;
+            Decoded d;
+            if (planes) {
+                if (auto yuv = reader->planes_at(t, space); yuv && yuv->width == out_w && yuv->height == out_h) {
+                    d.planes = std::make_shared<const std::vector<std::uint8_t>>(std::move(yuv->bytes));
+                    if (!decoded.send(std::move(d))) return;
+                    continue;
+                }
             }
+            auto frame = reader->take_at(t, spare.try_receive().value_or(std::vector<std::uint8_t>{}));
+            const bool unreadable = !frame || frame->width != out_w || frame->height != out_h;
+            d.unreadable = unreadable;
+            if (!unreadable) d.rgba = std::move(frame->rgba);
+            if (!decoded.send(std::move(d)) || unreadable) return;
         }
-        auto frame = reader->take_at(t, std::move(buffer));
-        if (!frame || frame->width != out_w || frame->height != out_h) {
-            return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
+        decoded.close();
+    });
+    const auto written = [&]() -> tl::expected<void, MediaError> {
+        for (std::size_t i = 0; i < frames; ++i) {
+            if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
+            auto d = decoded.receive();
+            if (!d || d->unreadable) return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
+            if (d->planes) {
+                if (auto pushed = writer->push_planes(std::move(d->planes)); !pushed)
+                    return tl::make_unexpected(pushed.error());
+            } else {
+                if (auto pushed = writer->push_frame(d->rgba); !pushed) return tl::make_unexpected(pushed.error());
+                spare.send(std::move(d->rgba));
+            }
+            if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
         }
-        if (auto pushed = writer->push_frame(frame->rgba); !pushed) return tl::make_unexpected(pushed.error());
-        buffer = std::move(frame->rgba);
-        if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
-    }
+        return {};
+    }();
+    decoded.stop();
+    reading.join();
+    if (!written) return written;
     if (auto finished = writer->finish(); !finished) return tl::make_unexpected(finished.error());
     if (progress) progress(1.0);
     return {};

@@ -3,6 +3,7 @@
 
 #include "detail/clip_sound.h"
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/work/channel.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,8 +131,10 @@ Chunk read_chunk(decode::VideoReader& reader, const Plan& plan, bool planes, con
 
 // The frames of the reversed picture, chunk by chunk: each chunk is read in rising source time on a reading thread
 // and written backwards here, so at most two chunks are held (the one written and the one read).
+// `written` hears the output frames written after each chunk.
 tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::VideoWriter& writer, const Plan& plan,
-                                           const ProgressFn& progress, double share, const std::atomic<bool>& cancel) {
+                                           const ProgressFn& progress, double share, const std::atomic<bool>& cancel,
+                                           const std::function<void(std::size_t)>& written_up_to) {
     const std::size_t chunk = chunk_frames(std::size_t{plan.width} * plan.height * 4, plan.fps);
     const bool planes = writer.takes_planes();
     const yuv::Space space = writer.space();
@@ -148,11 +152,15 @@ tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::
             if (next.error) return tl::make_unexpected(*next.error);
             for (auto it = next.frames.rbegin(); it != next.frames.rend(); ++it) {
                 if (cancel.load()) return tl::make_unexpected(stopped());
-                auto pushed = it->planes ? writer.push_planes(it->bytes) : writer.push_frame(it->bytes);
+                auto pushed =
+                    it->planes
+                        ? writer.push_planes(std::make_shared<const std::vector<std::uint8_t>>(std::move(it->bytes)))
+                        : writer.push_frame(it->bytes);
                 if (!pushed) return pushed;
                 if (!it->planes) handover.give_back(std::move(it->bytes));
             }
             done = next.done;
+            written_up_to(done);
             if (progress) progress(static_cast<double>(done) / static_cast<double>(plan.frames) * share);
         }
         return {};
@@ -189,13 +197,36 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
     auto writer = encode::VideoWriter::create(output, spec);
     if (!writer) return tl::make_unexpected(writer.error());
 
-    if (auto pushed = push_frames(*reader, *writer, plan, progress, sound ? 0.9 : 1.0, cancel); !pushed) {
-        return tl::make_unexpected(pushed.error());
-    }
+    // The sound is encoded on a thread of its own, each second once the picture is written up to it (the file
+    // interleaves them as it goes), while the picture's encoder takes the frames here.
+    kavro_core::work::Channel<std::size_t> sound_until;  // samples of picture written
+    tl::expected<void, MediaError> sounded;
+    std::jthread sounding;
     if (sound) {
-        if (auto pushed = detail::push_clip_sound(*writer, *sound, &cancel, stopped()); !pushed)
-            return tl::make_unexpected(pushed.error());
+        sounding = std::jthread([&] {
+            std::size_t at = 0;
+            while (auto until = sound_until.receive()) {
+                sounded = detail::push_clip_sound(*writer, *sound, &cancel, stopped(), at, *until);
+                if (!sounded) return;
+                at = std::max(at, *until);
+            }
+            if (sound_until.closed()) sounded = detail::push_clip_sound(*writer, *sound, &cancel, stopped(), at);
+        });
     }
+    const auto written_up_to = [&](std::size_t frames) {
+        // Whole blocks only: the last, shorter one goes with the rest at the end.
+        const auto samples = static_cast<std::size_t>(static_cast<double>(frames) / plan.fps * CLIP_SOUND_RATE);
+        if (sound) sound_until.send(samples / CLIP_SOUND_RATE * CLIP_SOUND_RATE);
+    };
+    auto pushed = push_frames(*reader, *writer, plan, progress, 1.0, cancel, written_up_to);
+    if (pushed) {
+        sound_until.close();
+    } else {
+        sound_until.stop();
+    }
+    if (sounding.joinable()) sounding.join();
+    if (!pushed) return tl::make_unexpected(pushed.error());
+    if (!sounded) return tl::make_unexpected(sounded.error());
     if (auto finished = writer->finish(); !finished) return tl::make_unexpected(finished.error());
     if (progress) progress(1.0);
     return static_cast<double>(plan.frames) / plan.fps;

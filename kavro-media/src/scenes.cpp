@@ -16,6 +16,8 @@ std::optional<std::vector<kavro_core::scenes::SceneFrame>> scene_frames(const st
     auto reader = decode::VideoReader::open(path, 64, 64, decode::Decoding::Preferred);
     if (!reader) return std::nullopt;
     reader->set_out_size(32, 18);
+    // Each picture is compared as a grid of a few colours: the smoothed block edges would not show in it.
+    reader->skip_deblocking();
     const double fps = reader->fps();
     const double span = std::max(end - start, 0.000001);
     const auto n = static_cast<std::size_t>(kavro_core::frame_grid::last_frame(span, fps) + 1);

@@ -1,10 +1,13 @@
 #include "kavro_media/scenes.h"
 
+#include "kavro_core/scenes.h"
+#include "kavro_media/decode.h"
 #include "support/media.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -22,6 +25,17 @@ fs::path four_shots() {
 }
 
 std::atomic<bool> NO_CANCEL{false};
+
+// 8 s at 30 fps of four textured shots, compressed hard enough for the deblocking to change many pixels.
+fs::path blocky_shots() {
+    return media_test::make("scenes-blocky-4x2.mp4",
+                            {"-f", "lavfi", "-i",
+                             "testsrc2=s=320x180:r=30:d=2[a];mandelbrot=s=320x180:r=30,trim=0:2,setpts=PTS-STARTPTS[b];"
+                             "cellauto=s=320x180:r=30:rule=110,trim=0:2,setpts=PTS-STARTPTS[c];"
+                             "life=s=320x180:r=30:mold=10,trim=0:2,setpts=PTS-STARTPTS,format=yuv420p[d];"
+                             "[a][b][c][d]concat=n=4,format=yuv420p[out0]",
+                             "-c:v", "libx264", "-preset", "veryfast", "-crf", "38"});
+}
 
 }  // namespace
 
@@ -62,4 +76,24 @@ TEST(SceneDetection, SamplesEachFrameOnceAndStopsWhenAsked) {
     const fs::path text = media_test::scratch() / "notes.mp4";
     media_test::write(text, "not a video");
     EXPECT_FALSE(kavro_media::scenes::detect(text, false, {}, NO_CANCEL, 0, 1));
+}
+
+// Scene detection decodes without the deblocking: the pictures it compares, a few colours each, change too little
+// for that to move a cut.
+TEST(SceneDetection, DecodingWithoutTheDeblockingFindsTheSameCuts) {
+    const fs::path clip = blocky_shots();
+    auto cuts = kavro_media::scenes::detect(clip, false, {}, NO_CANCEL, 0, 8);
+    ASSERT_TRUE(cuts.has_value());
+    EXPECT_EQ(cuts->size(), 3u);
+    // The same frames decoded whole.
+    auto reader = kavro_media::decode::VideoReader::open(clip, 64, 64, kavro_media::decode::Decoding::Preferred);
+    ASSERT_TRUE(reader.has_value());
+    reader->set_out_size(32, 18);
+    std::vector<kavro_core::scenes::SceneFrame> frames;
+    for (int i = 0; i < 240; ++i) {
+        const auto* f = reader->frame_at(i / 30.0);
+        ASSERT_NE(f, nullptr);
+        frames.push_back({f->rgba, std::round(f->time * 1'000'000) / 1'000'000, f->width});
+    }
+    EXPECT_EQ(kavro_core::scenes::scene_changes(frames, 0.5), *cuts);
 }

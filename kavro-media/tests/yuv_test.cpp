@@ -17,6 +17,7 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -160,12 +161,16 @@ TEST(VideoWriter, WritesInTheSpaceOfItsSizeAndTagsIt) {
         planes.resize(planes.size() + std::size_t{c.w} * c.h / 4, static_cast<std::uint8_t>(std::lround(codes[2])));
         for (int n = 0; n < 3; ++n) ASSERT_TRUE(writer->push_frame(rgba));
         for (int n = 0; n < 3; ++n) ASSERT_TRUE(writer->push_planes(planes));
+        // Bytes the writer may hold are read in place, and let go once the encoder is done with them.
+        const auto held = std::make_shared<const std::vector<std::uint8_t>>(planes);
+        for (int n = 0; n < 3; ++n) ASSERT_TRUE(writer->push_planes(held));
         ASSERT_TRUE(writer->finish());
+        EXPECT_EQ(held.use_count(), 1);
 
         EXPECT_EQ(tags_of(out), std::make_pair(c.tag, AVCOL_RANGE_MPEG));
         auto reader = decode::VideoReader::open(out, c.w, c.h, decode::Decoding::SoftwareOnly);
         ASSERT_TRUE(reader);
-        for (const double t : {0.05, 0.15}) {
+        for (const double t : {0.05, 0.15, 0.25}) {
             SCOPED_TRACE(t);
             const auto read = reader->planes_at(t, c.space);
             ASSERT_TRUE(read) << "read in the space it was written in";

@@ -82,7 +82,7 @@ struct ExportError {
 struct Timing : kavro_render::frames::Timing {
     double wait = 0;    ///< drawing stage: blocked handing frames to the encoder
     double starve = 0;  ///< drawing stage: blocked waiting for planned and decoded frames
-    double encode = 0;  ///< encoder thread: frame and sound pushes plus the final flush
+    double encode = 0;  ///< encoder thread: frame pushes plus the final flush (the sound is encoded beside it)
 };
 
 /// What an export made.

@@ -131,6 +131,10 @@ class VideoReader {
     void set_out_size(std::uint32_t width, std::uint32_t height);
     /// Changes how later pictures are scaled (`Full` when never set).
     void set_scaling(Scaling scaling);
+    /// Decodes later pictures without the codec's in-loop deblocking, for about a tenth less processor time: for
+    /// pictures analysed at a small size (scene changes), where the block edges it smooths do not show. Not for a
+    /// reader whose pictures are shown, written or kept (`keep_in`).
+    void skip_deblocking();
 
     [[nodiscard]] double fps() const;
     /// Pictures the decoder has given this reader so far (those answered from kept pictures not counted).

@@ -127,7 +127,9 @@ class Sound {
 /// server's and PipeWire's screen pictures.
 enum class PixelOrder : std::uint8_t { Rgba, Bgrx };
 
-/// Writes one video file. Used by one thread; `finish` must succeed for the file to be complete.
+/// Writes one video file. Used by one thread, but for its sound streams: each may be pushed on a thread of its own
+/// while frames are pushed (their packets reach the file in turn). `finish` once every push has returned; it must
+/// succeed for the file to be complete.
 class VideoWriter {
   public:
     /// Creates the file, sets up the encoders and writes the header.
@@ -149,6 +151,9 @@ class VideoWriter {
     /// Encodes one frame given as 8-bit 4:2:0 planes in `space()` (Y, then U, then V, rows packed, as
     /// `decode::Planes` holds them), skipping the RGBA conversion. Only when `takes_planes()`.
     [[nodiscard]] tl::expected<void, MediaError> push_planes(std::span<const std::uint8_t> yuv);
+    /// `push_planes` of bytes the writer may hold: an encoder reading 4:2:0 planes as they are reads them in place, and
+    /// lets them go once it is done (the bytes are not copied first).
+    [[nodiscard]] tl::expected<void, MediaError> push_planes(std::shared_ptr<const std::vector<std::uint8_t>> yuv);
     /// The Y'CbCr space the file is written in and tagged with: `yuv::read_as` of its size with nothing named, so
     /// that a reader ignoring the tags reads the same colours. `push_frame` converts into it.
     [[nodiscard]] const yuv::Space& space() const;

@@ -33,11 +33,12 @@ std::optional<std::vector<std::vector<float>>> clip_sound(const std::filesystem:
 
 tl::expected<void, MediaError> push_clip_sound(encode::VideoWriter& writer,
                                                const std::vector<std::vector<float>>& sound,
-                                               const std::atomic<bool>* stop, const MediaError& stopped) {
+                                               const std::atomic<bool>* stop, const MediaError& stopped,
+                                               std::size_t from, std::size_t to) {
     encode::Sound* out = writer.sound();
     if (out == nullptr || sound.empty()) return {};
-    const std::size_t total = sound[0].size();
-    for (std::size_t at = 0; at < total; at += CLIP_SOUND_RATE) {
+    const std::size_t total = std::min(sound[0].size(), to);
+    for (std::size_t at = from; at < total; at += CLIP_SOUND_RATE) {
         if (stop != nullptr && stop->load()) return tl::make_unexpected(stopped);
         const std::size_t n = std::min<std::size_t>(CLIP_SOUND_RATE, total - at);
         std::vector<std::span<const float>> block;

@@ -35,10 +35,12 @@ struct CopyVideo {
 [[nodiscard]] std::optional<std::vector<std::vector<float>>> clip_sound(const std::filesystem::path& source,
                                                                         std::size_t samples, bool backwards);
 
-/// Pushes `sound` in one-second blocks, all channels of a block together; `stop`, when given, is read before each
-/// block and ends the push with `stopped`.
+/// Pushes `sound` in one-second blocks, all channels of a block together: its samples [`from`, `to`) (to its end at
+/// most). `stop`, when given, is read before each block and ends the push with `stopped`.
 [[nodiscard]] tl::expected<void, MediaError> push_clip_sound(encode::VideoWriter& writer,
                                                              const std::vector<std::vector<float>>& sound,
-                                                             const std::atomic<bool>* stop, const MediaError& stopped);
+                                                             const std::atomic<bool>* stop, const MediaError& stopped,
+                                                             std::size_t from = 0,
+                                                             std::size_t to = static_cast<std::size_t>(-1));
 
 }  // namespace kavro_media::detail

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,8 +19,13 @@ class Output {
     /// "The file" errors.
     [[nodiscard]] static tl::expected<Output, MediaError> create(const std::filesystem::path& path, const char* muxer);
 
+    /// Writes one encoded packet into the file, interleaved with the other streams' (`av_interleaved_write_frame`).
+    /// Streams may write from threads of their own: the writes are taken in turn.
+    [[nodiscard]] int write(AVPacket* packet);
+
     detail::OutputPtr ctx;
     bool global_headers = false;
+    std::unique_ptr<std::mutex> writing = std::make_unique<std::mutex>();
 };
 
 /// The decoding time a video packet is written with, in the encoder's frame ticks: its own when the muxer can take

@@ -5,6 +5,8 @@
 #include "kavro_render/gpu/renderer.h"
 
 #include <algorithm>
+#include <future>
+#include <mutex>
 
 namespace kavro_render::frames {
 
@@ -23,21 +25,50 @@ kavro_render::gpu::PlanesMap planes_map(const kavro_media::yuv::Space& space) {
     return map;
 }
 
+using MadeRenderer = tl::expected<std::unique_ptr<kavro_render::gpu::Renderer>, RenderError>;
+
+MadeRenderer make_renderer() {
+    auto gpu = kavro_render::gpu::Gpu::shared();
+    if (!gpu) return tl::make_unexpected(gpu.error());
+    auto made = kavro_render::gpu::Renderer::make(*gpu);
+    if (!made) return tl::make_unexpected(made.error());
+    (*made)->set_canvas_maker(overlay_canvases());
+    return made;
+}
+
 }  // namespace
 
-GpuDraw::GpuDraw() = default;
+struct GpuDraw::Making {
+    std::mutex mutex;
+    bool started = false;
+    std::future<MadeRenderer> renderer;
+};
+
+GpuDraw::GpuDraw() : making_(std::make_unique<Making>()) {}
+// A renderer still being made is waited for, and released.
 GpuDraw::~GpuDraw() = default;
+
+void GpuDraw::warm() {
+    const std::lock_guard lock(making_->mutex);
+    if (making_->started) return;
+    making_->started = true;
+    making_->renderer = std::async(std::launch::async, make_renderer);
+}
 
 tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
                                                 const std::map<std::string, Pixels>& by_key, Timing& timing,
                                                 const std::optional<kavro_media::yuv::Space>& planes) {
     if (!renderer_) {
-        auto gpu = kavro_render::gpu::Gpu::shared();
-        if (!gpu) return tl::make_unexpected(gpu.error());
-        auto made = kavro_render::gpu::Renderer::make(*gpu);
+        std::future<MadeRenderer> warming;
+        {
+            const std::lock_guard lock(making_->mutex);
+            making_->started = true;
+            warming = std::move(making_->renderer);
+        }
+        // MadeRenderer here when no warming started it; a start that failed is tried again by the next frame.
+        auto made = warming.valid() ? warming.get() : make_renderer();
         if (!made) return tl::make_unexpected(made.error());
         renderer_ = std::move(*made);
-        renderer_->set_canvas_maker(overlay_canvases());
     }
     const auto map = planes ? std::optional(planes_map(*planes)) : std::nullopt;
     auto provider = [&](const kavro_render::plan::Source& s) -> std::optional<kavro_render::gpu::Picture> {

@@ -170,6 +170,15 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     p.read = since(t0);
 }
 
+bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& planes, bool clear) {
+    if (clear) return true;
+    if (cpu_sources(p.plan)) return false;
+    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a zoomed picture alone)
+    // draws nothing on the GPU.
+    const auto split = planes ? split_plan(p.plan) : std::nullopt;
+    return !split || !split->above.layers.empty() || !split->above.top.empty();
+}
+
 Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,
                  sources::FrameSources& media, std::int64_t frame, std::uint32_t width, std::uint32_t height,
                  double rate, const std::optional<kavro_media::yuv::Space>& planes, bool clear) {

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace dressed_frames_test {
@@ -253,6 +255,47 @@ TEST(DressedFrames, TheRestOfTheLooksAreDrawnOnTheCpuAsOnTheGpu) {
         RecordProperty(fmt::format("least_psnr {}", look.name), std::to_string(least));
     }
     kavro_render::bitmap::set_text_masks(nullptr);
+}
+
+// The export starts the GPU renderer when a frame's plan says the GPU will draw it, before its pictures are fetched:
+// the plan tells what the fetch then chooses, in planes, in RGBA and with a clear ground, for frames drawn on the
+// CPU, split and whole on the GPU alike.
+TEST(DressedFrames, ThePlanTellsWhichFramesTheGpuWillDraw) {
+    Dressed fx;
+    // The same clips as plain cuts through a dissolve, which the CPU draws whole.
+    frames_test::ProjectSpec plain;
+    plain.duration = 2;
+    plain.items = frames_test::cut(0, 0, 1, "media/a.mp4", "") + "," +
+                  frames_test::cut(1, 1, 2, "media/b.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.2})");
+    plain.options = R"("frameRate":30,)";
+    const auto cuts = frames::Project::of(frames_test::open(plain, fx.folder), frames::Project::Burn::Captions);
+    const auto space = frames_test::clip_space(W, H);
+    struct Way {
+        const char* name;
+        std::optional<kavro_media::yuv::Space> planes;
+        bool clear;
+    };
+    int wanted = 0, unwanted = 0;
+    for (const frames::Project* project : {&std::as_const(fx.project), &cuts}) {
+        const auto doc = project->plan_doc();
+        for (const Way& way :
+             {Way{"planes", space, false}, Way{"rgba", std::nullopt, false}, Way{"clear", space, true}}) {
+            kavro_render::sources::FrameSources media(fx.folder, W, H);
+            for (int f = 0; f < FRAMES; ++f) {
+                SCOPED_TRACE(fmt::format("{} {} frame {}", project == &cuts ? "cuts" : "dressed", way.name, f));
+                auto p = frames::planned(doc, project->captions, media, f, W, H, 30, way.clear);
+                const bool wants = frames::wants_gpu(p, way.planes, way.clear);
+                frames::fetch(p, media, way.planes, way.clear);
+                const bool drawn_on_gpu =
+                    p.gpu || (p.split && (!p.split->above.layers.empty() || !p.split->above.top.empty()));
+                EXPECT_EQ(wants, drawn_on_gpu);
+                (wants ? wanted : unwanted) += 1;
+            }
+        }
+    }
+    // Both answers are seen.
+    EXPECT_GT(wanted, 0);
+    EXPECT_GT(unwanted, 0);
 }
 
 }  // namespace dressed_frames_test

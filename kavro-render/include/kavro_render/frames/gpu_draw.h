@@ -26,6 +26,11 @@ class GpuDraw {
     GpuDraw(const GpuDraw&) = delete;
     GpuDraw& operator=(const GpuDraw&) = delete;
 
+    /// Starts making the renderer on a thread of its own, unless it is made or being made already, so that the first
+    /// frame that needs it waits for less of its start (the device, the compiled programs), or none. May be called
+    /// from another thread than the one that draws.
+    void warm();
+
     /// Draws the plan from the pictures of its sources (by source key) and reads it back; adds the renderer's
     /// upload, GPU and copy times to `timing`. Pictures in 4:2:0 are taken as planes in `planes` and made into
     /// RGBA on the GPU (left out when no space is given). The device's own sentence when it cannot start, or the
@@ -56,6 +61,9 @@ class GpuDraw {
         std::uint64_t key = 0;
     };
     std::unique_ptr<kavro_render::gpu::Renderer> renderer_;
+    // The renderer being made by `warm`, until the first drawing takes it.
+    struct Making;
+    std::unique_ptr<Making> making_;
     std::map<std::string, Given> given_;
     std::uint64_t serial_ = 0;
 };

@@ -57,6 +57,12 @@ struct Prepared {
 void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes,
            bool clear = false);
 
+/// Whether a frame `planned` made, fetched with the same `planes` and `clear`, will be drawn by the GPU renderer in
+/// whole or in part, as far as its plan tells (a CPU frame whose pictures do not all come as it needs them is drawn
+/// by the GPU too): known before its pictures are fetched, to start the renderer meanwhile (`GpuDraw::warm`).
+[[nodiscard]] bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& planes,
+                             bool clear = false);
+
 /// Draws a prepared frame: on the CPU when its plan allows, else through `gpu`, or split between the two. The GPU's
 /// whole frames are premultiplied RGBA; the CPU's, and split frames, are opaque. Counts CPU, plane and split frames
 /// in `timing`.
