@@ -666,3 +666,51 @@ TEST(SignInPixels, TheSwitchMarksTheViewAndAMistakeLeavesARedBorderAndAFaintRing
     EXPECT_LE(border, 0x2C + 4);
     EXPECT_EQ(red_edge(py - 3, py + 3), 0);
 }
+
+TEST(SignInPixels, ForgotPasswordPulsesTwiceInThreeSecondsAfterTheHint) {
+    constexpr int W = 1600, H = 1000;
+    const theme::Palette palette = theme::Palette::of(true);
+    const ui::Rect screen{0, 0, W, H};
+    AccountUi a{nullptr, true};
+    a.state = AccountState{kavro_net::account::SignedOut{}};
+    // Seconds since the hint: at 0.5 and 2.5 a pulse is at its height, at 1 between the two, at 3.5 over.
+    const std::vector<double> since{0.5, 1.0, 2.5, 3.5};
+    float subtitle = 0;
+    std::vector<Scene> scenes;
+    for (int i = 0; i < 6; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            a.start_at -= std::chrono::seconds(1);
+            sign_in_screen(a, ui, palette, screen);
+        });
+    }
+    for (const double s : since) {
+        scenes.emplace_back([&, s](const ui::Ui& ui) {
+            a.hint_at = a.now() - s;
+            sign_in_screen(a, ui, palette, screen);
+            subtitle =
+                widgets::wrapped_size(fonts::sf(400, 13.5f), "Sign in to keep editing where you left off.", 330).second;
+        });
+    }
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    const float x = W / 2.0f + 28 + 30, top = H / 2.0f - a.card_height / 2;
+    // The link's centre: under the switch, the e-mail and the password fields, 4 up, 9 down.
+    const int ly = static_cast<int>(top + 32 + 34 + subtitle + 18 + 54 + 78 + 78 - 4 + 9);
+    // Right of the text, inside the pill's 4-point margin.
+    const auto lit = [&](const Image& i) {
+        int best = 0;
+        for (int yy = ly - 8; yy <= ly + 8; ++yy) {
+            const Rgb c = at(i, static_cast<int>(x + 332), yy);
+            if (c.r > 2 * c.g) best = std::max(best, c.r);
+        }
+        return best;
+    };
+    for (std::size_t k = 0; k < since.size(); ++k) {
+        const int r = lit(shots[6 + k]);
+        if (since[k] == 0.5 || since[k] == 2.5) {
+            EXPECT_GT(r, 40) << since[k];
+        } else {
+            EXPECT_LT(r, 20) << since[k];
+        }
+    }
+}
