@@ -421,6 +421,40 @@ TEST_F(AccountScreens, NoConnectionIsOneLineWithTryAgain) {
     EXPECT_EQ(node("Try again", Role::Button), nullptr);
 }
 
+TEST_F(AccountScreens, ASignUpToConfirmTakesTheMailedCodeByItself) {
+    server.confirm_sign_ups(true);
+    auto& a = account();
+    click("Create an account", Role::Button);
+    step();
+    type_into("Full name", "Lin");
+    type_into("Email", "lin@example.com");
+    type_into("Password (8 or more characters)", "a long password");
+    click("Create account", Role::Button);
+    step();
+    ASSERT_EQ(a.view, kavro_editor::account::SignInView::ConfirmEmail);
+    step();
+    EXPECT_NE(node("Confirm your email"), nullptr);
+    EXPECT_NE(node("Send a new code in 0:59"), nullptr);
+    type_into("Code", MakerServer::MAIL_CODE);
+    step();
+    EXPECT_TRUE(a.signed_in()) << "six digits start the check";
+}
+
+TEST_F(AccountScreens, ARecoveryCodeWaitsForItsButton) {
+    sign_in_as("grace@example.com", "hopper pass");
+    click("Use a recovery code instead", Role::Button);
+    step();
+    EXPECT_TRUE(account().use_recovery);
+    ASSERT_NE(node("Verify code", Role::Button), nullptr);
+    EXPECT_FALSE(node("Verify code", Role::Button)->enabled);
+    type_into("Recovery code", MakerServer::MFA_RECOVERY_CODE);
+    EXPECT_EQ(account().recovery_code, MakerServer::MFA_RECOVERY_CODE) << "any text, not only digits";
+    EXPECT_FALSE(account().signed_in());
+    click("Verify code", Role::Button);
+    step();
+    EXPECT_TRUE(account().signed_in());
+}
+
 TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {
     sign_in_as("ada@example.com", "correct horse");
     until_pages();
