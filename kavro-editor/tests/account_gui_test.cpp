@@ -158,7 +158,7 @@ TEST_F(AccountScreens, TheHeroColumnStandsBesideTheCardThatShakesOnAMistake) {
         return n != nullptr ? n->bounds.min_x : -1.0f;
     };
     const float rest = field_left();
-    EXPECT_NEAR(rest, hx + 418 + 28 + 30 + 10, 0.01) << "the e-mail's edit in the card's column";
+    EXPECT_NEAR(rest, hx + 418 + 28 + 30 + 38, 0.01) << "the e-mail's edit in the card's column, past its icon";
 
     sign_in_as("ada@example.com", "wrong one");
     ASSERT_TRUE(a.mistake_shown.has_value());
@@ -252,7 +252,7 @@ TEST_F(AccountScreens, TroubleHintsUnderTheFieldAndOnTheScreen) {
     type_into("Password", "correct horse");
     click("Sign in", Role::Button);
     step();
-    EXPECT_NE(node("The Kavro server had a problem. Try again in a minute."), nullptr);
+    EXPECT_NE(node("Something went wrong on our side."), nullptr);
     EXPECT_NE(node("Our server is dizzy \u2014 try again in a moment \U0001F635"), nullptr);
     click("Try again", Role::Button);
     step();
@@ -262,7 +262,7 @@ TEST_F(AccountScreens, TroubleHintsUnderTheFieldAndOnTheScreen) {
 TEST_F(AccountScreens, TwoStepCodeFormSignsInByItself) {
     sign_in_as("grace@example.com", "hopper pass");
     EXPECT_NE(node("Two-step verification"), nullptr);
-    EXPECT_NE(node("Enter the 6-digit code from your authenticator app (grace@example.com)."), nullptr);
+    EXPECT_TRUE(std::holds_alternative<net::MfaPending>(*account().state));
     type_into("Code", MakerServer::MFA_CODE);
     step();
     EXPECT_TRUE(account().signed_in()) << "six digits start the call without the button";
@@ -272,6 +272,7 @@ TEST_F(AccountScreens, TwoStepCodeFormSignsInByItself) {
 
 TEST_F(AccountScreens, CreateAnAccountAndTheFormSwitches) {
     click("Create an account", Role::Button);
+    step();  // the card takes its new height
     EXPECT_NE(node("Create your account"), nullptr);
     type_into("Full name", "Lin");
     type_into("Email", "lin@example.com");
@@ -280,6 +281,178 @@ TEST_F(AccountScreens, CreateAnAccountAndTheFormSwitches) {
     step();
     ASSERT_TRUE(account().signed_in());
     EXPECT_EQ(account().user()->name, "Lin");
+}
+
+TEST_F(AccountScreens, TheSwitchOpensTheEmailCodeWhoseFieldKeepsSixDigitsAndSignsIn) {
+    auto& a = account();
+    ASSERT_NE(node("Password", Role::Button), nullptr) << "the switch's segment";
+    type_into("Email", "ada@example.com");
+    click("Email code", Role::Button);
+    step();
+    EXPECT_EQ(a.view, kavro_editor::account::SignInView::EmailCode);
+    EXPECT_EQ(a.face.mood, kavro_editor::account::Mood::Surprised);
+    EXPECT_EQ(node("Password", Role::TextField), nullptr);
+    EXPECT_NE(node("We\u2019ll email you a 6-digit code. No password needed."), nullptr);
+    click("Send code", Role::Button);
+    step();
+    ASSERT_TRUE(a.code_sent);
+    EXPECT_EQ(server.count("/v1/auth/code"), 1u);
+    EXPECT_NE(node("Send a new code in 0:59"), nullptr) << "a minute ahead, counted in whole seconds";
+    EXPECT_EQ(node("Send a new code", Role::Button), nullptr);
+    // 125 seconds read 2:05; under a whole second left the link is back.
+    for (const auto& [left, shown] : {std::pair{std::chrono::milliseconds(125'500), "Send a new code in 2:05"},
+                                      std::pair{std::chrono::milliseconds(400), "Send a new code"}}) {
+        a.resend_at = kavro_editor::account::AccountUi::Clock::now() + left;
+        step();
+        EXPECT_NE(node(shown), nullptr) << shown;
+    }
+    EXPECT_NE(node("Send a new code", Role::Button), nullptr);
+
+    // Letters, spaces and a seventh digit are dropped as they are typed: what remains is the code, and six
+    // digits start its check without the button.
+    click("Code", Role::TextField);
+    step();
+    window.type_text(*this, "48 29x");
+    step();
+    EXPECT_EQ(a.code, "4829");
+    EXPECT_EQ(server.count("/v1/auth/code/verify"), 0u);
+    window.type_text(*this, "1-397");
+    step();
+    const auto asked = server.asked("/v1/auth/code/verify");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].body.find(MakerServer::MAIL_CODE), std::string::npos) << asked[0].body;
+    ASSERT_TRUE(a.signed_in());
+}
+
+TEST_F(AccountScreens, EnterSignsInOnlyOnThePasswordFormAndOnlyWithAPassword) {
+    auto& a = account();
+    type_into("Email", "ada@example.com");
+    window.press_key(*this, kavro_os::window::Headless::Key::Enter);
+    step();
+    EXPECT_EQ(server.count("/v1/auth/sign-in"), 0u) << "no password yet";
+    type_into("Password", "correct horse");
+    // Enter while the e-mail has the focus.
+    click("Email", Role::TextField);
+    window.press_key(*this, kavro_os::window::Headless::Key::Enter);
+    step();
+    EXPECT_EQ(server.count("/v1/auth/sign-in"), 1u);
+    EXPECT_TRUE(a.signed_in());
+}
+
+TEST_F(AccountScreens, EnterStartsNothingOnTheOtherForms) {
+    auto& a = account();
+    click("Create an account", Role::Button);
+    step();
+    type_into("Full name", "Lin");
+    type_into("Email", "lin@example.com");
+    type_into("Password (8 or more characters)", "a long password");
+    window.press_key(*this, kavro_os::window::Headless::Key::Enter);
+    step();
+    EXPECT_EQ(server.count("/v1/auth/sign-up"), 0u);
+    EXPECT_FALSE(a.signed_in());
+    // Seven characters (one of them two bytes long) are too few.
+    a.password = "s\u00e9curit";
+    step();
+    ASSERT_NE(node("Create account", Role::Button), nullptr);
+    EXPECT_FALSE(node("Create account", Role::Button)->enabled);
+    a.password += "y";
+    step();
+    EXPECT_TRUE(node("Create account", Role::Button)->enabled);
+}
+
+TEST_F(AccountScreens, ANapDisablesTheSendingButtonsAndCountsDown) {
+    auto& a = account();
+    type_into("Email", "ada@example.com");
+    type_into("Password", "correct horse");
+    a.trouble = kavro_editor::account::trouble::TooMany{};
+    struct Case {
+        double left;
+        const char* label;
+    };
+    for (const Case c :
+         {Case{60, "Try again in 60 s"}, Case{59.2, "Try again in 60 s"}, Case{0.3, "Try again in 1 s"}}) {
+        a.nap_until = a.now() + c.left;
+        step();
+        const auto* b = node(c.label, Role::Button);
+        ASSERT_NE(b, nullptr) << c.label;
+        EXPECT_FALSE(b->enabled);
+    }
+    EXPECT_EQ(node("Too many tries. Wait a few minutes and try again."), nullptr) << "no trouble line for a nap";
+    a.nap_until = a.now() - 1;
+    step();
+    ASSERT_NE(node("Sign in", Role::Button), nullptr);
+    EXPECT_TRUE(node("Sign in", Role::Button)->enabled);
+}
+
+TEST_F(AccountScreens, ForgotPasswordResetsWithACodeAndANewPassword) {
+    auto& a = account();
+    type_into("Email", "ada@example.com");
+    click("Forgot password?", Role::Button);
+    step();
+    EXPECT_EQ(a.view, kavro_editor::account::SignInView::Reset);
+    EXPECT_NE(node("Reset your password"), nullptr);
+    click("Send code", Role::Button);
+    step();
+    ASSERT_TRUE(a.code_sent);
+    EXPECT_EQ(server.count("/v1/auth/recover"), 1u);
+    type_into("Code", MakerServer::MAIL_CODE);
+    EXPECT_EQ(server.count("/v1/auth/recover/verify"), 0u) << "the reset code waits for the button";
+    type_into("New password", "short");
+    EXPECT_FALSE(node("Set new password", Role::Button)->enabled);
+    click("Back", Role::Button);
+    step();
+    EXPECT_EQ(a.view, kavro_editor::account::SignInView::Password);
+    EXPECT_FALSE(a.code_sent);
+}
+
+TEST_F(AccountScreens, NoConnectionIsOneLineWithTryAgain) {
+    auto& a = account();
+    a.trouble = kavro_editor::account::trouble::Offline{};
+    a.error = "not shown while the trouble is";
+    step();
+    EXPECT_NE(node("No internet connection."), nullptr);
+    EXPECT_NE(node("Try again", Role::Button), nullptr);
+    EXPECT_EQ(node("not shown while the trouble is"), nullptr);
+    a.trouble.reset();
+    step();
+    EXPECT_NE(node("not shown while the trouble is"), nullptr) << "the error line";
+    a.error = "";
+    step();
+    EXPECT_EQ(node("Try again", Role::Button), nullptr);
+}
+
+TEST_F(AccountScreens, ASignUpToConfirmTakesTheMailedCodeByItself) {
+    server.confirm_sign_ups(true);
+    auto& a = account();
+    click("Create an account", Role::Button);
+    step();
+    type_into("Full name", "Lin");
+    type_into("Email", "lin@example.com");
+    type_into("Password (8 or more characters)", "a long password");
+    click("Create account", Role::Button);
+    step();
+    ASSERT_EQ(a.view, kavro_editor::account::SignInView::ConfirmEmail);
+    step();
+    EXPECT_NE(node("Confirm your email"), nullptr);
+    EXPECT_NE(node("Send a new code in 0:59"), nullptr);
+    type_into("Code", MakerServer::MAIL_CODE);
+    step();
+    EXPECT_TRUE(a.signed_in()) << "six digits start the check";
+}
+
+TEST_F(AccountScreens, ARecoveryCodeWaitsForItsButton) {
+    sign_in_as("grace@example.com", "hopper pass");
+    click("Use a recovery code instead", Role::Button);
+    step();
+    EXPECT_TRUE(account().use_recovery);
+    ASSERT_NE(node("Verify code", Role::Button), nullptr);
+    EXPECT_FALSE(node("Verify code", Role::Button)->enabled);
+    type_into("Recovery code", MakerServer::MFA_RECOVERY_CODE);
+    EXPECT_EQ(account().recovery_code, MakerServer::MFA_RECOVERY_CODE) << "any text, not only digits";
+    EXPECT_FALSE(account().signed_in());
+    click("Verify code", Role::Button);
+    step();
+    EXPECT_TRUE(account().signed_in());
 }
 
 TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {

@@ -583,3 +583,134 @@ TEST(SignInPixels, TheCardLiesUnderTheFormAndTheHeroShowsItsRows) {
     EXPECT_GT(brand, 1000u);
     EXPECT_LT(at(logo, static_cast<int>(left + 375), static_cast<int>(top + 60)).r, 45);
 }
+
+TEST(SignInPixels, TheSwitchMarksTheViewAndAMistakeLeavesARedBorderAndAFaintRing) {
+    constexpr int W = 1600, H = 1000;
+    const theme::Palette palette = theme::Palette::of(true);
+    const ui::Rect screen{0, 0, W, H};
+    AccountUi a{nullptr, true};
+    a.state = AccountState{kavro_net::account::SignedOut{}};
+    constexpr std::string_view WHY = "Enter your email like name@example.com";
+    a.mistake_shown = std::pair{Spot::Email, std::string(WHY)};
+    float subtitle = 0, why = 0;
+    std::vector<Scene> scenes;
+    for (int i = 0; i < 8; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            a.start_at -= std::chrono::seconds(1);
+            // Shown long ago: the glow has faded to its floor.
+            a.mistake_at = a.now() - 100;
+            sign_in_screen(a, ui, palette, screen);
+            subtitle =
+                widgets::wrapped_size(fonts::sf(400, 13.5f), "Sign in to keep editing where you left off.", 330).second;
+            why = widgets::wrapped_size(fonts::sf(510, 12.5f), WHY, 310).second;
+        });
+    }
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    const Image& shot = shots.back();
+    ASSERT_GT(subtitle, 10);
+    const float x = W / 2.0f + 28 + 30, top = H / 2.0f - a.card_height / 2;
+    const int sy = static_cast<int>(top + 32 + 34 + subtitle + 18);
+    const auto grey = [](Rgb c, int v) { return std::abs(c.r - v) <= 6 && c.r == c.g && c.g == c.b; };
+    // The current segment ("Password") filled lighter than the track around the other.
+    EXPECT_TRUE(grey(at(shot, static_cast<int>(x + 8), sy + 8), 0x26)) << at(shot, static_cast<int>(x + 8), sy + 8).r;
+    EXPECT_TRUE(grey(at(shot, static_cast<int>(x + 170), sy + 8), 0x0A))
+        << at(shot, static_cast<int>(x + 170), sy + 8).r;
+    // Labels: white on the current segment, grey on the other.
+    const auto brightest = [&](int from, int to) {
+        int best = 0;
+        for (int yy = sy + 3; yy < sy + 35; ++yy) {
+            for (int xx = from; xx < to; ++xx) best = std::max(best, at(shot, xx, yy).r);
+        }
+        return best;
+    };
+    EXPECT_GT(brightest(static_cast<int>(x + 3), static_cast<int>(x + 165)), 230);
+    const int other = brightest(static_cast<int>(x + 165), static_cast<int>(x + 327));
+    EXPECT_GT(other, 110);
+    EXPECT_LT(other, 160);
+
+    // The e-mail card: a red border on its edge and a faint red ring a point outside it.
+    const int ey = sy + 54 + 20;
+    const auto red_edge = [&](int y0, int y1) {
+        int best = 0;
+        for (int yy = y0; yy <= y1; ++yy) {
+            const Rgb c = at(shot, static_cast<int>(x + 200), yy);
+            if (c.r > c.g + 15) best = std::max(best, c.r);
+        }
+        return best;
+    };
+    // (A layout a fraction of a point off the pixel grid lands the edge on the next row: look two rows either way.)
+    int edge = ey - 2;
+    for (int yy = ey - 2; yy <= ey + 2; ++yy) {
+        if (at(shot, static_cast<int>(x + 200), yy).r > at(shot, static_cast<int>(x + 200), edge).r) edge = yy;
+    }
+    EXPECT_GT(red_edge(edge, edge), 170);
+    const Rgb ring = at(shot, static_cast<int>(x + 200), edge - 1);
+    EXPECT_GT(ring.r, ring.g + 15) << "the ring";
+    EXPECT_LT(ring.r, 120) << "faint";
+    EXPECT_TRUE(grey(at(shot, static_cast<int>(x + 200), edge - 3), 13)) << "nothing further out";
+    // Under the card the sentence in red; the password card below it keeps the plain grey border.
+    const int py = static_cast<int>(static_cast<float>(edge) + 58 - 6 + why + 12 + 20);
+    std::size_t reddish = 0;
+    for (int yy = edge + 52; yy < edge + 52 + static_cast<int>(why); ++yy) {
+        for (int xx = static_cast<int>(x); xx < static_cast<int>(x + 300); ++xx) {
+            const Rgb c = at(shot, xx, yy);
+            reddish += c.r > 180 && c.g > 100 && c.g < 160 && c.b < 150;
+        }
+    }
+    EXPECT_GT(reddish, 60u);
+    int border = 0;
+    for (int yy = py - 2; yy <= py + 2; ++yy) border = std::max(border, at(shot, static_cast<int>(x + 200), yy).r);
+    // #2C2C2C, spread over two rows when the card lies between them.
+    EXPECT_GT(border, 20);
+    EXPECT_LE(border, 0x2C + 4);
+    EXPECT_EQ(red_edge(py - 3, py + 3), 0);
+}
+
+TEST(SignInPixels, ForgotPasswordPulsesTwiceInThreeSecondsAfterTheHint) {
+    constexpr int W = 1600, H = 1000;
+    const theme::Palette palette = theme::Palette::of(true);
+    const ui::Rect screen{0, 0, W, H};
+    AccountUi a{nullptr, true};
+    a.state = AccountState{kavro_net::account::SignedOut{}};
+    // Seconds since the hint: at 0.5 and 2.5 a pulse is at its height, at 1 between the two, at 3.5 over.
+    const std::vector<double> since{0.5, 1.0, 2.5, 3.5};
+    float subtitle = 0;
+    std::vector<Scene> scenes;
+    for (int i = 0; i < 6; ++i) {
+        scenes.emplace_back([&](const ui::Ui& ui) {
+            a.start_at -= std::chrono::seconds(1);
+            sign_in_screen(a, ui, palette, screen);
+        });
+    }
+    for (const double s : since) {
+        scenes.emplace_back([&, s](const ui::Ui& ui) {
+            a.hint_at = a.now() - s;
+            sign_in_screen(a, ui, palette, screen);
+            subtitle =
+                widgets::wrapped_size(fonts::sf(400, 13.5f), "Sign in to keep editing where you left off.", 330).second;
+        });
+    }
+    const auto shots = shoot(W, H, scenes);
+    ASSERT_EQ(shots.size(), scenes.size());
+    const float x = W / 2.0f + 28 + 30, top = H / 2.0f - a.card_height / 2;
+    // The link's centre: under the switch, the e-mail and the password fields, 4 up, 9 down.
+    const int ly = static_cast<int>(top + 32 + 34 + subtitle + 18 + 54 + 78 + 78 - 4 + 9);
+    // Right of the text, inside the pill's 4-point margin.
+    const auto lit = [&](const Image& i) {
+        int best = 0;
+        for (int yy = ly - 8; yy <= ly + 8; ++yy) {
+            const Rgb c = at(i, static_cast<int>(x + 332), yy);
+            if (c.r > 2 * c.g) best = std::max(best, c.r);
+        }
+        return best;
+    };
+    for (std::size_t k = 0; k < since.size(); ++k) {
+        const int r = lit(shots[6 + k]);
+        if (since[k] == 0.5 || since[k] == 2.5) {
+            EXPECT_GT(r, 40) << since[k];
+        } else {
+            EXPECT_LT(r, 20) << since[k];
+        }
+    }
+}

@@ -1,5 +1,7 @@
 #include "kavro_editor/account/sign_in.h"
 
+#include "sign_in_widgets.h"
+
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -30,15 +32,12 @@ namespace {
 
 namespace net = kavro_net::account;
 using widgets::ButtonKind;
+using namespace sign_in;
 
 constexpr float CARD_WIDTH = 390;
 constexpr float WIDE_FROM = 916;
-constexpr float FIELD_HEIGHT = 34;
 // The Caps Lock pill's allowance beside a password field while Caps Lock is on.
 constexpr float CAPS_PILL = 104;
-constexpr ui::Color ACCENT = chat::faces::ORANGE;
-
-ui::Color alpha(ui::Color c, int a) { return c.times(static_cast<float>(a) / 255.0f); }
 
 std::string trimmed(std::string_view t) {
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
@@ -51,257 +50,290 @@ bool six_digits(std::string_view code) {
     return t.size() == 6 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A form being laid out down a column.
+// Whether a field is a password, its characters shown as bullets.
+enum class Secret : std::uint8_t { No, Yes };
+
+// A form being laid out down the card's column.
 struct Form {
     AccountUi& a;
     const ui::Ui& ui;
-    const theme::Palette& p;
     float x;
-    float w;
     float y;
+    float card_cx;
+    double now;
+    // The spot of the field holding the keyboard in this frame.
+    std::optional<Spot> focused;
+    bool napping() const { return a.nap_until && *a.nap_until > now; }
+    std::string nap_words() const {
+        return fmt::format("Try again in {} s", static_cast<long long>(std::ceil(*a.nap_until - now)));
+    }
 
-    void title(std::string_view text) {
-        y += widgets::heading(ui, widgets::LEFT_TOP, text, 700, p.text, x, y, 24, w).height + 6;
+    void heading(std::string_view title, std::optional<std::string_view> subtitle = std::nullopt) {
+        widgets::paint_wrapped(ui, fonts::sf(590, 23), x, y, ui::WHITE, title, 1e6f);
+        widgets::readable(ui, {x, y, x + 330, y + 28}, title);
+        if (!subtitle) {
+            y += 34;
+            return;
+        }
+        const auto font = fonts::sf(400, 13.5f);
+        widgets::paint_wrapped(ui, font, x, y + 34, rgb(0x9A, 0x9A, 0x9A), *subtitle, 330);
+        y += 34 + widgets::wrapped_size(font, *subtitle, 330).second + 18;
     }
-    void para(std::string_view text, ui::Color color) {
-        y += widgets::paragraph(ui, text, fonts::sf(400, 13), color, x, y, w) + 14;
-    }
-    // A labelled field; true when its text changed this frame.
-    bool field(std::string_view label, std::string& text, Spot spot, bool secret) {
-        widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(590, 12), p.muted, x, y, w);
-        y += 18;
-        const ui::Rect box{x, y, x + w, y + FIELD_HEIGHT};
+    // A labelled field card; true when its text changed in this frame.
+    bool field(std::string_view name, std::string& text, std::string_view hint, std::string_view icon, Spot spot,
+               Secret kind = Secret::No) {
+        const bool secret = kind == Secret::Yes;
+        widgets::paint_wrapped(ui, fonts::sf(590, 12), x, y, rgb(0xA0, 0xA0, 0xA0), name, 1e6f);
         const bool wrong = a.mistake_shown && a.mistake_shown->first == spot;
-        ui::fill_rect(ui, box, p.field, 8);
-        ui::stroke_rect(ui, box, wrong ? p.danger : p.line, 8, 1);
+        const float glow =
+            wrong ? std::max(static_cast<float>(std::clamp(1 - (now - a.mistake_at) / 1.2, 0.0, 1.0)), 0.001f) : 0;
         const std::string before = text;
         // A password keeps room on the right for its eye button, and for the Caps Lock pill while that is on.
         const float right = secret ? 26 + (a.caps ? CAPS_PILL : 0) : 0;
-        const auto edit = widgets::text_edit(ui, {box.min_x + 10, box.min_y + 2, box.max_x - 10 - right, box.max_y - 2},
-                                             ui.id_of("account-field", label), text, fonts::sf(400, 14), p.text, label,
-                                             false, secret && !a.show_password);
-        if (secret) password_eye(box, a.caps ? CAPS_PILL : 0);
-        if (edit.focused) a.focus_spot = spot;
-        a.spots.emplace_back(spot, std::pair{box.center_x(), box.center_y()});
-        y += FIELD_HEIGHT + 4;
-        if (wrong) {
-            y += widgets::paragraph(ui, a.mistake_shown->second, fonts::sf(400, 12), p.danger, x, y, w) + 2;
+        const auto card = card_field(ui, name, text, hint, icon, secret && !a.show_password, x, y + 20, glow, right);
+        // A code keeps only its digits, at most six.
+        if (name == "Code") {
+            std::erase_if(text, [](char c) { return c < '0' || c > '9'; });
+            if (text.size() > 6) text.resize(6);
         }
-        y += 8;
+        y += 20 + card.height;
+        if (wrong) {
+            y -= 6;
+            y += reason(ui, a.mistake_shown->second, x, y);
+        }
         const bool changed = before != text;
-        if (changed) a.typed_in(spot);
+        if (changed && wrong) a.typed_in(spot);
+        a.spots.emplace_back(spot, std::pair{card.rect.center_x(), card.rect.center_y()});
+        if (card.edit.focused) focused = spot;
+        if (secret) password_eye(ui, card.rect, a, a.caps ? CAPS_PILL : 0);
         return changed;
     }
-    // The show / hide button inside a password field and, with a width, the Caps Lock pill left of it.
-    void password_eye(const ui::Rect& box, float pill) {
-        const float bx = box.max_x - 24, by = box.center_y();
-        const ui::Rect r{bx - 12, by - 12, bx + 12, by + 12};
-        const std::string_view label = a.show_password ? "Hide password" : "Show password";
-        const auto hit = widgets::hit(ui, r, ui.id_of("account-eye", label), label, widgets::Sense::Click);
-        icons::paint(ui, r, a.show_password ? "eye-off" : "eye",
-                     hit.hovered ? ui::WHITE : ui::Color{0x8C, 0x8C, 0x8C, 255}, 16);
-        if (hit.clicked) {
-            a.show_password = !a.show_password;
-            a.face.peeking = a.show_password;
-            if (a.show_password) {
-                a.face.set_mood(Mood::Surprised);
-                a.reactions.emplace_back(a.now() + 0.7, Reaction::Neutral);
+    // The field "Code"; true when it starts its call by itself (six digits typed in this frame, nothing waiting).
+    bool code_field() {
+        const bool changed = field("Code", a.code, "6-digit code", "shield-check", Spot::Code);
+        return changed && six_digits(a.code) && !a.busy;
+    }
+    bool email() { return field("Email", a.email, "name@example.com", "mail", Spot::Email); }
+    bool button(std::string_view label, bool enabled) {
+        a.button_at = std::pair{card_cx, y + 23};
+        return go(ui, label, enabled, x, y);
+    }
+    // The two-segment switch between the password and the e-mailed code.
+    void switch_views() {
+        const ui::Rect track{x, y, x + 330, y + 38};
+        ui::fill_rect(ui, track, rgb(0x0A, 0x0A, 0x0A), 10);
+        ui::stroke_rect(ui, track, rgb(0x26, 0x26, 0x26), 10, 1);
+        constexpr std::array<std::pair<std::string_view, SignInView>, 2> SEGMENTS{
+            {{"Password", SignInView::Password}, {"Email code", SignInView::EmailCode}}};
+        for (std::size_t i = 0; i < SEGMENTS.size(); ++i) {
+            const auto& [label, v] = SEGMENTS[i];
+            const ui::Rect seg = ui::Rect::xywh(x + 3 + 162 * static_cast<float>(i), y + 3, 162, 32);
+            const bool current = a.view == v;
+            const auto hit = widgets::hit(ui, seg, ui.id_of("account-switch", label), label, widgets::Sense::Click);
+            if (current) ui::fill_rect(ui, seg, rgb(0x26, 0x26, 0x26), 7);
+            const auto font = fonts::sf(590, 13);
+            const float h = widgets::wrapped_size(font, label, 1e6f).second;
+            widgets::paint_wrapped(ui, font, seg.center_x() - widgets::text_width(ui, label, font) / 2,
+                                   seg.center_y() - h / 2, current ? ui::WHITE : rgb(0x8A, 0x8A, 0x8A), label, 1e6f);
+            if (hit.clicked && !current) {
+                a.view = v;
+                a.code_sent = false;
+                a.notice.reset();
+                a.error.reset();
+                a.mistake_shown.reset();
+                if (v == SignInView::EmailCode) {
+                    a.face.set_mood(Mood::Surprised);
+                    a.reactions.emplace_back(now + 1.1, Reaction::Happy);
+                }
             }
         }
-        if (pill > 0) {
-            const ui::Rect pr{r.min_x - 8 - (pill - 12), by - 10, r.min_x - 8, by + 10};
-            ui::fill_rect(ui, pr, ui::Color{0xFF, 0xD3, 0x4D, 255}, 6);
-            widgets::text(ui, widgets::CENTER, "⇪ Caps Lock on", fonts::sf(590, 11), ui::Color{0x11, 0x11, 0x11, 255},
-                          pr.center_x(), pr.center_y(), pr.width());
-        }
+        y += 54;
     }
-    // The form's main button. Its id holds no position, so a click lands while the card shakes or moves.
-    bool button(std::string_view label, bool enabled) {
-        const ui::Rect r{x, y, x + w, y + 46};
-        a.button_at = std::pair{r.center_x(), r.center_y()};
-        const auto hit = widgets::hit(ui, r, ui.id_of("account-go", label), label,
-                                      enabled ? widgets::Sense::Click : widgets::Sense::Hover);
-        if (enabled) {
-            ui::shadow(ui, r, alpha(ACCENT, 89), 11, 0, 8, 24);
-            ui::fill_rect(ui, r, hit.hovered ? ui::Color{0xF7, 0x74, 0x3F, 255} : ui::Color{0xEC, 0x5F, 0x2C, 255}, 11);
-            ui::line(ui, x + 10, y + 1, x + 320, y + 1, alpha(ui::WHITE, 60), 1);
-        } else {
-            ui::fill_rect(ui, r, ui::Color{0x2A, 0x2A, 0x2A, 255}, 11);
-        }
-        widgets::paint_wrapped(ui, fonts::sf(590, 14.5f),
-                               r.center_x() - widgets::text_width(ui, label, fonts::sf(590, 14.5f)) / 2,
-                               r.center_y() - widgets::wrapped_size(fonts::sf(590, 14.5f), label, 1e6f).second / 2,
-                               enabled ? ui::WHITE : ui::Color{0x9A, 0x9A, 0x9A, 255}, label, 1e6f);
-        y += 58;
-        return hit.clicked && enabled;
-    }
-    bool link(std::string_view label) {
-        const bool clicked = widgets::link(ui, p, widgets::CENTER, label, x + w / 2, y + 9, 13).clicked;
-        y += 28;
+    // A link centred on the card; true when clicked.
+    bool centred_link(std::string_view text) {
+        const bool clicked = link2(ui, text, Anchor::Centre, card_cx, y + 9, 0);
         return clicked;
     }
-    // "{question} {answer}" with the answer as a link.
-    bool footer(std::string_view question, std::string_view answer) {
-        const float qw = widgets::text_width(ui, question, fonts::sf(400, 13));
-        const float aw = widgets::text_width(ui, answer, fonts::sf(400, 13));
-        const float left = x + (w - qw - aw - 6) / 2;
-        widgets::text(ui, widgets::LEFT_CENTER, question, fonts::sf(400, 13), p.muted, left, y + 9, qw + 1);
-        const bool clicked = widgets::link(ui, p, widgets::LEFT_CENTER, answer, left + qw + 6, y + 9, 13).clicked;
-        y += 28;
-        return clicked;
-    }
+    void trouble(float at) { y = at + trouble_line(ui, a, x, at); }
 };
 
-// The screen-wide trouble and the last error, with "Try again".
-void trouble_line(Form& f) {
-    std::optional<std::string> words;
-    bool napping = false;
-    if (f.a.trouble) {
-        std::visit(
-            [&](const auto& t) {
-                using T = std::decay_t<decltype(t)>;
-                if constexpr (std::is_same_v<T, trouble::Offline>) {
-                    words = error_words({"offline", ""});
-                } else if constexpr (std::is_same_v<T, trouble::TooMany>) {
-                    words = error_words({"too_many_requests", ""});
-                    napping = true;
-                } else if constexpr (std::is_same_v<T, trouble::Server>) {
-                    words = error_words({"server_error", ""});
-                } else if constexpr (std::is_same_v<T, trouble::Other>) {
-                    words = t.words;
-                }
-            },
-            *f.a.trouble);
-    } else if (f.a.error) {
-        words = f.a.error;
-    }
-    if (!words) return;
-    f.y += widgets::paragraph(f.ui, *words, fonts::sf(500, 12.5f), f.p.danger, f.x, f.y, f.w) + 6;
-    if (napping && f.a.nap_until) {
-        const double left = std::ceil(*f.a.nap_until - f.a.now());
-        widgets::text(f.ui, widgets::CENTER, fmt::format("Try again in {} s", std::max(0.0, left)), fonts::sf(400, 13),
-                      f.p.muted, f.x + f.w / 2, f.y + 9, f.w);
-        f.y += 28;
-    } else if (f.a.last_view && f.link("Try again")) {
-        f.a.try_again();
-    }
-}
+// Whether a move to another form forgets that a code was sent.
+enum class Sent : std::uint8_t { Forget, Keep };
 
-// "Send a new code" once `resend_at` has passed.
-void resend(Form& f, bool reset) {
-    const bool ready = !f.a.resend_at || *f.a.resend_at <= AccountUi::Clock::now();
-    if (!ready) return;
-    if (f.link("Send a new code")) {
-        if (reset) {
-            f.a.recover();
-        } else {
-            f.a.send_code();
-        }
-    }
-}
-
-void to_view(AccountUi& a, SignInView v) {
+// Shows another form: its failures and notices go.
+void to_view(AccountUi& a, SignInView v, Sent sent = Sent::Forget) {
     a.view = v;
     a.error.reset();
     a.notice.reset();
     a.mistake_shown.reset();
-    a.code_sent = false;
+    if (sent == Sent::Forget) a.code_sent = false;
+}
+
+// Enter pressed in this frame, in a field or anywhere else.
+bool enter_pressed(const ui::Ui& ui) {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) {
+        return true;
+    }
+    const auto keys = ui.gui().window().pressed_keys();
+    return std::find(keys.begin(), keys.end(), "Enter") != keys.end();
 }
 
 void two_step(Form& f, const std::string& pending) {
     AccountUi& a = f.a;
     const bool idle = !a.busy;
-    f.title("Two-step verification");
     if (!a.use_recovery) {
-        f.para(fmt::format("Enter the 6-digit code from your authenticator app ({}).", pending), f.p.muted);
-        if (f.field("Code", a.code, Spot::Code, false) && six_digits(a.code) && idle) a.mfa();
+        f.heading("Two-step verification",
+                  fmt::format("Enter the 6-digit code from your authenticator app ({}).", pending));
+        if (f.code_field()) a.mfa();
         if (f.button("Verify code", idle && six_digits(a.code))) a.mfa();
     } else {
-        f.para("Enter one of your recovery codes. It turns 2-step verification off; turn it on again in Settings.",
-               f.p.muted);
-        f.field("Recovery code", a.recovery_code, Spot::Code, false);
+        f.heading("Two-step verification",
+                  "Enter one of your recovery codes. It turns 2-step verification off; turn it on again in Settings.");
+        f.field("Recovery code", a.recovery_code, "xxxx-xxxx", "key-round", Spot::Code);
         if (f.button("Verify code", idle && !trimmed(a.recovery_code).empty())) a.mfa_recovery();
     }
-    trouble_line(f);
-    if (f.link(a.use_recovery ? "Use the authenticator app instead" : "Use a recovery code instead")) {
+    f.y += 64;
+    if (f.centred_link(a.use_recovery ? "Use the authenticator app instead" : "Use a recovery code instead")) {
         a.use_recovery = !a.use_recovery;
     }
-    if (f.link("Sign in with another account")) a.sign_out();
+    f.y += 28;
+    if (f.centred_link("Sign in with another account")) a.sign_out();
+    f.y += 28;
+}
+
+// Signing in with a password or an e-mailed code, with the switch between the two.
+void password_form(Form& f) {
+    AccountUi& a = f.a;
+    const bool idle = !a.busy;
+    const bool napping = f.napping();
+    const bool has_email = !trimmed(a.email).empty();
+    f.heading("Welcome back", "Sign in to keep editing where you left off.");
+    f.switch_views();
+    f.email();
+    if (a.view == SignInView::Password) {
+        f.field("Password", a.password, "Your password", "lock", Spot::Password, Secret::Yes);
+        f.y -= 4;
+        const double since = f.now - a.hint_at;
+        const float glow =
+            since >= 0 && since < 3 ? std::max(static_cast<float>(std::sin(std::numbers::pi * since)), 0.0f) : 0;
+        if (link2(f.ui, "Forgot password?", Anchor::Right, f.x + 330, f.y + 9, glow) && idle) {
+            to_view(a, SignInView::Reset);
+        }
+        f.y += 30;
+        const bool enabled = idle && !napping && has_email && !a.password.empty();
+        const std::string label = a.busy ? "Signing in…" : napping ? f.nap_words() : "Sign in";
+        const bool clicked = f.button(label, enabled);
+        if ((clicked || (enabled && enter_pressed(f.ui))) && a.view == SignInView::Password) a.sign_in();
+        f.y += 46;
+    } else if (!a.code_sent) {
+        f.y -= 4;
+        constexpr std::string_view ABOUT = "We’ll email you a 6-digit code. No password needed.";
+        const auto font = fonts::sf(400, 12.5f);
+        f.y += widgets::paragraph(f.ui, ABOUT, font, rgb(0x8A, 0x8A, 0x8A), f.x, f.y, 330) + 14;
+        if (f.button(napping ? f.nap_words() : "Send code", idle && !napping && has_email)) a.send_code();
+        f.y += 46;
+    } else {
+        if (f.code_field()) a.verify_code();
+        if (f.button("Verify code", idle && six_digits(a.code))) a.verify_code();
+        f.y += 62;
+        resend(f.ui, f.card_cx, f.y, a, false);
+        f.y += 10;
+    }
+    f.trouble(f.y + 12);
+    f.y += 20;
+    if (footer2(f.ui, "New to Kavro?", "Create an account", f.card_cx, f.y)) {
+        to_view(a, SignInView::Create, Sent::Keep);
+    }
+    f.y += 28;
+}
+
+// Creating an account.
+void create_form(Form& f) {
+    AccountUi& a = f.a;
+    const bool idle = !a.busy;
+    const bool napping = f.napping();
+    const bool has_email = !trimmed(a.email).empty();
+    f.heading("Create your account");
+    f.field("Full name", a.name, "Full name", "user", Spot::Name);
+    f.email();
+    f.field("Password (8 or more characters)", a.password, "8 or more characters", "lock", Spot::Password, Secret::Yes);
+    const bool enabled =
+        idle && !napping && !trimmed(a.name).empty() && has_email && kavro_core::utf8::count(a.password) >= 8;
+    if (f.button("Create account", enabled)) a.sign_up();
+    f.y += 46;
+    f.trouble(f.y + 12);
+    f.y += 20;
+    if (footer2(f.ui, "Already have an account?", "Sign in", f.card_cx, f.y)) {
+        to_view(a, SignInView::Password, Sent::Keep);
+    }
+    f.y += 28;
+}
+
+// Confirming a new account's address with the mailed code.
+void confirm_form(Form& f) {
+    AccountUi& a = f.a;
+    const bool idle = !a.busy;
+    f.heading("Confirm your email",
+              fmt::format("We sent a 6-digit code to {}. Enter it to finish signing up.", trimmed(a.email)));
+    if (f.code_field()) a.verify_code();
+    if (f.button("Verify code", idle && six_digits(a.code))) a.verify_code();
+    f.y += 62;
+    resend(f.ui, f.card_cx, f.y, a, false);
+    f.y += 28;
+    if (f.centred_link("Back")) {
+        a.view = SignInView::Create;
+        a.notice.reset();
+        a.mistake_shown.reset();
+    }
+    f.y += 30;
+}
+
+// Resetting a forgotten password: asking for the code, then the code and the new password.
+void reset_form(Form& f) {
+    AccountUi& a = f.a;
+    const bool idle = !a.busy;
+    const bool napping = f.napping();
+    const bool has_email = !trimmed(a.email).empty();
+    if (!a.code_sent) {
+        f.heading("Reset your password", "We’ll email you a 6-digit code to choose a new password.");
+        f.email();
+        if (f.button("Send code", idle && !napping && has_email)) a.recover();
+        f.y += 62;
+    } else {
+        f.heading("Reset your password", "Enter the code from your email and choose a new password.");
+        f.field("Code", a.code, "6-digit code", "shield-check", Spot::Code);
+        f.field("New password", a.new_password, "8 or more characters", "lock", Spot::NewPassword, Secret::Yes);
+        const bool enabled = idle && six_digits(a.code) && kavro_core::utf8::count(a.new_password) >= 8;
+        if (f.button("Set new password", enabled)) a.reset_password();
+        f.y += 62;
+        resend(f.ui, f.card_cx, f.y, a, true);
+        f.y += 28;
+    }
+    f.trouble(f.y);
+    if (f.centred_link("Back")) to_view(a, SignInView::Password);
+    f.y += 30;
 }
 
 void forms(Form& f) {
-    AccountUi& a = f.a;
-    const bool idle = !a.busy;
-    if (const auto* pending = std::get_if<net::MfaPending>(&*a.state)) {
+    if (const auto* pending = std::get_if<net::MfaPending>(&*f.a.state)) {
         two_step(f, pending->email);
         return;
     }
-    switch (a.view) {
-        case SignInView::Password: {
-            f.title("Welcome back");
-            f.para("Sign in to keep editing where you left off.", f.p.muted);
-            f.field("Email", a.email, Spot::Email, false);
-            f.field("Password", a.password, Spot::Password, true);
-            if (f.button(a.busy ? "Signing in…" : "Sign in", idle)) a.sign_in();
-            if (f.link("Email code")) to_view(a, SignInView::EmailCode);
-            if (f.link("Forgot password?") && idle) to_view(a, SignInView::Reset);
-            trouble_line(f);
-            if (f.footer("New to Kavro?", "Create an account")) to_view(a, SignInView::Create);
+    switch (f.a.view) {
+        case SignInView::Password:
+        case SignInView::EmailCode:
+            password_form(f);
             break;
-        }
-        case SignInView::EmailCode: {
-            f.title("Welcome back");
-            f.para("We’ll email you a 6-digit code. No password needed.", f.p.muted);
-            f.field("Email", a.email, Spot::Email, false);
-            if (!a.code_sent) {
-                if (f.button("Send code", idle)) a.send_code();
-            } else {
-                if (f.field("Code", a.code, Spot::Code, false) && six_digits(a.code) && idle) a.verify_code();
-                if (f.button("Verify code", idle && six_digits(a.code))) a.verify_code();
-                resend(f, false);
-            }
-            if (f.link("Password")) to_view(a, SignInView::Password);
-            trouble_line(f);
-            if (f.footer("New to Kavro?", "Create an account")) to_view(a, SignInView::Create);
+        case SignInView::Create:
+            create_form(f);
             break;
-        }
-        case SignInView::Create: {
-            f.title("Create your account");
-            f.field("Full name", a.name, Spot::Name, false);
-            f.field("Email", a.email, Spot::Email, false);
-            f.field("Password (8 or more characters)", a.password, Spot::Password, true);
-            if (f.button("Create account", idle)) a.sign_up();
-            trouble_line(f);
-            if (f.footer("Already have an account?", "Sign in")) to_view(a, SignInView::Password);
+        case SignInView::ConfirmEmail:
+            confirm_form(f);
             break;
-        }
-        case SignInView::ConfirmEmail: {
-            f.title("Confirm your email");
-            f.para(fmt::format("We sent a 6-digit code to {}. Enter it to finish signing up.", a.email), f.p.muted);
-            if (f.field("Code", a.code, Spot::Code, false) && six_digits(a.code) && idle) a.verify_code();
-            if (f.button("Verify code", idle && six_digits(a.code))) a.verify_code();
-            resend(f, false);
-            trouble_line(f);
-            if (f.link("Back")) to_view(a, SignInView::Create);
+        case SignInView::Reset:
+            reset_form(f);
             break;
-        }
-        case SignInView::Reset: {
-            f.title("Reset your password");
-            if (!a.code_sent) {
-                f.para("We’ll email you a 6-digit code to choose a new password.", f.p.muted);
-                f.field("Email", a.email, Spot::Email, false);
-                if (f.button("Send code", idle)) a.recover();
-            } else {
-                f.para("Enter the code from your email and choose a new password.", f.p.muted);
-                if (!a.recovery_ok) f.field("Code", a.code, Spot::Code, false);
-                f.field("New password", a.new_password, Spot::NewPassword, true);
-                if (f.button("Set new password", idle)) a.reset_password();
-                resend(f, true);
-            }
-            trouble_line(f);
-            if (f.link("Back")) to_view(a, SignInView::Password);
-            break;
-        }
     }
 }
 
@@ -410,25 +442,6 @@ void card_background(const ui::Ui& ui, float left, float top, float bottom) {
     }
 }
 
-// The width of the last row of `text` wrapped at `wrap` (rows break between words).
-float last_row_width(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, float wrap) {
-    std::string row;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const auto space = text.find(' ', at);
-        const std::string_view word = text.substr(at, space == std::string_view::npos ? text.npos : space - at);
-        const std::string longer = row.empty() ? std::string(word) : row + " " + std::string(word);
-        if (!row.empty() && widgets::text_width(ui, longer, font) > wrap) {
-            row = std::string(word);
-        } else {
-            row = longer;
-        }
-        if (space == std::string_view::npos) break;
-        at = space + 1;
-    }
-    return widgets::text_width(ui, row, font);
-}
-
 // The mascot's speech bubble with its lower-left corner at (ax, ay) and a tail towards the face; it pops up a
 // little larger than its size, settles, and a timed one fades out in its last 0.2 s.
 void bubble(const AccountUi& a, const ui::Ui& ui, float ax, float ay, double now) {
@@ -458,7 +471,7 @@ void bubble(const AccountUi& a, const ui::Ui& ui, float ax, float ay, double now
     if (picture) {
         const float row = font.size;
         const float last_top = ty + th - row;
-        const float px = tx + last_row_width(ui, words, font, wrap) + 5;
+        const float px = tx + widgets::text_width(ui, rows_of(ui, words, font, wrap).back(), font) + 5;
         const float side = 18 * s;
         ui::image(ui, *picture, {px, last_top + row / 2 - side / 2, px + side, last_top + row / 2 + side / 2}, 0, 0, 1,
                   1, white);
@@ -468,7 +481,7 @@ void bubble(const AccountUi& a, const ui::Ui& ui, float ax, float ay, double now
 
 }  // namespace
 
-void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, const ui::Rect& screen) {
+void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& /*palette*/, const ui::Rect& screen) {
     const double now = a.now();
     a.tick(now);
     a.spots.clear();
@@ -516,13 +529,10 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
     } else {
         a.face.paint_with(ui, ACCENT, std::nullopt, card_cx, top + 80, 96, now);
     }
-    Form f{a, ui, p, left + 30, CARD_WIDTH - 60, top + (wide ? 32.0f : 144.0f)};
+    Form f{a, ui, left + 30, top + (wide ? 32.0f : 144.0f), card_cx, now, std::nullopt};
     forms(f);
-    if (a.notice) {
-        f.y +=
-            widgets::paragraph(ui, *a.notice, fonts::sf(400, 12.5f), ui::Color{0x88, 0x88, 0x88, 255}, f.x, f.y, f.w) +
-            4;
-    }
+    if (a.notice) f.y += para(ui, *a.notice, rgb(0x88, 0x88, 0x88), f.x, f.y, 330) + 4;
+    a.focus_spot = f.focused;
     const float bottom = f.y + 20;
     const auto focused_password = a.focus_spot == Spot::Password || a.focus_spot == Spot::NewPassword;
     follow_focus(a, was_focused, now, focused_password && ui.gui().window().caps_lock());
@@ -539,7 +549,18 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& p, c
     } else {
         bubble(a, ui, card_cx + 54, top + 60, now);
     }
-    if (again) ui.gui().window().repaint_after(std::chrono::milliseconds(16));
+    auto& window = ui.gui().window();
+    if (again) window.repaint_after(std::chrono::milliseconds(16));
+    // The nap's count moves every quarter second, and the celebration ends on time.
+    if (a.trouble && std::holds_alternative<trouble::TooMany>(*a.trouble)) {
+        window.repaint_after(std::chrono::milliseconds(250));
+    }
+    if (a.celebrate_until) {
+        const auto wait = *a.celebrate_until - AccountUi::Clock::now();
+        if (wait > AccountUi::Clock::duration::zero()) {
+            window.repaint_after(std::chrono::ceil<std::chrono::milliseconds>(wait));
+        }
+    }
     ui::end_floating();
 }
 
