@@ -1,8 +1,10 @@
 // What the video card's and the weak-cuts card's controls do, headless, in a project's chat: "Details" unfolds the
 // voice, the cuts and the credits; "Choose another" opens the editor on its cut; "{n} more in the editor" opens it
-// with every weak cut picked. And a 10 MB message sent from the composer is refused in one sentence.
+// with every weak cut picked. A 10 MB message sent from the composer is refused in one sentence; the welcome
+// page's start chips take a script into the composer.
 #include <gtest/gtest.h>
-#include <imgui.h>
+
+#include <boost/json.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -17,18 +19,31 @@
 #include "support/assistant_app.h"
 #include "support/drive.h"
 
+namespace card_presses_test {
 namespace {
 
 namespace bj = boost::json;
 using namespace kavro_editor;
 using ui::a11y::Role;
 
-constexpr std::string_view PROJECT = "spice-1";
+constexpr std::string_view SPICES = "spice-1";
 
-bj::object shot(int line, int part, std::string_view by, bool weak) {
-    bj::object o{{"line", line}, {"part", part}, {"url", ""}, {"source", "pixabay"}, {"by", by}};
+// One cut of the made video as the run records it.
+bj::object shot(int line, int part, double start, std::string_view by, bool weak) {
+    bj::object o{{"line", line},        {"part", part},    {"start", start}, {"end", start + 2},
+                 {"url", ""},           {"kind", "image"}, {"id", by},       {"query", "spices"},
+                 {"source", "pixabay"}, {"by", by},        {"page", ""}};
     if (weak) o["weak"] = true;
     return o;
+}
+
+// One part of the script as the run planned it.
+bj::object part(int line, std::string_view words) {
+    return {{"line", line},
+            {"words", words},
+            {"kind", "thing"},
+            {"brief", {{"queries", {"spices", "market", "shelf"}}, {"show", words}, {"avoid", ""}, {"prefer", "any"}}},
+            {"candidates", bj::array{}}};
 }
 
 // A tall window, so the video card and the weak cuts below it are in sight together.
@@ -38,12 +53,12 @@ struct CardPresses : support::AssistantApp {
     void SetUp() override {
         AssistantApp::SetUp();
         // The project's second and third cuts are weak, as the video said when it was made.
-        auto project = kavro_core::json::parse(chat_fixture::script_project(PROJECT)).value();
+        auto project = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
         auto& items = project.as_object().at("items").as_array();
         for (const std::size_t i : {1u, 2u}) items[i].as_object()["weak"] = true;
-        kavro_test::put(data / "p" / std::string(PROJECT) / "project.json", bj::serialize(project));
+        kavro_test::put(data / "p" / std::string(SPICES) / "project.json", bj::serialize(project));
         auto file = chat::agent_chat::ChatFile::make(data / "d" / "chats", "Spices", "2026-01-01T00:00:00.000Z");
-        kavro_core::json::set(file.doc.as_object(), "projectId", bj::value(PROJECT));
+        kavro_core::json::set(file.doc.as_object(), "projectId", bj::value(SPICES));
         file.events_mut() = bj::array{
             bj::object{{"type", "user"}, {"text", ""}, {"script", "Spices on a shelf. A busy market."}},
             bj::object{{"type", "voice"}, {"decision", "allowed"}, {"voice", "ElevenLabs \u00b7 Bella"}},
@@ -53,9 +68,9 @@ struct CardPresses : support::AssistantApp {
                        {"cuts", 3},
                        {"weak", 3},
                        {"format", "9:16 \u00b7 1080p"},
-                       {"shots", bj::array{shot(0, 0, "Ann", false), shot(0, 0, "Ann", true), shot(1, 1, "Cy", true)}},
-                       {"parts", bj::array{bj::object{{"words", "Spices on a shelf."}},
-                                           bj::object{{"words", "A busy market."}}}}},
+                       {"shots",
+                        bj::array{shot(0, 0, 0, "Ann", false), shot(0, 0, 2, "Ann", true), shot(1, 1, 4, "Cy", true)}},
+                       {"parts", bj::array{part(0, "Spices on a shelf."), part(1, "A busy market.")}}},
         };
         const auto saved = file.save();
         ASSERT_TRUE(saved) << saved.error();
@@ -82,6 +97,12 @@ struct CardPresses : support::AssistantApp {
         for (int i = 0; i < 60 && (app->editor() == nullptr || app->chat->video.after_open); ++i) frames(1);
         EXPECT_FALSE(app->chat->video.after_open) << "the editor ran the card's command";
         return app->editor();
+    }
+
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> out;
+        for (const auto& t : app->toasts()) out.push_back(t.text);
+        return out;
     }
 
     std::filesystem::path chat_file;
@@ -129,7 +150,7 @@ TEST_F(CardPresses, ChooseAnotherOpensTheEditorOnItsCut) {
         frames(2);
         const auto* ed = editor_after_press();
         ASSERT_NE(ed, nullptr) << "the editor opened";
-        EXPECT_EQ(ed->id, PROJECT);
+        EXPECT_EQ(ed->id, SPICES);
         EXPECT_EQ(ed->editing.pick.cuts(), std::vector<std::uint64_t>{c.cut});
         EXPECT_DOUBLE_EQ(ed->playhead, c.playhead);
         app->close_editor();
@@ -145,7 +166,7 @@ TEST_F(CardPresses, MoreInTheEditorOpensItWithEveryWeakCutPicked) {
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->editing.pick.cuts(), (std::vector<std::uint64_t>{1, 2}));
     EXPECT_DOUBLE_EQ(ed->playhead, 2.0) << "at the first of them";
-    EXPECT_TRUE(drive->toast_texts().empty());
+    EXPECT_TRUE(toasts().empty());
 }
 
 TEST_F(CardPresses, ATenMegabyteMessageIsRefusedInOneSentenceAndNothingIsLost) {
@@ -153,18 +174,45 @@ TEST_F(CardPresses, ATenMegabyteMessageIsRefusedInOneSentenceAndNothingIsLost) {
     show_chat();
     const auto before = kavro_test::slurp(chat_file);
     const std::string big(10u << 20, 'x');
-    click("Message Kavro AI", Role::TextField);
-    ImGui::SetClipboardText(big.c_str());
-    window.press_combo(*drive, "Mod+KeyV");
+    // The composer holds what a paste of the text leaves there (the headless window has no clipboard to paste
+    // from), and draws it.
+    app->chat->composer = big;
     frames(2);
-    ASSERT_EQ(app->chat->composer.size(), big.size()) << "the whole text is pasted";
+    ASSERT_EQ(app->chat->composer.size(), big.size()) << "drawn, the composer keeps the text";
     click("Send prompt", Role::Button);
-    EXPECT_EQ(drive->toast_texts(), std::vector<std::string>{"That message is too long (20,000 characters at most)."});
-    EXPECT_EQ(app->chat->composer, big) << "the text stays in the composer to shorten";
+    EXPECT_EQ(toasts(), std::vector<std::string>{"That message is too long (20,000 characters at most)."});
+    EXPECT_EQ(app->chat->composer.size(), big.size()) << "the text stays in the composer to shorten";
+    EXPECT_TRUE(app->chat->composer == big);
     EXPECT_FALSE(app->chat->agent.working);
     EXPECT_EQ(kavro_test::slurp(chat_file), before) << "the chat file is as it was";
     frames(2);
-    EXPECT_NE(node("Spices on a shelf. A busy market."), nullptr) << "the thread still shows";
+    EXPECT_NE(node("3 weak cuts"), nullptr) << "the thread still shows";
+}
+
+TEST_F(CardPresses, TheWelcomeChipsTakeAScriptIntoTheComposer) {
+    const auto script = data / "sea.md";
+    kavro_test::put(script, "Salt and sun.\nThe tide comes in.");
+    const auto huge = data / "huge.txt";
+    kavro_test::put(huge, std::string((1u << 20) + 1, 'a'));
+    start();
+    app->set_dialogs(app::Dialogs::canned({huge, script}, data / "out"));
+    frames(2);
+    ASSERT_NE(node("What shall we make today?"), nullptr) << "no chat open: the welcome page";
+    // "Video from a script": the composer takes the keys, ready for the script.
+    click("Video from a script", Role::Button);
+    window.type_text(*drive, "A video about the sea");
+    frames(2);
+    EXPECT_EQ(app->chat->composer, "A video about the sea");
+    // "Choose a file": a file too big for a script is refused in one sentence; a script follows what was typed.
+    click("Choose a file", Role::Button);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"That file can\u2019t be read as a script (1 MB at most)."});
+    EXPECT_EQ(app->chat->composer, "A video about the sea");
+    click("Choose a file", Role::Button);
+    EXPECT_EQ(app->chat->composer, "A video about the sea\n\nSalt and sun.\nThe tide comes in.");
+    // With nothing left to choose the dialog answers nothing, and nothing changes.
+    click("Choose a file", Role::Button);
+    EXPECT_EQ(app->chat->composer, "A video about the sea\n\nSalt and sun.\nThe tide comes in.");
 }
 
 }  // namespace
+}  // namespace card_presses_test

@@ -489,7 +489,6 @@ void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const
 }  // namespace
 
 float height(const real_chat::Event& e, float w) {
-    const float cw = card_width(w);
     return std::visit(
         [&](const auto& k) -> float {
             using T = std::decay_t<decltype(k)>;

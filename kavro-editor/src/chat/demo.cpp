@@ -80,17 +80,22 @@ std::vector<Event> sixty() {
     e.emplace_back(it::WeakCuts{
         {
             {"there's a good chance someone has told you", "Shows: Peanut butter jar on stool \u2014 shows it", Pic{3},
-             2, false},
-            {"But what if that jar in your cupboard is", "The check found no strong match for it", Pic{11}, 5, true},
-            {"cheapest, simplest foods you can eat", "Marked weak when the video was made", Pic{14}, 6, false},
+             2, false, 3},
+            {"But what if that jar in your cupboard is", "The check found no strong match for it", Pic{11}, 5, true,
+             11},
+            {"cheapest, simplest foods you can eat", "Marked weak when the video was made", Pic{14}, 6, false, 14},
         },
         163});
     e.emplace_back(
         said("The video is ready \u2014 1125 seconds, 220 cuts \u00b7 166 weak cuts (amber in the editor)\n"
              "Watched the video (258 cuts): fixed 161, 52 still weak."));
     e.emplace_back(it::Video{"If you're over sixty, there's a",
-                             "Video \u00b7 18:45 \u00b7 16:9 \u00b7 1080p \u00b7 saved in the project", "18:45",
-                             Pic{6}});
+                             "Video \u00b7 18:45 \u00b7 16:9 \u00b7 1080p \u00b7 saved in the project",
+                             "18:45",
+                             Pic{6},
+                             {{"Voice", "Your recording \u00b7 If you're over sixty.mp3"},
+                              {"Cuts", "220 cuts \u00b7 166 weak"},
+                              {"Stock credits", "165"}}});
     e.emplace_back(it::Credits{165});
     return e;
 }

@@ -123,6 +123,8 @@ struct ChatUi {
     std::optional<std::pair<std::string, std::size_t>> last_items;  ///< the chat and item count shown last
     /// The replies whose tool calls are shown, by item key.
     std::vector<std::string> tools_open;
+    /// The composer takes the keyboard focus in the next frame it is drawn.
+    bool focus_composer = false;
     /// The video cards whose details are unfolded, by item key.
     std::vector<std::string> details_open;
     // Dialogs and the row menu.
