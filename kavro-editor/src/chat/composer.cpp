@@ -135,7 +135,11 @@ void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, cons
         const std::string_view last = nl == std::string::npos ? std::string_view(state.composer)
                                                               : std::string_view(state.composer).substr(nl + 1);
         const float field_l = rect.min_x + 18, field_w = rect.width() - 36;
-        const float end = field_l + std::min(widgets::text_width(ui, last, fonts::jk(500, 15)), field_w);
+        // A last line of more than 1,024 bytes (256 characters at least) is wider than any composer: a pasted
+        // book is not measured again every frame.
+        const float width =
+            last.size() > 1024 ? field_w : std::min(widgets::text_width(ui, last, fonts::jk(500, 15)), field_w);
+        const float end = field_l + width;
         face.look_target = {std::clamp((end - fx) / 40, -8.0f, 8.0f), -5};
     }
     state.faces.paint(ui, "composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm, false,
