@@ -1,7 +1,7 @@
 // What the video card's and the weak-cuts card's controls do, headless, in a project's chat: "Details" unfolds the
-// voice, the cuts and the credits; "Choose another" opens the editor on its cut; "{n} more in the editor" opens it
-// with every weak cut picked. A 10 MB message sent from the composer is refused in one sentence; the welcome
-// page's start chips take a script into the composer.
+// voice, the cuts and the credits, "Show the script" the script; "Choose another" opens the editor on its cut; "{n}
+// more in the editor" opens it with every weak cut picked. A 10 MB message sent from the composer is refused in one
+// sentence; the welcome page's start chips take a script into the composer.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -167,6 +167,20 @@ TEST_F(CardPresses, MoreInTheEditorOpensItWithEveryWeakCutPicked) {
     EXPECT_EQ(ed->editing.pick.cuts(), (std::vector<std::uint64_t>{1, 2}));
     EXPECT_DOUBLE_EQ(ed->playhead, 2.0) << "at the first of them";
     EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(CardPresses, TheScriptCardUnfoldsTheScriptItCounts) {
+    start();
+    show_chat();
+    const std::string script = "Spices on a shelf. A busy market.";
+    ASSERT_NE(node("Script \u00b7 7 words"), nullptr);
+    EXPECT_EQ(node(script), nullptr);
+    click("Show the script", Role::Button);
+    EXPECT_NE(node(script), nullptr);
+    EXPECT_EQ(node("Show the script", Role::Button), nullptr);
+    click("Hide the script", Role::Button);
+    EXPECT_EQ(node(script), nullptr);
+    EXPECT_NE(node("Show the script", Role::Button), nullptr);
 }
 
 TEST_F(CardPresses, ATenMegabyteMessageIsRefusedInOneSentenceAndNothingIsLost) {

@@ -52,12 +52,17 @@ TEST(ThreadItems, OwnerMessagesAndScripts) {
         const auto items = items_of(c.user);
         std::vector<std::string> owners;
         std::optional<std::uint32_t> words;
+        std::string script;
         for (const auto& i : items) {
             if (const auto* o = std::get_if<Owner>(&i)) owners.push_back(o->text);
-            if (const auto* s = std::get_if<Script>(&i)) words = s->words;
+            if (const auto* s = std::get_if<Script>(&i)) {
+                words = s->words;
+                script = s->text;
+            }
         }
         EXPECT_EQ(owners, c.owners);
         EXPECT_EQ(words, c.words);
+        EXPECT_EQ(script, c.user.script.value_or("")) << "the card keeps the script it counts (a file's: none)";
     }
 }
 

@@ -119,6 +119,32 @@ void open_in_editor(app::KavroApp& app, screens::ChatUi& state, const std::strin
 
 constexpr float DETAIL_ROW = 22;
 
+const auto SCRIPT_FONT = [] { return fonts::jk(500, 13.5f); };
+
+// The script card: its head, and the script itself below the pill once unfolded (a script known only by its word
+// count, from a file, has nothing to show and no pill).
+float script_height(const Script& s, float w, bool open) {
+    if (!open || s.text.empty()) return 108;
+    return 108 + measure(s.text, SCRIPT_FONT(), std::min(w, 360.0f) - 28).height + 14;
+}
+
+float script(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Script& s, const std::string& key,
+             float x, float y, float w) {
+    const float sw = std::min(w, 360.0f);
+    const bool open = listed(state.unfolded, key);
+    const float h = script_height(s, w, open);
+    const Rect c{x + w - sw, y, x + w, y + h};
+    ui::fill_rect(ui, c, p.card, 20);
+    card_head(ui, p, c, "file-text", fmt::format("Script \u00b7 {} words", s.words), std::nullopt, false);
+    if (s.text.empty()) return h;
+    if (pill(ui, p, Rect::xywh(c.min_x + 14, y + 58, sw - 28, 36), open ? "Hide the script" : "Show the script", 2)
+            .clicked) {
+        flip(state.unfolded, key);
+    }
+    if (open) para(ui, s.text, SCRIPT_FONT(), p.text, c.min_x + 14, y + 108, sw - 28);
+    return h;
+}
+
 float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const AiReply& r,
             const std::string& key, float x, float y, float w) {
     state.faces.paint(ui, key, false, faces::Feel::Calm, true, x + 13, y + 9, 20);
@@ -377,7 +403,7 @@ float video_height(const Video& v, float w, bool open) {
 float video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
             const std::string& key, float x, float y, float w) {
     const float cw = card_width(w), iw = cw - 28, ph = 9.0f / 16.0f * iw;
-    const bool open = listed(state.details_open, key);
+    const bool open = listed(state.unfolded, key);
     const float h = video_height(v, w, open);
     const Rect c = Rect::xywh(x, y, cw, h);
     card(ui, p, c);
@@ -409,7 +435,7 @@ float video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const 
         }
     }
     if (pill(ui, p, Rect::xywh(x + 14, by + 46, iw, 36), "Details \u00b7 voice, cuts, credits", 3).clicked) {
-        flip(state.details_open, key);
+        flip(state.unfolded, key);
     }
     if (!open) return h;
     float ry = by + 46 + 36 + 10 + DETAIL_ROW / 2;
@@ -532,10 +558,7 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
         [&](const auto& k) {
             using T = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<T, Script>) {
-                const float sw = std::min(w, 360.0f);
-                const Rect c{x + w - sw, y, x + w, y + 108};
-                ui::fill_rect(ui, c, p.card, 20);
-                card_head(ui, p, c, "file-text", fmt::format("Script \u00b7 {} words", k.words), std::nullopt, false);
+                h = script(state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Owner>) {
                 const auto size = measure(k.text, OWNER_FONT(), 0.8f * w - 32);
                 const Rect b{x + w - size.width - 32, y, x + w, y + size.height + 20};

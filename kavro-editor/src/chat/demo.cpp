@@ -46,7 +46,7 @@ constexpr std::string_view TAP_LINES = "Tap the first and the last line of the p
 
 std::vector<Event> sixty() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{3262});
+    e.emplace_back(it::Script{3262, {}});
     e.emplace_back(said("Got the script \u2014 364 lines, 3262 words, about 1305 seconds.",
                         "If you're over sixty, there's a good chance someone has told you to stay away from peanut "
                         "butter."));
@@ -102,7 +102,7 @@ std::vector<Event> sixty() {
 
 std::vector<Event> sixty_short() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{412});
+    e.emplace_back(it::Script{412, {}});
     e.emplace_back(said("Got the script \u2014 41 lines, 412 words, about 165 seconds.",
                         "If you're over sixty, this one food may be the best thing in your kitchen."));
     e.emplace_back(look(2, 0, 0, 0, 11, 0, true));
@@ -117,7 +117,7 @@ std::vector<Event> sixty_short() {
 
 std::vector<Event> salt() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{156});
+    e.emplace_back(it::Script{156, {}});
     e.emplace_back(said("Got the script \u2014 14 lines, 156 words, about 62 seconds.",
                         "Sea salt is sold as the healthy salt. Is it?"));
     e.emplace_back(look(0, 0, 0, 0, 1, 0, false));
@@ -126,7 +126,7 @@ std::vector<Event> salt() {
 
 std::vector<Event> honey() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{704});
+    e.emplace_back(it::Script{704, {}});
     e.emplace_back(said("Got the script \u2014 52 lines, 704 words, about 281 seconds.",
                         "Honey never spoils. Archaeologists have found pots of it in Egyptian tombs."));
     e.emplace_back(look(0, 0, 0, 1, 8, 1, true));

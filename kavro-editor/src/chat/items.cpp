@@ -128,7 +128,7 @@ void push_user(std::vector<Event>& items, const ch::User& e) {
     } else if (!count && e.song) {
         items.emplace_back(Owner{e.text});
     }
-    if (count) items.emplace_back(Script{*count});
+    if (count) items.emplace_back(Script{*count, e.script.value_or(std::string())});
 }
 
 void push_text(std::vector<Event>& items, const ch::AiText& e, bool last) {

@@ -26,6 +26,8 @@ enum class Mark : std::uint8_t { Done = 0, Failed = 1, Stopped = 2, NotDone = 3 
 namespace item {
 struct Script {
     std::uint32_t words = 0;
+    /// The script itself; empty when only its word count is known (a script file).
+    std::string text;
 };
 struct Owner {
     std::string text;

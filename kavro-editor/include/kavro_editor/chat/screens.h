@@ -125,8 +125,8 @@ struct ChatUi {
     std::vector<std::string> tools_open;
     /// The composer takes the keyboard focus in the next frame it is drawn.
     bool focus_composer = false;
-    /// The video cards whose details are unfolded, by item key.
-    std::vector<std::string> details_open;
+    /// The cards unfolded (a video's details, a script), by item key.
+    std::vector<std::string> unfolded;
     // Dialogs and the row menu.
     std::optional<ChatDialog> dialog;
     std::string dialog_text;
