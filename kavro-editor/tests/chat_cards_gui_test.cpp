@@ -333,8 +333,8 @@ TEST_F(ChatCards, TheThreadsPicturesAreDecodedIntoItsStills) {
     chat::real_chat::Thread t;
     // The video card shows its cover (the found card's first picture too) and its details pill.
     t.items = {chat::real_chat::item::Found{"3 pictures", {a, b, c}, {}, 3},
-               chat::real_chat::item::Video{"Pictures", "Video \u00b7 0:14 \u00b7 16:9 \u00b7 1080p \u00b7 6 cuts",
-                                            "0:14", a}};
+               chat::real_chat::item::Video{
+                   "Pictures", "Video \u00b7 0:14 \u00b7 16:9 \u00b7 1080p \u00b7 6 cuts", "0:14", a, {}}};
     app->chat->shown = chat::screens::ShownThread{id, std::make_shared<const chat::real_chat::Thread>(t), {}, 0, pics};
     app->chat->scroll_to = 0.0f;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -1,5 +1,6 @@
 // The items a thread shows for a chat's events: message splitting, script counts, replies with their citations,
 // feet and undo keys, run steps, videos and their weak cuts, and the thread's head.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -51,12 +52,17 @@ TEST(ThreadItems, OwnerMessagesAndScripts) {
         const auto items = items_of(c.user);
         std::vector<std::string> owners;
         std::optional<std::uint32_t> words;
+        std::string script;
         for (const auto& i : items) {
             if (const auto* o = std::get_if<Owner>(&i)) owners.push_back(o->text);
-            if (const auto* s = std::get_if<Script>(&i)) words = s->words;
+            if (const auto* s = std::get_if<Script>(&i)) {
+                words = s->words;
+                script = s->text;
+            }
         }
         EXPECT_EQ(owners, c.owners);
         EXPECT_EQ(words, c.words);
+        EXPECT_EQ(script, c.user.script.value_or("")) << "the card keeps the script it counts (a file's: none)";
     }
 }
 
@@ -187,6 +193,24 @@ TEST(ThreadItems, VideoListsThreeWeakCutsAndItsCredits) {
     EXPECT_EQ(weak.cuts[0].line, 1u);
     EXPECT_TRUE(weak.cuts[0].usable);
     EXPECT_EQ(only<Credits>(items, 2).count, 2u) << "duplicate credits count once";
+    EXPECT_EQ(weak.cuts[2].cut, 2u) << "each listed cut keeps its place on the main track";
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(only<Video>(items).details, (Rows{{"Voice", "No voiceover"},
+                                                {"Cuts", "12 cuts \u00b7 0 lines \u00b7 5 weak"},
+                                                {"Stock credits", "2"},
+                                                {"Ann", "Pexels"},
+                                                {"Bo", "Pexels"}}));
+    // The voice the run settled on; past six makers the rest are counted.
+    for (int i = 0; i < 8; ++i)
+        v.shots.push_back(boost::json::object{{"source", "pixabay"}, {"by", fmt::format("M{}", i)}});
+    std::vector<rc::Event> voiced;
+    rc::Pics pics;
+    rc::push_event(voiced, 0, v, "Trip", pics, false, true, "ElevenLabs \u00b7 Bella");
+    const auto& details = only<Video>(voiced).details;
+    ASSERT_EQ(details.size(), 3u + 6u + 1u);
+    EXPECT_EQ(details[0], (std::pair<std::string, std::string>{"Voice", "ElevenLabs \u00b7 Bella"}));
+    EXPECT_EQ(details[2].second, "10");
+    EXPECT_EQ(details.back(), (std::pair<std::string, std::string>{"", "and 4 more"}));
     v.weak = 0;
     EXPECT_EQ(items_of(v).size(), 2u) << "no weak-cuts card without weak cuts";
 }

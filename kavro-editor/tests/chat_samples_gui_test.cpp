@@ -131,6 +131,16 @@ TEST_F(SampleChats, SampleCardsAndDialogsOnlyPretend) {
     EXPECT_TRUE(app->chat->video.presses.empty()) << "a sample card asks nothing of the run";
     click("Open editor", Role::Button);
     EXPECT_TRUE(app->chat->video.presses.empty());
+    // The weak cuts open no editor either; the video's details unfold as in a real chat.
+    app->chat->scroll_to = 0.0f;
+    (void)walk("c-sixty");
+    for (const char* label : {"163 more in the editor", "Choose another"}) {
+        click(label, Role::Button);
+        EXPECT_TRUE(toasted(demo::SAMPLE_ONLY)) << label;
+        EXPECT_TRUE(app->chat->video.presses.empty()) << label;
+    }
+    click("Details \u00b7 voice, cuts, credits", Role::Button);
+    EXPECT_NE(node("220 cuts \u00b7 166 weak"), nullptr);
 
     click("New project", Role::Button);
     click("Project name", Role::TextField);

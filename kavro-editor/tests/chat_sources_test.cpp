@@ -2,6 +2,8 @@
 // mark them read only, and "Continue here" copying one into this edition's folders.
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
+
 #include <cstdlib>
 
 #include "chat_fixture.h"

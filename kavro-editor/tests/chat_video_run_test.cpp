@@ -174,9 +174,14 @@ struct Host final : vr::VideoHost {
     AfterSave after_save() override { return after; }
     AfterSave after;
     bool editor_shows(std::string_view id) override { return shown_project == id; }
-    void open_export_window() override { ++export_windows; }
+    std::optional<std::string> run_in_editor(std::string_view command) override {
+        commands.emplace_back(command);
+        if (command == "export") ++export_windows;
+        return std::nullopt;
+    }
     std::string shown_project;
     int export_windows = 0;
+    std::vector<std::string> commands;
     void invalidate_thread() override {}
     void reread_chats() override {}
     void redraw_within(std::chrono::milliseconds) override {}
@@ -356,6 +361,15 @@ TEST_F(ChatVideoRun, ExportOpensTheProjectThenItsExportWindow) {
     host.run.presses.emplace_back(chat, vr::Press::OpenEditor);
     vr::tick(host);
     EXPECT_EQ(host.export_windows, 1);
+    // A card's press may name what the editor does once it shows the project.
+    host.shown_project.clear();
+    host.run.presses.emplace_back(chat, vr::Press::OpenEditor, "goToCut:2");
+    vr::tick(host);
+    EXPECT_EQ(host.commands, std::vector<std::string>{"export"}) << "not before the editor shows it";
+    host.shown_project = "p-1";
+    vr::tick(host);
+    vr::tick(host);
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"export", "goToCut:2"}));
 }
 
 TEST_F(ChatVideoRun, UseMyRecordingMakesTheOwnersFileTheVoiceover) {

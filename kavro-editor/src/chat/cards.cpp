@@ -93,8 +93,56 @@ float reply_height(const AiReply& r, float w, bool tools_open) {
     return r.undo_key ? b + 60 : b + 18;
 }
 
-bool tools_shown(const screens::ChatUi& state, const std::string& key) {
-    return std::find(state.tools_open.begin(), state.tools_open.end(), key) != state.tools_open.end();
+bool listed(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+bool tools_shown(const screens::ChatUi& state, const std::string& key) { return listed(state.tools_open, key); }
+
+// Adds `key` to the list, or takes it out when it is there.
+void flip(std::vector<std::string>& keys, const std::string& key) {
+    if (listed(keys, key)) {
+        std::erase(keys, key);
+    } else {
+        keys.push_back(key);
+    }
+}
+
+// Opens the chat's project in the editor, then runs `command` there; a sample chat has no project.
+void open_in_editor(app::KavroApp& app, screens::ChatUi& state, const std::string& key, std::string command) {
+    if (state.sample) {
+        app.toast(demo::SAMPLE_ONLY, false);
+        return;
+    }
+    state.video.presses.emplace_back(chat_of(key), Press::OpenEditor, std::move(command));
+}
+
+constexpr float DETAIL_ROW = 22;
+
+const auto SCRIPT_FONT = [] { return fonts::jk(500, 13.5f); };
+
+// The script card: its head, and the script itself below the pill once unfolded (a script known only by its word
+// count, from a file, has nothing to show and no pill).
+float script_height(const Script& s, float w, bool open) {
+    if (!open || s.text.empty()) return 108;
+    return 108 + measure(s.text, SCRIPT_FONT(), std::min(w, 360.0f) - 28).height + 14;
+}
+
+float script(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Script& s, const std::string& key,
+             float x, float y, float w) {
+    const float sw = std::min(w, 360.0f);
+    const bool open = listed(state.unfolded, key);
+    const float h = script_height(s, w, open);
+    const Rect c{x + w - sw, y, x + w, y + h};
+    ui::fill_rect(ui, c, p.card, 20);
+    card_head(ui, p, c, "file-text", fmt::format("Script \u00b7 {} words", s.words), std::nullopt, false);
+    if (s.text.empty()) return h;
+    if (pill(ui, p, Rect::xywh(c.min_x + 14, y + 58, sw - 28, 36), open ? "Hide the script" : "Show the script", 2)
+            .clicked) {
+        flip(state.unfolded, key);
+    }
+    if (open) para(ui, s.text, SCRIPT_FONT(), p.text, c.min_x + 14, y + 108, sw - 28);
+    return h;
 }
 
 float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const AiReply& r,
@@ -125,13 +173,7 @@ float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const 
                               : widgets::hit(ui, foot_box, ui.id_of("tools", key), r.foot, widgets::Sense::Click);
     widgets::text(ui, LEFT_CENTER, r.foot, fonts::jk(500, 12.5f), foot_hit.hovered ? p.text : p.muted, x, y + b + 9, 0);
     icons::paint(ui, Rect::xywh(x + foot_w + 4, y + b + 3, 12, 12), open ? "chevron-up" : "chevron-down", p.faint, 12);
-    if (foot_hit.clicked) {
-        if (open) {
-            std::erase(state.tools_open, key);
-        } else {
-            state.tools_open.push_back(key);
-        }
-    }
+    if (foot_hit.clicked) flip(state.tools_open, key);
     if (open) {
         float row = y + b + 24;
         for (const auto& t : r.tools) {
@@ -311,7 +353,8 @@ void working(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, 
     }
 }
 
-void weak_cuts(const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k, float x, float y, float w) {
+void weak_cuts(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k,
+               const std::string& key, float x, float y, float w) {
     const float cw = card_width(w), x1 = x + 14;
     const float h = 108 + 108 * static_cast<float>(k.cuts.size());
     card(ui, p, Rect::xywh(x, y, cw, h));
@@ -337,16 +380,32 @@ void weak_cuts(const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k, flo
             rx = badge.max_x + 7;
         }
         widgets::text(ui, LEFT_CENTER, cut.reason, fonts::jk(500, 12), p.muted, rx, top + 42, row.max_x - rx - 10);
+        // Another picture is chosen in the editor, on the cut itself.
+        const float bw = widgets::text_width(ui, "Choose another", fonts::jk(700, 12)) + 24;
+        if (widgets::button(ui, p, Rect::xywh(tx, row.max_y - 38, bw, 30), "Choose another", std::nullopt,
+                            ButtonKind::Plain, true, true)
+                .clicked) {
+            open_in_editor(app, state, key, fmt::format("goToCut:{}", cut.cut));
+        }
         top += 108;
     }
-    // The other weak cuts are listed in the editor.
-    pill(ui, p, Rect::xywh(x1, top, cw - 28, 36), fmt::format("{} more in the editor", k.more), 1);
+    // The other weak cuts are listed in the editor: it opens with all of them picked.
+    if (pill(ui, p, Rect::xywh(x1, top, cw - 28, 36), fmt::format("{} more in the editor", k.more), 1).clicked) {
+        open_in_editor(app, state, key, "pickWeakCuts");
+    }
 }
 
-void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
-           const std::string& key, float x, float y, float w) {
+float video_height(const Video& v, float w, bool open) {
+    const float extra = open ? DETAIL_ROW * static_cast<float>(v.details.size()) : 0;
+    return 184 + 9.0f / 16.0f * (card_width(w) - 28) + extra;
+}
+
+float video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
+            const std::string& key, float x, float y, float w) {
     const float cw = card_width(w), iw = cw - 28, ph = 9.0f / 16.0f * iw;
-    const Rect c = Rect::xywh(x, y, cw, 184 + ph);
+    const bool open = listed(state.unfolded, key);
+    const float h = video_height(v, w, open);
+    const Rect c = Rect::xywh(x, y, cw, h);
     card(ui, p, c);
     card_head(ui, p, c, "clapperboard", v.title, std::string_view(v.subtitle), false);
     const Rect pic = Rect::xywh(x + 14, y + 62, iw, ph);
@@ -375,7 +434,18 @@ void video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             state.video.presses.emplace_back(chat_of(key), Press::Export);
         }
     }
-    pill(ui, p, Rect::xywh(x + 14, by + 46, iw, 36), "Details \u00b7 voice, cuts, credits", 3);
+    if (pill(ui, p, Rect::xywh(x + 14, by + 46, iw, 36), "Details \u00b7 voice, cuts, credits", 3).clicked) {
+        flip(state.unfolded, key);
+    }
+    if (!open) return h;
+    float ry = by + 46 + 36 + 10 + DETAIL_ROW / 2;
+    for (const auto& [label, value] : v.details) {
+        const auto l = widgets::text(ui, LEFT_CENTER, label, fonts::jk(600, 12.5f), p.muted, x + 14, ry, iw / 2);
+        widgets::text(ui, RIGHT_CENTER, value, fonts::jk(500, 12.5f), p.text, x + cw - 14, ry,
+                      std::max(1.0f, iw - l.width - 12));
+        ry += DETAIL_ROW;
+    }
+    return h;
 }
 
 void credits(const ui::Ui& ui, const theme::Palette& p, const Credits& k, float x, float y) {
@@ -445,7 +515,6 @@ void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const
 }  // namespace
 
 float height(const real_chat::Event& e, float w) {
-    const float cw = card_width(w);
     return std::visit(
         [&](const auto& k) -> float {
             using T = std::decay_t<decltype(k)>;
@@ -465,7 +534,7 @@ float height(const real_chat::Event& e, float w) {
             if constexpr (std::is_same_v<T, Checking>) return 166;
             if constexpr (std::is_same_v<T, Heading>) return 22;
             if constexpr (std::is_same_v<T, WeakCuts>) return 108 + 108 * static_cast<float>(k.cuts.size());
-            if constexpr (std::is_same_v<T, Video>) return 184 + 9.0f / 16.0f * (cw - 28);
+            if constexpr (std::is_same_v<T, Video>) return video_height(k, w, false);
             if constexpr (std::is_same_v<T, Credits>) return 24;
             if constexpr (std::is_same_v<T, Failure>) return 124;
             if constexpr (std::is_same_v<T, real_chat::item::Review>) return 150;
@@ -489,10 +558,7 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
         [&](const auto& k) {
             using T = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<T, Script>) {
-                const float sw = std::min(w, 360.0f);
-                const Rect c{x + w - sw, y, x + w, y + 108};
-                ui::fill_rect(ui, c, p.card, 20);
-                card_head(ui, p, c, "file-text", fmt::format("Script \u00b7 {} words", k.words), std::nullopt, false);
+                h = script(state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Owner>) {
                 const auto size = measure(k.text, OWNER_FONT(), 0.8f * w - 32);
                 const Rect b{x + w - size.width - 32, y, x + w, y + size.height + 20};
@@ -540,9 +606,9 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
                 icons::paint(ui, Rect::xywh(x + t.width + 12 - 6.5f, y + 11 - 6.5f, 13, 13), "chevron-down", p.faint,
                              13);
             } else if constexpr (std::is_same_v<T, WeakCuts>) {
-                weak_cuts(ui, p, k, x, y, w);
+                weak_cuts(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Video>) {
-                video(app, state, ui, p, k, key, x, y, w);
+                h = video(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Credits>) {
                 credits(ui, p, k, x, y);
             } else if constexpr (std::is_same_v<T, Failure>) {

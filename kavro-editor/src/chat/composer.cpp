@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
@@ -13,6 +14,7 @@
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/screens.h"
+#include "kavro_editor/field_focus.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -111,6 +113,7 @@ void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, cons
     ui::stroke_rect(ui, rect, p.line, 18, 1);
     const bool working = state.agent.working.has_value();
     // While the AI works Enter only starts a new line: the message waits for the reply to end.
+    if (std::exchange(state.focus_composer, false)) widgets::focus_next_field(ui);
     const auto edit = widgets::text_area(ui, Rect{rect.min_x + 18, rect.min_y + 16, rect.max_x - 18, rect.max_y - 52},
                                          ui.id_of("composer"), state.composer, fonts::jk(500, 15), p.text, p.faint,
                                          "Message Kavro AI", hint,
@@ -132,7 +135,11 @@ void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, cons
         const std::string_view last = nl == std::string::npos ? std::string_view(state.composer)
                                                               : std::string_view(state.composer).substr(nl + 1);
         const float field_l = rect.min_x + 18, field_w = rect.width() - 36;
-        const float end = field_l + std::min(widgets::text_width(ui, last, fonts::jk(500, 15)), field_w);
+        // A last line of more than 1,024 bytes (256 characters at least) is wider than any composer: a pasted
+        // book is not measured again every frame.
+        const float width =
+            last.size() > 1024 ? field_w : std::min(widgets::text_width(ui, last, fonts::jk(500, 15)), field_w);
+        const float end = field_l + width;
         face.look_target = {std::clamp((end - fx) / 40, -8.0f, 8.0f), -5};
     }
     state.faces.paint(ui, "composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm, false,

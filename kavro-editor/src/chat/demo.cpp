@@ -46,7 +46,7 @@ constexpr std::string_view TAP_LINES = "Tap the first and the last line of the p
 
 std::vector<Event> sixty() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{3262});
+    e.emplace_back(it::Script{3262, {}});
     e.emplace_back(said("Got the script \u2014 364 lines, 3262 words, about 1305 seconds.",
                         "If you're over sixty, there's a good chance someone has told you to stay away from peanut "
                         "butter."));
@@ -80,24 +80,29 @@ std::vector<Event> sixty() {
     e.emplace_back(it::WeakCuts{
         {
             {"there's a good chance someone has told you", "Shows: Peanut butter jar on stool \u2014 shows it", Pic{3},
-             2, false},
-            {"But what if that jar in your cupboard is", "The check found no strong match for it", Pic{11}, 5, true},
-            {"cheapest, simplest foods you can eat", "Marked weak when the video was made", Pic{14}, 6, false},
+             2, false, 3},
+            {"But what if that jar in your cupboard is", "The check found no strong match for it", Pic{11}, 5, true,
+             11},
+            {"cheapest, simplest foods you can eat", "Marked weak when the video was made", Pic{14}, 6, false, 14},
         },
         163});
     e.emplace_back(
         said("The video is ready \u2014 1125 seconds, 220 cuts \u00b7 166 weak cuts (amber in the editor)\n"
              "Watched the video (258 cuts): fixed 161, 52 still weak."));
     e.emplace_back(it::Video{"If you're over sixty, there's a",
-                             "Video \u00b7 18:45 \u00b7 16:9 \u00b7 1080p \u00b7 saved in the project", "18:45",
-                             Pic{6}});
+                             "Video \u00b7 18:45 \u00b7 16:9 \u00b7 1080p \u00b7 saved in the project",
+                             "18:45",
+                             Pic{6},
+                             {{"Voice", "Your recording \u00b7 If you're over sixty.mp3"},
+                              {"Cuts", "220 cuts \u00b7 166 weak"},
+                              {"Stock credits", "165"}}});
     e.emplace_back(it::Credits{165});
     return e;
 }
 
 std::vector<Event> sixty_short() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{412});
+    e.emplace_back(it::Script{412, {}});
     e.emplace_back(said("Got the script \u2014 41 lines, 412 words, about 165 seconds.",
                         "If you're over sixty, this one food may be the best thing in your kitchen."));
     e.emplace_back(look(2, 0, 0, 0, 11, 0, true));
@@ -112,7 +117,7 @@ std::vector<Event> sixty_short() {
 
 std::vector<Event> salt() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{156});
+    e.emplace_back(it::Script{156, {}});
     e.emplace_back(said("Got the script \u2014 14 lines, 156 words, about 62 seconds.",
                         "Sea salt is sold as the healthy salt. Is it?"));
     e.emplace_back(look(0, 0, 0, 0, 1, 0, false));
@@ -121,7 +126,7 @@ std::vector<Event> salt() {
 
 std::vector<Event> honey() {
     std::vector<Event> e;
-    e.emplace_back(it::Script{704});
+    e.emplace_back(it::Script{704, {}});
     e.emplace_back(said("Got the script \u2014 52 lines, 704 words, about 281 seconds.",
                         "Honey never spoils. Archaeologists have found pots of it in Egyptian tombs."));
     e.emplace_back(look(0, 0, 0, 1, 8, 1, true));

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <set>
 
+#include "kavro_core/credits.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
@@ -127,7 +128,7 @@ void push_user(std::vector<Event>& items, const ch::User& e) {
     } else if (!count && e.song) {
         items.emplace_back(Owner{e.text});
     }
-    if (count) items.emplace_back(Script{*count});
+    if (count) items.emplace_back(Script{*count, e.script.value_or(std::string())});
 }
 
 void push_text(std::vector<Event>& items, const ch::AiText& e, bool last) {
@@ -342,7 +343,40 @@ void push_run(std::vector<Event>& items, const ch::Run& e, Pics& pics, bool chat
     }
 }
 
-void push_video(std::vector<Event>& items, const ch::Video& e, std::string_view title, Pics& pics) {
+// The voice of a run as its decision left it; empty when it made none.
+std::string voice_said(const ch::Voice& e) {
+    if (!e.decision) return {};
+    const auto& d = *e.decision;
+    if (d == "allowed") return e.voice.value_or("The paid voice");
+    if (d == "uploaded") return e.voice.value_or("Your own recording");
+    if (d == "reused") return "The earlier voice, reused";
+    return {};
+}
+
+// Stock credits listed in a video's details; the rest are counted.
+constexpr std::size_t CREDITS_LISTED = 6;
+
+// The rows "Details" unfolds: the voice, the cuts, and who made the stock pictures and clips.
+std::vector<std::pair<std::string, std::string>> video_details(
+    const ch::Video& e, std::string_view voice, const std::set<std::pair<std::string, std::string>>& credits) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.emplace_back("Voice", voice.empty() ? std::string("No voiceover") : std::string(voice));
+    std::string cuts = fmt::format("{} cuts{}{} lines", whole32(e.cuts), SEP, whole32(e.lines));
+    if (e.weak > 0) cuts += fmt::format("{}{} weak", SEP, whole32(e.weak));
+    rows.emplace_back("Cuts", std::move(cuts));
+    rows.emplace_back("Stock credits", credits.empty() ? std::string("None") : fmt::format("{}", credits.size()));
+    std::size_t listed = 0;
+    for (const auto& [source, by] : credits) {
+        if (listed++ == CREDITS_LISTED) break;
+        rows.emplace_back(by, std::string(kavro_core::credits::site_name(source)));
+    }
+    if (credits.size() > CREDITS_LISTED)
+        rows.emplace_back("", fmt::format("and {} more", credits.size() - CREDITS_LISTED));
+    return rows;
+}
+
+void push_video(std::vector<Event>& items, const ch::Video& e, std::string_view title, std::string_view voice,
+                Pics& pics) {
     Video v;
     for (const auto& shot : e.shots) {
         const auto* o = obj(&shot);
@@ -356,14 +390,24 @@ void push_video(std::vector<Event>& items, const ch::Video& e, std::string_view 
     v.title = std::string(title);
     v.duration = clock_text(e.duration);
     v.subtitle = fmt::format("Video{}{}{}{}{}{} cuts", SEP, v.duration, SEP, e.format, SEP, whole32(e.cuts));
+    std::set<std::pair<std::string, std::string>> credits;
+    for (const auto& shot : e.shots) {
+        const auto* o = obj(&shot);
+        if (o == nullptr) continue;
+        const auto source = jv::str_of(*o, "source");
+        const auto by = jv::str_of(*o, "by");
+        if (source && by) credits.emplace(std::string(*source), std::string(*by));
+    }
+    v.details = video_details(e, voice, credits);
     items.emplace_back(std::move(v));
     if (e.weak > 0) {
         WeakCuts w;
-        for (const auto& shot : e.shots) {
+        for (std::size_t at = 0; at < e.shots.size(); ++at) {
             if (w.cuts.size() >= 3) break;
-            const auto* o = obj(&shot);
+            const auto* o = obj(&e.shots[at]);
             if (o == nullptr || !jv::flag_of(*o, "weak")) continue;
             WeakCut c;
+            c.cut = at;
             if (const auto part = whole_at(o, "part"); part && *part < static_cast<double>(e.parts.size())) {
                 c.words = std::string(str_at(obj(&e.parts[static_cast<std::size_t>(*part)]), "words"));
             }
@@ -377,14 +421,6 @@ void push_video(std::vector<Event>& items, const ch::Video& e, std::string_view 
         const double more = e.weak - static_cast<double>(w.cuts.size());
         w.more = whole32(more);
         items.emplace_back(std::move(w));
-    }
-    std::set<std::pair<std::string, std::string>> credits;
-    for (const auto& shot : e.shots) {
-        const auto* o = obj(&shot);
-        if (o == nullptr) continue;
-        const auto source = jv::str_of(*o, "source");
-        const auto by = jv::str_of(*o, "by");
-        if (source && by) credits.emplace(std::string(*source), std::string(*by));
     }
     if (!credits.empty()) items.emplace_back(Credits{static_cast<std::uint32_t>(credits.size())});
 }
@@ -505,7 +541,7 @@ std::string clock_text(double seconds) {
 }
 
 void push_event(std::vector<Event>& items, std::size_t index, const ch::ChatEvent& event, std::string_view title,
-                Pics& pics, bool live, bool last) {
+                Pics& pics, bool live, bool last, std::string_view voice) {
     std::visit(
         [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
@@ -527,7 +563,7 @@ void push_event(std::vector<Event>& items, std::size_t index, const ch::ChatEven
             } else if constexpr (std::is_same_v<T, ch::Run>) {
                 push_run(items, e, pics, live);
             } else if constexpr (std::is_same_v<T, ch::Video>) {
-                push_video(items, e, title, pics);
+                push_video(items, e, title, voice, pics);
             } else if constexpr (std::is_same_v<T, ch::Error>) {
                 items.emplace_back(
                     Failure{e.step && *e.step == "voiceover" ? "The voice wasn't made" : "Something went wrong",
@@ -581,8 +617,12 @@ Thread events_live(const ch::ChatRecord& record, const std::optional<ProjectInfo
         t.header.subtitle = "Not in a project";
     }
     t.header.title = record.title;
+    std::string voice;
     for (std::size_t i = 0; i < record.events.size(); ++i) {
-        push_event(t.items, i, record.events[i], record.title, pics, live, i + 1 == record.events.size());
+        if (const auto* v = std::get_if<ch::Voice>(&record.events[i]); v != nullptr && v->decision) {
+            voice = voice_said(*v);
+        }
+        push_event(t.items, i, record.events[i], record.title, pics, live, i + 1 == record.events.size(), voice);
     }
     return t;
 }

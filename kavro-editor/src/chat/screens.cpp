@@ -127,6 +127,11 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     void open_project(std::string_view id) override { app_.open(id); }
     bool editor_shows(std::string_view id) override { return app_.editor() != nullptr && app_.editor()->id == id; }
     void open_export_window() override { editor::export_window::open(app_.editor_services()); }
+    std::optional<std::string> run_in_editor(std::string_view command) override {
+        const auto done = app_.run_command(command);
+        if (done) return std::nullopt;
+        return done.error().sentence;
+    }
 
   private:
     app::KavroApp& app_;

@@ -697,7 +697,7 @@ void use_recording(VideoHost& host, const std::string& chat_id) {
         start_run(host, chat_id, VoiceChoice{VoiceChoice::Upload{path->string(), std::move(name), digest}});
 }
 
-void on_press(VideoHost& host, const std::string& chat_id, Press press) {
+void on_press(VideoHost& host, const std::string& chat_id, Press press, const std::string& then) {
     const bool idle = !host.video().working;
     switch (press) {
         case Press::Stop:
@@ -715,7 +715,12 @@ void on_press(VideoHost& host, const std::string& chat_id, Press press) {
                 return;
             }
             host.open_project(*project);
-            if (press == Press::Export) host.video().export_after = *project;
+            const std::string command = press == Press::Export ? std::string("export") : then;
+            if (command.empty()) {
+                host.video().after_open.reset();
+            } else {
+                host.video().after_open = AfterOpen{*project, command};
+            }
             return;
         }
         case Press::OwnRecording:
@@ -825,10 +830,11 @@ void tick(VideoHost& host) {
     auto answers = std::exchange(host.video().answers, {});
     for (const auto& [key, indices] : answers) on_answers(host, key, indices);
     auto presses = std::exchange(host.video().presses, {});
-    for (const auto& [chat, press] : presses) on_press(host, chat, press);
-    if (auto& wanted = host.video().export_after; wanted && host.editor_shows(*wanted)) {
+    for (const auto& [chat, press, then] : presses) on_press(host, chat, press, then);
+    if (auto& wanted = host.video().after_open; wanted && host.editor_shows(wanted->project)) {
+        const std::string command = std::move(wanted->command);
         wanted.reset();
-        host.open_export_window();
+        if (const auto refused = host.run_in_editor(command)) host.toast(*refused);
     }
 
     if (!host.video().working) return;

@@ -8,12 +8,15 @@
 #include <cmath>
 #include <ctime>
 
+#include "kavro_core/fsx.h"
+#include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/textures.h"
@@ -43,7 +46,28 @@ int local_hour() {
     return tm.tm_hour;
 }
 
-void chips(app::KavroApp& app, const ui::Ui& ui, const theme::Palette& p, float cx, float top) {
+// A script file is read whole up to this size.
+constexpr std::uint64_t MAX_SCRIPT_BYTES = 1u << 20;
+
+// "Choose a file": the chosen script's text goes into the composer (after what is typed there already), to send
+// as it is or after a change.
+void choose_script(app::KavroApp& app, screens::ChatUi& state) {
+    auto& dialogs = app.dialogs();
+    const auto paths = dialogs.ask(
+        {kavro_os::dialogs::Kind::Open, "Choose a script", {{"Scripts", {"txt", "md", "json"}}}, std::string()});
+    if (const auto problem = dialogs.take_problem()) app.toast(*problem, true);
+    if (paths.empty()) return;
+    const auto bytes = kavro_core::fsx::read_file(paths.front(), MAX_SCRIPT_BYTES);
+    if (!bytes) {
+        app.toast("That file can\u2019t be read as a script (1 MB at most).", true);
+        return;
+    }
+    const std::string text = kavro_core::utf8::lossy(*bytes);
+    if (!kavro_core::text::trim(state.composer).empty()) state.composer += "\n\n";
+    state.composer += text;
+}
+
+void chips(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, float cx, float top) {
     const auto font = fonts::jk(600, 13);
     float widths[3];
     float sum = 0;
@@ -62,7 +86,12 @@ void chips(app::KavroApp& app, const ui::Ui& ui, const theme::Palette& p, float 
         widgets::text(ui, LEFT_CENTER, s.title, font, r.hovered ? p.text : p.muted, chip.min_x + 34, chip.center_y(),
                       0);
         if (r.hovered) ui::tooltip(ui, s.hover);
-        if (r.clicked && i == 2) app.go(app::Page{app::page::Projects{}});
+        if (r.clicked) {
+            // A script is pasted or typed into the composer, or read from a file into it.
+            if (i == 0) state.focus_composer = true;
+            if (i == 1) choose_script(app, state);
+            if (i == 2) app.go(app::Page{app::page::Projects{}});
+        }
         x += widths[i] + 8;
     }
 }
@@ -133,7 +162,7 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
 
     composer::composer(app, state, ui, Rect{cx - C / 2, T + 210, cx + C / 2, T + 350},
                        "Paste a script, or tell me what to make\u2026");
-    chips(app, ui, p, cx, T + 366);
+    chips(app, state, ui, p, cx, T + 366);
 
     if (!projects.empty()) {
         widgets::text(ui, LEFT_CENTER, "Recent projects", fonts::jk(700, 12), p.faint, cx - C / 2 + 4, T + 458, 0);

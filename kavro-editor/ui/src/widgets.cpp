@@ -15,6 +15,7 @@
 #include "kavro_core/frames.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/emoji.h"
+#include "kavro_editor/field_focus.h"
 #include "kavro_editor/icons.h"
 #include "kavro_os/key_queue.h"
 
@@ -823,6 +824,12 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     }
     ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
     return out;
+}
+
+void focus_next_field(const Ui& ui) {
+    ImGui::SetKeyboardFocusHere();
+    ui::keyboard_asked();
+    ui.gui().window().repaint_after(std::chrono::milliseconds(0));
 }
 
 Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,

@@ -26,6 +26,8 @@ enum class Mark : std::uint8_t { Done = 0, Failed = 1, Stopped = 2, NotDone = 3 
 namespace item {
 struct Script {
     std::uint32_t words = 0;
+    /// The script itself; empty when only its word count is known (a script file).
+    std::string text;
 };
 struct Owner {
     std::string text;
@@ -82,6 +84,8 @@ struct WeakCut {
     Pic picture;
     std::uint32_t line = 1;
     bool usable = false;
+    /// The cut's place on the main track when the video was made, counted from 0.
+    std::uint64_t cut = 0;
 };
 struct WeakCuts {
     std::vector<WeakCut> cuts;
@@ -90,6 +94,8 @@ struct WeakCuts {
 struct Video {
     std::string title, subtitle, duration;
     Pic cover;
+    /// What the card's "Details" unfolds, as (label, value) rows: the voice, the cuts and the stock credits.
+    std::vector<std::pair<std::string, std::string>> details;
 };
 struct Credits {
     std::uint32_t count = 0;
@@ -175,9 +181,10 @@ struct ProjectInfo {
 /// Whole seconds as "m:ss" below an hour, "h:mm:ss" from one; negative or not finite counts as 0.
 [[nodiscard]] std::string clock_text(double seconds);
 
-/// Appends the items of event `index` of a chat titled `title`.
+/// Appends the items of event `index` of a chat titled `title`; `voice` is the voice the chat's run settled on
+/// before it (a video's details; empty: none).
 void push_event(std::vector<Event>& items, std::size_t index, const kavro_core::chats::ChatEvent& event,
-                std::string_view title, Pics& pics, bool live, bool last);
+                std::string_view title, Pics& pics, bool live, bool last, std::string_view voice = {});
 
 /// The head and items of a chat; `live` when the chat's video run works right now.
 [[nodiscard]] Thread events_live(const kavro_core::chats::ChatRecord& record, const std::optional<ProjectInfo>& project,

@@ -123,6 +123,10 @@ struct ChatUi {
     std::optional<std::pair<std::string, std::size_t>> last_items;  ///< the chat and item count shown last
     /// The replies whose tool calls are shown, by item key.
     std::vector<std::string> tools_open;
+    /// The composer takes the keyboard focus in the next frame it is drawn.
+    bool focus_composer = false;
+    /// The cards unfolded (a video's details, a script), by item key.
+    std::vector<std::string> unfolded;
     // Dialogs and the row menu.
     std::optional<ChatDialog> dialog;
     std::string dialog_text;

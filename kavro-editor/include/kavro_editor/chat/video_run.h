@@ -69,6 +69,21 @@ enum class Press : std::uint8_t {
     Continue = 8,
 };
 
+/// A press queued by a card: the chat it came from, the press, and with `OpenEditor` the editor command to run once
+/// the editor shows the chat's project (`then`, a command id with its argument: "goToCut:2"; empty: none).
+struct Queued {
+    Queued(std::string chat_id, Press what, std::string then_run = {})
+        : chat(std::move(chat_id)), press(what), then(std::move(then_run)) {}
+    std::string chat;
+    Press press;
+    std::string then;
+};
+
+/// An editor command that waits for the editor to show `project` ("export" after "Export video").
+struct AfterOpen {
+    std::string project, command;
+};
+
 /// What the run's worker tells the UI thread.
 struct Msg {
     struct State {
@@ -160,10 +175,10 @@ struct VideoRun {
     std::optional<Working> working;
     /// Answers of question cards: the card key ("{chat id}-{suffix}") and the six choice indices.
     std::vector<std::pair<std::string, std::array<std::size_t, 6>>> answers;
-    std::vector<std::pair<std::string, Press>> presses;
+    std::vector<Queued> presses;
     std::shared_ptr<SharedCache> cache = std::make_shared<SharedCache>();
-    /// The project whose export window opens once the editor shows it ("Export video").
-    std::optional<std::string> export_after;
+    /// The command of the command table run once the editor shows its project.
+    std::optional<AfterOpen> after_open;
     /// The pick card while the run waits for the owner; a new question replaces it.
     std::optional<pick_card::PickCard> card;
     /// The pick card's thumbnails, made by the first card drawn and kept for the later ones.
@@ -258,9 +273,11 @@ class VideoHost {
         std::shared_ptr<kavro_net::stock::StockClient> stock;
     };
     [[nodiscard]] virtual AfterSave after_save() = 0;
-    /// Whether the editor shows the project, and its export window.
+    /// Whether the editor shows the project.
     [[nodiscard]] virtual bool editor_shows(std::string_view id) = 0;
-    virtual void open_export_window() = 0;
+    /// Runs `command` (an id of the command table with its argument) on the project the editor shows; the sentence
+    /// of its refusal, none when it did its work.
+    [[nodiscard]] virtual std::optional<std::string> run_in_editor(std::string_view command) = 0;
     virtual void invalidate_thread() = 0;
     virtual void reread_chats() = 0;
     virtual void redraw_within(std::chrono::milliseconds ms) = 0;

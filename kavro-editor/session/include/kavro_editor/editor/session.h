@@ -141,6 +141,12 @@ class Session : public SessionProject {
     bool jump_cut_point(int direction);
     /// Picks the cut `count` places from the picked one (or the one under the playhead) and moves there.
     bool step_cut(std::int64_t count);
+    /// Picks main-track cut `index` (counted from 0) and moves to its start; says "There is no cut {n}." (n
+    /// counted from 1) and leaves the pick when the track has no such cut.
+    bool go_to_cut(std::uint64_t index);
+    /// Picks every weak cut of the main track (`kavro_core::cut_marks::is_weak_cut`) and moves to the first; says "No
+    /// cut is weak." and leaves the pick when none is.
+    bool pick_weak_cuts();
     /// Sets the in or out point at the playhead's frame, clearing the other when it would not stay apart.
     void set_point(Point which);
     /// Moves the playhead to the in or out point when it is set.

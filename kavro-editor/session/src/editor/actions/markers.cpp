@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "editor/actions/common.h"
+#include "kavro_core/cut_marks.h"
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
@@ -178,6 +179,36 @@ bool Session::step_cut(std::int64_t count) {
     const auto target = static_cast<std::size_t>(std::clamp(at + count, std::int64_t{0}, last));
     editing.pick = actions::detail::pick_of_cut(target);
     const double start = items[target].start;
+    seek(std::max(start, snap(start, doc.frame_rate())));
+    return true;
+}
+
+bool Session::go_to_cut(std::uint64_t index) {
+    const auto& items = doc.project.items;
+    if (index >= items.size()) {
+        say(fmt::format("There is no cut {}.", index + 1));
+        return false;
+    }
+    editing.pick = actions::detail::pick_of_cut(index);
+    const double start = items[index].start;
+    seek(std::max(start, snap(start, doc.frame_rate())));
+    return true;
+}
+
+bool Session::pick_weak_cuts() {
+    const auto& items = doc.project.items;
+    edit::Pick pick;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!kavro_core::cut_marks::is_weak_cut(items[i])) continue;
+        if (!pick.cut) pick.cut = i;
+        pick.cut_set.insert(i);
+    }
+    if (!pick.cut) {
+        say("No cut is weak.");
+        return false;
+    }
+    const double start = items[*pick.cut].start;
+    editing.pick = std::move(pick);
     seek(std::max(start, snap(start, doc.frame_rate())));
     return true;
 }

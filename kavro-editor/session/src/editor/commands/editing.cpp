@@ -109,6 +109,20 @@ void add_moving_the_playhead(Table& t) {
     act(t, "nextCutPoint", [](Session& s, const Args&) { return s.jump_cut_point(1); });
     act(t, "prevCut", [](Session& s, const Args&) { return s.step_cut(-1); });
     act(t, "nextCut", [](Session& s, const Args&) { return s.step_cut(1); });
+    // "goToCut:3" picks the fourth cut: the chat's weak-cut cards open the editor on the cut they name.
+    act(
+        t, "goToCut",
+        [](Session& s, const Args& a) {
+            const auto index = whole_arg(a.tail);
+            if (!index) {
+                s.say("Say which cut to go to.");
+                return false;
+            }
+            return s.go_to_cut(*index);
+        },
+        {}, "Go to cut");
+    act(
+        t, "pickWeakCuts", [](Session& s, const Args&) { return s.pick_weak_cuts(); }, {}, "Select the weak cuts");
 }
 
 // Undo and redo, cutting, deleting and grouping.
