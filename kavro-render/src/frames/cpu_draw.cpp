@@ -448,7 +448,7 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
-bool zoomed_cover(const plan::Layer& l, double w, double h) {
+bool zoomed_fill(const plan::Layer& l, double w, double h) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
     if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
     if (l.style &&
@@ -457,7 +457,70 @@ bool zoomed_cover(const plan::Layer& l, double w, double h) {
     // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
     // the renderer.
     constexpr double PAST = 1 + 1e-6;
-    return kavro_render::screen::covers_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
+    return kavro_render::screen::fills_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
+}
+
+bool zoomed_cover(const plan::Layer& l, double w, double h) {
+    return zoomed_fill(l, w, h) && kavro_render::screen::covers_frame(l, w, h);
+}
+
+namespace {
+
+// How much of the pixel whose centre is `at` a layer placed plainly over the frame keeps of its picture, its kept
+// part rounded by `radius`: the renderer's layer shader, where a pixel is one unit of its coordinates.
+double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at) {
+    const double hw = kept.w / 2, hh = kept.h / 2;
+    const double rr = std::min(radius, std::min(hw, hh));
+    const double vx = std::abs(at.first - (kept.x + hw)) - hw + rr, vy = std::abs(at.second - (kept.y + hh)) - hh + rr;
+    const double dist = std::hypot(std::max(vx, 0.0), std::max(vy, 0.0)) + std::min(std::max(vx, vy), 0.0) - rr;
+    return std::clamp(0.5 - dist, 0.0, 1.0);
+}
+
+}  // namespace
+
+bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const kavro_media::yuv::Space& space,
+                 const plan::Layer& zoomed, const Pixels& under) {
+    if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
+        under.bytes->size() < std::size_t{w} * h * 4 || yuv.size() < sources::yuv420_bytes(w, h))
+        return false;
+    const rects::Rect& kept = zoomed.kept;
+    const double radius = kavro_render::screen::corner_radius(zoomed);
+    if (!(radius > 0)) return true;
+    const double reach = std::min(radius, std::min(kept.w, kept.h) / 2) + 1;
+    const auto within = [](double v, std::uint32_t most) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
+    };
+    // Only pixels within reach of both edges of a corner are rounded off; the four patches of the frame's corners
+    // that hold them, apart from one another.
+    const std::uint32_t left = within(std::ceil(kept.x + reach), w), top = within(std::ceil(kept.y + reach), h);
+    const std::uint32_t right = std::max(left, within(std::floor(kept.x + kept.w - reach), w));
+    const std::uint32_t bottom = std::max(top, within(std::floor(kept.y + kept.h - reach), h));
+    const std::uint8_t* from = under.bytes->data();
+    for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}}) {
+        for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) {
+            if (x0 >= x1 || y0 >= y1) continue;
+            // What shows of the frame under the layer, premultiplied: the part its cover leaves.
+            std::vector<std::uint8_t> patch(std::size_t{x1 - x0} * (y1 - y0) * 4);
+            bool shows = false;
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                for (std::uint32_t x = x0; x < x1; ++x) {
+                    const double keep = 1 - rounded_cover(kept, radius, {x + 0.5, y + 0.5});
+                    if (keep <= 0) continue;
+                    shows = true;
+                    const std::uint8_t* u = from + (std::size_t{y} * w + x) * 4;
+                    std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
+                    for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
+                    o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
+                }
+            }
+            if (!shows) continue;
+            const Pixels laid{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(patch)),
+                              x1 - x0, y1 - y0,
+                              std::array{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}};
+            if (!lay_over_planes(yuv, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -533,8 +596,13 @@ std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& 
 }
 
 std::optional<Split> split_plan(const plan::FramePlan& p) {
-    const bool zoomed =
-        !p.transition && !p.layers.empty() && p.all_looks.empty() && zoomed_cover(p.layers.front(), p.width, p.height);
+    // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
+    auto above = std::find_if(p.layers.begin(), p.layers.end(),
+                              [](const auto& l) { return std::holds_alternative<plan::ClipSource>(l.source.v); });
+    const bool zoomed = !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
+                        zoomed_fill(*above, p.width, p.height);
+    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height);
+    if (!zoomed) above = p.layers.begin();
     if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
         !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
         return std::nullopt;
@@ -545,7 +613,15 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
         part->frame = p.frame;
     }
     s.above.ground = plan::GroundClear{};
-    auto above = p.layers.begin();
+    if (zoomed && !hidden) {
+        plan::FramePlan under;
+        under.width = p.width;
+        under.height = p.height;
+        under.frame = p.frame;
+        under.ground = p.ground;
+        under.layers.assign(p.layers.begin(), above);
+        s.under = std::move(under);
+    }
     if (p.transition) {
         s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
     } else if (zoomed) {

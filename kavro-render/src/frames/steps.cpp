@@ -147,6 +147,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
         const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, *planes, p)
                                                      : fetch_cpu(split->below, *below, media, planes, p));
         if (fetched && p.format == Pixels::Format::Yuv420) {
+            if (split->under) fetch_gpu(*split->under, media, std::nullopt, p);
             fetch_gpu(split->above, media, std::nullopt, p);
             plan::FramePlan top;
             top.top = split->top;
@@ -183,6 +184,15 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
     if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    if (p.split && p.split->under && p.split->zoomed) {
+        // The frame under the zoomed picture shows through its rounded corners.
+        auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
+        if (!under) return tl::make_unexpected(under.error());
+        std::vector<std::uint8_t> planes(*picture->bytes);
+        if (!lay_corners(planes, picture->width, picture->height, p.space, *p.split->zoomed, *under))
+            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+        picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
+    }
     if (!p.split || (p.split->above.layers.empty() && p.split->above.top.empty())) {
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;

@@ -287,6 +287,77 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
     }
 }
 
+// A zoom held in a corner of the recording meets two edges of the frame there, and its rounded corner shows a little
+// of the device and the backdrop: the export still scales the picture in its planes, and lays into each such corner
+// what the GPU drew under it — drawn once while the zoom is held — by the cover the layer shader gives each pixel. The
+// frame is the GPU's whole frame in every pixel, the corners too, within the rounding of its 8-bit RGB frame.
+TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdropInItsCorner) {
+    Painted painted;
+    const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
+    struct Case {
+        const char* frame;
+        double x, y, scale;
+        bool pointer;
+    };
+    for (const Case c : {
+             Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0, 0, 2, true},
+             Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1, 2.5, false},
+             Case{R"("corners": 30, "shadow": 0, "background": {"kind": "color", "color": "#2040C0"})", 0, 1, 2, false},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y);
+        const auto doc = recording(fmt::format(R"({{"pointer": {{"show": {}, "size": 1, "smooth": 0}},
+                "zooms": [{{"start": 1.2, "end": 1.9, "scale": {}, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, {}}}}})",
+                                               c.pointer, c.scale, c.x, c.y, c.frame),
+                                   frames_test::inside_pattern(FRAME_W, FRAME_H));
+        const auto project = frames::Project::of(doc);
+        kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+        frames::GpuDraw gpu, whole;
+        frames::Timing timing;
+        for (const std::int64_t f : {45, 46}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
+            ASSERT_TRUE(prepared.split);
+            ASSERT_TRUE(prepared.split->zoomed);
+            ASSERT_TRUE(prepared.split->under) << "the corner shows what lies under the recording";
+            ASSERT_FALSE(prepared.gpu);
+            const double gpu_before = timing.gpu + timing.upload;
+            const auto laid = frames::compose(prepared, gpu, timing);
+            ASSERT_TRUE(laid.has_value());
+            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+            if (f == 46 && !c.pointer) {
+                EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the corner's ground kept";
+            }
+            // The whole plan on the GPU, its clip handed over in the same planes.
+            frames::Prepared all_on_gpu = prepared;
+            all_on_gpu.gpu = true;
+            all_on_gpu.split.reset();
+            all_on_gpu.pictures.clear();
+            all_on_gpu.by_key.clear();
+            for (const auto* src : all_on_gpu.plan.sources())
+                if (auto px = media.pixels(*src, space)) all_on_gpu.by_key.emplace(src->key(), std::move(*px));
+            frames::Timing whole_timing;
+            const auto want = frames::compose(all_on_gpu, whole, whole_timing);
+            ASSERT_TRUE(want.has_value());
+            ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
+            const auto all =
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
+                                       space, [](std::size_t, std::size_t) { return true; });
+            EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
+            EXPECT_LE(all.worst, 2);
+            EXPECT_LT(all.mean, 0.35);
+            // The corners alone, where the recording gives way to what lies under it.
+            const auto corners =
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
+                                       space, [](std::size_t x, std::size_t y) {
+                                           return std::min(x, FRAME_W - 1 - x) < 6 && std::min(y, FRAME_H - 1 - y) < 6;
+                                       });
+            EXPECT_LE(corners.worst, 2);
+            EXPECT_LT(corners.mean, 0.6);
+        }
+    }
+}
+
 // While a zoom moves a laptop that it leaves in sight, the laptop is drawn once, at the zoom's largest scale, and laid
 // scaled where the zoom puts it: the same picture in every frame of the move, and each frame the one with the
 // laptop drawn in its place, but for the softening of its edges by the scaling.
