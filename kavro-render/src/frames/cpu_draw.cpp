@@ -11,6 +11,7 @@
 #include "by_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 
@@ -30,6 +31,15 @@ bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_al
 bool placed_on_top(const plan::Layer& l) {
     return std::holds_alternative<plan::LiveSource>(l.source.v) && !l.samples && l.opacity == 1 &&
            l.blend == kavro_core::looks::Blend::Normal;
+}
+
+// A layer of the frame that shows such a picture as it was drawn, texel for pixel (a recording's pointer and keys):
+// laid over the planes, it is what the renderer would draw.
+bool laid_as_drawn(const plan::Layer& l, double w, double h) {
+    const rects::Rect frame{0, 0, w, h};
+    return placed_on_top(l) && l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} &&
+           l.scale == plan::Pair{1, 1} && l.rotation == 0 && l.picture == frame && l.kept == frame && !l.flip.first &&
+           !l.flip.second && !l.mask && !l.underlay && !l.inner && !l.look && !l.pose && !l.style;
 }
 
 // The frame's whole-frame passes as CPU effects, in order; none when one of them is not an engine effect the CPU
@@ -523,78 +533,6 @@ bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t 
     return true;
 }
 
-namespace {
-
-// Where each of a line of `n` samples, spaced `step` frame pixels apart from `first`, reads a line of the picture's
-// `size` samples spread over [at, at + extent) of the frame: the two samples it mixes and the weight of the second,
-// in 1/256, the edges held as the renderer's sampler holds them.
-struct Taps {
-    std::vector<std::uint32_t> a, b;
-    std::vector<std::uint32_t> f;
-};
-
-Taps taps(std::size_t n, double first, double step, double at, double extent, std::uint32_t size) {
-    Taps t;
-    t.a.resize(n);
-    t.b.resize(n);
-    t.f.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        // The sample's centre in the picture's samples, whose centres lie half a sample in from its edges.
-        const double u = (first + step * static_cast<double>(i) - at) / extent * size;
-        const double s = std::clamp(u - 0.5, 0.0, static_cast<double>(size - 1));
-        const auto a = static_cast<std::uint32_t>(s);
-        t.a[i] = a;
-        t.b[i] = std::min(a + 1, size - 1);
-        t.f[i] = static_cast<std::uint32_t>(std::lround((s - a) * 256));
-        if (t.f[i] == 256) {
-            t.a[i] = t.b[i];
-            t.f[i] = 0;
-        }
-    }
-    return t;
-}
-
-// One plane scaled: `to` (`dw` × `dh`) from `from` (`sw` samples a row), by the column and row taps.
-void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std::size_t dw, std::size_t dh,
-                 const Taps& cols, const Taps& rows) {
-    by_rows(dh, [&](std::size_t first, std::size_t end) {
-        for (std::size_t y = first; y < end; ++y) {
-            const std::uint8_t* r0 = from + rows.a[y] * sw;
-            const std::uint8_t* r1 = from + rows.b[y] * sw;
-            const std::uint32_t fy = rows.f[y], gy = 256 - fy;
-            std::uint8_t* out = to + y * dw;
-            for (std::size_t x = 0; x < dw; ++x) {
-                const std::uint32_t a = cols.a[x], b = cols.b[x], fx = cols.f[x], gx = 256 - fx;
-                const std::uint32_t top = r0[a] * gx + r0[b] * fx, bottom = r1[a] * gx + r1[b] * fx;
-                out[x] = static_cast<std::uint8_t>((top * gy + bottom * fy + 32768) >> 16);
-            }
-        }
-    });
-}
-
-}  // namespace
-
-std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
-                                      std::uint32_t h) {
-    const std::uint32_t sw = picture.width, sh = picture.height;
-    if (picture.format != Pixels::Format::Yuv420 || !picture.bytes || sw == 0 || sh == 0 || w == 0 || h == 0 ||
-        picture.bytes->size() < sources::yuv420_bytes(sw, sh))
-        return std::nullopt;
-    const auto& r = layer.picture;
-    if (r.w < 0.75 * sw || r.h < 0.75 * sh) return std::nullopt;
-    std::vector<std::uint8_t> out(sources::yuv420_bytes(w, h));
-    const std::uint32_t scw = (sw + 1) / 2, sch = (sh + 1) / 2, dcw = (w + 1) / 2, dch = (h + 1) / 2;
-    const std::uint8_t* src = picture.bytes->data();
-    // Luma at each pixel's centre; chroma at the centre of each 2 × 2 block, in samples twice as wide.
-    scale_plane(src, sw, out.data(), w, h, taps(w, 0.5, 1, r.x, r.w, sw), taps(h, 0.5, 1, r.y, r.h, sh));
-    const Taps cols = taps(dcw, 1, 2, r.x, r.w, scw), rows = taps(dch, 1, 2, r.y, r.h, sch);
-    const std::size_t su = std::size_t{sw} * sh, du = std::size_t{w} * h;
-    scale_plane(src + su, scw, out.data() + du, dcw, dch, cols, rows);
-    scale_plane(src + su + std::size_t{scw} * sch, scw, out.data() + du + std::size_t{dcw} * dch, dcw, dch, cols, rows);
-    return Pixels{Pixels::Format::Yuv420, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h,
-                  std::nullopt};
-}
-
 std::optional<Split> split_plan(const plan::FramePlan& p) {
     // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
     auto above = std::find_if(p.layers.begin(), p.layers.end(),
@@ -640,9 +578,18 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
     s.above.layers.assign(above, p.layers.end());
     s.passes = p.all_looks;
-    // Over the passes the CPU lays the top layers itself.
-    (s.passes.empty() ? s.above.top : s.top) = p.top;
-    if (s.above.layers.empty() && s.above.top.empty() && !zoomed) return std::nullopt;
+    // Over the passes the CPU lays the top layers itself; without passes, the pictures laid out in frame pixels at
+    // the top of the layers too, with the top layers over them: the GPU then draws only what lies between.
+    auto laid = s.above.layers.end();
+    while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
+    if (!s.passes.empty() || (laid != s.above.layers.end() && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
+        s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.above.layers.erase(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.top.insert(s.top.end(), p.top.begin(), p.top.end());
+    } else {
+        s.above.top = p.top;
+    }
+    if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !zoomed) return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
         !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
         !std::all_of(s.top.begin(), s.top.end(), placed_on_top))

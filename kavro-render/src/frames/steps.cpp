@@ -1,6 +1,7 @@
 // Planning a frame, fetching its pictures and drawing it.
 #include "kavro_render/frames/steps.h"
 
+#include "kavro_core/buffers.h"
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/gpu/device.h"
 
@@ -182,27 +183,35 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
 tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing, p.space);
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
-    auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
-    if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    if (p.split && p.split->under && p.split->zoomed) {
-        // The frame under the zoomed picture shows through its rounded corners.
-        auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
-        if (!under) return tl::make_unexpected(under.error());
-        std::vector<std::uint8_t> planes(*picture->bytes);
-        if (!lay_corners(planes, picture->width, picture->height, p.space, *p.split->zoomed, *under))
-            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-        picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
-    }
-    if (!p.split || (p.split->above.layers.empty() && p.split->above.top.empty())) {
+    // A zoomed picture came scaled into the frame: it is the bottom of the frame as it is.
+    const bool zoomed = p.split && p.split->zoomed && p.pictures.size() == 1;
+    auto picture = zoomed ? std::optional(p.pictures.front()) : cpu_draw(bottom, p.pictures, p.format, p.space);
+    if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    const bool corners = zoomed && p.split->under;
+    const bool gpu_above = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
+    if (!p.split || (!corners && !gpu_above && p.split->passes.empty() && p.split->top.empty())) {
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         return std::move(*picture);
     }
-    auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
-    if (!above) return tl::make_unexpected(above.error());
-    std::vector<std::uint8_t> planes(*picture->bytes);
-    if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied) ||
-        !apply_passes(p.split->passes, planes, picture->width, picture->height, p.space))
+    // One copy of the bottom picture takes all that is laid over it.
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> planes = buffers.take(picture->bytes->size());
+    std::copy(picture->bytes->begin(), picture->bytes->end(), planes.begin());
+    if (corners) {
+        // The frame under the zoomed picture shows through its rounded corners.
+        auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
+        if (!under) return tl::make_unexpected(under.error());
+        if (!lay_corners(planes, picture->width, picture->height, p.space, *p.split->zoomed, *under))
+            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    }
+    if (gpu_above) {
+        auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
+        if (!above) return tl::make_unexpected(above.error());
+        if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
+            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    }
+    if (!apply_passes(p.split->passes, planes, picture->width, picture->height, p.space))
         return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     // A page that gives no picture lays nothing over the frame.
     for (const auto& layer : p.split->top)
@@ -212,8 +221,13 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
             if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
                                  frames::Alpha::Straight))
                 return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    ++timing.split_frames;
-    picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
+    if (gpu_above) {
+        ++timing.split_frames;
+    } else {
+        ++timing.cpu_frames;
+        ++timing.plane_frames;
+    }
+    picture->bytes = buffers.share(std::move(planes));
     return std::move(*picture);
 }
 

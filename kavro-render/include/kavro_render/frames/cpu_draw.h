@@ -32,7 +32,9 @@ struct Split {
     /// the frame.
     kavro_render::plan::FramePlan above;
     /// The frame's whole-frame passes, colour passes the CPU draws (`apply_passes`) over the two laid together; the
-    /// top layers are then out of `above` and in `top`, laid over the passes as `lay_over_planes` lays them.
+    /// top layers are then out of `above` and in `top`, laid over the passes as `lay_over_planes` lays them. Without
+    /// passes, `top` holds the pictures laid out in frame pixels that end the layers (a recording's pointer and keys)
+    /// and the top layers over them, all laid by the CPU, when there are such pictures.
     std::vector<kavro_render::plan::FramePass> passes;
     std::vector<kavro_render::plan::Layer> top;
     /// The bottom layer as the frame places it when that is a clip zoomed in past every edge of the frame
