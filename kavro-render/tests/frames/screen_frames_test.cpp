@@ -234,9 +234,9 @@ TEST(ScreenFrames, TheDeviceIsLeftOutOnlyWhereTheZoomedRecordingHidesItWhole) {
 }
 
 // A recording zoomed in past every edge of the frame hides its backdrop: the export scales its 4:2:0 picture into the
-// frame itself, and the GPU draws only the pointer and the keys over it. The frame is what the GPU draws of the whole
-// plan from the same planes: each pixel's luma, and the chroma of each block where the picture's is flat around it,
-// within the rounding of the GPU's 8-bit RGB frame.
+// frame itself, and lays the pointer and the keys, drawn in frame pixels, over it. The frame is what the GPU draws of
+// the whole plan from the same planes: each pixel's luma, and the chroma of each block where the picture's is flat
+// around it, within the rounding of the GPU's 8-bit RGB frame.
 TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt) {
     Painted painted;
     const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
@@ -265,6 +265,8 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
         ASSERT_TRUE(prepared.split);
         ASSERT_TRUE(prepared.split->zoomed);
         ASSERT_FALSE(prepared.gpu);
+        EXPECT_TRUE(prepared.split->above.layers.empty()) << "nothing left for the GPU to draw";
+        EXPECT_EQ(prepared.split->top.size(), c.pointer ? 2u : 1u) << "the pointer and the keys";
         const auto laid = frames::compose(prepared, gpu, timing);
         ASSERT_TRUE(laid.has_value());
         ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
