@@ -489,10 +489,29 @@ double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, d
 }  // namespace
 
 bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const kavro_media::yuv::Space& space,
-                 const plan::Layer& zoomed, const Pixels& under) {
+                 const plan::Layer& zoomed, const Pixels& under, const std::vector<Pixels>& laid_under) {
     if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
         under.bytes->size() < std::size_t{w} * h * 4 || yuv.size() < sources::yuv420_bytes(w, h))
         return false;
+    for (const auto& pic : laid_under)
+        if (pic.format != Pixels::Format::Rgba || !pic.bytes ||
+            pic.bytes->size() < std::size_t{pic.width} * pic.height * 4)
+            return false;
+    // The frame under the layer at a pixel: `under`, with the pictures laid over it in order, each "over" in straight
+    // alpha at its frame origin.
+    const auto under_at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
+        std::array<double, 3> c{double(u[0]), double(u[1]), double(u[2])};
+        for (const auto& pic : laid_under) {
+            const std::int64_t px = std::int64_t{x} - (pic.origin ? (*pic.origin)[0] : 0);
+            const std::int64_t py = std::int64_t{y} - (pic.origin ? (*pic.origin)[1] : 0);
+            if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
+            const std::uint8_t* t = pic.bytes->data() + (static_cast<std::size_t>(py) * pic.width + px) * 4;
+            const double a = t[3] / 255.0;
+            for (std::size_t k = 0; k < 3; ++k) c[k] = t[k] * a + c[k] * (1 - a);
+        }
+        return c;
+    };
     const rects::Rect& kept = zoomed.kept;
     const double radius = kavro_render::screen::corner_radius(zoomed);
     if (!(radius > 0)) return true;
@@ -505,7 +524,6 @@ bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t 
     const std::uint32_t left = within(std::ceil(kept.x + reach), w), top = within(std::ceil(kept.y + reach), h);
     const std::uint32_t right = std::max(left, within(std::floor(kept.x + kept.w - reach), w));
     const std::uint32_t bottom = std::max(top, within(std::floor(kept.y + kept.h - reach), h));
-    const std::uint8_t* from = under.bytes->data();
     for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}}) {
         for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) {
             if (x0 >= x1 || y0 >= y1) continue;
@@ -517,9 +535,9 @@ bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t 
                     const double keep = 1 - rounded_cover(kept, radius, {x + 0.5, y + 0.5});
                     if (keep <= 0) continue;
                     shows = true;
-                    const std::uint8_t* u = from + (std::size_t{y} * w + x) * 4;
+                    const auto u = under_at(x, y);
                     std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
-                    for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
+                    for (std::size_t c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
                     o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
                 }
             }
@@ -557,7 +575,12 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
         under.height = p.height;
         under.frame = p.frame;
         under.ground = p.ground;
-        under.layers.assign(p.layers.begin(), above);
+        // Pictures drawn in frame pixels over the ground (a device frame held in place) are laid into the corners
+        // by the CPU: the GPU then draws the ground alone, once for as long as it stays, however the device moves.
+        if (std::all_of(p.layers.begin(), above, [&](const auto& l) { return laid_as_drawn(l, p.width, p.height); }))
+            s.under_laid.assign(p.layers.begin(), above);
+        else
+            under.layers.assign(p.layers.begin(), above);
         s.under = std::move(under);
     }
     if (p.transition) {

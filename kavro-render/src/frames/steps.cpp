@@ -148,7 +148,12 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
         const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, *planes, p)
                                                      : fetch_cpu(split->below, *below, media, planes, p));
         if (fetched && p.format == Pixels::Format::Yuv420) {
-            if (split->under) fetch_gpu(*split->under, media, std::nullopt, p);
+            if (split->under) {
+                fetch_gpu(*split->under, media, std::nullopt, p);
+                plan::FramePlan laid;
+                laid.top = split->under_laid;
+                fetch_gpu(laid, media, std::nullopt, p);
+            }
             fetch_gpu(split->above, media, std::nullopt, p);
             plan::FramePlan top;
             top.top = split->top;
@@ -202,7 +207,13 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
         // The frame under the zoomed picture shows through its rounded corners.
         auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
         if (!under) return tl::make_unexpected(under.error());
-        if (!lay_corners(planes, picture->width, picture->height, p.space, *p.split->zoomed, *under))
+        // A picture laid under the zoomed one that gives none lays nothing.
+        std::vector<Pixels> laid;
+        for (const auto& layer : p.split->under_laid)
+            if (const auto pic = p.by_key.find(layer.source.key());
+                pic != p.by_key.end() && pic->second.bytes && !pic->second.bytes->empty())
+                laid.push_back(pic->second);
+        if (!lay_corners(planes, picture->width, picture->height, p.space, *p.split->zoomed, *under, laid))
             return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     }
     if (gpu_above) {

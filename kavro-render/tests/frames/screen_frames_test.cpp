@@ -322,6 +322,10 @@ TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdrop
             ASSERT_TRUE(prepared.split);
             ASSERT_TRUE(prepared.split->zoomed);
             ASSERT_TRUE(prepared.split->under) << "the corner shows what lies under the recording";
+            // A device held in place is laid by the processor over the ground the GPU drew.
+            EXPECT_TRUE(prepared.split->under->layers.empty());
+            EXPECT_EQ(prepared.split->under_laid.size(),
+                      std::string_view(c.frame).find("device") != std::string_view::npos ? 1u : 0u);
             ASSERT_FALSE(prepared.gpu);
             const double gpu_before = timing.gpu + timing.upload;
             const auto laid = frames::compose(prepared, gpu, timing);

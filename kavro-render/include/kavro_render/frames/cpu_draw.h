@@ -46,6 +46,9 @@ struct Split {
     /// laid into those corners over the scaled picture (`lay_corners`). While a zoom is held in a corner this stays
     /// the same from frame to frame and is drawn once.
     std::optional<kavro_render::plan::FramePlan> under;
+    /// The layers under the zoomed one when they are all pictures drawn in frame pixels, shown texel for pixel (a
+    /// device frame held in place): out of `under`, which is then the ground alone, and laid over it by the CPU.
+    std::vector<kavro_render::plan::Layer> under_laid;
 };
 
 /// Whether a layer is a clip's picture zoomed in to every edge of the frame, filling it but for its rounded corners
@@ -56,12 +59,14 @@ struct Split {
 /// `zoomed_fill`, and hiding all under it, its corners too (`screen::covers_frame`).
 [[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h);
 
-/// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it) into the layer's
-/// rounded corners over its picture scaled into `yuv` (`zoom_into_frame`): each pixel within reach of a corner takes
-/// the layer's cover there as the renderer's layer shader works it out, and shows the rest of `under`. False when a
-/// picture is too small for its size.
+/// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the RGBA pictures
+/// `laid_under` laid over it at their frame origins, `Split::under_laid`) into the layer's rounded corners over its
+/// picture scaled into `yuv` (`zoom_into_frame`): each pixel within reach of a corner takes the layer's cover there as
+/// the renderer's layer shader works it out, and shows the rest of the frame under it. False when a picture is too
+/// small for its size.
 bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const kavro_media::yuv::Space& space,
-                 const kavro_render::plan::Layer& zoomed, const sources::Pixels& under);
+                 const kavro_render::plan::Layer& zoomed, const sources::Pixels& under,
+                 const std::vector<sources::Pixels>& laid_under = {});
 
 /// A 4:2:0 picture laid as `layer` (`zoomed_cover`) places it in a `w` × `h` frame: each pixel and each 2 × 2
 /// block's chroma the picture's bilinear sample at its centre, the picture's edges held, as the renderer samples its
