@@ -76,15 +76,15 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
-// Fetches the picture of a split's zoomed bottom layer in 4:2:0 and scales it into the frame, then the pictures laid
-// on top as `fetch_cpu` does. False when it does not come in 4:2:0.
+// Fetches the picture of a split's zoomed bottom layer in 4:2:0 when `planes` names a space, else in RGBA, and
+// scales it into the frame, then the pictures laid on top as `fetch_cpu` does. False when it does not come so.
 bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
-                  const kavro_media::yuv::Space& planes, Prepared& p) {
+                  const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
-    p.format = Pixels::Format::Yuv420;
-    p.space = planes;
+    p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+    if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    if (!px || px->format != Pixels::Format::Yuv420) return false;
+    if (!px || px->format != p.format) return false;
     auto zoomed = zoom_into_frame(*px, *split.zoomed, split.below.width, split.below.height);
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
@@ -95,6 +95,13 @@ bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wa
                 : Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}});
     }
     return true;
+}
+
+// Whether a split frame is a zoomed picture the CPU draws whole in RGBA: the picture hides all under it, and only
+// pictures laid out in frame pixels lie over it.
+bool drawn_zoomed(const Split& split) {
+    return split.zoomed && !split.under && split.above.layers.empty() && split.above.top.empty() &&
+           split.passes.empty();
 }
 
 // Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
@@ -141,13 +148,18 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     // The CPU draws opaque frames only.
     if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan)) {
         p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, p);
-    } else if (auto split = clear || !planes ? std::nullopt : split_plan(p.plan)) {
+    } else if (auto split = clear ? std::nullopt : split_plan(p.plan); split && (planes || drawn_zoomed(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
-        // cover, and the GPU draws just those layers.
+        // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
+        // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
+        if (!planes) {
+            split->below.top = std::move(split->top);
+            split->top.clear();
+        }
         const auto below = cpu_sources(split->below);
-        const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, *planes, p)
+        const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, planes, p)
                                                      : fetch_cpu(split->below, *below, media, planes, p));
-        if (fetched && p.format == Pixels::Format::Yuv420) {
+        if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
             if (split->under) {
                 fetch_gpu(*split->under, media, std::nullopt, p);
                 plan::FramePlan laid;

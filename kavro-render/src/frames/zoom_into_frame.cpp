@@ -88,27 +88,49 @@ void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std
     });
 }
 
+// The taps of a line of pixels spread over the four bytes of each: byte c of pixel x reads byte c of its taps.
+Taps interleaved(const Taps& t) {
+    Taps out;
+    for (std::size_t x = 0; x < t.a.size(); ++x) {
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            out.a.push_back(t.a[x] * 4 + c);
+            out.b.push_back(t.b[x] * 4 + c);
+            out.f.push_back(t.f[x]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
                                       std::uint32_t h) {
     const std::uint32_t sw = picture.width, sh = picture.height;
-    if (picture.format != Pixels::Format::Yuv420 || !picture.bytes || sw == 0 || sh == 0 || w == 0 || h == 0 ||
-        picture.bytes->size() < sources::yuv420_bytes(sw, sh))
+    const bool rgba = picture.format == Pixels::Format::Rgba;
+    const std::size_t in_bytes = rgba ? std::size_t{sw} * sh * 4 : sources::yuv420_bytes(sw, sh);
+    if (!picture.bytes || sw == 0 || sh == 0 || w == 0 || h == 0 || picture.origin || picture.bytes->size() < in_bytes)
         return std::nullopt;
     const auto& r = layer.picture;
     if (r.w < 0.75 * sw || r.h < 0.75 * sh) return std::nullopt;
     // Every byte is written: a recycled buffer spares fresh memory's page faults and zeroing at every frame.
-    std::vector<std::uint8_t> out = kavro_core::buffers::pictures().take(sources::yuv420_bytes(w, h));
-    const std::uint32_t scw = (sw + 1) / 2, sch = (sh + 1) / 2, dcw = (w + 1) / 2, dch = (h + 1) / 2;
+    auto& buffers = kavro_core::buffers::pictures();
     const std::uint8_t* src = picture.bytes->data();
-    // Luma at each pixel's centre; chroma at the centre of each 2 × 2 block, in samples twice as wide.
-    scale_plane(src, sw, out.data(), w, h, taps(w, 0.5, 1, r.x, r.w, sw), taps(h, 0.5, 1, r.y, r.h, sh));
-    const Taps cols = taps(dcw, 1, 2, r.x, r.w, scw), rows = taps(dch, 1, 2, r.y, r.h, sch);
+    // Luma (or each pixel) at each pixel's centre; chroma at the centre of each 2 × 2 block, in samples twice as wide.
+    const Taps cols = taps(w, 0.5, 1, r.x, r.w, sw), rows = taps(h, 0.5, 1, r.y, r.h, sh);
+    if (rgba) {
+        std::vector<std::uint8_t> out = buffers.take(std::size_t{w} * h * 4);
+        scale_plane(src, std::size_t{sw} * 4, out.data(), std::size_t{w} * 4, h, interleaved(cols), rows);
+        return Pixels{Pixels::Format::Rgba, buffers.share(std::move(out)), w, h, std::nullopt};
+    }
+    std::vector<std::uint8_t> out = buffers.take(sources::yuv420_bytes(w, h));
+    const std::uint32_t scw = (sw + 1) / 2, sch = (sh + 1) / 2, dcw = (w + 1) / 2, dch = (h + 1) / 2;
+    scale_plane(src, sw, out.data(), w, h, cols, rows);
+    const Taps chroma_cols = taps(dcw, 1, 2, r.x, r.w, scw), chroma_rows = taps(dch, 1, 2, r.y, r.h, sch);
     const std::size_t su = std::size_t{sw} * sh, du = std::size_t{w} * h;
-    scale_plane(src + su, scw, out.data() + du, dcw, dch, cols, rows);
-    scale_plane(src + su + std::size_t{scw} * sch, scw, out.data() + du + std::size_t{dcw} * dch, dcw, dch, cols, rows);
-    return Pixels{Pixels::Format::Yuv420, kavro_core::buffers::pictures().share(std::move(out)), w, h, std::nullopt};
+    scale_plane(src + su, scw, out.data() + du, dcw, dch, chroma_cols, chroma_rows);
+    scale_plane(src + su + std::size_t{scw} * sch, scw, out.data() + du + std::size_t{dcw} * dch, dcw, dch, chroma_cols,
+                chroma_rows);
+    return Pixels{Pixels::Format::Yuv420, buffers.share(std::move(out)), w, h, std::nullopt};
 }
 
 }  // namespace kavro_render::frames

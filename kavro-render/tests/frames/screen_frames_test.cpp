@@ -289,6 +289,43 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
     }
 }
 
+// The player's frame of a recording zoomed in past every edge of the frame is drawn on the processor: the picture
+// scaled into the frame in RGBA as the GPU samples it, the pointer and the keys laid over it. Each pixel is the
+// GPU's frame of the whole plan, within the rounding of its 8-bit sampling.
+TEST(ScreenFrames, APlayerFrameZoomedPastTheFrameIsDrawnOnTheProcessorAsTheGpuDrawsIt) {
+    Painted painted;
+    for (const bool pointer : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "pointer " << pointer);
+        const auto doc =
+            recording(fmt::format(R"({{"pointer": {{"show": {}, "size": 1, "smooth": 0}}, "keys": {{"show": "all"}},
+                "zooms": [{{"start": 1.2, "end": 1.9, "scale": 2.2, "x": 0.45, "y": 0.55}}],
+                "frame": {{"on": true, "padding": 10, "device": "laptop",
+                           "background": {{"kind": "color", "color": "#00FF00"}}}}}})",
+                                  pointer),
+                      frames_test::inside_pattern(FRAME_W, FRAME_H));
+        const auto project = frames::Project::of(doc);
+        frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+        const auto drawn = drawer.draw(project, 45, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        EXPECT_FALSE(drawn->gpu);
+        kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+        frames::GpuDraw gpu;
+        frames::Prepared whole;
+        whole.plan = drawn->plan;
+        const auto want = frames_test::on_gpu(whole, media, gpu);
+        ASSERT_EQ(want.bytes->size(), drawn->rgba->size());
+        int worst = 0;
+        double sum = 0;
+        for (std::size_t i = 0; i < want.bytes->size(); ++i) {
+            const int d = std::abs(int((*want.bytes)[i]) - int((*drawn->rgba)[i]));
+            worst = std::max(worst, d);
+            sum += d;
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_LT(sum / double(want.bytes->size()), 0.35);
+    }
+}
+
 // A zoom held in a corner of the recording meets two edges of the frame there, and its rounded corner shows a little
 // of the device and the backdrop: the export still scales the picture in its planes, and lays into each such corner
 // what the GPU drew under it — drawn once while the zoom is held — by the cover the layer shader gives each pixel. The
