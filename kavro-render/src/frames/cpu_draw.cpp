@@ -488,10 +488,19 @@ double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, d
 
 }  // namespace
 
-bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const kavro_media::yuv::Space& space,
-                 const plan::Layer& zoomed, const Pixels& under, const std::vector<Pixels>& laid_under) {
+void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h, const Pixels& top) {
+    if (top.format == Pixels::Format::Rgba && top.bytes &&
+        top.bytes->size() >= std::size_t{top.width} * top.height * 4 && rgba.size() >= std::size_t{w} * h * 4)
+        lay_over(rgba, w, h, top);
+}
+
+bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, Pixels::Format format,
+                 const kavro_media::yuv::Space& space, const plan::Layer& zoomed, const Pixels& under,
+                 const std::vector<Pixels>& laid_under) {
+    const bool rgba = format == Pixels::Format::Rgba;
     if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
-        under.bytes->size() < std::size_t{w} * h * 4 || yuv.size() < sources::yuv420_bytes(w, h))
+        under.bytes->size() < std::size_t{w} * h * 4 ||
+        frame.size() < (rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h)))
         return false;
     for (const auto& pic : laid_under)
         if (pic.format != Pixels::Format::Rgba || !pic.bytes ||
@@ -536,16 +545,23 @@ bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t 
                     if (keep <= 0) continue;
                     shows = true;
                     const auto u = under_at(x, y);
+                    if (rgba) {
+                        // The layer's picture at its cover over what lies under it, as the renderer blends them.
+                        std::uint8_t* d = frame.data() + (std::size_t{y} * w + x) * 4;
+                        for (std::size_t c = 0; c < 3; ++c)
+                            d[c] = static_cast<std::uint8_t>(std::lround(d[c] * (1 - keep) + u[c] * keep));
+                        continue;
+                    }
                     std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
                     for (std::size_t c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
                     o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
                 }
             }
-            if (!shows) continue;
+            if (!shows || rgba) continue;
             const Pixels laid{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(patch)),
                               x1 - x0, y1 - y0,
                               std::array{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}};
-            if (!lay_over_planes(yuv, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
+            if (!lay_over_planes(frame, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
         }
     }
     return true;

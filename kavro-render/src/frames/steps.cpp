@@ -97,11 +97,10 @@ bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wa
     return true;
 }
 
-// Whether a split frame is a zoomed picture the CPU draws whole in RGBA: the picture hides all under it, and only
-// pictures laid out in frame pixels lie over it.
+// Whether a split frame is a zoomed picture the CPU draws in RGBA, but for the frame under its corners (drawn once
+// while it stays): only pictures laid out in frame pixels lie over it.
 bool drawn_zoomed(const Split& split) {
-    return split.zoomed && !split.under && split.above.layers.empty() && split.above.top.empty() &&
-           split.passes.empty();
+    return split.zoomed && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
 }
 
 // Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
@@ -152,10 +151,6 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
         // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
-        if (!planes) {
-            split->below.top = std::move(split->top);
-            split->top.clear();
-        }
         const auto below = cpu_sources(split->below);
         const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, planes, p)
                                                      : fetch_cpu(split->below, *below, media, planes, p));
@@ -225,7 +220,8 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
             if (const auto pic = p.by_key.find(layer.source.key());
                 pic != p.by_key.end() && pic->second.bytes && !pic->second.bytes->empty())
                 laid.push_back(pic->second);
-        if (!lay_corners(planes, picture->width, picture->height, p.space, *p.split->zoomed, *under, laid))
+        if (!lay_corners(planes, picture->width, picture->height, picture->format, p.space, *p.split->zoomed, *under,
+                         laid))
             return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     }
     if (gpu_above) {
@@ -240,15 +236,18 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
     for (const auto& layer : p.split->top)
         if (const auto page = p.by_key.find(layer.source.key()); page != p.by_key.end() &&
                                                                  page->second.format == Pixels::Format::Rgba &&
-                                                                 page->second.bytes && !page->second.bytes->empty())
-            if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
-                                 frames::Alpha::Straight))
+                                                                 page->second.bytes && !page->second.bytes->empty()) {
+            if (picture->format == Pixels::Format::Rgba)
+                lay_over_frame(planes, picture->width, picture->height, page->second);
+            else if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
+                                      frames::Alpha::Straight))
                 return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+        }
     if (gpu_above) {
         ++timing.split_frames;
     } else {
         ++timing.cpu_frames;
-        ++timing.plane_frames;
+        if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
     }
     picture->bytes = buffers.share(std::move(planes));
     return std::move(*picture);

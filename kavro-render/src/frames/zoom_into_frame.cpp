@@ -55,6 +55,8 @@ Taps taps(std::size_t n, double first, double step, double at, double extent, st
 // `from` that a row of `to` reads is first scaled along the row, into the 16-bit sums of its two taps (at most
 // 255 × 256), and kept while the next rows read it: a plane enlarged k times reads each of its rows for about k rows
 // of `to`, and the rows of `to` are then straight mixes of two kept rows.
+// `N` bytes make a sample (4 for RGBA pixels): `sw` and `dw` count bytes, the column taps samples.
+template <std::size_t N = 1>
 void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std::size_t dw, std::size_t dh,
                  const Taps& cols, const Taps& rows) {
     by_rows(dh, [&](std::size_t first, std::size_t end) {
@@ -68,9 +70,11 @@ void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std
             which[i] = r;
             const std::uint8_t* row = from + std::size_t{r} * sw;
             std::uint16_t* out = kept[i].data();
-            for (std::size_t x = 0; x < dw; ++x) {
-                const std::uint32_t fx = cols.f[x];
-                out[x] = static_cast<std::uint16_t>(row[cols.a[x]] * (256 - fx) + row[cols.b[x]] * fx);
+            for (std::size_t x = 0; x < dw / N; ++x) {
+                const std::uint32_t fx = cols.f[x], gx = 256 - fx;
+                const std::uint8_t* a = row + std::size_t{cols.a[x]} * N;
+                const std::uint8_t* b = row + std::size_t{cols.b[x]} * N;
+                for (std::size_t c = 0; c < N; ++c) out[x * N + c] = static_cast<std::uint16_t>(a[c] * gx + b[c] * fx);
             }
             return out;
         };
@@ -86,19 +90,6 @@ void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std
                     (std::uint32_t{top[x]} * gy + std::uint32_t{bottom[x]} * fy + 32768) >> 16);
         }
     });
-}
-
-// The taps of a line of pixels spread over the four bytes of each: byte c of pixel x reads byte c of its taps.
-Taps interleaved(const Taps& t) {
-    Taps out;
-    for (std::size_t x = 0; x < t.a.size(); ++x) {
-        for (std::uint32_t c = 0; c < 4; ++c) {
-            out.a.push_back(t.a[x] * 4 + c);
-            out.b.push_back(t.b[x] * 4 + c);
-            out.f.push_back(t.f[x]);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -119,7 +110,7 @@ std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& 
     const Taps cols = taps(w, 0.5, 1, r.x, r.w, sw), rows = taps(h, 0.5, 1, r.y, r.h, sh);
     if (rgba) {
         std::vector<std::uint8_t> out = buffers.take(std::size_t{w} * h * 4);
-        scale_plane(src, std::size_t{sw} * 4, out.data(), std::size_t{w} * 4, h, interleaved(cols), rows);
+        scale_plane<4>(src, std::size_t{sw} * 4, out.data(), std::size_t{w} * 4, h, cols, rows);
         return Pixels{Pixels::Format::Rgba, buffers.share(std::move(out)), w, h, std::nullopt};
     }
     std::vector<std::uint8_t> out = buffers.take(sources::yuv420_bytes(w, h));

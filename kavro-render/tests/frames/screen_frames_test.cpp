@@ -289,19 +289,29 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
     }
 }
 
-// The player's frame of a recording zoomed in past every edge of the frame is drawn on the processor: the picture
-// scaled into the frame in RGBA as the GPU samples it, the pointer and the keys laid over it. Each pixel is the
-// GPU's frame of the whole plan, within the rounding of its 8-bit sampling.
-TEST(ScreenFrames, APlayerFrameZoomedPastTheFrameIsDrawnOnTheProcessorAsTheGpuDrawsIt) {
+// The player's frame of a recording zoomed in to the frame's edges is drawn on the processor: the picture scaled
+// into the frame in RGBA as the GPU samples it, the device and backdrop laid into its rounded corners where a zoom
+// held in a corner shows them, the pointer and the keys laid over it. Each pixel is the GPU's frame of the whole
+// plan, within the rounding of its 8-bit sampling.
+TEST(ScreenFrames, APlayerFrameZoomedToTheFrameIsDrawnOnTheProcessorAsTheGpuDrawsIt) {
     Painted painted;
-    for (const bool pointer : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "pointer " << pointer);
+    struct Case {
+        const char* frame;
+        double x, y;
+        bool pointer;
+    };
+    for (const Case c : {
+             Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0.45, 0.55, true},
+             Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0.45, 0.55, false},
+             Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1, false},
+             Case{R"("corners": 30, "shadow": 0, "background": {"kind": "color", "color": "#2040C0"})", 0, 1, true},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y << " pointer " << c.pointer);
         const auto doc =
             recording(fmt::format(R"({{"pointer": {{"show": {}, "size": 1, "smooth": 0}}, "keys": {{"show": "all"}},
-                "zooms": [{{"start": 1.2, "end": 1.9, "scale": 2.2, "x": 0.45, "y": 0.55}}],
-                "frame": {{"on": true, "padding": 10, "device": "laptop",
-                           "background": {{"kind": "color", "color": "#00FF00"}}}}}})",
-                                  pointer),
+                "zooms": [{{"start": 1.2, "end": 1.9, "scale": 2.2, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, {}}}}})",
+                                  c.pointer, c.x, c.y, c.frame),
                       frames_test::inside_pattern(FRAME_W, FRAME_H));
         const auto project = frames::Project::of(doc);
         frames::FrameDrawer drawer(FRAME_W, FRAME_H);

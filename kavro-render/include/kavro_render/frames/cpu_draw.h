@@ -61,12 +61,17 @@ struct Split {
 
 /// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the RGBA pictures
 /// `laid_under` laid over it at their frame origins, `Split::under_laid`) into the layer's rounded corners over its
-/// picture scaled into `yuv` (`zoom_into_frame`): each pixel within reach of a corner takes the layer's cover there as
-/// the renderer's layer shader works it out, and shows the rest of the frame under it. False when a picture is too
-/// small for its size.
-bool lay_corners(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h, const kavro_media::yuv::Space& space,
-                 const kavro_render::plan::Layer& zoomed, const sources::Pixels& under,
-                 const std::vector<sources::Pixels>& laid_under = {});
+/// picture scaled into `frame` (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says): each pixel
+/// within reach of a corner takes the layer's cover there as the renderer's layer shader works it out, and shows the
+/// rest of the frame under it. False when a picture is too small for its size.
+bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
+                 const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& zoomed,
+                 const sources::Pixels& under, const std::vector<sources::Pixels>& laid_under = {});
+
+/// Lays a straight-alpha RGBA picture (`top`, at its frame origin) over an opaque `width` × `height` RGBA frame, as
+/// the renderer blends it; a picture too small for its size lays nothing.
+void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+                    const sources::Pixels& top);
 
 /// A 4:2:0 picture laid as `layer` (`zoomed_cover`) places it in a `w` × `h` frame: each pixel and each 2 × 2
 /// block's chroma the picture's bilinear sample at its centre, the picture's edges held, as the renderer samples its
