@@ -12,8 +12,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kavro_render::frames {
 
@@ -74,6 +79,23 @@ void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std
                 const std::uint32_t fx = cols.f[x], gx = 256 - fx;
                 const std::uint8_t* a = row + std::size_t{cols.a[x]} * N;
                 const std::uint8_t* b = row + std::size_t{cols.b[x]} * N;
+#if defined(__SSE2__)
+                if constexpr (N == 4) {
+                    // The four bytes of a pixel at once, in 16-bit lanes: each product and their sum stay below
+                    // 65536, so the low halves the lanes keep are the whole values.
+                    std::int32_t pa = 0, pb = 0;
+                    std::memcpy(&pa, a, 4);
+                    std::memcpy(&pb, b, 4);
+                    const __m128i zero = _mm_setzero_si128();
+                    const __m128i va = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pa), zero);
+                    const __m128i vb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pb), zero);
+                    const __m128i sum =
+                        _mm_add_epi16(_mm_mullo_epi16(va, _mm_set1_epi16(static_cast<std::int16_t>(gx))),
+                                      _mm_mullo_epi16(vb, _mm_set1_epi16(static_cast<std::int16_t>(fx))));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * N), sum);
+                    continue;
+                }
+#endif
                 for (std::size_t c = 0; c < N; ++c) out[x * N + c] = static_cast<std::uint16_t>(a[c] * gx + b[c] * fx);
             }
             return out;
