@@ -1,7 +1,7 @@
-// A recording zoomed in to the frame's edges scaled from its 4:2:0 planes into the frame's, sampled as the renderer
-// samples its picture. Built with the compiler's loop vectorizer on (frames.cmake): every frame of a zoomed
-// recording's export goes through these loops, 1080p planes scaled in about a millisecond of processor time where the
-// same loops without it took 8.
+// A recording zoomed in to the frame's edges scaled from its picture (4:2:0 planes or RGBA) into the frame's, sampled
+// as the renderer samples it. Built with the compiler's loop vectorizer on (frames.cmake): every frame of a zoomed
+// recording's export goes through these loops, a 1080p frame's planes in about 3.5 ms of processor time where
+// scaling each pixel from its four samples took 8.
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_core/buffers.h"
