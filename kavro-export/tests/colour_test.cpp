@@ -212,10 +212,21 @@ TEST_F(ColourPaths, LayersOverAPlainClipAreLaidOverItsPlanesAsTheGpuDrawsThem) {
     const auto laid = kavro_render::frames::compose(prepared, gpu, timing);
     ASSERT_TRUE(laid.has_value());
     ASSERT_EQ(laid->format, Pixels::Format::Yuv420);
-    EXPECT_EQ(timing.split_frames, 1);
+    // The title, drawn in frame pixels, is laid by the processor; any other layer would be drawn by the GPU.
+    EXPECT_EQ(timing.split_frames + timing.cpu_frames, 1);
+    ASSERT_EQ(prepared.split->top.size(), 1u);
     const auto above = gpu.draw(prepared.split->above, prepared.by_key, timing);
     ASSERT_TRUE(above.has_value());
-    const auto covers = [&](std::size_t x, std::size_t y) { return (*above->bytes)[(y * W + x) * 4 + 3] > 0; };
+    const auto title_picture = prepared.by_key.find(prepared.split->top.front().source.key());
+    ASSERT_NE(title_picture, prepared.by_key.end());
+    const Pixels& t = title_picture->second;
+    const auto covers = [&](std::size_t x, std::size_t y) {
+        const std::int64_t tx = std::int64_t(x) - (t.origin ? (*t.origin)[0] : 0);
+        const std::int64_t ty = std::int64_t(y) - (t.origin ? (*t.origin)[1] : 0);
+        const bool titled = tx >= 0 && ty >= 0 && tx < t.width && ty < t.height &&
+                            (*t.bytes)[(std::size_t(ty) * t.width + std::size_t(tx)) * 4 + 3] > 0;
+        return titled || (*above->bytes)[(y * W + x) * 4 + 3] > 0;
+    };
     const Pixels want = frames_test::on_gpu(prepared, media, gpu);
     frames_test::expect_laid_as_the_gpu_lays(
         frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want.bytes, W, H, space, covers), 5000);

@@ -160,9 +160,18 @@ bool look_layer(const ScreenLook& look, const track::PointerTrack* track, Framin
                                                         const plan::Layer& base, plan::Media& media, double W, double H,
                                                         std::string_view id);
 
-/// Whether a recording's layer, zoomed in past the frame's edges, hides all that lies under it: placed plainly over
-/// the whole frame, opaque, its kept picture reaching each edge of the frame and beyond it by more than its rounded
-/// corners wherever two edges meet.
+/// The radius of a layer's rounded corners in frame pixels, as the renderer rounds its kept picture: 0 without a
+/// style.
+[[nodiscard]] double corner_radius(const plan::Layer& l);
+
+/// Whether a recording's layer, zoomed in to the frame's edges, fills the frame but for its rounded corners: placed
+/// plainly over the whole frame, opaque, its kept picture reaching each edge of the frame. Only where two of its
+/// edges meet inside the frame or near it does what lies under it show.
+[[nodiscard]] bool fills_frame(const plan::Layer& l, double W, double H);
+
+/// Whether a recording's layer, zoomed in past the frame's edges, hides all that lies under it: it fills the frame
+/// (`fills_frame`), its kept picture reaching beyond the frame by more than its rounded corners wherever two edges
+/// meet.
 [[nodiscard]] bool covers_frame(const plan::Layer& l, double W, double H);
 
 /// The device frame layer under a framed main-track recording whose look names a device, its pointer track `track`

@@ -10,6 +10,7 @@
 #include "by_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,15 @@ bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_al
 bool placed_on_top(const plan::Layer& l) {
     return std::holds_alternative<plan::LiveSource>(l.source.v) && !l.samples && l.opacity == 1 &&
            l.blend == kavro_core::looks::Blend::Normal;
+}
+
+// A layer of the frame that shows such a picture as it was drawn, texel for pixel (a recording's pointer and keys):
+// laid over the planes, it is what the renderer would draw.
+bool laid_as_drawn(const plan::Layer& l, double w, double h) {
+    const rects::Rect frame{0, 0, w, h};
+    return placed_on_top(l) && l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} &&
+           l.scale == plan::Pair{1, 1} && l.rotation == 0 && l.picture == frame && l.kept == frame && !l.flip.first &&
+           !l.flip.second && !l.mask && !l.underlay && !l.inner && !l.look && !l.pose && !l.style;
 }
 
 // The frame's whole-frame passes as CPU effects, in order; none when one of them is not an engine effect the CPU
@@ -498,7 +508,7 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
-bool zoomed_cover(const plan::Layer& l, double w, double h) {
+bool zoomed_fill(const plan::Layer& l, double w, double h) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
     if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
     if (l.style &&
@@ -507,84 +517,114 @@ bool zoomed_cover(const plan::Layer& l, double w, double h) {
     // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
     // the renderer.
     constexpr double PAST = 1 + 1e-6;
-    return kavro_render::screen::covers_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
+    return kavro_render::screen::fills_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
+}
+
+bool zoomed_cover(const plan::Layer& l, double w, double h) {
+    return zoomed_fill(l, w, h) && kavro_render::screen::covers_frame(l, w, h);
 }
 
 namespace {
 
-// Where each of a line of `n` samples, spaced `step` frame pixels apart from `first`, reads a line of the picture's
-// `size` samples spread over [at, at + extent) of the frame: the two samples it mixes and the weight of the second,
-// in 1/256, the edges held as the renderer's sampler holds them.
-struct Taps {
-    std::vector<std::uint32_t> a, b;
-    std::vector<std::uint32_t> f;
-};
-
-Taps taps(std::size_t n, double first, double step, double at, double extent, std::uint32_t size) {
-    Taps t;
-    t.a.resize(n);
-    t.b.resize(n);
-    t.f.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        // The sample's centre in the picture's samples, whose centres lie half a sample in from its edges.
-        const double u = (first + step * static_cast<double>(i) - at) / extent * size;
-        const double s = std::clamp(u - 0.5, 0.0, static_cast<double>(size - 1));
-        const auto a = static_cast<std::uint32_t>(s);
-        t.a[i] = a;
-        t.b[i] = std::min(a + 1, size - 1);
-        t.f[i] = static_cast<std::uint32_t>(std::lround((s - a) * 256));
-        if (t.f[i] == 256) {
-            t.a[i] = t.b[i];
-            t.f[i] = 0;
-        }
-    }
-    return t;
-}
-
-// One plane scaled: `to` (`dw` × `dh`) from `from` (`sw` samples a row), by the column and row taps.
-void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std::size_t dw, std::size_t dh,
-                 const Taps& cols, const Taps& rows) {
-    by_rows(dh, [&](std::size_t first, std::size_t end) {
-        for (std::size_t y = first; y < end; ++y) {
-            const std::uint8_t* r0 = from + rows.a[y] * sw;
-            const std::uint8_t* r1 = from + rows.b[y] * sw;
-            const std::uint32_t fy = rows.f[y], gy = 256 - fy;
-            std::uint8_t* out = to + y * dw;
-            for (std::size_t x = 0; x < dw; ++x) {
-                const std::uint32_t a = cols.a[x], b = cols.b[x], fx = cols.f[x], gx = 256 - fx;
-                const std::uint32_t top = r0[a] * gx + r0[b] * fx, bottom = r1[a] * gx + r1[b] * fx;
-                out[x] = static_cast<std::uint8_t>((top * gy + bottom * fy + 32768) >> 16);
-            }
-        }
-    });
+// How much of the pixel whose centre is `at` a layer placed plainly over the frame keeps of its picture, its kept
+// part rounded by `radius`: the renderer's layer shader, where a pixel is one unit of its coordinates.
+double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at) {
+    const double hw = kept.w / 2, hh = kept.h / 2;
+    const double rr = std::min(radius, std::min(hw, hh));
+    const double vx = std::abs(at.first - (kept.x + hw)) - hw + rr, vy = std::abs(at.second - (kept.y + hh)) - hh + rr;
+    const double dist = std::hypot(std::max(vx, 0.0), std::max(vy, 0.0)) + std::min(std::max(vx, vy), 0.0) - rr;
+    return std::clamp(0.5 - dist, 0.0, 1.0);
 }
 
 }  // namespace
 
-std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
-                                      std::uint32_t h) {
-    const std::uint32_t sw = picture.width, sh = picture.height;
-    if (picture.format != Pixels::Format::Yuv420 || !picture.bytes || sw == 0 || sh == 0 || w == 0 || h == 0 ||
-        picture.bytes->size() < sources::yuv420_bytes(sw, sh))
-        return std::nullopt;
-    const auto& r = layer.picture;
-    if (r.w < 0.75 * sw || r.h < 0.75 * sh) return std::nullopt;
-    std::vector<std::uint8_t> out(sources::yuv420_bytes(w, h));
-    const std::uint32_t scw = (sw + 1) / 2, sch = (sh + 1) / 2, dcw = (w + 1) / 2, dch = (h + 1) / 2;
-    const std::uint8_t* src = picture.bytes->data();
-    // Luma at each pixel's centre; chroma at the centre of each 2 × 2 block, in samples twice as wide.
-    scale_plane(src, sw, out.data(), w, h, taps(w, 0.5, 1, r.x, r.w, sw), taps(h, 0.5, 1, r.y, r.h, sh));
-    const Taps cols = taps(dcw, 1, 2, r.x, r.w, scw), rows = taps(dch, 1, 2, r.y, r.h, sch);
-    const std::size_t su = std::size_t{sw} * sh, du = std::size_t{w} * h;
-    scale_plane(src + su, scw, out.data() + du, dcw, dch, cols, rows);
-    scale_plane(src + su + std::size_t{scw} * sch, scw, out.data() + du + std::size_t{dcw} * dch, dcw, dch, cols, rows);
-    return Pixels{Pixels::Format::Yuv420, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h,
-                  std::nullopt};
+void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h, const Pixels& top) {
+    if (top.format == Pixels::Format::Rgba && top.bytes &&
+        top.bytes->size() >= std::size_t{top.width} * top.height * 4 && rgba.size() >= std::size_t{w} * h * 4)
+        lay_over(rgba, w, h, top);
+}
+
+bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, Pixels::Format format,
+                 const kavro_media::yuv::Space& space, const plan::Layer& zoomed, const Pixels& under,
+                 const std::vector<Pixels>& laid_under) {
+    const bool rgba = format == Pixels::Format::Rgba;
+    if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
+        under.bytes->size() < std::size_t{w} * h * 4 ||
+        frame.size() < (rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h)))
+        return false;
+    for (const auto& pic : laid_under)
+        if (pic.format != Pixels::Format::Rgba || !pic.bytes ||
+            pic.bytes->size() < std::size_t{pic.width} * pic.height * 4)
+            return false;
+    // The frame under the layer at a pixel: `under`, with the pictures laid over it in order, each "over" in straight
+    // alpha at its frame origin.
+    const auto under_at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
+        std::array<double, 3> c{double(u[0]), double(u[1]), double(u[2])};
+        for (const auto& pic : laid_under) {
+            const std::int64_t px = std::int64_t{x} - (pic.origin ? (*pic.origin)[0] : 0);
+            const std::int64_t py = std::int64_t{y} - (pic.origin ? (*pic.origin)[1] : 0);
+            if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
+            const std::uint8_t* t = pic.bytes->data() + (static_cast<std::size_t>(py) * pic.width + px) * 4;
+            const double a = t[3] / 255.0;
+            for (std::size_t k = 0; k < 3; ++k) c[k] = t[k] * a + c[k] * (1 - a);
+        }
+        return c;
+    };
+    const rects::Rect& kept = zoomed.kept;
+    const double radius = kavro_render::screen::corner_radius(zoomed);
+    if (!(radius > 0)) return true;
+    const double reach = std::min(radius, std::min(kept.w, kept.h) / 2) + 1;
+    const auto within = [](double v, std::uint32_t most) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
+    };
+    // Only pixels within reach of both edges of a corner are rounded off; the four patches of the frame's corners
+    // that hold them, apart from one another.
+    const std::uint32_t left = within(std::ceil(kept.x + reach), w), top = within(std::ceil(kept.y + reach), h);
+    const std::uint32_t right = std::max(left, within(std::floor(kept.x + kept.w - reach), w));
+    const std::uint32_t bottom = std::max(top, within(std::floor(kept.y + kept.h - reach), h));
+    for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}}) {
+        for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) {
+            if (x0 >= x1 || y0 >= y1) continue;
+            // What shows of the frame under the layer, premultiplied: the part its cover leaves.
+            std::vector<std::uint8_t> patch(std::size_t{x1 - x0} * (y1 - y0) * 4);
+            bool shows = false;
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                for (std::uint32_t x = x0; x < x1; ++x) {
+                    const double keep = 1 - rounded_cover(kept, radius, {x + 0.5, y + 0.5});
+                    if (keep <= 0) continue;
+                    shows = true;
+                    const auto u = under_at(x, y);
+                    if (rgba) {
+                        // The layer's picture at its cover over what lies under it, as the renderer blends them.
+                        std::uint8_t* d = frame.data() + (std::size_t{y} * w + x) * 4;
+                        for (std::size_t c = 0; c < 3; ++c)
+                            d[c] = static_cast<std::uint8_t>(std::lround(d[c] * (1 - keep) + u[c] * keep));
+                        continue;
+                    }
+                    std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
+                    for (std::size_t c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
+                    o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
+                }
+            }
+            if (!shows || rgba) continue;
+            const Pixels laid{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(patch)),
+                              x1 - x0, y1 - y0,
+                              std::array{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}};
+            if (!lay_over_planes(frame, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
+        }
+    }
+    return true;
 }
 
 std::optional<Split> split_plan(const plan::FramePlan& p) {
-    const bool zoomed =
-        !p.transition && !p.layers.empty() && p.all_looks.empty() && zoomed_cover(p.layers.front(), p.width, p.height);
+    // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
+    auto above = std::find_if(p.layers.begin(), p.layers.end(),
+                              [](const auto& l) { return std::holds_alternative<plan::ClipSource>(l.source.v); });
+    const bool zoomed = !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
+                        zoomed_fill(*above, p.width, p.height);
+    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height);
+    if (!zoomed) above = p.layers.begin();
     if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
         !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
         return std::nullopt;
@@ -595,7 +635,20 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
         part->frame = p.frame;
     }
     s.above.ground = plan::GroundClear{};
-    auto above = p.layers.begin();
+    if (zoomed && !hidden) {
+        plan::FramePlan under;
+        under.width = p.width;
+        under.height = p.height;
+        under.frame = p.frame;
+        under.ground = p.ground;
+        // Pictures drawn in frame pixels over the ground (a device frame held in place) are laid into the corners
+        // by the CPU: the GPU then draws the ground alone, once for as long as it stays, however the device moves.
+        if (std::all_of(p.layers.begin(), above, [&](const auto& l) { return laid_as_drawn(l, p.width, p.height); }))
+            s.under_laid.assign(p.layers.begin(), above);
+        else
+            under.layers.assign(p.layers.begin(), above);
+        s.under = std::move(under);
+    }
     if (p.transition) {
         s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
     } else if (zoomed) {
@@ -614,10 +667,20 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
     s.above.layers.assign(above, p.layers.end());
     s.passes = p.all_looks;
-    // Over the passes the CPU lays the top layers itself.
-    (s.passes.empty() ? s.above.top : s.top) = p.top;
+    // Over the passes the CPU lays the top layers itself; without passes, the pictures laid out in frame pixels at
+    // the top of the layers too, with the top layers over them: the GPU then draws only what lies between.
+    auto laid = s.above.layers.end();
+    while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
+    if (!s.passes.empty() || (laid != s.above.layers.end() && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
+        s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.above.layers.erase(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.top.insert(s.top.end(), p.top.begin(), p.top.end());
+    } else {
+        s.above.top = p.top;
+    }
     // With nothing over the picture, a frame is split only for its passes.
-    if (s.above.layers.empty() && s.above.top.empty() && !zoomed && s.passes.empty()) return std::nullopt;
+    if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !zoomed && s.passes.empty())
+        return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
         !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
         !std::all_of(s.top.begin(), s.top.end(), placed_on_top))

@@ -97,6 +97,16 @@ tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
 
 tl::expected<Pixels, RenderError> GpuDraw::draw_layers(const plan::FramePlan& plan,
                                                        const std::map<std::string, Pixels>& by_key, Timing& timing) {
+    return draw_kept(last_layers_, plan, by_key, timing);
+}
+
+tl::expected<Pixels, RenderError> GpuDraw::draw_under(const plan::FramePlan& plan,
+                                                      const std::map<std::string, Pixels>& by_key, Timing& timing) {
+    return draw_kept(last_under_, plan, by_key, timing);
+}
+
+tl::expected<Pixels, RenderError> GpuDraw::draw_kept(std::optional<Layers>& last, const plan::FramePlan& plan,
+                                                     const std::map<std::string, Pixels>& by_key, Timing& timing) {
     std::map<std::string, Pixels> pictures;
     for (const auto* source : plan.sources()) {
         const auto key = source->key();
@@ -111,16 +121,16 @@ tl::expected<Pixels, RenderError> GpuDraw::draw_layers(const plan::FramePlan& pl
     plan::FramePlan kept = plan;
     if (std::none_of(plan.layers.begin(), plan.layers.end(), [](const auto& l) { return l.look || l.samples; }))
         kept.frame = 0;
-    if (last_layers_ && !plan.transition && plan.all_looks.empty() && plan.main_looks.empty() &&
-        last_layers_->plan == kept && last_layers_->pictures.size() == pictures.size() &&
-        std::equal(pictures.begin(), pictures.end(), last_layers_->pictures.begin(),
+    if (last && !plan.transition && plan.all_looks.empty() && plan.main_looks.empty() && last->plan == kept &&
+        last->pictures.size() == pictures.size() &&
+        std::equal(pictures.begin(), pictures.end(), last->pictures.begin(),
                    [&](const auto& a, const auto& b) { return a.first == b.first && same(a.second, b.second); }))
-        return last_layers_->drawn;
+        return last->drawn;
     auto drawn = draw(plan, by_key, timing);
     if (drawn && !plan.transition && plan.all_looks.empty() && plan.main_looks.empty())
-        last_layers_ = Layers{std::move(kept), std::move(pictures), *drawn};
+        last = Layers{std::move(kept), std::move(pictures), *drawn};
     else
-        last_layers_.reset();
+        last.reset();
     return drawn;
 }
 

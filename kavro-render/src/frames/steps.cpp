@@ -1,6 +1,7 @@
 // Planning a frame, fetching its pictures and drawing it.
 #include "kavro_render/frames/steps.h"
 
+#include "kavro_core/buffers.h"
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/gpu/device.h"
 
@@ -75,15 +76,15 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
-// Fetches the picture of a split's zoomed bottom layer in 4:2:0 and scales it into the frame, then the pictures laid
-// on top as `fetch_cpu` does. False when it does not come in 4:2:0.
+// Fetches the picture of a split's zoomed bottom layer in 4:2:0 when `planes` names a space, else in RGBA, and
+// scales it into the frame, then the pictures laid on top as `fetch_cpu` does. False when it does not come so.
 bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
-                  const kavro_media::yuv::Space& planes, Prepared& p) {
+                  const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
-    p.format = Pixels::Format::Yuv420;
-    p.space = planes;
+    p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
+    if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    if (!px || px->format != Pixels::Format::Yuv420) return false;
+    if (!px || px->format != p.format) return false;
     auto zoomed = zoom_into_frame(*px, *split.zoomed, split.below.width, split.below.height);
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
@@ -94,6 +95,12 @@ bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wa
                 : Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}});
     }
     return true;
+}
+
+// Whether a split frame is a zoomed picture the CPU draws in RGBA, but for the frame under its corners (drawn once
+// while it stays): only pictures laid out in frame pixels lie over it.
+bool drawn_zoomed(const Split& split) {
+    return split.zoomed && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
 }
 
 // Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
@@ -140,13 +147,20 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     // The CPU draws opaque frames only.
     if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan)) {
         p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, p);
-    } else if (auto split = clear || !planes ? std::nullopt : split_plan(p.plan)) {
+    } else if (auto split = clear ? std::nullopt : split_plan(p.plan); split && (planes || drawn_zoomed(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
-        // cover, and the GPU draws just those layers.
+        // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
+        // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
         const auto below = cpu_sources(split->below);
-        const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, *planes, p)
+        const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, planes, p)
                                                      : fetch_cpu(split->below, *below, media, planes, p));
-        if (fetched && p.format == Pixels::Format::Yuv420) {
+        if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
+            if (split->under) {
+                fetch_gpu(*split->under, media, std::nullopt, p);
+                plan::FramePlan laid;
+                laid.top = split->under_laid;
+                fetch_gpu(laid, media, std::nullopt, p);
+            }
             fetch_gpu(split->above, media, std::nullopt, p);
             plan::FramePlan top;
             top.top = split->top;
@@ -190,17 +204,36 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
 tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing, p.space);
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
-    auto picture = cpu_draw(bottom, p.pictures, p.format, p.space);
-    if (!picture) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    // Nothing for the GPU: a picture alone, or one under whole-frame passes the CPU draws.
-    const bool on_gpu = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
-    if (!p.split || (!on_gpu && p.split->passes.empty() && p.split->top.empty())) {
+    // A zoomed picture came scaled into the frame: it is the bottom of the frame as it is.
+    const bool zoomed = p.split && p.split->zoomed && p.pictures.size() == 1;
+    auto picture = zoomed ? std::optional(p.pictures.front()) : cpu_draw(bottom, p.pictures, p.format, p.space);
+    if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    const bool corners = zoomed && p.split->under;
+    const bool gpu_above = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
+    if (!p.split || (!corners && !gpu_above && p.split->passes.empty() && p.split->top.empty())) {
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         return std::move(*picture);
     }
-    std::vector<std::uint8_t> planes(*picture->bytes);
-    if (on_gpu) {
+    // One copy of the bottom picture takes all that is laid over it.
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> planes = buffers.take(picture->bytes->size());
+    std::copy(picture->bytes->begin(), picture->bytes->end(), planes.begin());
+    if (corners) {
+        // The frame under the zoomed picture shows through its rounded corners.
+        auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
+        if (!under) return tl::make_unexpected(under.error());
+        // A picture laid under the zoomed one that gives none lays nothing.
+        std::vector<Pixels> laid;
+        for (const auto& layer : p.split->under_laid)
+            if (const auto pic = p.by_key.find(layer.source.key());
+                pic != p.by_key.end() && pic->second.bytes && !pic->second.bytes->empty())
+                laid.push_back(pic->second);
+        if (!lay_corners(planes, picture->width, picture->height, picture->format, p.space, *p.split->zoomed, *under,
+                         laid))
+            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
+    }
+    if (gpu_above) {
         auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
         if (!above) return tl::make_unexpected(above.error());
         if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
@@ -212,17 +245,20 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
     for (const auto& layer : p.split->top)
         if (const auto page = p.by_key.find(layer.source.key()); page != p.by_key.end() &&
                                                                  page->second.format == Pixels::Format::Rgba &&
-                                                                 page->second.bytes && !page->second.bytes->empty())
-            if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
-                                 frames::Alpha::Straight))
+                                                                 page->second.bytes && !page->second.bytes->empty()) {
+            if (picture->format == Pixels::Format::Rgba)
+                lay_over_frame(planes, picture->width, picture->height, page->second);
+            else if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
+                                      frames::Alpha::Straight))
                 return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    if (on_gpu) {
+        }
+    if (gpu_above) {
         ++timing.split_frames;
     } else {
         ++timing.cpu_frames;
-        ++timing.plane_frames;
+        if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
     }
-    picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(planes));
+    picture->bytes = buffers.share(std::move(planes));
     return std::move(*picture);
 }
 

@@ -56,27 +56,44 @@ std::vector<plan::Layer> recording_extras(const kavro_core::model::Shown& clip, 
     return extras(*props.screen, *track, base, id, span, W, H);
 }
 
+double corner_radius(const plan::Layer& l) {
+    return l.style ? std::min(l.kept.w, l.kept.h) * l.style->corners / 100 * 0.5 : 0;
+}
+
+namespace {
+
+// The part of the frame a layer's kept picture covers, before its corners are rounded.
+rects::Rect kept_in(const plan::Layer& l) {
+    const double x0 = std::max(l.picture.x, l.kept.x), y0 = std::max(l.picture.y, l.kept.y);
+    const double x1 = std::min(l.picture.x + l.picture.w, l.kept.x + l.kept.w);
+    const double y1 = std::min(l.picture.y + l.picture.h, l.kept.y + l.kept.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
 // Opaque: a recording's pictures are. An edge meeting the frame's edge exactly (a zoom held at the recording's
 // edge) still covers.
-bool covers_frame(const plan::Layer& l, double W, double H) {
+bool fills_frame(const plan::Layer& l, double W, double H) {
     if (l.box_w != W || l.box_h != H || l.centre != plan::Pair{W / 2, H / 2} || l.scale != plan::Pair{1, 1})
         return false;
     if (l.rotation != 0 || l.opacity < 1 || l.blend != kavro_core::looks::Blend::Normal || l.mask || l.inner ||
         l.look || l.pose || l.samples)
         return false;
-    double radius = 0;
-    if (l.style) {
-        if (l.style->pin || l.style->mask_stroke) return false;
-        radius = std::min(l.kept.w, l.kept.h) * l.style->corners / 100 * 0.5;
-    }
-    const double x0 = std::max(l.picture.x, l.kept.x), y0 = std::max(l.picture.y, l.kept.y);
-    const double x1 = std::min(l.picture.x + l.picture.w, l.kept.x + l.kept.w);
-    const double y1 = std::min(l.picture.y + l.picture.h, l.kept.y + l.kept.h);
+    if (l.style && (l.style->pin || l.style->mask_stroke)) return false;
+    const auto in = kept_in(l);
     // An edge on the frame's edge still covers its outermost pixels whole; its corners are rounded off.
     constexpr double FLUSH = 1e-6;
-    if (!(x0 <= FLUSH && y0 <= FLUSH && x1 >= W - FLUSH && y1 >= H - FLUSH)) return false;
+    return in.x <= FLUSH && in.y <= FLUSH && in.x + in.w >= W - FLUSH && in.y + in.h >= H - FLUSH;
+}
+
+bool covers_frame(const plan::Layer& l, double W, double H) {
+    if (!fills_frame(l, W, H)) return false;
+    const double radius = corner_radius(l);
+    const auto in = kept_in(l);
     const double reach = radius + 2;
-    const bool left = x0 <= -reach, top = y0 <= -reach, right = x1 >= W + reach, bottom = y1 >= H + reach;
+    const bool left = in.x <= -reach, top = in.y <= -reach, right = in.x + in.w >= W + reach,
+               bottom = in.y + in.h >= H + reach;
     return radius <= 0 || ((left || top) && (right || top) && (left || bottom) && (right || bottom));
 }
 

@@ -234,9 +234,9 @@ TEST(ScreenFrames, TheDeviceIsLeftOutOnlyWhereTheZoomedRecordingHidesItWhole) {
 }
 
 // A recording zoomed in past every edge of the frame hides its backdrop: the export scales its 4:2:0 picture into the
-// frame itself, and the GPU draws only the pointer and the keys over it. The frame is what the GPU draws of the whole
-// plan from the same planes: each pixel's luma, and the chroma of each block where the picture's is flat around it,
-// within the rounding of the GPU's 8-bit RGB frame.
+// frame itself, and lays the pointer and the keys, drawn in frame pixels, over it. The frame is what the GPU draws of
+// the whole plan from the same planes: each pixel's luma, and the chroma of each block where the picture's is flat
+// around it, within the rounding of the GPU's 8-bit RGB frame.
 TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt) {
     Painted painted;
     const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
@@ -265,6 +265,8 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
         ASSERT_TRUE(prepared.split);
         ASSERT_TRUE(prepared.split->zoomed);
         ASSERT_FALSE(prepared.gpu);
+        EXPECT_TRUE(prepared.split->above.layers.empty()) << "nothing left for the GPU to draw";
+        EXPECT_EQ(prepared.split->top.size(), c.pointer ? 2u : 1u) << "the pointer and the keys";
         const auto laid = frames::compose(prepared, gpu, timing);
         ASSERT_TRUE(laid.has_value());
         ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
@@ -284,6 +286,128 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
         EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
         EXPECT_LE(all.worst, 2);
         EXPECT_LT(all.mean, 0.35);
+    }
+}
+
+// The player's frame of a recording zoomed in to the frame's edges is drawn on the processor: the picture scaled
+// into the frame in RGBA as the GPU samples it, the device and backdrop laid into its rounded corners where a zoom
+// held in a corner shows them, the pointer and the keys laid over it. Each pixel is the GPU's frame of the whole
+// plan, within the rounding of its 8-bit sampling.
+TEST(ScreenFrames, APlayerFrameZoomedToTheFrameIsDrawnOnTheProcessorAsTheGpuDrawsIt) {
+    Painted painted;
+    struct Case {
+        const char* frame;
+        double x, y;
+        bool pointer;
+    };
+    for (const Case c : {
+             Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0.45, 0.55, true},
+             Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0.45, 0.55, false},
+             Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1, false},
+             Case{R"("corners": 30, "shadow": 0, "background": {"kind": "color", "color": "#2040C0"})", 0, 1, true},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y << " pointer " << c.pointer);
+        const auto doc =
+            recording(fmt::format(R"({{"pointer": {{"show": {}, "size": 1, "smooth": 0}}, "keys": {{"show": "all"}},
+                "zooms": [{{"start": 1.2, "end": 1.9, "scale": 2.2, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, {}}}}})",
+                                  c.pointer, c.x, c.y, c.frame),
+                      frames_test::inside_pattern(FRAME_W, FRAME_H));
+        const auto project = frames::Project::of(doc);
+        frames::FrameDrawer drawer(FRAME_W, FRAME_H);
+        const auto drawn = drawer.draw(project, 45, 30);
+        ASSERT_TRUE(drawn) << drawn.error().message;
+        EXPECT_FALSE(drawn->gpu);
+        kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+        frames::GpuDraw gpu;
+        frames::Prepared whole;
+        whole.plan = drawn->plan;
+        const auto want = frames_test::on_gpu(whole, media, gpu);
+        ASSERT_EQ(want.bytes->size(), drawn->rgba->size());
+        int worst = 0;
+        double sum = 0;
+        for (std::size_t i = 0; i < want.bytes->size(); ++i) {
+            const int d = std::abs(int((*want.bytes)[i]) - int((*drawn->rgba)[i]));
+            worst = std::max(worst, d);
+            sum += d;
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_LT(sum / double(want.bytes->size()), 0.35);
+    }
+}
+
+// A zoom held in a corner of the recording meets two edges of the frame there, and its rounded corner shows a little
+// of the device and the backdrop: the export still scales the picture in its planes, and lays into each such corner
+// what the GPU drew under it — drawn once while the zoom is held — by the cover the layer shader gives each pixel. The
+// frame is the GPU's whole frame in every pixel, the corners too, within the rounding of its 8-bit RGB frame.
+TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdropInItsCorner) {
+    Painted painted;
+    const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
+    struct Case {
+        const char* frame;
+        double x, y, scale;
+        bool pointer;
+    };
+    for (const Case c : {
+             Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0, 0, 2, true},
+             Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1, 2.5, false},
+             Case{R"("corners": 30, "shadow": 0, "background": {"kind": "color", "color": "#2040C0"})", 0, 1, 2, false},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y);
+        const auto doc = recording(fmt::format(R"({{"pointer": {{"show": {}, "size": 1, "smooth": 0}},
+                "zooms": [{{"start": 1.2, "end": 1.9, "scale": {}, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, {}}}}})",
+                                               c.pointer, c.scale, c.x, c.y, c.frame),
+                                   frames_test::inside_pattern(FRAME_W, FRAME_H));
+        const auto project = frames::Project::of(doc);
+        kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+        frames::GpuDraw gpu, whole;
+        frames::Timing timing;
+        for (const std::int64_t f : {45, 46}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
+            ASSERT_TRUE(prepared.split);
+            ASSERT_TRUE(prepared.split->zoomed);
+            ASSERT_TRUE(prepared.split->under) << "the corner shows what lies under the recording";
+            // A device held in place is laid by the processor over the ground the GPU drew.
+            EXPECT_TRUE(prepared.split->under->layers.empty());
+            EXPECT_EQ(prepared.split->under_laid.size(),
+                      std::string_view(c.frame).find("device") != std::string_view::npos ? 1u : 0u);
+            ASSERT_FALSE(prepared.gpu);
+            const double gpu_before = timing.gpu + timing.upload;
+            const auto laid = frames::compose(prepared, gpu, timing);
+            ASSERT_TRUE(laid.has_value());
+            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+            if (f == 46 && !c.pointer) {
+                EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the corner's ground kept";
+            }
+            // The whole plan on the GPU, its clip handed over in the same planes.
+            frames::Prepared all_on_gpu = prepared;
+            all_on_gpu.gpu = true;
+            all_on_gpu.split.reset();
+            all_on_gpu.pictures.clear();
+            all_on_gpu.by_key.clear();
+            for (const auto* src : all_on_gpu.plan.sources())
+                if (auto px = media.pixels(*src, space)) all_on_gpu.by_key.emplace(src->key(), std::move(*px));
+            frames::Timing whole_timing;
+            const auto want = frames::compose(all_on_gpu, whole, whole_timing);
+            ASSERT_TRUE(want.has_value());
+            ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
+            const auto all =
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
+                                       space, [](std::size_t, std::size_t) { return true; });
+            EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
+            EXPECT_LE(all.worst, 2);
+            EXPECT_LT(all.mean, 0.35);
+            // The corners alone, where the recording gives way to what lies under it.
+            const auto corners =
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
+                                       space, [](std::size_t x, std::size_t y) {
+                                           return std::min(x, FRAME_W - 1 - x) < 6 && std::min(y, FRAME_H - 1 - y) < 6;
+                                       });
+            EXPECT_LE(corners.worst, 2);
+            EXPECT_LT(corners.mean, 0.6);
+        }
     }
 }
 

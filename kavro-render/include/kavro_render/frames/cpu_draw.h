@@ -32,19 +32,46 @@ struct Split {
     /// the frame.
     kavro_render::plan::FramePlan above;
     /// The frame's whole-frame passes, colour passes the CPU draws (`apply_passes`) over the two laid together; the
-    /// top layers are then out of `above` and in `top`, laid over the passes as `lay_over_planes` lays them.
+    /// top layers are then out of `above` and in `top`, laid over the passes as `lay_over_planes` lays them. Without
+    /// passes, `top` holds the pictures laid out in frame pixels that end the layers (a recording's pointer and keys)
+    /// and the top layers over them, all laid by the CPU, when there are such pictures.
     std::vector<kavro_render::plan::FramePass> passes;
     std::vector<kavro_render::plan::Layer> top;
     /// The bottom layer as the frame places it when that is a clip zoomed in past every edge of the frame
     /// (`zoomed_cover`): its 4:2:0 picture is scaled into the frame (`zoom_into_frame`), and `below` draws that
     /// as a plain full-frame picture. The ground under it is hidden, and `above` may then be empty.
     std::optional<kavro_render::plan::Layer> zoomed;
+    /// When the zoomed layer only fills the frame (`zoomed_fill`), showing what lies under it through its rounded
+    /// corners: the frame's ground and the layers under the zoomed one (a device frame), drawn whole on the GPU and
+    /// laid into those corners over the scaled picture (`lay_corners`). While a zoom is held in a corner this stays
+    /// the same from frame to frame and is drawn once.
+    std::optional<kavro_render::plan::FramePlan> under;
+    /// The layers under the zoomed one when they are all pictures drawn in frame pixels, shown texel for pixel (a
+    /// device frame held in place): out of `under`, which is then the ground alone, and laid over it by the CPU.
+    std::vector<kavro_render::plan::Layer> under_laid;
 };
 
-/// Whether a layer is a clip's picture zoomed in past every edge of the frame, hiding all under it
-/// (`screen::covers_frame`), enlarged past the frame along both sides, and drawn by nothing but sampling its
-/// picture: no flip, no mix, no shadow.
+/// Whether a layer is a clip's picture zoomed in to every edge of the frame, filling it but for its rounded corners
+/// (`screen::fills_frame`), enlarged past the frame along both sides, and drawn by nothing but sampling its picture
+/// and rounding its corners: no flip, no mix, no shadow.
+[[nodiscard]] bool zoomed_fill(const kavro_render::plan::Layer& layer, double w, double h);
+
+/// `zoomed_fill`, and hiding all under it, its corners too (`screen::covers_frame`).
 [[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h);
+
+/// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the RGBA pictures
+/// `laid_under` laid over it at their frame origins, `Split::under_laid`) into the layer's rounded corners over its
+/// picture scaled into `frame` (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says): each pixel
+/// within reach of a corner takes the layer's cover there as the renderer's layer shader works it out, and shows the
+/// rest of the frame under it. False when a picture is too small for its size.
+bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
+                 const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& zoomed,
+                 const sources::Pixels& under, const std::vector<sources::Pixels>& laid_under = {});
+
+/// Lays a straight-alpha RGBA picture (`top`, at its frame origin) over an opaque `width` × `height` RGBA frame, as
+/// the renderer blends it; a picture too small for its size lays nothing.
+void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
+                    const sources::Pixels& top);
 
 /// A 4:2:0 picture laid as `layer` (`zoomed_cover`) places it in a `w` × `h` frame: each pixel and each 2 × 2
 /// block's chroma the picture's bilinear sample at its centre, the picture's edges held, as the renderer samples its
@@ -54,7 +81,8 @@ struct Split {
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
                                                              std::uint32_t h);
 
-/// The split of a plan over black (or over any ground its zoomed bottom layer hides, `Split::zoomed`), with no
+/// The split of a plan over black (or over any ground its zoomed bottom layer hides, `Split::zoomed`, or shows only
+/// through its corners with the layers under it, `Split::under`), with no
 /// whole-frame passes or only colour passes the CPU draws, whose bottom picture is CPU-drawable and whose other
 /// layers all composite normally (none reads what lies below it); none for any other plan, or when neither a layer nor
 /// a pass lies over a picture that is not zoomed. A zoomed bottom layer is split only when the frame has no

@@ -46,14 +46,25 @@ class GpuDraw {
     [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw_layers(
         const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing);
 
+    /// `draw` for the frame under a zoomed picture that shows only through its corners (`Split::under`), kept
+    /// apart from the layers over it: the same plan from pictures of the same bytes as the last one gives its
+    /// picture again, undrawn (a zoom held in a corner costs one drawing of its device and backdrop).
+    [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw_under(
+        const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing);
+
   private:
-    // The last plan of layers drawn, the pictures it was drawn from and what it gave.
+    // The last plan drawn, the pictures it was drawn from and what it gave.
     struct Layers {
         plan::FramePlan plan;
         std::map<std::string, sources::Pixels> pictures;
         sources::Pixels drawn;
     };
+    // `draw`, or what `last` gave when the plan and its pictures are those it was drawn from.
+    tl::expected<sources::Pixels, RenderError> draw_kept(std::optional<Layers>& last, const plan::FramePlan& plan,
+                                                         const std::map<std::string, sources::Pixels>& by_key,
+                                                         Timing& timing);
     std::optional<Layers> last_layers_;
+    std::optional<Layers> last_under_;
     // The bytes last handed over for each source key, with the content key they were given: a still picture
     // fetched again comes with the same bytes and is not uploaded again.
     struct Given {
