@@ -418,8 +418,8 @@ std::optional<std::vector<std::uint8_t>> png_rows(std::span<const std::uint8_t> 
     std::array<std::vector<std::uint8_t>, 5> tries;
     for (auto& t : tries) t.resize(stride);
     const std::vector<std::uint8_t> zero(stride, 0);
-    // One filter at a time over the whole row, each in a loop of its own: a choice among the filters inside the
-    // loop over the row's bytes cost several times as much.
+    // One filter at a time over the whole row, each in a loop of its own: choosing the filter for every byte took
+    // twice as long under the sanitizers.
     const auto filter_row = [stride](const std::uint8_t* row, const std::uint8_t* up, std::size_t f,
                                      std::uint8_t* out) {
         const std::size_t head = std::min<std::size_t>(4, stride);
