@@ -99,6 +99,8 @@ set(KAVRO_UNITY_BATCH 8 CACHE STRING "Sources per batch of a batched build")
 # time (GoogleTest, the application's headers): their batches hold twice as many. A batch of tests is cut from two
 # neighbouring batches of eight, so no two sources share one that did not share a neighbour before.
 set(KAVRO_UNITY_TEST_BATCH 16 CACHE STRING "Sources per batch of a test program in a batched build")
+# A target may hold more or fewer per batch than these with its own KAVRO_UNITY_BATCH property (the editor's
+# libraries do: kavro-editor/CMakeLists.txt).
 
 # Sources that cannot share a batch (they define helpers under names their neighbours use too) are listed, one
 # path from the top of the tree per line, in cmake/unity-alone.txt and compiled on their own.
@@ -132,6 +134,10 @@ function(kavro_unity target)
   set(batch ${KAVRO_UNITY_BATCH})
   if(target MATCHES "_tests$")
     set(batch ${KAVRO_UNITY_TEST_BATCH})
+  endif()
+  get_target_property(own_batch ${target} KAVRO_UNITY_BATCH)
+  if(own_batch)
+    set(batch ${own_batch})
   endif()
   set(out_dir "${binary_dir}/unity")
   set(position 0)

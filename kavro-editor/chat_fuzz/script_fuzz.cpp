@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 #include "kavro_core/json.h"
-#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto steps = kavro_editor::chat::screens::parse_script(text);
+    const auto steps = kavro_editor::chat::script::parse_script(text);
     if (!steps) return 0;
     const auto doc = kavro_core::json::parse(text);
     if (!doc || !doc->is_array() || doc->get_array().size() != steps->size()) std::abort();

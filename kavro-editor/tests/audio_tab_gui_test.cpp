@@ -827,9 +827,10 @@ TEST_F(AudioTabGui, AnOwnSongDraggedToTheSecondLanePlaysAndExportsAtItsVolume) {
     const double peak = 0.5 * std::pow(10.0, -16.0 / 20);
     for (const double p : state->sound.peaks(2.0, 0.1)) EXPECT_NEAR(p, peak, peak * 0.01) << "as played";
 
-    // Exported: the same level in each channel of the written video's sound, decoded as it was written.
+    // Exported: the same level in each channel of the written video's sound, decoded as it was written (the
+    // pictures small: only the sound is read).
     const fs::path video = support::export_into(
-        *app, data / "exported", [this] { frame(); }, [this](std::string_view label) { click(label); });
+        *app, data / "exported", [this] { frame(); }, [this](std::string_view label) { click(label); }, "480p");
     ASSERT_FALSE(video.empty());
     const auto sound = kavro_media::audio::decode_sound_track(video, std::nullopt, 48'000, std::nullopt);
     ASSERT_TRUE(sound && *sound);

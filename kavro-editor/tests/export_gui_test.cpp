@@ -333,6 +333,8 @@ TEST_F(ExportGui, AWriteFailingInTheMiddleSaysSoAndLeavesNoPartialFile) {
     open(4);
     ew::open(app->editor_services());
     win().folder = out;
+    // Small pictures, which still pass the cap within the first second: the size of the file is what fails.
+    win().settings.resolution = "480p";
     frame();
     {
         FileSizeCap cap(256 * 1024);
@@ -382,6 +384,8 @@ TEST_F(ExportGui, AHiddenTrackIsMissingFromTheExportedFrames) {
         ew::open(app->editor_services());
         frame();
         win().folder = dir;
+        // Small pictures: whether the clip is in them does not depend on their size.
+        win().settings.resolution = "480p";
         frame();
         click(node("Export"), "the card's Export button");
         (void)run_to_end();

@@ -794,7 +794,8 @@ TEST_F(Preview, CaptionsRolledLineByLineArePagedTheSameInTheExport) {
 
     kavro_export::job::ExportJob job;
     job.doc = state->doc;
-    job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);
+    // 720p, the preview's size or more: the exported frame is read back at the shown one's size.
+    job.settings = kavro_export::settings::ExportSettings::defaults("720p", 30);
     job.folder = data / "out";
     job.name = "Rolled";
     const std::atomic<bool> never{false};

@@ -163,10 +163,10 @@ class SoundPage : public ::testing::Test {
     std::optional<kavro_core::clip_sound::ClipSound> sound() const {
         return kavro_core::clip_sound::clip_sound_of(state->doc.project.items[0].extra);
     }
-    // Exports the project into `dir` and gives back the written video.
+    // Exports the project into `dir` and gives back the written video, its pictures small: these tests hear it.
     fs::path export_into(const fs::path& dir) {
         return support::export_into(
-            *app, dir, [this] { frame(); }, [this](std::string_view label) { click(label); });
+            *app, dir, [this] { frame(); }, [this](std::string_view label) { click(label); }, "480p");
     }
 };
 

@@ -949,7 +949,9 @@ TEST_F(StickersGui, TheExportShowsTheStickerShapeAndBarRaceAsThePreviewDoes) {
 
     kavro_export::job::ExportJob job;
     job.doc = state->doc;
-    job.settings = kavro_export::settings::ExportSettings::defaults("1080p", 30);
+    // 720p, the preview's size or more: the exported frame is read back at the shown one's size, and a 1080p export
+    // took most of the test's time under the sanitizers.
+    job.settings = kavro_export::settings::ExportSettings::defaults("720p", 30);
     job.folder = data / "out";
     job.name = "Sale";
     const std::atomic<bool> never{false};

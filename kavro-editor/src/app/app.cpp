@@ -5,6 +5,7 @@
 
 #include "kavro_editor/chat/all_projects.h"
 #include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/script.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_os/folders.h"
 
@@ -373,7 +374,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
             chat_turn = chat::screens::quit_stopper(*chat);
             // A prepared reply to play instead of asking a provider, for trying the chat without one.
             if (const auto script = kavro_os::folders::env("KAVRO_AI_SCRIPT")) {
-                chat->agent.script = chat::screens::read_script(*script);
+                chat->agent.script = chat::script::read_script(*script);
             }
         }
         chat::agent_chat::tick(*chat::screens::host_of(*this, *chat, &ctx));

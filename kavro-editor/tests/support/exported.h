@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,14 +22,17 @@
 namespace support {
 
 /// Exports the open project into `dir` through the export window (`frame` draws a frame, `click` presses the
-/// labelled button and draws one) and gives back the written video; empty when none was written.
+/// labelled button and draws one) and gives back the written video; empty when none was written. A test that reads
+/// only the sound gives a small `resolution` ("480p"): the pictures' size changes nothing it checks, and encoding
+/// them at the project's is most of an export's time under the sanitizers.
 template <class Frame, class Click>
 std::filesystem::path export_into(kavro_editor::app::KavroApp& app, const std::filesystem::path& dir, Frame frame,
-                                  Click click) {
+                                  Click click, std::string_view resolution = {}) {
     std::filesystem::create_directories(dir);
     kavro_editor::editor::export_window::open(app.editor_services());
     frame();
     app.editor()->export_win->folder = dir;
+    if (!resolution.empty()) app.editor()->export_win->settings.resolution = std::string(resolution);
     frame();
     click("Export");
     EXPECT_TRUE(frames_until(

@@ -325,24 +325,42 @@ Picture Resampler::window(const Picture& window, std::uint32_t x0, std::uint32_t
             const std::uint32_t lo = x_.first[x], n = x_.count[x];
             if (lo + n <= x0 || lo >= x0 + ww) continue;
             const float* w = &x_.weights[x * x_.max_taps];
-            float acc[4] = {0, 0, 0, 0};
-            for (std::uint32_t k = lo < x0 ? x0 - lo : 0; k < std::min(n, x0 + ww - lo); ++k) {
+            // Four sums in registers rather than an array: this loop is most of a resize.
+            float r0 = 0, g0 = 0, b0 = 0, a0 = 0;
+            const std::uint32_t k1 = std::min(n, x0 + ww - lo);
+            for (std::uint32_t k = lo < x0 ? x0 - lo : 0; k < k1; ++k) {
                 const std::uint8_t* s = row + std::size_t{lo + k - x0} * 4;
-                for (int c = 0; c < 4; ++c) acc[c] += w[k] * s[c];
+                const float wk = w[k];
+                r0 += wk * s[0];
+                g0 += wk * s[1];
+                b0 += wk * s[2];
+                a0 += wk * s[3];
             }
-            for (int c = 0; c < 4; ++c) out[x * 4 + c] = acc[c];
+            out[x * 4 + 0] = r0;
+            out[x * 4 + 1] = g0;
+            out[x * 4 + 2] = b0;
+            out[x * 4 + 3] = a0;
         }
     }
+    std::vector<float> acc(std::size_t{width_} * 4);
     for (std::uint32_t y = 0; y < height_; ++y) {
         const std::uint32_t lo = y_.first[y], n = y_.count[y];
         if (lo + n <= y0 || lo >= y0 + wh) continue;
         const float* w = &y_.weights[y * y_.max_taps];
         std::uint8_t* out = &r.rgba[std::size_t{y} * width_ * 4];
         const std::uint32_t k0 = lo < y0 ? y0 - lo : 0, k1 = std::min(n, y0 + wh - lo);
-        for (std::uint32_t x = 0; x < width_ * 4; ++x) {
-            float acc = 0;
-            for (std::uint32_t k = k0; k < k1; ++k) acc += w[k] * mid[std::size_t{lo + k - y0} * width_ * 4 + x];
-            out[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc), 0L, 255L));
+        // Row by row of the taps, so that both rows are read in order; each output still sums its taps in the
+        // same order, so the result is the same to the bit as summing them one output at a time.
+        const std::size_t line = std::size_t{width_} * 4;
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (std::uint32_t k = k0; k < k1; ++k) {
+            const float wk = w[k];
+            const float* src = &mid[std::size_t{lo + k - y0} * line];
+            float* a = acc.data();
+            for (std::size_t x = 0; x < line; ++x) a[x] += wk * src[x];
+        }
+        for (std::size_t x = 0; x < line; ++x) {
+            out[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc[x]), 0L, 255L));
         }
     }
     return r;
@@ -400,38 +418,46 @@ std::optional<std::vector<std::uint8_t>> png_rows(std::span<const std::uint8_t> 
     std::array<std::vector<std::uint8_t>, 5> tries;
     for (auto& t : tries) t.resize(stride);
     const std::vector<std::uint8_t> zero(stride, 0);
+    // One filter at a time over the whole row, each in a loop of its own: choosing the filter for every byte took
+    // twice as long under the sanitizers.
+    const auto filter_row = [stride](const std::uint8_t* row, const std::uint8_t* up, std::size_t f,
+                                     std::uint8_t* out) {
+        const std::size_t head = std::min<std::size_t>(4, stride);
+        std::uint64_t sum = 0;
+        const auto put = [&](std::size_t i, int predicted) {
+            const auto v = static_cast<std::uint8_t>(row[i] - predicted);
+            out[i] = v;
+            sum += static_cast<std::int8_t>(v) < 0 ? 256 - v : v;
+        };
+        switch (f) {
+            case 0:
+                for (std::size_t i = 0; i < stride; ++i) put(i, 0);
+                break;
+            case 1:
+                for (std::size_t i = 0; i < head; ++i) put(i, 0);
+                for (std::size_t i = head; i < stride; ++i) put(i, row[i - 4]);
+                break;
+            case 2:
+                for (std::size_t i = 0; i < stride; ++i) put(i, up[i]);
+                break;
+            case 3:
+                for (std::size_t i = 0; i < head; ++i) put(i, up[i] / 2);
+                for (std::size_t i = head; i < stride; ++i) put(i, (row[i - 4] + up[i]) / 2);
+                break;
+            default:
+                for (std::size_t i = 0; i < head; ++i) put(i, paeth(0, up[i], 0));
+                for (std::size_t i = head; i < stride; ++i) put(i, paeth(row[i - 4], up[i], up[i - 4]));
+                break;
+        }
+        return sum;
+    };
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = rgba.data() + y * stride;
         const std::uint8_t* up = y == 0 ? zero.data() : row - stride;
         std::size_t best = 0;
         std::uint64_t best_sum = std::numeric_limits<std::uint64_t>::max();
         for (std::size_t f = 0; f < 5; ++f) {
-            std::uint64_t sum = 0;
-            for (std::size_t i = 0; i < stride; ++i) {
-                const int a = i >= 4 ? row[i - 4] : 0;
-                const int b = up[i];
-                const int c = i >= 4 ? up[i - 4] : 0;
-                int predicted = 0;
-                switch (f) {
-                    case 1:
-                        predicted = a;
-                        break;
-                    case 2:
-                        predicted = b;
-                        break;
-                    case 3:
-                        predicted = (a + b) / 2;
-                        break;
-                    case 4:
-                        predicted = paeth(a, b, c);
-                        break;
-                    default:
-                        break;
-                }
-                const auto v = static_cast<std::uint8_t>(row[i] - predicted);
-                tries[f][i] = v;
-                sum += static_cast<std::int8_t>(v) < 0 ? 256 - v : v;
-            }
+            const std::uint64_t sum = filter_row(row, up, f, tries[f].data());
             if (sum < best_sum) {
                 best_sum = sum;
                 best = f;

@@ -1,6 +1,6 @@
 // The starter library the build writes: every item reads through the library folder's reader and is taken by the
-// engine that shows it; every picture item draws a 1080p frame on the GPU and on the CPU's path that is not blank,
-// and every sound plays.
+// engine that shows it; every picture item draws a frame on the GPU and on the CPU's path that is not blank, and
+// every sound plays.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -29,7 +29,10 @@ namespace fs = std::filesystem;
 namespace lib = kavro_core::library;
 using frames_test::Way;
 
-constexpr std::uint32_t W = 1920, H = 1080;
+// A quarter of a 1080p frame: what is checked is that each item draws something, which does not depend on the size,
+// and at 1080p drawing every item twice under the sanitizers took minutes.
+constexpr std::uint32_t W = 960, H = 540;
+const std::string CLIP_SIZE = fmt::format("{}x{}", W, H);
 
 // The spread of the frame's brightness and its mean: a blank frame (one colour, or nothing) has no spread.
 struct Spread {
@@ -55,7 +58,7 @@ class StarterLibrary : public ::testing::Test {
         library_ = new lib::Library(
             lib::Library::open(STARTER_LIBRARY, [](const std::string& problem) { ADD_FAILURE() << problem; }));
         folder_ = new fs::path(media_test::scratch() / "frames-starter");
-        frames_test::make_two_clips(*folder_, {"1920x1080"});
+        frames_test::make_two_clips(*folder_, {CLIP_SIZE});
         kavro_qm::library::set_library(
             std::make_shared<const kavro_qm::library::QmLibrary>(kavro_qm::library::QmLibrary::of(*library_)));
         kavro_render::lab::set_library(
@@ -73,7 +76,7 @@ class StarterLibrary : public ::testing::Test {
         delete library_;
     }
 
-    // The two 1080p clips as two cuts, the second coming in at 1 s through `transition`, the first under `filter`,
+    // The two clips as two cuts, the second coming in at 1 s through `transition`, the first under `filter`,
     // with `extra` top-level members.
     static kavro_core::editor_doc::EditorDoc project(std::string_view filter, std::string_view transition,
                                                      std::string_view extra, std::string_view overlays = "") {
@@ -81,8 +84,8 @@ class StarterLibrary : public ::testing::Test {
         p.duration = 2;
         const std::string graded =
             filter.empty() ? std::string() : fmt::format(R"(,"filter":{{"id":"{}","strength":100}})", filter);
-        p.items = frames_test::cut(0, 0, 1, "media/a-1920x1080.mp4", graded) + "," +
-                  frames_test::cut(1, 1, 2, "media/b-1920x1080.mp4",
+        p.items = frames_test::cut(0, 0, 1, fmt::format("media/a-{}.mp4", CLIP_SIZE), graded) + "," +
+                  frames_test::cut(1, 1, 2, fmt::format("media/b-{}.mp4", CLIP_SIZE),
                                    fmt::format(R"(,"transitionIn":{{"type":"{}","duration":0.6}})",
                                                transition.empty() ? "dissolve" : transition));
         p.extra = extra;

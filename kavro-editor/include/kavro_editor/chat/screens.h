@@ -164,11 +164,4 @@ void new_chat(ChatUi& state);
 /// menu over them.
 void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const ui::Rect& rect, kavro_os::window::Context& ctx);
 
-/// Reads the steps of a scripted reply: [{"text": …}, {"tool": name, "args": {…}}, {"end": …}]; none when the
-/// text is not such a list.
-[[nodiscard]] std::optional<std::vector<agent_chat::Step>> parse_script(std::string_view text);
-
-/// `parse_script` of a file of at most 1 MiB.
-[[nodiscard]] std::optional<std::vector<agent_chat::Step>> read_script(const std::filesystem::path& path);
-
 }  // namespace kavro_editor::chat::screens

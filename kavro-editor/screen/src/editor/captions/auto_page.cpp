@@ -30,7 +30,7 @@ namespace {
 namespace lang = captions::languages;
 using view::text;
 
-constexpr float PAD = 10;
+constexpr float PAGE_PAD = 10;
 
 float para(const ui::Ui& ui, const tokens::Ed& ed, std::string_view words, float x, float y, float width) {
     return widgets::paragraph(ui, words, fonts::FontId{12, "sf400"}, ed.text_muted, x, y, width);
@@ -242,8 +242,8 @@ float auto_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     heard::HeardUi& h = cui.heard;
     const auto& data = host.project.data_folder();
     h.models_folder = data.empty() ? std::nullopt : std::optional(data);
-    const float x = area.min_x + PAD;
-    const float right = area.max_x - PAD;
+    const float x = area.min_x + PAGE_PAD;
+    const float right = area.max_x - PAGE_PAD;
     float y = area.min_y + 8;
     if (!state.doc.project.words->empty() && cui.track == 0) {
         return voice_words(ui, ed, state, cui, x, y, right);

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 using view::btn;
 using view::text;
 
-constexpr float PAD = 10;
+constexpr float TAB_PAD = 10;
 
 // The caption file formats offered for export: extension, label, what it is for.
 struct Format {
@@ -164,8 +164,8 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     }
     const auto scroll = ui::begin_scroll(ui, "ed-cap-local", {area.min_x, area.min_y, area.max_x, area.min_y + height});
     const ui::Ui& in = scroll.ui;
-    const float x = scroll.left + PAD;
-    const float right = scroll.left + area.width() - PAD - (CONTENT > height ? SCROLL_BAR : 0);
+    const float x = scroll.left + TAB_PAD;
+    const float right = scroll.left + area.width() - TAB_PAD - (CONTENT > height ? SCROLL_BAR : 0);
     const float top = scroll.top;
     text(in, widgets::LEFT_CENTER, "Caption file", 590, ed.text_strong, x, top + 19, 12.5F);
     const bool on = rows_of(state, cui).on;
@@ -203,8 +203,8 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
 
 // Enter manually: each typed line becomes a caption from the playhead on.
 float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
-    const float x = area.min_x + PAD;
-    const float right = area.max_x - PAD;
+    const float x = area.min_x + TAB_PAD;
+    const float right = area.max_x - TAB_PAD;
     float y = area.min_y + 8;
     text(ui, widgets::LEFT_CENTER, "Enter captions", 590, ed.text_strong, x, y + 8, 12.5F);
     y += 24;
@@ -345,8 +345,8 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
     const auto listed = listed_shelves(state, cui);
     const auto open = std::find_if(listed.begin(), listed.end(), [&](const sh::Shelf& s) { return s.id == cui.shelf; });
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-cap-shelf:{}", cui.shelf), area);
-    const float x = scroll.left + PAD;
-    const float width = area.width() - 2 * PAD;
+    const float x = scroll.left + TAB_PAD;
+    const float width = area.width() - 2 * TAB_PAD;
     text(scroll.ui, widgets::LEFT_CENTER, open != listed.end() ? open->title : std::string_view(), 590, ed.text_strong,
          x, scroll.top + 12 + 7, 12.5F);
     float grid_top = scroll.top + 28;
@@ -426,8 +426,8 @@ namespace {
 
 // The find and replace bar over the rows; its height.
 float find_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
-    const float x = area.min_x + PAD;
-    const float right = area.max_x - PAD;
+    const float x = area.min_x + TAB_PAD;
+    const float right = area.max_x - TAB_PAD;
     const float y = area.min_y + 6;
     const fonts::FontId font{12, "sf400"};
     const float half = (right - x - 8) / 2;

@@ -16,7 +16,7 @@ namespace {
 
 namespace attrs = kavro_core::attributes;
 using menu_actions::Picked;
-using Kind = Picked::Kind;
+using PickKind = Picked::Kind;
 
 // The picked clips as attribute targets, with their kinds, in the order the offer visits them.
 std::vector<std::pair<std::uint8_t, attrs::Copied>> targets_of(const kavro_core::editor_doc::EditorDoc& doc,
@@ -26,21 +26,21 @@ std::vector<std::pair<std::uint8_t, attrs::Copied>> targets_of(const kavro_core:
         return std::find(picked.ids.begin(), picked.ids.end(), id) != picked.ids.end();
     };
     switch (picked.kind) {
-        case Kind::Cuts:
+        case PickKind::Cuts:
             for (const std::uint64_t i : picked.cuts) {
                 if (i < doc.project.items.size()) {
                     out.emplace_back(attrs::KIND_CUT, doc.project.items[i]);
                 }
             }
             break;
-        case Kind::Overlays:
+        case PickKind::Overlays:
             for (const auto& o : doc.overlays) {
                 if (has(o.id)) {
                     out.emplace_back(attrs::KIND_LAYER, o);
                 }
             }
             break;
-        case Kind::Music:
+        case PickKind::Music:
             for (const auto& m : doc.music) {
                 if (has(m.id)) {
                     out.emplace_back(attrs::KIND_MUSIC, m);
@@ -67,12 +67,12 @@ bool SessionClips::copy_attributes() {
         return false;
     }
     std::optional<attrs::Copied> source;
-    if (picked->kind == Kind::Cuts) {
+    if (picked->kind == PickKind::Cuts) {
         const std::uint64_t i = picked->cuts.front();
         if (i < doc.project.items.size() && !actions::detail::gap(doc.project.items[i])) {
             source = doc.project.items[i];
         }
-    } else if (picked->kind == Kind::Overlays) {
+    } else if (picked->kind == PickKind::Overlays) {
         if (const auto* o = actions::detail::find_id(doc.overlays, picked->ids.front())) {
             source = *o;
         }
@@ -166,11 +166,11 @@ bool SessionClips::paste_attributes(const std::vector<std::string_view>& ids, bo
     std::string label;
     if (picked->count() > 1) {
         label = fmt::format("Paste attributes onto {} clips", picked->count());
-    } else if (picked->kind == Kind::Cuts) {
+    } else if (picked->kind == PickKind::Cuts) {
         label = fmt::format("Paste attributes onto cut {}", picked->cuts.front() + 1);
     } else {
-        label = picked->kind == Kind::Overlays ? "Paste attributes onto the overlay"
-                                               : "Paste attributes onto the music clip";
+        label = picked->kind == PickKind::Overlays ? "Paste attributes onto the overlay"
+                                                   : "Paste attributes onto the music clip";
     }
     return apply_attrs(*picked, label, [copy, chosen, opts](attrs::Copied target) -> attrs::Copied {
         if (auto* cut = std::get_if<kavro_core::model::Item>(&target)) {
@@ -212,7 +212,7 @@ bool SessionClips::apply_attrs(const Picked& picked, std::string_view label,
             return std::find(picked.ids.begin(), picked.ids.end(), id) != picked.ids.end();
         };
         switch (picked.kind) {
-            case Kind::Cuts: {
+            case PickKind::Cuts: {
                 const auto before = s.items;
                 for (const std::uint64_t i : picked.cuts) {
                     if (i < s.items.size()) {
@@ -229,14 +229,14 @@ bool SessionClips::apply_attrs(const Picked& picked, std::string_view label,
                 }
                 break;
             }
-            case Kind::Overlays:
+            case PickKind::Overlays:
                 for (std::size_t i = 0; i < s.overlays.size(); ++i) {
                     if (has(s.overlays[i].id)) {
                         s.overlays.edit(i) = unwrap(change(s.overlays[i]), s.overlays[i]);
                     }
                 }
                 break;
-            case Kind::Music:
+            case PickKind::Music:
                 for (std::size_t i = 0; i < s.music.size(); ++i) {
                     if (has(s.music[i].id)) {
                         s.music.edit(i) = unwrap(change(s.music[i]), s.music[i]);
