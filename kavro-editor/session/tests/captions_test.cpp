@@ -159,6 +159,12 @@ TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
         for (std::size_t k = 1; k < view.words.words.size(); ++k) {
             EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start) << "words never overlap";
         }
+        // The view the import hands on (its base words made from the words, not read back) is the track as read.
+        const auto handed = session->caption_view.view;
+        ASSERT_NE(handed, nullptr);
+        EXPECT_EQ(*handed->base, *view.base);
+        EXPECT_EQ(handed->words, view.words);
+        EXPECT_EQ(handed->rows, view.rows);
         EXPECT_EQ(undo_steps(*session), 1u);
     }
 }

@@ -333,6 +333,15 @@ CaptionWords shown_words(const json::Value* settings, const BaseWords& base, con
     return shown_signed(settings, base.words(), base.signature(), exact);
 }
 
+std::vector<TimedWord> heard_words(const CaptionWords& words) {
+    std::vector<TimedWord> out;
+    out.reserve(words.size());
+    for (const TimedWord& w : words.words) {
+        add_heard_word(out, w.text, w.start, w.end);
+    }
+    return out;
+}
+
 CaptionWords as_read_back(CaptionWords words) {
     std::optional<double> last_start;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -383,15 +392,12 @@ json::Object heard_entry(const TimedWord& w) {
 // The heard words' list of `words` and the signature of the words as the heard-words reader will give them back
 // (made without reading the list written).
 std::pair<json::Array, std::string> heard_of(const CaptionWords& words) {
-    std::vector<TimedWord> signed_on;
-    signed_on.reserve(words.size());
     json::Array heard;
     heard.reserve(words.size());
     for (const TimedWord& w : words.words) {
         heard.push_back(heard_entry(w));
-        add_heard_word(signed_on, w.text, w.start, w.end);
     }
-    return {std::move(heard), words_signature(signed_on)};
+    return {std::move(heard), words_signature(heard_words(words))};
 }
 
 // Whether a stored entry is exactly the one `edit_word(words, i)` makes: the same members in the same order with
