@@ -1,5 +1,7 @@
 #include "vellumrig_audio_dsp/effects/eq.h"
 
+#include "detail/pair.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,9 +78,7 @@ bool transparent(const biquad::Coeffs& c, const biquad::Biquad& s) {
            std::fabs(c.b2) <= 4;
 }
 
-// Two channels side by side in one register: the serial cascade of a stereo pair runs both channels' sections in
-// the same instructions.
-using Two = double __attribute__((vector_size(16)));
+using detail::Two;
 
 // The sections of a cascade that change the signal, with coefficients spread over both lanes and the two channels'
 // states side by side.
