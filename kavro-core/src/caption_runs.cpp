@@ -55,25 +55,44 @@ struct Cursor {
 
 }  // namespace
 
+EntryFacts facts_of(const caption_words::StoredWord& w) {
+    return {std::isfinite(w.start) && std::isfinite(w.end) && !text::trim(w.text).empty(), std::max(w.start, w.end)};
+}
+
 Run::Run(json::Array list) : entries(std::move(list)), edit_latest(NONE), heard_latest(NONE) {
     for (const json::Value& v : entries) {
         const auto w = caption_words::stored_word_of(v);
         if (!w) {
             continue;
         }
-        const double latest = std::max(w->start, w->end);
+        const EntryFacts f = facts_of(*w);
         ++edit_usable;
-        edit_latest = std::max(edit_latest, latest);
-        if (std::isfinite(w->start) && std::isfinite(w->end) && !text::trim(w->text).empty()) {
+        edit_latest = std::max(edit_latest, f.latest);
+        if (f.heard_usable) {
             ++heard_usable;
-            heard_latest = std::max(heard_latest, latest);
+            heard_latest = std::max(heard_latest, f.latest);
         }
     }
 }
 
-void add_runs(std::vector<RunPtr>& runs, json::Array entries) {
+Run::Run(json::Array list, std::span<const EntryFacts> facts)
+    : entries(std::move(list)), edit_usable(facts.size()), edit_latest(NONE), heard_latest(NONE) {
+    for (const EntryFacts& f : facts) {
+        edit_latest = std::max(edit_latest, f.latest);
+        if (f.heard_usable) {
+            ++heard_usable;
+            heard_latest = std::max(heard_latest, f.latest);
+        }
+    }
+}
+
+namespace {
+
+// Cuts entries into runs of `RUN_LENGTH`, each made by `make(part, first entry's index)`.
+template <class Make>
+void cut_runs(std::vector<RunPtr>& runs, json::Array entries, Make&& make) {
     if (entries.size() <= RUN_LENGTH) {
-        if (!entries.empty()) runs.push_back(std::make_shared<const Run>(std::move(entries)));
+        if (!entries.empty()) runs.push_back(make(std::move(entries), 0));
         return;
     }
     for (std::size_t at = 0; at < entries.size(); at += RUN_LENGTH) {
@@ -81,14 +100,34 @@ void add_runs(std::vector<RunPtr>& runs, json::Array entries) {
         json::Array part(entries.storage());
         part.reserve(end - at);
         for (std::size_t k = at; k < end; ++k) part.push_back(std::move(entries[k]));
-        runs.push_back(std::make_shared<const Run>(std::move(part)));
+        runs.push_back(make(std::move(part), at));
     }
+}
+
+}  // namespace
+
+void add_runs(std::vector<RunPtr>& runs, json::Array entries) {
+    cut_runs(runs, std::move(entries),
+             [](json::Array part, std::size_t) { return std::make_shared<const Run>(std::move(part)); });
+}
+
+void add_runs(std::vector<RunPtr>& runs, json::Array entries, std::span<const EntryFacts> facts) {
+    cut_runs(runs, std::move(entries), [facts](json::Array part, std::size_t at) {
+        const std::size_t n = part.size();
+        return std::make_shared<const Run>(std::move(part), facts.subspan(at, n));
+    });
 }
 
 Words::Words(json::Array list) {
     size_ = list.size();
     runs_.reserve(list.size() / RUN_LENGTH + 1);
     add_runs(runs_, std::move(list));
+}
+
+Words::Words(json::Array list, std::span<const EntryFacts> facts) {
+    size_ = list.size();
+    runs_.reserve(list.size() / RUN_LENGTH + 1);
+    add_runs(runs_, std::move(list), facts);
 }
 
 Words::Words(std::vector<RunPtr> runs) : runs_(std::move(runs)) {

@@ -1,8 +1,8 @@
 // Speed of the loudness meter and of every effect of the registry. Goals: the meter measures 10 minutes of 48 kHz
 // stereo faster than `ffmpeg -af ebur128` does the same file (bench/loudness-vs-ffmpeg.sh runs both side by side);
-// every effect runs at least 50 times real time on one core at 48 kHz stereo, the common ones (equalisers,
-// compressor, gate, limiter, de-esser, noise) at least 200 times (bench/effects-vs-ffmpeg.sh sets the ones ffmpeg
-// also has beside its filters).
+// every effect runs at least 50 times real time on one core at 48 kHz stereo at the values a user sets (below), the
+// common ones (equalisers, compressor, gate, limiter, de-esser, noise) at least 200 times (bench/effects-vs-ffmpeg.sh
+// sets the ones ffmpeg also has beside its filters).
 #include "vellumrig_audio_dsp/effects/registry.h"
 #include "vellumrig_audio_dsp/loudness.h"
 
@@ -72,12 +72,115 @@ void BM_Equalizer(benchmark::State& state, const char* id) {
 BENCHMARK_CAPTURE(BM_Equalizer, simple, "simple_eq")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Equalizer, graphic10, "graphic_eq_10")->Unit(benchmark::kMillisecond);
 
-// Ten seconds of 48 kHz stereo noise and tone through one registry effect at its defaults, in blocks of 4096.
+struct Setting {
+    std::string_view param;
+    float value;
+};
+
+// What a user sets on each row before it does anything worth timing: at the defaults many rows are flat (an
+// equaliser with every band at 0 dB, a gain of 0 dB, a width of 100 %) and cost nothing. Rows not listed act at
+// their defaults already (reverbs, modulation, restoration) or have nothing to set.
+struct UserValues {
+    std::string_view id;
+    std::vector<Setting> settings;
+};
+
+const std::vector<UserValues>& user_values() {
+    static const std::vector<UserValues> rows{
+        {"parametric_eq",
+         {{"b1.on", 1},
+          {"b1.freq", 80},
+          {"b2.gain", 3},
+          {"b3.gain", -2},
+          {"b4.gain", -3},
+          {"b4.q", 2},
+          {"b5.gain", 2},
+          {"b6.gain", 3},
+          {"b7.gain", 2},
+          {"b8.on", 1}}},
+        {"simple_eq", {{"low", 3}, {"mid", -2}, {"high", 4}}},
+        {"compressor", {{"threshold", -24}, {"ratio", 4}, {"attack", 5}, {"release", 120}, {"makeup", 6}}},
+        {"gate", {{"threshold", -35}, {"hold", 30}}},
+        {"limiter", {{"input_gain", 6}, {"ceiling", -1}, {"true_peak", 1}}},
+        {"delay", {{"time", 375}, {"feedback", 40}}},
+        {"reverb", {{"mix", 30}}},
+        {"amplify", {{"gain", 4}}},
+        {"channel_volume", {{"left", -3}, {"right", 2}}},
+        {"balance", {{"balance", 30}}},
+        {"denoise", {{"reduction", 18}}},
+        {"pitch_shifter", {{"semitones", 3}}},
+        {"deesser", {{"threshold", -24}, {"reduction", 10}}},
+        {"dereverb", {{"amount", 60}}},
+        {"stereo_width", {{"width", 140}}},
+        {"parametric_eq_full",
+         {{"hp_on", 1},
+          {"hp_freq", 60},
+          {"low_gain", 3},
+          {"b1_gain", -2},
+          {"b2_gain", -3},
+          {"mid_gain", 2},
+          {"b4_gain", 3},
+          {"b5_gain", -2},
+          {"high_gain", 2},
+          {"lp_on", 1},
+          {"lp_slope", 1}}},
+        {"notch_filter", {{"n1_on", 1}, {"n2_on", 1}, {"n3_on", 1}}},
+        {"scientific_filter", {{"type", 1}, {"mode", 1}, {"order", 4}, {"cutoff", 80}}},
+        {"fft_filter", {{"p1_gain", -20}, {"p2_gain", -6}, {"p5_gain", 3}, {"p7_gain", 4}}},
+        {"dynamics_rack", {{"gate_on", 1}, {"comp_ratio", 3}, {"comp_makeup", 4}, {"lim_on", 1}}},
+        {"multiband_compressor", {{"b1_gain", 2}, {"b4_gain", 1}, {"lim_on", 1}}},
+        {"analog_delay", {{"spread", 50}}},
+        {"multitap_delay", {{"feedback1", 30}}},
+        {"channel_mixer", {{"l_from_r", 30}, {"r_from_l", 30}}},
+        {"distortion", {{"tone", 8000}}},
+        {"mastering",
+         {{"eq_low", 2},
+          {"eq_mid", -1},
+          {"eq_high", 2},
+          {"reverb", 10},
+          {"exciter", 20},
+          {"widener", 120},
+          {"loudness", 40}}},
+        {"stereo_expander", {{"expand", 150}}},
+        {"ambisonics_panner", {{"pan", 30}, {"tilt", 10}}},
+    };
+    return rows;
+}
+
+// A graphic equaliser as a user draws it: no band flat, between -3 and +3 dB.
+std::vector<Setting> graphic_curve(std::size_t bands, std::vector<std::string>& names) {
+    names.clear();
+    names.reserve(bands);
+    std::vector<Setting> out;
+    for (std::size_t i = 0; i < bands; ++i) {
+        names.push_back("b" + std::to_string(i + 1));
+        out.push_back({names.back(), (static_cast<float>(i % 4) - 1.5f) * 2});
+    }
+    return out;
+}
+
+// Ten seconds of 48 kHz stereo noise and tone through one registry effect at the values a user sets, in blocks of
+// 4096.
 void BM_Effect(benchmark::State& state, std::string_view id) {
     const std::size_t n = 48000 * 10;
     const auto left0 = noise_tone(n, 5), right0 = noise_tone(n, 6);
     auto left = left0, right = right0;
     auto fx = effects::find_effect(id)->make(48000, 2);
+    std::vector<std::string> names;
+    std::vector<Setting> settings;
+    if (id.starts_with("graphic_eq_")) {
+        settings = graphic_curve(fx->params().size() - 1, names);
+    } else {
+        for (const UserValues& row : user_values()) {
+            if (row.id == id) settings = row.settings;
+        }
+    }
+    for (const Setting& s : settings) {
+        if (!fx->set_param(s.param, s.value)) {
+            state.SkipWithError(("no parameter " + std::string(s.param)).c_str());
+            return;
+        }
+    }
     fx->reset();
     for (auto _ : state) {
         state.PauseTiming();

@@ -149,6 +149,25 @@ TEST(Interpolator, FindsPeaksBetweenSamples) {
     EXPECT_NEAR(best, 1.0, 0.02);
 }
 
+// Peaks worked out for a run at once are those of pushing each sample in turn, and leave the history as it does.
+TEST(Interpolator, PeaksOfARunAreThoseOfOneAtATime) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(-1, 1);
+    for (std::uint32_t factor : {1u, 2u, 3u, 4u}) {
+        const oversample::PolyphaseBank bank(factor);
+        oversample::Interpolator one, run;
+        std::vector<float> scratch(700 + 15);
+        for (std::size_t len : {1u, 3u, 4u, 17u, 600u, 5u}) {
+            SCOPED_TRACE(std::to_string(factor) + "x, a run of " + std::to_string(len));
+            std::vector<float> x(len), want(len), got(len);
+            for (float& v : x) v = d(rng);
+            for (std::size_t i = 0; i < len; ++i) want[i] = one.peak(bank, x[i]);
+            run.peaks(bank, x.data(), len, got.data(), scratch.data());
+            EXPECT_EQ(got, want);
+        }
+    }
+}
+
 TEST(DelayLine, ReadsWholeAndFractionalDelays) {
     effects::util::DelayLine line(10);
     for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) line.write(v);

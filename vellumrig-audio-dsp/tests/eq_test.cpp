@@ -1,11 +1,14 @@
 #include "vellumrig_audio_dsp/effects/eq.h"
+#include "run.h"
 #include "signals.h"
 #include "vellumrig_audio_dsp/effects/filters.h"
 #include "vellumrig_audio_dsp/effects/registry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace vellumrig_audio_dsp {
@@ -160,6 +163,66 @@ TEST(Equalizers, NanInputTakesTheFullCascadeAndResetClearsIt) {
     const std::array<std::span<float>, 1> r2{silence};
     fx->process(r2);
     for (float v : silence) ASSERT_EQ(v, 0.0f);
+}
+
+// The largest difference between two runs of samples of the same length.
+double max_difference(const std::vector<float>& a, const std::vector<float>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double most = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        most = std::max(most, static_cast<double>(std::fabs(a[i] - b[i])));
+    }
+    return most;
+}
+
+// A stereo pair's channels run side by side in one network: each comes out as it does run alone, through a glide,
+// flat bands and a tail of silence, in blocks that do not divide the signal. The paths may part only in the tail,
+// far below anything heard (one flushes states under 1e-30 each sample, the other once a block).
+TEST(Equalizers, StereoPairsFilterEachChannelAsAlone) {
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const struct Case {
+        const char* id;
+        Settings settings;
+        Settings later;
+    } cases[] = {
+        {"parametric_eq",
+         {{"b1.on", 1}, {"b3.gain", -4}, {"b5.gain", 6}, {"b8.on", 1}},
+         {{"b3.gain", 2}, {"b6.gain", -3}}},
+        {"graphic_eq_30", {{"b1", 3}, {"b7", -5}, {"b20", 2}, {"b29", -1}}, {{"b7", 0}, {"b12", 4}}},
+        {"parametric_eq_full",
+         {{"hp_on", 1}, {"mid_gain", 4}, {"lp_on", 1}, {"lp_slope", 2}},
+         {{"hp_freq", 120}, {"mid_gain", -2}}},
+        {"multiband_compressor",
+         {{"link", 0}, {"b1_gain", 3}, {"b3_threshold", -30}},
+         {{"xo2", 3000}, {"b2_gain", -4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto pair = testing::make_fx(c.id, 48000, 2);
+        auto left = testing::make_fx(c.id, 48000, 1);
+        auto right = testing::make_fx(c.id, 48000, 1);
+        const auto all = {pair.get(), left.get(), right.get()};
+        for (auto* fx : all) {
+            for (const auto& [key, value] : c.settings) ASSERT_TRUE(fx->set_param(key, value));
+            fx->reset();
+        }
+        testing::Buffers both{testing::white_noise(0.5, 30000, 3), testing::white_noise(0.2, 30000, 4)};
+        for (auto& ch : both) std::fill(ch.begin() + 20000, ch.end(), 0.0f);
+        testing::Buffers l{both[0]}, r{both[1]};
+        const auto same = [&](std::size_t block) {
+            testing::run(*pair, both, block);
+            testing::run(*left, l, block);
+            testing::run(*right, r, block);
+            EXPECT_LE(max_difference(both[0], l[0]), 1e-20);
+            EXPECT_LE(max_difference(both[1], r[0]), 1e-20);
+        };
+        same(999);
+        // Gliding to new settings, the sound of the first pass run again.
+        for (const auto& [key, value] : c.later) {
+            for (auto* fx : all) ASSERT_TRUE(fx->set_param(key, value));
+        }
+        same(777);
+    }
 }
 
 }  // namespace

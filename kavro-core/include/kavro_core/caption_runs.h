@@ -5,12 +5,14 @@
 // each edit took several frames.
 #pragma once
 
+#include "kavro_core/caption_words.h"
 #include "kavro_core/json.h"
 
 #include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -20,9 +22,21 @@ namespace kavro_core::caption_runs {
 /// Entries of a run when a list is cut.
 inline constexpr std::size_t RUN_LENGTH = 256;
 
+/// What a run keeps of one entry that `caption_words::stored_word_of` reads, told by the code that made the entry
+/// from its word (so that thousands of entries just written are not read again).
+struct EntryFacts {
+    bool heard_usable = false;  ///< finite times and a text that is not blank
+    double latest = 0;          ///< the larger of the start and the end
+};
+
+/// The facts of an entry that reads as `w`.
+[[nodiscard]] EntryFacts facts_of(const caption_words::StoredWord& w);
+
 /// One run of stored entries, with what the end of the captions needs of them (worked out when the run is made).
 struct Run {
     explicit Run(json::Array list);
+    /// Entries every one of which reads, with their facts in the same order.
+    Run(json::Array list, std::span<const EntryFacts> facts);
 
     json::Array entries;
     /// Entries the edited words' reader uses (those `caption_words::stored_word_of` reads), and the latest start or
@@ -57,6 +71,8 @@ class Words {
   public:
     /// The entries of `list` in runs of `RUN_LENGTH`, moved out of it.
     explicit Words(json::Array list);
+    /// The same for entries every one of which reads, with their facts in the same order.
+    Words(json::Array list, std::span<const EntryFacts> facts);
     /// Runs as given (runs of other lists are shared).
     explicit Words(std::vector<RunPtr> runs);
 
@@ -89,6 +105,8 @@ using WordsPtr = std::shared_ptr<const Words>;
 
 /// Cuts entries into runs of `RUN_LENGTH` and appends them to `runs`.
 void add_runs(std::vector<RunPtr>& runs, json::Array entries);
+/// The same for entries every one of which reads, with their facts in the same order.
+void add_runs(std::vector<RunPtr>& runs, json::Array entries, std::span<const EntryFacts> facts);
 
 /// A caption track's settings, of any type. When they are an object whose "heard" or "edits" is an object with a
 /// "words" list, that list is held as runs and the settings' own "words" stands empty in its place (`shell`).

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/caption_runs.h"
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
@@ -158,6 +159,25 @@ TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
         }
         for (std::size_t k = 1; k < view.words.words.size(); ++k) {
             EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start) << "words never overlap";
+        }
+        // The view the import hands on (its base words made from the words, not read back) is the track as read.
+        const auto handed = session->caption_view.view;
+        ASSERT_NE(handed, nullptr);
+        EXPECT_EQ(*handed->base, *view.base);
+        EXPECT_EQ(handed->words, view.words);
+        EXPECT_EQ(handed->rows, view.rows);
+        // The stored runs, told what they hold by the words they were made from, hold what reading them gives.
+        const auto held = kavro_core::caption_tracks::main_captions(session->doc.project.options);
+        ASSERT_TRUE(held);
+        for (const kavro_core::caption_runs::Words* list : {held->heard_runs().get(), held->edits()}) {
+            ASSERT_NE(list, nullptr);
+            for (const auto& run : list->runs()) {
+                const kavro_core::caption_runs::Run read(run->entries);
+                EXPECT_EQ(run->edit_usable, read.edit_usable);
+                EXPECT_EQ(run->edit_latest, read.edit_latest);
+                EXPECT_EQ(run->heard_usable, read.heard_usable);
+                EXPECT_EQ(run->heard_latest, read.heard_latest);
+            }
         }
         EXPECT_EQ(undo_steps(*session), 1u);
     }

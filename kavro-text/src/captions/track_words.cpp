@@ -42,7 +42,8 @@ std::vector<std::string> words_of(std::string_view text) {
     return out;
 }
 
-json::Object edit_word(const CaptionWords& words, std::size_t i) {
+// The stored form of word `i` of the edits' list, read as the edits reader reads it back.
+kavro_core::caption_words::StoredWord edit_entry(const CaptionWords& words, std::size_t i) {
     const TimedWord& w = words.words[i];
     kavro_core::caption_words::StoredWord entry;
     entry.text = w.text;
@@ -54,7 +55,11 @@ json::Object edit_word(const CaptionWords& words, std::size_t i) {
         entry.color = words.looks[i]->color;
         entry.highlight = words.looks[i]->highlight;
     }
-    return kavro_core::caption_words::entry_of(entry);
+    return entry;
+}
+
+json::Object edit_word(const CaptionWords& words, std::size_t i) {
+    return kavro_core::caption_words::entry_of(edit_entry(words, i));
 }
 
 // The look of a stored word with these colours: a caption's colours are kept only in the "#rrggbb" form, and a
@@ -333,6 +338,15 @@ CaptionWords shown_words(const json::Value* settings, const BaseWords& base, con
     return shown_signed(settings, base.words(), base.signature(), exact);
 }
 
+std::vector<TimedWord> heard_words(const CaptionWords& words) {
+    std::vector<TimedWord> out;
+    out.reserve(words.size());
+    for (const TimedWord& w : words.words) {
+        add_heard_word(out, w.text, w.start, w.end);
+    }
+    return out;
+}
+
 CaptionWords as_read_back(CaptionWords words) {
     std::optional<double> last_start;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -372,26 +386,34 @@ json::Object settings_for_words(const json::Value* settings, bool heard_too, boo
     return o;
 }
 
-json::Object heard_entry(const TimedWord& w) {
-    kavro_core::caption_words::StoredWord entry;
-    entry.text = w.text;
-    entry.start = w.start;
-    entry.end = w.end;
-    return kavro_core::caption_words::entry_of(entry);
-}
+// A list of entries made from words with finite times, with what its runs keep of each (so the runs need not read
+// the entries again).
+struct MadeList {
+    json::Array entries;
+    std::vector<kavro_core::caption_runs::EntryFacts> facts;
+
+    explicit MadeList(std::size_t n) {
+        entries.reserve(n);
+        facts.reserve(n);
+    }
+    void add(const kavro_core::caption_words::StoredWord& w) {
+        entries.push_back(kavro_core::caption_words::entry_of(w));
+        facts.push_back(kavro_core::caption_runs::facts_of(w));
+    }
+};
 
 // The heard words' list of `words` and the signature of the words as the heard-words reader will give them back
-// (made without reading the list written).
-std::pair<json::Array, std::string> heard_of(const CaptionWords& words) {
-    std::vector<TimedWord> signed_on;
-    signed_on.reserve(words.size());
-    json::Array heard;
-    heard.reserve(words.size());
+// (made without reading the list written). The words' times are finite.
+std::pair<MadeList, std::string> heard_of(const CaptionWords& words) {
+    MadeList heard(words.size());
     for (const TimedWord& w : words.words) {
-        heard.push_back(heard_entry(w));
-        add_heard_word(signed_on, w.text, w.start, w.end);
+        kavro_core::caption_words::StoredWord entry;
+        entry.text = w.text;
+        entry.start = w.start;
+        entry.end = w.end;
+        heard.add(entry);
     }
-    return {std::move(heard), words_signature(signed_on)};
+    return {std::move(heard), words_signature(heard_words(words))};
 }
 
 // Whether a stored entry is exactly the one `edit_word(words, i)` makes: the same members in the same order with
@@ -435,7 +457,7 @@ bool same_entries(const json::Array& entries, const CaptionWords& words, std::si
 }
 
 // The edits' list of `words` in runs: the runs of `kept` at the front and at the back whose entries are those the
-// words make are kept, and only the words between them are made anew.
+// words make are kept, and only the words between them are made anew. The words' times are finite (`storable`).
 kavro_core::caption_runs::WordsPtr edit_runs(const kavro_core::caption_runs::Words* kept, const CaptionWords& words) {
     namespace runs = kavro_core::caption_runs;
     const std::size_t n = words.size();
@@ -463,12 +485,11 @@ kavro_core::caption_runs::WordsPtr edit_runs(const kavro_core::caption_runs::Wor
             back.push_back(old[k - 1]);
         }
     }
-    json::Array made;
-    made.reserve(tail - head);
+    MadeList made(tail - head);
     for (std::size_t i = head; i < tail; ++i) {
-        made.push_back(edit_word(words, i));
+        made.add(edit_entry(words, i));
     }
-    runs::add_runs(out, std::move(made));
+    runs::add_runs(out, std::move(made.entries), made.facts);
     out.insert(out.end(), back.rbegin(), back.rend());
     return std::make_shared<const runs::Words>(std::move(out));
 }
@@ -485,7 +506,7 @@ std::optional<json::Value> with_words_signed(const json::Value* settings, bool h
     std::string signature;
     if (heard_too) {
         auto [heard, signed_on] = heard_of(words);
-        kavro_core::caption_words::set_heard_list(o, std::move(heard));
+        kavro_core::caption_words::set_heard_list(o, std::move(heard.entries));
         signature = std::move(signed_on);
     } else {
         signature = base_signature;
@@ -514,7 +535,7 @@ std::optional<kavro_core::caption_runs::Captions> held_signed(const kavro_core::
     std::string signature;
     if (heard_too) {
         auto [list, signed_on] = heard_of(words);
-        heard = std::make_shared<const runs::Words>(std::move(list));
+        heard = std::make_shared<const runs::Words>(std::move(list.entries), list.facts);
         kavro_core::caption_words::set_heard_list(o, json::Array());
         signature = std::move(signed_on);
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct Interpolator {
         }
         return best;
     }
+
+    /// `peak` of each of the `n` samples of `x` in turn, into `out`: the same sums in the same order, with the
+    /// samples' sums free of one another, so several run at once. `scratch` holds at least n + 15 samples.
+    void peaks(const PolyphaseBank& bank, const float* x, std::size_t n, float* out, float* scratch);
 
     void clear() {
         ring.fill(0);

@@ -211,6 +211,10 @@ Limiter::Limiter(std::size_t channels, float sample_rate)
       lookahead_(lookahead_of(sample_rate)),
       sample_rate_(sample_rate) {
     for (auto& l : lines_) l.assign(lookahead_ + 9, 0.0f);
+    chunk_gain_.assign(CHUNK, 0.0f);
+    chunk_scaled_.assign(CHUNK, 0.0f);
+    chunk_scratch_.assign(CHUNK + 15, 0.0f);
+    chunk_peaks_.assign(lines_.size(), std::vector<float>(CHUNK, 0.0f));
     queue_.assign(lookahead_ + 2, {0, 1.0f});
     gains_.assign(lookahead_ + 1, 1.0f);
     ring_sum_ = lookahead_ + 1;
@@ -248,7 +252,19 @@ void Limiter::process(Channels channels) {
     const auto next = [](std::size_t i, std::size_t size) { return i + 1 == size ? 0 : i + 1; };
     const auto at = [cap](std::size_t i) { return i >= cap ? i - cap : i; };
     for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<float>(input_gain_.tick());
+        // The input gains and true peaks of the frames ahead, a chunk at a time: the peaks' sums, each a chain of
+        // sixteen, run side by side in a pass of their own, and not one at a time between the queue's branches.
+        const std::size_t c = i % CHUNK;
+        if (c == 0) {
+            const std::size_t len = std::min(CHUNK, n - i);
+            for (std::size_t k = 0; k < len; ++k) chunk_gain_[k] = static_cast<float>(input_gain_.tick());
+            for (std::size_t j = 0; true_peak_ && j < used; ++j) {
+                for (std::size_t k = 0; k < len; ++k) chunk_scaled_[k] = chunk_gain_[k] * channels[j][i + k];
+                histories_[j].peaks(oversampler_, chunk_scaled_.data(), len, chunk_peaks_[j].data(),
+                                    chunk_scratch_.data());
+            }
+        }
+        const float b = chunk_gain_[c];
         const std::size_t q =
             write_pos_ >= DETECTOR_DELAY ? write_pos_ - DETECTOR_DELAY : write_pos_ + d_len - DETECTOR_DELAY;
         float peak = 0;
@@ -256,7 +272,7 @@ void Limiter::process(Channels channels) {
             const float v = b * channels[j][i];
             lines_[j][write_pos_] = v;
             const float d = std::fabs(lines_[j][q]);
-            const float tp = true_peak_ ? histories_[j].peak(oversampler_, v) : 0.0f;
+            const float tp = true_peak_ ? chunk_peaks_[j][c] : 0.0f;
             peak = std::max(peak, std::max(d, tp));
         }
         const float r = peak > ceiling_ ? ceiling_ / peak : 1.0f;

@@ -1,10 +1,13 @@
 #include "vellumrig_audio_dsp/effects/eq.h"
 
+#include "detail/pair.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace vellumrig_audio_dsp::effects::eq {
@@ -73,6 +76,48 @@ constexpr std::array<ParamSpec, 8> SIMPLE_TABLE{{
 bool transparent(const biquad::Coeffs& c, const biquad::Biquad& s) {
     return s.s1 == 0 && s.s2 == 0 && c.b0 == 1 && c.b1 == c.a1 && c.b2 == c.a2 && std::fabs(c.b1) <= 4 &&
            std::fabs(c.b2) <= 4;
+}
+
+using detail::Two;
+
+// The sections of a cascade that change the signal, with coefficients spread over both lanes and the two channels'
+// states side by side.
+struct PairCascade {
+    std::array<Two, MAX_BANDS> b0, b1, b2, a1, a2, s1, s2;
+    std::array<std::size_t, MAX_BANDS> band;
+    std::size_t count = 0;
+};
+
+// Filters a pair of runs (or one run, with `r` null) through the cascade: the arithmetic of `biquad::Biquad::step`
+// per lane. Its checks move out of the loop: the caller's block is finite and every section is stable, so states
+// stay finite; tiny states are flushed once per block, and outputs that would be denormal come out as 0.
+void run_pair(PairCascade& k, float* l, float* r, std::size_t n, double g) {
+    const Two gain = {g, g};
+    for (std::size_t i = 0; i < n; ++i) {
+        Two v = {static_cast<double>(l[i]), r ? static_cast<double>(r[i]) : 0.0};
+        for (std::size_t j = 0; j < k.count; ++j) {
+            const Two y = k.b0[j] * v + k.s1[j];
+            k.s1[j] = k.s2[j] + k.b1[j] * v - k.a1[j] * y;
+            k.s2[j] = k.b2[j] * v - k.a2[j] * y;
+            v = y;
+        }
+        const Two out = v * gain;
+        l[i] = static_cast<float>(out[0]);
+        if (r) r[i] = static_cast<float>(out[1]);
+    }
+    const auto flush = [](double& s) {
+        if (s < 1e-30 && s > -1e-30) s = 0;
+    };
+    for (std::size_t j = 0; j < k.count; ++j) {
+        for (int lane = 0; lane < 2; ++lane) {
+            double s1 = k.s1[j][lane], s2 = k.s2[j][lane];
+            flush(s1), flush(s2);
+            k.s1[j][lane] = s1, k.s2[j][lane] = s2;
+        }
+    }
+    const auto normal = [](float x) { return std::fabs(x) < std::numeric_limits<float>::min() ? 0.0f : x; };
+    std::transform(l, l + n, l, normal);
+    if (r) std::transform(r, r + n, r, normal);
 }
 
 // The id of a band's parameter, "b<n>.<name>".
@@ -152,6 +197,49 @@ void BandBank::run_cascade(float* x, std::size_t n, std::vector<biquad::Biquad>&
     }
 }
 
+void BandBank::run_steady(float* l, float* r, std::size_t n, std::size_t c, float g) {
+    // Bands at rest: each is on or off. A band that is off holds no memory, and one that is on but flat with empty
+    // memory passes the signal through unchanged, so only the others are run.
+    auto& left = states_[c];
+    PairCascade k;
+    k.count = 0;
+    bool any_on = false;
+    for (std::size_t j = 0; j < bands_.size(); ++j) {
+        if (!(static_cast<float>(bands_[j].on.current) > 0)) {
+            left[j] = {};
+            if (r) states_[c + 1][j] = {};
+            continue;
+        }
+        any_on = true;
+        const biquad::Coeffs& q = bands_[j].coeffs;
+        const biquad::Biquad right = r ? states_[c + 1][j] : biquad::Biquad{};
+        if (transparent(q, left[j]) && transparent(q, right)) continue;
+        const std::size_t m = k.count++;
+        k.band[m] = j;
+        k.b0[m] = Two{q.b0, q.b0}, k.b1[m] = Two{q.b1, q.b1}, k.b2[m] = Two{q.b2, q.b2};
+        k.a1[m] = Two{q.a1, q.a1}, k.a2[m] = Two{q.a2, q.a2};
+        k.s1[m] = Two{left[j].s1, right.s1}, k.s2[m] = Two{left[j].s2, right.s2};
+    }
+    if (k.count == 0) {
+        for (std::size_t i = 0; i < n; ++i) l[i] = (any_on ? l[i] + 0.0f : l[i]) * g;
+        if (r) {
+            for (std::size_t i = 0; i < n; ++i) r[i] = (any_on ? r[i] + 0.0f : r[i]) * g;
+        }
+        return;
+    }
+    run_pair(k, l, r, n, static_cast<double>(g));
+    for (std::size_t m = 0; m < k.count; ++m) {
+        const std::size_t j = k.band[m];
+        left[j] = {k.s1[m][0], k.s2[m][0]};
+        if (r) states_[c + 1][j] = {k.s1[m][1], k.s2[m][1]};
+    }
+    const auto bad = [](const biquad::Biquad& b) { return !std::isfinite(b.s1) || !std::isfinite(b.s2); };
+    for (std::size_t j = 0; j < bands_.size(); ++j) {
+        if (bad(left[j])) left[j] = {};
+        if (r && bad(states_[c + 1][j])) states_[c + 1][j] = {};
+    }
+}
+
 void BandBank::process(Channels channels, smooth::Smoothed& output_gain) {
     if (channels.empty()) return;
     std::size_t n = channels[0].size();
@@ -182,24 +270,20 @@ void BandBank::process(Channels channels, smooth::Smoothed& output_gain) {
         return;
     }
     const auto g = static_cast<float>(output_gain.current);
-    for (std::size_t c = 0; c < ch; ++c) {
-        auto& states = states_[c];
-        bool any_on = false, all_clear = true;
-        for (std::size_t j = 0; j < bands_.size(); ++j) {
-            if (!(static_cast<float>(bands_[j].on.current) > 0)) {
-                states[j] = {};
-                continue;
-            }
-            any_on = true;
-            if (!transparent(bands_[j].coeffs, states[j])) all_clear = false;
+    for (std::size_t c = 0; c < ch; c += 2) {
+        const bool pair = c + 1 < ch;
+        float* l = channels[c].data();
+        float* r = pair ? channels[c + 1].data() : nullptr;
+        const auto finite = [n](const float* x) {
+            return std::all_of(x, x + n, [](float v) { return std::isfinite(v); });
+        };
+        if (!finite(l) || (pair && !finite(r))) {
+            // A block with NaN or infinities takes the one-sample path, which keeps them out of the states.
+            run_cascade(l, n, states_[c], g);
+            if (pair) run_cascade(r, n, states_[c + 1], g);
+            continue;
         }
-        float* x = channels[c].data();
-        const bool finite = std::all_of(x, x + n, [](float v) { return std::isfinite(v); });
-        if (all_clear && finite) {
-            for (std::size_t i = 0; i < n; ++i) x[i] = (any_on ? x[i] + 0.0f : x[i]) * g;
-        } else {
-            run_cascade(x, n, states, g);
-        }
+        run_steady(l, r, n, c, g);
     }
     refresh_phase_ = static_cast<std::uint32_t>((refresh_phase_ + n) % 16);
 }

@@ -1,10 +1,32 @@
 #include "vellumrig_audio_dsp/effects/multiband.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "detail/pair.h"
 
 namespace vellumrig_audio_dsp::effects::multiband {
 
 namespace {
+
+using Coeffs3 = std::array<biquad::Coeffs, 3>;
+using Bands = std::array<double, MultibandCompressor::BANDS>;
+
+// `MultibandCompressor::split` of a stereo pair, both channels' sections side by side.
+void split_pair(std::array<detail::PairState, 15>& st, const Coeffs3& lowpass, const Coeffs3& highpass,
+                const std::array<biquad::Coeffs, 2>& allpass, double l, double r, Bands& left, Bands& right) {
+    const detail::Two x{l, r};
+    const detail::Two low = st[1].step(lowpass[0], st[0].step(lowpass[0], x));
+    const detail::Two rest1 = st[3].step(highpass[0], st[2].step(highpass[0], x));
+    const detail::Two rest2 = st[7].step(highpass[1], st[6].step(highpass[1], rest1));
+    const detail::Two b0 = st[13].step(allpass[1], st[12].step(allpass[0], low));
+    const detail::Two b1 = st[14].step(allpass[1], st[5].step(lowpass[1], st[4].step(lowpass[1], rest1)));
+    const detail::Two b2 = st[9].step(lowpass[2], st[8].step(lowpass[2], rest2));
+    const detail::Two b3 = st[11].step(highpass[2], st[10].step(highpass[2], rest2));
+    left = {b0[0], b1[0], b2[0], b3[0]};
+    right = {b0[1], b1[1], b2[1], b3[1]};
+}
 
 constexpr double SQRT_HALF = 0.7071067811865476;
 
@@ -159,6 +181,17 @@ void MultibandCompressor::process(Channels channels) {
     BandSamples bands{};
     BandGains gain{};
     std::array<float, MAX_CHANNELS> out{};
+    // A finite stereo pair's two split networks run side by side (the registry cleans every block first; a block
+    // with NaN or infinities takes the one-channel path, which keeps them out of the states).
+    const auto finite = [n](const std::span<float>& c) {
+        return std::all_of(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(n),
+                           [](float v) { return std::isfinite(v); });
+    };
+    const bool pair = used == 2 && finite(channels[0]) && finite(channels[1]);
+    std::array<detail::PairState, 15> pair_state;
+    if (pair) {
+        for (std::size_t k = 0; k < 15; ++k) pair_state[k].load(filters_[0][k], filters_[1][k]);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (refresh_phase_ == 0 &&
             (crossovers_pending_ || crossover_[0].gliding() || crossover_[1].gliding() || crossover_[2].gliding())) {
@@ -172,8 +205,11 @@ void MultibandCompressor::process(Channels channels) {
         std::array<float, BANDS> w{};
         for (std::size_t b = 0; b < BANDS; ++b) w[b] = static_cast<float>(band_gain_[b].tick());
         const auto og = static_cast<float>(output_gain_.tick());
+        if (pair) {
+            split_pair(pair_state, lowpass_, highpass_, allpass_, channels[0][i], channels[1][i], bands[0], bands[1]);
+        }
         for (std::size_t j = 0; j < used; ++j) {
-            split(filters_[j], channels[j][i], bands[j]);
+            if (!pair) split(filters_[j], channels[j][i], bands[j]);
             gain[j].fill(1.0f);
         }
         compress_bands(bands, gain, used, link, threshold, ratio, bypass);
@@ -186,6 +222,15 @@ void MultibandCompressor::process(Channels channels) {
         }
         if (limit) limit_output(out, used, peak, lim_t, ceiling);
         for (std::size_t j = 0; j < used; ++j) channels[j][i] = out[j];
+    }
+    if (pair) {
+        for (std::size_t k = 0; k < 15; ++k) pair_state[k].store(filters_[0][k], filters_[1][k]);
+        // Tiny states are flushed once a block rather than each sample: a decaying tail never comes out denormal.
+        for (std::size_t j = 0; j < 2; ++j) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (std::fabs(channels[j][i]) < std::numeric_limits<float>::min()) channels[j][i] = 0;
+            }
+        }
     }
 }
 

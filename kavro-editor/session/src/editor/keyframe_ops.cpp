@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
@@ -95,15 +96,25 @@ std::vector<std::string> SessionClips::every_keyable(const Target& target, const
 
 std::string_view SessionClips::key_button_state() const {
     const auto target = selected_key_target();
-    const auto item = target ? key_item(*target) : std::nullopt;
-    if (!item) {
+    if (!target) {
         return "none";
     }
-    const keyframes::Moment m = moment_on(item->start, item->end);
-    if (!m.on) {
-        return "off";
+    const auto word = [this](const json::Object& values, double start, double end) -> std::string_view {
+        const keyframes::Moment m = moment_on(start, end);
+        if (!m.on) {
+            return "off";
+        }
+        return keyed_at(values, m.local).empty() ? "add" : "remove";
+    };
+    // The toolbar asks every frame: a cut's values are read where they stand, not copied into a key item (a cut
+    // keyed on ten values, fifty keys each, copied 500 keys a frame).
+    if (const auto* c = std::get_if<details::Cut>(&*target)) {
+        const auto& items = doc.project.items;
+        return c->index < items.size() ? word(items[c->index].extra, items[c->index].start, items[c->index].end)
+                                       : "none";
     }
-    return keyed_at(item->values, m.local).empty() ? "add" : "remove";
+    const auto item = key_item(*target);
+    return item ? word(item->values, item->start, item->end) : "none";
 }
 
 bool SessionClips::key_everything(const Target& target) {

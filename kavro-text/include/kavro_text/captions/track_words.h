@@ -127,6 +127,10 @@ class BaseWords {
 [[nodiscard]] std::optional<kavro_core::caption_runs::Captions> with_words_held(
     const kavro_core::caption_runs::Captions* settings, const BaseWords& base, const CaptionWords& words, bool turn_on);
 
+/// The heard words of a track once `with_words` has stored `words` as its heard words (on empty base words): the
+/// words as the heard-words reader gives them back, made without writing or reading the list.
+[[nodiscard]] std::vector<TimedWord> heard_words(const CaptionWords& words);
+
 /// The words as the track shows them once `with_words` has stored them: in the edits reader's running order (a
 /// start never before the previous start, an end never before its start), not cut, and with their looks in the
 /// stored colour form. Their flags stay.

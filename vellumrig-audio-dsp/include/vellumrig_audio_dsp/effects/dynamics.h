@@ -70,6 +70,8 @@ class Limiter : public Effect<Limiter> {
 
   private:
     static constexpr std::uint32_t DETECTOR_DELAY = 8;
+    /// Frames whose input gains and true peaks are worked out ahead of the gain loop, in one pass per channel.
+    static constexpr std::size_t CHUNK = 512;
 
     oversample::PolyphaseBank oversampler_;
     std::vector<oversample::Interpolator> histories_;
@@ -78,6 +80,8 @@ class Limiter : public Effect<Limiter> {
     std::vector<std::pair<std::uint64_t, float>> queue_;
     std::size_t queue_head_ = 0, queue_size_ = 0;
     std::vector<float> gains_;
+    std::vector<float> chunk_gain_, chunk_scaled_, chunk_scratch_;
+    std::vector<std::vector<float>> chunk_peaks_;  ///< per channel
     smooth::Smoothed input_gain_;
     std::uint32_t lookahead_;
     std::size_t write_pos_ = 0, ring_pos_ = 0;

@@ -47,6 +47,8 @@ class BandBank {
   private:
     void design(EqBand& b) const;
     void run_cascade(float* x, std::size_t n, std::vector<biquad::Biquad>& states, float g);
+    /// Channel `c` (and `c + 1` when `r` is set) through bands at rest, the block known to be finite.
+    void run_steady(float* l, float* r, std::size_t n, std::size_t c, float g);
     [[nodiscard]] bool gliding(const smooth::Smoothed& output_gain) const;
 
     std::vector<EqBand> bands_;

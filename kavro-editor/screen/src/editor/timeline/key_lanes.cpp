@@ -177,6 +177,7 @@ class LanesPanel {
         for (const std::string& lane : lanes_) {
             keys_of_.push_back(row_.keys->timed(lane));
         }
+        keep_labels();
         check_pick();
         focus_ = focus_prop();
         const double length = std::max(row_.end - row_.start, SAME_TIME);
@@ -224,6 +225,23 @@ class LanesPanel {
         static const kv::Keys none;
         const auto at = std::find(lanes_.begin(), lanes_.end(), prop);
         return at == lanes_.end() ? none : keys_of_[static_cast<std::size_t>(at - lanes_.begin())];
+    }
+
+    // The names and key labels of the lanes, made again only when the document, the clip or its lanes changed.
+    void keep_labels() {
+        LaneLabels& kept = keys_.lane_labels;
+        if (kept.edit_count == state_.editing.edit_count && kept.target == row_.target && kept.start == row_.start &&
+            kept.lanes == lanes_) {
+            return;
+        }
+        kept = {state_.editing.edit_count, row_.target, row_.start, lanes_, {}, {}};
+        for (std::size_t i = 0; i < lanes_.size(); ++i) {
+            kept.names.push_back(prop_name(lanes_[i]));
+            std::vector<std::string>& labels = kept.labels.emplace_back();
+            for (const kv::Key& key : keys_of_[i]) {
+                labels.push_back(fmt_key_label(kept.names.back(), row_.start + key.time, key.ease));
+            }
+        }
     }
 
     void check_pick() {
@@ -434,14 +452,17 @@ class LanesPanel {
         if (focus_ && *focus_ == prop) {
             ui::fill_rect(ui_, at(x0_, top, x1_, top + LANE_ROW), colors_.raised.times(0.5f));
         }
-        const std::string name = prop_name(prop);
-        paint::draw::text(pen(), name, fonts::sf(400, 11), x0_ + 10, cy, colors_.ink_soft);
+        const auto lane = static_cast<std::size_t>(std::find(lanes_.begin(), lanes_.end(), prop) - lanes_.begin());
+        const LaneLabels& kept = keys_.lane_labels;
+        paint::draw::text(pen(), kept.names[lane], fonts::sf(400, 11), x0_ + 10, cy, colors_.ink_soft);
         const double length = row_.end - row_.start;
         // A diamond drawn where the last one of the lane lies, in the same colour, would paint nothing new: a
         // zoomed-out lane puts dozens of keys on one spot (each still has its control).
         std::optional<std::pair<double, ui::Color>> painted;
         std::optional<double> controlled;
-        for (const kv::Key& key : lane_keys(prop)) {
+        const kv::Keys& keys = keys_of_[lane];
+        for (std::size_t n = 0; n < keys.size(); ++n) {
+            const kv::Key& key = keys[n];
             const double k = key.time;
             const bool dragged = keys_.drag && keys_.drag->target == row_.target && keys_.drag->prop == prop &&
                                  std::abs(keys_.drag->from - k) < SAME_TIME;
@@ -451,7 +472,7 @@ class LanesPanel {
             }
             const bool picked =
                 keys_.picked && keys_.picked->prop == prop && std::abs(keys_.picked->time - k) < SAME_TIME;
-            std::string label = fmt_key_label(name, row_.start + k, key.ease);
+            std::string label = kept.labels[lane][n];
             const ui::Color fill = picked ? colors_.accent : key.ease ? colors_.ink_strong : colors_.white;
             if (!painted || std::abs(painted->first - x) >= 0.25 || painted->second != fill) {
                 diamond(pen(), x, cy, 5, fill);

@@ -378,6 +378,12 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
     // Stored settings that read keep their heard words, so the base words stay those of before; words stored where
     // there were none become the heard words.
     const bool same_base = !base->words().empty() && kavro_text::captions::settings::readable_settings(settings);
+    // Words stored on empty base words become the heard words, and so the base words of what follows: made here
+    // from the words rather than read back out of the stored list (most of a 10,000-cue import's time).
+    std::optional<std::vector<TimedWord>> heard;
+    if (base->words().empty()) {
+        heard = tw::heard_words(words);
+    }
     // The main track's words are kept in runs: the edit makes anew only the runs around the words it changed.
     std::optional<kavro_core::caption_runs::Captions> value;
     if (track == 0) {
@@ -396,7 +402,9 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
         })) {
         return false;
     }
-    if (!same_base) {
+    if (heard) {
+        base = std::make_shared<const tw::BaseWords>(std::move(*heard));
+    } else if (!same_base) {
         base = std::make_shared<const tw::BaseWords>(tw::base_words(project, track));
     }
     // The track now shows the words as stored: their view is made from them rather than read back.

@@ -59,8 +59,20 @@ struct EaseMenu {
 };
 
 /// What the timeline keeps of its keyframe panels between frames (none of it is saved).
+/// The key lanes' names and key labels as last drawn ("Opacity at 0:01.50 \u00b7 Ease in"), kept while the document
+/// and the picked clip stay as they were: hundreds of labels, made anew each frame, were a fifth of the lanes' time.
+struct LaneLabels {
+    std::uint64_t edit_count = 0;
+    std::optional<details::Target> target;
+    double start = 0;
+    std::vector<std::string> lanes;
+    std::vector<std::string> names;                ///< per lane
+    std::vector<std::vector<std::string>> labels;  ///< per lane, per key in time order
+};
+
 struct KeysUi {
     std::optional<PickedKey> picked;
+    LaneLabels lane_labels;
     std::set<std::string> collapsed;  ///< group names folded away
     std::optional<KeyDrag> drag;
     bool curve_open = false;
