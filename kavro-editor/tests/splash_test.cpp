@@ -511,9 +511,7 @@ TEST(SignInPixels, TheCardLiesUnderTheFormAndTheHeroShowsItsRows) {
         scenes.emplace_back([&](const ui::Ui& ui) {
             a.start_at -= std::chrono::seconds(1);
             sign_in_screen(a, ui, palette, screen);
-            lead_height = widgets::wrapped_size(fonts::sf(400, 14.5f),
-                                                "The video editor for Mac and iPad — fast, offline, yours.", 370)
-                              .second;
+            lead_height = widgets::wrapped_size(fonts::sf(400, 14.5f), HERO_LEAD, 370).second;
         });
     }
     // Before the first session check answers: the dots and the logo alone.

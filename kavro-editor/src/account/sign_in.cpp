@@ -411,7 +411,7 @@ void hero(AccountUi& a, const ui::Ui& ui, float hx, float cy, double now) {
     widgets::paint_wrapped(ui, big, hx + widgets::text_width(ui, "that ", big), cy - 23, ACCENT, "move.", 1e6f);
     widgets::readable(ui, {hx, cy - 69, hx + 370, cy + 23}, "Edit videos that move.");
     const auto lead_font = fonts::sf(400, 14.5f);
-    constexpr std::string_view LEAD = "The video editor for Mac and iPad — fast, offline, yours.";
+    constexpr std::string_view LEAD = HERO_LEAD;
     widgets::paint_wrapped(ui, lead_font, hx, cy + 37, ui::Color{0xA5, 0xA5, 0xA5, 255}, LEAD, 370);
     float row = cy + 37 + widgets::wrapped_size(lead_font, LEAD, 370).second + 18;
     const auto row_font = fonts::sf(400, 14);

@@ -36,6 +36,12 @@ void splash_at(const ui::Ui& ui, const ui::Rect& screen, splash::SplashFace* fac
 void splash_screen(AccountUi& account, const ui::Ui& ui, const ui::Rect& screen);
 
 /// The text of the offline pill.
+/// The line under the sign-in screen's headline; each computer's build names the computers it runs on.
+#ifdef __APPLE__
+inline constexpr std::string_view HERO_LEAD = "The video editor for Mac and iPad \u2014 fast, offline, yours.";
+#else
+inline constexpr std::string_view HERO_LEAD = "The video editor for Linux \u2014 fast, offline, yours.";
+#endif
 inline constexpr std::string_view OFFLINE_PILL = "Offline — signed in on this computer";
 /// The pill shown at the top of `rect` while the user is signed in on a session the server could not confirm.
 void offline_pill(const ui::Ui& ui, bool night, const ui::Rect& rect);
