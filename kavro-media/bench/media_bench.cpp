@@ -43,7 +43,8 @@ fs::path media() {
     return m != nullptr ? fs::path(m) : fs::path("/tmp/bench-media");
 }
 fs::path out_dir() {
-    fs::path d = "/tmp/bench-out";
+    const char* o = std::getenv("BENCH_OUT");
+    fs::path d = o != nullptr ? fs::path(o) : fs::path("/tmp/bench-out");
     fs::create_directories(d);
     return d;
 }
