@@ -131,6 +131,8 @@ struct VideoReader::Impl {
     bool pass_keyed = false;
     std::optional<std::int64_t> last_kept;
     std::set<std::int64_t> skippable;
+    // Whether frames nothing refers to may be passed over on the way to a later time.
+    bool skip_on_the_way = true;
     std::optional<Frame> cached;
     std::uint64_t cached_key = 0;
     std::optional<Frame> next_picture;
@@ -217,7 +219,7 @@ struct VideoReader::Impl {
             // decodes the last stretch before that time whole, so that a seek back into it is answered from the
             // cache.
             const double ahead = kept ? KEPT_WHOLE : static_cast<double>(2 * packet->duration) * time_base;
-            bool early = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
+            bool early = skip_on_the_way && packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
                          static_cast<double>(packet->pts) * time_base - start + ahead <= g;
             decoder->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             if (early && kept) skippable.insert(packet->pts);
@@ -697,6 +699,8 @@ void VideoReader::keep_in(std::shared_ptr<DecodedFrames> kept) {
     r.last_kept.reset();
     r.skippable.clear();
 }
+
+void VideoReader::skip_on_the_way(bool skip) { impl_->skip_on_the_way = skip; }
 
 void VideoReader::set_out_size(std::uint32_t width, std::uint32_t height) {
     Impl& r = *impl_;

@@ -177,8 +177,11 @@ tl::expected<double, MediaError> write_reversed(const std::filesystem::path& sou
     plan.height = std::max<std::uint32_t>(reader->out_height() & ~1u, 2);
     reader->set_out_size(plan.width, plan.height);
     // The frames decoded on the way from a key frame to a chunk's first frame are the next chunk's: kept, they are
-    // not decoded again from that key frame.
+    // not decoded again from that key frame. The frames nothing refers to are decoded on the way too, for the same
+    // reason (passed over, the next chunk decoded its stretch again: 2,117 frames decoded for 1,800 of a 1080p clip
+    // with 2 s between key frames, against 1,829).
     reader->keep_in(std::make_shared<decode::DecodedFrames>(CHUNK_BYTES));
+    reader->skip_on_the_way(false);
     plan.frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(plan.length, plan.fps));
 
     const auto samples = static_cast<std::size_t>(std::llround(plan.length * CLIP_SOUND_RATE));

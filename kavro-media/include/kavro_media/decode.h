@@ -127,6 +127,11 @@ class VideoReader {
     /// The readers sharing one cache must read the same file the same way.
     void keep_in(std::shared_ptr<DecodedFrames> kept);
 
+    /// Whether decoding towards a later time may pass over the frames on the way that nothing refers to (it may
+    /// unless told otherwise). A reader that keeps its pictures for reading a stretch backwards decodes them all: the
+    /// later reads of the frames before are then answered from the kept ones instead of decoding again.
+    void skip_on_the_way(bool skip);
+
     /// Changes the size of later pictures; each side is clamped to [1, display side].
     void set_out_size(std::uint32_t width, std::uint32_t height);
     /// Changes how later pictures are scaled (`Full` when never set).
