@@ -648,7 +648,7 @@ std::optional<Frame> VideoReader::stand_in(double t, std::vector<std::uint8_t> b
     return r.hand_over(*ready, std::move(buffer));
 }
 
-std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space) {
+std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, std::vector<std::uint8_t> buffer) {
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
     if (slot == nullptr) return std::nullopt;
@@ -659,6 +659,7 @@ std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space) 
     const auto w = static_cast<std::size_t>(f->width), h = static_cast<std::size_t>(f->height);
     const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     Planes p;
+    p.bytes = std::move(buffer);
     p.bytes.resize(w * h + 2 * cw * ch);
     std::uint8_t* out = p.bytes.data();
     const std::size_t widths[3] = {w, cw, cw}, heights[3] = {h, ch, ch};

@@ -3,6 +3,7 @@
 
 #include "detail/av.h"
 #include "detail/clip_sound.h"
+#include "detail/frame_handover.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
@@ -11,12 +12,16 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kavro_media::proxy {
 namespace {
 
 using namespace kavro_media::detail;
+
+// Frames read in one chunk ahead of the encoder: a third of a second at 30 fps, 25 MB of 1080p planes.
+constexpr std::size_t READ_AHEAD = 8;
 
 std::uint32_t even(std::uint32_t v) { return std::max<std::uint32_t>(v & ~1u, 2); }
 
@@ -42,28 +47,57 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
         encode::VideoWriter::create(copy, copy_spec({out_w, out_h, fps, 0.12, 1'000'000.0, 40'000'000.0, key_seconds}));
     if (!writer) return tl::make_unexpected(writer.error());
     const std::size_t frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(length, fps));
-    std::vector<std::uint8_t> buffer;
     // A frame the decoder gives as 4:2:0 planes in the copy's own space at its size goes to the encoder as it is,
     // without the two colour conversions through RGBA.
     const bool planes = writer->takes_planes();
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
-        const double t = static_cast<double>(i) / fps;
-        if (planes) {
-            if (auto yuv = reader->planes_at(t, writer->space()); yuv && yuv->width == out_w && yuv->height == out_h) {
-                if (auto pushed = writer->push_planes(yuv->bytes); !pushed) return tl::make_unexpected(pushed.error());
-                if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
-                continue;
+    const yuv::Space space = writer->space();
+    // Frames are read in chunks on a reading thread while the encoder takes the chunk before: the decoder's threads
+    // go on while the encoder's are busy, and the other way round.
+    Handover handover;
+    std::jthread reading([&] {
+        for (std::size_t v = 0; v < frames; v += READ_AHEAD) {
+            Chunk chunk;
+            chunk.done = std::min(frames, v + READ_AHEAD);
+            for (std::size_t i = v; i < chunk.done && !cancel.load(); ++i) {
+                const double t = static_cast<double>(i) / fps;
+                if (planes) {
+                    auto yuv = reader->planes_at(t, space, handover.spare());
+                    if (yuv && yuv->width == out_w && yuv->height == out_h) {
+                        chunk.frames.push_back({std::move(yuv->bytes), true});
+                        continue;
+                    }
+                }
+                auto frame = reader->take_at(t, handover.spare());
+                if (!frame || frame->width != out_w || frame->height != out_h) {
+                    chunk.error = plain("A frame of the clip couldn't be read.");
+                    break;
+                }
+                chunk.frames.push_back({std::move(frame->rgba), false});
             }
+            const bool failed = chunk.error.has_value();
+            if (!handover.put(std::move(chunk)) || failed) return;
         }
-        auto frame = reader->take_at(t, std::move(buffer));
-        if (!frame || frame->width != out_w || frame->height != out_h) {
-            return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
+    });
+    const auto written = [&]() -> tl::expected<void, MediaError> {
+        for (std::size_t i = 0; i < frames;) {
+            Chunk next = handover.take();
+            if (next.error) return tl::make_unexpected(*next.error);
+            for (detail::Held& frame : next.frames) {
+                if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
+                auto pushed = frame.planes ? writer->push_planes(frame.bytes) : writer->push_frame(frame.bytes);
+                if (!pushed) return tl::make_unexpected(pushed.error());
+                handover.give_back(std::move(frame.bytes));
+                if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
+                ++i;
+            }
+            // A chunk the reader cut short when the cancel flag was set.
+            if (i < next.done) return tl::make_unexpected(plain(std::string(STOPPED)));
         }
-        if (auto pushed = writer->push_frame(frame->rgba); !pushed) return tl::make_unexpected(pushed.error());
-        buffer = std::move(frame->rgba);
-        if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
-    }
+        return {};
+    }();
+    handover.quit();
+    reading.join();
+    if (!written) return written;
     if (auto finished = writer->finish(); !finished) return tl::make_unexpected(finished.error());
     if (progress) progress(1.0);
     return {};

@@ -2,6 +2,7 @@
 #include "kavro_os/fs.h"
 
 #include "detail/clip_sound.h"
+#include "detail/frame_handover.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/encode.h"
@@ -10,9 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -35,69 +34,8 @@ struct Plan {
     std::uint32_t height = 2;
 };
 
-// One held frame: 4:2:0 planes in the writer's own space when the decoder gives them unchanged (no colour
-// conversion either way, and less than half the memory), else RGBA.
-struct Held {
-    std::vector<std::uint8_t> bytes;
-    bool planes = false;
-};
-
-// The frames of one chunk in rising source time, or why they couldn't be read.
-struct Chunk {
-    std::vector<Held> frames;
-    std::size_t done = 0;  // output frames written once this chunk is: v + k
-    std::optional<MediaError> error;
-};
-
-// Hands chunks from the reading thread to the writing one, one chunk ahead at most: the next chunk is decoded while
-// the encoder takes the last, and at most two chunks are ever held. RGBA buffers the writer is done with go back to
-// the reader.
-class Handover {
-  public:
-    // Reading thread: waits until the writer took the chunk before; false once the writer gave up.
-    bool put(Chunk chunk) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !full_ || quit_; });
-        if (quit_) return false;
-        waiting_ = std::move(chunk);
-        full_ = true;
-        changed_.notify_all();
-        return true;
-    }
-    // Writing thread: the next chunk.
-    Chunk take() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return full_; });
-        full_ = false;
-        changed_.notify_all();
-        return std::move(waiting_);
-    }
-    // Writing thread: stops the reader at its next chunk.
-    void quit() {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-        changed_.notify_all();
-    }
-    void give_back(std::vector<std::uint8_t> buffer) {
-        std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(buffer));
-    }
-    std::vector<std::uint8_t> spare() {
-        std::lock_guard lock(mutex_);
-        if (spare_.empty()) return {};
-        auto buffer = std::move(spare_.back());
-        spare_.pop_back();
-        return buffer;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    Chunk waiting_;
-    bool full_ = false;
-    bool quit_ = false;
-    std::vector<std::vector<std::uint8_t>> spare_;
-};
+using detail::Chunk;
+using detail::Handover;
 
 // Reads the chunk of output frames v … v + k − 1: source frames v + k down to v + 1, in rising source time.
 Chunk read_chunk(decode::VideoReader& reader, const Plan& plan, bool planes, const yuv::Space& space, std::size_t v,
@@ -112,7 +50,8 @@ Chunk read_chunk(decode::VideoReader& reader, const Plan& plan, bool planes, con
         }
         const double t = std::max(plan.length - static_cast<double>(i) / plan.fps, 0.0);
         if (planes) {
-            if (auto yuv = reader.planes_at(t, space); yuv && yuv->width == plan.width && yuv->height == plan.height) {
+            if (auto yuv = reader.planes_at(t, space, handover.spare());
+                yuv && yuv->width == plan.width && yuv->height == plan.height) {
                 chunk.frames.push_back({std::move(yuv->bytes), true});
                 continue;
             }
@@ -150,7 +89,7 @@ tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::
                 if (cancel.load()) return tl::make_unexpected(stopped());
                 auto pushed = it->planes ? writer.push_planes(it->bytes) : writer.push_frame(it->bytes);
                 if (!pushed) return pushed;
-                if (!it->planes) handover.give_back(std::move(it->bytes));
+                handover.give_back(std::move(it->bytes));
             }
             done = next.done;
             if (progress) progress(static_cast<double>(done) / static_cast<double>(plan.frames) * share);

@@ -117,8 +117,10 @@ class VideoReader {
     /// The picture `frame_at(t)` would give, as the decoder's own 4:2:0 planes, when that is the same picture in
     /// `space`: a software-decoded 8-bit 4:2:0 stream read in that space (`yuv::read_as` of its tags and size),
     /// upright, decoded at exactly the output size. None otherwise (the caller takes `frame_at`). Skips both
-    /// colour conversions of an unchanged frame.
-    [[nodiscard]] std::optional<Planes> planes_at(double t, const yuv::Space& space);
+    /// colour conversions of an unchanged frame. The planes are copied into `buffer` (its memory reused when it is
+    /// large enough: no fresh pages to clear and fault in for each frame).
+    [[nodiscard]] std::optional<Planes> planes_at(double t, const yuv::Space& space,
+                                                  std::vector<std::uint8_t> buffer = {});
 
     /// The picture at `t` and, when decoded, the frame after it (copies), for frame blending.
     [[nodiscard]] std::optional<std::pair<Frame, std::optional<Frame>>> pair_at(double t);
