@@ -67,7 +67,7 @@ Chunk read_chunk(decode::VideoReader& reader, const Plan& plan, bool planes, con
 }
 
 // The frames of the reversed picture, chunk by chunk: each chunk is read in rising source time on a reading thread
-// and written backwards here, so at most two chunks are held (the one written and the one read).
+// and written backwards here, so at most three chunks are held (the one written, the one handed over and the one read).
 tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::VideoWriter& writer, const Plan& plan,
                                            const ProgressFn& progress, double share, const std::atomic<bool>& cancel) {
     const std::size_t chunk = chunk_frames(std::size_t{plan.width} * plan.height * 4, plan.fps);
