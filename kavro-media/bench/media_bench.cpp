@@ -43,7 +43,8 @@ fs::path media() {
     return m != nullptr ? fs::path(m) : fs::path("/tmp/bench-media");
 }
 fs::path out_dir() {
-    fs::path d = "/tmp/bench-out";
+    const char* o = std::getenv("BENCH_OUT");
+    fs::path d = o != nullptr ? fs::path(o) : fs::path("/tmp/bench-out");
     fs::create_directories(d);
     return d;
 }
@@ -349,6 +350,21 @@ void BM_PeerClipReverse(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerClipReverse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same peer with the reversed copy's own encoder settings (0.2 bits a pixel, 12.4 Mb/s at 1080p30, a key frame
+// every half second, where the peer above takes x264's constant quality 23 and 250 frames between key frames): what
+// the settings cost, apart from the work of reversing.
+void BM_PeerClipReverseSameSettings(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    peer(state, {"ffmpeg",     "-hide_banner", "-nostdin", "-loglevel", "error",
+                 "-i",         clip.string(),  "-vf",      "reverse",   "-af",
+                 "areverse",   "-c:v",         "libx264",  "-preset",   "veryfast",
+                 "-profile:v", "high",         "-b:v",     "12441600",  "-g",
+                 "15",         "-c:a",         "aac",      "-y",        (out_dir() / "peer-reversed.mp4").string()});
+    state.counters["peak_MB"] = peak_mb(RUSAGE_CHILDREN);
+}
+BENCHMARK(BM_PeerClipReverseSameSettings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A full-size playback copy of long60.mp4 (a key frame every half second, no sound) beside the ffmpeg CLI writing
 // the same H.264 copy with the veryfast preset (goal ≤ 1×).
 void BM_PlaybackCopy(benchmark::State& state) {
@@ -376,6 +392,18 @@ void BM_PeerPlaybackCopy(benchmark::State& state) {
                  "libx264", "-preset", "veryfast", "-g", "15", "-y", (out_dir() / "peer-copy.mp4").string()});
 }
 BENCHMARK(BM_PeerPlaybackCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same peer at the copy's own bit rate (0.12 bits a pixel: 7.5 Mb/s at 1080p30, where constant quality 23 gives
+// this clip about 5.9 Mb/s).
+void BM_PeerPlaybackCopySameSettings(benchmark::State& state) {
+    fs::path clip = media() / "long60.mp4";
+    if (!need(state, clip)) return;
+    peer(state, {"ffmpeg",  "-hide_banner", "-nostdin",   "-loglevel", "error",
+                 "-i",      clip.string(),  "-an",        "-c:v",      "libx264",
+                 "-preset", "veryfast",     "-profile:v", "high",      "-b:v",
+                 "7464960", "-g",           "15",         "-y",        (out_dir() / "peer-copy.mp4").string()});
+}
+BENCHMARK(BM_PeerPlaybackCopySameSettings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SceneDetect(benchmark::State& state) {
     fs::path clip = media() / "long60.mp4";

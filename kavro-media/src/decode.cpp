@@ -131,6 +131,8 @@ struct VideoReader::Impl {
     bool pass_keyed = false;
     std::optional<std::int64_t> last_kept;
     std::set<std::int64_t> skippable;
+    // Whether frames nothing refers to may be passed over on the way to a later time.
+    bool skip_on_the_way = true;
     std::optional<Frame> cached;
     std::uint64_t cached_key = 0;
     std::optional<Frame> next_picture;
@@ -217,7 +219,7 @@ struct VideoReader::Impl {
             // decodes the last stretch before that time whole, so that a seek back into it is answered from the
             // cache.
             const double ahead = kept ? KEPT_WHOLE : static_cast<double>(2 * packet->duration) * time_base;
-            bool early = packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
+            bool early = skip_on_the_way && packet->pts != AV_NOPTS_VALUE && packet->duration > 0 &&
                          static_cast<double>(packet->pts) * time_base - start + ahead <= g;
             decoder->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             if (early && kept) skippable.insert(packet->pts);
@@ -646,7 +648,7 @@ std::optional<Frame> VideoReader::stand_in(double t, std::vector<std::uint8_t> b
     return r.hand_over(*ready, std::move(buffer));
 }
 
-std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space) {
+std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, std::vector<std::uint8_t> buffer) {
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
     if (slot == nullptr) return std::nullopt;
@@ -657,6 +659,7 @@ std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space) 
     const auto w = static_cast<std::size_t>(f->width), h = static_cast<std::size_t>(f->height);
     const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     Planes p;
+    p.bytes = std::move(buffer);
     p.bytes.resize(w * h + 2 * cw * ch);
     std::uint8_t* out = p.bytes.data();
     const std::size_t widths[3] = {w, cw, cw}, heights[3] = {h, ch, ch};
@@ -697,6 +700,8 @@ void VideoReader::keep_in(std::shared_ptr<DecodedFrames> kept) {
     r.last_kept.reset();
     r.skippable.clear();
 }
+
+void VideoReader::skip_on_the_way(bool skip) { impl_->skip_on_the_way = skip; }
 
 void VideoReader::set_out_size(std::uint32_t width, std::uint32_t height) {
     Impl& r = *impl_;

@@ -366,6 +366,25 @@ TEST(DecodedFrames, ASeekBackByLessThanHalfASecondDecodesNothing) {
     }
 }
 
+TEST(DecodedFrames, ReadBackwardsInChunksEachFrameIsDecodedOnce) {
+    // As a reverse reads: chunks of two thirds of a second from the end, each in rising time. Without the frames
+    // nothing refers to decoded on the way, a chunk starting well after its key frame left out the frames before
+    // it, and the next chunk decoded that stretch again.
+    const auto kept = std::make_shared<DecodedFrames>(64ULL << 20);
+    VideoReader r = open(counting_b_frames());
+    r.keep_in(kept);
+    r.skip_on_the_way(false);
+    for (int chunk = 160; chunk >= 0; chunk -= 20) {
+        for (int n = chunk; n < chunk + 20; ++n) {
+            SCOPED_TRACE(n);
+            const Frame* f = r.frame_at(n / 30.0);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(index_of(*f), n % 60);
+        }
+    }
+    EXPECT_LE(r.decoded(), 180U + 6U) << "each of the 180 frames once, and a few after a chunk's end";
+}
+
 TEST(DecodedFrames, StaysWithinItsBudget) {
     const auto kept = std::make_shared<DecodedFrames>(64ULL << 20);
     VideoReader r = open(counting_b_frames());

@@ -105,4 +105,12 @@ TEST(MakeCopy, RefusesAndStopsLeavingNoFile) {
         EXPECT_EQ(made.error().text, c.error);
         EXPECT_FALSE(fs::exists(out));
     }
+    // Stopped part way, while frames are read ahead of the encoder.
+    std::atomic<bool> stop{false};
+    const fs::path out = media_test::scratch() / "copy.mp4";
+    auto made = proxy::make_copy(
+        media_test::h264_aac(), out, false, 720, [&](double p) { stop = p > 0.2; }, 0.5, stop);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().text, proxy::STOPPED);
+    EXPECT_FALSE(fs::exists(out));
 }

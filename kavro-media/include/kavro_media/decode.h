@@ -117,8 +117,10 @@ class VideoReader {
     /// The picture `frame_at(t)` would give, as the decoder's own 4:2:0 planes, when that is the same picture in
     /// `space`: a software-decoded 8-bit 4:2:0 stream read in that space (`yuv::read_as` of its tags and size),
     /// upright, decoded at exactly the output size. None otherwise (the caller takes `frame_at`). Skips both
-    /// colour conversions of an unchanged frame.
-    [[nodiscard]] std::optional<Planes> planes_at(double t, const yuv::Space& space);
+    /// colour conversions of an unchanged frame. The planes are copied into `buffer` (its memory reused when it is
+    /// large enough: no fresh pages to clear and fault in for each frame).
+    [[nodiscard]] std::optional<Planes> planes_at(double t, const yuv::Space& space,
+                                                  std::vector<std::uint8_t> buffer = {});
 
     /// The picture at `t` and, when decoded, the frame after it (copies), for frame blending.
     [[nodiscard]] std::optional<std::pair<Frame, std::optional<Frame>>> pair_at(double t);
@@ -126,6 +128,11 @@ class VideoReader {
     /// Keeps the pictures this reader decodes in `kept` and answers times from it when it can (null: stop keeping).
     /// The readers sharing one cache must read the same file the same way.
     void keep_in(std::shared_ptr<DecodedFrames> kept);
+
+    /// Whether decoding towards a later time may pass over the frames on the way that nothing refers to (it may
+    /// unless told otherwise). A reader that keeps its pictures for reading a stretch backwards decodes them all: the
+    /// later reads of the frames before are then answered from the kept ones instead of decoding again.
+    void skip_on_the_way(bool skip);
 
     /// Changes the size of later pictures; each side is clamped to [1, display side].
     void set_out_size(std::uint32_t width, std::uint32_t height);
