@@ -242,10 +242,21 @@ std::string arch() {
     return u.machine;
 }
 
-std::string executable_path() {
+std::string executable_path() { return program_file("/proc/self/exe"); }
+
+std::string program_file(const std::filesystem::path& exe_link) {
     std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
+    std::string p = std::filesystem::read_symlink(exe_link, ec).string();
+    if (ec) {
+        return {};
+    }
+    // The kernel marks a program file that no longer stands where the program started from; a file whose own name
+    // ends so still stands there.
+    constexpr std::string_view GONE = " (deleted)";
+    if (p.ends_with(GONE) && !std::filesystem::exists(p, ec)) {
+        p.resize(p.size() - GONE.size());
+    }
+    return p;
 }
 
 std::optional<std::uint64_t> resident_bytes() {

@@ -159,5 +159,66 @@ TEST(KeyQueue, ATextBoxSeesEveryKeyOfAQueue) {
     }
 }
 
+// Two text fields, the first holding the focus at the start; the second's place once drawn.
+class TwoFields final : public App {
+  public:
+    std::string first;
+    std::string second;
+    ImVec2 second_centre;
+    bool focus = true;
+    void frame(Context&) override {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 200));
+        ImGui::Begin("fields", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (focus) {
+            ImGui::SetKeyboardFocusHere();
+            focus = false;
+        }
+        edit("##first", first);
+        edit("##second", second);
+        const ImVec2 lo = ImGui::GetItemRectMin();
+        const ImVec2 hi = ImGui::GetItemRectMax();
+        second_centre = ImVec2((lo.x + hi.x) / 2, (lo.y + hi.y) / 2);
+        ImGui::End();
+    }
+    void on_exit() override {}
+    ClearColor clear_color() const override { return {}; }
+
+  private:
+    static void edit(const char* id, std::string& text) {
+        char buffer[256] = {};
+        text.copy(buffer, sizeof(buffer) - 1);
+        ImGui::InputText(id, buffer, sizeof(buffer));
+        text = buffer;
+    }
+};
+
+// Letters typed into one field, a click on another and more letters, all given faster than frames come: each letter
+// lands in the field that had the focus when it was typed, as keys and clicks keep their order between the window's
+// two queues.
+TEST(KeyQueue, KeysAndClicksKeepTheirOrder) {
+    Headless window(400, 200);
+    TwoFields fields;
+    window.frame(fields);
+    window.frame(fields);  // the first field holds the focus
+    for (const char* key : {"KeyA", "KeyB", "KeyC"}) {
+        window.queue_key(key, true);
+        window.queue_key(key, false);
+    }
+    window.move_pointer(fields.second_centre.x, fields.second_centre.y);
+    window.set_button(0, true);
+    window.set_button(0, false);
+    for (const char* key : {"KeyX", "KeyY"}) {
+        window.queue_key(key, true);
+        window.queue_key(key, false);
+    }
+    for (int guard = 0; (window.keys_pending() || window.pointer_pending()) && guard < 200; ++guard) {
+        window.frame(fields);
+    }
+    window.frame(fields);
+    EXPECT_EQ(fields.first, "abc");
+    EXPECT_EQ(fields.second, "xy");
+}
+
 }  // namespace
 }  // namespace kavro_os::window

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "kavro_os/process.h"
 
@@ -46,6 +49,35 @@ TEST(SystemFacts, NameArchitectureAndExecutable) {
     EXPECT_FALSE(v.version.empty());
     EXPECT_FALSE(process::arch().empty());
     EXPECT_TRUE(fs::path(process::executable_path()).is_absolute());
+}
+
+// A running program whose file is replaced (rebuilt or updated in place) is still named by its own place, so that
+// what starts it again (an AI app's settings, the MCP bridge) finds its new file; one whose file is only gone keeps
+// its place too.
+TEST(SystemFacts, AProgramReplacedWhileItRunsKeepsItsPlace) {
+    const kavro_os::folders::TempFolder dir("kavro-os-exe");
+    const fs::path program = dir.path() / "waiter";
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+        char arg0[] = "waiter";
+        char arg1[] = "30";
+        char* argv[] = {arg0, arg1, nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        const fs::path link = fs::path("/proc") / std::to_string(pid) / "exe";
+        EXPECT_EQ(process::program_file(link), program.string());
+        fs::remove(program);
+        if (replaced) {
+            fs::copy_file("/bin/sleep", program);
+        }
+        EXPECT_EQ(fs::read_symlink(link).string(), program.string() + " (deleted)") << "the kernel's own mark";
+        EXPECT_EQ(process::program_file(link), program.string());
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(process::program_file(dir.path() / "no-such-link"), "");
 }
 
 TEST(SystemFacts, ResidentMemoryFollowsWhatIsTouched) {

@@ -55,10 +55,8 @@ bool pump(int from, const std::function<bool(std::string_view)>& to) {
 }
 
 void start_this_program() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        (void)kavro_os::process::spawn_detached({exe.string()});
+    if (const std::string exe = kavro_os::process::executable_path(); !exe.empty()) {
+        (void)kavro_os::process::spawn_detached({exe});
     }
 }
 

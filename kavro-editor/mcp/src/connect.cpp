@@ -60,9 +60,8 @@ std::string joined(const std::vector<std::string>& args) {
 ServerCommand command_of(std::string_view program) { return ServerCommand{std::string(program), {"--mcp"}}; }
 
 ServerCommand command() {
-    std::error_code ec;
-    const auto exe = fs::read_symlink("/proc/self/exe", ec);
-    return command_of(ec || exe.empty() ? std::string("kavro") : kavro_core::utf8::lossy(exe.native()));
+    const std::string exe = kavro_os::process::executable_path();
+    return command_of(exe.empty() ? std::string("kavro") : kavro_core::utf8::lossy(exe));
 }
 
 std::string setup_prompt(const ServerCommand& server) {

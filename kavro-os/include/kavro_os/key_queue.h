@@ -6,6 +6,7 @@
 // Here every press, repeat and release gets a frame of its own where it needs one, in arrival order.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -43,16 +44,24 @@ struct KeyEvent {
 
 class KeyQueue {
   public:
-    void push(KeyEvent event) { events_.push_back(std::move(event)); }
+    /// Queues an event, numbered as it arrives (see `next_arrival`).
+    void push(KeyEvent event);
     /// The events the next frame takes: those in arrival order up to the first that would undo or hide a change
     /// this frame already made (a second change of the same key, a second press of a key other than a modifier,
-    /// a press after typed text). The rest wait for the following frames.
-    std::vector<KeyEvent> next_frame();
+    /// a press after typed text), or that arrived at or after `before` (the pointer's first waiting button change,
+    /// which must reach the toolkit first). The rest wait for the following frames.
+    std::vector<KeyEvent> next_frame(std::optional<std::uint64_t> before = std::nullopt);
     /// Whether events wait for a later frame (the loop draws one without waiting for input).
     [[nodiscard]] bool pending() const { return !events_.empty(); }
+    /// The arrival number of the first waiting event; none while nothing waits.
+    [[nodiscard]] std::optional<std::uint64_t> first_arrival() const;
 
   private:
-    std::deque<KeyEvent> events_;
+    struct Queued {
+        KeyEvent event;
+        std::uint64_t arrival = 0;
+    };
+    std::deque<Queued> events_;
 };
 
 }  // namespace kavro_os::window

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -33,7 +34,11 @@ class PointerQueue {
     /// change this frame already made (a second change of the same button; a move after a button change, which
     /// would put the press somewhere else), or come before the toolkit saw the pointer's new place (a press where
     /// the pointer arrived in this frame). The rest wait for the following frames.
-    PointerState next_frame();
+    /// A button change that arrived at or after `before` (the first key event still waiting, which must reach the
+    /// toolkit first) waits as well.
+    PointerState next_frame(std::optional<std::uint64_t> before = std::nullopt);
+    /// The arrival number of the first waiting button change (see `next_arrival`); none while none waits.
+    [[nodiscard]] std::optional<std::uint64_t> first_button_arrival() const;
     /// Whether events wait for a later frame (the loop draws one without waiting for input).
     [[nodiscard]] bool pending() const { return !events_.empty(); }
     /// The state handed to the last frame.
@@ -46,6 +51,7 @@ class PointerQueue {
         float y = 0;
         int button = 0;
         bool down = false;
+        std::uint64_t arrival = 0;
     };
     std::deque<Event> events_;
     PointerState state_;

@@ -209,8 +209,12 @@ struct SystemVersion {
 /// The processor architecture name ("x86_64", "aarch64").
 [[nodiscard]] std::string arch();
 
-/// The absolute path of the running executable, empty when unknown.
+/// The absolute path of the running executable, empty when unknown (`program_file` of "/proc/self/exe").
 [[nodiscard]] std::string executable_path();
+/// The program file that a process's executable link (such as "/proc/{pid}/exe") names, empty when unknown. A
+/// program whose file was replaced while it runs (rebuilt or updated in place) reads there as "{path} (deleted)":
+/// that is the program's own place, where its new file stands, and is given without the mark.
+[[nodiscard]] std::string program_file(const std::filesystem::path& exe_link);
 
 /// The memory of this process resident in RAM, in bytes; none when it cannot be read.
 [[nodiscard]] std::optional<std::uint64_t> resident_bytes();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "gui_keys.h"
 #include "gui_pointer.h"
@@ -77,13 +78,18 @@ void Headless::frame(App& app) {
     requested_ = std::chrono::milliseconds(-1);
 
     crosshair_asked_ = false;
-    apply_pointer(pointer_.next_frame());
+    // Keys and clicks keep their order with each other, as in the real window (see `next_arrival`).
+    const bool queued = keys_.pending();
+    std::vector<KeyEvent> keys;
+    if (queued) {
+        keys = keys_.next_frame(pointer_.first_button_arrival());
+    }
+    apply_pointer(pointer_.next_frame(keys_.first_arrival()));
     io.MouseWheelH += std::exchange(synthetic_wheel_x_, 0.0f);
     io.MouseWheel += std::exchange(synthetic_wheel_y_, 0.0f);
     // Queued keys make this frame's combinations; keys pressed through `press_combos` bring their own.
-    const bool queued = keys_.pending();
     if (queued) {
-        for (KeyEvent& k : keys_.next_frame()) {
+        for (KeyEvent& k : keys) {
             apply_keys({k});
             if (k.combo) {
                 combos_.push_back(std::move(*k.combo));

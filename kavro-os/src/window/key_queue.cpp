@@ -2,15 +2,29 @@
 
 #include <algorithm>
 
+#include "kavro_os/input_arrival.h"
+
 namespace kavro_os::window {
 
-std::vector<KeyEvent> KeyQueue::next_frame() {
+void KeyQueue::push(KeyEvent event) { events_.push_back({std::move(event), next_arrival()}); }
+
+std::optional<std::uint64_t> KeyQueue::first_arrival() const {
+    if (events_.empty()) {
+        return std::nullopt;
+    }
+    return events_.front().arrival;
+}
+
+std::vector<KeyEvent> KeyQueue::next_frame(std::optional<std::uint64_t> before) {
     std::vector<KeyEvent> out;
     std::vector<int> changed;
     bool pressed = false;
     bool typed = false;
     while (!events_.empty()) {
-        const KeyEvent& e = events_.front();
+        if (before && events_.front().arrival >= *before) {
+            break;
+        }
+        const KeyEvent& e = events_.front().event;
         if (e.kind == KeyEvent::Kind::Text) {
             typed = true;
         } else {
@@ -28,7 +42,7 @@ std::vector<KeyEvent> KeyQueue::next_frame() {
                 pressed = true;
             }
         }
-        out.push_back(std::move(events_.front()));
+        out.push_back(std::move(events_.front().event));
         events_.pop_front();
     }
     return out;

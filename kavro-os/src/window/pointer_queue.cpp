@@ -2,20 +2,31 @@
 
 #include <algorithm>
 
+#include "kavro_os/input_arrival.h"
+
 namespace kavro_os::window {
 
-void PointerQueue::move(float x, float y) { events_.push_back({Event::Kind::Move, x, y}); }
+void PointerQueue::move(float x, float y) { events_.push_back({Event::Kind::Move, x, y, 0, false, next_arrival()}); }
 
-void PointerQueue::leave() { events_.push_back({Event::Kind::Leave}); }
+void PointerQueue::leave() { events_.push_back({Event::Kind::Leave, 0, 0, 0, false, next_arrival()}); }
 
 void PointerQueue::button(int button, bool down) {
     if (button < 0 || button >= static_cast<int>(state_.down.size())) {
         return;
     }
-    events_.push_back({Event::Kind::Button, 0, 0, button, down});
+    events_.push_back({Event::Kind::Button, 0, 0, button, down, next_arrival()});
 }
 
-PointerState PointerQueue::next_frame() {
+std::optional<std::uint64_t> PointerQueue::first_button_arrival() const {
+    const auto b =
+        std::find_if(events_.begin(), events_.end(), [](const Event& e) { return e.kind == Event::Kind::Button; });
+    if (b == events_.end()) {
+        return std::nullopt;
+    }
+    return b->arrival;
+}
+
+PointerState PointerQueue::next_frame(std::optional<std::uint64_t> before) {
     std::array<bool, 3> changed{};
     bool moved = false;
     while (!events_.empty()) {
@@ -25,7 +36,7 @@ PointerState PointerQueue::next_frame() {
             const auto b = static_cast<std::size_t>(e.button);
             // A press where the pointer only arrived in this frame waits for the next: the toolkit tells what is
             // under the pointer from the frame before, and areas under others only take a press they were under.
-            if (changed[b] || (moved && e.down && !state_.down[b])) {
+            if (changed[b] || (moved && e.down && !state_.down[b]) || (before && e.arrival >= *before)) {
                 break;
             }
             if (state_.down[b] != e.down) {

@@ -927,11 +927,14 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     // The toolkit's backend reads the pointer from the system's pointer state, which on X11 lags behind the events
     // (a press can be seen where the pointer was before it moved, or not seen when its release came before the
     // frame): the events' own places and button changes stand in for it, one frame's worth at a time.
-    apply_pointer(ctx.pointer_.next_frame());
+    // Keys likewise: a press and its release before one frame would cancel out, and a repeat would be no press.
+    // The two queues keep their order with each other: keys typed just before a click still reach the field that
+    // had the focus, and those typed just after it the field it focused, however slow the frames.
+    std::vector<KeyEvent> keys = ctx.keys_queue_.next_frame(ctx.pointer_.first_button_arrival());
+    apply_pointer(ctx.pointer_.next_frame(ctx.keys_queue_.first_arrival()));
     ImGui::GetIO().MouseWheelH += std::exchange(ctx.synthetic_wheel_x_, 0.0f);
     ImGui::GetIO().MouseWheel += std::exchange(ctx.synthetic_wheel_y_, 0.0f);
-    // Keys likewise: a press and its release before one frame would cancel out, and a repeat would be no press.
-    for (KeyEvent& k : ctx.keys_queue_.next_frame()) {
+    for (KeyEvent& k : keys) {
         apply_keys({k});
         if (k.combo) {
             ctx.keys_.push_back(std::move(*k.combo));
