@@ -50,9 +50,6 @@ struct Gl {
     void(APIENTRY* BlitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
                                     GLenum) = nullptr;
     bool blit = false;
-    // For the picture held while a file dialog is open, copied from the front buffer; without it the window is
-    // only cleared meanwhile.
-    void(APIENTRY* ReadBuffer)(GLenum) = nullptr;
     // For the camera bubble's handle, a square cleared in place; without them the handle isn't drawn.
     void(APIENTRY* Enable)(GLenum) = nullptr;
     void(APIENTRY* Disable)(GLenum) = nullptr;
@@ -79,7 +76,6 @@ struct Gl {
                get(BindFramebuffer, "glBindFramebuffer") && get(FramebufferTexture2D, "glFramebufferTexture2D") &&
                get(BlitFramebuffer, "glBlitFramebuffer");
         scissor = get(Enable, "glEnable") && get(Disable, "glDisable") && get(Scissor, "glScissor");
-        get(ReadBuffer, "glReadBuffer");
         return true;
     }
 };
@@ -247,9 +243,8 @@ class SdlWindow final : public Context {
     bool close_cancelled_ = false;
     bool quit_asked_ = false;  // stays set: the loop ends after the frame that saw it
     // While a file dialog is open: a close asked for meanwhile (seen by the frame after it), and the last frame's
-    // picture with its size in pixels (taken again once a frame has been drawn since).
+    // picture with its size in pixels (copied after every frame).
     bool held_close_ = false;
-    bool held_taken_ = false;
     GLuint held_fbo_ = 0;
     GLuint held_picture_ = 0;
     int held_w_ = 0;
@@ -511,6 +506,27 @@ class SdlWindow final : public Context {
         SDL_GL_SetSwapInterval(1);
     }
 
+    // Copies the frame just drawn (before it is shown) to be shown again while a file dialog is open: the front
+    // buffer cannot be read back on every driver once shown.
+    void keep_frame(int dw, int dh) {
+        if (!gl_.blit || dw <= 0 || dh <= 0) {
+            return;
+        }
+        if (held_fbo_ == 0) gl_.GenFramebuffers(1, &held_fbo_);
+        if (held_picture_ == 0) gl_.GenTextures(1, &held_picture_);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, held_fbo_);
+        if (dw != held_w_ || dh != held_h_) {
+            gl_.BindTexture(GL_TEXTURE_2D, held_picture_);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dw, dh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl_.BindTexture(GL_TEXTURE_2D, 0);
+            gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held_picture_, 0);
+            held_w_ = dw;
+            held_h_ = dh;
+        }
+        gl_.BlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
+
     // One frame while a file dialog is open: waits for an event or the dialog's wake, keeps what the window was
     // asked (closing, quitting), drops the rest (input to the application's controls), and shows the last frame's
     // picture again at the window's current size.
@@ -536,28 +552,10 @@ class SdlWindow final : public Context {
         int dw = 0;
         int dh = 0;
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
-        const bool can_hold = gl_.blit && gl_.ReadBuffer != nullptr;
-        if (can_hold && !held_taken_) {
-            // The front buffer still shows the frame drawn before the one that opened the dialog.
-            if (held_fbo_ == 0) gl_.GenFramebuffers(1, &held_fbo_);
-            if (held_picture_ == 0) gl_.GenTextures(1, &held_picture_);
-            gl_.BindTexture(GL_TEXTURE_2D, held_picture_);
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dw, dh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            gl_.BindTexture(GL_TEXTURE_2D, 0);
-            gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, held_fbo_);
-            gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held_picture_, 0);
-            gl_.ReadBuffer(GL_FRONT);
-            gl_.BlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            gl_.ReadBuffer(GL_BACK);
-            gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            held_w_ = dw;
-            held_h_ = dh;
-            held_taken_ = true;
-        }
         gl_.Viewport(0, 0, dw, dh);
         gl_.ClearColor(0, 0, 0, 1);
         gl_.Clear(GL_COLOR_BUFFER_BIT);
-        if (can_hold && held_taken_) {
+        if (held_w_ > 0) {
             // Kept at the top left: a larger window shows more black, a smaller one less of the picture.
             gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, held_fbo_);
             gl_.BlitFramebuffer(0, 0, held_w_, held_h_, 0, dh - held_h_, held_w_, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -997,7 +995,6 @@ void rebuild_fonts(SdlWindow& ctx) {
 // One frame of the application, drawn and shown; screenshots asked for get its pixels.
 void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     ctx.next_frame_.reset();
-    ctx.held_taken_ = false;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // The toolkit's backend reads the pointer from the system's pointer state, which on X11 lags behind the events
@@ -1049,6 +1046,7 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
             done(shot);
         }
     }
+    ctx.keep_frame(dw, dh);
     SDL_GL_SwapWindow(window);
 }
 
