@@ -1,7 +1,13 @@
 #include "kavro_os/dialogs.h"
 
+#include <atomic>
 #include <cctype>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
+#include "kavro_os/dialog_pump.h"
 #include "kavro_os/process.h"
 
 namespace kavro_os::dialogs {
@@ -9,6 +15,16 @@ namespace {
 
 // A chosen path list is small; anything longer than this is not a dialog's answer.
 constexpr std::size_t MAX_ANSWER_BYTES = 1 << 20;
+
+// Used on the UI thread only.
+Pump& pump() {
+    static Pump p;
+    return p;
+}
+bool& open() {
+    static bool o = false;
+    return o;
+}
 
 std::string upper(std::string s) {
     for (char& c : s) {
@@ -20,7 +36,10 @@ std::string upper(std::string s) {
 class Zenity final : public Native {
   public:
     std::vector<std::filesystem::path> ask(const Request& request) override {
-        const auto done = process::run_output(zenity_command(request), MAX_ANSWER_BYTES);
+        std::optional<process::Output> done;
+        if (!run_modal([&] { done = process::run_output(zenity_command(request), MAX_ANSWER_BYTES); })) {
+            return {};  // a dialog is open already: one question at a time
+        }
         std::vector<std::filesystem::path> paths;
         if (!done || done->exit_code != 0) {
             return paths;  // cancelled, closed or failed
@@ -51,6 +70,40 @@ class Missing final : public Native {
 };
 
 }  // namespace
+
+void set_pump(Pump p) { pump() = std::move(p); }
+
+bool run_modal(const std::function<void()>& work) {
+    if (open()) {
+        return false;
+    }
+    open() = true;
+    struct Close {
+        ~Close() { open() = false; }
+    } close;
+    const Pump p = pump();  // a frame may set another pump: this dialog keeps its own
+    if (!p.frame) {
+        work();
+        return true;
+    }
+    std::atomic<bool> ended{false};
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            work();
+            ended.store(true);
+            if (p.wake) p.wake();
+        });
+    } catch (const std::system_error&) {
+        work();  // no thread to be had: the dialog holds this thread as it would without a pump
+        return true;
+    }
+    while (!ended.load()) {
+        p.frame();
+    }
+    worker.join();
+    return true;
+}
 
 std::vector<std::string> zenity_command(const Request& request) {
     // Every value travels as its own argument: no shell ever sees a title, a name or a pattern.

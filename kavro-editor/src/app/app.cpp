@@ -53,6 +53,7 @@
 #include "kavro_net/app_http.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
+#include "kavro_os/window_pump.h"
 
 namespace kavro_editor::app {
 namespace {
@@ -154,6 +155,8 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     cloud_->inline_calls = jobs_.mode() != JobMode::Threads;
     onboarding_allowed_ = jobs_.mode() == JobMode::Threads;
     dialogs_.set_wake(waker());
+    // While a file dialog is open the window keeps being drawn, its controls taking no input.
+    kavro_os::dialogs::set_pump(kavro_os::window::dialog_pump(ctx));
     add_app_commands(commands_);
     kavro_os::folders::create_all(folders_.data);
     kavro_os::folders::create_all(folders_.projects);

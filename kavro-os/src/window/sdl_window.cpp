@@ -1,5 +1,6 @@
 // The SDL2 + OpenGL 3 window and its loop: the only file that talks to SDL and to the GUI toolkit's backends.
 #include "kavro_os/window.h"
+#include "kavro_os/window_pump.h"
 
 #include "bubble_x11.h"
 #include "gui_keys.h"
@@ -87,6 +88,9 @@ int synthetic_key_index(std::string_view combo) {
     const auto key = keys::key_named(name);
     return key ? static_cast<int>(SDL_GetScancodeFromKey(*key)) : -1;
 }
+
+// The window of a key or button release.
+Uint32 event_window_id(const SDL_Event& e) { return e.type == SDL_KEYUP ? e.key.windowID : e.button.windowID; }
 
 class SdlWindow final : public Context {
   public:
@@ -239,6 +243,14 @@ class SdlWindow final : public Context {
     bool close_asked_ = false;
     bool close_cancelled_ = false;
     bool quit_asked_ = false;  // stays set: the loop ends after the frame that saw it
+    // While a file dialog is open: a close asked for meanwhile (seen by the frame after it), and the last frame's
+    // picture with its size in pixels (copied after every frame).
+    bool held_close_ = false;
+    GLuint held_fbo_ = 0;
+    GLuint held_picture_ = 0;
+    int held_w_ = 0;
+    int held_h_ = 0;
+    std::vector<SDL_Event> held_releases_;
     std::optional<bool> want_maximised_;
     std::optional<bool> want_full_screen_;
     bool want_minimised_ = false;
@@ -493,6 +505,64 @@ class SdlWindow final : public Context {
         SDL_GL_SwapWindow(bubble_);
         SDL_GL_MakeCurrent(window_, gl_context_);
         SDL_GL_SetSwapInterval(1);
+    }
+
+    // Copies the frame just drawn (before it is shown) to be shown again while a file dialog is open: the front
+    // buffer cannot be read back on every driver once shown.
+    void keep_frame(int dw, int dh) {
+        if (!gl_.blit || dw <= 0 || dh <= 0) {
+            return;
+        }
+        if (held_fbo_ == 0) gl_.GenFramebuffers(1, &held_fbo_);
+        if (held_picture_ == 0) gl_.GenTextures(1, &held_picture_);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, held_fbo_);
+        if (dw != held_w_ || dh != held_h_) {
+            gl_.BindTexture(GL_TEXTURE_2D, held_picture_);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dw, dh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl_.BindTexture(GL_TEXTURE_2D, 0);
+            gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held_picture_, 0);
+            held_w_ = dw;
+            held_h_ = dh;
+        }
+        gl_.BlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
+
+    // One frame while a file dialog is open: waits for an event or the dialog's wake, keeps what the window was
+    // asked (closing, quitting), drops the rest (input to the application's controls), and shows the last frame's
+    // picture again at the window's current size.
+    void held_frame() {
+        SDL_Event e;
+        bool got = SDL_WaitEventTimeout(&e, 3000) == 1;
+        while (got) {
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                e.window.windowID == SDL_GetWindowID(window_)) {
+                held_close_ = true;
+            }
+            if (e.type == SDL_QUIT) {
+                quit_asked_ = true;
+            }
+            // A release of a key or button pressed before the dialog still reaches the application, so that
+            // nothing counts as held once the dialog has closed.
+            if ((e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONUP) &&
+                event_window_id(e) == SDL_GetWindowID(window_)) {
+                held_releases_.push_back(e);
+            }
+            got = SDL_PollEvent(&e) == 1;
+        }
+        int dw = 0;
+        int dh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        gl_.Viewport(0, 0, dw, dh);
+        gl_.ClearColor(0, 0, 0, 1);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        if (held_w_ > 0) {
+            // Kept at the top left: a larger window shows more black, a smaller one less of the picture.
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, held_fbo_);
+            gl_.BlitFramebuffer(0, 0, held_w_, held_h_, 0, dh - held_h_, held_w_, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        }
+        SDL_GL_SwapWindow(window_);
     }
 
     [[nodiscard]] Uint32 second_id() const { return second_ != nullptr ? SDL_GetWindowID(second_) : 0; }
@@ -847,6 +917,10 @@ Uint32 event_window(const SDL_Event& e) {
 // Waits for the first event (at most until the next frame asked for) unless frames are due anyway, then hands
 // every waiting event to the GUI toolkit, collecting key combinations, close requests and quit requests.
 void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& termination, int& eager_frames) {
+    for (SDL_Event& held : ctx.held_releases_) {
+        SDL_PushEvent(&held);
+    }
+    ctx.held_releases_.clear();
     SDL_Event e;
     bool got = false;
     // Pointer events that wait for a later frame (a release after its press) get that frame without new input.
@@ -862,7 +936,7 @@ void take_events(SdlWindow& ctx, SDL_Window* window, TerminationWatch& terminati
     } else {
         got = SDL_PollEvent(&e) == 1;
     }
-    ctx.close_asked_ = false;
+    ctx.close_asked_ = std::exchange(ctx.held_close_, false);
     ctx.close_cancelled_ = false;
     while (got) {
         if (ctx.bubble_ != nullptr && event_window(e) == ctx.bubble_id()) {
@@ -976,6 +1050,7 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
             done(shot);
         }
     }
+    ctx.keep_frame(dw, dh);
     SDL_GL_SwapWindow(window);
 }
 
@@ -1029,6 +1104,14 @@ void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
 
 }  // namespace
 
+dialogs::Pump dialog_pump(Context& ctx) {
+    auto* window = dynamic_cast<SdlWindow*>(&ctx);
+    if (window == nullptr) {
+        return {};
+    }
+    return {[window] { window->held_frame(); }, window->waker()};
+}
+
 tl::expected<void, PlatformError> run(const Options& options, const Factory& factory) {
     SdlSession s;
     if (auto opened = open_window(options, s); !opened) {
@@ -1074,6 +1157,7 @@ tl::expected<void, PlatformError> run(const Options& options, const Factory& fac
     }
     app->on_exit();
     app.reset();
+    dialogs::set_pump({});  // it draws into this window
     ctx.close_second();
     ctx.close_bubble();
     return {};
