@@ -1,5 +1,6 @@
 // Outside tool calls as the application runs them on its UI thread: each edit one undo step through the editor's
-// command table, a failed call one sentence with the project unchanged, and calls held while a modal box is open.
+// command table, a failed call one sentence with the project unchanged, and every call answered while a sheet or
+// box is open.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -359,29 +360,83 @@ TEST_F(McpApp, TracksAndTabsChangeThroughTheCommandTable) {
     EXPECT_NEAR(ed().length(), 2.0, 1e-6);
 }
 
-TEST_F(McpApp, CallsWaitWhileAModalBoxIsOpen) {
+// With the settings sheet open every call is answered: the reports say the sheet is open, the tools that would
+// act on the window or the screen refuse with one sentence and nothing changes, the rest work as always.
+TEST_F(McpApp, CallsAreAnsweredWhileTheSettingsSheetIsOpen) {
     open();
     app->sheets().open_settings(1);
     window.frame(*this);
-    auto shared = app->mcp().hub().shared();
-    auto answer = std::async(std::launch::async, [shared] {
-        return shared->call("Test Client", "run_action", *kavro_core::json::parse(R"({"id":"splitAll"})"),
-                            std::chrono::seconds(60));
-    });
-    ASSERT_TRUE(wait_queued(*shared, answer));
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
     const std::size_t before = steps();
-    for (int i = 0; i < 5; ++i) {
-        window.frame(*this);
+    const std::size_t tab = ed().left_tab;
+
+    const Reply state = call("get_state");
+    ASSERT_FALSE(state.error) << text(state);
+    const auto report = *kavro_core::json::parse(text(state));
+    EXPECT_EQ(report.at("settings_open"), bj::value(true));
+    EXPECT_EQ(report.at("project").at("id"), bj::value("trip-1"));
+
+    const std::string refused = "Settings are open in Kavro; AI apps can't use Settings. Ask the person to close them.";
+    struct Case {
+        const char* tool;
+        const char* args;
+        bool error;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"click", R"({"label":"Audio"})", true, refused},
+        {"drag", R"({"from_x":10,"from_y":10,"to_x":200,"to_y":200})", true, refused},
+        {"scroll", R"({"x":100,"y":100,"dy":-300})", true, refused},
+        {"type_text", R"({"text":"hello"})", true, refused},
+        {"press_key", R"({"key":"B","modifiers":["cmd"]})", true, refused},
+        {"start_screen_recording", R"({"id":0})", true, refused},
+        {"stop_screen_recording", "{}", true, refused},
+        {"get_timeline", "{}", false, ""},
+        {"list_timelines", "{}", false, ""},
+        {"nope", "{}", true, "Unknown tool nope"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_EQ(r.error, c.error) << text(r);
+        if (!c.said.empty()) {
+            EXPECT_EQ(text(r), c.said);
+        }
+        for (int i = 0; i < 5; ++i) {
+            window.frame(*this);
+        }
+        EXPECT_EQ(steps(), before);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+        EXPECT_EQ(ed().left_tab, tab);
+        EXPECT_TRUE(app->sheets().settings_page().has_value());
     }
-    EXPECT_EQ(shared->queued(), 1u) << "nothing acts behind the settings sheet";
-    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(app->mcp().hub().shared()->queued(), 0u);
+
+    // No account signed in is said first, as it is with the sheet closed.
+    auto& account = *app->account_ui();
+    const auto signed_in = account.state;
+    account.state = kavro_net::account::AccountState{kavro_net::account::SignedOut{}};
+    EXPECT_EQ(text(call("click", R"({"label":"Audio"})")), "Kavro isn't signed in.");
+    account.state = signed_in;
+
+    // Once the sheet closes the report says so and the same input acts.
     app->settings_sheet().close();
-    for (int i = 0; i < 20 && answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready; ++i) {
-        window.frame(*this);
-    }
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    (void)answer.get();
-    EXPECT_EQ(shared->queued(), 0u);
+    window.frame(*this);
+    EXPECT_EQ(kavro_core::json::parse(text(call("get_state")))->at("settings_open"), bj::value(false));
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":3})").error);
+    const Reply split = call("press_key", R"({"key":"B","modifiers":["cmd"],"see":false})");
+    EXPECT_FALSE(split.error) << text(split);
+    EXPECT_EQ(steps(), before + 1);
+}
+
+// The confirmation box holds no call back either: a call is answered while it waits for the person.
+TEST_F(McpApp, CallsAreAnsweredWhileTheConfirmationBoxIsOpen) {
+    app->home_ui().confirm = kavro_editor::app::confirm::EmptyTrash{};
+    window.frame(*this);
+    const Reply state = call("get_state");
+    ASSERT_FALSE(state.error) << text(state);
+    EXPECT_EQ(kavro_core::json::parse(text(state))->at("settings_open"), bj::value(false));
+    EXPECT_TRUE(app->home_ui().confirm.has_value()) << "the box waits for the person, not for the call";
 }
 
 }  // namespace

@@ -687,18 +687,16 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     }
     waits_ = std::move(still);
 
-    // While a box waits for the person's answer, the calls stay queued: nothing acts behind it.
-    const bool modal = app.home_ui().confirm.has_value() || app.sheets().settings_page().has_value();
-    if (!modal) {
-        for (auto& call : hub_.take_calls()) {
-            last_app_ = call.app;
-            if (auto w = run(app, ctx, std::move(call))) {
-                waits_.push_back(std::move(*w));
-            }
+    // Every queued call runs in this frame, whatever is open: a tool that can't act while the settings sheet is
+    // open says so itself, so the caller always gets an answer.
+    for (auto& call : hub_.take_calls()) {
+        last_app_ = call.app;
+        if (auto w = run(app, ctx, std::move(call))) {
+            waits_.push_back(std::move(*w));
         }
     }
     if (busy()) {
-        ctx.repaint_after(std::chrono::milliseconds(modal ? 100 : 0));
+        ctx.repaint_after(std::chrono::milliseconds(0));
     }
 }
 

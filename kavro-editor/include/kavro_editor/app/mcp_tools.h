@@ -70,7 +70,7 @@ struct Wait {
 class Server {
   public:
     /// Once a frame: syncs the hub (on, the permission lists, the waker), serves the waiting calls, and runs the
-    /// queued ones unless a modal box is open (they stay queued until it closes).
+    /// queued ones, every frame: none is held back by an open sheet or box.
     void frame(KavroApp& app, kavro_os::window::Context& ctx);
     [[nodiscard]] mcp::Hub& hub() { return hub_; }
     /// After a frame: records the parts on screen for `get_ui` and clicks by label, once they are wanted.
