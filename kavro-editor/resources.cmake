@@ -47,7 +47,7 @@ set(_generic_names activity alert-circle alert-triangle align-center align-cente
   maximize-2 megaphone merge message-square message-square-plus mic minus monitor-cog monitor-play moon more-horizontal
   mouse-pointer-2 move move-vertical music music-2 palette panel-bottom panel-bottom-open panel-left panel-left-open
   panel-right panel-right-open paperclip pause pen-line pen-tool pencil phone picture-in-picture-2 pin pin-off pipette
-  play plus radio redo-2 refresh-cw repeat rocket rotate-ccw scan-eye scissors search settings shield-check shuffle
+  play plus radio redo-2 refresh-cw repeat rocket rotate-ccw scan-eye scissors search settings shield shield-check shuffle
   skip-back skip-forward slice sliders-horizontal smartphone snowflake sparkles speaker square
   square-arrow-out-up-right square-dashed-mouse-pointer squirrel star stethoscope sticker subtitles sun sun-moon
   text-search trash-2 triangle-alert type underline undo-2 upload user user-round users volume-2 volume-x wallpaper

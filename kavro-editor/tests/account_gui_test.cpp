@@ -13,6 +13,7 @@
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/account/sign_in.h"
+#include "kavro_editor/icons.h"
 #include "kavro_media/picture.h"
 #include "kavro_net_testing/library_server.h"
 #include "kavro_os/fs.h"
@@ -453,6 +454,13 @@ TEST_F(AccountScreens, ARecoveryCodeWaitsForItsButton) {
     click("Verify code", Role::Button);
     step();
     EXPECT_TRUE(account().signed_in());
+}
+
+TEST(AccountMenu, EveryItemsIconIsInTheIconSet) {
+    for (const auto& item : kavro_editor::account::MENU_ITEMS) {
+        SCOPED_TRACE(item.label);
+        EXPECT_TRUE(kavro_editor::icons::list::known(item.icon)) << item.icon;
+    }
 }
 
 TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {

@@ -10,6 +10,7 @@
 
 #include "../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/stock.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/library_search.h"
 #include "kavro_net/account.h"
 #include "kavro_net/http.h"
@@ -65,6 +66,33 @@ TEST(KavroLibraryFiles, AHitsFileIsFetchedWithTheAccountAndKeptOnce) {
     EXPECT_EQ(std::get<std::string>(search::fetch_footage(*client, server.base(), *missing, dir / "other")),
               "This picture couldn\u2019t be downloaded. Try again in a moment.");
     EXPECT_FALSE(fs::exists(dir / "other" / (missing->id + ".png")));
+}
+
+TEST(KavroLibraryTiles, ACaptionIsCutInTheMiddleOnCharacterBoundaries) {
+    const struct {
+        std::string label;
+        std::string caption;
+    } cases[] = {
+        {"Short title", "Short title"},
+        {"\u00c9t\u00e9 \u00e0 la plage, \u00e9t\u00e9 \u00e0 la mer",
+         "\u00c9t\u00e9 \u00e0 la pl\u2026\u00e9 \u00e0 la mer"},
+        {"\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A"
+         "\U0001F30A"
+         "\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A"
+         "\U0001F30A"
+         "\U0001F30A",
+         "\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A"
+         "\U0001F30A"
+         "\u2026\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A"},
+        {"Surf \u00b7 From Kavro \U0001F3C4 caf\u00e9 cr\u00e8me", "Surf \u00b7 From\u2026caf\u00e9 cr\u00e8me"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string caption = search::tile_caption(c.label);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(kavro_core::utf8::lossy(caption), caption) << "well-formed UTF-8";
+        EXPECT_LE(kavro_core::utf8::count(caption), 22U);
+    }
 }
 
 }  // namespace

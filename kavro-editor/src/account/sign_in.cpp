@@ -943,27 +943,24 @@ void account_menu(AccountUi& a, const ui::Ui& root, const theme::Palette& p, con
     widgets::text(ui, widgets::LEFT_CENTER, user != nullptr ? user->email : "", fonts::sf(400, 12), p.muted,
                   r.min_x + 14, r.min_y + 42, W - 28);
     ui::fill_rect(ui, {r.min_x, r.min_y + 60, r.max_x, r.min_y + 61}, p.line);
-    struct Item {
-        std::string_view label;
-        int page;
-    };
-    constexpr std::array<Item, 4> ITEMS{{{"Account", 5}, {"Security", 6}, {"Keys", 7}, {"Sign out", -1}}};
     bool chosen = false;
-    for (std::size_t i = 0; i < ITEMS.size(); ++i) {
+    for (std::size_t i = 0; i < MENU_ITEMS.size(); ++i) {
+        const MenuItem& m = MENU_ITEMS[i];
         const float top = r.min_y + 66 + 38 * static_cast<float>(i);
         const ui::Rect item{r.min_x + 6, top, r.max_x - 6, top + 36};
-        const auto hit =
-            widgets::hit(ui, item, ui.id_of("account-menu", ITEMS[i].label), ITEMS[i].label, widgets::Sense::Click);
+        const auto hit = widgets::hit(ui, item, ui.id_of("account-menu", m.label), m.label, widgets::Sense::Click);
         if (hit.hovered) ui::fill_rect(ui, item, p.hover, 8);
-        widgets::text(ui, widgets::LEFT_CENTER, ITEMS[i].label, fonts::sf(510, 13), p.text, r.min_x + 42,
-                      item.center_y(), W - 56);
+        const float cx = r.min_x + 24;
+        icons::paint(ui, {cx - 8, item.center_y() - 8, cx + 8, item.center_y() + 8}, m.icon, p.muted, 16);
+        widgets::text(ui, widgets::LEFT_CENTER, m.label, fonts::sf(510, 13), p.text, r.min_x + 42, item.center_y(),
+                      W - 56);
         if (hit.clicked) {
             chosen = true;
             a.menu_open = false;
-            if (ITEMS[i].page < 0) {
+            if (m.page < 0) {
                 a.sign_out();
             } else {
-                sheets.open_settings(ITEMS[i].page);
+                sheets.open_settings(m.page);
             }
         }
     }

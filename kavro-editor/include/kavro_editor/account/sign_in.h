@@ -4,6 +4,7 @@
 
 #include <tl/expected.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,19 @@ void photo_flow(AccountUi& account, editor::Dialogs& dialogs);
 [[nodiscard]] std::string time_cut(std::string_view text, std::size_t n);
 /// The settings sheet's Security page (password, two-step verification, signed-in computers); its height.
 float security_page(AccountUi& account, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width);
+
+/// An item of the account menu: its label, the icon painted before it and the settings page it opens (-1 signs out).
+struct MenuItem {
+    std::string_view label;
+    std::string_view icon;
+    int page;
+};
+inline constexpr std::array<MenuItem, 4> MENU_ITEMS{{
+    {"Account", "user", 5},
+    {"Security", "shield", 6},
+    {"Keys", "key-round", 7},
+    {"Sign out", "log-out", -1},
+}};
 
 /// The account menu under the account photo `anchor` while `account.menu_open`: who is signed in, the Account,
 /// Security and Keys pages, and signing out. A click outside it and the photo closes it.

@@ -131,6 +131,9 @@ struct Searches {
 /// "{Video|Photo} by {creator} on {site}{ · licence}".
 [[nodiscard]] std::string credit_line(const Visual& visual);
 
+/// The caption under a library tile: its label cut in the middle to at most 22 characters.
+[[nodiscard]] std::string tile_caption(std::string_view label);
+
 /// A Kavro library tile's caption: the title (else the creator), then " · From {site}".
 [[nodiscard]] std::string kavro_caption(const Visual& visual);
 

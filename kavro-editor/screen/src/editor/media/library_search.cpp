@@ -17,6 +17,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/stock_shelf.h"
 #include "kavro_editor/editor/tokens.h"
+#include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/prefs.h"
@@ -247,12 +248,8 @@ std::pair<std::optional<Visual>, float> tiles(const ui::Ui& ui, const tokens::Ed
                               ui::WHITE, r.max_x - 5, r.min_y + 10, 0);
             }
         }
-        std::string caption = label;
-        if (caption.size() > 22) {
-            caption.resize(21);
-            caption += "\u2026";
-        }
-        widgets::text(ui, widgets::LEFT_CENTER, caption, fonts::sf(400, 11), ed.text_muted, r.min_x, r.max_y + 13, tw);
+        widgets::text(ui, widgets::LEFT_CENTER, tile_caption(label), fonts::sf(400, 11), ed.text_muted, r.min_x,
+                      r.max_y + 13, tw);
         const bool over = at && r.contains(at->first, at->second);
         const bool busy = shelf.adding == v.id;
         if (over && credits) shelf.credit = credit_line(v);
@@ -341,6 +338,8 @@ std::string credit_line(const Visual& visual) {
                        json::str_of(visual.extra, "creatorName").value_or(""),
                        kavro_core::stock::source_name(visual).value_or("Pexels"), licence);
 }
+
+std::string tile_caption(std::string_view label) { return view::short_text(label, 22); }
 
 std::string kavro_caption(const Visual& visual) {
     std::string head(json::str_of(visual.extra, "title").value_or(""));
