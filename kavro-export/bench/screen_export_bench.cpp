@@ -17,6 +17,8 @@
 
 #include "support/dejavu_book.h"
 
+#include "screen_recording.h"
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -34,27 +36,7 @@ constexpr int RATE = 30;
 // A 1080p recording of `seconds` in the temporary folder, made once, with a pointer gliding about and clicking every
 // 2 s while a key is pressed every second.
 fs::path recording_folder(int seconds) {
-    const fs::path folder = fs::temp_directory_path() / fmt::format("kavro-screen-export-bench-{}", seconds);
-    fs::create_directories(folder / "media");
-    if (!fs::exists(folder / "media" / "rec.mp4")) {
-        const auto done = kavro_os::process::run_output(
-            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-             fmt::format("testsrc2=size=1920x1080:rate={}:duration={}", RATE, seconds), "-c:v", "libx264", "-preset",
-             "ultrafast", "-pix_fmt", "yuv420p", (folder / "media" / "rec.mp4").string()},
-            1 << 16);
-        if (!done || done->exit_code != 0) return {};
-    }
-    std::string samples, keys;
-    for (int i = 0; i <= seconds * 60; ++i) {
-        const double t = i / 60.0;
-        const bool down = std::fmod(t, 2.0) > 1.9;
-        samples += fmt::format("{}[{:.4f},{:.1f},{:.1f},{}]", i ? "," : "", t, 960 + 700 * std::sin(t * 0.9),
-                               540 + 380 * std::cos(t * 1.3), down ? 1 : 0);
-    }
-    for (int s = 0; s < seconds; ++s) keys += fmt::format("{}[{}.2,\"K\",1]", s ? "," : "", s);
-    std::ofstream(folder / "media" / "rec.pointer.json", std::ios::trunc)
-        << fmt::format(R"({{"v":2,"hz":60,"size":[1920,1080],"scale":1,"samples":[{}],"keys":[{}]}})", samples, keys);
-    return folder;
+    return kavro_render::bench::screen_recording(fmt::format("kavro-screen-export-bench-{}", seconds), seconds, RATE);
 }
 
 std::string screen_look(std::int64_t which, int seconds) {

@@ -17,6 +17,7 @@
 
 #include "kavro_os/process.h"
 #include "kavro_os/window.h"
+#include "kavro_test/child.h"
 #include "support/xvfb.h"
 
 namespace bubble_window_test {
@@ -161,24 +162,8 @@ std::optional<kavro_os::process::Child> pointer_does(const std::string& display,
 // The real window runs in a child of this program: the desktop's libraries it loads (D-Bus, the GL driver) keep
 // allocations for the process's life, which the leak check of a sanitizer build would count against this one.
 TEST(BubbleWindowOnX, OpensRoundAboveTheDesktopAndFollowsTheUsersDragsAndSizing) {
-    if (std::getenv("KAVRO_BUBBLE_WINDOW_CHILD") == nullptr) {
-        kavro_os::process::Command self;
-        self.program = kavro_os::process::executable_path();
-        self.args = {"--gtest_filter=BubbleWindowOnX.OpensRoundAboveTheDesktopAndFollowsTheUsersDragsAndSizing"};
-        self.env = kavro_os::process::parent_environment();
-        self.env["KAVRO_BUBBLE_WINDOW_CHILD"] = "1";
-        self.env["LSAN_OPTIONS"] = "detect_leaks=0";
-        self.in = kavro_os::process::Stdio::Null;
-        std::string said;
-        kavro_os::process::RunOptions options;
-        options.time_limit = std::chrono::seconds(55);
-        options.on_line = [&](const kavro_os::process::Line& line) {
-            said.append(line.text).append("\n");
-            return true;
-        };
-        const auto ended = kavro_os::process::run(self, options);
-        ASSERT_TRUE(ended.has_value()) << ended.error().message << "\n" << said;
-        EXPECT_EQ(ended->code, std::optional<int>(0)) << said;
+    if (!kavro_test::in_child("KAVRO_BUBBLE_WINDOW_CHILD")) {
+        kavro_test::run_in_child("KAVRO_BUBBLE_WINDOW_CHILD");
         return;
     }
     auto x = kavro_capture_testing::Xvfb::start(800, 600);

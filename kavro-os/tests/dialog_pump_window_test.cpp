@@ -18,6 +18,7 @@
 #include "kavro_os/temp_folder.h"
 #include "kavro_os/window.h"
 #include "kavro_os/window_pump.h"
+#include "kavro_test/child.h"
 #include "support/xvfb.h"
 
 namespace dialog_pump_window_test {
@@ -74,24 +75,8 @@ class AskingApp final : public kavro_os::window::App {
 // The real window runs in a child of this program, as the bubble's test does: the GL driver's allocations live as
 // long as the process, which a sanitizer build's leak check would count.
 TEST(DialogPumpOnX, TheWindowKeepsItsPictureWhileTheDialogIsOpen) {
-    if (std::getenv("KAVRO_DIALOG_PUMP_CHILD") == nullptr) {
-        kavro_os::process::Command self;
-        self.program = kavro_os::process::executable_path();
-        self.args = {"--gtest_filter=DialogPumpOnX.TheWindowKeepsItsPictureWhileTheDialogIsOpen"};
-        self.env = kavro_os::process::parent_environment();
-        self.env["KAVRO_DIALOG_PUMP_CHILD"] = "1";
-        self.env["LSAN_OPTIONS"] = "detect_leaks=0";
-        self.in = kavro_os::process::Stdio::Null;
-        std::string said;
-        kavro_os::process::RunOptions options;
-        options.time_limit = std::chrono::seconds(55);
-        options.on_line = [&](const kavro_os::process::Line& line) {
-            said.append(line.text).append("\n");
-            return true;
-        };
-        const auto ended = kavro_os::process::run(self, options);
-        ASSERT_TRUE(ended.has_value()) << ended.error().message << "\n" << said;
-        EXPECT_EQ(ended->code, std::optional<int>(0)) << said;
+    if (!kavro_test::in_child("KAVRO_DIALOG_PUMP_CHILD")) {
+        kavro_test::run_in_child("KAVRO_DIALOG_PUMP_CHILD");
         return;
     }
     auto x = kavro_capture_testing::Xvfb::start(640, 480);

@@ -9,6 +9,8 @@
 
 #include "support/dejavu_book.h"
 
+#include "screen_recording.h"
+
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
@@ -34,29 +36,7 @@ constexpr int RATE = 30;
 
 // A 10 s 1080p recording in the temporary folder, made once, with a pointer gliding about and clicking every 2 s
 // while a key is pressed every second.
-fs::path recording_folder() {
-    const fs::path folder = fs::temp_directory_path() / "kavro-screen-frame-bench";
-    fs::create_directories(folder / "media");
-    if (!fs::exists(folder / "media" / "rec.mp4")) {
-        const auto done = kavro_os::process::run_output(
-            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-             fmt::format("testsrc2=size=1920x1080:rate={}:duration={}", RATE, SECONDS), "-c:v", "libx264", "-preset",
-             "ultrafast", "-pix_fmt", "yuv420p", (folder / "media" / "rec.mp4").string()},
-            1 << 16);
-        if (!done || done->exit_code != 0) return {};
-    }
-    std::string samples, keys;
-    for (int i = 0; i <= SECONDS * 60; ++i) {
-        const double t = i / 60.0;
-        const bool down = std::fmod(t, 2.0) > 1.9;
-        samples += fmt::format("{}[{:.4f},{:.1f},{:.1f},{}]", i ? "," : "", t, 960 + 700 * std::sin(t * 0.9),
-                               540 + 380 * std::cos(t * 1.3), down ? 1 : 0);
-    }
-    for (int s = 0; s < SECONDS; ++s) keys += fmt::format("{}[{}.2,\"K\",1]", s ? "," : "", s);
-    std::ofstream(folder / "media" / "rec.pointer.json", std::ios::trunc)
-        << fmt::format(R"({{"v":2,"hz":60,"size":[1920,1080],"scale":1,"samples":[{}],"keys":[{}]}})", samples, keys);
-    return folder;
-}
+fs::path recording_folder() { return kavro_render::bench::screen_recording("kavro-screen-frame-bench", SECONDS, RATE); }
 
 // The screen look of each argument: 0 none, 1 every look together, then each look alone (2 the laptop frame on
 // its wallpaper, 3 the blurred pointer, 4 the following zoom, 5 the keystroke badge) to show what each costs; 6 the
