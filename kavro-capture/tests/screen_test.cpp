@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +78,29 @@ TEST(ScreenRecordingTest, RecordsTheColoursDrawnOnTheScreenInOrder) {
     {
         SCOPED_TRACE("green at the end");
         expect_colour(*last, 0, 255, 0);
+    }
+}
+
+// A recording stopped the moment it started still holds the screen's first picture, several times over.
+TEST(ScreenRecordingTest, StoppedAtOnceItStillHoldsTheFirstPicture) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x0000FF));
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ks::Spec spec{dir.path() / "media", fmt::format("local-rec-at-once-{}", i), x->display(), 30, true};
+        auto rec = ks::start(spec);
+        ASSERT_TRUE(rec.has_value()) << rec.error().text();
+        auto done = rec->stop();
+        ASSERT_TRUE(done.has_value()) << done.error().text();
+        EXPECT_GE(done->frames, 1u);
+        auto reader =
+            kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+        ASSERT_TRUE(reader.has_value()) << reader.error().text;
+        const auto* first = reader->frame_at(0);
+        ASSERT_NE(first, nullptr);
+        expect_colour(*first, 0, 0, 255);
     }
 }
 

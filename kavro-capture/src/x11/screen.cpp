@@ -347,7 +347,8 @@ struct Recording::Impl {
     void grab_pictures() {
         favour_this_thread();
         double last_picture = clock::host_now();
-        while (!stopping.load() && !grab_stop.load()) {
+        // A recording stopped at once still takes its first picture: a stop never leaves it empty.
+        while (!grab_stop.load() && (!stopping.load() || grabbed.load() == 0)) {
             PacketPtr packet(av_packet_alloc());
             if (!packet) {
                 hand_over({nullptr, std::nullopt, 0.0, AVERROR(ENOMEM)});
