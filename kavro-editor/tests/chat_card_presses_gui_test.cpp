@@ -1,7 +1,8 @@
 // What the video card's and the weak-cuts card's controls do, headless, in a project's chat: "Details" unfolds the
 // voice, the cuts and the credits, "Show the script" the script; "Choose another" opens the editor on its cut; "{n}
 // more in the editor" opens it with every weak cut picked. A 10 MB message sent from the composer is refused in one
-// sentence; the welcome page's start chips take a script into the composer.
+// sentence; the welcome page's start chips and the composer's attach button take a script into the composer, and the
+// model menu's settings link opens the page of the AI logins and keys.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -13,6 +14,8 @@
 #include "harness.h"
 #include "kavro_core/chats.h"
 #include "kavro_core/json.h"
+#include "kavro_editor/account/ai_pages.h"
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/editor/state.h"
@@ -226,6 +229,40 @@ TEST_F(CardPresses, TheWelcomeChipsTakeAScriptIntoTheComposer) {
     // With nothing left to choose the dialog answers nothing, and nothing changes.
     click("Choose a file", Role::Button);
     EXPECT_EQ(app->chat->composer, "A video about the sea\n\nSalt and sun.\nThe tide comes in.");
+}
+
+TEST_F(CardPresses, TheComposersAttachButtonTakesAScriptOnTheWelcomePageAndInAThread) {
+    const auto script = data / "sea.txt";
+    kavro_test::put(script, "Salt and sun.");
+    const auto huge = data / "huge.txt";
+    kavro_test::put(huge, std::string((1u << 20) + 1, 'a'));
+    start();
+    app->set_dialogs(app::Dialogs::canned({script, huge, script}, data / "out"));
+    frames(2);
+    ASSERT_NE(node("What shall we make today?"), nullptr) << "no chat open: the welcome page";
+    click("Attach a script", Role::Button);
+    EXPECT_EQ(app->chat->composer, "Salt and sun.");
+    show_chat();
+    app->chat->composer = "Make it calmer";
+    frames(2);
+    // In a thread too; a file too big for a script is refused in one sentence and the message stays.
+    click("Attach a script", Role::Button);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"That file can\u2019t be read as a script (1 MB at most)."});
+    EXPECT_EQ(app->chat->composer, "Make it calmer");
+    click("Attach a script", Role::Button);
+    EXPECT_EQ(app->chat->composer, "Make it calmer\n\nSalt and sun.");
+    EXPECT_FALSE(app->chat->agent.working) << "attaching sends nothing";
+}
+
+TEST_F(CardPresses, TheModelMenusSettingsLinkOpensTheAiAndKeysPage) {
+    start();
+    frames(2);
+    click("Choose the AI");
+    click("Settings \u203a AI & keys");
+    EXPECT_EQ(app->settings_sheet().page(), account::AI_KEYS_PAGE);
+    EXPECT_FALSE(app->chat->menu_open);
+    frames(2);
+    EXPECT_NE(node("Add provider"), nullptr) << "the page that keeps the AI logins and keys";
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include <cmath>
 #include <utility>
 
+#include "kavro_core/fsx.h"
 #include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
+#include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/screens.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/field_focus.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -57,7 +60,26 @@ std::string usage_line(const screens::ChatUi& state, std::size_t tab) {
     return l.window;
 }
 
+// A script file is read whole up to this size.
+constexpr std::uint64_t MAX_SCRIPT_BYTES = 1u << 20;
+
 }  // namespace
+
+void choose_script(app::KavroApp& app, screens::ChatUi& state) {
+    auto& dialogs = app.dialogs();
+    const auto paths = dialogs.ask(
+        {kavro_os::dialogs::Kind::Open, "Choose a script", {{"Scripts", {"txt", "md", "json"}}}, std::string()});
+    if (const auto problem = dialogs.take_problem()) app.toast(*problem, true);
+    if (paths.empty()) return;
+    const auto bytes = kavro_core::fsx::read_file(paths.front(), MAX_SCRIPT_BYTES);
+    if (!bytes) {
+        app.toast("That file can\u2019t be read as a script (1 MB at most).", true);
+        return;
+    }
+    const std::string text = kavro_core::utf8::lossy(*bytes);
+    if (!kavro_core::text::trim(state.composer).empty()) state.composer += "\n\n";
+    state.composer += text;
+}
 
 std::vector<ModelRow> models_of(const agent_chat::AgentChat& agent, std::size_t provider) {
     std::vector<ModelRow> out;
@@ -120,6 +142,12 @@ void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, cons
                                          working ? widgets::AreaEnter::NewLine : widgets::AreaEnter::Leaves);
 
     const float cy = rect.max_y - 28;
+    // The attach button reads a script file into the message.
+    const Rect attach{rect.min_x + 11, cy - 17, rect.min_x + 45, cy + 17};
+    const auto a = widgets::hit(ui, attach, ui.id_of("attach"), "Attach a script", widgets::Sense::Click);
+    if (a.hovered) ui::fill_rect(ui, attach, p.control, 17);
+    ui::stroke_rect(ui, attach, p.line, 17, 1);
+    icons::paint(ui, Rect::xywh(attach.center_x() - 8.5f, cy - 8.5f, 17, 17), "plus", a.hovered ? p.text : p.muted, 17);
     // The mascot hops when a long text is pasted, and follows the end of the text with its eyes.
     const double now = ui::clock();
     const std::size_t chars = kavro_core::utf8::decoded_count(state.composer);
@@ -158,6 +186,10 @@ void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, cons
     }
     model_pill(app, state, ui, send.min_x - 10, cy);
 
+    if (a.clicked) {
+        choose_script(app, state);
+        return;
+    }
     if (working && r.clicked) {
         if (!state.agent.working->stop_reason) state.agent.working->stop_reason = "owner";
         state.agent.working->handle.stop->raise();
@@ -245,8 +277,8 @@ void model_menu(app::KavroApp& app, screens::ChatUi& state, const Rect& view) {
     ui::line(ui, m.min_x, m.max_y - 42, m.max_x, m.max_y - 42, p.line, 1);
     if (widgets::link(ui, p, LEFT_CENTER, "Settings \u203a AI & keys", m.min_x + 16, m.max_y - 21, 12.5f).clicked) {
         state.menu_open = false;
-        // The owner's AI keys are kept on the settings sheet's Keys page.
-        app.settings_sheet().open_settings(7);
+        // The AI logins and keys are kept on the assistant's "AI & keys" page.
+        app.settings_sheet().open_settings(account::AI_KEYS_PAGE);
     }
     ui::end_floating();
 }

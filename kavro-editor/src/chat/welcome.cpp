@@ -8,15 +8,12 @@
 #include <cmath>
 #include <ctime>
 
-#include "kavro_core/fsx.h"
-#include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
-#include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/textures.h"
@@ -46,27 +43,6 @@ int local_hour() {
     return tm.tm_hour;
 }
 
-// A script file is read whole up to this size.
-constexpr std::uint64_t MAX_SCRIPT_BYTES = 1u << 20;
-
-// "Choose a file": the chosen script's text goes into the composer (after what is typed there already), to send
-// as it is or after a change.
-void choose_script(app::KavroApp& app, screens::ChatUi& state) {
-    auto& dialogs = app.dialogs();
-    const auto paths = dialogs.ask(
-        {kavro_os::dialogs::Kind::Open, "Choose a script", {{"Scripts", {"txt", "md", "json"}}}, std::string()});
-    if (const auto problem = dialogs.take_problem()) app.toast(*problem, true);
-    if (paths.empty()) return;
-    const auto bytes = kavro_core::fsx::read_file(paths.front(), MAX_SCRIPT_BYTES);
-    if (!bytes) {
-        app.toast("That file can\u2019t be read as a script (1 MB at most).", true);
-        return;
-    }
-    const std::string text = kavro_core::utf8::lossy(*bytes);
-    if (!kavro_core::text::trim(state.composer).empty()) state.composer += "\n\n";
-    state.composer += text;
-}
-
 void chips(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, float cx, float top) {
     const auto font = fonts::jk(600, 13);
     float widths[3];
@@ -89,7 +65,7 @@ void chips(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
         if (r.clicked) {
             // A script is pasted or typed into the composer, or read from a file into it.
             if (i == 0) state.focus_composer = true;
-            if (i == 1) choose_script(app, state);
+            if (i == 1) composer::choose_script(app, state);
             if (i == 2) app.go(app::Page{app::page::Projects{}});
         }
         x += widths[i] + 8;

@@ -48,10 +48,16 @@ inline constexpr std::string_view MENU_PROVIDERS[] = {"Claude", "ChatGPT", "Gemi
 /// The pill's text: "{provider} · {model label}", the first row's label when `model` is past the rows.
 [[nodiscard]] std::string pill_text(const screens::ChatUi& state);
 
-/// The composer box over `rect`: the message field showing `hint` while empty, the model pill and the round send
-/// button, which stops the running reply while the AI works. Enter sends; Shift+Enter starts a new line.
+/// The composer box over `rect`: the message field showing `hint` while empty, the attach button, the model pill and
+/// the round send button, which stops the running reply while the AI works. Enter sends; Shift+Enter starts a new
+/// line.
 void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect,
               std::string_view hint);
+
+/// Asks for a script file (.txt, .md or .json, 1 MB at most) and puts its text into the composer after what is typed
+/// there already; one that cannot be read is refused in a toast and the composer is left as it was. The attach
+/// button and the welcome page's "Choose a file" both ask through here.
+void choose_script(app::KavroApp& app, screens::ChatUi& state);
 
 /// The model pill with its right edge at `right` and its middle at `middle`; a click opens or closes the menu.
 void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle);
