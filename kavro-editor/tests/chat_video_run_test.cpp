@@ -293,6 +293,52 @@ TEST_F(ChatVideoRun, AScriptBecomesAProjectThroughTheCards) {
     EXPECT_TRUE(reused);
 }
 
+// The stock files of a made video through a stand-in transport: every picture arrives but those whose address holds
+// `refused`, which the site answers with 503.
+struct PartlyAnsweringHttp final : kavro_net::http::Http {
+    std::string refused;
+    explicit PartlyAnsweringHttp(std::string r) : refused(std::move(r)) {}
+    kavro_net::http::HttpResult<kavro_net::http::HttpReply> send(kavro_net::http::HttpRequest,
+                                                                 std::stop_token) override {
+        return tl::make_unexpected(kavro_net::http::Unreachable{});
+    }
+    kavro_net::http::HttpResult<kavro_net::http::HttpReply> download(kavro_net::http::HttpRequest request,
+                                                                     const fs::path& path, std::uint64_t,
+                                                                     std::stop_token) override {
+        if (request.url.find(refused) != std::string::npos) return kavro_net::http::HttpReply{503};
+        if (!kavro_core::fsx::atomic_write(path, "jpeg-bytes"))
+            return tl::make_unexpected(kavro_net::http::Unreachable{});
+        return kavro_net::http::HttpReply{200};
+    }
+};
+
+// A picture the run could not keep on this computer shows black in the video: the closing message says so and
+// names its maker, and a video whose files all arrived says nothing of it.
+TEST_F(ChatVideoRun, TheClosingMessageNamesTheCutsWhoseFilesCouldNotBeKept) {
+    for (const bool one_refused : {false, true}) {
+        SCOPED_TRACE(one_refused);
+        const fs::path folder = root / (one_refused ? "refused" : "whole");
+        Host host(folder);
+        host.after.keep.transport = std::make_shared<PartlyAnsweringHttp>(one_refused ? "px-" : "nothing-refused");
+        host.after.keep.stand_in_hosts = {"images.test"};
+        host.start_run();
+        host.tick_until_idle();
+        ASSERT_FALSE(host.run.working);
+        ASSERT_EQ(host.last_type(), "ai-text");
+        const std::string text(host.events().back().at("text").get_string());
+        EXPECT_TRUE(text.starts_with("The video is ready \u2014 ")) << text;
+        if (one_refused) {
+            EXPECT_NE(text.find("couldn\u2019t be kept on this computer and show"), std::string::npos) << text;
+            EXPECT_TRUE(text.ends_with(": Maker")) << text;
+        } else {
+            EXPECT_EQ(text.find("couldn\u2019t be kept"), std::string::npos) << text;
+        }
+        // The chat file as written still reads back as a valid chat.
+        const auto back = kavro_core::chats::read_chat_file(host.held_->path);
+        ASSERT_TRUE(back) << back.error();
+    }
+}
+
 TEST_F(ChatVideoRun, StopEndsTheRunWithItsSentence) {
     Host host(root);
     host.hold_voice = true;

@@ -6,6 +6,7 @@
 #include <kavro_run/js.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <boost/json.hpp>
 
 #include <algorithm>
@@ -292,7 +293,7 @@ bj::object plain_says(std::string_view key, const bj::value& params) {
     return said(bj::array{std::move(entry)}, std::move(text));
 }
 
-bj::object done_says(const bj::value& card) {
+bj::object done_says(const bj::value& card, std::span<const std::string> unkept) {
     const auto* o = card.if_object();
     std::uint64_t seconds = 0;
     if (const auto* d = o ? o->if_contains("duration") : nullptr; d && d->is_number()) {
@@ -316,6 +317,20 @@ bj::object done_says(const bj::value& card) {
         text += " \u00b7 1 weak cut (amber in the editor)";
     } else if (weak > 1) {
         text += fmt::format(" \u00b7 {} weak cuts (amber in the editor)", weak);
+    }
+    if (!unkept.empty()) {
+        std::vector<std::string> makers;
+        for (const auto& m : unkept) {
+            if (std::find(makers.begin(), makers.end(), m) == makers.end()) makers.push_back(m);
+        }
+        const std::string more =
+            unkept.size() == 1
+                ? fmt::format(" \u00b7 1 cut couldn\u2019t be kept on this computer and shows black: {}",
+                              fmt::join(makers, ", "))
+                : fmt::format(" \u00b7 {} cuts couldn\u2019t be kept on this computer and show black: {}",
+                              unkept.size(), fmt::join(makers, ", "));
+        says.push_back(bj::object{{"text", more}});
+        text += more;
     }
     return said(std::move(says), std::move(text));
 }

@@ -296,14 +296,32 @@ TEST(RunTexts, SummariesAndChatTexts) {
     EXPECT_FALSE(fl::plain_says("chat.say.voiceSaved", nullptr).at("says").at(0).as_object().contains("params"));
     struct Done {
         value duration, cuts, weak;
+        std::vector<std::string> unkept;
         const char* text;
         std::size_t says;
     };
     for (const auto& d :
-         {Done{12.5, 7, 0, "The video is ready — 13 seconds, 7 cuts", 1},
-          Done{12.49, 7.0, 1, "The video is ready — 12 seconds, 0 cuts · 1 weak cut (amber in the editor)", 2},
-          Done{-3, 2, 3, "The video is ready — 0 seconds, 2 cuts · 3 weak cuts (amber in the editor)", 2}}) {
-        const auto e = fl::done_says(boost::json::object{{"duration", d.duration}, {"cuts", d.cuts}, {"weak", d.weak}});
+         {Done{12.5, 7, 0, {}, "The video is ready — 13 seconds, 7 cuts", 1},
+          Done{12.49, 7.0, 1, {}, "The video is ready — 12 seconds, 0 cuts · 1 weak cut (amber in the editor)", 2},
+          Done{-3, 2, 3, {}, "The video is ready — 0 seconds, 2 cuts · 3 weak cuts (amber in the editor)", 2},
+          // The cuts whose files are not on this computer are black in the video: the message says whose they are.
+          Done{12.5,
+               7,
+               0,
+               {"Maker 2"},
+               "The video is ready — 13 seconds, 7 cuts · 1 cut couldn’t be kept on this computer and shows black: "
+               "Maker 2",
+               2},
+          Done{12.5,
+               7,
+               1,
+               {"Ann", "cut 4", "Ann"},
+               "The video is ready — 13 seconds, 7 cuts · 1 weak cut (amber in the editor) · 3 cuts couldn’t be kept "
+               "on this computer and show black: Ann, cut 4",
+               3}}) {
+        SCOPED_TRACE(d.text);
+        const auto e =
+            fl::done_says(boost::json::object{{"duration", d.duration}, {"cuts", d.cuts}, {"weak", d.weak}}, d.unkept);
         EXPECT_EQ(e.at("text"), d.text);
         EXPECT_EQ(e.at("says").as_array().size(), d.says);
     }

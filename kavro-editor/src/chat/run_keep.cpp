@@ -197,4 +197,16 @@ Kept keep_media(const fs::path& project, std::span<const kavro_run::timeline::Cu
     return out;
 }
 
+std::vector<std::size_t> unkept_cuts(const fs::path& project, std::span<const kavro_run::timeline::Cut> cuts,
+                                     std::string_view orientation, std::string_view quality) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (!cuts[i].visual) continue;
+        // A cut drawn from the web shows what the project keeps of it, as the player and the export find it.
+        if (!kavro_core::media_files::render_file_url(*cuts[i].visual, orientation, quality)) continue;
+        if (!kavro_core::media_files::local_file(project, *cuts[i].visual)) out.push_back(i);
+    }
+    return out;
+}
+
 }  // namespace kavro_editor::chat::run_keep

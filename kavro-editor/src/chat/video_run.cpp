@@ -191,15 +191,22 @@ struct Worker {
                     (void)after.stock->track_unsplash(keys, *at);
             }
         }
+        std::vector<std::string> unkept;
         if (const auto folder = store.existing_folder(project_id)) {
             (void)run_keep::keep_media(*folder, made.built.cuts, setup.orientation, setup.quality, after.keep, *cancel,
                                        [&](std::size_t done, std::size_t total) {
                                            send(Msg{Msg::Keeping{done, total}});
                                        });
+            // A cut whose file could not be fetched shows black: the closing message names it.
+            for (const std::size_t i :
+                 run_keep::unkept_cuts(*folder, made.built.cuts, setup.orientation, setup.quality)) {
+                const auto by = kavro_core::json::str_of(made.built.cuts[i].visual->extra, "creatorName");
+                unkept.push_back(by && !by->empty() ? std::string(*by) : fmt::format("cut {}", i + 1));
+            }
         }
         const auto video = files::video_event(made, setup.orientation, setup.quality);
         const auto steps = rn::step_strings(rn::plan_items(made.state, false));
-        send(Msg{Msg::Done{steps, rn::activity_lines(made), video}});
+        send(Msg{Msg::Done{steps, rn::activity_lines(made), video, std::move(unkept)}});
         tx->close();
     }
 };
@@ -864,7 +871,7 @@ void tick(VideoHost& host) {
             if (auto chat = write_run(host, run, now, std::move(done->steps), std::move(done->lines))) {
                 auto& events = chat->events_mut();
                 events.push_back(done->video);
-                events.push_back(files::done_says(done->video));
+                events.push_back(files::done_says(done->video, done->unkept));
                 finish(host, std::move(*chat));
             }
         } else if (auto* ended = std::get_if<Msg::Ended>(&end->what)) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,9 @@ struct ProjectHead {
 [[nodiscard]] boost::json::object said(boost::json::array says, std::string text);
 [[nodiscard]] boost::json::object intro_says(std::uint64_t words, std::uint64_t lines, std::string_view first);
 [[nodiscard]] boost::json::object plain_says(std::string_view key, const boost::json::value& params);
-[[nodiscard]] boost::json::object done_says(const boost::json::value& card);
+/// The closing message of a made video: its seconds and cuts, its weak cuts, and the makers of the cuts whose files
+/// are not on this computer (`unkept`, black in the video until found), each once.
+[[nodiscard]] boost::json::object done_says(const boost::json::value& card, std::span<const std::string> unkept = {});
 /// The script's first line or sentence, at most 300 UTF-16 units and an ellipsis.
 [[nodiscard]] std::string first_line(std::string_view script);
 /// The first six words, at most 200 UTF-16 units; "New chat" when empty.

@@ -74,4 +74,10 @@ struct KeepDeps {
                               const std::atomic<bool>& stop,
                               const std::function<void(std::size_t done, std::size_t total)>& progress);
 
+/// The cuts whose rendered file is not kept in `project/media/stock` after a keep, in cut order: the player and the
+/// export show them black.
+[[nodiscard]] std::vector<std::size_t> unkept_cuts(const std::filesystem::path& project,
+                                                   std::span<const kavro_run::timeline::Cut> cuts,
+                                                   std::string_view orientation, std::string_view quality);
+
 }  // namespace kavro_editor::chat::run_keep

@@ -96,6 +96,8 @@ struct Msg {
         kavro_core::json::Object steps;
         std::vector<std::string> lines;
         kavro_core::json::Object video;
+        /// Who made each cut whose file could not be kept on this computer (black in the video), in cut order.
+        std::vector<std::string> unkept;
     };
     struct Ended {
         kavro_run::run::Ended ended;
