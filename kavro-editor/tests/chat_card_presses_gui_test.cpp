@@ -1,4 +1,5 @@
-// What the video card's and the weak-cuts card's controls do, headless, in a project's chat: "Details" unfolds the
+// What the video card's and the weak-cuts card's controls do, headless, in a project's chat: its play disc plays the
+// video in the editor; "Details" unfolds the
 // voice, the cuts and the credits, "Show the script" the script; "Choose another" opens the editor on its cut; "{n}
 // more in the editor" opens it with every weak cut picked. A 10 MB message sent from the composer is refused in one
 // sentence; the welcome page's start chips and the composer's attach button take a script into the composer, and the
@@ -159,6 +160,18 @@ TEST_F(CardPresses, ChooseAnotherOpensTheEditorOnItsCut) {
         app->close_editor();
         frames(2);
     }
+}
+
+// The video card's picture carries a play disc: a click plays the video, in the editor where it can be watched.
+TEST_F(CardPresses, TheVideoCardsPlayDiscPlaysTheVideoInTheEditor) {
+    start();
+    show_chat();
+    click("Play the video", Role::Button);
+    const auto* ed = editor_after_press();
+    ASSERT_NE(ed, nullptr) << "the editor opened";
+    EXPECT_EQ(ed->id, SPICES);
+    EXPECT_TRUE(ed->playing) << "and plays";
+    EXPECT_TRUE(toasts().empty());
 }
 
 TEST_F(CardPresses, MoreInTheEditorOpensItWithEveryWeakCutPicked) {

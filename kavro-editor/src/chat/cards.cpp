@@ -410,8 +410,11 @@ float video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const 
     card_head(ui, p, c, "clapperboard", v.title, std::string_view(v.subtitle), false);
     const Rect pic = Rect::xywh(x + 14, y + 62, iw, ph);
     still(ui, p, v.cover, pic, 14);
+    // The picture with its play disc plays the video: the editor opens on it and plays from its playhead.
+    const auto play = widgets::hit(ui, pic, ui.id_of("video-play", key), "Play the video", widgets::Sense::Click);
     ui::fill_rect(ui, Rect{pic.center_x() - 22, pic.center_y() - 22, pic.center_x() + 22, pic.center_y() + 22},
-                  Color{0, 0, 0, 140}, 22);
+                  Color{0, 0, 0, static_cast<std::uint8_t>(play.hovered ? 190 : 140)}, 22);
+    if (play.clicked) open_in_editor(app, state, key, "playPause");
     icons::paint(ui, Rect::xywh(pic.center_x() - 7, pic.center_y() - 9, 18, 18), "play", ui::WHITE, 18);
     const Rect dur = Rect::xywh(pic.max_x - 52, pic.max_y - 30, 44, 22);
     ui::fill_rect(ui, dur, Color{0, 0, 0, 150}, 6);
