@@ -3,7 +3,7 @@
 // voice, the cuts and the credits, "Show the script" the script; "Choose another" opens the editor on its cut; "{n}
 // more in the editor" opens it with every weak cut picked. A 10 MB message sent from the composer is refused in one
 // sentence; the welcome page's start chips and the composer's attach button take a script into the composer, and the
-// model menu's settings link opens the page of the AI logins and keys.
+// model menu's settings link opens the page of the AI logins and keys; the projects page imports a project package.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -15,6 +15,7 @@
 #include "harness.h"
 #include "kavro_core/chats.h"
 #include "kavro_core/json.h"
+#include "kavro_core/transfer.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
@@ -276,6 +277,28 @@ TEST_F(CardPresses, TheModelMenusSettingsLinkOpensTheAiAndKeysPage) {
     EXPECT_FALSE(app->chat->menu_open);
     frames(2);
     EXPECT_NE(node("Add provider"), nullptr) << "the page that keeps the AI logins and keys";
+}
+
+// The projects page's "Import project" takes a project package in as a new project, lists it and opens it.
+TEST_F(CardPresses, ImportProjectTakesAPackageInAndOpensIt) {
+    const auto package = data / "spices.kavro";
+    ASSERT_TRUE(kavro_core::transfer::export_project(data / "p" / std::string(SPICES), package));
+    start();
+    app->set_dialogs(app::Dialogs::canned({}, std::nullopt, package));
+    app->go(app::Page{app::page::Projects{}});
+    frames(2);
+    click("Import project", Role::Button);
+    const auto* ed = editor_after_press();
+    ASSERT_NE(ed, nullptr) << "the imported project opens";
+    EXPECT_NE(ed->id, SPICES) << "as a project of its own";
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "p" / ed->id / "project.json"));
+    EXPECT_TRUE(toasts().empty()) << toasts().front();
+    const std::string copy = ed->id;
+    app->close_editor();
+    frames(4);
+    const auto& projects = app->chat->data.projects;
+    EXPECT_TRUE(std::any_of(projects.begin(), projects.end(), [&](const auto& p) { return p.id == copy; }))
+        << "the assistant's lists hold it";
 }
 
 }  // namespace

@@ -272,6 +272,8 @@ void KavroApp::handle(Done done) {
                            return;
                        }
                        refresh_later();
+                       // The assistant's lists of projects and chats take the new project in too.
+                       if (chat) chat->refresh = true;
                        open(std::get<0>(u.outcome));
                    },
                    [&](done::Read& r) { take_read(std::move(r)); },

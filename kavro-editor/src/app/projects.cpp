@@ -11,6 +11,7 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/folder_groups.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::app {
@@ -301,7 +302,9 @@ void KavroApp::open_kavro_file() {
         return;
     }
     busy_ = "Opening the project file\u2026";
-    jobs_.run(waker(), [store = store_, package = *package] {
+    // The assistant edition keeps every project it is given; the editor edition only its own-footage ones.
+    const bool keeps_all = flavor::FLAVOR.load() == 1;
+    jobs_.run(waker(), [store = store_, package = *package, keeps_all] {
         auto imported = store->import_package(package);
         if (!imported) {
             return Done{done::Unpacked{
@@ -310,6 +313,7 @@ void KavroApp::open_kavro_file() {
         // A project of the assistant edition is not kept here: it goes again at once. Telling it apart lists the
         // store, as taking it out writes the trash: both here, off the UI thread.
         const std::string id = *imported;
+        if (keeps_all) return Done{done::Unpacked{std::variant<std::string, std::string>(std::in_place_index<0>, id)}};
         const auto listed = store->list();
         const bool own =
             std::any_of(listed.begin(), listed.end(), [&](const Summary& s) { return s.id == id && s.own; });

@@ -70,7 +70,8 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
             screens::new_chat(state);
             app.go(app::Page{app::page::Home{}});
         } else if (b.label == "Import project") {
-            app.toast("Import project comes with the next step", false);
+            // A project package (.kavro), made by either edition, comes in as a new project and opens.
+            app.open_kavro_file();
         } else if (b.label == "From my account") {
             // The account's projects are the backup's own dialog; it needs a signed-in account.
             if (app.cloud().running()) {
