@@ -1,5 +1,6 @@
 // The assistant edition's chat against a loopback Gemini API, headless: a request typed in a project's chat runs a
-// real turn over HTTPS, its tool call edits the project, and the reply's "Undo" puts the project back.
+// real turn over HTTPS, its tool call edits the project, and the reply's "Undo" puts the project back; a new chat
+// begun from the project's menu is filed in the project and edits it.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,63 @@ TEST_F(LoopbackChat, ARequestEditsTheProjectThroughTheProviderAndTheRepliesUndoP
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].at("provider"), "gemini-api");
     EXPECT_EQ(events[1].at("undone"), true);
+}
+
+// "New chat in project" begins a chat that belongs to the project: its first message is filed in the project's
+// chats, and the turn's tool call edits that project.
+TEST_F(LoopbackChat, ANewChatInAProjectIsFiledInItAndEditsIt) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    ASSERT_TRUE(app.editor_services().net.keys->save(kavro_net::keys::KeyField::GeminiApiKey, "loopback-key"));
+    const auto click = [&](std::string_view label, std::optional<ui::a11y::Role> role = std::nullopt) {
+        const auto* node = role ? app.a11y().find_label(label, *role) : app.a11y().find_label(label);
+        ASSERT_NE(node, nullptr) << label;
+        window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+    };
+    window.frame(drive);
+    // The project's row in the sidebar (its recent card on the welcome page carries the name too).
+    const ui::a11y::Node* row = nullptr;
+    for (const auto& n : app.a11y().nodes()) {
+        if (n.label == "Spice market" && n.role == ui::a11y::Role::Button &&
+            (row == nullptr || n.bounds.min_x < row->bounds.min_x))
+            row = &n;
+    }
+    ASSERT_NE(row, nullptr);
+    window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
+    window.frame(drive);
+    window.frame(drive);
+    click("More", ui::a11y::Role::Button);
+    ASSERT_TRUE(app.chat->menu_project);
+    click("New chat in project", ui::a11y::Role::Button);
+    EXPECT_FALSE(app.chat->open) << "the welcome page, to begin the chat";
+    click("Choose the AI");
+    click("Gemini");
+    click("Flash");
+    click("Message Kavro AI", ui::a11y::Role::TextField);
+    window.type_text(drive, "make the cuts smoother");
+    window.frame(drive);
+    click("Send prompt", ui::a11y::Role::Button);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+        window.frame(drive);
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(app.chat->agent.working);
+    ASSERT_TRUE(app.chat->open);
+    const auto file = data / "p" / std::string(PROJECT) / "chats" / (*app.chat->open + ".json");
+    ASSERT_TRUE(fs::is_regular_file(file)) << "the chat is filed in the project";
+    const auto back = kavro_core::chats::read_chat_file(file);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->tree.at("projectId"), boost::json::value(std::string(PROJECT)));
+    EXPECT_EQ(stored_transitions(data / "p"),
+              (std::vector<std::optional<std::string>>{std::nullopt, "dissolve", "dissolve"}))
+        << "the reply's tool call edited the project";
+    // "New chat" begins a chat of its own again.
+    chat::screens::new_chat(*app.chat);
+    EXPECT_FALSE(app.chat->new_in_project);
 }
 
 // The thread sits at its end while it grows: the reply that ends a turn, with its "Undo" row, shows whole above the

@@ -205,7 +205,12 @@ bool send(ChatHost& host, std::string_view message_in) {
                                    EARLIER_EDITION));
             return false;
         }
-        file = ChatFile::make(folder, message, now);
+        if (const auto place = host.new_chat_place()) {
+            file = ChatFile::make(place->folder, message, now);
+            file->doc.as_object()["projectId"] = place->project;
+        } else {
+            file = ChatFile::make(folder, message, now);
+        }
     }
     auto& events = file->events_mut();
     const std::size_t n = events.size();

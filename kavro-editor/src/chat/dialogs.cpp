@@ -266,7 +266,11 @@ void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
     if (*chosen == "Show in All projects") {
         app.go(app::Page{app::page::Projects{}});
     } else if (*chosen == "New chat in project") {
+        // The welcome page's composer begins the chat, and its first message files it in the project.
         screens::new_chat(state);
+        if (!state.sample) state.new_in_project = id;
+        state.focus_composer = true;
+        app.go(app::Page{app::page::Home{}});
     } else if (*chosen == "Restore points\u2026") {
         state.dialog = screens::dialog::RestorePoints{std::nullopt, id};
     } else {

@@ -41,6 +41,14 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     std::filesystem::path data_dir() override { return app_.folders().data; }
     std::optional<agent_chat::ChatFile>& held() override { return s_.held; }
     std::optional<std::string>& open_chat() override { return s_.open; }
+    std::optional<agent_chat::NewChatPlace> new_chat_place() override {
+        if (s_.open || !s_.new_in_project || s_.sample) return std::nullopt;
+        // A project removed since the menu was used takes no chat: it begins on its own.
+        const auto folder = app_.folders().projects / *s_.new_in_project;
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
+        return agent_chat::NewChatPlace{*s_.new_in_project, folder / "chats"};
+    }
     std::pair<agent_run::Provider, std::string> choice() override {
         return composer::choice(s_.agent, s_.provider, s_.model);
     }
@@ -166,6 +174,7 @@ void video_tick(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ct
 
 void new_chat(ChatUi& state) {
     state.open.reset();
+    state.new_in_project.reset();
     state.composer.clear();
     state.menu_open = false;
 }

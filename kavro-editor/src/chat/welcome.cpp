@@ -136,8 +136,15 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
     const auto sub = thread::measure(SUB, fonts::jk(500, 14), C);
     thread::para(ui, SUB, fonts::jk(500, 14), p.muted, cx - sub.width / 2, T + 168 - sub.height / 2, C);
 
-    composer::composer(app, state, ui, Rect{cx - C / 2, T + 210, cx + C / 2, T + 350},
-                       "Paste a script, or tell me what to make\u2026");
+    // A chat begun from a project's menu says which project it goes into.
+    std::string hint = "Paste a script, or tell me what to make\u2026";
+    if (state.new_in_project) {
+        const auto it = std::find_if(projects.begin(), projects.end(),
+                                     [&](const auto& pr) { return pr.id == *state.new_in_project; });
+        if (it != projects.end())
+            hint = fmt::format("A new chat in \u201c{}\u201d \u2014 tell me what to change\u2026", it->name);
+    }
+    composer::composer(app, state, ui, Rect{cx - C / 2, T + 210, cx + C / 2, T + 350}, hint);
     chips(app, state, ui, p, cx, T + 366);
 
     if (!projects.empty()) {

@@ -148,6 +148,12 @@ bool refresh_limits(AgentChat& agent);
 
 using Marks = std::vector<std::pair<std::size_t, bool>>;
 
+/// Where a chat that a message begins goes: the project it belongs to and that project's chats folder.
+struct NewChatPlace {
+    std::string project;
+    fs::path folder;
+};
+
 /// What the chat agent needs of the application.
 class ChatHost {
   public:
@@ -160,6 +166,8 @@ class ChatHost {
     virtual std::optional<ChatFile>& held() = 0;
     /// The id of the chat open on screen.
     virtual std::optional<std::string>& open_chat() = 0;
+    /// The project a chat begun now goes into; none (the default): a chat of no project, in the data folder.
+    [[nodiscard]] virtual std::optional<NewChatPlace> new_chat_place() { return std::nullopt; }
     /// The composer's provider and model.
     [[nodiscard]] virtual std::pair<Provider, std::string> choice() = 0;
     /// The owner's AI keys, none blank; and every service key text, for redaction.

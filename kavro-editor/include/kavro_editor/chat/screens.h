@@ -125,6 +125,8 @@ struct ChatUi {
     std::vector<std::string> tools_open;
     /// The composer takes the keyboard focus in the next frame it is drawn.
     bool focus_composer = false;
+    /// The project a chat begun on the welcome page goes into ("New chat in project"); none: a chat of its own.
+    std::optional<std::string> new_in_project;
     /// The cards unfolded (a video's details, a script), by item key.
     std::vector<std::string> unfolded;
     // Dialogs and the row menu.
