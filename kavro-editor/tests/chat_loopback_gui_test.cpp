@@ -1,6 +1,6 @@
 // The assistant edition's chat against a loopback Gemini API, headless: a request typed in a project's chat runs a
 // real turn over HTTPS, its tool call edits the project, and the reply's "Undo" puts the project back; a new chat
-// begun from the project's menu is filed in the project and edits it.
+// begun from the project's menu is filed in the project and edits it, and that menu opens the project in the editor.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -193,6 +193,35 @@ TEST_F(LoopbackChat, ANewChatInAProjectIsFiledInItAndEditsIt) {
     // "New chat" begins a chat of its own again.
     chat::screens::new_chat(*app.chat);
     EXPECT_FALSE(app.chat->new_in_project);
+}
+
+// A project's menu in the sidebar opens the project in the editor.
+TEST_F(LoopbackChat, TheProjectMenusOpenInEditorOpensIt) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    window.frame(drive);
+    const ui::a11y::Node* row = nullptr;
+    for (const auto& n : app.a11y().nodes()) {
+        if (n.label == "Spice market" && n.role == ui::a11y::Role::Button &&
+            (row == nullptr || n.bounds.min_x < row->bounds.min_x))
+            row = &n;
+    }
+    ASSERT_NE(row, nullptr);
+    window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
+    window.frame(drive);
+    window.frame(drive);
+    for (const char* label : {"More", "Open in editor"}) {
+        const auto* node = app.a11y().find_label(label, ui::a11y::Role::Button);
+        ASSERT_NE(node, nullptr) << label;
+        window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+    }
+    for (int i = 0; i < 60 && app.editor() == nullptr; ++i) window.frame(drive);
+    ASSERT_NE(app.editor(), nullptr) << "the editor opened";
+    EXPECT_EQ(app.editor()->id, PROJECT);
+    EXPECT_TRUE(app.toasts().empty()) << app.toasts().front().text;
 }
 
 // The thread sits at its end while it grows: the reply that ends a turn, with its "Undo" row, shows whole above the

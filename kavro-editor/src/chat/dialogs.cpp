@@ -9,6 +9,7 @@
 #include "kavro_core/text.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/fonts.h"
@@ -263,7 +264,14 @@ void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
     }
     const std::string id = *state.menu_for;
     state.menu_for.reset();
-    if (*chosen == "Show in All projects") {
+    if (*chosen == "Open in editor") {
+        // The menu offers it only for a project with a video: the editor opens on it.
+        if (state.sample) {
+            app.toast(demo::SAMPLE_ONLY, false);
+        } else {
+            app.open(id);
+        }
+    } else if (*chosen == "Show in All projects") {
         app.go(app::Page{app::page::Projects{}});
     } else if (*chosen == "New chat in project") {
         // The welcome page's composer begins the chat, and its first message files it in the project.
