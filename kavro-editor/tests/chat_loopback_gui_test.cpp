@@ -168,6 +168,10 @@ TEST_F(LoopbackChat, ANewChatInAProjectIsFiledInItAndEditsIt) {
     ASSERT_TRUE(app.chat->menu_project);
     click("New chat in project", ui::a11y::Role::Button);
     EXPECT_FALSE(app.chat->open) << "the welcome page, to begin the chat";
+    EXPECT_NE(
+        app.a11y().find_label("A new chat in \u201cSpice market\u201d \u2014 what you ask here changes that project."),
+        nullptr)
+        << "it says where the chat goes";
     click("Choose the AI");
     click("Gemini");
     click("Flash");

@@ -131,19 +131,23 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                       HEADING);
     ui::line(ui, hx + size.width / 2 - 120, hy + size.height / 2 + 2, hx + size.width / 2 - 8, hy + size.height / 2 + 2,
              p.accent_fill.times(0.85f), 3);
-    constexpr std::string_view SUB =
-        "Give a script \u2014 the voice, a picture or clip on every word, and the whole video.";
-    const auto sub = thread::measure(SUB, fonts::jk(500, 14), C);
-    thread::para(ui, SUB, fonts::jk(500, 14), p.muted, cx - sub.width / 2, T + 168 - sub.height / 2, C);
-
-    // A chat begun from a project's menu says which project it goes into.
+    // The line under the heading; a chat begun from a project's menu says instead which project it goes into.
+    std::string sub_text = "Give a script \u2014 the voice, a picture or clip on every word, and the whole video.";
     std::string hint = "Paste a script, or tell me what to make\u2026";
     if (state.new_in_project) {
         const auto it = std::find_if(projects.begin(), projects.end(),
                                      [&](const auto& pr) { return pr.id == *state.new_in_project; });
-        if (it != projects.end())
-            hint = fmt::format("A new chat in \u201c{}\u201d \u2014 tell me what to change\u2026", it->name);
+        if (it != projects.end()) {
+            sub_text =
+                fmt::format("A new chat in \u201c{}\u201d \u2014 what you ask here changes that project.", it->name);
+            hint = "Tell me what to change\u2026";
+        }
     }
+    const auto sub = thread::measure(sub_text, fonts::jk(500, 14), C);
+    const Rect sub_box = Rect::xywh(cx - sub.width / 2, T + 168 - sub.height / 2, sub.width, sub.height);
+    thread::para(ui, sub_text, fonts::jk(500, 14), p.muted, sub_box.min_x, sub_box.min_y, C);
+    widgets::readable(ui, sub_box, sub_text);
+
     composer::composer(app, state, ui, Rect{cx - C / 2, T + 210, cx + C / 2, T + 350}, hint);
     chips(app, state, ui, p, cx, T + 366);
 
