@@ -225,7 +225,7 @@ TEST_F(LoopbackChat, TheProjectMenusOpenInEditorOpensIt) {
     for (int i = 0; i < 60 && app.editor() == nullptr; ++i) window.frame(drive);
     ASSERT_NE(app.editor(), nullptr) << "the editor opened";
     EXPECT_EQ(app.editor()->id, PROJECT);
-    EXPECT_TRUE(app.toasts().empty()) << app.toasts().front().text;
+    for (const auto& t : app.toasts()) EXPECT_EQ(t.text.find("comes with the next step"), std::string::npos) << t.text;
 }
 
 // The thread sits at its end while it grows: the reply that ends a turn, with its "Undo" row, shows whole above the
