@@ -26,6 +26,8 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ks = kavro_capture::screen;
 using kavro_capture_testing::Xvfb;
@@ -406,6 +408,29 @@ TEST(ScreenRecordingTest, ThisProgramsOwnWindowsAreLeftOutOfTheScreen) {
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], p.rgb[k], 40);
         }
     }
+}
+
+TEST(ScreenSourcesTest, WindowsListedLargestFirstWithoutThisProgramsOwnOrTinyOnes) {
+    auto x = Xvfb::start(640, 480);
+    ASSERT_TRUE(x.has_value());
+    const auto mine = static_cast<std::uint32_t>(::getpid());
+    // Other programs' windows, shown smallest first; one of this program's (the editor itself, its recording bar)
+    // and one too small to pick.
+    kavro_capture_testing::ColourWindow small(x->display(), 0xFF0000, 0, 0, 200, 100, mine + 1);
+    kavro_capture_testing::ColourWindow own(x->display(), 0x00FF00, 10, 10, 500, 400, mine);
+    kavro_capture_testing::ColourWindow large(x->display(), 0x0000FF, 20, 20, 400, 300, mine + 2);
+    kavro_capture_testing::ColourWindow tiny(x->display(), 0xFFFFFF, 30, 30, 119, 300, mine + 3);
+    ASSERT_TRUE(small.shown() && own.shown() && large.shown() && tiny.shown());
+    const auto listed = ks::list_sources(x->display());
+    ASSERT_TRUE(listed.has_value()) << listed.error().text();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> windows;
+    for (const auto& s : *listed) {
+        if (s.kind == kavro_capture::Source::Kind::Window) windows.emplace_back(s.width, s.height);
+    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected{{400, 300}, {200, 100}};
+    EXPECT_EQ(windows, expected);
+    ASSERT_FALSE(listed->empty());
+    EXPECT_EQ(listed->front().name, "Main screen");
 }
 
 TEST(ScreenRecordingTest, ACameraIsRecordedBesideTheScreenOnTheSameClock) {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "../../kavro-speech/tests/whisper_model.h"
 #include "../session/tests/support/own_session.h"
@@ -188,6 +191,46 @@ TEST_F(AutoCaptions, AMissingModelIsSaidWithWhereItGoesAndNothingChanges) {
     EXPECT_EQ(ui().state, heard::HeardState(heard::Failure{heard::Problem::Message, said}));
     EXPECT_NE(node(said), nullptr);
     EXPECT_EQ(steps(), before);
+}
+
+TEST_F(AutoCaptions, AModelFileThatIsDamagedOrNoModelIsRefusedInASentenceAndNothingChanges) {
+    // Each case has a fresh data folder of its own.
+    const auto folder = [&] { return data / "data" / "models" / "whisper"; };
+    const auto file = [&] { return folder() / "ggml-base-q5_1.bin"; };
+    const auto cut_in_half = [&] {
+        place_model();
+        fs::resize_file(file(), fs::file_size(file()) / 2);
+    };
+    const auto not_a_model = [&] {
+        fs::create_directories(folder());
+        std::ofstream(file(), std::ios::binary) << std::string(5000, 'x');
+    };
+    const struct {
+        const char* name;
+        std::function<void()> place;
+        std::string reason;
+    } cases[] = {
+        {"not a model", not_a_model, "this file isn't a whisper speech model"},
+        {"cut in half", cut_in_half, "this speech model is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        ASSERT_NO_FATAL_FAILURE(open());
+        const auto before = steps();
+        click("Generate", Role::Button);
+        step();
+        click("Listen", Role::Button);
+        ASSERT_TRUE(ended());
+        const std::string said = "\u201cggml-base-q5_1.bin\u201d isn't the speech model Kavro expects (" + c.reason +
+                                 "), so it was not used. Put the published file in " + folder().string() + ".";
+        EXPECT_EQ(ui().state, heard::HeardState(heard::Failure{heard::Problem::Message, said}));
+        EXPECT_NE(node(said), nullptr);
+        EXPECT_EQ(steps(), before);
+        state = nullptr;
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(AutoCaptions, StopLeavesTheProjectAsItWasAndANewJobStartsAtOnce) {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "kavro_core/changelog.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/updates/about.h"
+#include "kavro_editor/updates/front.h"
 #include "kavro_editor/updates/notes.h"
 #include "kavro_editor/updates/overlays.h"
 #include "kavro_editor/updates/whats_new.h"
@@ -169,6 +172,48 @@ TEST_F(ReleaseNotes, TheAboutPagesButtonsCopyShowTheLogAndTellWhereTheLicencesAr
 
     click("Show", Role::Button);
     EXPECT_TRUE(toasted("The licences are inside the installed app.")) << "the tests run outside an installed app";
+}
+
+// A copy that checks a feed says on the About page what the last check found: a newer version is offered with
+// where to get it, and "Check now" checks again.
+TEST_F(ReleaseNotes, TheUpdatesRowSaysWhatTheFeedOffersAndChecksAgain) {
+    struct Offering final : updates::AppUpdater {
+        Offering(int& checks, updates::StatusHook hook) : checks(checks), hook(std::move(hook)) {}
+        updates::UpdateStatus status() override { return now; }
+        updates::UpdateStatus check(bool /*automatic*/) override {
+            ++checks;
+            now.version = KAVRO_VERSION;
+            now.state = kavro_net::update::UpdateState::Available;
+            now.new_version = "99.0.0";
+            now.manual_url = "https://updates.kavro.example/files/Kavro-99.0.0.tar.xz";
+            hook(now);
+            return now;
+        }
+        bool install() override { return false; }
+        bool install_on_quit() override { return false; }
+        void clean_up() override {}
+        int& checks;
+        updates::StatusHook hook;
+        updates::UpdateStatus now;
+    };
+    int checks = 0;
+    start();
+    // No scheduled check comes while the test runs: only the ones it asks for are counted.
+    const updates::UpdateConfig config{
+        .version = KAVRO_VERSION, .base = "https://updates.kavro.example", .first_delay = std::chrono::hours(1)};
+    const updates::UpdaterMaker make = [&](const updates::StatusHook& hook, const updates::SharedFailed&) {
+        return std::make_unique<Offering>(checks, hook);
+    };
+    auto front = updates::Updates::start(config, data / "data", make, true);
+    front->check(false);
+    app->use_updates(std::move(front));
+    open_about();
+    EXPECT_EQ(node(updates::ui::NO_UPDATER), nullptr) << "this copy checks a feed";
+    EXPECT_NE(node("Kavro 99.0.0 is out. Update Kavro the way you installed it."), nullptr);
+    EXPECT_NE(node("Download", Role::Button), nullptr);
+    const int before = checks;
+    click("Check now", Role::Button);
+    EXPECT_EQ(checks, before + 1);
 }
 
 TEST_F(ReleaseNotes, ANewVersionsNotesOpenOnceAfterTheUpdateWithTheEarlierVersionsFolded) {

@@ -197,6 +197,34 @@ TEST_F(Timeline, FitsTheVideoAndLabelsEveryLane) {
     EXPECT_GT(layout.music[0].top, layout.main.top);
 }
 
+// A fit made while the window was narrow (shrunk by hand, or the recording bar a screen recording turns it into) is
+// made again once the lanes are wider, as long as the user has not zoomed; a zoom of the user's own stays.
+TEST_F(Timeline, AFitMadeInANarrowWindowIsMadeAgainWhenItWidens) {
+    const double wide_zoom = state->zoom;
+    const double wide_width = state->view_width;
+    window.resize(520, 940);
+    frame();
+    frame();
+    ASSERT_LT(state->view_width, wide_width);
+    const double narrow_zoom = state->zoom;
+    EXPECT_NEAR(narrow_zoom, timeline::auto_fit_scale(state->length(), state->view_width), 1e-9);
+    ASSERT_LT(narrow_zoom, wide_zoom);
+    window.resize(1440, 940);
+    frame();
+    frame();
+    EXPECT_EQ(state->view_width, wide_width);
+    EXPECT_NEAR(state->zoom, wide_zoom, 1e-9) << "the narrow window's fit stayed";
+
+    state->zoom = wide_zoom * 2;  // the user's own zoom
+    frame();
+    window.resize(1200, 940);
+    frame();
+    window.resize(1440, 940);
+    frame();
+    frame();
+    EXPECT_EQ(state->zoom, wide_zoom * 2);
+}
+
 // The lanes' scene is kept from frame to frame while nothing it is drawn from changes: whatever changes between two
 // frames (the cuts, the layers, a transition, the zoom, the pointer over a cut point) is drawn in the next one.
 TEST_F(Timeline, WhatChangesBetweenFramesIsDrawnInTheNextOne) {

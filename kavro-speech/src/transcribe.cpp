@@ -72,6 +72,15 @@ fs::path speech_model_file(const fs::path& data_folder, const SpeechModel& model
     return data_folder / "models" / model.folder / model.file;
 }
 
+tl::expected<void, SpeechError> check_model_file(const fs::path& path) {
+    auto file = kavro_os::open_regular(path, MAX_WHISPER_BYTES);
+    if (!file) {
+        return tl::make_unexpected(detail::unreadable_model(path, file.error(), MAX_WHISPER_BYTES));
+    }
+    detail::FileStream in(std::move(*file));
+    return detail::check_model_stream(in);
+}
+
 tl::expected<fs::path, SpeechError> kept_model(const fs::path& path) {
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {

@@ -648,6 +648,10 @@ std::optional<StopKey> StopKey::take(const std::string& display) {
 
 bool StopKey::pressed() { return impl_->x.grabbed_key_pressed(); }
 
+/// The smallest window the picker offers, in pixels.
+constexpr std::uint32_t MIN_WINDOW_WIDTH = 120;
+constexpr std::uint32_t MIN_WINDOW_HEIGHT = 80;
+
 tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& display) {
     if (const portal::Choice choice = path_now(); choice.path == portal::Path::Portal) {
         Source screen;
@@ -671,10 +675,19 @@ tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& 
         source.id = s.index;
         out.push_back(std::move(source));
     }
+    // This program's own windows (the editor, its recording bar, the camera bubble) are never offered, nor a
+    // window too small to be worth recording; the rest come largest first, equal ones in the server's order.
+    std::vector<std::uint32_t> own;
+    for (const auto& w : x->windows_of(static_cast<std::uint32_t>(::getpid()))) own.push_back(w.id);
+    const std::size_t screens = out.size();
     for (const auto& w : x->windows()) {
+        if (w.width < MIN_WINDOW_WIDTH || w.height < MIN_WINDOW_HEIGHT) continue;
+        if (std::find(own.begin(), own.end(), w.id) != own.end()) continue;
         Source source;
         source.kind = Source::Kind::Window;
-        source.name = w.title.empty() ? w.app : w.title;
+        const bool blank = std::all_of(w.title.begin(), w.title.end(),
+                                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+        source.name = blank ? w.app : w.title;
         source.app = w.app;
         std::tie(source.width, source.height) = even_size(w.width, w.height, NO_CAP, NO_CAP);
         source.x = w.x;
@@ -684,6 +697,9 @@ tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& 
         source.id = w.id;
         out.push_back(std::move(source));
     }
+    const auto area = [](const Source& a) { return std::uint64_t{a.width} * a.height; };
+    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(screens), out.end(),
+                     [&](const Source& a, const Source& b) { return area(a) > area(b); });
     return out;
 }
 

@@ -31,8 +31,10 @@
 #include "kavro_editor/os.h"
 #include "kavro_editor/storage.h"
 #include "kavro_editor/updates/about.h"
+#include "kavro_editor/updates/front.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_net/models.h"
+#include "kavro_net/update.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 
@@ -179,6 +181,11 @@ void about_action(app::PageServices& app, const updates::ui::AboutAct& act) {
             applog::write_line(log, applog::local_time_now(), "log opened");
         }
         app.dialogs().reveal(log);
+    } else if (std::holds_alternative<u::CheckNow>(act)) {
+        if (auto* front = app.update_front()) front->check(false);
+    } else if (const auto* download = std::get_if<u::OpenDownload>(&act)) {
+        // Only an address of the update feed's kind is handed to the opener.
+        if (kavro_net::update::is_update_url(download->url)) os::open_url(download->url);
     } else if (std::holds_alternative<u::CopySystemInfo>(act)) {
         app.gui().window().set_clipboard_text(applog::system_info(
             KAVRO_VERSION, app.folders().data, app.folders().projects, prefs::ui_scale(app.prefs())));
@@ -413,7 +420,12 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         return {top + out.height - y, false, std::nullopt};
     }
     if (shown == ABOUT_PAGE) {
-        const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, app.beta_on(), x, top, width);
+        updates::Updates* front = app.update_front();
+        kavro_net::update::UpdateStatus status;
+        status.version = KAVRO_VERSION;
+        status.state = kavro_net::update::UpdateState::Unsupported;
+        if (front != nullptr) status = front->status();
+        const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, app.beta_on(), status, x, top, width);
         if (act) {
             about_action(app, *act);
         }

@@ -492,6 +492,8 @@ bool KavroApp::onboarding_screen(const ui::Ui& root, kavro_os::window::Context& 
     return false;
 }
 
+updates::Updates* AppParts::update_front() { return dynamic_cast<updates::Updates*>(updates_.get()); }
+
 void KavroApp::use_updates(std::unique_ptr<services::Updates> front) {
     updates_ = std::move(front);
     ask_rules();

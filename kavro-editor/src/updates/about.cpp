@@ -28,6 +28,9 @@ std::optional<std::filesystem::path> licences_folder() {
 namespace kavro_editor::updates::ui {
 namespace {
 
+using kavro_net::update::UpdateState;
+using kavro_net::update::UpdateStatus;
+
 // The rows' parts: a heading, its first paragraph and buttons right-aligned on the heading's line.
 struct Rows {
     const Ui& ui;
@@ -62,6 +65,35 @@ struct Rows {
     }
 };
 
+// The Updates row from `top`: how this copy gets its updates when it checks no feed, else what the last check
+// found with its buttons ("Download" where a newer version is out, then "Check now" or "Try again"); moves
+// `rows.y` past it.
+std::optional<AboutAct> updates_row(const Ui& ui, const theme::Palette& p, Rows& rows, const UpdateStatus& status,
+                                    float top) {
+    if (status.state == UpdateState::Unsupported) {
+        const float h = rows.paragraph(NO_UPDATER, top, 260);
+        rows.y = std::max(top + 22 + h, top + 46) + 14;
+        return std::nullopt;
+    }
+    std::optional<AboutAct> act;
+    const float h = rows.paragraph(kavro_net::update::update_line(status), top, 260);
+    float right = rows.x + rows.width;
+    const bool checking = status.state == UpdateState::Checking;
+    const std::string_view again = status.state == UpdateState::Error ? "Try again" : "Check now";
+    const float again_w = widgets::small_button_width(ui, again);
+    if (small_button(ui, p, again, ButtonStyle::Secondary, !checking, right - again_w, top + 6)) act = CheckNow{};
+    right -= again_w + 8;
+    if (status.state == UpdateState::Available && status.manual_url) {
+        constexpr std::string_view DOWNLOAD = "Download";
+        const float w = widgets::small_button_width(ui, DOWNLOAD);
+        if (small_button(ui, p, DOWNLOAD, ButtonStyle::Primary, true, right - w, top + 6)) {
+            act = OpenDownload{*status.manual_url};
+        }
+    }
+    rows.y = std::max(top + 22 + h, top + 46) + 14;
+    return act;
+}
+
 }  // namespace
 
 std::string version_line(std::string_view version) {
@@ -69,7 +101,8 @@ std::string version_line(std::string_view version) {
 }
 
 std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::Palette& p, std::string_view version,
-                                                     bool beta_on, float x, float y, float width) {
+                                                     bool beta_on, const kavro_net::update::UpdateStatus& status,
+                                                     float x, float y, float width) {
     std::optional<AboutAct> act;
     Rows rows{ui, p, x, width, y};
 
@@ -82,8 +115,7 @@ std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::
     rows.y = top + 56;
 
     top = rows.begin("Updates", false);
-    const float h = rows.paragraph(NO_UPDATER, top, 260);
-    rows.y = std::max(top + 22 + h, top + 46) + 14;
+    if (const auto asked = updates_row(ui, p, rows, status, top)) act = *asked;
 
     top = rows.begin("Beta updates", false);
     float said = rows.paragraph("Try new features before everyone else. Betas may have bugs.", top, 80);

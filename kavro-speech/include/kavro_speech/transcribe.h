@@ -56,6 +56,11 @@ struct SpeechModel {
 /// The model file at `path` when it is a regular file there; the sentence that says where to put it otherwise.
 [[nodiscard]] tl::expected<std::filesystem::path, SpeechError> kept_model(const std::filesystem::path& path);
 
+/// The structure check of the whole model file at `path` (bounded, a regular file only), as recognition runs it
+/// before it reads the file: the short phrase saying why the file can't be used otherwise ("this speech model is
+/// damaged", …). Blocks while it reads the file: for a worker thread.
+[[nodiscard]] tl::expected<void, SpeechError> check_model_file(const std::filesystem::path& path);
+
 /// Whether the first bytes of a file (at least `MODEL_HEADER_BYTES` of them) open a whisper model this build
 /// loads: the ggml magic and sizes within what any published model uses. The sentence saying why not, otherwise.
 inline constexpr std::size_t MODEL_HEADER_BYTES = 48;

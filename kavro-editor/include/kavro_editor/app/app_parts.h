@@ -90,6 +90,7 @@ class AppParts : public PageServices {
     /// The "Kavro Guide" window.
     guide::GuideUi guide_ui;
     [[nodiscard]] updates::ui::UpdateUi& update_window() override { return update_ui; }
+    [[nodiscard]] updates::Updates* update_front() override;
     std::optional<updates::whats_new::Pending> notes_pending;
     [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }
     /// The one web transport and the user's own service keys.

@@ -43,6 +43,9 @@ struct ChatUi;
 namespace kavro_os::audio {
 class Output;
 }
+namespace kavro_editor::updates {
+class Updates;
+}
 namespace kavro_editor::editor {
 struct Services;
 }
@@ -64,6 +67,8 @@ class PageServices {
     [[nodiscard]] virtual account::AccountUi* account_ui() { return nullptr; }
     /// The assistant edition's chat screens (their limits and style pictures); none in the editor edition.
     [[nodiscard]] virtual chat::screens::ChatUi* chat_ui() { return nullptr; }
+    /// The updater the About page reports and checks with; null where there is none.
+    [[nodiscard]] virtual updates::Updates* update_front() { return nullptr; }
 
     // The state of the pages outside the editor.
     /// Filter, picks, menus, rename and palette of the home page.

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "kavro_editor/updates/notes.h"
+#include "kavro_net/update/status.h"
 #include "kavro_os/system_words.h"
 
 namespace kavro_editor::updates {
@@ -50,8 +51,17 @@ struct Beta {
     bool on = false;
     bool operator==(const Beta&) const = default;
 };
+/// Check the feed now ("Check now", "Try again").
+struct CheckNow {
+    bool operator==(const CheckNow&) const = default;
+};
+/// Open where the new version is offered ("Download"); the address is checked before it is opened.
+struct OpenDownload {
+    std::string url;
+    bool operator==(const OpenDownload&) const = default;
+};
 /// What the page asks of the sheet, at most one per frame (the later control in page order wins).
-using AboutAct = std::variant<CopyText, ShowLicences, OpenNotes, ShowLog, CopySystemInfo, Beta>;
+using AboutAct = std::variant<CopyText, ShowLicences, OpenNotes, ShowLog, CopySystemInfo, Beta, CheckNow, OpenDownload>;
 
 /// What the Updates row says on a system where the program does not replace itself: how it gets its updates.
 inline constexpr std::string_view NO_UPDATER = kavro_os::words::UPDATE_HOW;
@@ -60,8 +70,11 @@ inline constexpr std::string_view NO_UPDATER = kavro_os::words::UPDATE_HOW;
 [[nodiscard]] std::string version_line(std::string_view version);
 
 /// Paints the page's rows from (x, y) over `width` for the running `version` (`beta_on`: the beta channel's
-/// switch); the height used and what was asked.
+/// switch) and the updater's `status`: a copy without a feed (`Unsupported`) says how it gets its updates; one
+/// that checks a feed says what the last check found, offers "Check now" (or "Try again"), and "Download" where
+/// a newer version is out. The height used and what was asked.
 std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::Palette& p, std::string_view version,
-                                                     bool beta_on, float x, float y, float width);
+                                                     bool beta_on, const kavro_net::update::UpdateStatus& status,
+                                                     float x, float y, float width);
 
 }  // namespace kavro_editor::updates::ui

@@ -107,12 +107,30 @@ std::string problem_text(const Failure& failure) {
     return "The speech couldn't be heard on this computer. Try again, or try Better.";
 }
 
+namespace {
+
+// The sentence of a model file that failed its structure check.
+std::string unusable_model(const fs::path& file, const kavro_speech::SpeechError& why) {
+    return fmt::format(
+        "\u201c{}\u201d isn't the speech model Kavro expects ({}), so it was not used. Put the "
+        "published file in {}.",
+        file.filename().string(), why.message, file.parent_path().string());
+}
+
+}  // namespace
+
 void local_worker(const kavro_core::editor_doc::EditorDoc& doc, const fs::path& model_file, const std::string& language,
                   std::uint64_t job, MsgChannel& out, const std::atomic<bool>& stop,
                   const std::function<void()>& wake) {
     const auto model = kavro_speech::kept_model(model_file);
     if (!model) {
         send(out, wake, {job, Result(tl::make_unexpected(Failure{Problem::Message, model.error().message}))});
+        return;
+    }
+    // A file placed by hand that is damaged or no model at all is refused with why, not as a failed listening.
+    if (const auto checked = kavro_speech::check_model_file(*model); !checked) {
+        send(out, wake,
+             {job, Result(tl::make_unexpected(Failure{Problem::Message, unusable_model(*model, checked.error())}))});
         return;
     }
     const kavro_export::sound::SpeechTrack track = kavro_export::sound::speech_track(doc);

@@ -22,14 +22,20 @@ namespace {
 void auto_fit(const Parts& parts, double width) {
     View& v = parts.view;
     const double d = parts.session.length();
-    const bool due = parts.zoom <= 0 || (v.fitted_scale && d > 0 && parts.zoom == *v.fitted_scale &&
-                                         (v.fitted_duration <= 0 || d * parts.zoom + 16 > 0.92 * width));
+    // Until the user zooms, the fit follows the content growing past the lanes and the lanes growing wider than
+    // they were at the fit: one made in a narrow window (or while the window is the recording bar) would otherwise
+    // stay once the window is wide again.
+    const bool unzoomed = v.fitted_scale && d > 0 && parts.zoom == *v.fitted_scale;
+    const bool due =
+        parts.zoom <= 0 ||
+        (unzoomed && (v.fitted_duration <= 0 || d * parts.zoom + 16 > 0.92 * width || width > v.fitted_width + 1));
     if (!due) {
         return;
     }
     parts.zoom = auto_fit_scale(d, width);
     v.fitted_scale = parts.zoom;
     v.fitted_duration = d;
+    v.fitted_width = width;
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ struct View {
     double scroll_y = 0;
     std::optional<double> fitted_scale;
     double fitted_duration = 0;
+    double fitted_width = 0;  ///< the lanes' width in points when the fit was made
     double previous_playhead_x = 0;
     bool jumped = false;  ///< play started at a new place; the view may jump to it
     std::optional<std::size_t> hover_join;
