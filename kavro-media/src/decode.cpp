@@ -3,6 +3,7 @@
 #include "detail/av.h"
 #include "detail/convert.h"
 #include "detail/decoded_frames.h"
+#include "detail/in_place.h"
 #include "kavro_media/probe.h"
 
 extern "C" {
@@ -381,6 +382,8 @@ struct VideoReader::Impl {
     // Decodes up to the picture shown at `t` (seeking when that is far) and gives its slot; null when none, or when
     // `stop` ended decoding first.
     const Slot* position(double t);
+    // The decoder's picture `planes_at(t, space)` copies out, or null.
+    const AVFrame* planes_in(double t, const yuv::Space& space);
     [[nodiscard]] std::optional<double> key_before(double g) const;
     [[nodiscard]] std::optional<double> key_after(double from, double g) const;
 
@@ -648,14 +651,21 @@ std::optional<Frame> VideoReader::stand_in(double t, std::vector<std::uint8_t> b
     return r.hand_over(*ready, std::move(buffer));
 }
 
+// The decoder's picture shown at `t` when it is the same picture as 4:2:0 planes in `space` (see `planes_at`).
+const AVFrame* VideoReader::Impl::planes_in(double t, const yuv::Space& space) {
+    const Slot* slot = position(t);
+    if (slot == nullptr) return nullptr;
+    const AVFrame* f = slot->frame.get();
+    if (f->hw_frames_ctx != nullptr || f->format != AV_PIX_FMT_YUV420P || rotation != 0) return nullptr;
+    if (f->width != static_cast<int>(out_width) || f->height != static_cast<int>(out_height)) return nullptr;
+    if (detail::space_of(f, decoder.get()) != space) return nullptr;
+    return f;
+}
+
 std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, std::vector<std::uint8_t> buffer) {
     Impl& r = *impl_;
-    const Slot* slot = r.position(t);
-    if (slot == nullptr) return std::nullopt;
-    const AVFrame* f = slot->frame.get();
-    if (f->hw_frames_ctx != nullptr || f->format != AV_PIX_FMT_YUV420P || r.rotation != 0) return std::nullopt;
-    if (f->width != static_cast<int>(r.out_width) || f->height != static_cast<int>(r.out_height)) return std::nullopt;
-    if (detail::space_of(f, r.decoder.get()) != space) return std::nullopt;
+    const AVFrame* f = r.planes_in(t, space);
+    if (f == nullptr) return std::nullopt;
     const auto w = static_cast<std::size_t>(f->width), h = static_cast<std::size_t>(f->height);
     const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     Planes p;
@@ -669,7 +679,7 @@ std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, 
             out += widths[plane];
         }
     }
-    p.time = slot->time;
+    p.time = r.shown->time;
     p.width = r.out_width;
     p.height = r.out_height;
     return p;
@@ -742,3 +752,15 @@ std::uint32_t VideoReader::out_height() const { return impl_->out_height; }
 std::uint16_t VideoReader::rotation() const { return impl_->rotation; }
 
 }  // namespace kavro_media::decode
+
+namespace kavro_media::detail {
+
+FramePtr planes_frame_at(decode::VideoReader& reader, double t, const yuv::Space& space) {
+    const AVFrame* f = reader.impl().planes_in(t, space);
+    if (f == nullptr) return nullptr;
+    FramePtr ref(av_frame_alloc());
+    if (!ref || av_frame_ref(ref.get(), f) < 0) return nullptr;
+    return ref;
+}
+
+}  // namespace kavro_media::detail

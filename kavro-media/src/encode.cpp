@@ -2,6 +2,7 @@
 #include "kavro_media/encode.h"
 
 #include "detail/convert.h"
+#include "detail/in_place.h"
 #include "detail/output.h"
 #include "kavro_media/probe.h"
 
@@ -11,9 +12,11 @@ extern "C" {
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace kavro_media::encode {
 
@@ -79,7 +82,9 @@ bool honours_alpha(VideoCodec c) {
 AVPixelFormat pixel_format(VideoCodec c, bool alpha, bool software) {
     switch (c.value) {
         case VideoCodec::H264:
-            return AV_PIX_FMT_NV12;
+            // libx264 reads planar 4:2:0 as it is (it interleaves the chroma itself, into the same picture NV12 gives
+            // it): decoded and held planes then go to it in place, with no copy on the way.
+            return software ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
         case VideoCodec::Hevc:
             if (software) return AV_PIX_FMT_YUV420P;  // libx265 takes neither NV12 nor alpha
             return alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12;
@@ -526,31 +531,41 @@ bool VideoWriter::takes_planes() const {
     return impl_->frame->format == AV_PIX_FMT_YUV420P || impl_->frame->format == AV_PIX_FMT_NV12;
 }
 
-tl::expected<void, MediaError> VideoWriter::push_planes(std::span<const std::uint8_t> yuv) {
-    if (!takes_planes()) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
-    Impl& w = *impl_;
-    const std::size_t width = w.width, height = w.height, cw = (width + 1) / 2, ch = (height + 1) / 2;
-    if (yuv.size() != width * height + 2 * cw * ch)
-        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
-    if (int r = av_frame_make_writable(w.frame.get()); r < 0) {
-        return tl::make_unexpected(err("Encoding", av_error(r)));
-    }
+namespace {
+
+// 8-bit 4:2:0 planes of a writer's size: the first byte of each plane and its bytes a row.
+struct PlaneRows {
+    std::array<const std::uint8_t*, 3> data{};
+    std::array<std::size_t, 3> stride{};
+};
+
+// The planes of packed 4:2:0 bytes (Y, then U, then V), as `decode::Planes` holds them.
+PlaneRows packed_rows(const std::uint8_t* bytes, std::size_t width, std::size_t height) {
+    const std::size_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+    return {{bytes, bytes + width * height, bytes + width * height + cw * ch}, {width, cw, cw}};
+}
+
+// Copies 4:2:0 planes into the writer's own frame (interleaving the chroma for an NV12 encoder) and encodes it.
+Step copy_and_send(VideoWriter::Impl& w, const PlaneRows& in) {
+    if (int r = av_frame_make_writable(w.frame.get()); r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
     AVFrame* f = w.frame.get();
-    const std::uint8_t* in = yuv.data();
-    for (std::size_t y = 0; y < height; ++y, in += width)
-        std::memcpy(f->data[0] + y * static_cast<std::size_t>(f->linesize[0]), in, width);
-    const std::uint8_t* u = in;
-    const std::uint8_t* v = in + cw * ch;
-    for (std::size_t y = 0; y < ch; ++y, u += cw, v += cw) {
+    const std::size_t width = w.width, height = w.height, cw = (width + 1) / 2, ch = (height + 1) / 2;
+    const auto out_row = [&](int plane, std::size_t y) {
+        return f->data[plane] + y * static_cast<std::size_t>(f->linesize[plane]);
+    };
+    for (std::size_t y = 0; y < height; ++y) std::memcpy(out_row(0, y), in.data[0] + y * in.stride[0], width);
+    for (std::size_t y = 0; y < ch; ++y) {
+        const std::uint8_t* u = in.data[1] + y * in.stride[1];
+        const std::uint8_t* v = in.data[2] + y * in.stride[2];
         if (f->format == AV_PIX_FMT_NV12) {
-            std::uint8_t* row = f->data[1] + y * static_cast<std::size_t>(f->linesize[1]);
+            std::uint8_t* row = out_row(1, y);
             for (std::size_t x = 0; x < cw; ++x) {
                 row[2 * x] = u[x];
                 row[2 * x + 1] = v[x];
             }
         } else {
-            std::memcpy(f->data[1] + y * static_cast<std::size_t>(f->linesize[1]), u, cw);
-            std::memcpy(f->data[2] + y * static_cast<std::size_t>(f->linesize[2]), v, cw);
+            std::memcpy(out_row(1, y), u, cw);
+            std::memcpy(out_row(2, y), v, cw);
         }
     }
     w.frame->pts = w.counter++;
@@ -558,6 +573,29 @@ tl::expected<void, MediaError> VideoWriter::push_planes(std::span<const std::uin
         return tl::make_unexpected(err("Encoding", av_error(r)));
     }
     return w.drain();
+}
+
+// Encodes `f`, whose buffers and planes are set, as the writer's next frame: the writer's own frame's tags, its size
+// and format, the next time. The encoder reads the planes in place.
+Step send_in_place(VideoWriter::Impl& w, AVFrame* f) {
+    if (int r = av_frame_copy_props(f, w.frame.get()); r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
+    f->format = w.frame->format;
+    f->width = w.frame->width;
+    f->height = w.frame->height;
+    f->pts = w.counter++;
+    if (int r = avcodec_send_frame(w.encoder.get(), f); r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
+    return w.drain();
+}
+
+}  // namespace
+
+tl::expected<void, MediaError> VideoWriter::push_planes(std::span<const std::uint8_t> yuv) {
+    if (!takes_planes()) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    Impl& w = *impl_;
+    const std::size_t width = w.width, height = w.height, cw = (width + 1) / 2, ch = (height + 1) / 2;
+    if (yuv.size() != width * height + 2 * cw * ch)
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    return copy_and_send(w, packed_rows(yuv.data(), width, height));
 }
 
 tl::expected<void, MediaError> VideoWriter::push_planes(std::shared_ptr<const std::vector<std::uint8_t>> yuv) {
@@ -570,10 +608,6 @@ tl::expected<void, MediaError> VideoWriter::push_planes(std::shared_ptr<const st
     FramePtr frame(av_frame_alloc());
     if (!frame) return tl::make_unexpected(err("Encoding", av_error(AVERROR(ENOMEM))));
     AVFrame* f = frame.get();
-    if (int r = av_frame_copy_props(f, w.frame.get()); r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
-    f->format = w.frame->format;
-    f->width = w.frame->width;
-    f->height = w.frame->height;
     // The frame's one buffer holds a share of the bytes, released with the encoder's last reference.
     auto* held = new std::shared_ptr<const std::vector<std::uint8_t>>(std::move(yuv));
     auto* data = const_cast<std::uint8_t*>((*held)->data());
@@ -587,14 +621,12 @@ tl::expected<void, MediaError> VideoWriter::push_planes(std::shared_ptr<const st
         delete held;
         return tl::make_unexpected(err("Encoding", av_error(AVERROR(ENOMEM))));
     }
-    f->data[0] = data;
-    f->data[1] = data + width * height;
-    f->data[2] = f->data[1] + cw * ch;
-    f->linesize[0] = static_cast<int>(width);
-    f->linesize[1] = f->linesize[2] = static_cast<int>(cw);
-    f->pts = w.counter++;
-    if (int r = avcodec_send_frame(w.encoder.get(), f); r < 0) return tl::make_unexpected(err("Encoding", av_error(r)));
-    return w.drain();
+    const PlaneRows rows = packed_rows(data, width, height);
+    for (int p = 0; p < 3; ++p) {
+        f->data[p] = const_cast<std::uint8_t*>(rows.data[p]);
+        f->linesize[p] = static_cast<int>(rows.stride[p]);
+    }
+    return send_in_place(w, f);
 }
 
 tl::expected<void, MediaError> VideoWriter::finish() {
@@ -626,3 +658,39 @@ std::span<Sound> VideoWriter::tracks() { return impl_->tracks; }
 const std::string& VideoWriter::encoder_name() const { return impl_->encoder_name; }
 
 }  // namespace kavro_media::encode
+
+namespace kavro_media::detail {
+
+tl::expected<void, MediaError> push_picture(encode::VideoWriter& writer, const AVFrame& picture) {
+    using encode::VideoWriter;
+    if (!writer.takes_planes()) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    VideoWriter::Impl& w = writer.impl();
+    if (picture.format != AV_PIX_FMT_YUV420P || picture.width != static_cast<int>(w.width) ||
+        picture.height != static_cast<int>(w.height) || picture.hw_frames_ctx != nullptr)
+        return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    if (w.frame->format != AV_PIX_FMT_YUV420P) {
+        encode::PlaneRows rows;
+        for (int p = 0; p < 3; ++p) {
+            rows.data[p] = picture.data[p];
+            rows.stride[p] = static_cast<std::size_t>(picture.linesize[p]);
+        }
+        return encode::copy_and_send(w, rows);
+    }
+    // A frame of its own with only the picture's planes: the decoder's other fields (its picture type, side data)
+    // would steer the encoder.
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return tl::make_unexpected(err("Encoding", av_error(AVERROR(ENOMEM))));
+    AVFrame* f = frame.get();
+    for (std::size_t b = 0; b < std::size(picture.buf) && picture.buf[b] != nullptr; ++b) {
+        f->buf[b] = av_buffer_ref(picture.buf[b]);
+        if (f->buf[b] == nullptr) return tl::make_unexpected(err("Encoding", av_error(AVERROR(ENOMEM))));
+    }
+    if (f->buf[0] == nullptr) return tl::make_unexpected(err("Encoding", av_error(AVERROR(EINVAL))));
+    for (int p = 0; p < 3; ++p) {
+        f->data[p] = picture.data[p];
+        f->linesize[p] = picture.linesize[p];
+    }
+    return encode::send_in_place(w, f);
+}
+
+}  // namespace kavro_media::detail

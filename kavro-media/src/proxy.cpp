@@ -3,6 +3,7 @@
 
 #include "detail/av.h"
 #include "detail/clip_sound.h"
+#include "detail/in_place.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_media/decode.h"
@@ -26,10 +27,10 @@ std::uint32_t even(std::uint32_t v) { return std::max<std::uint32_t>(v & ~1u, 2)
 /// Frames decoded ahead of the encoder at most.
 constexpr std::size_t READ_AHEAD = 4;
 
-// One decoded frame for the encoder: 4:2:0 planes in the copy's own space, or RGBA; or the frame that could not be
-// read.
+// One decoded frame for the encoder: the decoder's own 4:2:0 picture in the copy's own space, or RGBA; or the frame
+// that could not be read.
 struct Decoded {
-    std::shared_ptr<const std::vector<std::uint8_t>> planes;
+    FramePtr picture;
     std::vector<std::uint8_t> rgba;
     bool unreadable = false;
 };
@@ -57,7 +58,7 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
     if (!writer) return tl::make_unexpected(writer.error());
     const std::size_t frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(length, fps));
     // A frame the decoder gives as 4:2:0 planes in the copy's own space at its size goes to the encoder as it is,
-    // without the two colour conversions through RGBA.
+    // without the two colour conversions through RGBA, and without a copy: the encoder reads the decoder's picture.
     const bool planes = writer->takes_planes();
     const yuv::Space space = writer->space();
     // The frames are decoded on a thread of their own, a few ahead of the encoder, which takes them here.
@@ -68,8 +69,10 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
             const double t = static_cast<double>(i) / fps;
             Decoded d;
             if (planes) {
-                if (auto yuv = reader->planes_at(t, space); yuv && yuv->width == out_w && yuv->height == out_h) {
-                    d.planes = std::make_shared<const std::vector<std::uint8_t>>(std::move(yuv->bytes));
+                if (FramePtr picture = planes_frame_at(*reader, t, space); picture &&
+                                                                           picture->width == static_cast<int>(out_w) &&
+                                                                           picture->height == static_cast<int>(out_h)) {
+                    d.picture = std::move(picture);
                     if (!decoded.send(std::move(d))) return;
                     continue;
                 }
@@ -87,9 +90,10 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
             if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
             auto d = decoded.receive();
             if (!d || d->unreadable) return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
-            if (d->planes) {
-                if (auto pushed = writer->push_planes(std::move(d->planes)); !pushed)
+            if (d->picture) {
+                if (auto pushed = push_picture(*writer, *d->picture); !pushed)
                     return tl::make_unexpected(pushed.error());
+                d->picture.reset();
             } else {
                 if (auto pushed = writer->push_frame(d->rgba); !pushed) return tl::make_unexpected(pushed.error());
                 spare.send(std::move(d->rgba));

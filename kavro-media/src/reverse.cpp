@@ -3,6 +3,7 @@
 
 #include "detail/clip_sound.h"
 #include "detail/frame_handover.h"
+#include "detail/in_place.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_media/decode.h"
@@ -52,9 +53,10 @@ Chunk read_chunk(decode::VideoReader& reader, const Plan& plan, bool planes, con
         }
         const double t = std::max(plan.length - static_cast<double>(i) / plan.fps, 0.0);
         if (planes) {
-            if (auto yuv = reader.planes_at(t, space, handover.spare());
-                yuv && yuv->width == plan.width && yuv->height == plan.height) {
-                chunk.frames.push_back({std::move(yuv->bytes), true});
+            if (detail::FramePtr picture = detail::planes_frame_at(reader, t, space);
+                picture && picture->width == static_cast<int>(plan.width) &&
+                picture->height == static_cast<int>(plan.height)) {
+                chunk.frames.push_back({std::move(picture), {}});
                 continue;
             }
         }
@@ -63,7 +65,7 @@ Chunk read_chunk(decode::VideoReader& reader, const Plan& plan, bool planes, con
             chunk.error = plain("A frame of the clip couldn't be read.");
             return chunk;
         }
-        chunk.frames.push_back({std::move(frame->rgba), false});
+        chunk.frames.push_back({nullptr, std::move(frame->rgba)});
     }
     return chunk;
 }
@@ -91,12 +93,13 @@ tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::
             if (next.error) return tl::make_unexpected(*next.error);
             for (auto it = next.frames.rbegin(); it != next.frames.rend(); ++it) {
                 if (cancel.load()) return tl::make_unexpected(stopped());
-                auto pushed =
-                    it->planes
-                        ? writer.push_planes(std::make_shared<const std::vector<std::uint8_t>>(std::move(it->bytes)))
-                        : writer.push_frame(it->bytes);
+                auto pushed = it->picture ? detail::push_picture(writer, *it->picture) : writer.push_frame(it->bytes);
                 if (!pushed) return pushed;
-                if (!it->planes) handover.give_back(std::move(it->bytes));
+                if (it->picture) {
+                    it->picture.reset();
+                } else {
+                    handover.give_back(std::move(it->bytes));
+                }
             }
             done = next.done;
             written_up_to(done);

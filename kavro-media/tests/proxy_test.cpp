@@ -6,8 +6,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <array>
 #include <atomic>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 using namespace kavro_media;
@@ -19,6 +24,28 @@ fs::path keyed(const char* name, int seconds, const char* keys) {
     return media_test::make(
         name, {"-f", "lavfi", "-i", fmt::format("testsrc=s=64x48:r=4:d={}", seconds), "-c:v", "libx264", "-preset",
                "ultrafast", "-g", "1000", "-sc_threshold", "0", "-force_key_frames", keys, "-pix_fmt", "yuv420p"});
+}
+
+// The frame numbers of a file's key-frame packets, in file order.
+std::vector<int> key_packets(const fs::path& file) {
+    AVFormatContext* in = nullptr;
+    std::vector<int> keys;
+    if (avformat_open_input(&in, file.c_str(), nullptr, nullptr) < 0) return keys;
+    AVPacket* p = av_packet_alloc();
+    for (int n = 0; p != nullptr && av_read_frame(in, p) >= 0; ++n) {
+        if ((p->flags & AV_PKT_FLAG_KEY) != 0) keys.push_back(n);
+        av_packet_unref(p);
+    }
+    av_packet_free(&p);
+    avformat_close_input(&in);
+    return keys;
+}
+
+// Mean absolute difference of two pictures' bytes.
+double distance(const decode::Frame& a, const decode::Frame& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < std::min(a.rgba.size(), b.rgba.size()); ++i) sum += std::abs(a.rgba[i] - b.rgba[i]);
+    return sum / static_cast<double>(std::max<std::size_t>(a.rgba.size(), 1));
 }
 
 }  // namespace
@@ -53,6 +80,37 @@ TEST(PlayFacts, CodecSizeAndTheLongestStretchBetweenKeyFrames) {
     const fs::path text = media_test::scratch() / "notes.mp4";
     media_test::write(text, "not a video");
     EXPECT_FALSE(proxy::play_facts(text));
+}
+
+// A full-size copy is the source's own pictures handed to the encoder: each frame of the copy is the source's frame
+// at its time, and its key frames come every half second only, wherever the source had its own.
+TEST(MakeCopy, AFullCopyShowsTheSourcesFramesWithItsOwnKeyFrames) {
+    const fs::path source = media_test::make(
+        "proxy-keys-7.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=2", "-c:v", "libx264", "-preset", "ultrafast",
+                             "-g", "7", "-bf", "2", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    const fs::path out = media_test::scratch() / "copy-keys.mp4";
+    auto made = proxy::make_copy(source, out, false, 720, {}, 0.5, media_test::NOT_CANCELLED);
+    ASSERT_TRUE(made) << made.error().text;
+    EXPECT_EQ(key_packets(out), (std::vector<int>{0, 15, 30, 45}));
+    auto from = decode::VideoReader::open(source, 64, 48, decode::Decoding::SoftwareOnly);
+    auto copied = decode::VideoReader::open(out, 64, 48, decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(from && copied);
+    std::vector<decode::Frame> originals;
+    for (int i = 0; i < 60; ++i) originals.push_back(*from->frame_at(i / 30.0));
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const decode::Frame* f = copied->frame_at(i / 30.0);
+        ASSERT_NE(f, nullptr);
+        const auto at = static_cast<std::size_t>(i);
+        const double own = distance(*f, originals[at]);
+        EXPECT_LT(own, 3.0);
+        if (i > 0) {
+            EXPECT_LT(own, distance(*f, originals[at - 1]));
+        }
+        if (i < 59) {
+            EXPECT_LT(own, distance(*f, originals[at + 1]));
+        }
+    }
 }
 
 TEST(MakeCopy, SmallCopiesTakeTheShortSideAndFullCopiesKeepTheSize) {

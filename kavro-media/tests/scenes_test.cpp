@@ -37,6 +37,16 @@ fs::path blocky_shots() {
                              "-c:v", "libx264", "-preset", "veryfast", "-crf", "38"});
 }
 
+// 24 s at 25 fps of three shots, a key frame every 5 s: long enough to be sampled in parts, which then start between
+// key frames.
+fs::path long_shots() {
+    return media_test::make("scenes-long-24.mp4",
+                            {"-f", "lavfi", "-i",
+                             "testsrc2=s=160x90:r=25:d=9[a];mandelbrot=s=160x90:r=25,trim=0:7,setpts=PTS-STARTPTS[b];"
+                             "testsrc=s=160x90:r=25:d=8[c];[a][b][c]concat=n=3,format=yuv420p[out0]",
+                             "-c:v", "libx264", "-preset", "veryfast", "-g", "125", "-bf", "3"});
+}
+
 }  // namespace
 
 TEST(SceneDetection, FindsTheHardCutsOfASpan) {
@@ -96,4 +106,38 @@ TEST(SceneDetection, DecodingWithoutTheDeblockingFindsTheSameCuts) {
         frames.push_back({f->rgba, std::round(f->time * 1'000'000) / 1'000'000, f->width});
     }
     EXPECT_EQ(kavro_core::scenes::scene_changes(frames, 0.5), *cuts);
+}
+
+// A long span may be sampled in parts, each by a reader of its own: the pictures, their times and the progress are
+// those of one reader going through the span, and a cancel during the work still gives none.
+TEST(SceneDetection, ALongSpanSampledInPartsGivesWhatOneReaderGives) {
+    const fs::path clip = long_shots();
+    for (const auto& [start, end] : {std::pair{0.0, 24.0}, std::pair{1.3, 23.1}}) {
+        SCOPED_TRACE(start);
+        std::vector<double> reported;
+        auto frames = kavro_media::scenes::scene_frames(
+            clip, [&](double p) { reported.push_back(p); }, NO_CANCEL, start, end);
+        ASSERT_TRUE(frames.has_value());
+        auto reader = kavro_media::decode::VideoReader::open(clip, 64, 64, kavro_media::decode::Decoding::Preferred);
+        ASSERT_TRUE(reader.has_value());
+        reader->set_out_size(32, 18);
+        reader->skip_deblocking();
+        std::vector<kavro_core::scenes::SceneFrame> one;
+        const auto n = static_cast<std::size_t>(std::ceil((end - start) * 25 - 1e-9));
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto* f = reader->frame_at(start + static_cast<double>(i) / 25);
+            ASSERT_NE(f, nullptr);
+            const double t = std::round(f->time * 1'000'000) / 1'000'000;
+            if (one.empty() || one.back().time != t) one.push_back({f->rgba, t, f->width});
+        }
+        ASSERT_EQ(frames->size(), one.size());
+        for (std::size_t k = 0; k < one.size(); ++k) ASSERT_EQ((*frames)[k], one[k]) << "frame " << k;
+        ASSERT_EQ(reported.size(), n);
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_NEAR(reported[i], (static_cast<double>(i) / 25) / (end - start), 1e-9);
+        EXPECT_EQ(kavro_core::scenes::scene_changes(*frames, 0.5).size(), 2u);
+    }
+    std::atomic<bool> cancel{false};
+    EXPECT_FALSE(kavro_media::scenes::scene_frames(
+        clip, [&](double p) { cancel = cancel || p > 0.6; }, cancel, 0, 24));
 }

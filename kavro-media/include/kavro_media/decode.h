@@ -156,6 +156,8 @@ class VideoReader {
     [[nodiscard]] std::uint16_t rotation() const;  ///< 0, 90, 180 or 270 degrees
 
     struct Impl;
+    /// The reader's state, for the library's own code that hands decoded pictures between reader and writer.
+    [[nodiscard]] Impl& impl() { return *impl_; }
 
   private:
     explicit VideoReader(std::unique_ptr<Impl> impl);

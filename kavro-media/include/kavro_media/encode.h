@@ -171,6 +171,8 @@ class VideoWriter {
     [[nodiscard]] const std::string& encoder_name() const;
 
     struct Impl;
+    /// The writer's state, for the library's own code that hands decoded pictures between reader and writer.
+    [[nodiscard]] Impl& impl() { return *impl_; }
 
   private:
     explicit VideoWriter(std::unique_ptr<Impl> impl);

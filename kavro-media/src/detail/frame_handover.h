@@ -4,6 +4,7 @@
 // frames into a new file.
 #pragma once
 
+#include "detail/av.h"
 #include "kavro_media/error.h"
 
 #include <condition_variable>
@@ -15,11 +16,11 @@
 
 namespace kavro_media::detail {
 
-/// One held frame: 4:2:0 planes in the writer's own space when the decoder gives them unchanged (no colour
-/// conversion either way, and less than half the memory), else RGBA.
+/// One held frame: the decoder's own 4:2:0 picture in the writer's space when it gives one (no colour conversion
+/// either way, no copy, and less than half the memory; a picture the reader keeps as well is held once), else RGBA.
 struct Held {
+    FramePtr picture;
     std::vector<std::uint8_t> bytes;
-    bool planes = false;
 };
 
 /// The frames of one chunk in the order read, or why they couldn't be read.
