@@ -1,8 +1,8 @@
 // The real window's frame on this machine's GL driver (SDL's offscreen driver, no display): the time from one
 // frame's start to the next, with a window full of text and panels as the editor draws it. Goal: nothing but the
 // frame's own drawing and showing on the UI thread (no per-frame copy of the window's picture).
-// Measured at 1600 × 1000 on lavapipe's GL (cores 9-14, load ~30): 21-28 ms a frame while each frame was copied to
-// a texture for a file dialog that might open, 10 ms since the picture is drawn only when a dialog opens.
+// Measured at 1600 × 1000 on llvmpipe (Mesa's software GL) (cores 9-14, load ~30): 21-28 ms a frame while each frame
+// was copied to a texture for a file dialog that might open, 10 ms since the picture is drawn only when a dialog opens.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
