@@ -35,6 +35,47 @@ TEST(StoreList, ListsOnlyProjectFoldersWhoseFileMatchesTheirName) {
     EXPECT_EQ(names_of(f.store.list()), "damaged,abc-1");
 }
 
+// Each folder with a project file that the list leaves out is named with one sentence saying why; folders that
+// hold no project file, hidden ones and links are not named, and nothing on disk changes.
+TEST(StoreList, NamesTheFoldersWithAProjectFileThatItLeavesOut) {
+    Fixture f;
+    place(f.root, Doc("abc-1"));
+    put(f.root / "My Trip" / "project.json", project_text(Doc("my-trip")));
+    put(f.root / ".trash" / "x" / "project.json", project_text(Doc("x")));
+    put(f.root / ".staging" / "project.json", project_text(Doc("staging")));
+    put(f.root / "other" / "project.json", project_text(Doc("xyz")));
+    put(f.root / "damaged" / "project.json", "{");
+    put(f.root / "old-format" / "project.json", R"({"schemaVersion": 99, "id": "old-format"})");
+    put(f.root / "notes" / "readme.txt", "not a project");
+    fs::create_directory_symlink(f.root / "abc-1", f.root / "linked");
+    std::vector<kavro_core::store::Unlisted> unlisted;
+    EXPECT_EQ(names_of(f.store.list(&unlisted)), "abc-1");
+    std::map<std::string, std::string> said;
+    for (const auto& u : unlisted) said[u.folder] = u.sentence;
+    const std::map<std::string, std::string> want{
+        {"My Trip",
+         "The folder \u201cMy Trip\u201d in the projects folder isn\u2019t listed: a project folder\u2019s "
+         "name must be its project id (small letters, digits and \u201c-\u201d)."},
+        {"other",
+         "The folder \u201cother\u201d in the projects folder isn\u2019t listed: the project id in its "
+         "project.json is not the folder\u2019s name."},
+        {"damaged",
+         "The folder \u201cdamaged\u201d in the projects folder isn\u2019t listed: its project.json "
+         "can\u2019t be read as a project file."},
+        {"old-format",
+         "The folder \u201cold-format\u201d in the projects folder isn\u2019t listed: its project.json "
+         "can\u2019t be opened: unsupported version 99."},
+    };
+    EXPECT_EQ(said, want);
+    EXPECT_EQ(unlisted.size(), want.size()) << "each folder once";
+    EXPECT_EQ(kavro_test::slurp(f.root / "damaged" / "project.json"), "{") << "nothing is repaired or moved";
+
+    // Repaired, the folder is listed and no longer named.
+    put(f.root / "damaged" / "project.json", project_text(Doc("damaged").updated_at("2026-02-01T00:00:00.000Z")));
+    EXPECT_EQ(names_of(f.store.list(&unlisted)), "damaged,abc-1");
+    EXPECT_EQ(unlisted.size(), 3u);
+}
+
 TEST(StoreList, SortsNewestFirstAndKeepsTies) {
     Fixture f;
     place(f.root, Doc("old").updated_at("2025-01-01T00:00:00.000Z"));

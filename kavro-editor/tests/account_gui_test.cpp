@@ -260,6 +260,27 @@ TEST_F(AccountScreens, TroubleHintsUnderTheFieldAndOnTheScreen) {
     EXPECT_TRUE(account().signed_in());
 }
 
+// The sentence of a wrong password sits right under the password field, in the field's column, and what follows
+// it on the form moves down by its height.
+TEST_F(AccountScreens, AWrongPasswordIsSaidRightUnderItsField) {
+    const auto* button_before = node("Sign in", Role::Button);
+    ASSERT_NE(button_before, nullptr);
+    const float button_top = button_before->bounds.min_y;
+    sign_in_as("ada@example.com", "wrong one");
+    step();
+    const auto* field = node("Password", Role::TextField);
+    const auto* said = node("Wrong email or password.");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(said, nullptr);
+    EXPECT_GE(said->bounds.min_y, field->bounds.max_y - 1) << "below the field";
+    EXPECT_LT(said->bounds.min_y, field->bounds.max_y + 24) << "right under it, not far below";
+    EXPECT_LT(std::abs(said->bounds.min_x - field->bounds.min_x), 60) << "in the field's column";
+    const auto* button = node("Sign in", Role::Button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_GT(button->bounds.min_y, said->bounds.max_y) << "the button moved down past the sentence";
+    EXPECT_GT(button->bounds.min_y, button_top);
+}
+
 TEST_F(AccountScreens, TwoStepCodeFormSignsInByItself) {
     sign_in_as("grace@example.com", "hopper pass");
     EXPECT_NE(node("Two-step verification"), nullptr);

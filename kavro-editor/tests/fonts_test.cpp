@@ -1,8 +1,12 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "detail/fonts.h"
+#include "detail/interact.h"
+#include "detail/resources.h"
 #include "harness.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/theme.h"
@@ -86,4 +90,42 @@ TEST(Fonts, TooltipsAreDrawnAtTheInterfaceTextSize) {
     }
     ASSERT_NE(tip, nullptr);
     EXPECT_NEAR(tip->CalcFontSize(), 12.0f, 0.01f);
+}
+
+// Texts are measured and drawn with the interface face's own advances, in its own proportions at every size: the
+// heading "No projects yet" once had spaces a quarter narrower than the face's, because each advance was rounded to
+// a whole pixel at the size the atlas is baked at and then scaled up.
+TEST(Fonts, TextsKeepTheFacesOwnAdvances) {
+    const auto blob = resources::jakarta(700);
+    if (blob.size == 0) GTEST_SKIP() << "the build has no copy of the interface face";
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(library, blob.data, static_cast<FT_Long>(blob.size), 0, &face), 0);
+    const auto design = [&](char c) {
+        EXPECT_EQ(FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_NO_SCALE), 0);
+        return static_cast<float>(face->glyph->advance.x);
+    };
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.step();
+    scene.step();
+    ASSERT_TRUE(fonts::installed());
+    for (const float size : {13.0f, 18.0f, 34.0f}) {
+        const fonts::FontId font = fonts::jk(700, size);
+        const float o = widgets::detail::measure(font, "o", 0);
+        ASSERT_GT(o, 0);
+        for (const char c : {' ', 'N', 'p', 'e', 'y', 't'}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " '" << c << "'");
+            const float want = design(c) / design('o');
+            EXPECT_NEAR(widgets::detail::measure(font, std::string(1, c), 0) / o, want, 0.005f);
+        }
+        // A word's width is the sum of its letters' (no rounding between them), and letter spacing adds between.
+        const float whole = widgets::detail::measure(font, "No projects yet", -0.34f);
+        float sum = 0;
+        for (const char c : std::string_view("No projects yet")) sum += widgets::detail::measure(font, {&c, 1}, 0);
+        EXPECT_NEAR(whole, sum - 14 * 0.34f, 0.01f);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }

@@ -119,3 +119,50 @@ TEST_F(RealStore, HostileProjectFilesNeverHoldTheFirstFrame) {
     EXPECT_EQ(app.home_projects()[0].id, made->id);
     EXPECT_NE(app.a11y().find_label("Kept", ui::a11y::Role::Button), nullptr);
 }
+
+// A project folder copied into the projects root while the program runs shows at the next listing; folders with a
+// project file that cannot be listed each get one sentence on the home page, and their files stay as they were.
+TEST_F(RealStore, ProjectsPlacedByHandShowAndTheOthersAreNamed) {
+    const fs::path root = data / "projects";
+    const auto made = open_store(root)->create_own_at("Made here", "16:9", 30.0);
+    if (!made) {
+        GTEST_SKIP() << "the project store is not in this build: " << made.error().message;
+    }
+    kavro_os::window::Headless window(1440, 940);
+    KavroApp app(Folders{data / "data", root}, window, JobMode::Inline);
+    Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    ASSERT_EQ(app.home_projects().size(), 1u);
+
+    // Copied in from elsewhere with its times kept, and a copy under a name that is no project id.
+    std::string text = kavro_os::folders::read_text(root / made->id / "project.json").value_or("");
+    const auto at = text.find(made->id);
+    ASSERT_NE(at, std::string::npos);
+    std::string copied = text;
+    copied.replace(at, made->id.size(), "trip-from-laptop");
+    write(root / "trip-from-laptop" / "project.json", copied);
+    write(root / "Trip (copy)" / "project.json", copied);
+    write(root / "half-written" / "project.json", "{\"schemaVersion\": 5, \"kind\": \"own\", \"id\": ");
+    app.refresh();
+    window.frame(drive);
+    ASSERT_EQ(app.home_projects().size(), 2u);
+    EXPECT_NE(app.a11y().find_label("Made here", ui::a11y::Role::Button), nullptr);
+    const auto& unlisted = app.unlisted_projects();
+    ASSERT_EQ(unlisted.size(), 2u);
+    for (const auto& u : unlisted) {
+        SCOPED_TRACE(u.folder);
+        EXPECT_NE(app.a11y().find_label(u.sentence), nullptr) << "said on the home page: " << u.sentence;
+        EXPECT_TRUE(u.sentence.starts_with("The folder \u201c" + u.folder + "\u201d")) << u.sentence;
+    }
+    EXPECT_EQ(kavro_os::folders::read_text(root / "Trip (copy)" / "project.json").value_or(""), copied);
+    EXPECT_TRUE(app.toasts().empty());
+
+    // With no listed project the empty home says it too.
+    fs::remove_all(root / made->id);
+    fs::remove_all(root / "trip-from-laptop");
+    app.refresh();
+    window.frame(drive);
+    EXPECT_NE(app.a11y().find_label("No projects yet"), nullptr);
+    EXPECT_NE(app.a11y().find_label(app.unlisted_projects().at(0).sentence), nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <imgui.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -40,7 +41,8 @@ std::optional<unsigned long> pixel_at(const std::string& display, int x, int y) 
     return got;
 }
 
-// Draws red frames; the fifth asks a file dialog and closes the window with the answer.
+// Draws red frames with a blue square at the top left; the fifth asks a file dialog and closes the window with the
+// answer.
 class AskingApp final : public kavro_os::window::App {
   public:
     struct Outcome {
@@ -53,6 +55,7 @@ class AskingApp final : public kavro_os::window::App {
     void frame(kavro_os::window::Context& ctx) override {
         ++outcome_.frames;
         ctx.repaint_after(std::chrono::milliseconds(16));
+        ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(100, 100), IM_COL32(0, 0, 255, 255));
         if (!outcome_.answer.empty()) {
             if (++outcome_.frames_after == 2) ctx.close();
             return;
@@ -96,26 +99,32 @@ TEST(DialogPumpOnX, TheWindowKeepsItsPictureWhileTheDialogIsOpen) {
     AskingApp::Outcome outcome;
     int held = 0;
     std::optional<unsigned long> inside;
+    std::optional<unsigned long> square;
+    const std::size_t pictures_before = kavro_os::window::held_pictures();
     const auto ran = kavro_os::window::run(
         {"Kavro", "Kavro", "kavro", 300, 200, 100, 100, false, {}}, [&](kavro_os::window::Context& ctx) {
             auto pump = kavro_os::window::dialog_pump(ctx);
-            kavro_os::dialogs::set_pump({[&, frame = pump.frame] {
-                                             frame();
-                                             if (++held == 1) {
-                                                 if (outcome.at) {
-                                                     inside = pixel_at(x->display(), outcome.at->x + 150,
-                                                                       outcome.at->y + 100);
-                                                 }
-                                                 std::ofstream(dir / "go") << "";
-                                             }
-                                         },
-                                         pump.wake});
+            kavro_os::dialogs::set_pump(
+                {[&, frame = pump.frame] {
+                     frame();
+                     if (++held == 1) {
+                         if (outcome.at) {
+                             inside = pixel_at(x->display(), outcome.at->x + 150, outcome.at->y + 100);
+                             square = pixel_at(x->display(), outcome.at->x + 50, outcome.at->y + 50);
+                         }
+                         std::ofstream(dir / "go") << "";
+                     }
+                 },
+                 pump.wake});
             return std::make_unique<AskingApp>(outcome);
         });
     ASSERT_TRUE(ran.has_value()) << ran.error().message;
     EXPECT_GE(held, 1);
     ASSERT_TRUE(outcome.at.has_value());
     EXPECT_EQ(inside, std::optional<unsigned long>(0xff0000)) << "the last frame's picture stays in the window";
+    EXPECT_EQ(square, std::optional<unsigned long>(0x0000ff)) << "with what was drawn on it";
+    EXPECT_EQ(kavro_os::window::held_pictures() - pictures_before, 1u)
+        << "one picture for the dialog, none for the " << outcome.frames << " frames without one";
     EXPECT_EQ(outcome.answer, (std::vector<fs::path>{"/picked.png"}));
     EXPECT_EQ(outcome.frames_after, 2) << "frames go on after the dialog";
 }

@@ -46,6 +46,15 @@ struct Summary {
     bool operator==(const Summary&) const = default;
 };
 
+/// A folder of the projects root that holds a `project.json` but is not listed, and why, as one sentence for
+/// people: "The folder “Trip” in the projects folder isn’t listed: its name can’t be a project id …".
+struct Unlisted {
+    std::string folder;  ///< its name as the file system gives it (lossy UTF-8)
+    std::string sentence;
+
+    bool operator==(const Unlisted&) const = default;
+};
+
 /// What a store last read or wrote of one `project.json`: the basis of the conflict check.
 struct Seen {
     std::optional<fsx::FileMark> mark;  ///< taken right after the read or the write
@@ -94,7 +103,11 @@ class Store {
     [[nodiscard]] const fs::path& root() const { return root_; }
 
     /// Every listed project, newest "updatedAt" first. Never fails.
-    [[nodiscard]] std::vector<Summary> list();
+    [[nodiscard]] std::vector<Summary> list() { return list(nullptr); }
+    /// As `list`; also fills `unlisted` (when given) with the folders that hold a `project.json` the list leaves
+    /// out (emptied first), in the listing's order. Hidden folders (a leading ".") are never named. Nothing is moved or
+    /// changed.
+    [[nodiscard]] std::vector<Summary> list(std::vector<Unlisted>* unlisted);
     /// Up to 8 embedded preview pictures of an own-footage project, in cut order. Never fails.
     [[nodiscard]] std::vector<std::string> glance(std::string_view id) const;
     /// Replaces the `Seen` record of a project; `had_items` none takes it from the document.

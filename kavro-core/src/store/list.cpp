@@ -4,6 +4,8 @@
 #include "kavro_core/utf8.h"
 #include "store/common.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +52,16 @@ std::vector<std::string> pictures_of(const model::Project& project) {
         if (auto url = embedded_picture(*item.shot().visual)) out.emplace_back(*url);
     }
     return out;
+}
+
+// Whether `folder` holds an entry named project.json (of any type: what it is, is the reading's business).
+bool holds_project_file(const fs::path& folder) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(folder / "project.json", ec)) && !ec;
+}
+
+Unlisted unlisted_of(const std::string& folder, std::string_view why) {
+    return {folder, fmt::format("The folder \u201c{}\u201d in the projects folder isn\u2019t listed: {}", folder, why)};
 }
 
 }  // namespace
@@ -99,8 +111,9 @@ bool requires_glyphworks(const json::Object& o) {
 
 }  // namespace detail
 
-std::vector<Summary> Store::list() {
+std::vector<Summary> Store::list(std::vector<Unlisted>* unlisted) {
     std::vector<Summary> out;
+    if (unlisted != nullptr) unlisted->clear();
     std::error_code ec;
     fs::directory_iterator it(root_, ec);
     if (ec) return out;
@@ -109,7 +122,18 @@ std::vector<Summary> Store::list() {
         std::string name = kavro_core::utf8::lossy(it->path().filename().native());
         // The type comes from the listing itself where the file system gives it: no extra call per entry.
         std::error_code e;
-        if (it->is_symlink(e) || !it->is_directory(e) || e || !validate::is_project_id(name)) continue;
+        if (it->is_symlink(e) || !it->is_directory(e) || e) continue;
+        const auto skip = [&](std::string_view why) {
+            if (unlisted != nullptr) unlisted->push_back(unlisted_of(name, why));
+        };
+        if (!validate::is_project_id(name)) {
+            // A project copied in under another name (a copy's "(2)", capitals, spaces) is named; other folders,
+            // hidden ones and the trash are not projects at all.
+            if (unlisted != nullptr && !name.starts_with(".") && holds_project_file(it->path())) {
+                skip("a project folder\u2019s name must be its project id (small letters, digits and \u201c-\u201d).");
+            }
+            continue;
+        }
         fs::path path = it->path() / "project.json";
         std::string key = path.native();
         auto mark = fsx::mark_of(path);
@@ -121,6 +145,7 @@ std::vector<Summary> Store::list() {
                 continue;
             }
         }
+        const bool present = mark.has_value() || holds_project_file(it->path());
         auto forget = [&] {
             std::lock_guard lock(summaries_mutex_);
             summaries_.erase(key);
@@ -128,11 +153,21 @@ std::vector<Summary> Store::list() {
         auto doc = fsx::read_json(path);
         if (!doc) {
             forget();
+            if (present) skip("its project.json can\u2019t be read as a project file.");
             continue;
         }
         auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
-        if (!valid || json::str_of(valid->data(), "id") != name) {
+        if (!valid) {
             forget();
+            std::string_view why = valid.error().message;
+            constexpr std::string_view OPENED = "This project file can't be opened: ";
+            if (why.starts_with(OPENED)) why.remove_prefix(OPENED.size());
+            skip(fmt::format("its project.json can\u2019t be opened: {}", why));
+            continue;
+        }
+        if (json::str_of(valid->data(), "id") != name) {
+            forget();
+            skip("the project id in its project.json is not the folder\u2019s name.");
             continue;
         }
         const model::Project project = valid->take_project();

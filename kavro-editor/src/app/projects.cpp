@@ -43,7 +43,7 @@ std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
 
 done::Listed list_projects(ProjectStore& store, std::map<std::string, std::pair<std::string, std::uint64_t>> sizes) {
     done::Listed out;
-    for (Summary& s : store.list()) {
+    for (Summary& s : store.list_naming_unlisted(out.unlisted)) {
         if (!s.own) {
             continue;  // script projects and lyric videos belong to the assistant edition
         }
@@ -107,6 +107,7 @@ void KavroApp::take_listing(done::Listed listed) {
     }
     cloud_->saw(seen);
     lists_.projects = std::move(list);
+    lists_.unlisted = std::move(listed.unlisted);
     lists_.sizes = std::move(listed.sizes);
     lists_.free_disk = std::move(listed.free_disk);
     lists_.trashed = std::move(listed.trashed);

@@ -31,6 +31,10 @@ class CoreStore final : public ProjectStore {
 
     const fs::path& root() const override { return store_.root(); }
     std::vector<Summary> list() override { return store_.list(); }
+    std::vector<Summary> list_naming_unlisted(std::vector<Unlisted>& unlisted) override {
+        unlisted.clear();
+        return store_.list(&unlisted);
+    }
     std::vector<std::string> glance(std::string_view id) override { return store_.glance(id); }
     StoreResult<NewProject> create_own_at(std::string_view name, std::optional<std::string_view> frame,
                                           std::optional<double> frame_rate) override {

@@ -17,6 +17,27 @@ using ui::Rect;
 constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
 constexpr widgets::Anchor CENTER_TOP{widgets::HAlign::Center, widgets::VAlign::Top};
 
+// One sentence for each of the first folders with a project file that the list leaves out (placed there by hand,
+// copied in under another name, damaged), from `top` down; returns the height used. Nothing is changed on disk.
+float unlisted_notes(app::PageServices& app, const ui::Ui& ui, float x, float top, float width) {
+    constexpr std::size_t SHOWN = 3;
+    const auto& unlisted = app.unlisted_projects();
+    const theme::Palette p = app.palette();
+    float y = top;
+    for (std::size_t i = 0; i < std::min(unlisted.size(), SHOWN); ++i) {
+        y += widgets::paragraph(ui, unlisted[i].sentence, fonts::jk(500, 13), p.danger, x, y, width) + 6;
+    }
+    if (unlisted.size() > SHOWN) {
+        const std::size_t more = unlisted.size() - SHOWN;
+        y += widgets::paragraph(ui,
+                                fmt::format("{} more folder{} in the projects folder {} not listed either.", more,
+                                            more == 1 ? "" : "s", more == 1 ? "is" : "are"),
+                                fonts::jk(500, 13), p.danger, x, y, width) +
+             6;
+    }
+    return y - top;
+}
+
 float with_projects(app::PageServices& app, const ui::Ui& ui, float L, float T, float A) {
     const theme::Palette p = app.palette();
     widgets::heading(ui, LEFT_TOP, "Home", 700, p.text, L + 34, T + 26, 27, 0);
@@ -51,7 +72,10 @@ float with_projects(app::PageServices& app, const ui::Ui& ui, float L, float T, 
             section_top = Y0 + CH + 44;
         }
     }
-    const float bottom = projects::section(app, ui, X, section_top, W);
+    float bottom = projects::section(app, ui, X, section_top, W);
+    if (!app.unlisted_projects().empty()) {
+        bottom += 24 + unlisted_notes(app, ui, X, bottom + 24, W);
+    }
     return bottom + 96 - T;
 }
 
@@ -120,7 +144,9 @@ float empty_state(app::PageServices& app, const ui::Ui& ui, float L, float T, fl
     } else if (account) {
         app.cloud().open_dialog();
     }
-    return std::max(box.max_y + 52 - T, H);
+    const float notes =
+        app.unlisted_projects().empty() ? 0 : 20 + unlisted_notes(app, ui, box.min_x, box.max_y + 20, CW);
+    return std::max(box.max_y + notes + 52 - T, H);
 }
 
 }  // namespace

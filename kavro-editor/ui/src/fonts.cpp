@@ -1,5 +1,8 @@
 #include "kavro_editor/fonts.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 #include <imgui.h>
 #include <imgui_freetype.h>
 
@@ -10,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "detail/fonts.h"
 #include "detail/resources.h"
@@ -137,6 +141,57 @@ void add_emoji_rooms(ImFontAtlas& atlas, ImFont* font) {
     }
 }
 
+bool in_ranges(const ImWchar* ranges, unsigned codepoint) {
+    for (const ImWchar* r = ranges; r != nullptr && r[0] != 0 && r[1] != 0; r += 2) {
+        if (codepoint >= r[0] && codepoint <= r[1]) return true;
+    }
+    return false;
+}
+
+// The atlas's builder keeps each glyph's advance hinted to whole pixels at the size it rasterises (the 24-pixel
+// line is about 19 pixels to the em), and every text is drawn scaled from there, so the rounding grows with the
+// size: the interface face's space (3.39 pixels) became 3 while letters were rounded up, and words ran together.
+// The faces' own advances at that size are put back after the build; the pictures of the glyphs stay as built.
+void exact_advances(ImFontAtlas& atlas, const ImFont* skip) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return;
+    // The first face of a font that has a character gave its glyph (merged faces never replace one); the emoji
+    // rooms and joiners keep the advance they were given.
+    std::map<ImFont*, std::set<unsigned>> given;
+    for (const ImFontAtlasCustomRect& r : atlas.CustomRects) {
+        if (r.Font != nullptr) given[r.Font].insert(r.GlyphID);
+    }
+    for (const ImFontConfig& cfg : atlas.ConfigData) {
+        ImFont* font = cfg.DstFont;
+        if (font == nullptr || font == skip) continue;
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(library, static_cast<const FT_Byte*>(cfg.FontData), cfg.FontDataSize, cfg.FontNo,
+                               &face) != 0) {
+            continue;
+        }
+        FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, static_cast<FT_Long>(cfg.SizePixels) * 64, 0, 0};
+        if (FT_Request_Size(face, &request) == 0) {
+            std::set<unsigned>& done = given[font];
+            const ImWchar* ranges = cfg.GlyphRanges != nullptr ? cfg.GlyphRanges : atlas.GetGlyphRangesDefault();
+            for (ImFontGlyph& glyph : font->Glyphs) {
+                const unsigned c = glyph.Codepoint;
+                if (c == '\t' || done.count(c) != 0 || !in_ranges(ranges, c)) continue;
+                const FT_UInt index = FT_Get_Char_Index(face, c);
+                if (index == 0) continue;
+                done.insert(c);
+                if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+                if ((cfg.FontBuilderFlags & ImGuiFreeTypeBuilderFlags_Bold) != 0) FT_GlyphSlot_Embolden(face->glyph);
+                glyph.AdvanceX = static_cast<float>(face->glyph->advance.x) / 64.0f + cfg.GlyphExtraSpacing.x;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    for (ImFont* font : atlas.Fonts) {
+        if (font != skip) font->BuildLookupTable();  // the tab and the fallback follow the space and "?"
+    }
+}
+
 void build(const std::vector<Family>& defs) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
@@ -164,6 +219,7 @@ void build(const std::vector<Family>& defs) {
         roomed.push_back(font);
     }
     atlas.Build();
+    exact_advances(atlas, fallback_default);
     ImGui::GetIO().FontDefault = reg.families.count("jk500") ? reg.families["jk500"] : fallback_default;
     ImGui::GetIO().UserData = owned.get();
     all_registries().push_back(std::move(owned));

@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -832,12 +834,106 @@ void focus_next_field(const Ui& ui) {
     ui.gui().window().repaint_after(std::chrono::milliseconds(0));
 }
 
+namespace {
+
+// Lines longer than this in a text area are drawn by the kit (a line of the composer rarely passes a few hundred).
+constexpr std::size_t LONG_LINE_BYTES = 4096;
+
+bool has_long_line(std::string_view text) {
+    if (text.size() <= LONG_LINE_BYTES) return false;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (end - start > LONG_LINE_BYTES) return true;
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return false;
+}
+
+// Draws the lines of the text area just drawn by the toolkit (item `item`) that lie in view, each only from the
+// first character that reaches the area's left to the last that starts before its right, where the toolkit
+// would have drawn them (its scroll across while editing, its frame's scroll down); and the caret while editing.
+void paint_area_in_view(const Ui& ui, const FontId& font, Color color, const Rect& rect, ImGuiID item,
+                        std::string_view text) {
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    const ImGuiWindow* frame = ImGui::FindWindowByName(fmt::format("{}/{:08X}", parent->Name, item).c_str());
+    const ImGuiInputTextState* editing = ImGui::GetActiveID() == item ? ImGui::GetInputTextState(item) : nullptr;
+    const float scroll_x = editing != nullptr ? editing->ScrollX : 0.0f;
+    const float scroll_y = frame != nullptr ? frame->Scroll.y : 0.0f;
+    ImFont* f = fonts::detail::font_for(font);
+    const float scale = font.size / f->FontSize;
+    const auto advance = [&](unsigned c) {
+        return f->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale;
+    };
+    // The caret's place: its line and its character in that line, counted as the toolkit counts (UTF-16 units),
+    // from the toolkit's own wide copy of the text.
+    std::optional<std::pair<std::size_t, std::size_t>> caret;
+    if (editing != nullptr) {
+        const ImWchar* wide = editing->TextW.Data;
+        const auto cursor = static_cast<std::size_t>(std::clamp(editing->Stb.cursor, 0, editing->CurLenW));
+        const auto line = static_cast<std::size_t>(std::count(wide, wide + cursor, ImWchar('\n')));
+        const ImWchar* line_start = wide + cursor;
+        while (line_start > wide && line_start[-1] != '\n') --line_start;
+        caret = std::pair{line, static_cast<std::size_t>(wide + cursor - line_start)};
+    }
+    ui::push_clip(ui, rect);
+    float y = rect.min_y - scroll_y;
+    std::size_t line = 0;
+    for (std::size_t start = 0; start <= text.size() && y < rect.max_y; ++line, y += font.size) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (y + font.size >= rect.min_y) {
+            float x = rect.min_x - scroll_x;
+            std::size_t first = start;
+            std::size_t column = 0;
+            const bool caret_here = caret && caret->first == line;
+            std::optional<float> caret_x;
+            // Characters wholly left of the area are passed over, measuring only.
+            while (first < end) {
+                if (caret_here && column == caret->second) caret_x = x;
+                unsigned c = 0;
+                const int n = std::max(1, next_char(text, first, &c));
+                const float w = advance(c);
+                if (x + w >= rect.min_x) break;
+                x += w;
+                first += static_cast<std::size_t>(n);
+                ++column;
+            }
+            std::size_t last = first;
+            float right = x;
+            while (last < end && right <= rect.max_x) {
+                if (caret_here && column == caret->second) caret_x = right;
+                unsigned c = 0;
+                const int n = std::max(1, next_char(text, last, &c));
+                right += advance(c);
+                last += static_cast<std::size_t>(n);
+                ++column;
+            }
+            if (caret_here && !caret_x && column == caret->second) caret_x = right;
+            detail::paint_text(ui, font, x, y, color, text.substr(first, last - first), 0);
+            if (caret_x) {
+                ui::fill_rect(ui, Rect{*caret_x, y, *caret_x + 1, y + font.size}, color, 0);
+            }
+        }
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    ui::pop_clip(ui);
+}
+
+}  // namespace
+
 Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
                Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter) {
     Edit out;
     std::optional<FieldStyle> style(std::in_place, id, font, color, 0.0f);
     ImGui::SetCursorScreenPos(v2(rect.min_x, rect.min_y));
     Bound bound(id, text);
+    // The toolkit walks every character of each line it draws, also far outside the area: a text with a long line
+    // (a pasted book) is drawn by the kit instead, only the part of each line in view; the toolkit draws it unseen.
+    const bool kit_draws = has_long_line(bound.text);
+    if (kit_draws) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     if (enter == AreaEnter::NewLine) {
         ImGui::InputTextMultiline("##area", bound.text.data(), bound.text.capacity() + 1,
                                   v2(rect.width(), rect.height()), ImGuiInputTextFlags_CallbackResize, grow_string,
@@ -848,8 +944,9 @@ Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
             "##area", bound.text.data(), bound.text.capacity() + 1, v2(rect.width(), rect.height()),
             ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackCharFilter, grow_or_leave, &area);
         // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
-        // leaves multi-line editors out).
-        if (ImGui::IsItemActivated()) {
+        // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
+        // character by character in every frame.
+        if (ImGui::IsItemActivated() && !kit_draws) {
             if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
         }
         if (area.entered && ImGui::IsItemActive()) {
@@ -859,6 +956,10 @@ Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
             ImGui::ClearActiveID();
             out.entered = true;
         }
+    }
+    if (kit_draws) {
+        ImGui::PopStyleColor();
+        paint_area_in_view(ui, font, color, rect, ImGui::GetItemID(), bound.text);
     }
     if (ImGui::IsItemActive()) note_editing(id);
     bound.back(text, ImGui::IsItemActive());

@@ -20,12 +20,19 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace kavro_os::window {
 namespace {
+
+std::atomic<std::size_t>& held_pictures_made() {
+    static std::atomic<std::size_t> made{0};
+    return made;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -244,8 +251,18 @@ class SdlWindow final : public Context {
     bool close_cancelled_ = false;
     bool quit_asked_ = false;  // stays set: the loop ends after the frame that saw it
     // While a file dialog is open: a close asked for meanwhile (seen by the frame after it), and the last frame's
-    // picture with its size in pixels (copied after every frame).
+    // picture with its size in pixels (drawn by the dialog's first frame from what the last frame was made of).
     bool held_close_ = false;
+    struct Shown {
+        std::vector<std::unique_ptr<ImDrawList>> lists;
+        std::vector<ImDrawList*> pointers;
+        ImDrawData data;
+        ClearColor clear;
+        int w = 0;
+        int h = 0;
+        bool ready = false;  ///< the held picture shows it
+    };
+    Shown shown_;
     GLuint held_fbo_ = 0;
     GLuint held_picture_ = 0;
     int held_w_ = 0;
@@ -507,31 +524,72 @@ class SdlWindow final : public Context {
         SDL_GL_SetSwapInterval(1);
     }
 
-    // Copies the frame just drawn (before it is shown) to be shown again while a file dialog is open: the front
-    // buffer cannot be read back on every driver once shown.
-    void keep_frame(int dw, int dh) {
-        if (!gl_.blit || dw <= 0 || dh <= 0) {
+    // Keeps what the frame just drawn was made of, to draw it once more when a file dialog opens: the draw lists'
+    // buffers are traded with ours (no copy; the toolkit empties its lists before it fills them again), and the
+    // picture itself is made only by the dialog's first frame. Copying the picture after every frame cost each
+    // frame a full-window copy on the UI thread.
+    void keep_lists(ImDrawData* data, ClearColor clear, int dw, int dh) {
+        shown_.ready = false;
+        shown_.clear = clear;
+        shown_.w = dw;
+        shown_.h = dh;
+        shown_.pointers.clear();
+        if (data == nullptr || !data->Valid) {
+            shown_.data.Clear();
             return;
         }
+        while (shown_.lists.size() < static_cast<std::size_t>(data->CmdListsCount)) {
+            shown_.lists.push_back(std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData()));
+        }
+        for (int i = 0; i < data->CmdListsCount; ++i) {
+            ImDrawList& theirs = *data->CmdLists[i];
+            ImDrawList& ours = *shown_.lists[static_cast<std::size_t>(i)];
+            ours.CmdBuffer.swap(theirs.CmdBuffer);
+            ours.IdxBuffer.swap(theirs.IdxBuffer);
+            ours.VtxBuffer.swap(theirs.VtxBuffer);
+            ours.Flags = theirs.Flags;
+            // The toolkit's list is emptied as it would be at the start of its next use.
+            theirs.CmdBuffer.resize(0);
+            theirs.IdxBuffer.resize(0);
+            theirs.VtxBuffer.resize(0);
+            shown_.pointers.push_back(&ours);
+        }
+        shown_.data = *data;
+        shown_.data.CmdLists = shown_.pointers.data();
+    }
+
+    // Draws the kept frame once more into the held picture, the first time a dialog's frame needs it.
+    void draw_held_picture() {
+        if (shown_.ready || !gl_.blit || shown_.w <= 0 || shown_.h <= 0) {
+            return;
+        }
+        shown_.ready = true;
         if (held_fbo_ == 0) gl_.GenFramebuffers(1, &held_fbo_);
         if (held_picture_ == 0) gl_.GenTextures(1, &held_picture_);
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, held_fbo_);
-        if (dw != held_w_ || dh != held_h_) {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, held_fbo_);
+        if (shown_.w != held_w_ || shown_.h != held_h_) {
             gl_.BindTexture(GL_TEXTURE_2D, held_picture_);
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, dw, dh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, shown_.w, shown_.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             gl_.BindTexture(GL_TEXTURE_2D, 0);
-            gl_.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held_picture_, 0);
-            held_w_ = dw;
-            held_h_ = dh;
+            gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, held_picture_, 0);
+            held_w_ = shown_.w;
+            held_h_ = shown_.h;
         }
-        gl_.BlitFramebuffer(0, 0, dw, dh, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.Viewport(0, 0, shown_.w, shown_.h);
+        gl_.ClearColor(shown_.clear.r, shown_.clear.g, shown_.clear.b, shown_.clear.a);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        if (shown_.data.Valid && shown_.data.CmdListsCount > 0) {
+            ImGui_ImplOpenGL3_RenderDrawData(&shown_.data);
+        }
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        held_pictures_made().fetch_add(1);
     }
 
     // One frame while a file dialog is open: waits for an event or the dialog's wake, keeps what the window was
     // asked (closing, quitting), drops the rest (input to the application's controls), and shows the last frame's
     // picture again at the window's current size.
     void held_frame() {
+        draw_held_picture();
         SDL_Event e;
         bool got = SDL_WaitEventTimeout(&e, 3000) == 1;
         while (got) {
@@ -1050,7 +1108,7 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
             done(shot);
         }
     }
-    ctx.keep_frame(dw, dh);
+    ctx.keep_lists(ImGui::GetDrawData(), c, dw, dh);
     SDL_GL_SwapWindow(window);
 }
 
@@ -1103,6 +1161,8 @@ void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
 }
 
 }  // namespace
+
+std::size_t held_pictures() { return held_pictures_made().load(); }
 
 dialogs::Pump dialog_pump(Context& ctx) {
     auto* window = dynamic_cast<SdlWindow*>(&ctx);

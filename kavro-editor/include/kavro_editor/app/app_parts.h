@@ -118,6 +118,7 @@ class AppParts : public PageServices {
     [[nodiscard]] bool projects_listed() const override { return lists_.listed; }
     [[nodiscard]] bool trash_open() const override { return trash_open_; }
     [[nodiscard]] const std::vector<home::view::HomeProject>& home_projects() const override { return lists_.projects; }
+    [[nodiscard]] const std::vector<Unlisted>& unlisted_projects() const override { return lists_.unlisted; }
     [[nodiscard]] const std::vector<Trashed>& trashed() const override { return lists_.trashed; }
     [[nodiscard]] const std::optional<DiskSpace>& free_disk() const override { return lists_.free_disk; }
 

@@ -16,6 +16,7 @@ namespace kavro_editor::app {
 
 struct HomeLists {
     std::vector<home::view::HomeProject> projects;
+    std::vector<Unlisted> unlisted;  ///< folders of the projects root with a project file the list leaves out
     std::vector<Trashed> trashed;
     std::optional<DiskSpace> free_disk;
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)

@@ -116,6 +116,7 @@ struct Listed {
     /// the order asked for; shown even when a later listing overtook this one.
     std::vector<StoreError> refused;
     std::vector<Summary> own;
+    std::vector<Unlisted> unlisted;  ///< folders with a project file that the list leaves out
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)
     std::optional<DiskSpace> free_disk;
     std::vector<Trashed> trashed;

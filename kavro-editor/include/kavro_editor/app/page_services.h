@@ -80,6 +80,8 @@ class PageServices {
     /// Whether the home lists have been read at least once, and the projects they hold.
     [[nodiscard]] virtual bool projects_listed() const = 0;
     [[nodiscard]] virtual const std::vector<home::view::HomeProject>& home_projects() const = 0;
+    /// The folders of the projects root with a project file that the list leaves out, and why.
+    [[nodiscard]] virtual const std::vector<Unlisted>& unlisted_projects() const = 0;
     /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] virtual std::vector<home::view::HomeProject> shown() const = 0;
     /// The project the "Last opened" card offers.

@@ -23,6 +23,7 @@ using editor::edit::StoreError;
 using editor::edit::StoreResult;
 using editor::edit::Summary;
 using editor::edit::Trashed;
+using editor::edit::Unlisted;
 using editor::edit::Version;
 
 /// Appends what `part` read to `into`, part by part.

@@ -18,7 +18,19 @@ bool lead_of_wide(char b) { return (static_cast<unsigned char>(b) & 0xF8) == 0xF
 
 }  // namespace
 
-bool has_wide(std::string_view text) { return std::any_of(text.begin(), text.end(), lead_of_wide); }
+bool has_wide(std::string_view text) {
+    // Asked every frame a field is drawn: blocks of 64 bytes are tested without a branch per byte, so that a pasted
+    // book costs a fraction of a millisecond rather than tens.
+    constexpr std::size_t BLOCK = 64;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    for (; at + BLOCK <= text.size(); at += BLOCK) {
+        unsigned any = 0;
+        for (std::size_t k = 0; k < BLOCK; ++k) any |= static_cast<unsigned>((bytes[at + k] & 0xF8u) == 0xF0u);
+        if (any != 0) return true;
+    }
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), lead_of_wide);
+}
 
 std::string StandIns::shown(std::uint32_t id, std::string_view text) {
     if (!has_wide(text) && !keeps(id)) return std::string(text);

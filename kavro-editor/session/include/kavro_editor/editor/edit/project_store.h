@@ -30,6 +30,7 @@ template <class T>
 using StoreResult = kavro_core::store::Result<T>;
 /// One row of the project list.
 using Summary = kavro_core::store::Summary;
+using Unlisted = kavro_core::store::Unlisted;
 /// A project made by the store.
 using NewProject = kavro_core::store::Handle;
 /// A copy made by the shelf.
@@ -54,6 +55,11 @@ class ProjectStore {
     [[nodiscard]] virtual const std::filesystem::path& root() const = 0;
     /// Every listed project, newest edit first. Never fails.
     [[nodiscard]] virtual std::vector<Summary> list() = 0;
+    /// As `list`, also naming in `unlisted` each folder with a project file that the list leaves out.
+    [[nodiscard]] virtual std::vector<Summary> list_naming_unlisted(std::vector<Unlisted>& unlisted) {
+        unlisted.clear();
+        return list();
+    }
     /// Up to 8 preview pictures (data URLs) of an own-footage project, in cut order. Never fails.
     [[nodiscard]] virtual std::vector<std::string> glance(std::string_view id) = 0;
     /// A new empty own-footage project; `frame` none for a shape taken from the first clip.
