@@ -7,6 +7,7 @@
 #include "kavro_core/buffers.h"
 
 #include "by_rows.h"
+#include "zoom_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KAVRO_WIDE_LANES 1
+#include <immintrin.h>
+#include <atomic>
+#endif
 
 namespace kavro_render::frames {
 
@@ -26,6 +32,15 @@ namespace plan = kavro_render::plan;
 using sources::Pixels;
 
 namespace {
+
+#if defined(KAVRO_WIDE_LANES)
+std::atomic<bool> wide_off{false};
+
+bool wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && !wide_off.load(std::memory_order_relaxed);
+}
+#endif
 
 // Where each of a line of `n` samples, spaced `step` frame pixels apart from `first`, reads a line of the picture's
 // `size` samples spread over [at, at + extent) of the frame: the two samples it mixes and the weight of the second,
@@ -85,6 +100,67 @@ RowTaps<N> row_taps(const Taps& cols, std::uint32_t size) {
     return out;
 }
 
+#if defined(KAVRO_WIDE_LANES)
+// The same loops 32 bytes a step, for processors with AVX2 (chosen at run time: the build's baseline is SSE2). Each
+// does as many steps as it can and returns where it stopped; the loops above go on from there.
+
+// The two RGBA pixels from `a` and the two from `b` of a row, in one register.
+inline __m128i pixel_pairs(const std::uint8_t* row, std::uint32_t a, std::uint32_t b) {
+    const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + std::size_t{a} * 4));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(p), reinterpret_cast<const double*>(row + std::size_t{b} * 4)));
+}
+
+// Four RGBA pixels a step: the pairs of pixels x and x + 2 in one register's halves and x + 1 and x + 3 in the
+// other's, their weights gathered to match.
+__attribute__((target("avx2"))) std::size_t along_rgba_wide(const std::uint8_t* row, const RowTaps<4>& pairs,
+                                                            std::uint16_t* out, std::size_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const std::uint16_t* w = pairs.weights.data();
+    const auto two = [&](std::size_t i) { return pixel_pairs(row, pairs.at[i], pairs.at[i + 1]); };
+    std::size_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(two(x)), two(x + 2), 1);
+        const __m256i w01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + x * 8));
+        const __m256i w23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + x * 8 + 16));
+        const __m256i m0 = _mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_permute2x128_si256(w01, w23, 0x20));
+        const __m256i m1 = _mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_permute2x128_si256(w01, w23, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4),
+                            _mm256_add_epi16(_mm256_unpacklo_epi64(m0, m1), _mm256_unpackhi_epi64(m0, m1)));
+    }
+    return x;
+}
+
+// Sixteen 16-bit sums of two kept rows mixed by the weights `g` and `f`, as `mix_rows` mixes them.
+__attribute__((target("avx2"))) inline __m256i mixed16(const std::uint16_t* top, const std::uint16_t* bottom, __m256i g,
+                                                       __m256i f) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    const __m256i tl = _mm256_mullo_epi16(t, g), bl = _mm256_mullo_epi16(b, f);
+    const __m256i low = _mm256_add_epi16(tl, bl);
+    const __m256i carry = _mm256_srli_epi16(
+        _mm256_or_si256(_mm256_and_si256(tl, bl), _mm256_andnot_si256(low, _mm256_or_si256(tl, bl))), 15);
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(t, g), _mm256_mulhi_epu16(b, f));
+    return _mm256_add_epi16(high, _mm256_add_epi16(carry, _mm256_srli_epi16(low, 15)));
+}
+
+// Thirty-two bytes a step, as `mix_rows` works sixteen.
+__attribute__((target("avx2"))) std::size_t mix_rows_wide(const std::uint16_t* __restrict top,
+                                                          const std::uint16_t* __restrict bottom, std::uint32_t fy,
+                                                          std::uint8_t* __restrict out, std::size_t n) {
+    const __m256i g = _mm256_set1_epi16(static_cast<std::int16_t>(256 - fy));
+    const __m256i f = _mm256_set1_epi16(static_cast<std::int16_t>(fy));
+    std::size_t x = 0;
+    for (; x + 32 <= n; x += 32)
+        // The pack works within each 128-bit half: the quarters are put back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed16(top + x, bottom + x, g, f),
+                                                                         mixed16(top + x + 16, bottom + x + 16, g, f)),
+                                                     0xD8));
+    return x;
+}
+#endif
+
 // A row of `N`-byte samples scaled along it into `n` samples of 16-bit sums of their two taps (at most 255 × 256).
 template <std::size_t N>
 void along_row(const std::uint8_t* row, const Taps& cols, const RowTaps<N>& pairs, std::uint16_t* out, std::size_t n) {
@@ -94,6 +170,9 @@ void along_row(const std::uint8_t* row, const Taps& cols, const RowTaps<N>& pair
         const __m128i zero = _mm_setzero_si128();
         const std::uint16_t* w = pairs.weights.data();
         if constexpr (N == 4) {
+#if defined(KAVRO_WIDE_LANES)
+            if (wide()) x = along_rgba_wide(row, pairs, out, n);
+#endif
             // Two pixels a step: each tap's two neighbouring pixels in one 8-byte load, the products in 16-bit lanes
             // (below 65536, so the lanes keep them whole), the first pixel's products added to the second's.
             for (; x + 2 <= n; x += 2) {
@@ -150,6 +229,9 @@ void mix_rows(const std::uint16_t* __restrict top, const std::uint16_t* __restri
               std::uint8_t* __restrict out, std::size_t n) {
     const std::uint32_t gy = 256 - fy;
     std::size_t x = 0;
+#if defined(KAVRO_WIDE_LANES)
+    if (wide()) x = mix_rows_wide(top, bottom, fy, out, n);
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes a step in 16-bit lanes: each product's low and high halves (`mullo`, `mulhi`), the low halves
     // added with their carry and the rounding half, the high halves then taking both carries.
@@ -201,6 +283,14 @@ void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std
 }
 
 }  // namespace
+
+void zoom_lanes_wide(bool on) {
+#if defined(KAVRO_WIDE_LANES)
+    wide_off.store(!on, std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
+}
 
 std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
                                       std::uint32_t h) {
