@@ -40,7 +40,8 @@ if(KAVRO_BENCH AND NOT KAVRO_FUZZ)
   file(GLOB KAVRO_RENDER_FRAMES_BENCH CONFIGURE_DEPENDS bench/frames_*.cpp)
   add_executable(kavro_render_frames_bench ${KAVRO_RENDER_FRAMES_BENCH})
   # Overlays are painted with the DejaVu font book of kavro-text's tests.
-  target_include_directories(kavro_render_frames_bench PRIVATE ${PROJECT_SOURCE_DIR}/kavro-text/tests)
+  # The zoom benchmark chooses the width of the scaling loops (src/frames/zoom_lanes.h).
+  target_include_directories(kavro_render_frames_bench PRIVATE ${PROJECT_SOURCE_DIR}/kavro-text/tests src)
   target_link_libraries(kavro_render_frames_bench PRIVATE kavro_render_frames kavro_text kavro_warnings
     benchmark::benchmark benchmark::benchmark_main)
 endif()
