@@ -8,7 +8,7 @@ target_include_directories(kavro_render_frames PUBLIC include PRIVATE src)
 # Every frame the GPU draws for an export goes through this conversion; vectorized, it takes 4 ms at 1080p
 # instead of 9 (it is compiled on its own: cmake/unity-alone.txt).
 set_source_files_properties(src/frames/planes_of_frame.cpp PROPERTIES COMPILE_OPTIONS "-O3")
-# So is the scaling of every frame of a zoomed recording's export (3.5 ms of processor time a 1080p frame, not 8).
+# So is the scaling of every frame of a zoomed recording's export (its loops' tails; the rest is written in SIMD).
 set_source_files_properties(src/frames/zoom_into_frame.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 target_link_libraries(kavro_render_frames
   PUBLIC kavro_render kavro_media kavro_core tl::expected fmt::fmt Threads::Threads

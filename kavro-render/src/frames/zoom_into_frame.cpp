@@ -1,7 +1,7 @@
 // A recording zoomed in to the frame's edges scaled from its picture (4:2:0 planes or RGBA) into the frame's, sampled
-// as the renderer samples it. Built with the compiler's loop vectorizer on (frames.cmake): every frame of a zoomed
-// recording's export goes through these loops, a 1080p frame's planes in about 3.5 ms of processor time where
-// scaling each pixel from its four samples took 8.
+// as the renderer samples it. Every frame of a zoomed recording's export goes through these loops: a 1080p frame's
+// planes zoomed 1.8 times take 1.5–2 ms of processor time in 16-bit lanes, where the vectorizer's 32-bit sums took 5,
+// and its RGBA pixels 1.8–2.8 ms where they took 8–9 (BM_ZoomIntoFrame1080p, on a loaded machine).
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_core/buffers.h"
