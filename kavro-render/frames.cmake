@@ -8,7 +8,7 @@ target_include_directories(kavro_render_frames PUBLIC include PRIVATE src)
 # Every frame the GPU draws for an export goes through this conversion; vectorized, it takes 4 ms at 1080p
 # instead of 9 (it is compiled on its own: cmake/unity-alone.txt).
 set_source_files_properties(src/frames/planes_of_frame.cpp PROPERTIES COMPILE_OPTIONS "-O3")
-# So is the scaling of every frame of a zoomed recording's export (3.5 ms of processor time a 1080p frame, not 8).
+# So is the scaling of every frame of a zoomed recording's export (its loops' tails; the rest is written in SIMD).
 set_source_files_properties(src/frames/zoom_into_frame.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 target_link_libraries(kavro_render_frames
   PUBLIC kavro_render kavro_media kavro_core tl::expected fmt::fmt Threads::Threads
@@ -40,7 +40,8 @@ if(KAVRO_BENCH AND NOT KAVRO_FUZZ)
   file(GLOB KAVRO_RENDER_FRAMES_BENCH CONFIGURE_DEPENDS bench/frames_*.cpp)
   add_executable(kavro_render_frames_bench ${KAVRO_RENDER_FRAMES_BENCH})
   # Overlays are painted with the DejaVu font book of kavro-text's tests.
-  target_include_directories(kavro_render_frames_bench PRIVATE ${PROJECT_SOURCE_DIR}/kavro-text/tests)
+  # The zoom benchmark chooses the width of the scaling loops (src/frames/zoom_lanes.h).
+  target_include_directories(kavro_render_frames_bench PRIVATE ${PROJECT_SOURCE_DIR}/kavro-text/tests src)
   target_link_libraries(kavro_render_frames_bench PRIVATE kavro_render_frames kavro_text kavro_warnings
     benchmark::benchmark benchmark::benchmark_main)
 endif()

@@ -1,7 +1,9 @@
 // The export of a 1080p screen recording, plain (argument 0) and with every look (1): a wallpaper backdrop, a
 // laptop frame, the pointer with motion blur, the keystroke badge and a zoom that follows the pointer, held against
-// the recording's edges and corners much of the time. The second argument is the length in seconds. Both run in the
-// same process, so both see the same machine load; the time that counts is the processor time of the whole process.
+// the recording's edges and corners much of the time; 2 the following zoom alone, whose moving, enlarged picture
+// costs the encoder more than the plain one (the floor under the every-look export's time). The second argument is the
+// length in seconds. Both run in the same process, so both see the same machine load; the time that counts is the
+// processor time of the whole process.
 //
 // Goal: the every-look export ≤ 1.3 × the plain export of the same 60 s clip.
 #include "kavro_core/editor_doc.h"
@@ -41,6 +43,10 @@ fs::path recording_folder(int seconds) {
 
 std::string screen_look(std::int64_t which, int seconds) {
     if (which == 0) return R"({"pointer":{"show":false}})";
+    if (which == 2)
+        return fmt::format(R"({{"pointer":{{"show":false}},)"
+                           R"("zooms":[{{"id":"z1","start":0,"end":{},"scale":1.8,"follow":true}}]}})",
+                           seconds);
     return fmt::format(R"({{"zooms":[{{"id":"z1","start":0,"end":{},"scale":1.8,"follow":true}}],)"
                        R"("pointer":{{"size":1.5,"blur":true,"smooth":50}},"keys":{{"show":"all"}},)"
                        R"("frame":{{"on":true,"device":"laptop","background":{{"kind":"wallpaper","id":"aurora"}}}}}})",
@@ -106,7 +112,7 @@ void BM_ScreenExport1080p(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ScreenExport1080p)
-    ->ArgsProduct({{0, 1}, {20, 60}})
+    ->ArgsProduct({{0, 1, 2}, {20, 60}})
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

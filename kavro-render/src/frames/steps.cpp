@@ -5,7 +5,10 @@
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/gpu/device.h"
 
+#include "by_rows.h"
+
 #include <chrono>
+#include <cstring>
 
 namespace kavro_render::frames {
 
@@ -16,6 +19,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::string_view UNREADABLE = "A clip of the project could not be read.";
+
+// The bytes of a picture copied as one part of its copy.
+constexpr std::size_t COPIED_AT_ONCE = std::size_t{1} << 20;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -218,7 +224,16 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
     // One copy of the bottom picture takes all that is laid over it.
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> planes = buffers.take(picture->bytes->size());
-    std::copy(picture->bytes->begin(), picture->bytes->end(), planes.begin());
+    // In a few parts at once: on one thread the copy of a 1080p RGBA frame (8 MB) was, after the scaling, the largest
+    // step of the player's zoomed frame.
+    const std::size_t bytes = planes.size();
+    by_rows(
+        bytes / COPIED_AT_ONCE + 1,
+        [&](std::size_t first, std::size_t end) {
+            const std::size_t from = first * COPIED_AT_ONCE, to = std::min(bytes, end * COPIED_AT_ONCE);
+            if (from < to) std::memcpy(planes.data() + from, picture->bytes->data() + from, to - from);
+        },
+        1);
     if (corners) {
         // The frame under the zoomed picture shows through its rounded corners.
         auto under = gpu.draw_under(*p.split->under, p.by_key, timing);

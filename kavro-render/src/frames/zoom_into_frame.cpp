@@ -1,12 +1,13 @@
 // A recording zoomed in to the frame's edges scaled from its picture (4:2:0 planes or RGBA) into the frame's, sampled
-// as the renderer samples it. Built with the compiler's loop vectorizer on (frames.cmake): every frame of a zoomed
-// recording's export goes through these loops, a 1080p frame's planes in about 3.5 ms of processor time where
-// scaling each pixel from its four samples took 8.
+// as the renderer samples it. Every frame of a zoomed recording's export goes through these loops: a 1080p frame's
+// planes zoomed 1.8 times take 1.5–2 ms of processor time in 16-bit lanes, where the vectorizer's 32-bit sums took 5,
+// and its RGBA pixels 1.8–2.8 ms where they took 8–9 (BM_ZoomIntoFrame1080p, on a loaded machine).
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_core/buffers.h"
 
 #include "by_rows.h"
+#include "zoom_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KAVRO_WIDE_LANES 1
+#include <immintrin.h>
+#include <atomic>
+#endif
 
 namespace kavro_render::frames {
 
@@ -26,6 +32,15 @@ namespace plan = kavro_render::plan;
 using sources::Pixels;
 
 namespace {
+
+#if defined(KAVRO_WIDE_LANES)
+std::atomic<bool> wide_off{false};
+
+bool wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && !wide_off.load(std::memory_order_relaxed);
+}
+#endif
 
 // Where each of a line of `n` samples, spaced `step` frame pixels apart from `first`, reads a line of the picture's
 // `size` samples spread over [at, at + extent) of the frame: the two samples it mixes and the weight of the second,
@@ -56,6 +71,188 @@ Taps taps(std::size_t n, double first, double step, double at, double extent, st
     return t;
 }
 
+// The column taps of a row of `N`-byte samples laid out for scaling along it: each tap reads two samples side by side,
+// the first at `at` (a tap held at the last sample reads the one before it at weight 0, which gives the same sum), and
+// `weights` holds its two weights (summing to 256) once per byte of each sample: g × N then f × N. Empty when the
+// row holds fewer than two samples.
+template <std::size_t N>
+struct RowTaps {
+    std::vector<std::uint32_t> at;
+    std::vector<std::uint16_t> weights;
+};
+
+template <std::size_t N>
+RowTaps<N> row_taps(const Taps& cols, std::uint32_t size) {
+    RowTaps<N> out;
+    if (size < 2) return out;
+    const std::size_t n = cols.a.size();
+    out.at.resize(n);
+    out.weights.resize(n * 2 * N);
+    for (std::size_t i = 0; i < n; ++i) {
+        // b is a + 1, or a itself with no weight on it.
+        const bool last = cols.a[i] + 1 == size;
+        out.at[i] = last ? cols.a[i] - 1 : cols.a[i];
+        const auto f = static_cast<std::uint16_t>(last ? 256 : cols.f[i]);
+        std::fill_n(out.weights.begin() + static_cast<std::ptrdiff_t>(i * 2 * N), N,
+                    static_cast<std::uint16_t>(256 - f));
+        std::fill_n(out.weights.begin() + static_cast<std::ptrdiff_t>(i * 2 * N + N), N, f);
+    }
+    return out;
+}
+
+#if defined(KAVRO_WIDE_LANES)
+// The same loops 32 bytes a step, for processors with AVX2 (chosen at run time: the build's baseline is SSE2). Each
+// does as many steps as it can and returns where it stopped; the loops above go on from there.
+
+// The two RGBA pixels from `a` and the two from `b` of a row, in one register.
+inline __m128i pixel_pairs(const std::uint8_t* row, std::uint32_t a, std::uint32_t b) {
+    const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + std::size_t{a} * 4));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(p), reinterpret_cast<const double*>(row + std::size_t{b} * 4)));
+}
+
+// Four RGBA pixels a step: the pairs of pixels x and x + 2 in one register's halves and x + 1 and x + 3 in the
+// other's, their weights gathered to match.
+__attribute__((target("avx2"))) std::size_t along_rgba_wide(const std::uint8_t* row, const RowTaps<4>& pairs,
+                                                            std::uint16_t* out, std::size_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const std::uint16_t* w = pairs.weights.data();
+    const auto two = [&](std::size_t i) { return pixel_pairs(row, pairs.at[i], pairs.at[i + 1]); };
+    std::size_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(two(x)), two(x + 2), 1);
+        const __m256i w01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + x * 8));
+        const __m256i w23 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + x * 8 + 16));
+        const __m256i m0 = _mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_permute2x128_si256(w01, w23, 0x20));
+        const __m256i m1 = _mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_permute2x128_si256(w01, w23, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4),
+                            _mm256_add_epi16(_mm256_unpacklo_epi64(m0, m1), _mm256_unpackhi_epi64(m0, m1)));
+    }
+    return x;
+}
+
+// Sixteen 16-bit sums of two kept rows mixed by the weights `g` and `f`, as `mix_rows` mixes them.
+__attribute__((target("avx2"))) inline __m256i mixed16(const std::uint16_t* top, const std::uint16_t* bottom, __m256i g,
+                                                       __m256i f) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    const __m256i tl = _mm256_mullo_epi16(t, g), bl = _mm256_mullo_epi16(b, f);
+    const __m256i low = _mm256_add_epi16(tl, bl);
+    const __m256i carry = _mm256_srli_epi16(
+        _mm256_or_si256(_mm256_and_si256(tl, bl), _mm256_andnot_si256(low, _mm256_or_si256(tl, bl))), 15);
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(t, g), _mm256_mulhi_epu16(b, f));
+    return _mm256_add_epi16(high, _mm256_add_epi16(carry, _mm256_srli_epi16(low, 15)));
+}
+
+// Thirty-two bytes a step, as `mix_rows` works sixteen.
+__attribute__((target("avx2"))) std::size_t mix_rows_wide(const std::uint16_t* __restrict top,
+                                                          const std::uint16_t* __restrict bottom, std::uint32_t fy,
+                                                          std::uint8_t* __restrict out, std::size_t n) {
+    const __m256i g = _mm256_set1_epi16(static_cast<std::int16_t>(256 - fy));
+    const __m256i f = _mm256_set1_epi16(static_cast<std::int16_t>(fy));
+    std::size_t x = 0;
+    for (; x + 32 <= n; x += 32)
+        // The pack works within each 128-bit half: the quarters are put back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(mixed16(top + x, bottom + x, g, f),
+                                                                         mixed16(top + x + 16, bottom + x + 16, g, f)),
+                                                     0xD8));
+    return x;
+}
+#endif
+
+// A row of `N`-byte samples scaled along it into `n` samples of 16-bit sums of their two taps (at most 255 × 256).
+template <std::size_t N>
+void along_row(const std::uint8_t* row, const Taps& cols, const RowTaps<N>& pairs, std::uint16_t* out, std::size_t n) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    if (!pairs.at.empty()) {
+        const __m128i zero = _mm_setzero_si128();
+        const std::uint16_t* w = pairs.weights.data();
+        if constexpr (N == 4) {
+#if defined(KAVRO_WIDE_LANES)
+            if (wide()) x = along_rgba_wide(row, pairs, out, n);
+#endif
+            // Two pixels a step: each tap's two neighbouring pixels in one 8-byte load, the products in 16-bit lanes
+            // (below 65536, so the lanes keep them whole), the first pixel's products added to the second's.
+            for (; x + 2 <= n; x += 2) {
+                __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + std::size_t{pairs.at[x]} * 4));
+                p = _mm_castpd_si128(_mm_loadh_pd(
+                    _mm_castsi128_pd(p), reinterpret_cast<const double*>(row + std::size_t{pairs.at[x + 1]} * 4)));
+                const __m128i m0 = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + x * 8)));
+                const __m128i m1 = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + x * 8 + 8)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4),
+                                 _mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1)));
+            }
+        } else if constexpr (N == 1) {
+            // Eight samples a step: each tap's two neighbouring bytes in one 16-bit load, multiplied by its two
+            // weights and added in 32 bits (`madd`), then narrowed to 16 through a signed pack of the sums less
+            // 32768, which all fit, and that half added back.
+            const __m128i half = _mm_set1_epi32(32768);
+            const __m128i top = _mm_set1_epi16(static_cast<std::int16_t>(0x8000));
+            const auto two = [&](std::size_t i) {
+                std::uint16_t v;
+                std::memcpy(&v, row + pairs.at[i], 2);
+                return static_cast<int>(v);
+            };
+            for (; x + 8 <= n; x += 8) {
+                __m128i p = _mm_cvtsi32_si128(two(x));
+                p = _mm_insert_epi16(p, two(x + 1), 1);
+                p = _mm_insert_epi16(p, two(x + 2), 2);
+                p = _mm_insert_epi16(p, two(x + 3), 3);
+                p = _mm_insert_epi16(p, two(x + 4), 4);
+                p = _mm_insert_epi16(p, two(x + 5), 5);
+                p = _mm_insert_epi16(p, two(x + 6), 6);
+                p = _mm_insert_epi16(p, two(x + 7), 7);
+                const __m128i s0 = _mm_madd_epi16(_mm_unpacklo_epi8(p, zero),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + x * 2)));
+                const __m128i s1 = _mm_madd_epi16(_mm_unpackhi_epi8(p, zero),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + (x + 4) * 2)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(s0, half), _mm_sub_epi32(s1, half)), top));
+            }
+        }
+    }
+#endif
+    for (; x < n; ++x) {
+        const std::uint32_t fx = cols.f[x], gx = 256 - fx;
+        const std::uint8_t* a = row + std::size_t{cols.a[x]} * N;
+        const std::uint8_t* b = row + std::size_t{cols.b[x]} * N;
+        for (std::size_t c = 0; c < N; ++c) out[x * N + c] = static_cast<std::uint16_t>(a[c] * gx + b[c] * fx);
+    }
+}
+
+// A row of `to` mixed from the two kept rows it reads: (top · (256 − fy) + bottom · fy + 32768) >> 16 for each byte.
+void mix_rows(const std::uint16_t* __restrict top, const std::uint16_t* __restrict bottom, std::uint32_t fy,
+              std::uint8_t* __restrict out, std::size_t n) {
+    const std::uint32_t gy = 256 - fy;
+    std::size_t x = 0;
+#if defined(KAVRO_WIDE_LANES)
+    if (wide()) x = mix_rows_wide(top, bottom, fy, out, n);
+#endif
+#if defined(__SSE2__)
+    // Sixteen bytes a step in 16-bit lanes: each product's low and high halves (`mullo`, `mulhi`), the low halves
+    // added with their carry and the rounding half, the high halves then taking both carries.
+    const __m128i g = _mm_set1_epi16(static_cast<std::int16_t>(gy)), f = _mm_set1_epi16(static_cast<std::int16_t>(fy));
+    const auto eight = [&](std::size_t i) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+        const __m128i tl = _mm_mullo_epi16(t, g), bl = _mm_mullo_epi16(b, f);
+        const __m128i low = _mm_add_epi16(tl, bl);
+        const __m128i carry =
+            _mm_srli_epi16(_mm_or_si128(_mm_and_si128(tl, bl), _mm_andnot_si128(low, _mm_or_si128(tl, bl))), 15);
+        const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(t, g), _mm_mulhi_epu16(b, f));
+        return _mm_add_epi16(high, _mm_add_epi16(carry, _mm_srli_epi16(low, 15)));
+    };
+    for (; x + 16 <= n; x += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(eight(x), eight(x + 8)));
+#endif
+    for (; x < n; ++x)
+        out[x] = static_cast<std::uint8_t>((std::uint32_t{top[x]} * gy + std::uint32_t{bottom[x]} * fy + 32768) >> 16);
+}
+
 // One plane scaled: `to` (`dw` × `dh`) from `from` (`sw` samples a row), by the column and row taps. Each row of
 // `from` that a row of `to` reads is first scaled along the row, into the 16-bit sums of its two taps (at most
 // 255 × 256), and kept while the next rows read it: a plane enlarged k times reads each of its rows for about k rows
@@ -64,6 +261,7 @@ Taps taps(std::size_t n, double first, double step, double at, double extent, st
 template <std::size_t N = 1>
 void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std::size_t dw, std::size_t dh,
                  const Taps& cols, const Taps& rows) {
+    const RowTaps<N> pairs = row_taps<N>(cols, static_cast<std::uint32_t>(sw / N));
     by_rows(dh, [&](std::size_t first, std::size_t end) {
         std::array<std::vector<std::uint16_t>, 2> kept{std::vector<std::uint16_t>(dw), std::vector<std::uint16_t>(dw)};
         std::array<std::int64_t, 2> which{-1, -1};
@@ -73,48 +271,26 @@ void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std
                 if (which[i] == r) return kept[i].data();
             const std::size_t i = kept[0].data() == keep ? 1 : kept[1].data() == keep ? 0 : which[0] < which[1] ? 0 : 1;
             which[i] = r;
-            const std::uint8_t* row = from + std::size_t{r} * sw;
-            std::uint16_t* out = kept[i].data();
-            for (std::size_t x = 0; x < dw / N; ++x) {
-                const std::uint32_t fx = cols.f[x], gx = 256 - fx;
-                const std::uint8_t* a = row + std::size_t{cols.a[x]} * N;
-                const std::uint8_t* b = row + std::size_t{cols.b[x]} * N;
-#if defined(__SSE2__)
-                if constexpr (N == 4) {
-                    // The four bytes of a pixel at once, in 16-bit lanes: each product and their sum stay below
-                    // 65536, so the low halves the lanes keep are the whole values.
-                    std::int32_t pa = 0, pb = 0;
-                    std::memcpy(&pa, a, 4);
-                    std::memcpy(&pb, b, 4);
-                    const __m128i zero = _mm_setzero_si128();
-                    const __m128i va = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pa), zero);
-                    const __m128i vb = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pb), zero);
-                    const __m128i sum =
-                        _mm_add_epi16(_mm_mullo_epi16(va, _mm_set1_epi16(static_cast<std::int16_t>(gx))),
-                                      _mm_mullo_epi16(vb, _mm_set1_epi16(static_cast<std::int16_t>(fx))));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x * N), sum);
-                    continue;
-                }
-#endif
-                for (std::size_t c = 0; c < N; ++c) out[x * N + c] = static_cast<std::uint16_t>(a[c] * gx + b[c] * fx);
-            }
-            return out;
+            along_row<N>(from + std::size_t{r} * sw, cols, pairs, kept[i].data(), dw / N);
+            return kept[i].data();
         };
         for (std::size_t y = first; y < end; ++y) {
-            const std::uint16_t* __restrict top = along(rows.a[y], nullptr);
-            const std::uint16_t* __restrict bottom = along(rows.b[y], top);
-            const auto fy = static_cast<std::uint16_t>(rows.f[y]), gy = static_cast<std::uint16_t>(256 - fy);
-            std::uint8_t* __restrict out = to + y * dw;
-            // The length in a local: the stores through `out` could otherwise reach it.
-            const std::size_t n = dw;
-            for (std::size_t x = 0; x < n; ++x)
-                out[x] = static_cast<std::uint8_t>(
-                    (std::uint32_t{top[x]} * gy + std::uint32_t{bottom[x]} * fy + 32768) >> 16);
+            const std::uint16_t* top = along(rows.a[y], nullptr);
+            const std::uint16_t* bottom = along(rows.b[y], top);
+            mix_rows(top, bottom, rows.f[y], to + y * dw, dw);
         }
     });
 }
 
 }  // namespace
+
+void zoom_lanes_wide(bool on) {
+#if defined(KAVRO_WIDE_LANES)
+    wide_off.store(!on, std::memory_order_relaxed);
+#else
+    (void)on;
+#endif
+}
 
 std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
                                       std::uint32_t h) {

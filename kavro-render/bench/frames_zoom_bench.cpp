@@ -1,0 +1,41 @@
+// A 1080p recording's picture zoomed 1.8 times scaled into a 1080p frame, as every frame of a zoomed recording's
+// export (argument 0, its 4:2:0 planes) and of the player (1, RGBA) scales it; the second argument 1 for the 32-byte
+// loops where the processor has AVX2, 0 for the 16-byte ones every x86-64 processor has. Processor time of the whole
+// process: the rows are scaled on a few threads. Goal: well under the encoder's own time for a frame.
+
+#include <benchmark/benchmark.h>
+
+#include "frames/zoom_lanes.h"
+#include "kavro_render/frames/cpu_draw.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using kavro_render::sources::Pixels;
+
+void BM_ZoomIntoFrame1080p(benchmark::State& state) {
+    constexpr std::uint32_t W = 1920, H = 1080;
+    const bool rgba = state.range(0) == 1;
+    const std::size_t size = rgba ? std::size_t{W} * H * 4 : kavro_render::sources::yuv420_bytes(W, H);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
+    const Pixels picture{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420,
+                         std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), W, H, std::nullopt};
+    kavro_render::plan::Layer layer;
+    layer.picture = {-700.3, -410.7, 1.8 * W, 1.8 * H};
+    kavro_render::frames::zoom_lanes_wide(state.range(1) == 1);
+    for (auto _ : state) {
+        auto zoomed = kavro_render::frames::zoom_into_frame(picture, layer, W, H);
+        benchmark::DoNotOptimize(zoomed->bytes->data());
+    }
+    kavro_render::frames::zoom_lanes_wide(true);
+}
+BENCHMARK(BM_ZoomIntoFrame1080p)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
