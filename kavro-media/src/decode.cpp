@@ -648,7 +648,7 @@ std::optional<Frame> VideoReader::stand_in(double t, std::vector<std::uint8_t> b
     return r.hand_over(*ready, std::move(buffer));
 }
 
-std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, std::vector<std::uint8_t> buffer) {
+std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, std::vector<std::uint8_t>&& buffer) {
     Impl& r = *impl_;
     const Slot* slot = r.position(t);
     if (slot == nullptr) return std::nullopt;

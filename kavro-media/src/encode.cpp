@@ -79,7 +79,9 @@ bool honours_alpha(VideoCodec c) {
 AVPixelFormat pixel_format(VideoCodec c, bool alpha, bool software) {
     switch (c.value) {
         case VideoCodec::H264:
-            return AV_PIX_FMT_NV12;
+            // libx264 reads planar 4:2:0 as it is, so that planes are handed to it in place, where the
+            // interleaved form would cost the writer a copy of every frame (x264 interleaves its own copy anyway).
+            return software ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_NV12;
         case VideoCodec::Hevc:
             if (software) return AV_PIX_FMT_YUV420P;  // libx265 takes neither NV12 nor alpha
             return alpha ? AV_PIX_FMT_BGRA : AV_PIX_FMT_NV12;
