@@ -662,7 +662,7 @@ const AVFrame* VideoReader::Impl::planes_in(double t, const yuv::Space& space) {
     return f;
 }
 
-std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, std::vector<std::uint8_t> buffer) {
+std::optional<Planes> VideoReader::planes_at(double t, const yuv::Space& space, std::vector<std::uint8_t>&& buffer) {
     Impl& r = *impl_;
     const AVFrame* f = r.planes_in(t, space);
     if (f == nullptr) return std::nullopt;

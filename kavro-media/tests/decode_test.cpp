@@ -298,7 +298,10 @@ TEST(VideoReader, PlanesOnlyWhenThePictureIsUnchanged) {
         SCOPED_TRACE(c.name);
         auto r = VideoReader::open(c.file, c.box, c.box, Decoding::Preferred);
         ASSERT_TRUE(r);
-        EXPECT_FALSE(r->planes_at(0.5, c.space));
+        // The buffer offered is the caller's still, to use for the picture it reads instead.
+        std::vector<std::uint8_t> buffer(1000, 7);
+        EXPECT_FALSE(r->planes_at(0.5, c.space, std::move(buffer)));
+        EXPECT_EQ(buffer, std::vector<std::uint8_t>(1000, 7));
         EXPECT_NE(r->frame_at(0.5), nullptr);
     }
 }

@@ -118,9 +118,9 @@ class VideoReader {
     /// `space`: a software-decoded 8-bit 4:2:0 stream read in that space (`yuv::read_as` of its tags and size),
     /// upright, decoded at exactly the output size. None otherwise (the caller takes `frame_at`). Skips both
     /// colour conversions of an unchanged frame. The planes are copied into `buffer` (its memory reused when it is
-    /// large enough: no fresh pages to clear and fault in for each frame).
+    /// large enough: no fresh pages to clear and fault in for each frame), which is left as it was when none come.
     [[nodiscard]] std::optional<Planes> planes_at(double t, const yuv::Space& space,
-                                                  std::vector<std::uint8_t> buffer = {});
+                                                  std::vector<std::uint8_t>&& buffer = {});
 
     /// The picture at `t` and, when decoded, the frame after it (copies), for frame blending.
     [[nodiscard]] std::optional<std::pair<Frame, std::optional<Frame>>> pair_at(double t);

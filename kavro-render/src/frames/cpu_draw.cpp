@@ -1,5 +1,6 @@
 #include "kavro_render/frames/cpu_draw.h"
 
+#include "kavro_core/buffers.h"
 #include "kavro_qm/grade/pack.h"
 #include "kavro_render/bitmap.h"
 #include "kavro_render/frames/cpu_effect.h"
@@ -106,6 +107,22 @@ void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h
 void mix_into(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, double p) {
     const auto wb = static_cast<unsigned>(std::lround(std::clamp(p, 0.0, 1.0) * 256)), wa = 256 - wb;
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 128) >> 8);
+}
+
+// `mix_into` of two pictures left as they are, into a recycled buffer: no copy of the first picture to mix into.
+std::vector<std::uint8_t> mixed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, double p) {
+    const auto wb = static_cast<unsigned>(std::lround(std::clamp(p, 0.0, 1.0) * 256)), wa = 256 - wb;
+    std::vector<std::uint8_t> out = kavro_core::buffers::pictures().take(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) out[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 128) >> 8);
+    return out;
+}
+
+// A picture's bytes copied into a recycled buffer: a frame drawn over a copy of the decoded picture takes no fresh
+// memory (its pages cleared and faulted in on every frame).
+std::vector<std::uint8_t> copy_of(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> out = kavro_core::buffers::pictures().take(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), out.begin());
+    return out;
 }
 
 // The engine grade of a layer whose look is that grade alone and reads nothing but each pixel's colour: the CPU
@@ -715,8 +732,8 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     bool graded = true;
     auto layer = [&](std::size_t i) {
         if (!layers[i]->look)
-            return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : *pictures[i].bytes;
-        std::vector<std::uint8_t> bytes = *pictures[i].bytes;
+            return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : copy_of(*pictures[i].bytes);
+        std::vector<std::uint8_t> bytes = copy_of(*pictures[i].bytes);
         const auto table = grade_table(*layers[i], format, space);
         graded = graded && table && table->apply(bytes, w, h);
         return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
@@ -727,8 +744,12 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         if (layers[i]->mask) keep_covered(bytes, *mask_cover(*layers[i]->mask, w, h), format, w, h, space);
         return bytes;
     };
+    // A picture drawn as it was decoded: 4:2:0 with no look and no mask.
+    auto as_decoded = [&](std::size_t i) { return yuv && !layers[i]->look && !layers[i]->mask; };
     std::vector<std::uint8_t> out;
-    if (p.transition) {
+    if (p.transition && p.transition->from.layer && p.transition->to.layer && as_decoded(0) && as_decoded(1)) {
+        out = mixed(*pictures[0].bytes, *pictures[1].bytes, p.transition->progress);
+    } else if (p.transition) {
         const auto& t = *p.transition;
         std::size_t next = 0;
         out = t.from.layer ? covered(next++) : black(format, w, h, space);
@@ -756,7 +777,7 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         else if (!lay_over_planes(out, w, h, space, *top, frames::Alpha::Straight))
             return std::nullopt;
     }
-    return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(out)), w, h, std::nullopt};
+    return Pixels{format, kavro_core::buffers::pictures().share(std::move(out)), w, h, std::nullopt};
 }
 
 bool apply_passes(const std::vector<plan::FramePass>& passes, std::vector<std::uint8_t>& yuv, std::uint32_t w,

@@ -31,16 +31,18 @@ std::optional<std::pair<double, Pixels>> read_picture(decode::VideoReader& reade
         decode::VideoReader& reader;
         ~Unstop() { reader.stop_when(nullptr); }
     } unstop{reader};
-    if (planes) {
-        if (auto p = reader.planes_at(t, *planes)) {
-            const double time = p->time;
-            return std::pair{time, Pixels{Pixels::Format::Yuv420,
-                                          std::make_shared<const std::vector<std::uint8_t>>(std::move(p->bytes)),
-                                          p->width, p->height, std::nullopt}};
-        }
-    }
-    // The picture is converted straight into a recycled buffer and handed over: no copy, no fresh memory.
+    // The picture is copied or converted straight into a recycled buffer and handed over: no fresh memory.
     auto& recycler = kavro_core::buffers::pictures();
+    if (planes) {
+        auto buffer = recycler.take(yuv420_bytes(reader.out_width(), reader.out_height()));
+        if (auto p = reader.planes_at(t, *planes, std::move(buffer))) {
+            const double time = p->time;
+            return std::pair{time, Pixels{Pixels::Format::Yuv420, recycler.share(std::move(p->bytes)), p->width,
+                                          p->height, std::nullopt}};
+        }
+        // No planes: the unused buffer goes back.
+        (void)recycler.share(std::move(buffer));
+    }
     auto f = reader.take_at(t, recycler.take(std::size_t{reader.out_width()} * reader.out_height() * 4));
     if (!f) return std::nullopt;
     const double time = f->time;
