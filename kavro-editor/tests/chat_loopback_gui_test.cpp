@@ -74,6 +74,20 @@ struct LoopbackChat : ::testing::Test {
         kavro_core::json::set(file.doc.as_object(), "projectId", boost::json::value(PROJECT));
         ASSERT_TRUE(file.save());
     }
+    // The pointer over the project's row in the sidebar (its recent card on the welcome page carries the name too,
+    // further right), so that its menu button shows.
+    void hover_project_row(app::KavroApp& app, support::Drive& drive) {
+        const ui::a11y::Node* row = nullptr;
+        for (const auto& n : app.a11y().nodes()) {
+            if (n.label == "Spice market" && n.role == ui::a11y::Role::Button &&
+                (row == nullptr || n.bounds.min_x < row->bounds.min_x))
+                row = &n;
+        }
+        ASSERT_NE(row, nullptr);
+        window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+    }
     void TearDown() override {
         ::unsetenv("KAVRO_GEMINI_API");
         ::unsetenv("KAVRO_CA_FILE");
@@ -153,17 +167,7 @@ TEST_F(LoopbackChat, ANewChatInAProjectIsFiledInItAndEditsIt) {
         window.frame(drive);
     };
     window.frame(drive);
-    // The project's row in the sidebar (its recent card on the welcome page carries the name too).
-    const ui::a11y::Node* row = nullptr;
-    for (const auto& n : app.a11y().nodes()) {
-        if (n.label == "Spice market" && n.role == ui::a11y::Role::Button &&
-            (row == nullptr || n.bounds.min_x < row->bounds.min_x))
-            row = &n;
-    }
-    ASSERT_NE(row, nullptr);
-    window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
-    window.frame(drive);
-    window.frame(drive);
+    hover_project_row(app, drive);
     click("More", ui::a11y::Role::Button);
     ASSERT_TRUE(app.chat->menu_project);
     click("New chat in project", ui::a11y::Role::Button);
@@ -205,16 +209,7 @@ TEST_F(LoopbackChat, TheProjectMenusOpenInEditorOpensIt) {
     support::Drive drive(app);
     window.frame(drive);
     window.frame(drive);
-    const ui::a11y::Node* row = nullptr;
-    for (const auto& n : app.a11y().nodes()) {
-        if (n.label == "Spice market" && n.role == ui::a11y::Role::Button &&
-            (row == nullptr || n.bounds.min_x < row->bounds.min_x))
-            row = &n;
-    }
-    ASSERT_NE(row, nullptr);
-    window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
-    window.frame(drive);
-    window.frame(drive);
+    hover_project_row(app, drive);
     for (const char* label : {"More", "Open in editor"}) {
         const auto* node = app.a11y().find_label(label, ui::a11y::Role::Button);
         ASSERT_NE(node, nullptr) << label;
