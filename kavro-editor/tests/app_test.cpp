@@ -112,8 +112,12 @@ struct Held {
     }
 };
 
+// Only a guard against a hang: a case goes on as soon as what it waits for holds, and a loaded machine under the
+// sanitizers can take many seconds for what takes one alone.
+constexpr auto HANG_GUARD = 60s;
+
 bool began(const Held& held) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + HANG_GUARD;
     while (!held.began.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     return held.began.load();
 }
@@ -163,7 +167,7 @@ TEST(Jobs, LeavingLetsTheJobsGoWithoutWaitingForWorkStillUnderWay) {
     jobs.reset();  // would wait for ever if the job were still joined
     EXPECT_FALSE(held->ended.load());
     held->release();
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + HANG_GUARD;
     while (!held->ended.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     EXPECT_TRUE(held->ended.load());
 }
@@ -356,10 +360,10 @@ struct Opening : AppFrames {
         AppFrames::TearDown();
     }
     void frame() { window.frame(drive); }
-    /// Frames, each after the jobs under way ended, until `done` holds or ten seconds passed; whether it held.
+    /// Frames, each after the jobs under way ended, until `done` holds or the hang guard passed; whether it held.
     template <class Done>
     bool frames_until(Done done) {
-        const auto until = std::chrono::steady_clock::now() + 10s;
+        const auto until = std::chrono::steady_clock::now() + HANG_GUARD;
         while (!done() && std::chrono::steady_clock::now() < until) {
             (void)app->jobs().wait(100ms);
             frame();
