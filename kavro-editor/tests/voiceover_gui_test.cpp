@@ -114,6 +114,8 @@ TEST_F(Voiceover, ATakeRecordedWhileTheProjectPlaysLandsAtThePlayheadAsOneStep) 
     ASSERT_NO_FATAL_FAILURE(record_take());
     std::thread again([&] { (void)pulse->play_tone(660, 0.8); });
     again.join();
+    // Long enough to be kept as a file (a second at least), however quickly the tone went by.
+    ASSERT_TRUE(frames_until([&] { return !state->record_ui.mic || state->record_ui.mic->kept() > 1.2; }));
     // Pausing the project ends the take.
     state->play_pause();
     ASSERT_TRUE(frames_until([&] { return state->record_ui.phase == Phase::Idle; }));
