@@ -720,9 +720,11 @@ TEST_F(MusicSound, TheVoiceoverPageWritesTheVoicesSettings) {
 // The music lane's popup: the lane's volume (the popup stays open), its row height (closes it), and its deletion.
 TEST_F(MusicSound, TheMusicLanesPopupSetsItsVolumeAndHeight) {
     open_music("{}");
-    const auto* head = node("Track Music 1");
-    ASSERT_NE(head, nullptr);
+    // The lane's head is looked up again in the tree of the frame that clicks it: a node of an earlier frame is
+    // gone (the tree is rebuilt each frame), and the lane grows taller in between.
     const auto open_popup = [&] {
+        const auto* head = node("Track Music 1");
+        ASSERT_NE(head, nullptr) << "no head of the music lane";
         for (const auto& n : app->a11y().nodes()) {
             const float y = n.bounds.center_y();
             if (n.label == "Track options" && y > head->bounds.min_y && y < head->bounds.max_y) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -29,6 +30,11 @@ struct Voiceover : support::AppOnProject {
         auto sound = kavro_capture_testing::Pulse::start();
         ASSERT_TRUE(sound.has_value()) << "PulseAudio did not start";
         pulse.emplace(std::move(*sound));
+        // The takes' temporary files go to a folder of this test's own, where it sees that none is left behind:
+        // other programs (tests run side by side) write takes into the shared one meanwhile.
+        temp = kavro_os::folders::fresh_temp_dir("kavro-voiceover-temp");
+        if (const char* was = std::getenv("TMPDIR")) temp_before = was;
+        ::setenv("TMPDIR", temp.c_str(), 1);
         support::AppOnProject::SetUp();
         ASSERT_NO_FATAL_FAILURE(open_trip());
         state->record_ui.quick = true;
@@ -58,9 +64,21 @@ struct Voiceover : support::AppOnProject {
         ASSERT_TRUE(frames_until([&] { return state->record_ui.phase == Phase::Recording; }));
         ASSERT_TRUE(state->playing) << "the project plays under the take";
     }
+    void TearDown() override {
+        support::AppOnProject::TearDown();
+        if (temp_before) {
+            ::setenv("TMPDIR", temp_before->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(temp, ec);
+    }
     bool toasted(std::string_view text) const { return node(text) != nullptr; }
 
     std::optional<kavro_capture_testing::Pulse> pulse;
+    std::filesystem::path temp;
+    std::optional<std::string> temp_before;
 };
 
 }  // namespace
@@ -114,6 +132,8 @@ TEST_F(Voiceover, ATakeRecordedWhileTheProjectPlaysLandsAtThePlayheadAsOneStep) 
     ASSERT_NO_FATAL_FAILURE(record_take());
     std::thread again([&] { (void)pulse->play_tone(660, 0.8); });
     again.join();
+    // Long enough to be kept as a file (a second at least), however quickly the tone went by.
+    ASSERT_TRUE(frames_until([&] { return !state->record_ui.mic || state->record_ui.mic->kept() > 1.2; }));
     // Pausing the project ends the take.
     state->play_pause();
     ASSERT_TRUE(frames_until([&] { return state->record_ui.phase == Phase::Idle; }));

@@ -132,7 +132,8 @@ void EditorState::stop_recording() {
     }
     auto mic = std::make_shared<record::Mic>(std::move(*r.mic));
     r.mic.reset();
-    if (mic->kept() < 0.5) {
+    const double length = mic->kept();
+    if (length < 0.5) {
         r.phase = record::Phase::Idle;
         say(VOICE_TOO_SHORT);
         return;
@@ -148,9 +149,10 @@ void EditorState::stop_recording() {
     take.start = r.start;
     auto slot = std::make_shared<record::KeptSlot>();
     r.take_result = slot;
-    auto work = [slot, mic, take = std::move(take)]() mutable {
-        // The samples the clock ran over, from the start of the take to now.
-        take.samples = mic->recorder.stop_mono();
+    auto work = [slot, mic, length, take = std::move(take)]() mutable {
+        // The take lasts as long as it was recorded, from its start to the stop: on a busy machine the sound
+        // server hands over less than that, and the take holds silence where it gave nothing.
+        take.samples = mic->recorder.stop_mono(kavro_capture::sound::Span{0.0, length});
         take.rate = mic->rate;
         record::Kept kept = std::string(VOICE_TOO_SHORT);
         if (take.samples.size() >= take.rate / 2) kept = record::keep_take(std::move(take));
