@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 
 #include "detail/svg_worker.h"
@@ -52,6 +54,36 @@ TEST(IconPaint, CentredSquareRasterisedOncePerSize) {
     EXPECT_EQ(window.texture_names, (std::vector<std::string>{"bytes://icon/search.svg", "bytes://icon/search.svg",
                                                               "bytes://icon/plus.svg"}));
     EXPECT_EQ(scene.gui.svg_count(), 3u);
+}
+
+// The plus of a 20-point add badge once drew as the stroked drawing at 11 points, which thins to a dot of a few
+// pixels: the badge's plus is two bars across half the badge, 2 points thick, on whole points and centred.
+TEST(IconPaint, AnAddBadgesPlusSpansHalfTheBadgeInBarsThatStaySharp) {
+    struct Case {
+        ui::Rect badge;
+        float arm;
+        float thick;
+    };
+    const Case cases[] = {
+        {{196, 40, 216, 60}, 10, 2},              // the text and effect tiles' badge
+        {{100.4f, 20.6f, 122.4f, 42.6f}, 12, 2},  // a media tile's, at a fractional place
+        {{0, 0, 12, 12}, 6, 1.5f},                // a small one keeps a thinner bar
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.badge.min_x << "," << c.badge.min_y);
+        const auto bars = icons::plus_bars(c.badge);
+        EXPECT_FLOAT_EQ(bars.across.width(), c.arm);
+        EXPECT_FLOAT_EQ(bars.down.height(), c.arm);
+        EXPECT_FLOAT_EQ(bars.across.height(), c.thick);
+        EXPECT_FLOAT_EQ(bars.down.width(), c.thick);
+        EXPECT_GE(bars.across.width(), std::min(c.badge.width(), c.badge.height()) / 2 - 0.5f)
+            << "the plus reads at a glance";
+        EXPECT_NEAR(bars.across.center_x(), c.badge.center_x(), 0.5f);
+        EXPECT_NEAR(bars.down.center_y(), c.badge.center_y(), 0.5f);
+        EXPECT_FLOAT_EQ(bars.across.center_y(), bars.down.center_y()) << "the bars cross at their middles";
+        EXPECT_FLOAT_EQ(bars.across.center_x(), bars.down.center_x());
+        EXPECT_FLOAT_EQ(bars.across.center_x(), std::round(bars.across.center_x())) << "centred on a whole point";
+    }
 }
 
 TEST(IconPaint, TheWorkerWakesTheFrameThatWaitsOnceAndPreparedIconsAreReadyInTheirFirstFrame) {

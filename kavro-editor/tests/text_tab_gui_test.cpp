@@ -4,6 +4,8 @@
 // a chart at the playhead, each change one undo step.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <filesystem>
@@ -175,6 +177,26 @@ TEST_F(TextTabGui, AStarredLookIsKeptUnderYoursAndItsStarThereLetsItGo) {
     EXPECT_TRUE(shown("Old tape"));
     EXPECT_EQ(steps(), before) << "stars are no project change";
     EXPECT_EQ(editor::favourites(state->text_ui.prefs), std::vector<std::string>{"fx-vhs"});
+}
+
+// The Default text box's hover text once stood next to the pointer, over the box's own name: it stands under the
+// box, clear of the name and of the "+" badge, which the pointer reaches without the tip in the way.
+TEST_F(TextTabGui, TheDefaultTextsHoverTextLeavesTheBoxInSight) {
+    const auto* box = node("Default text", Role::Button);
+    ASSERT_NE(box, nullptr);
+    const ui::Rect card = box->bounds;
+    for (const float y : {card.min_y + 8, card.center_y(), card.max_y - 8}) {
+        SCOPED_TRACE(y);
+        window.move_pointer(card.min_x + 30, y);
+        frames(2);
+        const ImGuiWindow* tip = nullptr;
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active) tip = w;
+        }
+        ASSERT_NE(tip, nullptr) << "the box has its hover text";
+        EXPECT_GE(tip->Pos.y, card.max_y) << "the tip starts under the box";
+        EXPECT_NEAR(tip->Pos.x, card.min_x, 0.5f) << "aligned with the box, wherever the pointer is on it";
+    }
 }
 
 TEST_F(TextTabGui, TheDefaultTextPreviewsThenAddsAndALookRestylesThePickedTitle) {

@@ -79,6 +79,23 @@ ui::Rect square(const ui::Rect& rect, float size) {
     return {cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2};
 }
 
+PlusBars plus_bars(const ui::Rect& rect) {
+    const float side = std::round(std::min(rect.width(), rect.height()));
+    const float arm = std::max(4.0f, 2 * std::round(side / 4));
+    const float thick = side >= 14 ? 2.0f : 1.5f;
+    // The centre on a whole point, the bars around it: an even arm and an even thickness meet on the grid.
+    const float cx = std::round(rect.center_x());
+    const float cy = std::round(rect.center_y());
+    return {{cx - arm / 2, cy - thick / 2, cx + arm / 2, cy + thick / 2},
+            {cx - thick / 2, cy - arm / 2, cx + thick / 2, cy + arm / 2}};
+}
+
+void paint_plus_mark(const ui::Ui& ui, const ui::Rect& rect, ui::Color ink) {
+    const PlusBars bars = plus_bars(rect);
+    ui::fill_rect(ui, bars.across, ink, 0);
+    ui::fill_rect(ui, bars.down, ink, 0);
+}
+
 void paint(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Color tint, float size) {
     const std::string_view shown = shown_name(name);
     paint_svg(ui, rect, icon_address(shown), list::icon_bytes(shown), tint, size);

@@ -376,9 +376,8 @@ void keyboard_asked() {
 
 namespace {
 constexpr float TOOLTIP_PT = 12.0f;
-}  // namespace
 
-void tooltip(const Ui&, std::string_view text) {
+void tooltip_text(std::string_view text) {
     // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
     // the one drawn before it instead of stacking under it.
     // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
@@ -392,6 +391,23 @@ void tooltip(const Ui&, std::string_view text) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
+}
+
+}  // namespace
+
+void tooltip(const Ui&, std::string_view text) { tooltip_text(text); }
+
+void tooltip_below(const Ui&, const Rect& rect, std::string_view text) {
+    constexpr float GAP = 6;
+    // A one-line tip is about two text lines tall with its padding; a tip that would leave the window goes above.
+    const float tall = TOOLTIP_PT * 2.5f;
+    const bool room_below = rect.max_y + GAP + tall <= ImGui::GetIO().DisplaySize.y;
+    if (room_below) {
+        ImGui::SetNextWindowPos(ImVec2(rect.min_x, rect.max_y + GAP), ImGuiCond_Always, ImVec2(0, 0));
+    } else {
+        ImGui::SetNextWindowPos(ImVec2(rect.min_x, rect.min_y - GAP), ImGuiCond_Always, ImVec2(0, 1));
+    }
+    tooltip_text(text);
 }
 
 void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }

@@ -235,7 +235,7 @@ void tile_at(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui, const t
     }
     if (add) {
         ui::fill_rect(ui, plus, add->hovered ? widgets::lift(ed.accent) : ed.accent, 10);
-        icons::paint(ui, {plus.min_x + 5, plus.min_y + 5, plus.max_x - 5, plus.max_y - 5}, "plus", ui::WHITE, 11);
+        icons::paint_plus_mark(ui, plus, ui::WHITE);
     }
     tile_label(ui, ed, tile, square);
     if (add && add->clicked) {

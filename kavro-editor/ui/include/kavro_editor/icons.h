@@ -28,6 +28,18 @@ void brand(const ui::Ui& ui, const ui::Rect& rect, std::string_view name, ui::Co
 /// Paints the edition's logo, untinted.
 void logo(const ui::Ui& ui, const ui::Rect& rect, float size);
 
+/// The two bars of the plus sign of an add badge `rect`: arms across half of its shorter side and 2 points thick,
+/// on whole points so that they stay sharp. A badge of 20 points is too small for the stroked "plus" drawing,
+/// whose lines thin to a dot there.
+struct PlusBars {
+    ui::Rect across;
+    ui::Rect down;
+    bool operator==(const PlusBars&) const = default;
+};
+[[nodiscard]] PlusBars plus_bars(const ui::Rect& rect);
+/// Paints the plus sign of an add badge `rect` in `ink` (the badge itself is the caller's).
+void paint_plus_mark(const ui::Ui& ui, const ui::Rect& rect, ui::Color ink);
+
 /// The square an icon of `size` occupies in `rect`.
 [[nodiscard]] ui::Rect square(const ui::Rect& rect, float size);
 

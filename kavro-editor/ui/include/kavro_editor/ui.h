@@ -282,6 +282,9 @@ void keyboard_asked();
 
 /// Shows `text` as hover text next to the pointer this frame, in place of any shown earlier in the frame.
 void tooltip(const Ui& ui, std::string_view text);
+/// Shows `text` as hover text just under `rect` (above it when the window has no room below), left-aligned with
+/// it: a card's tip that would cover the card's own label next to the pointer.
+void tooltip_below(const Ui& ui, const Rect& rect, std::string_view text);
 /// Sets the pointer to the pointing hand for this frame.
 void pointing_hand();
 

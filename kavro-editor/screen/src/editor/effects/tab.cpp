@@ -144,7 +144,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const LibraryH
     }
     if (plus_hit) {
         ui::fill_rect(ui, plus, plus_hit->hovered ? widgets::lift(ed.accent) : ed.accent, 10);
-        icons::paint(ui, {plus.min_x + 5, plus.min_y + 5, plus.max_x - 5, plus.max_y - 5}, "plus", ui::WHITE, 11);
+        icons::paint_plus_mark(ui, plus, ui::WHITE);
     }
     if (hit.clicked && !own_click) {
         todo = {Todo::Kind::Demo, t};

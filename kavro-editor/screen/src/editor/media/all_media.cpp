@@ -270,7 +270,7 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const Vi
         const auto u =
             widgets::hit(ui, plus, ui.id_of("ed-all-use", v.id), fmt::format("Use {}", name), widgets::Sense::Click);
         ui::fill_rect(ui, plus, ed.accent, 11);
-        icons::paint(ui, {plus.min_x + 5, plus.min_y + 5, plus.max_x - 5, plus.max_y - 5}, "plus", ui::WHITE, 12);
+        icons::paint_plus_mark(ui, plus, ui::WHITE);
         if (u.clicked) {
             asked.use = v;
         }

@@ -259,8 +259,11 @@ std::pair<std::optional<Visual>, float> tiles(const ui::Ui& ui, const tokens::Ed
                                           shelf.adding ? widgets::Sense::Hover : widgets::Sense::Click);
             if (add.hovered) ui::tooltip(ui, add_label);
             ui::fill_rect(ui, b, add.hovered ? ed.accent_pressed : ed.accent, 11);
-            icons::paint(ui, {b.min_x + 5, b.min_y + 5, b.max_x - 5, b.max_y - 5}, busy ? "loader" : "plus", ui::WHITE,
-                         12);
+            if (busy) {
+                icons::paint(ui, {b.min_x + 5, b.min_y + 5, b.max_x - 5, b.max_y - 5}, "loader", ui::WHITE, 12);
+            } else {
+                icons::paint_plus_mark(ui, b, ui::WHITE);
+            }
             if (add.clicked && !shelf.adding) pick = v;
         }
     }

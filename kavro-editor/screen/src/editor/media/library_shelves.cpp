@@ -89,7 +89,7 @@ bool add_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::st
         widgets::hit(ui, plus, ui.id_of("ed-shelf-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
     if (over || add.hovered) {
         ui::fill_rect(ui, plus, ed.accent, 10);
-        icons::paint(ui, {plus.min_x + 4, plus.min_y + 4, plus.max_x - 4, plus.max_y - 4}, "plus", ed.accent_text, 12);
+        icons::paint_plus_mark(ui, plus, ed.accent_text);
     }
     return add.clicked;
 }

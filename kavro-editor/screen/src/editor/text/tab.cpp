@@ -116,7 +116,7 @@ std::optional<ui::Response> plus_hit(const ui::Ui& ui, const ui::Rect& square, s
 void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, const ui::Response& hit) {
     const ui::Rect r{square.max_x - 24, square.max_y - 24, square.max_x - 4, square.max_y - 4};
     ui::fill_rect(ui, r, hit.hovered ? widgets::lift(ed.accent) : ed.accent, 10);
-    icons::paint(ui, {r.min_x + 5, r.min_y + 5, r.max_x - 5, r.max_y - 5}, "plus", ui::WHITE, 11);
+    icons::paint_plus_mark(ui, r, ui::WHITE);
 }
 
 // One frame of the Text tab's shelf: a tile grid under optional search, chips and headings. Clicks are collected
@@ -281,7 +281,8 @@ class ShelfFrame {
                 (void)titles::add_text(state_, fresh_text(state_, t_), t_.layer_counter);
             });
         } else {
-            if (hit.hovered) ui::tooltip(ui_, "Click to preview \u00b7 + to add at the playhead");
+            // Under the box, where it leaves the box's name and its "+" in sight.
+            if (hit.hovered) ui::tooltip_below(ui_, box, "Click to preview \u00b7 + to add at the playhead");
             if (hit.clicked)
                 ask([this] { demo::play(state_, parts_.demos, "default", "Default text", fresh_text(state_, t_)); });
             if (hit.drag_started) drag_title(fresh_text(state_, t_));
