@@ -128,6 +128,10 @@ TEST_F(ReleaseNotes, TheAboutPageShowsTheVersionAndOpensTheNotesOfEveryVersion) 
     open_about();
     EXPECT_NE(node(updates::ui::version_line(KAVRO_VERSION)), nullptr);
     EXPECT_NE(node(updates::ui::NO_UPDATER), nullptr) << "the updates row says why it offers nothing";
+    // Betas come through the updater: without one the switch would do nothing, so it is not there and the row
+    // says why.
+    EXPECT_EQ(node("Get beta updates"), nullptr);
+    EXPECT_NE(node(updates::ui::NO_BETA), nullptr);
     EXPECT_FALSE(notes_shown()) << "no notes open by themselves without an update";
 
     click("What\u2019s new", Role::Button);
@@ -209,6 +213,8 @@ TEST_F(ReleaseNotes, TheUpdatesRowSaysWhatTheFeedOffersAndChecksAgain) {
     app->use_updates(std::move(front));
     open_about();
     EXPECT_EQ(node(updates::ui::NO_UPDATER), nullptr) << "this copy checks a feed";
+    EXPECT_NE(node("Get beta updates", Role::CheckBox), nullptr) << "a copy with a feed has the beta switch";
+    EXPECT_EQ(node(updates::ui::NO_BETA), nullptr);
     EXPECT_NE(node("Kavro 99.0.0 is out. Update Kavro the way you installed it."), nullptr);
     EXPECT_NE(node("Download", Role::Button), nullptr);
     const int before = checks;

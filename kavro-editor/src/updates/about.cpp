@@ -94,6 +94,25 @@ std::optional<AboutAct> updates_row(const Ui& ui, const theme::Palette& p, Rows&
     return act;
 }
 
+// The Beta updates row from `top` of a copy that checks a feed: what betas are and the switch; moves `rows.y` past
+// it.
+std::optional<AboutAct> beta_row(const Ui& ui, const theme::Palette& p, Rows& rows, std::string_view version,
+                                 bool beta_on, float top) {
+    std::optional<AboutAct> act;
+    float said = rows.paragraph("Try new features before everyone else. Betas may have bugs.", top, 80);
+    if (version.find("-beta") != std::string_view::npos && !beta_on) {
+        said +=
+            4 + para(ui,
+                     "You\u2019re on a beta. Kavro moves back to stable by itself when the next stable version is out.",
+                     fonts::sf(400, 12), p.muted, rows.x, top + 22 + said + 4, rows.width - 80);
+    }
+    if (widgets::toggle(ui, p, "Get beta updates", beta_on, rows.x + rows.width, top + 4)) {
+        act = Beta{!beta_on};
+    }
+    rows.y = top + std::max(22 + said, 42.0f) + 14;
+    return act;
+}
+
 }  // namespace
 
 std::string version_line(std::string_view version) {
@@ -118,17 +137,12 @@ std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::
     if (const auto asked = updates_row(ui, p, rows, status, top)) act = *asked;
 
     top = rows.begin("Beta updates", false);
-    float said = rows.paragraph("Try new features before everyone else. Betas may have bugs.", top, 80);
-    if (version.find("-beta") != std::string_view::npos && !beta_on) {
-        said +=
-            4 + para(ui,
-                     "You\u2019re on a beta. Kavro moves back to stable by itself when the next stable version is out.",
-                     fonts::sf(400, 12), p.muted, x, top + 22 + said + 4, width - 80);
+    if (status.state == UpdateState::Unsupported) {
+        // Betas come through the updater: a copy that checks no feed has no switch that would do anything.
+        rows.y = top + std::max(22 + rows.paragraph(NO_BETA, top, 80), 42.0f) + 14;
+    } else if (const auto asked = beta_row(ui, p, rows, version, beta_on, top)) {
+        act = *asked;
     }
-    if (widgets::toggle(ui, p, "Get beta updates", beta_on, x + width, top + 4)) {
-        act = Beta{!beta_on};
-    }
-    rows.y = top + std::max(22 + said, 42.0f) + 14;
 
     top = rows.begin("Help", false);
     rows.paragraph("What changed in each version of Kavro.", top, 140);

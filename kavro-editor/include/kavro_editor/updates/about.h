@@ -65,14 +65,17 @@ using AboutAct = std::variant<CopyText, ShowLicences, OpenNotes, ShowLog, CopySy
 
 /// What the Updates row says on a system where the program does not replace itself: how it gets its updates.
 inline constexpr std::string_view NO_UPDATER = kavro_os::words::UPDATE_HOW;
+/// What the Beta updates row says in place of its switch on such a system: betas come through the updater.
+inline constexpr std::string_view NO_BETA =
+    "Betas come through Kavro\u2019s own updates, which this copy doesn\u2019t get.";
 
 /// "Kavro {version} · {system} {processor}".
 [[nodiscard]] std::string version_line(std::string_view version);
 
 /// Paints the page's rows from (x, y) over `width` for the running `version` (`beta_on`: the beta channel's
-/// switch) and the updater's `status`: a copy without a feed (`Unsupported`) says how it gets its updates; one
-/// that checks a feed says what the last check found, offers "Check now" (or "Try again"), and "Download" where
-/// a newer version is out. The height used and what was asked.
+/// switch) and the updater's `status`: a copy without a feed (`Unsupported`) says how it gets its updates and
+/// shows no beta switch (`NO_BETA` says why); one that checks a feed says what the last check found, offers "Check now"
+/// (or "Try again"), and "Download" where a newer version is out. The height used and what was asked.
 std::pair<float, std::optional<AboutAct>> about_page(const Ui& ui, const theme::Palette& p, std::string_view version,
                                                      bool beta_on, const kavro_net::update::UpdateStatus& status,
                                                      float x, float y, float width);
