@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,6 +214,65 @@ TEST(UnixSocket, ShuttingDownFromAnotherThreadEndsABlockedRead) {
     auto dup = client.duplicate();
     ASSERT_TRUE(dup);
     EXPECT_NE(dup->fd(), client.fd());
+}
+
+// A server and its clients compute the socket's places from the data folder and the user alone: environments that
+// name other runtime or temporary folders give the same list.
+TEST(SocketPlaces, DependOnTheFolderAndTheUserOnly) {
+    const TempFolder data("kavro-places");
+    const auto before = places(data.path(), "mcp.sock");
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0], (Place{data.path() / "mcp.sock", ""}));
+    EXPECT_TRUE(before[1].unusable.empty()) << before[1].unusable;
+    EXPECT_EQ(before[1].path.filename().string().substr(0, 4), "mcp-");
+    EXPECT_EQ(before[1].path.extension(), ".sock");
+    EXPECT_NE(places(data.path() / "other", "mcp.sock")[1].path, before[1].path) << "one name per data folder";
+    EXPECT_EQ(places(data.path() / "." / "", "mcp.sock")[1].path, before[1].path) << "the folder's path, normalised";
+    const char* kept_run = std::getenv("XDG_RUNTIME_DIR");
+    const std::string run_was = kept_run != nullptr ? kept_run : "";
+    for (const char* value : {"/tmp/elsewhere", ""}) {
+        ::setenv("XDG_RUNTIME_DIR", value, 1);
+        ::setenv("TMPDIR", value, 1);
+        EXPECT_EQ(places(data.path(), "mcp.sock"), before) << value;
+    }
+    ::unsetenv("TMPDIR");
+    if (kept_run != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", run_was.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    // A folder too long for a socket address keeps its place in the list, marked unusable with why.
+    const auto long_folder = data.path() / std::string(120, 'x');
+    const auto far = places(long_folder, "mcp.sock");
+    ASSERT_EQ(far.size(), 2u);
+    EXPECT_EQ(far[0].unusable, "the path is too long for a socket");
+    EXPECT_LE(far[1].path.native().size(), max_path_bytes());
+}
+
+// The private folder is made closed to others and refused when it is anything else: a link, a folder others may
+// enter, or another user's.
+TEST(SocketPlaces, ThePrivateFolderIsTheUsersOwnAndClosedToOthers) {
+    const TempFolder parent("kavro-private");
+    const auto mine = private_folder(parent.path());
+    ASSERT_TRUE(mine) << mine.error();
+    struct stat st {};
+    ASSERT_EQ(::lstat(mine->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(private_folder(parent.path()), mine) << "an existing private folder is taken as it is";
+
+    ::chmod(mine->c_str(), 0755);
+    EXPECT_EQ(private_folder(parent.path()).error(), fmt::format("{} is open to other users", mine->string()));
+    fs::remove(*mine);
+
+    const TempFolder elsewhere("kavro-private-target");
+    fs::create_directory_symlink(elsewhere.path(), *mine);
+    EXPECT_EQ(private_folder(parent.path()).error(), fmt::format("{} is not a folder", mine->string()));
+    fs::remove(*mine);
+
+    ASSERT_EQ(::mkdir(mine->c_str(), 0700), 0);
+    if (::chown(mine->c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only an administrator can give a folder away";
+    EXPECT_EQ(private_folder(parent.path()).error(), fmt::format("{} belongs to another user", mine->string()));
 }
 
 }  // namespace kavro_os::unix_socket

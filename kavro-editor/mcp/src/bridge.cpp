@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "kavro_core/json.h"
 #include "kavro_editor/mcp/hub.h"
@@ -60,14 +61,58 @@ void start_this_program() {
     }
 }
 
-std::optional<us::Stream> wait_for_editor(const std::filesystem::path& socket, const Options& options) {
+// What a look for the editor found: the stream of the first place that answered, else what each place said.
+struct Found {
+    std::optional<us::Stream> stream;
+    std::vector<std::string> tried;  // "{path}: {why}", one a place
+};
+
+// Why a connect to a socket failed, as the one who reads the bridge's message can act on it.
+std::string why_not(const us::SocketError& e) {
+    switch (e.code) {
+        case ENOENT:
+            return "no socket there";
+        case ECONNREFUSED:
+            return "nobody listens (a socket left by an editor that ended)";
+        case EACCES:
+        case EPERM:
+            return "not allowed to connect";
+        default:
+            return e.message;
+    }
+}
+
+// Tries the socket's places in the order the editor binds them. A socket is used only when the kernel says it is
+// held by this user's process: another user's socket in a place we look is never talked to.
+Found connect_any(const std::filesystem::path& data_folder) {
+    Found found;
+    for (const auto& place : socket_places(data_folder)) {
+        if (!place.unusable.empty()) {
+            found.tried.push_back(fmt::format("{}: {}", place.path.string(), place.unusable));
+            continue;
+        }
+        auto stream = us::connect(place.path);
+        if (!stream) {
+            found.tried.push_back(fmt::format("{}: {}", place.path.string(), why_not(stream.error())));
+            continue;
+        }
+        const auto peer = stream->peer();
+        if (!peer || peer->uid != ::geteuid()) {
+            found.tried.push_back(fmt::format("{}: held by another user", place.path.string()));
+            continue;
+        }
+        found.stream = std::move(*stream);
+        return found;
+    }
+    return found;
+}
+
+Found wait_for_editor(const std::filesystem::path& data_folder, const Options& options) {
     const auto deadline = std::chrono::steady_clock::now() + options.wait;
     for (;;) {
-        if (auto stream = us::connect(socket)) {
-            return std::move(*stream);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
+        Found found = connect_any(data_folder);
+        if (found.stream || std::chrono::steady_clock::now() >= deadline) {
+            return found;
         }
         std::this_thread::sleep_for(options.retry);
     }
@@ -93,8 +138,10 @@ int relay(us::Stream stream, const Options& options) {
     return 0;
 }
 
-int refuse_all(const Options& options) {
-    (void)write_fd(options.err_fd, fmt::format("kavro --mcp: {}\n", NOT_ANSWERING));
+int refuse_all(const Options& options, const std::vector<std::string>& tried) {
+    std::string said = fmt::format("kavro --mcp: {}\n", NOT_ANSWERING);
+    for (const auto& place : tried) said += fmt::format("kavro --mcp: tried {}\n", place);
+    (void)write_fd(options.err_fd, said);
     us::LineReader lines(options.in_fd, protocol::MAX_LINE_BYTES);
     std::string line;
     for (;;) {
@@ -128,9 +175,8 @@ std::optional<int> start_lock(const std::filesystem::path& data_folder) {
 }
 
 int run(const std::filesystem::path& data_folder, const Options& options) {
-    const auto socket = socket_path(data_folder);
-    if (auto stream = us::connect(socket)) {
-        return relay(std::move(*stream), options);
+    if (auto found = connect_any(data_folder); found.stream) {
+        return relay(std::move(*found.stream), options);
     }
     const auto lock = start_lock(data_folder);
     const auto release = [&] {
@@ -138,21 +184,22 @@ int run(const std::filesystem::path& data_folder, const Options& options) {
             kavro_os::lock::release(*lock);
         }
     };
-    if (auto stream = us::connect(socket)) {
+    if (auto found = connect_any(data_folder); found.stream) {
         release();
-        return relay(std::move(*stream), options);
+        return relay(std::move(*found.stream), options);
     }
     if (options.start_editor) {
         options.start_editor();
     } else {
         start_this_program();
     }
-    if (auto stream = wait_for_editor(socket, options)) {
+    Found found = wait_for_editor(data_folder, options);
+    if (found.stream) {
         release();
-        return relay(std::move(*stream), options);
+        return relay(std::move(*found.stream), options);
     }
     // A bridge that gave up keeps the lock until its input ends, so that a bridge started after it waits.
-    const int code = refuse_all(options);
+    const int code = refuse_all(options, found.tried);
     release();
     return code;
 }

@@ -52,15 +52,6 @@ bj::object image_item(std::string_view bytes, std::string_view mime) {
 
 bj::object text_item(std::string_view text) { return bj::object{{"type", "text"}, {"text", text}}; }
 
-// FNV-1a of a path's text: names one data folder's socket in the shared runtime folder.
-std::uint64_t fnv1a(std::string_view text) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : text) {
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
-    return h;
-}
-
 }  // namespace
 
 // ---- Reply -----------------------------------------------------------------------------------------------------
@@ -318,12 +309,8 @@ void Shared::shut() {
 
 // ---- Hub -------------------------------------------------------------------------------------------------------
 
-std::filesystem::path socket_path(const std::filesystem::path& data_folder) {
-    const auto runtime = kavro_os::folders::runtime_base(kavro_os::folders::env("XDG_RUNTIME_DIR"), {});
-    if (runtime.empty()) {
-        return data_folder / "mcp.sock";
-    }
-    return runtime / fmt::format("kavro-mcp-{:016x}.sock", fnv1a(data_folder.lexically_normal().string()));
+std::vector<kavro_os::unix_socket::Place> socket_places(const std::filesystem::path& data_folder) {
+    return kavro_os::unix_socket::places(data_folder, "mcp.sock");
 }
 
 Hub::Hub() : shared_(std::make_shared<Shared>()), stop_(std::make_shared<std::atomic<bool>>(false)) {}
@@ -399,14 +386,22 @@ void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& 
     const bool was_on = shared_->on.exchange(on);
     if (on && !socket_) {
         kavro_os::folders::create_all(data_folder);
-        const auto path = socket_path(data_folder);
-        auto listener = kavro_os::unix_socket::listen(path);
-        if (!listener) {
-            if (log) {
-                log(fmt::format("mcp: couldn't listen at {}: {}", path.string(), listener.error().message));
+        // The first place that takes the socket; the bridge looks in the same places in the same order.
+        std::optional<kavro_os::unix_socket::Listener> listener;
+        for (const auto& place : socket_places(data_folder)) {
+            if (!place.unusable.empty()) {
+                if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), place.unusable));
+                continue;
             }
-            return;
+            auto bound = kavro_os::unix_socket::listen(place.path);
+            if (bound) {
+                listener = std::move(*bound);
+                break;
+            }
+            if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), bound.error().message));
         }
+        if (!listener) return;
+        const std::filesystem::path path = listener->path();
         stop_ = std::make_shared<std::atomic<bool>>(false);
         try {
             accept_ = std::thread(accept_loop, std::move(*listener), stop_, shared_);

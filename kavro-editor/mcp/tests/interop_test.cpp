@@ -113,7 +113,7 @@ TEST(McpInterop, TheSdkClientDrivesTheEditorThroughTheBridge) {
     ASSERT_TRUE(editor) << editor.error();
 
     ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    const fs::path socket = kavro_editor::mcp::socket_path(data);
+    const fs::path socket = kavro_editor::mcp::socket_places(data).front().path;
     ASSERT_TRUE(mcp_test::eventually([&] { return fs::exists(socket); }, std::chrono::seconds(120)))
         << "the editor never listened at " << socket;
 

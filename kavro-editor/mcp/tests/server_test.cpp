@@ -5,7 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +41,47 @@ bool is_error(const bj::value& response) { return response.at("result").at("isEr
 Reply echo(const Call& c) {
     return Reply::text(fmt::format("{} by {}: {}", c.tool, c.app, kavro_core::json::to_text(c.args)));
 }
+
+// Runs the bridge for `data` over pipes with `requests` as its standard input: its exit code, the lines it wrote
+// and what it said on standard error.
+struct Bridged {
+    int code = -1;
+    std::vector<std::string> lines;
+    std::string said;
+};
+Bridged bridge_once(const std::filesystem::path& data, const std::string& requests) {
+    int in[2];
+    int out[2];
+    int err[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    kavro_editor::mcp::bridge::Options options;
+    options.in_fd = in[0];
+    options.out_fd = out[1];
+    options.err_fd = err[1];
+    options.start_editor = [] {};
+    options.wait = std::chrono::milliseconds(0);
+    Bridged got;
+    std::thread bridge([&] { got.code = kavro_editor::mcp::bridge::run(data, options); });
+    EXPECT_EQ(::write(in[1], requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
+    ::close(in[1]);
+    bridge.join();
+    ::close(out[1]);
+    ::close(err[1]);
+    ::close(in[0]);
+    kavro_os::unix_socket::LineReader lines(out[0], 1 << 20);
+    std::string line;
+    while (lines.next(line) == kavro_os::unix_socket::LineReader::Status::Line) got.lines.push_back(line);
+    got.said.resize(4096);
+    got.said.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(err[0], got.said.data(), got.said.size()))));
+    ::close(out[0]);
+    ::close(err[0]);
+    return got;
+}
+
+const std::string PING = R"({"jsonrpc":"2.0","id":7,"method":"ping"})"
+                         "\n";
 
 }  // namespace
 
@@ -253,6 +297,55 @@ TEST(McpBridge, CopiesLinesBothWaysUnchanged) {
     EXPECT_FALSE(std::filesystem::exists(served.data() / "mcp-start.lock")) << "no lock is touched";
 }
 
+// An AI application starts the bridge with an environment of its own: the bridge once looked for the socket only
+// in the runtime folder its environment named, and an editor started with another one was "not answering".
+// Both now find the socket from the data folder and the user alone.
+TEST(McpBridge, FindsTheEditorWhateverRuntimeFolderEitherWasStartedWith) {
+    Served served;  // listens with a runtime folder of its own in the environment
+    EXPECT_EQ(served.socket(), served.data() / "mcp.sock") << "the socket is the data folder's";
+    struct stat st {};
+    ASSERT_EQ(::lstat(served.socket().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "only the owner may connect";
+    const kavro_os::folders::TempFolder other("kavro-mcp-other-run");
+    for (const char* runtime : {other.path().c_str(), "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(runtime == nullptr ? "unset" : runtime);
+        if (runtime == nullptr) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        }
+        const auto got = bridge_once(served.data(), PING);
+        EXPECT_EQ(got.code, 0) << got.said;
+        ASSERT_EQ(got.lines.size(), 1u) << got.said;
+        EXPECT_EQ(kavro_core::json::parse(got.lines[0])->at("id"), bj::value(7));
+    }
+}
+
+// A data folder whose socket path would not fit a socket address is served from the user's private folder, which
+// the bridge computes alike; that folder is the user's own and closed to others.
+TEST(McpBridge, ADataFolderTooLongForASocketIsServedFromTheUsersPrivateFolder) {
+    const kavro_os::folders::TempFolder root("kavro-mcp-long");
+    const auto data = root.path() / std::string(60, 'd') / std::string(60, 'e');
+    std::filesystem::create_directories(data);
+    kavro_editor::mcp::Hub hub;
+    hub.sync([] {}, data, true, {"Test Client"}, {});
+    ASSERT_TRUE(hub.listening());
+    const auto places = kavro_editor::mcp::socket_places(data);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_FALSE(places[0].unusable.empty()) << "too long for a socket";
+    EXPECT_EQ(*hub.listening(), places[1].path);
+    struct stat st {};
+    ASSERT_EQ(::lstat(places[1].path.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::setenv("XDG_RUNTIME_DIR", root.path().c_str(), 1);
+    const auto got = bridge_once(data, PING);
+    EXPECT_EQ(got.code, 0) << got.said;
+    EXPECT_EQ(got.lines.size(), 1u) << got.said;
+    hub.sync([] {}, data, false, {"Test Client"}, {});
+    EXPECT_FALSE(std::filesystem::exists(places[1].path)) << "the socket goes when the server stops";
+}
+
 TEST(McpBridge, AnswersEveryRequestWhenTheEditorCannotBeReached) {
     const kavro_os::folders::TempFolder runtime("kavro-mcp-run");
     const kavro_os::folders::TempFolder data("kavro-mcp-none");
@@ -284,7 +377,14 @@ TEST(McpBridge, AnswersEveryRequestWhenTheEditorCannotBeReached) {
     ::close(in[0]);
     std::string said(4096, '\0');
     said.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(err[0], said.data(), said.size()))));
-    EXPECT_EQ(said, fmt::format("kavro --mcp: {}\n", kavro_editor::mcp::bridge::NOT_ANSWERING));
+    // The sentence, then each place looked at and what was found there.
+    std::string want = fmt::format("kavro --mcp: {}\n", kavro_editor::mcp::bridge::NOT_ANSWERING);
+    for (const auto& place : kavro_editor::mcp::socket_places(data.path())) {
+        want += fmt::format("kavro --mcp: tried {}: {}\n", place.path.string(),
+                            place.unusable.empty() ? "no socket there" : place.unusable);
+    }
+    EXPECT_EQ(said, want);
+    EXPECT_NE(said.find((data.path() / "mcp.sock").string()), std::string::npos);
     kavro_os::unix_socket::LineReader lines(out[0], 1 << 20);
     std::string line;
     ASSERT_EQ(lines.next(line), kavro_os::unix_socket::LineReader::Status::Line);

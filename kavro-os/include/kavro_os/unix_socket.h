@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro_os::unix_socket {
 
@@ -158,5 +159,25 @@ class Listener {
 
 /// Removes the socket file at `path`, ignoring a missing one.
 void remove_socket_file(const std::filesystem::path& path);
+
+/// A place a server socket may be bound at: its path, and why it cannot be used (empty when it can).
+struct Place {
+    std::filesystem::path path;
+    std::string unusable;
+    bool operator==(const Place&) const = default;
+};
+
+/// The user's private folder for sockets under `parent`: `parent`/kavro-<uid>, made with mode 0700 when missing.
+/// Refused (one sentence) unless it is a real folder (not a link) of this user that nobody else may enter, so that
+/// another user cannot put a socket of theirs where this user's programs look.
+[[nodiscard]] tl::expected<std::filesystem::path, std::string> private_folder(const std::filesystem::path& parent);
+
+/// Where the server socket `name` (e.g. "mcp.sock") of the data folder `folder` may be bound, first choice first:
+/// `folder`/`name` itself, then "<name's stem>-<hash of the folder>.sock" in the user's private folder: the
+/// system's per-user runtime folder `/run/user/<uid>` when it is private, else `private_folder("/tmp")`. The list
+/// depends on the folder and the user only, never on the environment, so that a server and a client started
+/// with different environments (another XDG_RUNTIME_DIR or TMPDIR) look in the same places. A server binds at the
+/// first usable place that takes it; a client tries the usable places in order.
+[[nodiscard]] std::vector<Place> places(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace kavro_os::unix_socket

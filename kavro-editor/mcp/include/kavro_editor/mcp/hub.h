@@ -191,9 +191,10 @@ class Shared {
     std::function<void()> waker_;
 };
 
-/// The folder the server's socket lives in for `data_folder`: the user's runtime folder when the desktop gives
-/// one, else the data folder itself.
-[[nodiscard]] std::filesystem::path socket_path(const std::filesystem::path& data_folder);
+/// Where the server's socket of `data_folder` may be, first choice first: "mcp.sock" in the data folder, then
+/// the user's private folder (`kavro_os::unix_socket::places`). The hub binds at the first that takes it; the
+/// `--mcp` bridge tries them in the same order.
+[[nodiscard]] std::vector<kavro_os::unix_socket::Place> socket_places(const std::filesystem::path& data_folder);
 
 /// The MCP hub owned by the application; UI thread only.
 class Hub {
