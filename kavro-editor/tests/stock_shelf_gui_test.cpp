@@ -11,6 +11,7 @@
 #include "editor_fixture.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/stock_shelf.h"
 #include "kavro_net/keys.h"
 #include "kavro_net_testing/test_server.h"
 #include "support/drive.h"
@@ -23,6 +24,36 @@ class StockShelfGui : public support::EditorGui {
   protected:
     StockShelfGui() : EditorGui("kavro-stock-shelf") {}
 };
+
+// The toast of a finished download once gave the length the site listed for the clip, whatever the file held: it
+// gives the length read from the file that arrived, and none when the file has none.
+TEST(StockShelfWords, TheAddedToastGivesTheLengthOfTheFileThatArrived) {
+    namespace json = kavro_core::json;
+    using kavro_core::model::Visual;
+    const auto visual = [](std::string kind, json::Object extra) {
+        return Visual{"v1", std::move(kind), json::Kept(std::move(extra))};
+    };
+    const Visual listed = visual("video", {{"source", "pexels"}, {"creatorName", "Ann"}, {"durationSeconds", 13}});
+    struct Case {
+        Visual arrived;
+        std::string said;
+    };
+    const Case cases[] = {
+        {visual("video", {{"durationSeconds", 4.4}}), "Added Pexels \u00b7 Ann \u00b7 0:04"},
+        {visual("video", {{"durationSeconds", 75.6}}), "Added Pexels \u00b7 Ann \u00b7 1:16"},
+        {visual("video", {}), "Added Pexels \u00b7 Ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EQ(kavro_editor::editor::stock_shelf::added_text(listed, c.arrived), c.said);
+    }
+    EXPECT_EQ(kavro_editor::editor::stock_shelf::caption(listed), "Pexels \u00b7 Ann \u00b7 0:13")
+        << "the tile still shows what the site lists before the download";
+    const Visual photo = visual("image", {{"source", "pexels"}, {"creatorName", "Bo"}});
+    EXPECT_EQ(kavro_editor::editor::stock_shelf::added_text(photo, visual("image", {{"durationSeconds", 5}})),
+              "Added Pexels \u00b7 Bo")
+        << "a picture has no length";
+}
 
 TEST_F(StockShelfGui, LeavingTheShelfStopsItsSearchWithoutWaiting) {
     kavro_net::testing::TestServer server(kavro_net::testing::Scheme::Https);

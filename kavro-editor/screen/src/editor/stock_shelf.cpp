@@ -110,9 +110,11 @@ void take_answers(const Services& host, EditorState& state, StockShelf& shelf) {
                 Visual as_visual{"", "", json::Kept(entry)};
                 entry = credited(std::move(as_visual), *a.item).extra.get();
             }
-            const bool added = !read.visuals.empty();
+            // The toast tells what arrived (the file's own length), not what the site said it would be.
+            const std::optional<std::string> added =
+                read.visuals.empty() ? std::nullopt : std::optional(added_text(*a.item, read.visuals.front()));
             state.add_read(std::move(read), true, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
-            if (added) state.say(fmt::format("Added {}", caption(*a.item)));
+            if (added) state.say(*added);
             continue;
         }
         if (a.serial != shelf.serial || a.stopped) continue;  // an older search, or one stopped
@@ -214,14 +216,21 @@ Visual credited(Visual read, const Visual& item) {
     return read;
 }
 
-std::string caption(const Visual& item) {
+namespace {
+// "{site} · {author}" and, for a clip of known length, " · {length}".
+std::string caption_of(const Visual& item, std::optional<double> seconds) {
     const std::string site = kavro_core::stock::source_name(item).value_or("your media");
     const std::string author(json::str_of(item.extra, "creatorName").value_or(""));
     std::string out = author.empty() ? site : fmt::format("{} \u00b7 {}", site, author);
-    if (item.kind == "video") {
-        if (const auto seconds = json::num_of(item.extra, "durationSeconds")) out += " \u00b7 " + clock_text(*seconds);
-    }
+    if (item.kind == "video" && seconds) out += " \u00b7 " + clock_text(*seconds);
     return out;
+}
+}  // namespace
+
+std::string caption(const Visual& item) { return caption_of(item, json::num_of(item.extra, "durationSeconds")); }
+
+std::string added_text(const Visual& item, const Visual& arrived) {
+    return fmt::format("Added {}", caption_of(item, json::num_of(arrived.extra, "durationSeconds")));
 }
 
 void leave(StockShelf& shelf) {

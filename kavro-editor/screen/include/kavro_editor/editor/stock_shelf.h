@@ -74,6 +74,9 @@ void panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const u
 
 /// One tile's caption: "{site} · {author}" and, for a clip, its length ("0:13").
 [[nodiscard]] std::string caption(const kavro_core::model::Visual& item);
+/// The toast of a finished download: "Added " and the caption of the stock `item` with the length of the file
+/// that `arrived` (as read from it), not the length the site gave; no length when the file has none.
+[[nodiscard]] std::string added_text(const kavro_core::model::Visual& item, const kavro_core::model::Visual& arrived);
 
 }  // namespace stock_shelf
 }  // namespace kavro_editor::editor
