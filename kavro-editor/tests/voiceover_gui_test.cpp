@@ -152,9 +152,10 @@ TEST_F(Voiceover, ATooShortTakeIsSaidAndClosingDuringATakeKeepsNothing) {
     EXPECT_EQ(state->record_ui.phase, Phase::Idle);
     EXPECT_EQ(state->doc.music.size(), music_before);
 
+    // A take long enough to be kept, had it been stopped: closing the panel still keeps nothing of it.
     ASSERT_NO_FATAL_FAILURE(record_take());
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    frame();
+    ASSERT_TRUE(frames_until([&] { return state->record_ui.mic && state->record_ui.mic->kept() > 0.7; }));
+    ASSERT_EQ(state->record_ui.phase, Phase::Recording);
     ASSERT_NO_FATAL_FAILURE(click("Close Record audio"));
     frame();
     EXPECT_FALSE(state->recorder_open);
