@@ -100,7 +100,12 @@ ui::Response round_button(const ui::Ui& ui, float cx, float cy, std::uint32_t id
     if (!enabled) hit.clicked = false;
     const bool lit = hover_fill && enabled && hit.hovered;
     ui::fill_rect(ui, {cx - 12, cy - 12, cx + 12, cy + 12}, lit ? *hover_fill : fill, 12);
-    icons::paint(ui, {cx - 5.5f, cy - 5.5f, cx + 5.5f, cy + 5.5f}, icon, tint, 11);
+    if (icon == "plus") {
+        // The stroked drawing thins to a dot at this size; the add sign is drawn as bars.
+        icons::paint_plus_mark(ui, {cx - 10, cy - 10, cx + 10, cy + 10}, tint);
+    } else {
+        icons::paint(ui, {cx - 5.5f, cy - 5.5f, cx + 5.5f, cy + 5.5f}, icon, tint, 11);
+    }
     return hit;
 }
 
@@ -362,8 +367,13 @@ float track_rows(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& par
             widgets::hit(ui, add, ui.id_of("ed-audio-add", url), fmt::format("Add {} at the playhead", title),
                          can_add ? widgets::Sense::Click : widgets::Sense::Hover);
         ui::fill_rect(ui, add, plus.hovered ? widgets::lift(ed.accent) : ed.accent, 12);
-        icons::paint(ui, {add.min_x + 6, add.min_y + 6, add.max_x - 6, add.max_y - 6},
-                     a.adding == url ? "loader-circle" : "plus", ui::Color{255, 255, 255, 255}, 12);
+        if (a.adding == url) {
+            icons::paint(ui, {add.min_x + 6, add.min_y + 6, add.max_x - 6, add.max_y - 6}, "loader-circle",
+                         ui::Color{255, 255, 255, 255}, 12);
+        } else {
+            icons::paint_plus_mark(ui, {add.min_x + 2, add.min_y + 2, add.max_x - 2, add.max_y - 2},
+                                   ui::Color{255, 255, 255, 255});
+        }
         if (plus.clicked && can_add) asked = TrackAsk{t, true};
         y += 52;
     }

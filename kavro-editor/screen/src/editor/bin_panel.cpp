@@ -415,7 +415,7 @@ void tile_buttons(const ui::Ui& ui, const tokens::Ed& ed, const BinItem& item, c
                                                   : fmt::format("Add {}", item.title);
     const auto hit = widgets::hit(ui, use, ui.id_of("ed-tile-use", item.id), use_label, widgets::Sense::Click);
     ui::fill_rect(ui, use, hit.hovered ? ed.accent_pressed : ed.accent, 11);
-    icons::paint(ui, ui::Rect::xywh(use.center_x() - 6, use.center_y() - 6, 12, 12), "plus", ui::WHITE, 12);
+    icons::paint_plus_mark(ui, use, ui::WHITE);
     if (hit.clicked) {
         pending.use = item;
     }

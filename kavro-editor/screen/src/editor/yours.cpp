@@ -224,7 +224,7 @@ void file_tile(const ui::Ui& ui, const tokens::Ed& ed, YoursUi& page, const kit:
         const auto u =
             widgets::hit(ui, use, ui.id_of("yours-use", f.id), fmt::format("Use {}", f.name), widgets::Sense::Click);
         ui::fill_rect(ui, use, u.hovered ? ed.accent_pressed : ed.accent, 11);
-        icons::paint(ui, {use.min_x + 5, use.min_y + 5, use.max_x - 5, use.max_y - 5}, "plus", ui::WHITE, 12);
+        icons::paint_plus_mark(ui, use, ui::WHITE);
         if (u.hovered) {
             ui::tooltip(ui, fmt::format("Use {}", f.name));
         }
