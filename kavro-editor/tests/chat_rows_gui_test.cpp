@@ -5,11 +5,14 @@
 // cards show a project's kept picture; "Open Settings" under a missing stock key opens the tab of that key; the
 // voice card offers the service whose key is saved.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fmt/format.h>
 #include <boost/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@
 #include "kavro_editor/prefs.h"
 #include "kavro_media/picture.h"
 #include "kavro_net/keys.h"
+#include "kavro_net/models.h"
 #include "support/assistant_app.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
@@ -350,6 +354,36 @@ TEST_F(ChatRows, TheVoiceCardOffersTheServiceWhoseKeyIsSaved) {
     frames(2);
     EXPECT_NE(node("Voice \u00b7 ElevenLabs"), nullptr);
     EXPECT_EQ(node("Voice \u00b7 AI33 Pro"), nullptr);
+}
+
+// The Voice page's word-timing model: a kept file shows "Downloaded" with "Remove", which takes the file (this build
+// has no digest for it, so it is not said to download again); without the file the row says so and offers nothing.
+TEST_F(ChatRows, TheWordTimingModelsRemoveTakesItsFile) {
+    namespace models = kavro_net::models;
+    const auto& model = models::WAV2VEC2;
+    const fs::path folder = data / "d" / "models" / model.folder;
+    fs::create_directories(folder);
+    const fs::path file = folder / model.file;
+    { std::ofstream make(file, std::ios::binary); }
+    fs::resize_file(file, model.size);  // sparse: no disk is used
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    kavro_test::put(folder / (model.file + ".placed"),
+                    fmt::format("placed {} {}.{} {}", model.size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_ino));
+    ASSERT_TRUE(models::model_path(data / "d", model)) << "kept as placed by hand";
+    start();
+    app->settings_sheet().open_settings(account::AI_VOICE_PAGE);
+    frames(2);
+    EXPECT_NE(node("Word-timing model: Downloaded \u00b7 189 MB"), nullptr);
+    click("Word-timing model: Remove", Role::Button);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(models::model_path(data / "d", model));
+    EXPECT_TRUE(toasted(model.sha256.empty() ? "Word-timing model removed."
+                                             : "Word-timing model removed \u2014 it downloads again when a voiceover "
+                                               "needs it."));
+    frames(2);
+    EXPECT_NE(node("Word-timing model: Not on this computer \u00b7 189 MB"), nullptr);
+    EXPECT_EQ(node("Word-timing model: Remove", Role::Button), nullptr);
 }
 
 }  // namespace

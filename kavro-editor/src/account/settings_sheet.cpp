@@ -565,12 +565,18 @@ prefs_pages::PageOut SettingsSheet::ai_defaults(app::PageServices& app, const ui
         out = ai_pages::voice_page(ui, app.palette(), ai, voice, model, remove, x, y, width);
         if (out.changed) prefs::set_ai_voice(app.prefs(), voice);
         if (remove) {
-            // The next voiceover that needs word times downloads it again.
+            // The next voiceover that needs word times downloads it again, unless this build lacks the file's digest:
+            // then it is placed by hand again.
             const auto removed = models::remove(data, models::WAV2VEC2);
-            out.act = removed ? ai_pages::AiAct::say(
-                                    "Word-timing model removed \u2014 it downloads again when a "
-                                    "voiceover needs it.")
-                              : ai_pages::AiAct::say(removed.error());
+            if (!removed) {
+                out.act = ai_pages::AiAct::say(removed.error());
+            } else if (models::WAV2VEC2.sha256.empty()) {
+                out.act = ai_pages::AiAct::say("Word-timing model removed.");
+            } else {
+                out.act = ai_pages::AiAct::say(
+                    "Word-timing model removed \u2014 it downloads again when a voiceover "
+                    "needs it.");
+            }
         }
     }
     if (out.changed) app.save_prefs();

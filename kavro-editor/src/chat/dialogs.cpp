@@ -188,7 +188,7 @@ bool pinned(const screens::ChatUi& state, std::string_view id, bool project) {
 // A new name for a chat or a project, asked in one field that starts with the name it has.
 bool rename(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
             const screens::dialog::Rename& d) {
-    const auto f = frame(ui, p, screen, 460, 200);
+    const auto f = frame(ui, p, screen, 460, 178);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
     if (title(ui, p, c, d.project ? "Rename project" : "Rename chat")) return true;
@@ -221,7 +221,7 @@ bool move_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, con
     }
     places.emplace_back("", "No project");
     const float rows = static_cast<float>(std::min<std::size_t>(places.size(), 8));
-    const auto f = frame(ui, p, screen, 460, 74 + rows * 42 + 56);
+    const auto f = frame(ui, p, screen, 460, 62 + rows * 42 + 6 + 30 + 20);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
     if (title(ui, p, c, fmt::format("Move “{}” to…", chat_title(state, d.id)))) return true;
@@ -247,7 +247,7 @@ bool move_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, con
 // Deleting a chat is asked first: only its file goes.
 bool delete_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
                  const Rect& screen, const screens::dialog::DeleteChat& d) {
-    const auto f = frame(ui, p, screen, 460, 190);
+    const auto f = frame(ui, p, screen, 460, 164);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
     if (title(ui, p, c, "Delete this chat?")) return true;
