@@ -245,6 +245,10 @@ TEST_F(AiDefaultsPages, TheVoicePageSetsTheServiceAndTheVoiceSettingsARunCopies)
 }
 
 TEST_F(AiDefaultsPages, TheGeneralPageCarriesTheChatsCards) {
+    // The card's sample rows belong to the sample data the chat home shows before anything of the owner's (the
+    // owner's own archived chats are listed instead from then on).
+    ASSERT_NE(app->chat_ui(), nullptr);
+    app->chat_ui()->sample = true;
     open(LOOK_PAGE);
     EXPECT_NE(node("General"), nullptr);
     ASSERT_NE(node("AI for the chat and the video"), nullptr);

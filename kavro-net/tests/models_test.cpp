@@ -326,6 +326,26 @@ TEST(ModelPath, TrustsTheMarkerAndTheSizeOnly) {
     }
 }
 
+// Removing a kept model takes its file, its marker and a stopped download's part, and nothing beside them; the
+// model is no longer kept, and removing it again (or one never kept) is no error.
+TEST(ModelRemove, TakesTheFileItsMarkerAndItsPartOnly) {
+    const std::string bytes = pattern_bytes(1000);
+    const models::SpeechModel model{"m", "f.bin", sha256_hex(bytes), "https://localhost/f", "dir", bytes.size()};
+    kavro_os::folders::TempFolder root("kavro-models");
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/dir/f.bin", bytes));
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/dir/f.bin.ok", model.sha256));
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/dir/f.bin.part", "half"));
+    ASSERT_TRUE(kavro_os::atomic_write(root.path() / "models/dir/other.bin", "another model"));
+    ASSERT_TRUE(models::model_path(root.path(), model));
+    ASSERT_TRUE(models::remove(root.path(), model));
+    EXPECT_FALSE(models::model_path(root.path(), model));
+    for (const char* gone : {"f.bin", "f.bin.ok", "f.bin.part"}) {
+        EXPECT_FALSE(std::filesystem::exists(root.path() / "models/dir" / gone)) << gone;
+    }
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "models/dir/other.bin"));
+    EXPECT_TRUE(models::remove(root.path(), model)) << "nothing left to remove";
+}
+
 TEST(ModelDownload, AFileWithoutABuiltInDigestIsNeverAskedForNorTrusted) {
     TestServer server(Scheme::Https);
     const std::string bytes = pattern_bytes(64);

@@ -639,8 +639,54 @@ std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const
     return act;
 }
 
-PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, bool archived_empty, chat::faces::Faces& faces,
-                          float x, float y, float width) {
+namespace {
+
+// The owner's archived chats, each with "Restore" and "Delete"; "Delete" asks on its row first.
+float archived_rows(const ui::Ui& u, const theme::Palette& p, AiPagesUi& state,
+                    const std::vector<chat::live::Archived>& archived, float cx, float cy, float cw,
+                    std::optional<ArchivedPick>& pick) {
+    prefs_pages::Rows rows(u, p, cx, cy, cw);
+    for (const auto& a : archived) {
+        const float r = rows.next();
+        const bool asking = state.archived_delete == a.id;
+        const std::string_view left_label = asking ? "Cancel" : "Restore";
+        const std::string_view right_label = asking ? "Yes, delete" : "Delete";
+        const float dw = widgets::small_button_width(u, right_label), rw = widgets::small_button_width(u, left_label);
+        const Rect del{rows.right() - dw, r - 3, rows.right(), r + 27};
+        const Rect left{del.min_x - 6 - rw, r - 3, del.min_x - 6, r + 27};
+        if (widgets::named_button(u, p, left, left_label, fmt::format("{} {}", left_label, a.title), std::nullopt,
+                                  widgets::ButtonKind::Plain, true, true)
+                .clicked) {
+            if (asking) {
+                state.archived_delete.reset();
+            } else {
+                pick = ArchivedPick{a.id, true};
+            }
+        }
+        if (widgets::named_button(u, p, del, right_label, fmt::format("{} {}", right_label, a.title), std::nullopt,
+                                  asking ? widgets::ButtonKind::Danger : widgets::ButtonKind::DangerSoft, true, true)
+                .clicked) {
+            if (asking) {
+                state.archived_delete.reset();
+                pick = ArchivedPick{a.id, false};
+            } else {
+                state.archived_delete = a.id;
+            }
+        }
+        const std::string under = asking              ? std::string("Delete this chat for good? Its project stays.")
+                                  : a.project.empty() ? std::string("No project")
+                                                      : a.project;
+        rows.end(prefs_pages::label_tip(u, p, a.title, under, "", cx, r, cw - dw - rw - 20), prefs_pages::BUTTON_ROW);
+    }
+    return rows.height();
+}
+
+}  // namespace
+
+PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state,
+                          const std::vector<chat::live::Archived>* archived, chat::faces::Faces& faces, float x,
+                          float y, float width, std::optional<ArchivedPick>& pick) {
+    const bool archived_empty = archived != nullptr ? archived->empty() : state.archived_empty;
     using prefs_pages::label_tip;
     PageResult out;
     const float top = y;
@@ -680,6 +726,7 @@ PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, bool archiv
                          40);
                 return rows.height();
             }
+            if (archived != nullptr) return archived_rows(u, p, state, *archived, cx, cy, cw, pick);
             static constexpr std::pair<std::string_view, std::string_view> ARCHIVED[] = {
                 {"Honey that never spoils \u2014 first try", "Honey"}, {"Old test chat", "No project"}};
             for (const auto& [label, under] : ARCHIVED) {

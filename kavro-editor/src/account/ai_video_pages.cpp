@@ -386,8 +386,8 @@ PageResult video_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& stat
     return out;
 }
 
-PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice, float x,
-                      float y, float width) {
+PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice,
+                      const WordModel& model, bool& remove_model, float x, float y, float width) {
     PageResult out;
     const float top = y;
     y += prefs_pages::lead(ui, p, "Voice", "", x, y, width);
@@ -416,6 +416,30 @@ PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& stat
             const float strip = service_strip(u, p, state, voice.is_ai33(), cx, cy, cw);
             return strip + (state.voice_tab == 1 ? ai33_rows(u, p, voice, changed, cx, cy + strip, cw)
                                                  : eleven_rows(u, p, voice, changed, cx, cy + strip, cw));
+        },
+        x, y, width);
+    y += prefs_pages::group(
+        ui, p, "clock", "Word timing",
+        [&](const ui::Ui& u, float cx, float cy, float cw) {
+            prefs_pages::Rows rows(u, p, cx, cy, cw);
+            const float top = rows.next();
+            const float right = cx + cw;
+            float left = right;
+            if (model.kept) {
+                const auto [clicked, button_left] = small(u, p, "Remove", "Word-timing model", 2, right, top + 12);
+                if (clicked) remove_model = true;
+                left = button_left - 8;
+            }
+            const std::string status = model.kept ? fmt::format("Downloaded \u00b7 {}", model.size_text)
+                                                  : fmt::format("Not on this computer \u00b7 {}", model.size_text);
+            const float w = widgets::text_width(u, status, fonts::sf(510, 12.5f));
+            widgets::text(u, widgets::LEFT_CENTER, status, fonts::sf(510, 12.5f), p.muted, left - w, top + 12, 0);
+            widgets::readable(u, {left - w, top + 4, left, top + 20}, fmt::format("Word-timing model: {}", status));
+            rows.end(prefs_pages::label_tip(u, p, "Word-timing model",
+                                            "wav2vec2 \u00b7 times English words a voice service left untimed", "", cx,
+                                            top, cw - (right - left) - w - 16),
+                     prefs_pages::CHOICE_ROW);
+            return rows.height();
         },
         x, y, width);
     bool reset = false;

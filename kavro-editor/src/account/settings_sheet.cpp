@@ -380,8 +380,23 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
                                               prefs::ui_scale(app.prefs()), x, y, width);
             if (!assistant) return out;
             // The assistant's General page: the chat's cards follow the look.
-            auto chat = ai_pages::general_groups(ui, p, ai.archived_empty, faces, x, y + out.height, width);
+            // The owner's archived chats once the chat home has read the owner's lists; the sample rows while it
+            // shows the sample data (or has not been drawn).
+            chat::screens::ChatUi* screens = app.chat_ui();
+            const bool listed = screens != nullptr && screens->started && !screens->sample;
+            const auto* archived = listed ? &screens->data.archived : nullptr;
+            std::optional<ai_pages::ArchivedPick> pick;
+            auto chat = ai_pages::general_groups(ui, p, ai, archived, faces, x, y + out.height, width, pick);
             if (chat.act) ai_act_ = std::move(chat.act);
+            if (pick) {
+                const auto done =
+                    app.run_command(fmt::format("{}:{}", pick->restore ? "chatRestore" : "chatDelete", pick->id), 0);
+                if (!done) {
+                    app.toast(done.error().sentence, true);
+                } else if (!done->said.empty()) {
+                    app.toast(done->said, false);
+                }
+            }
             out.height += chat.height;
             return out;
         }
@@ -542,8 +557,27 @@ prefs_pages::PageOut SettingsSheet::ai_defaults(app::PageServices& app, const ui
         if (out.changed) prefs::set_ai_video(app.prefs(), video);
     } else {
         prefs::AiVoice voice = prefs::ai_voice(app.prefs());
-        out = ai_pages::voice_page(ui, app.palette(), ai, voice, x, y, width);
+        namespace models = kavro_net::models;
+        const std::filesystem::path& data = app.folders().data;
+        const ai_pages::WordModel model{models::model_path(data, models::WAV2VEC2).has_value(),
+                                        fmt::format("{} MB", (models::WAV2VEC2.size + 500'000) / 1'000'000)};
+        bool remove = false;
+        out = ai_pages::voice_page(ui, app.palette(), ai, voice, model, remove, x, y, width);
         if (out.changed) prefs::set_ai_voice(app.prefs(), voice);
+        if (remove) {
+            // The next voiceover that needs word times downloads it again, unless this build lacks the file's digest:
+            // then it is placed by hand again.
+            const auto removed = models::remove(data, models::WAV2VEC2);
+            if (!removed) {
+                out.act = ai_pages::AiAct::say(removed.error());
+            } else if (models::WAV2VEC2.sha256.empty()) {
+                out.act = ai_pages::AiAct::say("Word-timing model removed.");
+            } else {
+                out.act = ai_pages::AiAct::say(
+                    "Word-timing model removed \u2014 it downloads again when a voiceover "
+                    "needs it.");
+            }
+        }
     }
     if (out.changed) app.save_prefs();
     if (out.act) ai_act_ = std::move(out.act);

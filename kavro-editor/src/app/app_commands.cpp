@@ -9,6 +9,7 @@
 
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/rows.h"
 #include "kavro_editor/editor/export_window.h"
 
 namespace kavro_editor::app {
@@ -87,6 +88,8 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
         }
     });
     row("guide", "Kavro Guide", [](KavroApp& a, const Args&) { a.guide_ui.open = true; });
+    // The assistant's row menus: its chats and projects.
+    chat::rows::add_commands(table, app);
 }
 
 }  // namespace kavro_editor::app

@@ -334,7 +334,10 @@ void KavroApp::export_project(std::string_view id) {
     if (it == lists_.projects.end()) {
         return;  // lyric videos and script projects are not listed, so they are not exported from here
     }
-    const std::string name = it->name;
+    export_package(id, it->name);
+}
+
+void KavroApp::export_package(std::string_view id, const std::string& name) {
     const auto path = dialogs_.save_package(kavro_core::names::export_file_name(name));
     if (!path) {
         return;

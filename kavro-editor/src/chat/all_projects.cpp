@@ -105,14 +105,7 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                 widgets::hit(ui, c, ui.id_of("all-projects", i, project.id), project.name, widgets::Sense::Click);
             ui::fill_rect(ui, c, p.card, 16);
             const Rect area{c.min_x, c.min_y, c.max_x, c.min_y + ph};
-            std::optional<ui::Texture> picture;
-            if (state.sample) {
-                // The sample projects' covers are design stills.
-                state.stills.show(ui.gui(), state.sample_pics);
-                picture = state.stills.texture(ui.gui(), demo::cover_of(i));
-            } else if (project.seconds > 0 && project.thumbnail) {
-                picture = app.textures().data_url(ui.gui(), *project.thumbnail);
-            }
+            const std::optional<ui::Texture> picture = screens::picture(app, state, ui.gui(), i, project);
             if (picture) {
                 ui::push_clip(ui, area);
                 textures::paint_cover(ui, *picture, area, 0, 1);
@@ -146,7 +139,10 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                     state.open = project.chats.front().id;
                     app.go(app::Page{app::page::Home{}});
                 } else {
-                    app.toast("This project has no chat yet \u2014 chatting comes with the next step", false);
+                    // A project without a chat begins one: the first message is filed in it.
+                    if (const auto begun = app.run_command(fmt::format("projectNewChat:{}", project.id)); !begun) {
+                        app.toast(begun.error().sentence, true);
+                    }
                 }
             }
         }

@@ -238,6 +238,21 @@ void pictures_row(const ui::Ui& ui, const theme::Palette& p, const std::vector<r
     }
 }
 
+// The voice a new voice card offers: the preferred one, or the other service's when only its key is saved. The keys
+// are those a run has read already; the keyring is never opened for a frame.
+prefs::AiVoice offered_voice(app::KavroApp& app) {
+    prefs::AiVoice voice = prefs::ai_voice(app.prefs());
+    const auto& store = app.network().keys;
+    const auto keys = store ? store->loaded() : std::nullopt;
+    if (!keys) return voice;
+    const bool ai33 = video_run::speaks_ai33(voice.service, *keys);
+    if (ai33 == voice.is_ai33()) return voice;
+    // The chosen voice's name belongs to the preferred service.
+    voice.service = ai33 ? "ai33pro" : "elevenlabs";
+    voice.name.clear();
+    return voice;
+}
+
 // The service and voice a paid-voice question names: the item's own, else the preferred ones of the preferences.
 std::pair<std::string, std::string> voice_shown(const VoiceAsk& v, const prefs::AiVoice& preferred) {
     if (!v.service.empty()) return {v.service, v.voice};
@@ -510,7 +525,8 @@ void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const
         if (row->press) {
             state.video.presses.emplace_back(chat_of(key), *row->press);
         } else {
-            app.settings_sheet().open_settings(11);
+            app.settings_sheet().open_settings(account::AI_KEYS_PAGE);
+            app.settings_sheet().ai.keys_tab = a.keys_tab;
         }
     }
 }
@@ -579,7 +595,7 @@ float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const t
             } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {
                 trailer(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, VoiceAsk>) {
-                h = voice(state, ui, p, k, prefs::ai_voice(app.prefs()), key, x, y, w);
+                h = voice(state, ui, p, k, offered_voice(app), key, x, y, w);
             } else if constexpr (std::is_same_v<T, StepLine>) {
                 (void)step_line(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, real_chat::item::Working>) {

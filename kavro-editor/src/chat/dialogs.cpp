@@ -150,12 +150,128 @@ bool restore_points(screens::ChatUi& state, const ui::Ui& ui, const theme::Palet
     return false;
 }
 
+// Runs a row action of the command table; what it did, or why not, in a toast.
+void run(app::KavroApp& app, const std::string& command) {
+    const auto done = app.run_command(command);
+    if (!done) {
+        app.toast(done.error().sentence, true);
+    } else if (!done->said.empty()) {
+        app.toast(done->said, false);
+    }
+}
+
+std::string chat_title(const screens::ChatUi& state, std::string_view id) {
+    for (const auto& c : state.data.chats) {
+        if (c.id == id) return c.title;
+    }
+    for (const auto& p : state.data.projects) {
+        for (const auto& c : p.chats) {
+            if (c.id == id) return c.title;
+        }
+    }
+    return std::string(id);
+}
+
+bool pinned(const screens::ChatUi& state, std::string_view id, bool project) {
+    for (const auto& p : state.data.projects) {
+        if (project && p.id == id) return p.pinned;
+        for (const auto& c : p.chats) {
+            if (!project && c.id == id) return c.pinned;
+        }
+    }
+    for (const auto& c : state.data.chats) {
+        if (!project && c.id == id) return c.pinned;
+    }
+    return false;
+}
+
+// A new name for a chat or a project, asked in one field that starts with the name it has.
+bool rename(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+            const screens::dialog::Rename& d) {
+    const auto f = frame(ui, p, screen, 460, 178);
+    if (f.backdrop_clicked) return true;
+    const Rect& c = f.card;
+    if (title(ui, p, c, d.project ? "Rename project" : "Rename chat")) return true;
+    const Rect box{c.min_x + 20, c.min_y + 64, c.max_x - 20, c.min_y + 104};
+    ui::fill_rect(ui, box, p.field, 12);
+    ui::stroke_rect(ui, box, p.line, 12, 1);
+    const auto typed = widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 12, box.max_y - 10},
+                                          ui.id_of("ai-rename"), state.dialog_text, fonts::sf(400, 13.5f), p.text,
+                                          p.faint, "New name", "", widgets::AreaEnter::Leaves);
+    const bool named = !kavro_core::text::trim(state.dialog_text).empty();
+    const float top = box.max_y + 24;
+    const auto [done, left] = button(ui, p, "Rename", std::nullopt, ButtonKind::Primary, named, c.max_x - 20, top);
+    (void)typed;
+    if (done && named) {
+        run(app, fmt::format("{}:{}:{}", d.project ? "projectRename" : "chatRename", d.id, state.dialog_text));
+        return true;
+    }
+    return button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, left - 8, top).first;
+}
+
+// The own projects a chat can go into, and "No project".
+bool move_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
+               const Rect& screen, const screens::dialog::MoveChat& d) {
+    std::vector<std::pair<std::string, std::string>> places;  // (project id, shown name)
+    const auto& listing = state.live.listing();
+    if (listing) {
+        for (const auto& row : listing->projects) {
+            if (row.own) places.emplace_back(row.id, row.name);
+        }
+    }
+    places.emplace_back("", "No project");
+    const float rows = static_cast<float>(std::min<std::size_t>(places.size(), 8));
+    const auto f = frame(ui, p, screen, 460, 62 + rows * 42 + 6 + 30 + 20);
+    if (f.backdrop_clicked) return true;
+    const Rect& c = f.card;
+    if (title(ui, p, c, fmt::format("Move “{}” to…", chat_title(state, d.id)))) return true;
+    float y = c.min_y + 62;
+    for (std::size_t i = 0; i < places.size() && i < 8; ++i) {
+        const Rect r{c.min_x + 20, y, c.max_x - 20, y + 36};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ai-move-to", i), fmt::format("Move to {}", places[i].second),
+                                      widgets::Sense::Click);
+        ui::fill_rect(ui, r, hit.hovered ? p.hover : p.control, 10);
+        icons::paint(ui, Rect::xywh(r.min_x + 10, r.center_y() - 7.5f, 15, 15),
+                     places[i].first.empty() ? "message-square" : "folder", p.muted, 15);
+        widgets::text(ui, LEFT_CENTER, places[i].second, fonts::sf(510, 13), p.text, r.min_x + 34, r.center_y(),
+                      r.width() - 44);
+        if (hit.clicked) {
+            run(app, fmt::format("chatMove:{}:{}", d.id, places[i].first));
+            return true;
+        }
+        y += 42;
+    }
+    return button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, c.max_x - 20, y + 6).first;
+}
+
+// Deleting a chat is asked first: only its file goes.
+bool delete_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
+                 const Rect& screen, const screens::dialog::DeleteChat& d) {
+    const auto f = frame(ui, p, screen, 460, 164);
+    if (f.backdrop_clicked) return true;
+    const Rect& c = f.card;
+    if (title(ui, p, c, "Delete this chat?")) return true;
+    const float h = para(ui,
+                         fmt::format("“{}” and its messages go from this computer. This can’t be "
+                                     "undone; its project and video stay.",
+                                     chat_title(state, d.id)),
+                         p.muted, c.min_x + 20, c.min_y + 56, c.width() - 40, 12.5f);
+    const float top = c.min_y + 56 + h + 22;
+    const auto [yes, left] = button(ui, p, "Delete", std::nullopt, ButtonKind::Danger, true, c.max_x - 20, top);
+    if (yes) {
+        run(app, fmt::format("chatDelete:{}", d.id));
+        return true;
+    }
+    return button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, left - 8, top).first;
+}
+
 }  // namespace
 
-std::vector<MenuItem> menu_items(bool project, bool has_video) {
+std::vector<MenuItem> menu_items(bool project, bool has_video, bool pinned) {
+    const std::string_view pin = pinned ? "Unpin" : "Pin";
     if (!project) {
         return {{"pencil", "Rename"},
-                {"pin", "Pin"},
+                {"pin", pin},
                 {"folder-input", "Move to\u2026"},
                 {"archive", "Archive"},
                 {"trash-2", "Delete", true}};
@@ -164,7 +280,7 @@ std::vector<MenuItem> menu_items(bool project, bool has_video) {
     if (has_video) out.push_back({"clapperboard", "Open in editor"});
     out.insert(out.end(), {{"message-square-plus", "New chat in project"},
                            {"pencil", "Rename"},
-                           {"pin", "Pin"},
+                           {"pin", pin},
                            {"folder-kanban", "Show in All projects", true},
                            {"download", "Export project\u2026"},
                            {"history", "Restore points\u2026"}});
@@ -204,6 +320,12 @@ void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
         close = restore_points(state, ui, p, screen, *rp, toast) || close;
     } else if (std::holds_alternative<screens::dialog::VoicePicker>(*state.dialog)) {
         close = voice_picker::draw(app, state.voice_pick, ui, p, screen, toast) || close;
+    } else if (const auto* r = std::get_if<screens::dialog::Rename>(&*state.dialog)) {
+        close = rename(app, state, ui, p, screen, *r) || close;
+    } else if (const auto* m = std::get_if<screens::dialog::MoveChat>(&*state.dialog)) {
+        close = move_chat(app, state, ui, p, screen, *m) || close;
+    } else if (const auto* d = std::get_if<screens::dialog::DeleteChat>(&*state.dialog)) {
+        close = delete_chat(app, state, ui, p, screen, *d) || close;
     } else {
         // The account's projects come with the account step of Kavro AI.
         close = true;
@@ -225,7 +347,7 @@ void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
     for (const auto& p : state.data.projects) {
         if (p.id == *state.menu_for) has_video = p.seconds > 0;
     }
-    const auto items = menu_items(state.menu_project, has_video);
+    const auto items = menu_items(state.menu_project, has_video, pinned(state, *state.menu_for, state.menu_project));
     float height = 12;
     for (const auto& i : items) height += i.separator ? 43 : 34;
     const Rect screen = ui::content_rect();
@@ -281,8 +403,22 @@ void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
         app.go(app::Page{app::page::Home{}});
     } else if (*chosen == "Restore points\u2026") {
         state.dialog = screens::dialog::RestorePoints{std::nullopt, id};
-    } else {
+    } else if (state.sample) {
+        // The sample rows are no one's: their actions only pretend.
         app.toast(fmt::format("{} \u2014 comes with the next step", *chosen), false);
+    } else if (*chosen == "Rename") {
+        state.dialog_text = state.menu_project ? project_name(state, id) : chat_title(state, id);
+        state.dialog = screens::dialog::Rename{id, state.menu_project};
+    } else if (*chosen == "Pin" || *chosen == "Unpin") {
+        run(app, fmt::format("{}:{}", state.menu_project ? "projectPin" : "chatPin", id));
+    } else if (*chosen == "Move to\u2026") {
+        state.dialog = screens::dialog::MoveChat{id};
+    } else if (*chosen == "Archive") {
+        run(app, fmt::format("chatArchive:{}", id));
+    } else if (*chosen == "Delete") {
+        state.dialog = screens::dialog::DeleteChat{id};
+    } else if (*chosen == "Export project\u2026") {
+        run(app, fmt::format("projectExport:{}", id));
     }
 }
 

@@ -131,6 +131,18 @@ void push_user(std::vector<Event>& items, const ch::User& e) {
     if (count) items.emplace_back(Script{*count, e.script.value_or(std::string())});
 }
 
+// A text asking for a stock site's key is answered on the tab where that key is entered.
+std::uint8_t keys_tab_of(const ch::AiText& e) {
+    const auto* says = e.says ? e.says->if_array() : nullptr;
+    if (says == nullptr) return 0;
+    for (const auto& s : *says) {
+        const auto* o = s.if_object();
+        const auto* key = o ? o->if_contains("key") : nullptr;
+        if (key && key->is_string() && key->get_string() == "chat.say.missingKeys") return 1;
+    }
+    return 0;
+}
+
 void push_text(std::vector<Event>& items, const ch::AiText& e, bool last) {
     Said said;
     if (const auto at = e.text.find("\n\n> "); at != std::string::npos) {
@@ -140,7 +152,7 @@ void push_text(std::vector<Event>& items, const ch::AiText& e, bool last) {
         said.text = e.text;
     }
     items.emplace_back(std::move(said));
-    if (last && e.actions && !e.actions->empty()) items.emplace_back(Actions{*e.actions});
+    if (last && e.actions && !e.actions->empty()) items.emplace_back(Actions{*e.actions, keys_tab_of(e)});
 }
 
 std::uint8_t pick(std::string_view v, std::initializer_list<std::string_view> table) {

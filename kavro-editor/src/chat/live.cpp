@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "kavro_core/chats.h"
+#include "kavro_editor/chat/rows.h"
 #include "kavro_editor/editor/edit/project_store.h"
 
 namespace kavro_editor::chat::live {
@@ -41,6 +42,8 @@ Listing load(editor::edit::ProjectStore& store, const fs::path& data_dir) {
         }
     }
     for (auto& p : out.projects) newest_first(p.chats);
+    const auto pins = rows::pinned_projects(data_dir);
+    for (auto& p : out.projects) p.pinned = std::find(pins.begin(), pins.end(), p.id) != pins.end();
     const auto mark = [](std::vector<ChatRow>& rows) {
         for (auto& c : rows) c.own = true;
     };
@@ -56,13 +59,25 @@ void append(Listing& own, Listing earlier) {
 
 Data data_of(const Listing& listing) {
     Data d;
-    const auto chat_of = [](const ChatRow& r) { return Chat{r.id, r.title, false}; };
+    // Pinned rows come first, each part in the listing's order; archived chats leave the lists.
+    const auto chats_of = [&d](const std::vector<ChatRow>& rows, std::string_view project) {
+        std::vector<Chat> out;
+        for (const auto& r : rows) {
+            if (r.archived) {
+                d.archived.push_back({r.id, r.title, std::string(project)});
+            } else {
+                out.push_back(Chat{r.id, r.title, false, r.pinned});
+            }
+        }
+        std::stable_partition(out.begin(), out.end(), [](const Chat& c) { return c.pinned; });
+        return out;
+    };
     for (const auto& p : listing.projects) {
-        demo::Project row{p.id, p.name, {}, p.seconds, p.updated_at, p.thumbnail, {}};
-        std::transform(p.chats.begin(), p.chats.end(), std::back_inserter(row.chats), chat_of);
+        demo::Project row{p.id, p.name, chats_of(p.chats, p.name), p.seconds, p.updated_at, p.thumbnail, {}, p.pinned};
         d.projects.push_back(std::move(row));
     }
-    std::transform(listing.chats.begin(), listing.chats.end(), std::back_inserter(d.chats), chat_of);
+    std::stable_partition(d.projects.begin(), d.projects.end(), [](const demo::Project& p) { return p.pinned; });
+    d.chats = chats_of(listing.chats, "");
     d.chatgpt_limits = {Limit{"Shown once you chat", "", std::nullopt}};
     d.claude_limits = {Limit{"Shown once you chat", "", std::nullopt}};
     return d;

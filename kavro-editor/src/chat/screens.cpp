@@ -172,6 +172,46 @@ void video_tick(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ct
     video_run::tick(host);
 }
 
+namespace {
+
+// The covers' pictures for the projects listed now: made again only when a project or its picture text changes.
+void list_covers(ChatUi& state, ui::Gui& gui, const std::filesystem::path& projects) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& p : state.data.projects) {
+        if (p.thumbnail) rows.emplace_back(p.id, *p.thumbnail);
+    }
+    if (rows == state.cover_rows && !state.cover_rows.empty()) return;
+    auto pics = std::make_shared<real_chat::Pics>();
+    pics->folder = projects;
+    state.cover_at.clear();
+    for (const auto& [id, text] : rows) {
+        // Each project's picture resolves inside its own folder; the reader keeps every file inside the root.
+        real_chat::Pics one;
+        one.folder = projects / id;
+        const auto pic = one.add(text);
+        if (!pic) continue;
+        state.cover_at.emplace(id, pics->sources.size());
+        pics->sources.push_back(one.sources[*pic]);
+    }
+    state.cover_rows = std::move(rows);
+    state.covers.show(gui, std::move(pics));
+}
+
+}  // namespace
+
+std::optional<ui::Texture> picture(app::KavroApp& app, ChatUi& state, ui::Gui& gui, std::size_t index,
+                                   const live::demo::Project& project) {
+    if (state.sample) {
+        state.stills.show(gui, state.sample_pics);
+        return state.stills.texture(gui, demo::cover_of(index));
+    }
+    if (!project.thumbnail) return std::nullopt;
+    list_covers(state, gui, app.folders().projects);
+    const auto at = state.cover_at.find(project.id);
+    if (at == state.cover_at.end()) return std::nullopt;
+    return state.covers.texture(gui, at->second);
+}
+
 void new_chat(ChatUi& state) {
     state.open.reset();
     state.new_in_project.reset();

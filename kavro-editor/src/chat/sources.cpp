@@ -89,7 +89,8 @@ std::vector<ChatRow> rows_in(const fs::path& folder, const Keep& keep) {
         // Each file is read whole and checked: a chat that does not read is not listed.
         auto chat = kavro_core::chats::read_chat_file(path);
         if (!chat || name != chat->record.id + ".json" || !keep(chat->record)) continue;
-        out.push_back({chat->record.id, chat->record.title, chat->record.updated_at, path, chat->record.project_id});
+        out.push_back({chat->record.id, chat->record.title, chat->record.updated_at, path, chat->record.project_id,
+                       false, chat->record.pinned, chat->record.archived});
     }
     // Stamps in the one UTC form order as text; equal stamps keep the folder's order.
     std::stable_sort(out.begin(), out.end(),

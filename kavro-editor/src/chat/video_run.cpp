@@ -487,17 +487,28 @@ void continue_with_script(VideoHost& host, ChatFile& file, std::string_view scri
     events.push_back(bj::object{{"type", "questions"}, {"answers", nullptr}});
 }
 
+bool speaks_ai33(std::string_view service, const kavro_net::keys::OwnKeys& keys) {
+    const bool ai33 = service == "ai33pro";
+    const bool with_ai33 = keys.has(KeyField::Ai33ProApiKey), with_eleven = keys.has(KeyField::ElevenLabsApiKey);
+    if (ai33 && !with_ai33 && with_eleven) return false;
+    if (!ai33 && !with_eleven && with_ai33) return true;
+    return ai33;
+}
+
 VoiceChoice voice_choice(VideoHost& host) {
     const auto prefs = host.voice_prefs();
     const auto at = [&](std::string_view k) { return prefs.contains(k) ? prefs.at(k) : bj::value(nullptr); };
-    if (str_at(prefs, "service") == "ai33pro") return VoiceChoice{VoiceChoice::Ai33{at("ai33")}};
+    if (speaks_ai33(str_at(prefs, "service"), host.keys())) return VoiceChoice{VoiceChoice::Ai33{at("ai33")}};
     return VoiceChoice{VoiceChoice::Eleven{at("eleven")}};
 }
 
 std::string voice_label(VideoHost& host) {
     const auto prefs = host.voice_prefs();
-    const std::string_view name = str_at(prefs, "name");
-    return fmt::format("{} \u00b7 {}", str_at(prefs, "service") == "ai33pro" ? "AI33 Pro" : "ElevenLabs",
+    const std::string_view service = str_at(prefs, "service");
+    const bool ai33 = speaks_ai33(service, host.keys());
+    // The chosen name is the preferred service's voice; the other service speaks with the voice kept for it.
+    const std::string_view name = ai33 == (service == "ai33pro") ? str_at(prefs, "name") : std::string_view();
+    return fmt::format("{} \u00b7 {}", ai33 ? "AI33 Pro" : "ElevenLabs",
                        name.empty() ? std::string_view("the voice") : name);
 }
 
@@ -748,8 +759,8 @@ void on_press(VideoHost& host, const std::string& chat_id, Press press, const st
             auto* v = last_of(events, "voice");
             if (!undecided(v)) return;
             const auto prefs = host.voice_prefs();
-            const bool ai33 = str_at(prefs, "service") == "ai33pro";
             const auto keys = host.keys();
+            const bool ai33 = speaks_ai33(str_at(prefs, "service"), keys);
             if (!keys.has(ai33 ? KeyField::Ai33ProApiKey : KeyField::ElevenLabsApiKey)) {
                 host.toast(
                     fmt::format("Add your {} API key in Settings \u203a AI & keys first \u2014 or use your own "

@@ -163,11 +163,7 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                 ui::stroke_rect(ui, Rect{c.min_x - 1, c.min_y - 1, c.max_x + 1, c.max_y + 1}, p.line, 12, 1);
             }
             const Rect thumb = Rect::xywh(c.min_x + 6, c.min_y + 6, 71, 40);
-            std::optional<ui::Texture> cover;
-            if (state.sample) {
-                state.stills.show(ui.gui(), state.sample_pics);
-                cover = state.stills.texture(ui.gui(), demo::cover_of(i));
-            }
+            const std::optional<ui::Texture> cover = screens::picture(app, state, ui.gui(), i, project);
             if (cover) {
                 ui::push_clip(ui, thumb);
                 textures::paint_cover(ui, *cover, thumb, 8, 1);
@@ -184,7 +180,10 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
                 if (!project.chats.empty()) {
                     state.open = project.chats.front().id;
                 } else {
-                    app.toast("This project has no chat yet \u2014 chatting comes with the next step", false);
+                    // A project without a chat begins one: the first message is filed in it.
+                    if (const auto begun = app.run_command(fmt::format("projectNewChat:{}", project.id)); !begun) {
+                        app.toast(begun.error().sentence, true);
+                    }
                 }
             }
         }

@@ -109,6 +109,8 @@ class KeyStore {
     /// The current keys: the cache once filled, else read from the item (under the cache mutex, so concurrent
     /// first loads read the item once).
     [[nodiscard]] OwnKeys load();
+    /// The keys once a load has filled the cache; none before, without reading the item (a frame may ask).
+    [[nodiscard]] std::optional<OwnKeys> loaded();
     /// The item's keys as stored now, without touching the cache.
     [[nodiscard]] OwnKeys read();
     /// Sets (trimmed, non-blank) or clears (blank) one key and writes the whole set back. On a refused write the

@@ -113,6 +113,10 @@ using Progress = std::function<void(std::uint64_t)>;
 [[nodiscard]] std::optional<std::filesystem::path> model_path(const std::filesystem::path& root,
                                                               const SpeechModel& model);
 
+/// Removes `model`'s kept file under `root` with its marker and any part of a stopped download, so it downloads
+/// again when next needed; a model not kept removes nothing. One sentence when a file stays.
+[[nodiscard]] tl::expected<void, std::string> remove(const std::filesystem::path& root, const SpeechModel& model);
+
 /// The structure check of a model file placed by hand: none when the file is what its descriptor names, else why
 /// not (a short phrase).
 using PlacedCheck = std::function<std::optional<std::string>(const SpeechModel& model, const std::filesystem::path&)>;

@@ -166,6 +166,11 @@ OwnKeys KeyStore::load() {
     return *cache_;
 }
 
+std::optional<OwnKeys> KeyStore::loaded() {
+    const std::lock_guard lock(mutex_);
+    return cache_;
+}
+
 OwnKeys KeyStore::read() {
     const auto bytes = store_->load();
     return bytes ? OwnKeys::from_json(*bytes) : OwnKeys();

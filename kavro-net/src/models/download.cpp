@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <boost/url.hpp>
 
 #include <cerrno>
@@ -262,6 +263,17 @@ std::optional<std::filesystem::path> model_path(const std::filesystem::path& roo
     const auto length = std::filesystem::file_size(file, ec);
     if (ec || length != model.size) return std::nullopt;
     return file;
+}
+
+tl::expected<void, std::string> remove(const std::filesystem::path& root, const SpeechModel& model) {
+    const auto folder = root / "models" / model.folder;
+    // The marker first: a file whose marker is gone is no longer taken as kept, whatever stays.
+    for (const std::string& name : {model.file + ".ok", model.file + ".placed", model.file, model.file + ".part"}) {
+        std::error_code ec;
+        std::filesystem::remove(folder / name, ec);
+        if (ec) return tl::make_unexpected(fmt::format("{} could not be removed: {}.", model.label, ec.message()));
+    }
+    return {};
 }
 
 tl::expected<std::filesystem::path, DownloadError> download(const std::filesystem::path& root, const SpeechModel& model,

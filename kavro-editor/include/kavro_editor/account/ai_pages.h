@@ -62,6 +62,8 @@ struct AiPagesUi {
     std::uint8_t voice_tab = 1;  ///< whose controls the Voice page shows: 0 ElevenLabs, 1 AI33 Pro
     /// The General page's archived chats are none (nothing archives chats yet, so its two sample rows show).
     bool archived_empty = false;
+    /// The archived chat whose row asks whether to delete it.
+    std::optional<std::string> archived_delete;
     std::uint8_t styles_tab = 0;  ///< 0 Video styles, 1 Your styles
 };
 
@@ -126,9 +128,15 @@ std::pair<bool, float> small(const ui::Ui& ui, const theme::Palette& p, std::str
 /// The "Video" page over the video defaults of the preferences (`video`, changed in place).
 PageResult video_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVideo& video, float x,
                       float y, float width);
-/// The "Voice" page over the voice of the preferences (`voice`, changed in place).
-PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice, float x,
-                      float y, float width);
+/// The on-device word-timing model as the Voice page shows it: whether its file is kept, and its size ("189 MB").
+struct WordModel {
+    bool kept = false;
+    std::string size_text;
+};
+/// The "Voice" page over the voice of the preferences (`voice`, changed in place); `remove_model` is set when the
+/// word-timing model's "Remove" was clicked.
+PageResult voice_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, prefs::AiVoice& voice,
+                      const WordModel& model, bool& remove_model, float x, float y, float width);
 
 /// A service's brand mark, its name and the wrapped detail under it, keeping `keep_right` clear; its height.
 float brand_row(const ui::Ui& ui, const theme::Palette& p, std::string_view brand, std::string_view name,
@@ -196,9 +204,18 @@ std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const
 float pill(const ui::Ui& ui, const theme::Palette& p, std::string_view text, std::uint8_t tone, float right,
            float middle);
 
+/// What was chosen on an archived chat's row: bring it back, or delete it (asked on the row first).
+struct ArchivedPick {
+    std::string id;
+    bool restore = true;
+};
+
 /// The assistant's General page cards under the look: "The chat" (who answers, and who takes over) and
-/// "Archived chats" (its face, kept in `faces`, while there are none). A "Restore" or "Delete" says so.
-PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, bool archived_empty, chat::faces::Faces& faces,
-                          float x, float y, float width);
+/// "Archived chats" (its face, kept in `faces`, while there are none). `archived` lists the owner's archived chats;
+/// null shows the sample rows, whose "Restore" and "Delete" only say what they would do. A choice on an owner's row
+/// comes back in `pick`; `state.archived_delete` is the row asking whether to delete.
+PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state,
+                          const std::vector<chat::live::Archived>* archived, chat::faces::Faces& faces, float x,
+                          float y, float width, std::optional<ArchivedPick>& pick);
 
 }  // namespace kavro_editor::account::ai_pages

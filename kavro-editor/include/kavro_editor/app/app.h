@@ -135,6 +135,9 @@ class KavroApp : public AppParts {
     /// Asks where to save a listed project's package and writes it on a job; the result is a toast. A project that
     /// is not listed or a cancelled dialog does nothing.
     void export_project(std::string_view id) override;
+    /// Asks where to write project `id`'s package (named after `name`) and writes it on a job; any project of the
+    /// store, listed on the home page or not (a chat's video project).
+    void export_package(std::string_view id, const std::string& name);
     /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
     void rename(std::string_view id, std::string_view name) override;
     /// Copies a project on a job.

@@ -1,7 +1,8 @@
 #pragma once
-// The chat screens' small modal dialogs ("New project", "Restore points", "Projects on your account") over a
-// blurred backdrop, and the menu of a sidebar row. The chat screens only read projects: an action that would change
-// a project or the account says in a toast that it comes later.
+// The chat screens' small modal dialogs ("New project", "Restore points", "Projects on your account", a new name,
+// "Move to", the question before a chat is deleted) over a blurred backdrop, and the menu of a sidebar row. The
+// row menu's actions are commands of the application's table (chat/rows.h); making projects, restore points and
+// the account's projects still say in a toast that they come later.
 
 #include <string_view>
 #include <vector>
@@ -28,8 +29,9 @@ struct MenuItem {
     std::string_view icon, label;
     bool separator = false;  ///< a rule stands above it
 };
-/// The items of a project row's menu (`has_video`: "Open in editor" first) or of a chat row's.
-[[nodiscard]] std::vector<MenuItem> menu_items(bool project, bool has_video);
+/// The items of a project row's menu (`has_video`: "Open in editor" first) or of a chat row's; a pinned row
+/// offers "Unpin" in place of "Pin".
+[[nodiscard]] std::vector<MenuItem> menu_items(bool project, bool has_video, bool pinned = false);
 
 /// The open dialog over the page, if any; applies what was chosen in it.
 void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui);

@@ -128,6 +128,9 @@ struct LyricVideo {
 };
 struct Actions {
     std::vector<std::string> ids;
+    /// The tab of the AI & keys page that "Open Settings" shows: 1 ("Stock pictures") when the text asks for a
+    /// stock site's key, else 0 ("AI").
+    std::uint8_t keys_tab = 0;
 };
 }  // namespace item
 

@@ -26,6 +26,7 @@ struct Chat {
     std::string id;
     std::string title;
     bool working = false;  ///< a video is being made in it
+    bool pinned = false;
     bool operator==(const Chat&) const = default;
 };
 
@@ -47,14 +48,22 @@ struct Project {
     std::string updated_at;                ///< when it last changed, as the store lists it
     std::optional<std::string> thumbnail;  ///< its picture's address, when it has one
     std::string cloud;                     ///< the sample data's backup state; empty: as the backup tells it
+    bool pinned = false;
     bool operator==(const Project&) const = default;
 };
 }  // namespace demo
 
-/// What the home page lists.
+/// An archived chat, as Settings › General lists it: its id, its title and its project's name (empty: none).
+struct Archived {
+    std::string id, title, project;
+    bool operator==(const Archived&) const = default;
+};
+
+/// What the home page lists: pinned projects and chats first, archived chats only in `archived`.
 struct Data {
     std::vector<demo::Project> projects;
     std::vector<Chat> chats;  ///< chats of no project
+    std::vector<Archived> archived;
     std::vector<Limit> chatgpt_limits;
     std::vector<Limit> claude_limits;
     bool operator==(const Data&) const = default;

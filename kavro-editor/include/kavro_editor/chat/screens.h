@@ -48,9 +48,25 @@ struct AccountProjects {
 struct VoicePicker {
     bool operator==(const VoicePicker&) const = default;
 };
+/// A new name for a chat or a project; the name is edited in `dialog_text`.
+struct Rename {
+    std::string id;
+    bool project = false;
+    bool operator==(const Rename&) const = default;
+};
+/// The projects a chat can be moved into.
+struct MoveChat {
+    std::string id;
+    bool operator==(const MoveChat&) const = default;
+};
+/// Asks before a chat is deleted.
+struct DeleteChat {
+    std::string id;
+    bool operator==(const DeleteChat&) const = default;
+};
 }  // namespace dialog
-using ChatDialog =
-    std::variant<dialog::NewProject, dialog::RestorePoints, dialog::AccountProjects, dialog::VoicePicker>;
+using ChatDialog = std::variant<dialog::NewProject, dialog::RestorePoints, dialog::AccountProjects, dialog::VoicePicker,
+                                dialog::Rename, dialog::MoveChat, dialog::DeleteChat>;
 
 /// The thread on screen, built once from the chat and kept until the chat changes.
 struct ShownThread {
@@ -117,6 +133,11 @@ struct ChatUi {
     bool offline = false;
     /// The textures of the shown thread's pictures.
     stills::Stills stills;
+    /// Outside sample mode, the listed projects' covers, read off the UI thread: the (project id, picture text)
+    /// pairs they were made for, and each project's picture among them.
+    stills::Stills covers;
+    std::vector<std::pair<std::string, std::string>> cover_rows;
+    std::map<std::string, std::size_t, std::less<>> cover_at;
     // The thread.
     std::optional<ShownThread> shown;
     std::optional<float> scroll_to;                                 ///< an offset the thread applies once
@@ -158,6 +179,12 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx);
 /// Whether this edition's own storage holds anything: a chat in the data folder's "chats" or anything in the
 /// projects root.
 [[nodiscard]] bool has_own_content(const std::filesystem::path& data_dir, const std::filesystem::path& projects);
+
+/// The cover of `project`, the `index`th listed project: a design still in sample mode, else the picture its
+/// summary names (a data address, or the copy the project keeps of a web picture); none while it is read, and
+/// for a project without one (the pages draw a letter box instead).
+[[nodiscard]] std::optional<ui::Texture> picture(app::KavroApp& app, ChatUi& state, ui::Gui& gui, std::size_t index,
+                                                 const live::demo::Project& project);
 
 /// A fresh chat: nothing open, the composer emptied and the model menu closed.
 void new_chat(ChatUi& state);

@@ -21,7 +21,9 @@ struct ChatRow {
     std::string updated_at;
     fs::path path;
     std::optional<std::string> project;
-    bool own = false;  ///< read from this edition's own storage (the earlier edition's chats are read only)
+    bool own = false;       ///< read from this edition's own storage (the earlier edition's chats are read only)
+    bool pinned = false;    ///< listed above the unpinned chats
+    bool archived = false;  ///< kept out of the lists, under Settings › General › Archived chats
     bool operator==(const ChatRow&) const = default;
 };
 
@@ -35,6 +37,7 @@ struct ProjectRow {
     std::string updated_at;                ///< as the store lists it
     std::optional<std::string> thumbnail;  ///< the project's picture address, when it has one
     bool own = false;
+    bool pinned = false;  ///< listed above the unpinned projects
     bool operator==(const ProjectRow&) const = default;
 };
 

@@ -299,6 +299,10 @@ void voice_step(VideoHost& host, ChatFile file, std::string_view script);
 /// Starts the run of chat `chat_id` with `voice`.
 void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice);
 /// The voice from the owner's preference.
+/// Whether a new voice speaks with AI33 Pro: the preferred `service` ("ai33pro" is AI33 Pro, anything else
+/// ElevenLabs), unless only the other service's key is saved, when the other one speaks: what is offered is what
+/// the saved keys allow.
+[[nodiscard]] bool speaks_ai33(std::string_view service, const kavro_net::keys::OwnKeys& keys);
 [[nodiscard]] VoiceChoice voice_choice(VideoHost& host);
 /// "ElevenLabs · {name}" or "AI33 Pro · {name}".
 [[nodiscard]] std::string voice_label(VideoHost& host);

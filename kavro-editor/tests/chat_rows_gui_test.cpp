@@ -1,0 +1,390 @@
+// What the sidebar's row menus do to the owner's own chats and projects, headless: a chat is renamed, pinned and
+// unpinned, moved into a project and out again, archived and brought back from Settings › General, and deleted
+// after a question (nothing else goes); a project is renamed, pinned and exported as the package the import reads;
+// each change is in the files, so it is there after a restart. A project without a chat begins one; the recent
+// cards show a project's kept picture; "Open Settings" under a missing stock key opens the tab of that key; the
+// voice card offers the service whose key is saved.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chat_fixture.h"
+#include "harness.h"
+#include "kavro_core/chats.h"
+#include "kavro_core/json.h"
+#include "kavro_core/media_files.h"
+#include "kavro_editor/account/ai_pages.h"
+#include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/rows.h"
+#include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/video_run.h"
+#include "kavro_editor/prefs.h"
+#include "kavro_media/picture.h"
+#include "kavro_net/keys.h"
+#include "kavro_net/models.h"
+#include "support/assistant_app.h"
+#include "support/drive.h"
+#include "support/frames_until.h"
+
+namespace chat_rows_test {
+namespace {
+
+namespace bj = boost::json;
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using kavro_net::keys::KeyField;
+using ui::a11y::Role;
+
+constexpr std::string_view SPICES = "spice-1";
+
+struct ChatRows : support::AssistantApp {
+    ChatRows() : AssistantApp("kavro-chat-rows", 1400, 1000) {}
+
+    fs::path chats() const { return data / "d" / "chats"; }
+    fs::path project_dir() const { return data / "p" / std::string(SPICES); }
+    void put_project() { kavro_test::put(project_dir() / "project.json", chat_fixture::script_project(SPICES)); }
+    bj::object file_of(const std::string& id) {
+        auto read = kavro_core::chats::read_chat_file(chats() / (id + ".json"));
+        EXPECT_TRUE(read) << (read ? "" : read.error());
+        return read ? read->tree.as_object() : bj::object{};
+    }
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> out;
+        for (const auto& t : app->toasts()) out.push_back(t.text);
+        return out;
+    }
+    bool toasted(std::string_view text) const {
+        const auto all = toasts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    // The leftmost (the sidebar's) or the rightmost (the page's) of the buttons labelled `label`.
+    std::optional<ui::a11y::Node> side(std::string_view label, bool left) {
+        std::optional<ui::a11y::Node> out;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label != label || n.role != Role::Button) continue;
+            if (!out || (left ? n.bounds.min_x < out->bounds.min_x : n.bounds.min_x > out->bounds.min_x)) out = n;
+        }
+        return out;
+    }
+    // Opens the menu of the sidebar row labelled `row` (a chat or a project).
+    void menu_of(std::string_view row) {
+        const auto n = side(row, true);
+        ASSERT_TRUE(n) << row;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+        click("More", Role::Button);
+        ASSERT_TRUE(app->chat->menu_for) << row;
+    }
+    std::vector<std::string> loose_titles() const {
+        std::vector<std::string> out;
+        for (const auto& c : app->chat->data.chats) out.push_back(c.title);
+        return out;
+    }
+    void restart() {
+        drive.reset();
+        app.reset();
+        start();
+        frames(2);
+    }
+};
+
+bj::array hello() { return bj::array{bj::object{{"type", "user"}, {"text", "hello"}}}; }
+
+TEST_F(ChatRows, AChatIsRenamedPinnedArchivedBroughtBackAndDeletedAfterAQuestion) {
+    const auto notes = saved("Notes", hello());
+    const auto other = saved("Other", hello());
+    start();
+
+    // Rename: the field starts with the name it has; the new one is in the file and survives a restart.
+    menu_of("Notes");
+    click("Rename", Role::Button);
+    ASSERT_TRUE(app->chat->dialog);
+    EXPECT_EQ(app->chat->dialog_text, "Notes");
+    app->chat->dialog_text = "  Shopping list ";
+    frames(1);
+    click("Rename", Role::Button);
+    EXPECT_FALSE(app->chat->dialog);
+    EXPECT_TRUE(toasted("Renamed to \u201cShopping list\u201d"));
+    EXPECT_EQ(file_of(notes).at("title").as_string(), "Shopping list");
+    frames(2);
+    restart();
+    EXPECT_NE(node("Shopping list", Role::Button), nullptr);
+
+    // Pin puts it above the others; the menu then offers "Unpin", which undoes it.
+    menu_of("Other");
+    click("Pin", Role::Button);
+    EXPECT_TRUE(file_of(other).at("pinned").as_bool());
+    frames(2);
+    restart();
+    ASSERT_FALSE(app->chat->data.chats.empty());
+    EXPECT_EQ(app->chat->data.chats.front().title, "Other") << "pinned first after a restart";
+    menu_of("Other");
+    EXPECT_EQ(node("Pin", Role::Button), nullptr);
+    click("Unpin", Role::Button);
+    EXPECT_FALSE(file_of(other).at("pinned").as_bool());
+
+    // Archive takes it out of the sidebar into Settings › General, where "Restore" brings it back.
+    menu_of("Shopping list");
+    click("Archive", Role::Button);
+    EXPECT_TRUE(file_of(notes).at("archived").as_bool());
+    frames(2);
+    restart();
+    EXPECT_EQ(node("Shopping list", Role::Button), nullptr);
+    ASSERT_EQ(app->chat->data.archived.size(), 1u);
+    app->settings_sheet().open_settings(account::LOOK_PAGE);
+    frames(2);
+    EXPECT_EQ(node("Old test chat"), nullptr) << "the owner's archived chats, not the sample rows";
+    click("Restore Shopping list", Role::Button);
+    EXPECT_FALSE(file_of(notes).at("archived").as_bool());
+    app->settings_sheet().close();
+    frames(3);
+    EXPECT_NE(node("Shopping list", Role::Button), nullptr);
+    EXPECT_TRUE(app->chat->data.archived.empty());
+
+    // Delete asks first; "Cancel" keeps the chat, the answer takes only its file.
+    menu_of("Shopping list");
+    click("Delete", Role::Button);
+    ASSERT_TRUE(app->chat->dialog);
+    EXPECT_NE(node("Delete this chat?"), nullptr);
+    click("Cancel", Role::Button);
+    EXPECT_TRUE(fs::exists(chats() / (notes + ".json")));
+    menu_of("Shopping list");
+    click("Delete", Role::Button);
+    click("Delete", Role::Button);
+    EXPECT_FALSE(fs::exists(chats() / (notes + ".json")));
+    EXPECT_TRUE(fs::exists(chats() / (other + ".json"))) << "nothing else goes";
+    frames(3);
+    EXPECT_EQ(loose_titles(), std::vector<std::string>{"Other"});
+
+    // A chat that is not listed is refused in one sentence.
+    const auto gone = app->run_command("chatPin:" + notes);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().sentence, "That chat is not listed any more.");
+}
+
+TEST_F(ChatRows, AChatMovesIntoAProjectAndOutAgainAndANameOfSpacesIsRefused) {
+    put_project();
+    const auto notes = saved("Notes", hello());
+    // A chat kept in the project's own folder.
+    auto inside = chat::agent_chat::ChatFile::make(project_dir() / "chats", "Inside", "2026-03-01T00:00:00.000Z");
+    kavro_core::json::set(inside.doc.as_object(), "projectId", bj::value(SPICES));
+    inside.events_mut() = hello();
+    ASSERT_TRUE(inside.save());
+    start();
+    ASSERT_EQ(app->chat->data.projects.size(), 1u);
+
+    menu_of("Notes");
+    click("Move to\u2026", Role::Button);
+    ASSERT_TRUE(app->chat->dialog);
+    EXPECT_NE(node("Move to No project", Role::Button), nullptr);
+    click("Move to Spice market", Role::Button);
+    EXPECT_TRUE(toasted("Moved to Spice market"));
+    EXPECT_EQ(file_of(notes).at("projectId").as_string(), SPICES);
+    frames(3);
+    const auto& in = app->chat->data.projects.front().chats;
+    EXPECT_TRUE(std::any_of(in.begin(), in.end(), [&](const auto& c) { return c.id == notes; }));
+    EXPECT_TRUE(loose_titles().empty());
+
+    // Out of the project: a copy kept in the project's folder moves to the data folder, the old one goes.
+    const auto out = app->run_command("chatMove:" + inside.id() + ":");
+    ASSERT_TRUE(out) << out.error().sentence;
+    EXPECT_FALSE(fs::exists(inside.path));
+    EXPECT_TRUE(file_of(inside.id()).at("projectId").is_null());
+    frames(3);
+    EXPECT_EQ(loose_titles(), std::vector<std::string>{"Inside"});
+    const auto again = app->run_command("chatMove:" + inside.id() + ":");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().sentence, "The chat is in No project already.");
+
+    const auto blank = app->run_command("chatRename:" + notes + ":   ");
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error().sentence, "Give the chat a name.");
+    EXPECT_EQ(file_of(notes).at("title").as_string(), "Notes");
+}
+
+TEST_F(ChatRows, AProjectIsRenamedPinnedAndExportedAsThePackageTheImportReads) {
+    put_project();
+    kavro_test::put(data / "p" / "second-1" / "project.json", chat_fixture::script_project("second-1"));
+    start();
+    ASSERT_EQ(app->chat->data.projects.size(), 2u);
+    const std::string last = app->chat->data.projects.back().id;
+
+    // Pinning the project listed last lists it first, also after a restart; pinning again undoes it.
+    ASSERT_TRUE(app->run_command("projectPin:" + last));
+    frames(3);
+    restart();
+    EXPECT_EQ(app->chat->data.projects.front().id, last);
+    ASSERT_TRUE(app->run_command("projectPin:" + last));
+    frames(3);
+    EXPECT_EQ(app->chat->data.projects.back().id, last);
+
+    // Rename through the row menu's dialog.
+    app->chat->expanded.clear();
+    menu_of(app->chat->data.projects.front().name);
+    EXPECT_TRUE(app->chat->menu_project);
+    click("Rename", Role::Button);
+    app->chat->dialog_text = "Spices at dawn";
+    frames(1);
+    click("Rename", Role::Button);
+    frames(3);
+    const auto& projects = app->chat->data.projects;
+    EXPECT_TRUE(
+        std::any_of(projects.begin(), projects.end(), [](const auto& p) { return p.name == "Spices at dawn"; }));
+    const auto long_name = app->run_command("projectRename:" + std::string(SPICES) + ":" + std::string(120, 'x'));
+    ASSERT_FALSE(long_name);
+    EXPECT_EQ(long_name.error().sentence, "A project name has 1 to 100 characters.");
+
+    // Export writes the package; importing it gives the project back as a new one.
+    const fs::path out = data / "out";
+    fs::create_directories(out);
+    app->set_dialogs(app::Dialogs::canned({}, out));
+    menu_of("Spices at dawn");
+    click("Export project\u2026", Role::Button);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] {
+                                          std::error_code ec;
+                                          for (const auto& e : fs::directory_iterator(out, ec)) {
+                                              if (e.path().extension() == ".kavro") return true;
+                                          }
+                                          return false;
+                                      }));
+    fs::path package;
+    for (const auto& e : fs::directory_iterator(out)) package = e.path();
+    const auto imported = app->store().import_package(package);
+    ASSERT_TRUE(imported) << imported.error().message;
+    EXPECT_TRUE(fs::is_regular_file(data / "p" / *imported / "project.json"));
+}
+
+TEST_F(ChatRows, AProjectWithoutAChatBeginsOneAndItsRecentCardShowsItsKeptPicture) {
+    // The project's first picture is a web address whose copy the project keeps.
+    auto project = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
+    const std::string url = "https://images.test/spices.png";
+    project.as_object()["items"].as_array()[0].as_object()["visual"].as_object()["thumbnailUrl"] = url;
+    kavro_test::put(project_dir() / "project.json", bj::serialize(project));
+    kavro_media::picture::Picture pic{std::vector<std::uint8_t>(8 * 6 * 4, 200), 8, 6};
+    const auto png = kavro_media::picture::png(pic);
+    ASSERT_TRUE(png);
+    const auto key = kavro_core::media_files::media_key(url);
+    ASSERT_TRUE(key);
+    kavro_test::put(project_dir() / "media" / "stock" / *key, std::string(png->begin(), png->end()));
+    start();
+    ASSERT_EQ(app->chat->data.projects.size(), 1u);
+    ASSERT_TRUE(app->chat->data.projects.front().thumbnail);
+
+    ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return app->chat->covers.decoded() == 1; }))
+        << "the recent card asked for the project's picture";
+    EXPECT_EQ(app->chat->cover_at.count(std::string(SPICES)), 1u);
+
+    const auto card = side("Spice market", false);
+    ASSERT_TRUE(card);
+    window.click(*drive, card->bounds.center_x(), card->bounds.center_y());
+    frames(2);
+    EXPECT_FALSE(app->chat->open) << "no chat to open";
+    EXPECT_EQ(app->chat->new_in_project, std::optional<std::string>(SPICES)) << "a new chat begins in it";
+    EXPECT_TRUE(app->chat->focus_composer || node("Message Kavro AI", Role::TextField) != nullptr);
+}
+
+TEST_F(ChatRows, OpenSettingsUnderAMissingStockKeyOpensTheTabOfThatKey) {
+    const auto said = [](std::string_view key, const bj::object& params) {
+        bj::object e{{"type", "ai-text"},
+                     {"text", "Add the Pexels API key in Settings \u203a AI & keys, then press Continue."},
+                     {"says", bj::array{bj::object{{"key", key}, {"params", params}}}},
+                     {"actions", bj::array{"open-settings", "continue"}}};
+        return e;
+    };
+    saved("Stock", bj::array{bj::object{{"type", "user"}, {"text", "a script"}},
+                             said("chat.say.missingKeys", {{"names", "Pexels"}})});
+    saved("Parts", bj::array{bj::object{{"type", "user"}, {"text", "a script"}},
+                             said("chat.say.noKeywordAi", {{"chosen", "Gemini"}})});
+    start();
+    struct Case {
+        const char* chat;
+        std::uint8_t tab;
+    } cases[] = {{"Stock", 1}, {"Parts", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chat);
+        app->settings_sheet().close();
+        app->settings_sheet().ai.keys_tab = 3;
+        frames(2);
+        click(c.chat, Role::Button);
+        frames(2);
+        click("Open Settings", Role::Button);
+        EXPECT_EQ(app->settings_sheet().page(), account::AI_KEYS_PAGE);
+        EXPECT_EQ(app->settings_sheet().ai.keys_tab, c.tab);
+    }
+}
+
+TEST_F(ChatRows, TheVoiceCardOffersTheServiceWhoseKeyIsSaved) {
+    struct Case {
+        const char* name;
+        std::string_view service;
+        bool eleven, ai33, speaks_ai33;
+    } cases[] = {
+        {"preferred AI33 Pro, only an ElevenLabs key", "ai33pro", true, false, false},
+        {"preferred AI33 Pro, both keys", "ai33pro", true, true, true},
+        {"preferred AI33 Pro, no key", "ai33pro", false, false, true},
+        {"preferred ElevenLabs, only an AI33 Pro key", "elevenlabs", false, true, true},
+        {"preferred ElevenLabs, its key", "elevenlabs", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<KeyField, std::string>> keys;
+        if (c.eleven) keys.emplace_back(KeyField::ElevenLabsApiKey, "el");
+        if (c.ai33) keys.emplace_back(KeyField::Ai33ProApiKey, "a3");
+        EXPECT_EQ(chat::video_run::speaks_ai33(c.service, kavro_net::keys::OwnKeys::of(keys)), c.speaks_ai33);
+    }
+
+    // On the card: the preferences name AI33 Pro (their default), the one key saved is ElevenLabs'.
+    saved("Voice", bj::array{bj::object{{"type", "user"}, {"text", ""}, {"script", "Salt and sun."}},
+                             bj::object{{"type", "voice"}, {"decision", nullptr}, {"characters", 13}}});
+    start();
+    ASSERT_TRUE(app->network().keys);
+    ASSERT_TRUE(app->network().keys->save(KeyField::ElevenLabsApiKey, "el-key"));
+    (void)app->network().keys->load();
+    click("Voice", Role::Button);
+    frames(2);
+    EXPECT_NE(node("Voice \u00b7 ElevenLabs"), nullptr);
+    EXPECT_EQ(node("Voice \u00b7 AI33 Pro"), nullptr);
+}
+
+// The Voice page's word-timing model: a kept file shows "Downloaded" with "Remove", which takes the file (this build
+// has no digest for it, so it is not said to download again); without the file the row says so and offers nothing.
+TEST_F(ChatRows, TheWordTimingModelsRemoveTakesItsFile) {
+    namespace models = kavro_net::models;
+    const auto& model = models::WAV2VEC2;
+    const fs::path folder = data / "d" / "models" / model.folder;
+    fs::create_directories(folder);
+    const fs::path file = folder / model.file;
+    { std::ofstream make(file, std::ios::binary); }
+    fs::resize_file(file, model.size);  // sparse: no disk is used
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    kavro_test::put(folder / (model.file + ".placed"),
+                    fmt::format("placed {} {}.{} {}", model.size, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, st.st_ino));
+    ASSERT_TRUE(models::model_path(data / "d", model)) << "kept as placed by hand";
+    start();
+    app->settings_sheet().open_settings(account::AI_VOICE_PAGE);
+    frames(2);
+    EXPECT_NE(node("Word-timing model: Downloaded \u00b7 189 MB"), nullptr);
+    click("Word-timing model: Remove", Role::Button);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(models::model_path(data / "d", model));
+    EXPECT_TRUE(toasted(model.sha256.empty() ? "Word-timing model removed."
+                                             : "Word-timing model removed \u2014 it downloads again when a voiceover "
+                                               "needs it."));
+    frames(2);
+    EXPECT_NE(node("Word-timing model: Not on this computer \u00b7 189 MB"), nullptr);
+    EXPECT_EQ(node("Word-timing model: Remove", Role::Button), nullptr);
+}
+
+}  // namespace
+}  // namespace chat_rows_test
