@@ -7,10 +7,6 @@
 #include "kavro_core/text.h"
 #include "kavro_media/decode.h"
 
-extern "C" {
-#include <libavdevice/avdevice.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -25,10 +21,8 @@ std::once_flag ONCE;
 }
 
 void init() {
-    std::call_once(ONCE, [] {
-        avdevice_register_all();
-        av_log_set_level(AV_LOG_FATAL);
-    });
+    // Devices (screen, camera) are registered by the recorder that opens them, which loads their library then.
+    std::call_once(ONCE, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 bool has_encoder(const std::string& name) {
