@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <system_error>
 
@@ -216,7 +217,8 @@ tl::expected<void, ExportError> write_video(const ExportJob& job, const std::fil
     spec.bitrate = static_cast<std::int64_t>(std::min<std::uint64_t>(settings::video_bitrate(s), INT64_MAX));
     spec.keyframe_seconds = 2.0;
     spec.sound = kavro_media::encode::SoundSpec{
-        static_cast<std::int32_t>(RATE), static_cast<std::uint16_t>(std::clamp<std::size_t>(input.mix.size(), 1, 2))};
+        static_cast<std::int32_t>(RATE),
+        static_cast<std::uint16_t>(std::clamp<std::size_t>(input.sound_channels(), 1, 2))};
     for (const auto& stem : input.stems) spec.track_names.push_back(stem.first);
     spec.constant_bitrate = s.bitrate == "custom" && s.rate_mode == "cbr";
     spec.alpha = input.clear;
@@ -411,8 +413,22 @@ void add_sound(const ExportJob& job, detail::VideoInput& input) {
     // Only the exported frames' sound is mixed: a few seconds of a long project cost those seconds.
     const std::size_t s0 = sample_at(static_cast<double>(input.first) / input.fps);
     const std::size_t n = sample_at(static_cast<double>(input.end - input.first) / input.fps);
+    const bool stems = job.settings.sound_tracks && job.settings.video;
+    // A video without stems (whose silence decides the tracks of the file) has its mix made beside the video's start,
+    // the encoder's setting up and the first frames' decoding, once its channel count is known without it: the
+    // pipeline waits for it at the first frame's sound. Measured on a 10 s export of three clips: the mix took
+    // about 0.1 s before the first frame was planned.
+    if (job.settings.video && !stems) {
+        if (const auto channels = sound::soundtrack_channels(job.doc, RATE, job.muted)) {
+            input.mixing_channels = *channels;
+            input.mixing = std::async(std::launch::async, [&doc = job.doc, &muted = job.muted, s0, n] {
+                               return sound::soundtrack_range(doc, RATE, muted, s0, n);
+                           }).share();
+            return;
+        }
+    }
     input.mix = sound::soundtrack_range(job.doc, RATE, job.muted, s0, n);
-    if (job.settings.sound_tracks && job.settings.video) {
+    if (stems) {
         for (auto& [stem_name, channels] : sound::stems(job.doc, RATE, job.muted, s0, n)) {
             if (audible(channels)) input.stems.emplace_back(stem_name, std::move(channels));
         }
@@ -460,7 +476,7 @@ tl::expected<void, ExportError> write_side_files(const ExportJob& job, const set
     if (targets.sound) {
         if (cancel.load()) return tl::make_unexpected(ExportError::cancelled());
         progress(Progress{total, total, 0, 1, Part::Sound, 2});
-        if (auto w = write_sound_file(job, *targets.sound, input.mix, result); !w) return w;
+        if (auto w = write_sound_file(job, *targets.sound, input.sound(), result); !w) return w;
     }
     if (targets.captions && captions.main) {
         progress(Progress{total, total, 0, 1, Part::Captions, 1});

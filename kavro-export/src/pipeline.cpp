@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -243,6 +244,7 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
     std::optional<job::ExportError> failure;
     bool cancelled = false;
     job::Timing& timing = result.timing;
+    const kavro_core::sound::Channels* mix = nullptr;
     for (;;) {
         if (cancel.load()) {
             cancelled = true;
@@ -270,7 +272,16 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
             if (const auto small = live_of(*picture, writer_space)) (*live)(*small->bytes, small->width, small->height);
             last_live = Clock::now();
         }
-        Finished f{std::move(*picture), {slice(in.mix, staged->index, in.fps)}};
+        if (mix == nullptr) {
+            // The soundtrack may still be being made beside the first frames: it is waited for here, once.
+            try {
+                mix = &in.sound();
+            } catch (const std::exception&) {
+                failure = job::ExportError::failed("The soundtrack could not be mixed.");
+                break;
+            }
+        }
+        Finished f{std::move(*picture), {slice(*mix, staged->index, in.fps)}};
         for (const auto& stem : in.stems) f.sounds.push_back(slice(stem.second, staged->index, in.fps));
         t0 = Clock::now();
         const bool sent = finished.send(std::move(f));

@@ -3,6 +3,7 @@
 #include "kavro_export/sound.h"
 
 #include "detail/cleanup.h"
+#include "detail/sound_window.h"
 #include "detail/soundtrack.h"
 
 #include "kavro_core/clip_sound.h"
@@ -74,6 +75,13 @@ double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> soundtrack_channels(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    // As the range mix decides: two when the voiceover bed or some clip is stereo; without the voiceover its bed is
+    // mono.
+    if (voice_played(doc, muted)) return std::nullopt;
+    return detail::whole_of(doc, rate, muted, false).stereo ? 2 : 1;
+}
 
 std::vector<std::string> missing_sounds(const EditorDoc& doc, const TrackSet& muted) {
     std::vector<std::string> out;

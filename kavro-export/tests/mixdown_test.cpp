@@ -366,6 +366,14 @@ TEST(Mixdown, ARangeIsMixedFromTheClipsSoundingThere) {
         const Channels range = soundtrack_range(doc, MIX_RATE, c.muted, from, n, &work);
         EXPECT_LT(largest_difference(range, part_of(whole, from, n)), 1e-4);
         EXPECT_GT(level(range, 0, c.seconds), 1e-3) << "the range is not silence";
+        // The channels told before mixing are the mix's; the voiceover's show only once it is decoded.
+        const auto channels = soundtrack_channels(doc, MIX_RATE, c.muted);
+        if (c.project == &lyric) {
+            EXPECT_FALSE(channels.has_value());
+        } else {
+            ASSERT_TRUE(channels.has_value());
+            EXPECT_EQ(*channels, range.size());
+        }
 
         // The clips that sound in the range or in the heard sound around it, each prepared once.
         MixWork all;

@@ -7,14 +7,12 @@
 #include "kavro_core/text.h"
 #include "kavro_media/decode.h"
 
-extern "C" {
-#include <libavdevice/avdevice.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 namespace kavro_media::probe {
 
@@ -25,10 +23,8 @@ std::once_flag ONCE;
 }
 
 void init() {
-    std::call_once(ONCE, [] {
-        avdevice_register_all();
-        av_log_set_level(AV_LOG_FATAL);
-    });
+    // Devices (screen, camera) are registered by the recorder that opens them, which loads their library then.
+    std::call_once(ONCE, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 bool has_encoder(const std::string& name) {
@@ -70,6 +66,25 @@ std::string_view sentence(ProbeError e) {
 
 namespace {
 
+// The sides a video stream is shown at: its coded size, exchanged when it is turned by 90 or 270 degrees.
+std::pair<std::uint32_t, std::uint32_t> upright_size(AVFormatContext* in, int v, int width, int height) {
+    auto w = static_cast<std::uint32_t>(std::max(width, 0));
+    auto h = static_cast<std::uint32_t>(std::max(height, 0));
+    if (const unsigned rotation = rotation_of(in, v); rotation == 90 || rotation == 270) std::swap(w, h);
+    return {w, h};
+}
+
+// The kind of a file the editor takes, by its name, when it is not too large.
+tl::expected<FileKind, ProbeError> taken_kind(const std::filesystem::path& path) {
+    auto kind = kind_by_name(path);
+    if (!kind) return tl::make_unexpected(ProbeError::Unsupported);
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec) return tl::make_unexpected(kind->video ? ProbeError::UnreadableVideo : ProbeError::UnreadablePicture);
+    if (size > MAX_MEDIA_BYTES) return tl::make_unexpected(ProbeError::TooLarge);
+    return *kind;
+}
+
 tl::expected<MediaFacts, ProbeError> probe_video(const std::filesystem::path& path, std::string_view ext) {
     const auto bad = tl::make_unexpected(ProbeError::UnreadableVideo);
     init();
@@ -92,12 +107,7 @@ tl::expected<MediaFacts, ProbeError> probe_video(const std::filesystem::path& pa
     if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return bad;
     ctx->max_pixels = MAX_PIXELS;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return bad;
-    unsigned rotation = rotation_of(in, v);
-    auto w = static_cast<std::uint32_t>(std::max(ctx->width, 0));
-    auto h = static_cast<std::uint32_t>(std::max(ctx->height, 0));
-    if (rotation == 90 || rotation == 270) std::swap(w, h);
-    facts.width = w;
-    facts.height = h;
+    std::tie(facts.width, facts.height) = upright_size(in, v, ctx->width, ctx->height);
     if (!first_frame(path, 64)) return bad;
     AVRational r = st->avg_frame_rate;
     if (r.den > 0) {
@@ -110,22 +120,50 @@ tl::expected<MediaFacts, ProbeError> probe_video(const std::filesystem::path& pa
 }  // namespace
 
 tl::expected<MediaFacts, ProbeError> probe(const std::filesystem::path& path) {
-    auto kind = kind_by_name(path);
-    if (!kind) return tl::make_unexpected(ProbeError::Unsupported);
-    const ProbeError unreadable = kind->video ? ProbeError::UnreadableVideo : ProbeError::UnreadablePicture;
-    std::error_code ec;
-    std::uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) return tl::make_unexpected(unreadable);
-    if (size > MAX_MEDIA_BYTES) return tl::make_unexpected(ProbeError::TooLarge);
+    const auto kind = taken_kind(path);
+    if (!kind) return tl::make_unexpected(kind.error());
     if (kind->video) return probe_video(path, kind->ext);
     auto format = format_of_ext(kind->ext);
     auto dims = format ? header_size(path, *format) : std::nullopt;
-    if (!dims) return tl::make_unexpected(unreadable);
+    if (!dims) return tl::make_unexpected(ProbeError::UnreadablePicture);
     MediaFacts facts;
     facts.ext = kind->ext;
     facts.width = dims->width;
     facts.height = dims->height;
     return facts;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> shown_size(const std::filesystem::path& path) {
+    const auto kind = taken_kind(path);
+    if (!kind) return std::nullopt;
+    if (!kind->video) {
+        const auto format = format_of_ext(kind->ext);
+        const auto dims = format ? header_size(path, *format) : std::nullopt;
+        if (!dims) return std::nullopt;
+        return std::make_pair(dims->width, dims->height);
+    }
+    init();
+    auto input = open_input(path, Formats::Media, StreamFacts::Header);
+    if (!input) return std::nullopt;
+    AVFormatContext* in = input->get();
+    // The header gives the size of a file with one picture stream (MP4, MOV and WebM state it); a file with
+    // several, or whose header leaves it out, has its streams' facts read as the probe reads them, so that the
+    // stream chosen is the probe's.
+    const auto pictures = std::count_if(in->streams, in->streams + in->nb_streams, [](const AVStream* st) {
+        return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    });
+    const auto stated = [&](int v) {
+        return v >= 0 && in->streams[v]->codecpar->width > 0 && in->streams[v]->codecpar->height > 0;
+    };
+    int v = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (pictures != 1 || !stated(v)) {
+        input->progress();
+        if (avformat_find_stream_info(in, nullptr) < 0) return std::nullopt;
+        v = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (!stated(v)) return std::nullopt;
+    }
+    const AVCodecParameters* par = in->streams[v]->codecpar;
+    return upright_size(in, v, par->width, par->height);
 }
 
 std::optional<picture::Picture> first_frame(const std::filesystem::path& path, std::uint32_t box) {

@@ -166,6 +166,35 @@ TEST(Probe, RefusesBadFilesWithTheirSentence) {
     EXPECT_EQ(sentence(ProbeError::Unsupported), "Use a JPEG, PNG or WebP picture, or an MP4, MOV or WebM video.");
 }
 
+// The header's size is the probe's for every file the probe takes, turned videos too; the files it refuses before
+// decoding have none.
+TEST(ShownSize, IsTheProbesSizeFromTheHeaderAlone) {
+    const fs::path taken[] = {media_test::h264_aac(),
+                              media_test::vp9_opus(),
+                              media_test::hevc(),
+                              media_test::prores_pcm(),
+                              media_test::av1(),
+                              media_test::rotated(media_test::h264_aac(), 90),
+                              media_test::picture("p400.png", 400, 300),
+                              media_test::picture("p640.jpg", 640, 480),
+                              media_test::picture("p100.webp", 100, 50)};
+    for (const auto& path : taken) {
+        SCOPED_TRACE(path.string());
+        const auto facts = probe(path);
+        ASSERT_TRUE(facts.has_value());
+        EXPECT_EQ(shown_size(path), std::make_pair(facts->width, facts->height));
+    }
+    const fs::path dir = media_test::scratch();
+    media_test::write(dir / "text.mp4", "this is not a video at all\n");
+    media_test::write(dir / "empty.png", "");
+    media_test::write(dir / "song.mp3", "ID3");
+    media_test::write(dir / "sound-only.mp4", media_test::read(media_test::tone_wav()));
+    for (const auto& name : {"text.mp4", "empty.png", "song.mp3", "sound-only.mp4", "missing.mov"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(shown_size(dir / name), std::nullopt);
+    }
+}
+
 TEST(Probe, HugeDeclaredPictureIsProbedButNeverDecoded) {
     fs::path dir = media_test::scratch();
     std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\x01\x86\xA0\0\x01\x86\xA0\x08\x06\0\0\0\0\0\0\0", 33);

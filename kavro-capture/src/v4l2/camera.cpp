@@ -3,9 +3,10 @@
 #include "detail/av.h"
 #include "kavro_media/encode.h"
 #include "kavro_media/error.h"
+#include "kavro_os/shared_library.h"
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version.h>
 #include <libavutil/imgutils.h>
 }
 
@@ -29,9 +30,18 @@ extern "C" {
 
 namespace kavro_capture {
 
+// FFmpeg's device library is loaded here, when a recording first needs a device, not linked: with the filter library
+// it brings it pulls in about 80 libraries of its own, which cost every start of the program (an export among them)
+// their loading. Without it no device input is found and the recording says its source is not supported.
 void detail::register_devices() {
     static std::once_flag registered;
-    std::call_once(registered, [] { avdevice_register_all(); });
+    std::call_once(registered, [] {
+        const std::string soname = fmt::format("libavdevice.so.{}", LIBAVDEVICE_VERSION_MAJOR);
+        using RegisterAll = void (*)();
+        if (auto* call =
+                reinterpret_cast<RegisterAll>(kavro_os::shared_library::symbol(soname, "avdevice_register_all")))
+            call();
+    });
 }
 
 namespace camera {

@@ -13,6 +13,7 @@
 #include "kavro_export/sound_cache.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -45,6 +46,12 @@ struct MixWork {
 [[nodiscard]] Channels soundtrack_range(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                                         const TrackSet& muted, std::size_t from, std::size_t count,
                                         MixWork* work = nullptr);
+
+/// The channel count (1 or 2) `soundtrack_range` gives with these rows left out, when the clips' files tell it without
+/// mixing anything; none when the project's voiceover is played, whose channels show only once it is decoded. Lets
+/// an export set up its sound stream while the mix is still being made.
+[[nodiscard]] std::optional<std::size_t> soundtrack_channels(const kavro_core::editor_doc::EditorDoc& doc,
+                                                             std::uint32_t rate, const TrackSet& muted);
 
 /// The name `missing_sounds` gives the project's voiceover.
 inline constexpr std::string_view VOICEOVER = "the voiceover";

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,12 +25,21 @@ struct VideoInput {
     double fps = 30;                  ///< export frame rate
     double project_fps = 30;          ///< the project's own rate
     std::int64_t first = 0, end = 0;  ///< frames [first, end) at `fps`
-    kavro_core::sound::Channels mix;  ///< the span's soundtrack, from `first`
+    kavro_core::sound::Channels mix;  ///< the span's soundtrack, from `first`, when made before the pictures
+    /// The span's soundtrack while it is still being made beside the video's start (not valid when it was made
+    /// before, in `mix`), and the channels it will have.
+    std::shared_future<kavro_core::sound::Channels> mixing;
+    std::size_t mixing_channels = 1;
     std::vector<std::pair<std::string, kavro_core::sound::Channels>> stems;
     std::uint64_t total_units = 0;  ///< units of the whole export (video frames plus GIF frames)
     bool last_part = true;          ///< no output with progress follows the video
     bool clear = false;             ///< keep transparency: clear grounds, no black underlays, straight alpha
     kavro_core::timeline::scene::TrackSet hidden;  ///< rows left out of the pictures
+
+    /// The span's soundtrack, waiting for it while it is being made; rethrows what its making threw.
+    [[nodiscard]] const kavro_core::sound::Channels& sound() const { return mixing.valid() ? mixing.get() : mix; }
+    /// The soundtrack's channel count, known before it is made.
+    [[nodiscard]] std::size_t sound_channels() const { return mixing.valid() ? mixing_channels : mix.size(); }
 };
 
 /// Frames in flight between two stages.

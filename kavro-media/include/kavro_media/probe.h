@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kavro_media::probe {
@@ -58,6 +59,12 @@ inline constexpr std::uint64_t MAX_MEDIA_BYTES = 262'144'000;
 
 /// Checks and probes a picked file. Pictures are read by header only; a video must decode its first frame.
 [[nodiscard]] tl::expected<MediaFacts, ProbeError> probe(const std::filesystem::path& path);
+
+/// The (width, height) a picture or video is shown at, a video's turn applied, from its header alone: nothing is
+/// decoded, so this is far cheaper than `probe` (for a 1080p H.264 clip it skips a second opening and a decoded
+/// frame) and a video whose frames do not decode may still have a size. None for a file `probe` would refuse
+/// before decoding (kind, size, unreadable header).
+[[nodiscard]] std::optional<std::pair<std::uint32_t, std::uint32_t>> shown_size(const std::filesystem::path& path);
 
 /// The frame at time 0 of a video, upright, fitted into a `box` × `box` square without enlarging
 /// (software decoding). None on any failure.

@@ -201,7 +201,7 @@ void Input::progress() {
     if (watch_) watch_->last_ms.store(now_ms(), std::memory_order_relaxed);
 }
 
-tl::expected<Input, MediaError> open_input(const std::filesystem::path& path, Formats formats) {
+tl::expected<Input, MediaError> open_input(const std::filesystem::path& path, Formats formats, StreamFacts facts) {
     Input in;
     in.watch_ = std::make_unique<Input::Watch>();
     in.progress();
@@ -220,6 +220,7 @@ tl::expected<Input, MediaError> open_input(const std::filesystem::path& path, Fo
     guard_opts.reset(o);
     if (r < 0) return tl::make_unexpected(av_error(r));
     in.ctx_.reset(raw);
+    if (facts == StreamFacts::Header) return in;
     r = avformat_find_stream_info(raw, nullptr);
     if (r < 0) return tl::make_unexpected(av_error(r));
     return in;

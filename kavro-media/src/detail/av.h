@@ -127,6 +127,12 @@ enum class Formats {
     Pictures,  ///< still and animated picture formats
 };
 
+/// How much `open_input` reads of the streams before it returns.
+enum class StreamFacts {
+    Decoded,  ///< the container's header and what decoding the first packets tells (FFmpeg's stream info)
+    Header,   ///< the container's header only: nothing decoded, the sizes and rates the header states
+};
+
 /// How long reading may go on without a packet before it is stopped (milliseconds). Some demuxers crawl through
 /// long stretches of damaged data (a sound file padded with zeros takes FFmpeg minutes); they are cut off
 /// instead. Tests shorten it.
@@ -148,16 +154,17 @@ class Input {
     };
 
   private:
-    friend tl::expected<Input, MediaError> open_input(const std::filesystem::path&, Formats);
+    friend tl::expected<Input, MediaError> open_input(const std::filesystem::path&, Formats, StreamFacts);
     // The watch is referenced by the context's interrupt callback: it is declared first, so it is freed last.
     std::unique_ptr<Watch> watch_;
     InputPtr ctx_;
 };
 
-/// Opens a local file for reading and reads its stream facts: file protocol only, the demuxers of `formats`
-/// only, bounded probing, reading stopped after STALL_LIMIT_MS without progress.
+/// Opens a local file for reading and reads its stream facts (`facts`): file protocol only, the demuxers of
+/// `formats` only, bounded probing, reading stopped after STALL_LIMIT_MS without progress.
 [[nodiscard]] tl::expected<Input, MediaError> open_input(const std::filesystem::path& path,
-                                                         Formats formats = Formats::Media);
+                                                         Formats formats = Formats::Media,
+                                                         StreamFacts facts = StreamFacts::Decoded);
 
 /// The display rotation of a stream: 0, 90, 180 or 270 degrees (clockwise quarter turns to show it upright).
 [[nodiscard]] unsigned rotation_of(const AVFormatContext* input, int stream_index);

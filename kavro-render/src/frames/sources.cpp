@@ -120,8 +120,10 @@ std::optional<plan::Pair> FrameSources::size(const std::filesystem::path& path, 
     const std::string key = path.string();
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
     std::optional<plan::Pair> found;
-    if (auto facts = kavro_media::probe::probe(path); facts && facts->width > 0 && facts->height > 0)
-        found = plan::Pair{static_cast<double>(facts->width), static_cast<double>(facts->height)};
+    // The header's size: the frames themselves are decoded by the reader that draws them, and a whole probe (which
+    // opens the file a second time and decodes its first frame) held up the first frame of an export.
+    if (auto size = kavro_media::probe::shown_size(path); size && size->first > 0 && size->second > 0)
+        found = plan::Pair{static_cast<double>(size->first), static_cast<double>(size->second)};
     sizes_.emplace(key, found);
     return found;
 }

@@ -2,6 +2,8 @@
 
 #include "kavro_os/fs.h"
 
+#include <cstring>
+
 namespace kavro_text::detail {
 
 std::optional<std::vector<std::uint8_t>> read_bounded(const std::filesystem::path& path, std::size_t max_bytes) {
@@ -9,7 +11,11 @@ std::optional<std::vector<std::uint8_t>> read_bounded(const std::filesystem::pat
     if (!bytes) {
         return std::nullopt;
     }
-    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+    // One block copy: a range of `char` into `std::uint8_t` is copied a byte at a time, which for the megabytes of
+    // the fonts read at start-up took about 50 ms.
+    std::vector<std::uint8_t> out(bytes->size());
+    if (!out.empty()) std::memcpy(out.data(), bytes->data(), out.size());
+    return out;
 }
 
 }  // namespace kavro_text::detail
