@@ -3,6 +3,10 @@
 // that follows the pointer — and 2–5 each look alone; 6 the following zoom on a clip with motion blur. Frames are drawn
 // in order, the pointer moving between them, so no frame is one the drawer has just drawn.
 //
+// The device's drawings (40–250 ms each at 1080p: the moving zoom's one, one for each place a zoom holds it) are
+// made as the frames come to them, so a short run pays more of them a frame than a run through the whole 10 s
+// (`--benchmark_min_time=5`), which then finds them kept.
+//
 // Goal: the looks' frame < 8 ms on lavapipe at 8 cores (the player's budget).
 
 #include <benchmark/benchmark.h>

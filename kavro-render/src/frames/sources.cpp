@@ -33,6 +33,10 @@ constexpr std::uintmax_t MAX_PICTURE_BYTES = 256ULL << 20;
 // two seconds, so that a seek near the last one decodes nothing.
 constexpr std::size_t KEPT_BYTES = 256ULL << 20;
 
+// The drawings of a recording's device and backdrop kept from earlier records besides the current one: the moving
+// zoom's one drawing and those of a few places it is held at.
+constexpr std::size_t EARLIER_LIVE = 3;
+
 std::optional<kavro_media::picture::Picture> read_still(const std::filesystem::path& path, std::uint32_t height) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
@@ -84,6 +88,9 @@ struct FrameSources::Entry {
     std::filesystem::path opened;              // the file a clip's reader reads (a playback copy, or the clip's own)
     std::optional<std::uint64_t> live_serial;  // the record the live picture was drawn from
     std::optional<Pixels> live;
+    // A recording's device and backdrop drawn from earlier records, the latest first: a zoom that moves, is held in
+    // a corner and moves again asks for the same drawings again, each costing 40-250 ms at 1080p.
+    std::vector<std::pair<std::uint64_t, std::optional<Pixels>>> live_earlier;
     // The clip's last exact picture and the time and form it was asked at. A paused frame drawn again (an edit of
     // its look while a slider is dragged) asks the same time again: the picture is handed over as it was rather
     // than converted and scaled from the decoded frame again, which cost 6-11 ms a 1080p frame.
@@ -258,11 +265,39 @@ std::optional<Pixels> FrameSources::still_pixels(Entry& entry, const plan::Pictu
     return entry.still;
 }
 
+namespace {
+
+// Keeps the entry's live picture among its earlier ones and takes the one drawn from `serial` from them; false when
+// none was (the entry's picture is then the caller's to draw).
+bool from_earlier(auto& entry, std::uint64_t serial) {
+    auto& earlier = entry.live_earlier;
+    const auto kept = std::find_if(earlier.begin(), earlier.end(), [&](const auto& e) { return e.first == serial; });
+    std::optional<std::optional<Pixels>> found;
+    if (kept != earlier.end()) {
+        found = std::move(kept->second);
+        earlier.erase(kept);
+    }
+    if (entry.live_serial) earlier.emplace(earlier.begin(), *entry.live_serial, std::move(entry.live));
+    if (earlier.size() > EARLIER_LIVE) earlier.resize(EARLIER_LIVE);
+    entry.live_serial = serial;
+    entry.live.reset();
+    if (!found) return false;
+    entry.live = std::move(*found);
+    return true;
+}
+
+}  // namespace
+
 std::optional<Pixels> FrameSources::live_pixels(Entry& entry, const plan::LiveSource& live) {
     if (!live.draw) return std::nullopt;
     // An unchanged record gives the same picture: only a new serial is drawn again.
     const std::uint64_t serial = live.draw->serial();
-    if (entry.live_serial != serial) {
+    if (entry.live_serial == serial) return entry.live;
+    const auto kind = live.draw->what.kind;
+    if ((kind == kavro_render::live::LiveKind::Device || kind == kavro_render::live::LiveKind::Backdrop) &&
+        from_earlier(entry, serial))
+        return entry.live;
+    {
         entry.live_serial = serial;
         entry.live.reset();
         const auto* page = dynamic_cast<const kavro_text::captions::burn::PageLayout*>(

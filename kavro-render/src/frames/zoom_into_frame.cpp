@@ -1,7 +1,8 @@
 // A recording zoomed in to the frame's edges scaled from its picture (4:2:0 planes or RGBA) into the frame's, sampled
 // as the renderer samples it. Every frame of a zoomed recording's export goes through these loops: a 1080p frame's
 // planes zoomed 1.8 times take 1.5–2 ms of processor time in 16-bit lanes, where the vectorizer's 32-bit sums took 5,
-// and its RGBA pixels 1.8–2.8 ms where they took 8–9 (BM_ZoomIntoFrame1080p, on a loaded machine).
+// and its RGBA pixels 1.8–2.8 ms where they took 8–9 (BM_ZoomIntoFrame1080p, on a loaded machine). With AVX2 the
+// planes take 0.9–1.3 ms once the luma and chroma rows gather their samples by a shuffle, 1.4–1.7 before.
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_core/buffers.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -79,7 +81,29 @@ template <std::size_t N>
 struct RowTaps {
     std::vector<std::uint32_t> at;
     std::vector<std::uint16_t> weights;
+    // Single-byte samples only: for each run of eight taps from a multiple of eight, the first byte of the sixteen
+    // that hold all their samples (none when they lie further apart, or the sixteen pass the row's end) and where
+    // in those sixteen each tap's two samples lie, so that one load and one shuffle gather the run's samples.
+    std::vector<std::optional<std::uint32_t>> run_at;
+    std::vector<std::array<std::uint8_t, 16>> run_bytes;
 };
+
+// The runs of eight taps of `pairs` gathered from one load each, for a row of `size` bytes.
+void gathered_runs(RowTaps<1>& pairs, std::uint32_t size) {
+    const std::size_t runs = pairs.at.size() / 8;
+    pairs.run_at.assign(runs, std::nullopt);
+    pairs.run_bytes.assign(runs, {});
+    for (std::size_t r = 0; r < runs; ++r) {
+        const std::uint32_t first = pairs.at[r * 8];
+        if (std::size_t{first} + 16 > size || pairs.at[r * 8 + 7] + 1 - first >= 16) continue;
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto k = static_cast<std::uint8_t>(pairs.at[r * 8 + i] - first);
+            pairs.run_bytes[r][2 * i] = k;
+            pairs.run_bytes[r][2 * i + 1] = static_cast<std::uint8_t>(k + 1);
+        }
+        pairs.run_at[r] = first;
+    }
+}
 
 template <std::size_t N>
 RowTaps<N> row_taps(const Taps& cols, std::uint32_t size) {
@@ -97,6 +121,7 @@ RowTaps<N> row_taps(const Taps& cols, std::uint32_t size) {
                     static_cast<std::uint16_t>(256 - f));
         std::fill_n(out.weights.begin() + static_cast<std::ptrdiff_t>(i * 2 * N + N), N, f);
     }
+    if constexpr (N == 1) gathered_runs(out, size);
     return out;
 }
 
@@ -127,6 +152,38 @@ __attribute__((target("avx2"))) std::size_t along_rgba_wide(const std::uint8_t* 
         const __m256i m1 = _mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_permute2x128_si256(w01, w23, 0x31));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x * 4),
                             _mm256_add_epi16(_mm256_unpacklo_epi64(m0, m1), _mm256_unpackhi_epi64(m0, m1)));
+    }
+    return x;
+}
+
+// Sixteen single-byte samples a step, two runs of eight taps each gathered from one load by a shuffle, then summed as
+// the 16-byte loop sums them; stops at the first pair of runs not gathered so.
+__attribute__((target("avx2"))) std::size_t along_bytes_wide(const std::uint8_t* row, const RowTaps<1>& pairs,
+                                                             std::uint16_t* out, std::size_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i top = _mm256_set1_epi16(static_cast<std::int16_t>(0x8000));
+    const std::uint16_t* w = pairs.weights.data();
+    const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    std::size_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const auto& a = pairs.run_at[x / 8];
+        const auto& b = pairs.run_at[x / 8 + 1];
+        if (!a || !b) break;
+        const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(load(row + *a)), load(row + *b), 1);
+        const __m256i order = _mm256_inserti128_si256(_mm256_castsi128_si256(load(pairs.run_bytes[x / 8].data())),
+                                                      load(pairs.run_bytes[x / 8 + 1].data()), 1);
+        const __m256i p = _mm256_shuffle_epi8(bytes, order);
+        // Each half holds one run: its first four taps' samples unpack low, its last four high.
+        const __m256i w_low =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(load(w + x * 2)), load(w + (x + 8) * 2), 1);
+        const __m256i w_high =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(load(w + (x + 4) * 2)), load(w + (x + 12) * 2), 1);
+        const __m256i s0 = _mm256_madd_epi16(_mm256_unpacklo_epi8(p, zero), w_low);
+        const __m256i s1 = _mm256_madd_epi16(_mm256_unpackhi_epi8(p, zero), w_high);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + x),
+            _mm256_xor_si256(_mm256_packs_epi32(_mm256_sub_epi32(s0, half), _mm256_sub_epi32(s1, half)), top));
     }
     return x;
 }
@@ -190,6 +247,9 @@ void along_row(const std::uint8_t* row, const Taps& cols, const RowTaps<N>& pair
             // Eight samples a step: each tap's two neighbouring bytes in one 16-bit load, multiplied by its two
             // weights and added in 32 bits (`madd`), then narrowed to 16 through a signed pack of the sums less
             // 32768, which all fit, and that half added back.
+#if defined(KAVRO_WIDE_LANES)
+            if (wide()) x = along_bytes_wide(row, pairs, out, n);
+#endif
             const __m128i half = _mm_set1_epi32(32768);
             const __m128i top = _mm_set1_epi16(static_cast<std::int16_t>(0x8000));
             const auto two = [&](std::size_t i) {

@@ -466,4 +466,42 @@ TEST(ScreenFrames, ALaptopMovedByAZoomIsDrawnOnceAndLaidWhereTheZoomPutsIt) {
     EXPECT_EQ(devices.size(), 1u) << "one picture of the laptop for the whole move";
 }
 
+TEST(ScreenFrames, ADeviceMovedByZoomsHeldBetweenIsPaintedOncePerDrawing) {
+    Painted painted;
+    // Each paint of the device counted through the installed painter.
+    int paints = 0;
+    auto counting = std::make_shared<kavro_render::screen::Painters>(*kavro_render::screen::painters());
+    counting->device = [&paints, paint = counting->device](const kavro_render::screen::DeviceDraw& d, std::uint32_t w,
+                                                           std::uint32_t h) {
+        ++paints;
+        return paint(d, w, h);
+    };
+    kavro_render::screen::set_painters(counting);
+    // Two zooms of one scale with the recording held between and within them: the moving zoom's drawing of the
+    // device is asked for again after each stretch held.
+    const auto doc = recording(
+        R"({"pointer": {"show": false},
+            "zooms": [{"start": 0.1, "end": 0.9, "scale": 1.5}, {"start": 1.1, "end": 1.9, "scale": 1.5}],
+            "frame": {"on": true, "padding": 20, "device": "laptop", "shadow": 40,
+                      "background": {"kind": "color", "color": "#00FF00"}}})");
+    const auto project = frames::Project::of(doc);
+    kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+    std::set<std::string> drawings;
+    std::string last;
+    int changes = 0;
+    for (std::int64_t f = 0; f < 60; ++f) {
+        const auto plan = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, std::nullopt).plan;
+        for (const auto& l : plan.layers)
+            if (const auto* live = std::get_if<kavro_render::plan::LiveSource>(&l.source.v);
+                live && l.source.key().find("#device") != std::string::npos) {
+                const std::string record = live->draw->text_form();
+                changes += record != last;
+                last = record;
+                drawings.insert(record);
+            }
+    }
+    ASSERT_GT(changes, static_cast<int>(drawings.size())) << "some drawing is asked for again";
+    EXPECT_EQ(paints, static_cast<int>(drawings.size())) << "each drawing of the device is painted once";
+}
+
 }  // namespace screen_frames_test
