@@ -2,8 +2,11 @@
 // never reaches the driver, which would otherwise be free to crash on it.
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 
 #include <glslang/Include/Types.h>
 #include <glslang/Public/ResourceLimits.h>
@@ -60,9 +63,7 @@ void read_block(const glslang::TProgram& linked, Compiled& out) {
     }
 }
 
-}  // namespace
-
-tl::expected<Compiled, std::string> compile(std::string_view glsl, Stage stage, bool reflect) {
+tl::expected<Compiled, std::string> compile_now(std::string_view glsl, Stage stage, bool reflect) {
     static std::once_flag once;
     std::call_once(once, [] { glslang::InitializeProcess(); });
 
@@ -105,6 +106,51 @@ tl::expected<Compiled, std::string> compile(std::string_view glsl, Stage stage, 
         read_block(linked, out);
     }
     return out;
+}
+
+// The modules compiled so far in this process, by program text: every renderer compiles the same built-in passes
+// (a new one after a lost device, the export's beside the preview's, the thumbnails'), and the front end and the
+// validator cost far more than a copy of their result. Only modules that compiled are kept; past the budget the
+// kept ones are dropped and compiled again when asked for.
+class KeptModules {
+  public:
+    std::shared_ptr<const Compiled> find(std::string_view glsl, Stage stage, bool reflect) {
+        const std::lock_guard lock(mutex_);
+        const auto it = kept_.find(std::tuple(stage, reflect, glsl));
+        return it == kept_.end() ? nullptr : it->second;
+    }
+    void keep(std::string_view glsl, Stage stage, bool reflect, const Compiled& made) {
+        const std::size_t cost = glsl.size() + made.module.size() * sizeof(std::uint32_t);
+        const std::lock_guard lock(mutex_);
+        if (bytes_ + cost > BUDGET) {
+            kept_.clear();
+            bytes_ = 0;
+        }
+        if (kept_.try_emplace(std::tuple(stage, reflect, std::string(glsl)), std::make_shared<const Compiled>(made))
+                .second)
+            bytes_ += cost;
+    }
+
+  private:
+    static constexpr std::size_t BUDGET = std::size_t{32} << 20;
+    std::mutex mutex_;
+    std::map<std::tuple<Stage, bool, std::string>, std::shared_ptr<const Compiled>, std::less<>> kept_;
+    std::size_t bytes_ = 0;
+};
+
+// Never destroyed: a renderer may still compile while the process ends.
+KeptModules& compiled() {
+    static auto* kept = new KeptModules;
+    return *kept;
+}
+
+}  // namespace
+
+tl::expected<Compiled, std::string> compile(std::string_view glsl, Stage stage, bool reflect) {
+    if (const auto kept = compiled().find(glsl, stage, reflect)) return *kept;
+    auto made = compile_now(glsl, stage, reflect);
+    if (made) compiled().keep(glsl, stage, reflect, *made);
+    return made;
 }
 
 std::string first_lines(const std::string& log, int lines) {

@@ -94,11 +94,13 @@ class StarterLibrary : public ::testing::Test {
         return frames_test::open(p, *folder_);
     }
 
-    // Draws `frame` on the GPU and on the export's CPU path: no error, a full frame, not blank.
-    static void draws(const kavro_core::editor_doc::EditorDoc& doc, std::int64_t frame) {
+    // Draws `frame` on the GPU and on the export's CPU path, with `gpu` where the GPU draws: no error, a full
+    // frame, not blank.
+    static void draws(const kavro_core::editor_doc::EditorDoc& doc, std::int64_t frame,
+                      kavro_render::frames::GpuDraw& gpu) {
         for (const Way way : {Way::Gpu, Way::Rgba}) {
             SCOPED_TRACE(way == Way::Gpu ? "GPU" : "CPU path");
-            const auto drawn = frames_test::draw_frame(doc, *folder_, frame, way, W, H);
+            const auto drawn = frames_test::draw_frame(doc, *folder_, frame, way, gpu, W, H);
             ASSERT_EQ(drawn.bytes.size(), std::size_t{W} * H * 4);
             const Spread s = spread_of(drawn.bytes);
             EXPECT_GT(s.deviation, 4.0) << "a blank frame (mean " << s.mean << ")";
@@ -216,7 +218,9 @@ class StarterDraws : public StarterLibrary {
             if (item->kind != kind) continue;
             if (seen++ % shards != shard) continue;
             SCOPED_TRACE(*item->app_id);
-            draws(make(*item->app_id), frames);
+            // A renderer of the item's own: effects keep earlier moments of their clip from frame to frame.
+            kavro_render::frames::GpuDraw gpu;
+            draws(make(*item->app_id), frames, gpu);
             ++drawn;
         }
         EXPECT_GT(drawn, 0U);
@@ -254,11 +258,14 @@ TEST_F(StarterTransitions1, EveryOtherTransitionFromTheFirstDraws) { transitions
 TEST_F(StarterTransitions2, EveryOtherTransitionFromTheSecondDraws) { transitions(1); }
 
 TEST_F(StarterLibrary, EveryStickerDrawsAndEverySoundPlays) {
+    // One renderer draws every sticker, as one draws every frame of an export: each sticker is a picture of new
+    // bytes, uploaded anew.
+    kavro_render::frames::GpuDraw gpu;
     for (const auto& item : library_->items) {
         SCOPED_TRACE(fmt::format("{} {}", item->kind, item->name));
         if (item->kind == "sticker") {
             fs::copy_file(*item->file, *folder_ / "media" / "sticker.png", fs::copy_options::overwrite_existing);
-            draws(project("", "", "", frames_test::picture_overlay("s1", 0, 2, "media/sticker.png")), 10);
+            draws(project("", "", "", frames_test::picture_overlay("s1", 0, 2, "media/sticker.png")), 10, gpu);
         } else if (item->kind == "sound" || item->kind == "music") {
             const auto sound = kavro_media::audio::decode_sound_track(*item->file, std::nullopt, 48000, std::nullopt);
             ASSERT_TRUE(sound && *sound) << "no sound";

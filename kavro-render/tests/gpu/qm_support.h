@@ -98,9 +98,15 @@ inline double luma(const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.71
 template <class F>
 std::vector<std::uint8_t> per_xy(const Picture& p, F f) {
     std::vector<std::uint8_t> out(p.pixels->size());
-    auto texel = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, int(p.width) - 1), y = std::clamp(y, 0, int(p.height) - 1);
-        return (*p.pixels)[(std::size_t(y) * p.width + std::size_t(x)) * 4 + std::size_t(c)] / 255.0;
+    // Read straight from the bytes: references read every texel many times over, and a call per clamp and per
+    // look through the shared pointer cost most of their time under the sanitizers.
+    const std::uint8_t* const bytes = p.pixels->data();
+    const int last_x = int(p.width) - 1, last_y = int(p.height) - 1;
+    const std::size_t row = p.width;
+    auto texel = [bytes, last_x, last_y, row](int x, int y, int c) {
+        x = x < 0 ? 0 : (x > last_x ? last_x : x);
+        y = y < 0 ? 0 : (y > last_y ? last_y : y);
+        return bytes[(std::size_t(y) * row + std::size_t(x)) * 4 + std::size_t(c)] / 255.0;
     };
     for (int y = 0; y < int(p.height); ++y) {
         for (int x = 0; x < int(p.width); ++x) {

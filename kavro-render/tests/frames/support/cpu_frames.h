@@ -73,9 +73,12 @@ struct Drawn {
 /// How a frame is drawn: as the export draws it in 4:2:0 or in RGBA, or by the GPU alone.
 enum class Way { Planes, Rgba, Gpu };
 
-/// Frame `frame` of a project in `folder` at `w` × `h`, drawn the given way.
+/// Frame `frame` of a project in `folder` at `w` × `h`, drawn the given way by `gpu` where the GPU draws (a
+/// renderer kept across frames, as the export keeps one: its start, the device's programs, costs more than a
+/// small frame).
 inline Drawn draw_frame(const kavro_core::editor_doc::EditorDoc& doc, const std::filesystem::path& folder,
-                        std::int64_t frame, Way way, std::uint32_t w = FRAME_W, std::uint32_t h = FRAME_H) {
+                        std::int64_t frame, Way way, kavro_render::frames::GpuDraw& gpu, std::uint32_t w = FRAME_W,
+                        std::uint32_t h = FRAME_H) {
     namespace frames = kavro_render::frames;
     const auto project = frames::Project::of(doc);
     kavro_render::sources::FrameSources media(folder, w, h);
@@ -83,12 +86,18 @@ inline Drawn draw_frame(const kavro_core::editor_doc::EditorDoc& doc, const std:
     auto prepared = frames::planned(plan_doc, {}, media, frame, w, h, 30);
     const bool gpu_only = way == Way::Gpu;
     frames::fetch(prepared, media, way == Way::Planes ? std::optional(clip_space(w, h)) : std::nullopt, gpu_only);
-    frames::GpuDraw gpu;
     frames::Timing timing;
     auto picture = frames::compose(prepared, gpu, timing);
     EXPECT_TRUE(picture) << (picture ? "" : picture.error().message);
     if (!picture || !picture->bytes) return {};
     return Drawn{*picture->bytes, timing.cpu_frames, picture->format};
+}
+
+/// `draw_frame` by a renderer of its own.
+inline Drawn draw_frame(const kavro_core::editor_doc::EditorDoc& doc, const std::filesystem::path& folder,
+                        std::int64_t frame, Way way, std::uint32_t w = FRAME_W, std::uint32_t h = FRAME_H) {
+    kavro_render::frames::GpuDraw gpu;
+    return draw_frame(doc, folder, frame, way, gpu, w, h);
 }
 
 /// Makes `folder` with two 2 s clips of each "WxH" size in its media folder: "a-WxH.mp4" (a test pattern) and
