@@ -244,7 +244,9 @@ TEST_F(Recorder, TheCameraBubbleShowsTheLiveCameraAndKeepsWhereTheUserLeavesIt) 
     const std::size_t middle = (std::size_t{160} * 320 + 160) * 4;
     EXPECT_GT(picture->rgba[middle], 200);
     EXPECT_LT(picture->rgba[middle + 1], 60);
-    EXPECT_EQ(window.texture_names.back(), "kavro-camera-bubble");
+    // Icons may load after the bubble's texture: look for its name among all loaded.
+    EXPECT_NE(std::find(window.texture_names.begin(), window.texture_names.end(), "kavro-camera-bubble"),
+              window.texture_names.end());
     ASSERT_TRUE(frames_until([&] { return window.texture_updates > 0; })) << "later pictures update the texture";
     EXPECT_EQ(s.bubble.pos, (std::pair<float, float>{40, 610})) << "where it opened is its place";
 
