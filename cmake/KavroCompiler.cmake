@@ -38,9 +38,9 @@ if(KAVRO_FUZZ)
 endif()
 # With line tables only (the sanitizer preset's -gline-tables-only, the tests' -g1) no variable's location is
 # recorded, yet clang 16's default tracker of variable locations (instruction referencing) still analyses the
-# machine code of every function: a twentieth of the sanitizer build's time, a tenth of the editor's screen, whose
-# long panel functions take it longest. The older tracker has nothing to do without variables; the objects are
-# byte for byte the same.
+# machine code of every function: 4 % of the sanitizer build's compile time, 7 % of the editor's screen, whose long
+# panel functions take it longest (the mask card's, 10 s). The older tracker has nothing to do without variables;
+# the objects are byte for byte the same.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" kavro_build_type)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "${CMAKE_CXX_FLAGS_${kavro_build_type}}" MATCHES "-gline-tables-only")
   add_compile_options("SHELL:-mllvm -experimental-debug-variable-locations=false")
