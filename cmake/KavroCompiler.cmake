@@ -36,6 +36,15 @@ endif()
 if(KAVRO_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+# With line tables only (the sanitizer preset's -gline-tables-only, the tests' -g1) no variable's location is
+# recorded, yet clang 16's default tracker of variable locations (instruction referencing) still analyses the
+# machine code of every function: 4 % of the sanitizer build's compile time, 7 % of the editor's screen, whose long
+# panel functions take it longest (the mask card's, 10 s). The older tracker has nothing to do without variables;
+# the objects are byte for byte the same.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" kavro_build_type)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "${CMAKE_CXX_FLAGS_${kavro_build_type}}" MATCHES "-gline-tables-only")
+  add_compile_options("SHELL:-mllvm -experimental-debug-variable-locations=false")
+endif()
 
 # Adds a libFuzzer target from one source and registers it, with the folder that seeds its corpus,
 # for scripts/test.
@@ -147,6 +156,10 @@ function(kavro_unity target)
     set(batch ${own_batch})
   endif()
   set(out_dir "${binary_dir}/unity")
+  # Every batch starts with cmake/fmt-shared.h, which has it call fmt's shared copy of the formatting engine
+  # instead of compiling one of its own.
+  file(RELATIVE_PATH prelude "${out_dir}" "${PROJECT_SOURCE_DIR}/cmake/fmt-shared.h")
+  set(prelude "#include \"${prelude}\"\n")
   set(position 0)
   set(index 0)
   set(text "")
@@ -162,7 +175,7 @@ function(kavro_unity target)
     math(EXPR end_of_batch "${position} % ${batch}")
     if(end_of_batch EQUAL 0 OR position EQUAL count)
       if(NOT text STREQUAL "")
-        file(CONFIGURE OUTPUT "${out_dir}/${target}_${index}.cpp" CONTENT "${text}" @ONLY)
+        file(CONFIGURE OUTPUT "${out_dir}/${target}_${index}.cpp" CONTENT "${prelude}${text}" @ONLY)
         list(APPEND kept "${out_dir}/${target}_${index}.cpp")
       endif()
       math(EXPR index "${index} + 1")

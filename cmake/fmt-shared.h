@@ -1,0 +1,22 @@
+// Included first by every batch of a batched build (kavro_unity in cmake/KavroCompiler.cmake).
+//
+// fmt's shared library holds the one compiled copy of the formatting engine, detail::vformat_to<char>, but
+// fmt 9's headers do not declare it as instantiated there, so every batch that calls fmt::format_to (or a
+// formatter of our own types, which writes through ctx.out()) compiled and optimised its own copy of the engine
+// and of the number writers beneath it: a quarter to a third of such a batch's time in either compiler (a batch of
+// kavro_core that formats this way: 29 s against 20 s under the sanitizers, 17 s against 12 s with g++). This
+// declaration has the batch call the library's copy instead. The code is fmt's own, from the same release as these
+// headers, so every call formats as before.
+#pragma once
+
+#include <fmt/format.h>
+
+// The declaration is fmt 9's (the release installed here); later releases changed the engine's parameters.
+#if FMT_VERSION >= 90000 && FMT_VERSION < 100000
+FMT_BEGIN_NAMESPACE
+namespace detail {
+extern template FMT_API void vformat_to(buffer<char>&, string_view, basic_format_args<FMT_BUFFER_CONTEXT(char)>,
+                                        locale_ref);
+}  // namespace detail
+FMT_END_NAMESPACE
+#endif
