@@ -446,6 +446,7 @@ TEST_F(Recorder, ThePermissionsCardSaysNoCameraFoundWhenTheRecorderDoes) {
     frame();
     EXPECT_TRUE(shows("Camera (Video4Linux): No camera found"));
     EXPECT_FALSE(shows("Camera (Video4Linux): Allowed"));
+    EXPECT_TRUE(shows("No camera found \u2014 plug one in and check again")) << "said on the row itself";
     EXPECT_TRUE(shows("Screen (X11 display): Allowed")) << "the other rows as they were";
     EXPECT_TRUE(shows("Done")) << "nothing the choices need is missing";
 

@@ -154,16 +154,17 @@ void permissions(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content
         const std::string_view title = k == 0 && s.portal ? std::string_view("Screen (desktop portal)") : row.title;
         view::text(ui, widgets::LEFT_CENTER, title, 590, ed.text, L + 68, top, 13);
         const bool need_now = needed(s, need);
-        if (!sentences[k].empty()) {
-            widgets::paragraph(ui, sentences[k], fonts::sf(400, 11), ed.orange, L + 68, top + 12, text_w);
-        } else {
-            const std::string reason =
-                need_now ? std::string(row.reason) : fmt::format("{} \u2014 off in your choices", row.reason);
-            view::text(ui, widgets::LEFT_CENTER, reason, 400, ed.text_muted, L + 68, top + 19, 11.5f);
-        }
         // Nothing to record with is no access to have: the camera row says so, as the recorder's camera row does,
         // rather than that it is allowed.
         const bool no_camera = need == Need::Camera && s.access[k] == Access::Allowed && no_camera_found(s);
+        if (!sentences[k].empty()) {
+            widgets::paragraph(ui, sentences[k], fonts::sf(400, 11), ed.orange, L + 68, top + 12, text_w);
+        } else {
+            const std::string reason = no_camera  ? fmt::format("{} \u2014 plug one in and check again", NO_CAMERA)
+                                       : need_now ? std::string(row.reason)
+                                                  : fmt::format("{} \u2014 off in your choices", row.reason);
+            view::text(ui, widgets::LEFT_CENTER, reason, 400, ed.text_muted, L + 68, top + 19, 11.5f);
+        }
         widgets::readable(ui, r, fmt::format("{}: {}", title, no_camera ? NO_CAMERA : access_word(s.access[k])));
         const ui::Rect control{R - 152, top - 14 + 10, R - 32, top + 14 + 10};
         if (no_camera) {
