@@ -30,6 +30,7 @@
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/mcp/tools.h"
 #include "kavro_net/account_values.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
@@ -230,6 +231,66 @@ TEST_F(McpApp, ProjectsOpenMakeAndClose) {
     const Reply unnamed = call("new_project", R"({"shape":"original"})");
     ASSERT_FALSE(unnamed.error) << text(unnamed);
     EXPECT_EQ(ed().doc.project.name, "Made by AI");
+}
+
+// A value of another kind than a tool's argument takes is refused with one sentence for every tool, and nothing
+// moves: before, the tools' shared argument reading took it as absent and answered as if it had been left out.
+TEST_F(McpApp, AnArgumentOfTheWrongKindIsRefusedByEveryTool) {
+    open();
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":2})").error);
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    struct Wrong {
+        const char* type;
+        const char* value;
+        const char* said;
+    };
+    const std::vector<Wrong> wrongs = {
+        {"number", R"("abc")", "a number"},      {"number", "true", "a number"},
+        {"integer", R"("1")", "a whole number"}, {"string", "7", "a text"},
+        {"string", R"(["a"])", "a text"},        {"boolean", R"("false")", "true or false"},
+        {"array", R"("a.mp4")", "a list"},       {"object", "3", "an object"},
+    };
+    std::size_t tried = 0;
+    for (const auto& entry : kavro_editor::mcp::tools::list()) {
+        const std::string tool(entry.at("name").as_string());
+        for (const auto& property : entry.at("inputSchema").at("properties").as_object()) {
+            // Two tools refuse another kind in their own words (add_text's "text: the words to show.").
+            const bool own_words = (tool == "add_text" && property.key() == "text") ||
+                                   (tool == "set_caption_texts" && property.key() == "texts");
+            const auto* type = property.value().as_object().if_contains("type");
+            ASSERT_NE(type, nullptr) << tool << " " << std::string_view(property.key());
+            for (const auto& w : wrongs) {
+                if (type->as_string() != w.type) continue;
+                // Export's options take a text or a number alike.
+                const bool either =
+                    tool == "export" && (std::string_view(w.type) == "string" || std::string_view(w.type) == "number");
+                const std::string args =
+                    fmt::format(R"({{"{}":{}}})", std::string_view(property.key()), either ? "false" : w.value);
+                SCOPED_TRACE(fmt::format("{} {}", tool, args));
+                const Reply r = call(tool, args);
+                EXPECT_TRUE(r.error);
+                if (own_words) continue;
+                EXPECT_EQ(text(r), fmt::format("{}: {}.", std::string_view(property.key()),
+                                               either && std::string_view(w.type) == "number" ? "a number"
+                                               : either                                       ? "a text"
+                                                                                              : w.said));
+                ++tried;
+            }
+        }
+    }
+    EXPECT_GT(tried, 100u);
+    ASSERT_NE(app->editor(), nullptr) << "no tool ran: still in the editor";
+    EXPECT_EQ(ed().playhead, 2.0);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    // Absent, and JSON null, are what they were: the playhead at 0.
+    EXPECT_EQ(text(call("set_playhead", R"({"seconds":null})")), "Playhead at 0.00 s.");
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":2})").error);
+    EXPECT_EQ(text(call("set_playhead", "{}")), "Playhead at 0.00 s.");
+    // A whole number given as 1.0 is still the tool's to read (as absent).
+    EXPECT_EQ(text(call("select", R"({"kind":"cut","index":1.0})")),
+              "Nothing like that to select (see get_timeline for indexes and ids).");
 }
 
 TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {

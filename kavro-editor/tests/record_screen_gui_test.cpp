@@ -434,6 +434,40 @@ TEST_F(Recorder, ThePermissionsCardSaysWhatCantBeReachedAndKeepsTheRecordingFrom
     frame();
 }
 
+// Without a camera on the computer the card's camera row says so, as the recorder's camera row does, instead of
+// "Allowed"; one plugged in shows once "Check again" lists the cameras again.
+TEST_F(Recorder, ThePermissionsCardSaysNoCameraFoundWhenTheRecorderDoes) {
+    auto& s = state->screen_ui;
+    std::vector<kavro_capture::Camera> plugged;
+    s.devices.list = [&] { return plugged; };
+    state->open_screen_recorder();
+    frame();
+    ASSERT_TRUE(shows("Start recording"));
+    EXPECT_TRUE(shows("No camera found")) << "the recorder's camera row";
+    s.show_permissions = true;
+    frame();
+    EXPECT_TRUE(shows("Camera (Video4Linux): No camera found"));
+    EXPECT_FALSE(shows("Camera (Video4Linux): Allowed"));
+    EXPECT_TRUE(shows("No camera found \u2014 plug one in and check again")) << "said on the row itself";
+    EXPECT_TRUE(shows("Screen (X11 display): Allowed")) << "the other rows as they were";
+    EXPECT_TRUE(shows("Done")) << "nothing the choices need is missing";
+
+    plugged = {{"/dev/video7", "Desk camera"}};
+    const auto* again = support::last_node(app->a11y(), "Check again");
+    ASSERT_NE(again, nullptr);
+    window.click(drive, again->bounds.center_x(), again->bounds.center_y());
+    frame();
+    EXPECT_TRUE(shows("Camera (Video4Linux): Allowed"));
+    EXPECT_EQ(support::last_node(app->a11y(), "Check again"), nullptr);
+    window.press_combo(drive, "Escape");
+    EXPECT_FALSE(s.show_permissions);
+    frame();
+    EXPECT_TRUE(shows("No camera")) << "the recorder lists the camera now, none chosen";
+    EXPECT_FALSE(shows("No camera found"));
+    s.open = false;
+    frame();
+}
+
 TEST_F(Recorder, OnWaylandTheCardNamesThePortalAndWithoutItTheRecorderSaysItFallsBackToXWayland) {
     auto& s = state->screen_ui;
     {

@@ -2,8 +2,9 @@
 // as a program, for trying the editor without the internet: it prints the lines to export for the editor and serves
 // until its input closes. The voice lists answer a few ElevenLabs voices over two pages and a few AI33 Pro voices of
 // every source; both services speak a script (see speech_sites.h). A chat turn on the Gemini API switches the
-// video's captions on in a bigger size, then says so. `keys {service}` instead stores stand-in keys for these sites
-// and the Gemini API in the desktop keyring's item "keys" of that service, as a user who saved keys earlier has them.
+// video's captions on in a bigger size, then says so. Speech-to-text answers a few fixed words. `keys {service}`
+// instead stores stand-in keys for these sites and the Gemini API in the desktop keyring's item "keys" of that service,
+// as a user who saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
 #include "kavro_net_testing/ai_sites.h"
@@ -51,6 +52,22 @@ void serve_voice_lists(kavro_net::testing::TestServer& server) {
     });
 }
 
+// ElevenLabs' speech-to-text: whatever the sound, the same few words a second apart, so the Auto captions page can
+// be tried with the paid service too.
+void serve_speech_to_text(kavro_net::testing::TestServer& server) {
+    server.route("POST", "/v1/speech-to-text", [](const Asked& a) {
+        if (a.header("xi-api-key").empty()) return Answer{401, "application/json", {}, R"({"detail":"no key"})"};
+        return json_answer(R"({"language_code":"en","language_probability":0.97,"words":[)"
+                           R"({"type":"word","text":"Hello","start":0.2,"end":0.6},)"
+                           R"({"type":"spacing","text":" ","start":0.6,"end":0.7},)"
+                           R"({"type":"word","text":"from","start":0.7,"end":1.0},)"
+                           R"({"type":"spacing","text":" ","start":1.0,"end":1.1},)"
+                           R"({"type":"word","text":"the","start":1.1,"end":1.3},)"
+                           R"({"type":"spacing","text":" ","start":1.3,"end":1.4},)"
+                           R"({"type":"word","text":"stand-in.","start":1.4,"end":2.0}]})");
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +89,7 @@ int main(int argc, char** argv) {
     const std::size_t hits = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 5;
     kavro_net::testing::StockSites sites(hits, media);
     serve_voice_lists(sites.server());
+    serve_speech_to_text(sites.server());
     kavro_net::testing::serve_speech(sites.server(), sites.base());
     for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND", "ELEVENLABS", "AI33"}) {
         std::printf("export KAVRO_%s_API=%s\n", name, sites.base().c_str());

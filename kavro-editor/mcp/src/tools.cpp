@@ -1,5 +1,7 @@
 #include "kavro_editor/mcp/tools.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -304,6 +306,75 @@ bool tools::exists(std::string_view name) {
         }
     }
     return false;
+}
+
+namespace {
+
+// The export window's options take a text or a number alike (1080 and "1080" are the same).
+bool text_or_number(std::string_view tool, std::string_view key) {
+    return tool == "export" &&
+           (key == "resolution" || key == "fps" || key == "format" || key == "codec" || key == "bitrate");
+}
+
+// Arguments whose tools refuse a value of another kind themselves, in words that say what they take.
+bool own_words(std::string_view tool, std::string_view key) {
+    return (tool == "add_text" && key == "text") || (tool == "set_caption_texts" && key == "texts");
+}
+
+// What a value of schema type `type` must be, when `v` is not one; none when it is (or the type is none we know).
+std::optional<std::string_view> unlike(std::string_view type, const bj::value& v) {
+    if (type == "number" || type == "integer") {
+        if (v.is_number()) {
+            return std::nullopt;
+        }
+        return type == "number" ? "a number" : "a whole number";
+    }
+    if (type == "string") {
+        return v.is_string() ? std::nullopt : std::optional<std::string_view>("a text");
+    }
+    if (type == "boolean") {
+        return v.is_bool() ? std::nullopt : std::optional<std::string_view>("true or false");
+    }
+    if (type == "array") {
+        return v.is_array() ? std::nullopt : std::optional<std::string_view>("a list");
+    }
+    if (type == "object") {
+        return v.is_object() ? std::nullopt : std::optional<std::string_view>("an object");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj::value& args) {
+    const auto* given = args.if_object();
+    if (given == nullptr || given->contains("_poll")) {
+        return std::nullopt;
+    }
+    for (const auto& entry : list()) {
+        const auto& object = entry.get_object();
+        if (object.at("name").get_string() != tool) {
+            continue;
+        }
+        for (const auto& property : object.at("inputSchema").at("properties").get_object()) {
+            if (own_words(tool, property.key())) {
+                continue;
+            }
+            const auto* v = given->if_contains(property.key());
+            const auto* type = property.value().get_object().if_contains("type");
+            if (v == nullptr || v->is_null() || type == nullptr || !type->is_string()) {
+                continue;
+            }
+            if (text_or_number(tool, property.key()) && (v->is_string() || v->is_number())) {
+                continue;
+            }
+            if (const auto want = unlike(type->get_string(), *v)) {
+                return fmt::format("{}: {}.", std::string_view(property.key()), *want);
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 namespace {

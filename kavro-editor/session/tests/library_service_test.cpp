@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -229,6 +230,63 @@ TEST(LibraryWorker, WantsMarkAndDownloadForty) {
     EXPECT_TRUE(worker.shared().marks.find("transition:" + Rig::key(LibraryServer::id_of(100))) ==
                 worker.shared().marks.end());
     EXPECT_EQ(rig.library.count("/v1/library/items"), 3u);
+}
+
+// A kept item whose files were taken away by hand (or cut short) is downloaded again when it is next wanted,
+// and lands in the live library; the other kept items are not fetched again.
+TEST(LibraryWorker, DownloadsAgainAKeptItemWhoseFilesAreGone) {
+    Rig rig;
+    const std::string song = "ID3 loopback song";
+    const std::vector<std::string> music = {LibraryServer::id_of(50), LibraryServer::id_of(51)};
+    for (const auto& id : music)
+        rig.library.put(id, ServedItem{LibraryServer::listing(id, "music", 1, song), "{\"v\":1}", song});
+    Worker worker = rig.worker();
+    worker.want({{"music", Rig::key(music[0])}, {"music", Rig::key(music[1])}});
+    ASSERT_EQ(rig.library.count("/v1/library/items"), 1u);
+    const fs::path root = rig.data.path() / "library";
+    const auto file_of = [&](const std::string& id) {
+        return lib::KeptLibrary::item_file(root, "music", id, 1, "file");
+    };
+    ASSERT_TRUE(fs::exists(file_of(music[0])));
+    const auto landed = [&](const std::string& id) {
+        return rig.live->current() != nullptr && rig.live->current()->get("music", Rig::key(id)) != nullptr;
+    };
+
+    struct Loss {
+        const char* what;
+        std::function<void(const fs::path&)> lose;
+    };
+    const std::vector<Loss> losses = {
+        {"payload removed", [](const fs::path& p) { fs::remove(p); }},
+        {"payload cut short", [](const fs::path& p) { fs::resize_file(p, 3); }},
+        {"item file removed", [](const fs::path& p) { fs::remove(fs::path(p).replace_extension(".json")); }},
+    };
+    for (const auto& loss : losses) {
+        SCOPED_TRACE(loss.what);
+        loss.lose(file_of(music[0]));
+        const std::size_t asks = rig.library.count("/v1/library/items");
+        rig.said.clear();
+        worker.want({{"music", Rig::key(music[0])}, {"music", Rig::key(music[1])}});
+        const auto asked = rig.library.asked("/v1/library/items");
+        ASSERT_EQ(asked.size(), asks + 1) << "fetched again";
+        EXPECT_NE(asked.back().query.find(music[0]), std::string::npos);
+        EXPECT_EQ(asked.back().query.find(music[1]), std::string::npos) << "the whole one is left as it is";
+        EXPECT_EQ(kavro_os::read_all(file_of(music[0])).value_or(""), song);
+        EXPECT_TRUE(worker.shared().marks.empty());
+        EXPECT_TRUE(rig.said.empty());
+        EXPECT_TRUE(landed(music[0]));
+        EXPECT_TRUE(landed(music[1]));
+    }
+    // Gone while the server fails: the usual failure mark and sentence, and the next want tries again.
+    fs::remove(file_of(music[0]));
+    rig.library.queue("/v1/library/items", Answer{.status = 500, .body = "{}"});
+    worker.want({{"music", Rig::key(music[0])}});
+    EXPECT_EQ(worker.shared().marks.at("music:" + Rig::key(music[0])), Mark::Failed);
+    EXPECT_EQ(rig.said, std::vector<std::string>{"1 library item(s) could not be downloaded."});
+    EXPECT_FALSE(landed(music[0]));
+    worker.want({{"music", Rig::key(music[0])}});
+    EXPECT_EQ(kavro_os::read_all(file_of(music[0])).value_or(""), song);
+    EXPECT_TRUE(landed(music[0]));
 }
 
 TEST(LibraryWorker, MarksFailedDownloadsAndSaysSoOnce) {

@@ -648,6 +648,11 @@ std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call
     if (tool == nullptr) {
         return kit::now(call, fail(fmt::format("Unknown tool {}", call.tool)));
     }
+    // A value of another kind than the tool's schema says is refused here for every tool, rather than taken as
+    // absent by the tool's argument reading (a playhead moved to 0 for seconds "abc", reported as done).
+    if (const auto wrong = mcp::tools::wrong_argument(call.tool, call.args)) {
+        return kit::now(call, fail(*wrong));
+    }
     return tool->run(app, ctx, std::move(call));
 }
 

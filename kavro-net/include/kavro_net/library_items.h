@@ -138,6 +138,10 @@ class KeptLibrary {
     [[nodiscard]] std::vector<Summary> index();
     /// The kept items, by id in byte order.
     [[nodiscard]] std::vector<Kept> kept();
+    /// Forgets the kept items of `ids` whose files are gone or no longer whole (removed or cut short by hand since
+    /// they were kept), removing what is left of them, so that they are downloaded again; the other kept items are
+    /// left as they are. The ids forgotten, in the order given.
+    [[nodiscard]] std::vector<std::string> forget_lost(const std::vector<std::string>& ids);
     /// Fetches the server's list, replaces "index.json" when it changed, and downloads newer versions of kept
     /// items. Whether the list changed.
     [[nodiscard]] LibResult<bool> refresh();

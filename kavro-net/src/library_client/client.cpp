@@ -172,6 +172,46 @@ std::vector<Kept> KeptLibrary::kept() {
     return out;
 }
 
+namespace {
+
+// The size of a regular file at `path` (a link or anything else is not one); none when there is none.
+std::optional<std::uint64_t> regular_size(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (ec || st.type() != fs::file_type::regular) return std::nullopt;
+    const auto size = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
+// Whether the files of a kept item are on disk as they were kept: its item file, and its payload when it has one,
+// adding up to the bytes kept.
+bool whole(const fs::path& root, const Kept& kept) {
+    const auto text = regular_size(KeptLibrary::item_file(root, kept.kind, kept.id, kept.version, "json"));
+    if (!text || *text > kept.bytes) return false;
+    const std::uint64_t payload = kept.bytes - *text;
+    if (payload == 0) return true;
+    return regular_size(KeptLibrary::item_file(root, kept.kind, kept.id, kept.version, "file")) == payload;
+}
+
+}  // namespace
+
+std::vector<std::string> KeptLibrary::forget_lost(const std::vector<std::string>& ids) {
+    std::vector<std::string> out;
+    std::lock_guard lock(state_mutex_);
+    auto& map = kept_map_locked();
+    for (const auto& id : ids) {
+        const auto it = map.find(id);
+        if (it == map.end() || whole(root_, it->second)) continue;
+        std::error_code ec;
+        fs::remove(item_file(root_, it->second.kind, id, it->second.version, "json"), ec);
+        fs::remove(item_file(root_, it->second.kind, id, it->second.version, "file"), ec);
+        map.erase(it);
+        out.push_back(id);
+    }
+    return out;
+}
+
 LibResult<bool> KeptLibrary::refresh() {
     auto answer = call("GET", "/v1/library", account::Empty{}, account::ReplyAs::Json);
     if (!answer) return tl::make_unexpected(answer.error());

@@ -75,6 +75,12 @@ void Worker::want(const std::vector<std::pair<std::string, std::string>>& items)
         auto [it, added] = listed_low.emplace(row.id, row.version);
         if (!added) it->second = std::min(it->second, row.version);
     }
+    // An item kept earlier whose files have gone since (removed by hand, cut short) is forgotten, so that it is
+    // downloaded again below instead of being taken as here.
+    std::vector<std::string> asked;
+    for (const auto& [kind, id] : items)
+        if (const Summary* row = index->get(kind, id)) asked.push_back(row->id);
+    if (!client_->forget_lost(asked).empty()) reload();
     std::set<std::string> current;
     for (const auto& kept : client_->kept()) {
         const auto it = listed_low.find(kept.id);

@@ -57,6 +57,12 @@ std::string_view access_word(Access a) {
     return "Not allowed";
 }
 
+// What the recorder's camera row says when no camera is listed.
+constexpr std::string_view NO_CAMERA = "No camera found";
+
+// No camera is chosen and none was found on this computer.
+bool no_camera_found(const ScreenUi& s) { return !s.camera && s.cameras.empty(); }
+
 }  // namespace
 
 bool needed(const ScreenUi& s, Need need) {
@@ -148,16 +154,25 @@ void permissions(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content
         const std::string_view title = k == 0 && s.portal ? std::string_view("Screen (desktop portal)") : row.title;
         view::text(ui, widgets::LEFT_CENTER, title, 590, ed.text, L + 68, top, 13);
         const bool need_now = needed(s, need);
+        // Nothing to record with is no access to have: the camera row says so, as the recorder's camera row does,
+        // rather than that it is allowed.
+        const bool no_camera = need == Need::Camera && s.access[k] == Access::Allowed && no_camera_found(s);
         if (!sentences[k].empty()) {
             widgets::paragraph(ui, sentences[k], fonts::sf(400, 11), ed.orange, L + 68, top + 12, text_w);
         } else {
-            const std::string reason =
-                need_now ? std::string(row.reason) : fmt::format("{} \u2014 off in your choices", row.reason);
+            const std::string reason = no_camera  ? fmt::format("{} \u2014 plug one in and check again", NO_CAMERA)
+                                       : need_now ? std::string(row.reason)
+                                                  : fmt::format("{} \u2014 off in your choices", row.reason);
             view::text(ui, widgets::LEFT_CENTER, reason, 400, ed.text_muted, L + 68, top + 19, 11.5f);
         }
-        widgets::readable(ui, r, fmt::format("{}: {}", title, access_word(s.access[k])));
+        widgets::readable(ui, r, fmt::format("{}: {}", title, no_camera ? NO_CAMERA : access_word(s.access[k])));
         const ui::Rect control{R - 152, top - 14 + 10, R - 32, top + 14 + 10};
-        if (s.access[k] == Access::Allowed) {
+        if (no_camera) {
+            if (view::btn(ui, ed, control, "Check again", std::nullopt, fmt::format("ed-perms-{}", k)).clicked) {
+                s.cameras = s.devices.list();
+                refresh_access(s);
+            }
+        } else if (s.access[k] == Access::Allowed) {
             ui::fill_rect(ui, control, ed.green_soft, 14);
             view::text(ui, widgets::CENTER, "\u2713 Allowed", 590, ed.green_text, control.center_x(),
                        control.center_y(), 12);
