@@ -192,8 +192,8 @@ TEST_F(CardPresses, MoreInTheEditorOpensItWithEveryWeakCutPicked) {
     // after that.
     ASSERT_TRUE(support::frames_until(
         [&] { frames(1); }, [&] { return ed->sound.ready() && ed->sound.installed_mix() == ed->sound.remixes(); }));
-    frames(1);
-    EXPECT_TRUE(toasts().empty());
+    frames(2);  // its word taken in, and shown
+    EXPECT_EQ(toasts(), std::vector<std::string>{}) << "no toast";
 }
 
 TEST_F(CardPresses, TheScriptCardUnfoldsTheScriptItCounts) {
