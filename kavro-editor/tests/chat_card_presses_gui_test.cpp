@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/state.h"
 #include "support/assistant_app.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace card_presses_test {
 namespace {
@@ -177,6 +178,9 @@ TEST_F(CardPresses, TheVideoCardsPlayDiscPlaysTheVideoInTheEditor) {
 }
 
 TEST_F(CardPresses, MoreInTheEditorOpensItWithEveryWeakCutPicked) {
+    // The project whole, its voiceover too: opened, the editor has nothing to say about it.
+    support::ffmpeg(data / "p" / std::string(SPICES), "voiceover.wav",
+                    {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono", "-t", "6", "-c:a", "pcm_s16le"});
     start();
     show_chat();
     click("1 more in the editor", Role::Button);
@@ -184,7 +188,12 @@ TEST_F(CardPresses, MoreInTheEditorOpensItWithEveryWeakCutPicked) {
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->editing.pick.cuts(), (std::vector<std::uint64_t>{1, 2}));
     EXPECT_DOUBLE_EQ(ed->playhead, 2.0) << "at the first of them";
-    EXPECT_TRUE(toasts().empty());
+    // The editor's sound is mixed on a worker, and says what it lacks once its mix is in: the toasts are looked at
+    // after that.
+    ASSERT_TRUE(support::frames_until(
+        [&] { frames(1); }, [&] { return ed->sound.ready() && ed->sound.installed_mix() == ed->sound.remixes(); }));
+    frames(2);  // its word taken in, and shown
+    EXPECT_EQ(toasts(), std::vector<std::string>{}) << "no toast";
 }
 
 TEST_F(CardPresses, TheScriptCardUnfoldsTheScriptItCounts) {

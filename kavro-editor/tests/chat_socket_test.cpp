@@ -171,4 +171,30 @@ TEST(ChatToolsSocket, TheRelayCarriesAnAgentsLines) {
     EXPECT_NE(got[1].find("get_snapshot"), std::string::npos);
 }
 
+// A server is gone with its socket file when its drop returns, so that the folder it lies in can be removed at once;
+// the application's hold stops it even while a turn on its thread still holds it.
+TEST(ChatToolsSocket, TheServerIsGoneWithItsSocketFileWhenItsOwnerGoes) {
+    kavro_test::TempDir dir;
+    const auto path = dir / "chat-tools.sock";
+    {
+        auto server = ts::ToolsServer::start(path, nullptr);
+        ASSERT_TRUE(server);
+        ASSERT_TRUE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the last holder's drop removed it";
+
+    auto server = ts::ToolsServer::start(path, nullptr);
+    ASSERT_TRUE(server);
+    std::shared_ptr<ts::ToolsServer> turns_hold = *server;
+    Turn turn(kavro_ai::tools::ToolBridge::make());
+    turns_hold->open_turn(ts::new_token(), turn.bridge.clone());
+    {
+        ts::OwnedServer owner(std::move(*server));
+        ASSERT_TRUE(owner);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << "stopped with its owner, though a turn holds it";
+    EXPECT_FALSE(us::connect(path)) << "and no longer served";
+    turns_hold->close_turn();
+}
+
 }  // namespace

@@ -286,7 +286,7 @@ bool send(ChatHost& host, std::string_view message_in) {
             }
             agent.tools = std::move(*server);
         }
-        turn = agent_run::start(std::move(request), host.providers(agent.tools));
+        turn = agent_run::start(std::move(request), host.providers(agent.tools.get()));
     }
     Working w{std::move(*turn), chat_id, {}, n + 1, 0, std::nullopt};
     w.context.chat_id = chat_id;

@@ -1,6 +1,7 @@
 #include "kavro_editor/chat/tools_socket.h"
 
 #include <fmt/format.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -119,7 +120,9 @@ tl::expected<std::shared_ptr<ToolsServer>, std::string> ToolsServer::start(const
     auto shared = std::make_shared<Shared>();
     shared->listener = std::move(*listener);
     shared->log = log ? std::move(log) : Log([](std::string_view) {});
-    std::thread([shared] {
+    // The accept thread is joined when the server goes, so that its socket file is gone by then: whoever removes
+    // the folder it lies in next does not meet it half removed.
+    std::thread accepting([shared] {
         while (!shared->stopping.load()) {
             if (!shared->listener.wait_pending(200)) continue;
             auto accepted = shared->listener.accept();
@@ -129,13 +132,35 @@ tl::expected<std::shared_ptr<ToolsServer>, std::string> ToolsServer::start(const
         }
         us::remove_socket_file(shared->listener.path());
         shared->listener = us::Listener();
-    }).detach();
-    return std::shared_ptr<ToolsServer>(new ToolsServer(path, std::move(shared)));
+    });
+    return std::shared_ptr<ToolsServer>(new ToolsServer(path, std::move(shared), std::move(accepting)));
 }
 
-ToolsServer::~ToolsServer() {
-    shared_->stopping.store(true);
+ToolsServer::~ToolsServer() { stop(); }
+
+void ToolsServer::stop() {
+    const std::lock_guard lock(stop_lock_);
+    if (accepting_.joinable()) {
+        shared_->stopping.store(true);
+        // Wakes the accept thread's wait at once (a listening socket shut down reads as ready), instead of at the
+        // end of its poll.
+        ::shutdown(shared_->listener.fd(), SHUT_RDWR);
+        accepting_.join();
+    }
     close_turn();
+}
+
+OwnedServer& OwnedServer::operator=(OwnedServer&& other) noexcept {
+    if (this != &other) {
+        reset();
+        server_ = std::move(other.server_);
+    }
+    return *this;
+}
+
+void OwnedServer::reset() {
+    if (server_) server_->stop();
+    server_.reset();
 }
 
 void ToolsServer::open_turn(std::string token, kavro_ai::tools::ToolBridge bridge) {

@@ -97,8 +97,9 @@ struct Working {
 struct AgentChat {
     std::optional<Working> working;
     std::optional<std::vector<Step>> script;
-    /// The chat-tools socket, started by the first turn that asks a provider and kept for the later ones.
-    std::shared_ptr<tools_socket::ToolsServer> tools;
+    /// The chat-tools socket, started by the first turn that asks a provider and kept for the later ones; stopped,
+    /// its socket file removed, when the agent goes.
+    tools_socket::OwnedServer tools;
     kavro_ai::changes::TurnChanges changes;
     std::vector<kavro_ai::turn::Pending> pending;
     std::optional<std::string> export_after;

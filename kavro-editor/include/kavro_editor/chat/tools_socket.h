@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tl/expected.hpp>
 
 #include "kavro_ai/tools/bridge.h"
@@ -24,7 +25,8 @@ namespace kavro_editor::chat::tools_socket {
 /// one, else the data folder.
 [[nodiscard]] std::filesystem::path socket_path(const std::filesystem::path& data);
 
-/// The chat-tools server, one per application; the last holder's drop stops it.
+/// The chat-tools server, one per application; the last holder's drop stops it and removes its socket file before
+/// it returns.
 class ToolsServer {
   public:
     using Log = std::function<void(std::string_view)>;
@@ -41,15 +43,41 @@ class ToolsServer {
     void open_turn(std::string token, kavro_ai::tools::ToolBridge bridge);
     /// Takes the registration away and closes its bridge.
     void close_turn();
+    /// Stops serving: no connection is taken any more, the socket file is removed and the accept thread has ended
+    /// when this returns. Once is enough; the last holder's drop does it too.
+    void stop();
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
     struct Shared;
 
   private:
-    ToolsServer(std::filesystem::path path, std::shared_ptr<Shared> shared)
-        : path_(std::move(path)), shared_(std::move(shared)) {}
+    ToolsServer(std::filesystem::path path, std::shared_ptr<Shared> shared, std::thread accepting)
+        : path_(std::move(path)), shared_(std::move(shared)), accepting_(std::move(accepting)) {}
     std::filesystem::path path_;
     std::shared_ptr<Shared> shared_;
+    std::mutex stop_lock_;
+    std::thread accepting_;  ///< accepts connections until the server stops; joined then, its socket file removed
+};
+
+/// The application's own hold on its server. Turns on their threads hold the server too, and may end after the
+/// application: the server stops when this goes, so that none serves, or leaves its socket file, past its owner.
+class OwnedServer {
+  public:
+    OwnedServer() = default;
+    OwnedServer(std::shared_ptr<ToolsServer> server) : server_(std::move(server)) {}  // NOLINT: a hold taken
+    OwnedServer(OwnedServer&& other) noexcept = default;
+    OwnedServer& operator=(OwnedServer&& other) noexcept;
+    OwnedServer(const OwnedServer&) = delete;
+    OwnedServer& operator=(const OwnedServer&) = delete;
+    ~OwnedServer() { reset(); }
+
+    /// Stops the server and lets it go.
+    void reset();
+    [[nodiscard]] explicit operator bool() const { return server_ != nullptr; }
+    [[nodiscard]] const std::shared_ptr<ToolsServer>& get() const { return server_; }
+
+  private:
+    std::shared_ptr<ToolsServer> server_;
 };
 
 /// The relay mode: connects to `socket`, sends the token, then carries lines both ways until standard input ends.
