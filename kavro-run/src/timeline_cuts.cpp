@@ -35,8 +35,25 @@ std::span<const Point> inside(std::span<const Point> points, double start, doubl
     return {a, b};
 }
 
+// The grid points a + step·k (k ≥ 1) below b, only those that fall between lo and hi: a word or a silence that
+// reaches far past the piece adds as many points as the piece's own length allows, not as many as its own.
+void add_grid(std::vector<Point>& out, double a, double b, double step, double lo, double hi, bool in_word) {
+    const double upto = std::min(b - EPS, hi);
+    const double first = std::max(1.0, std::floor((lo - a) / step));
+    // Counted, not stepped: far from zero a step can be lost in the rounding.
+    const auto most = static_cast<std::size_t>(std::min((hi - lo) / step, 1e8)) + 2;
+    for (std::size_t i = 0; i < most; ++i) {
+        const double t = a + step * (first + static_cast<double>(i));
+        if (!(t < upto)) break;
+        if (t >= lo) out.push_back({t, in_word});
+    }
+}
+
 std::vector<double> split_spans(const Spans& s, double start, double end, double total, double min, double max) {
     const double len = end - start;
+    // Points further than this from the piece can neither fall inside it nor merge with one that does.
+    const double lo = start - 1.0;
+    const double hi = end + 1.0;
     if (len <= max + EPS) return {};
     const double target = (min + max) / 2;
 
@@ -52,11 +69,7 @@ std::vector<double> split_spans(const Spans& s, double start, double end, double
     double running = 0;
     auto silence = [&](double a, double b) {
         if (b - a < 0.499999999) return;
-        for (int k = 1;; ++k) {
-            const double t = a + 0.25 * k;
-            if (!(t < b - EPS)) break;
-            p2.push_back({t, false});
-        }
+        add_grid(p2, a, b, 0.25, lo, hi, false);
     };
     for (const auto& [a, b] : s) {
         if (a > running + EPS) silence(running, a);
@@ -69,12 +82,8 @@ std::vector<double> split_spans(const Spans& s, double start, double end, double
     std::vector<Point> p3 = p2;
     for (const auto& [a, b] : s) {
         // Only words near the piece can give (or merge away) a point inside it.
-        if (b < start - 1.0 || a > end + 1.0) continue;
-        for (int k = 1;; ++k) {
-            const double t = a + 0.05 * k;
-            if (!(t < b - EPS)) break;
-            p3.push_back({t, true});
-        }
+        if (b < lo || a > hi) continue;
+        add_grid(p3, a, b, 0.05, lo, hi, true);
     }
     const auto n = static_cast<std::size_t>(std::max(1.0, std::ceil(len / max)));
     std::vector<Point> even;

@@ -54,6 +54,12 @@ void expect_slots(const std::vector<Slot>& got, const std::vector<Expect>& want)
     }
 }
 
+void expect_same(const std::vector<Slot>& got, const std::vector<Slot>& want) {
+    std::vector<Expect> as_expected;
+    for (const Slot& w : want) as_expected.push_back({w.part, w.start, w.end, w.phrase_index});
+    expect_slots(got, as_expected);
+}
+
 // The voiceover's word times as the run stores them, two sentences with a pause between them.
 constexpr std::string_view NARRATION = R"([
     {"text": "Ancient", "start": 0.2, "end": 0.6}, {"text": "Rome", "start": 0.6, "end": 1.0},
@@ -117,6 +123,23 @@ TEST(CutPlanning, LongPiecesSplitBetweenWordsThenInsideThem) {
     expect_slots(cuts::plan_part_cuts({}, seconds_words(10), 2, 4, 10),
                  {{std::nullopt, 0, 4, 0}, {std::nullopt, 4, 7, 0}, {std::nullopt, 7, 10, 0}});
     EXPECT_TRUE(cuts::split_piece(seconds_words(10), 0, 4 + 1e-9, 10, 2, 4).empty());
+}
+
+TEST(CutPlanning, WordsAndPausesReachingFarPastThePieceCutItAsTheirNearPartWould) {
+    const std::vector<LinePart> one = {part_of(0, "idea", 0, 1)};
+    // Timings no recogniser gives but a file can hold: a word of a million years around the piece, or a pause of
+    // one before the next word. The piece is cut as if they stopped a second past it, without a point for each
+    // twentieth of a second of them.
+    const std::vector<Word> near_word = {{"Supercalifragilistic", -1, 11, false}};
+    const std::vector<Word> far_word = {{"Supercalifragilistic", -3e13, 3e13, false}};
+    expect_same(cuts::plan_part_cuts(one, far_word, 2, 4, 10), cuts::plan_part_cuts(one, near_word, 2, 4, 10));
+    const std::vector<Word> near_pause = {{"—", 0, 1, false}, {"late", 11, 12, false}};
+    const std::vector<Word> far_pause = {{"—", 0, 1, false}, {"late", 3e13, 3e13 + 1, false}};
+    expect_same(cuts::plan_part_cuts(one, far_pause, 0.5, 1, 2), cuts::plan_part_cuts(one, near_pause, 0.5, 1, 2));
+    expect_slots(cuts::plan_part_cuts(one, far_pause, 0.5, 1, 2), {{0, 0, 1, 0}, {0, 1, 2, 0}});
+    // Far enough from zero that adding a twentieth of a second changes nothing.
+    const std::vector<Word> lost_step = {{"Supercalifragilistic", -1e300, 1e300, false}};
+    EXPECT_EQ(cuts::plan_part_cuts(one, lost_step, 2, 4, 10).size(), 3u);
 }
 
 TEST(CutPlanning, PointsAndChains) {
