@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 namespace kavro_render::screen {
 
@@ -35,6 +38,51 @@ std::uint8_t encode(double L, std::uint32_t x, std::uint32_t y) {
     return static_cast<std::uint8_t>(std::clamp(std::round((S + d) * 255), 0.0, 255.0));
 }
 
+// `encode` through the light levels at which each code begins, one table for each dither step: the code of a level
+// is the number of those at or below it. The same codes as `encode` gives (it grows with the level), for a search of
+// eight steps in place of a power per channel, which was most of the time of a 1080p wallpaper.
+class Encoder {
+  public:
+    Encoder() {
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            const std::uint32_t x = i % 4, y = i / 4;
+            for (int k = 1; k < 256; ++k) {
+                // The least level in [0, 1] coded k or above, found by halving the range of the levels' bit patterns
+                // (ordered as the levels are, the levels being positive).
+                std::uint64_t lo = 0, hi = std::bit_cast<std::uint64_t>(1.0);
+                if (encode(1.0, x, y) < k) {
+                    begins_[i][k - 1] = 2.0;  // never reached
+                    continue;
+                }
+                while (lo < hi) {
+                    const std::uint64_t mid = lo + (hi - lo) / 2;
+                    if (encode(std::bit_cast<double>(mid), x, y) >= k)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                begins_[i][k - 1] = std::bit_cast<double>(lo);
+            }
+        }
+    }
+    std::uint8_t operator()(double L, std::uint32_t x, std::uint32_t y) const {
+        L = std::clamp(L, 0.0, 1.0);
+        const auto& begins = begins_[(y % 4) * 4 + x % 4];
+        return static_cast<std::uint8_t>(std::upper_bound(begins.begin(), begins.end(), L) - begins.begin());
+    }
+
+  private:
+    std::array<std::array<double, 255>, 16> begins_{};
+};
+
+const Encoder& encoder() {
+    static const Encoder made;
+    return made;
+}
+
+// The rows of a whole-frame picture are worked on a few threads: a 1080p wallpaper took 100-350 ms on one.
+constexpr std::uint32_t MOST_THREADS = 4;
+
 template <class Colour>
 live::LivePicture paint(std::uint32_t width, std::uint32_t height, Colour colour) {
     const std::uint32_t w = std::max<std::uint32_t>(width, 1), h = std::max<std::uint32_t>(height, 1);
@@ -42,16 +90,26 @@ live::LivePicture paint(std::uint32_t width, std::uint32_t height, Colour colour
     out.width = w;
     out.height = h;
     out.rgba.resize(std::size_t{w} * h * 4);
-    std::uint8_t* p = out.rgba.data();
-    for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x, p += 4) {
-            const Lin c = colour(x, y, w, h);
-            p[0] = encode(c.r, x, y);
-            p[1] = encode(c.g, x, y);
-            p[2] = encode(c.b, x, y);
-            p[3] = 255;
+    const Encoder& encode = encoder();
+    const auto rows = [&](std::uint32_t from, std::uint32_t to) {
+        std::uint8_t* p = out.rgba.data() + std::size_t{from} * w * 4;
+        for (std::uint32_t y = from; y < to; ++y) {
+            for (std::uint32_t x = 0; x < w; ++x, p += 4) {
+                const Lin c = colour(x, y, w, h);
+                p[0] = encode(c.r, x, y);
+                p[1] = encode(c.g, x, y);
+                p[2] = encode(c.b, x, y);
+                p[3] = 255;
+            }
         }
-    }
+    };
+    const std::uint32_t parts =
+        std::clamp<std::uint32_t>(std::min(std::thread::hardware_concurrency() / 2, h / 64), 1, MOST_THREADS);
+    const std::uint32_t each = (h + parts - 1) / parts;
+    std::vector<std::jthread> helpers;
+    for (std::uint32_t k = 1; k < parts; ++k)
+        if (k * each < h) helpers.emplace_back(rows, k * each, std::min(h, (k + 1) * each));
+    rows(0, std::min(h, each));
     return out;
 }
 
