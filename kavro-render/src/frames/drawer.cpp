@@ -165,6 +165,10 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     if (last_ && last_->alpha == alpha && last_->plan == prepared.plan) return *last_;
 
     if (!gpu_) gpu_ = std::make_unique<GpuDraw>();
+    // A zoomed recording drawn on the processor leaves the GPU its rounded corners once the zoom moves off the
+    // frame's edges: the renderer is made meanwhile, not in the middle of playback by the first such frame (half a
+    // second on the software device).
+    if (!prepared.gpu && prepared.split && prepared.split->zoomed) gpu_->warm();
     const auto t0 = std::chrono::steady_clock::now();
     auto picture = compose(prepared, *gpu_, timing_);
     timing_.draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
