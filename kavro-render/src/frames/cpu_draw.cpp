@@ -42,6 +42,24 @@ bool laid_as_drawn(const plan::Layer& l, double w, double h) {
            !l.flip.second && !l.mask && !l.underlay && !l.inner && !l.look && !l.pose && !l.style;
 }
 
+// The least scale at which the renderer samples a picture laid scaled from its full size alone, without mip levels.
+constexpr double LEAST_UNMIPPED = 0.75;
+
+// A live picture drawn in a frame of its own (a device drawn once for a moving zoom), laid plainly over the frame
+// scaled into the layer's picture rectangle, no smaller than the renderer samples at its full size: laid over what
+// is below by bilinear samples as the renderer takes them, it is what the renderer would draw.
+bool laid_scaled(const plan::Layer& l, double w, double h) {
+    const rects::Rect frame{0, 0, w, h};
+    const auto* live = std::get_if<plan::LiveSource>(&l.source.v);
+    if (live == nullptr || !live->draw || !placed_on_top(l)) return false;
+    const auto [fw, fh] = live->draw->frame;
+    if (fw == 0 || fh == 0 || (fw == w && fh == h)) return false;
+    return l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} &&
+           l.rotation == 0 && l.kept == frame && l.picture.w >= LEAST_UNMIPPED * fw &&
+           l.picture.h >= LEAST_UNMIPPED * fh && !l.flip.first && !l.flip.second && !l.mask && !l.underlay &&
+           !l.inner && !l.look && !l.pose && !l.style;
+}
+
 // The frame's whole-frame passes as CPU effects, in order; none when one of them is not an engine effect the CPU
 // draws.
 std::optional<std::vector<CpuEffect>> cpu_effects(const plan::FramePlan& p) {
@@ -553,6 +571,40 @@ double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, d
     return std::clamp(0.5 - dist, 0.0, 1.0);
 }
 
+// A straight-alpha RGBA picture laid into the rectangle `at` of the frame, at the point (px, py) in frame pixels, as
+// the layer shader takes it: the bilinear sample of its premultiplied texels, its edges held, times the cover of the
+// rectangle's edges over the pixel. Premultiplied, in codes.
+std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, double px, double py) {
+    const auto edge = [](double p, double lo, double size) {
+        return std::clamp(std::min(p - lo, lo + size - p) + 0.5, 0.0, 1.0);
+    };
+    const double cover = edge(px, at.x, at.w) * edge(py, at.y, at.h);
+    if (!(cover > 0)) return {0, 0, 0, 0};
+    const double tx = (px - at.x) / at.w * pic.width - 0.5, ty = (py - at.y) / at.h * pic.height - 0.5;
+    const double fx = std::floor(tx), fy = std::floor(ty);
+    const double ax = tx - fx, ay = ty - fy;
+    const auto clamped = [](double v, std::uint32_t n) {
+        return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(n) - 1));
+    };
+    const std::size_t x0 = clamped(fx, pic.width), x1 = clamped(fx + 1, pic.width);
+    const std::size_t y0 = clamped(fy, pic.height), y1 = clamped(fy + 1, pic.height);
+    const std::uint8_t* bytes = pic.bytes->data();
+    // A texel premultiplied as the renderer uploads it.
+    const auto texel = [&](std::size_t x, std::size_t y) {
+        const std::uint8_t* t = bytes + (y * pic.width + x) * 4;
+        const unsigned a = t[3];
+        return std::array<double, 4>{double((t[0] * a + 127) / 255), double((t[1] * a + 127) / 255),
+                                     double((t[2] * a + 127) / 255), double(a)};
+    };
+    const auto t00 = texel(x0, y0), t10 = texel(x1, y0), t01 = texel(x0, y1), t11 = texel(x1, y1);
+    std::array<double, 4> out{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double top = t00[k] + (t10[k] - t00[k]) * ax, bottom = t01[k] + (t11[k] - t01[k]) * ax;
+        out[k] = (top + (bottom - top) * ay) * cover;
+    }
+    return out;
+}
+
 }  // namespace
 
 void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h, const Pixels& top) {
@@ -561,24 +613,38 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint3
         lay_over(rgba, w, h, top);
 }
 
+std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
+    const auto* live = std::get_if<plan::LiveSource>(&layer.source.v);
+    if (live == nullptr || !live->draw || !laid_scaled(layer, w, h)) return std::nullopt;
+    // As the renderer lays it: the picture's own frame goes to the layer's picture rectangle.
+    const double sx = layer.picture.w / live->draw->frame.first, sy = layer.picture.h / live->draw->frame.second;
+    const double ox = picture.origin ? (*picture.origin)[0] : 0, oy = picture.origin ? (*picture.origin)[1] : 0;
+    return rects::Rect{layer.picture.x + ox * sx, layer.picture.y + oy * sy, picture.width * sx, picture.height * sy};
+}
+
 bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, Pixels::Format format,
                  const kavro_media::yuv::Space& space, const plan::Layer& zoomed, const Pixels& under,
-                 const std::vector<Pixels>& laid_under) {
+                 const std::vector<LaidUnder>& laid_under) {
     const bool rgba = format == Pixels::Format::Rgba;
     if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
         under.bytes->size() < std::size_t{w} * h * 4 ||
         frame.size() < (rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h)))
         return false;
-    for (const auto& pic : laid_under)
+    for (const auto& [pic, at] : laid_under)
         if (pic.format != Pixels::Format::Rgba || !pic.bytes ||
-            pic.bytes->size() < std::size_t{pic.width} * pic.height * 4)
+            pic.bytes->size() < std::size_t{pic.width} * pic.height * 4 || (at && !(at->w > 0 && at->h > 0)))
             return false;
-    // The frame under the layer at a pixel: `under`, with the pictures laid over it in order, each "over" in straight
-    // alpha at its frame origin.
+    // The frame under the layer at a pixel: `under`, with the pictures laid over it in order, each "over" at its
+    // frame origin in straight alpha, or scaled into its rectangle by its premultiplied bilinear sample.
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) {
         const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
         std::array<double, 3> c{double(u[0]), double(u[1]), double(u[2])};
-        for (const auto& pic : laid_under) {
+        for (const auto& [pic, at] : laid_under) {
+            if (at) {
+                const auto s = scaled_sample(pic, *at, x + 0.5, y + 0.5);
+                for (std::size_t k = 0; k < 3; ++k) c[k] = s[k] + c[k] * (1 - s[3] / 255);
+                continue;
+            }
             const std::int64_t px = std::int64_t{x} - (pic.origin ? (*pic.origin)[0] : 0);
             const std::int64_t py = std::int64_t{y} - (pic.origin ? (*pic.origin)[1] : 0);
             if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
@@ -660,7 +726,9 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
         under.ground = p.ground;
         // Pictures drawn in frame pixels over the ground (a device frame held in place) are laid into the corners
         // by the CPU: the GPU then draws the ground alone, once for as long as it stays, however the device moves.
-        if (std::all_of(p.layers.begin(), above, [&](const auto& l) { return laid_as_drawn(l, p.width, p.height); }))
+        if (std::all_of(p.layers.begin(), above, [&](const auto& l) {
+                return laid_as_drawn(l, p.width, p.height) || laid_scaled(l, p.width, p.height);
+            }))
             s.under_laid.assign(p.layers.begin(), above);
         else
             under.layers.assign(p.layers.begin(), above);

@@ -239,11 +239,11 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
         auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
         if (!under) return tl::make_unexpected(under.error());
         // A picture laid under the zoomed one that gives none lays nothing.
-        std::vector<Pixels> laid;
+        std::vector<LaidUnder> laid;
         for (const auto& layer : p.split->under_laid)
             if (const auto pic = p.by_key.find(layer.source.key());
                 pic != p.by_key.end() && pic->second.bytes && !pic->second.bytes->empty())
-                laid.push_back(pic->second);
+                laid.push_back({pic->second, laid_at(layer, pic->second, picture->width, picture->height)});
         if (!lay_corners(planes, picture->width, picture->height, picture->format, p.space, *p.split->zoomed, *under,
                          laid))
             return tl::make_unexpected(RenderError{std::string(UNREADABLE)});

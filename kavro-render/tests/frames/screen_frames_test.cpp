@@ -411,6 +411,104 @@ TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdrop
     }
 }
 
+// While a zoom moves the recording with a corner in sight, the device it moves is drawn once in a frame of its own and
+// laid scaled where the zoom puts it: the processor lays it into the rounded corner from that kept picture, by the
+// bilinear samples the renderer takes, over the ground the GPU draws once. Each frame of the move, in its planes (the
+// export) and in RGBA (the player), is the GPU's whole frame, the corners too, within the rounding of its 8-bit frame.
+TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsTheGpuDrawsIt) {
+    Painted painted;
+    const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
+    struct Case {
+        const char* frame;
+        double x, y;
+    };
+    for (const Case c : {
+             Case{R"("device": "laptop", "shadow": 40, "background": {"kind": "color", "color": "#00FF00"})", 0, 0},
+             Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1},
+             Case{R"("device": "browser", "background": {"kind": "wallpaper", "id": "aurora"})", 1, 0},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y);
+        // The zoom's ramp in moves the recording into the corner from 0.5 s.
+        const auto doc = recording(fmt::format(R"({{"pointer": {{"show": false}},
+                "zooms": [{{"start": 0.5, "end": 1.9, "scale": 2.5, "x": {}, "y": {}}}],
+                "frame": {{"on": true, "padding": 10, {}}}}})",
+                                               c.x, c.y, c.frame),
+                                   frames_test::inside_pattern(FRAME_W, FRAME_H));
+        const auto project = frames::Project::of(doc);
+        for (const auto& planes : {std::optional(space), std::optional<kavro_media::yuv::Space>()}) {
+            SCOPED_TRACE(planes ? "planes" : "RGBA");
+            kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+            frames::GpuDraw gpu, whole;
+            frames::Timing timing;
+            int moved = 0;
+            std::optional<double> ground_drawn;
+            for (std::int64_t f = 14; f < 45; ++f) {
+                SCOPED_TRACE(testing::Message() << "frame " << f);
+                const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, planes);
+                if (!prepared.split || !prepared.split->zoomed || !prepared.split->under) continue;
+                const auto& laid_under = prepared.split->under_laid;
+                const bool scaled = laid_under.size() == 1 && [&] {
+                    const auto pic = prepared.by_key.find(laid_under.front().source.key());
+                    return pic != prepared.by_key.end() &&
+                           frames::laid_at(laid_under.front(), pic->second, FRAME_W, FRAME_H).has_value();
+                }();
+                if (!scaled) continue;
+                ++moved;
+                EXPECT_TRUE(prepared.split->under->layers.empty()) << "the GPU draws the ground alone";
+                ASSERT_FALSE(prepared.gpu);
+                const double gpu_before = timing.gpu + timing.upload;
+                const auto laid = frames::compose(prepared, gpu, timing);
+                ASSERT_TRUE(laid.has_value());
+                if (ground_drawn) {
+                    EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the ground kept while the device moves";
+                }
+                ground_drawn = timing.gpu + timing.upload;
+                frames::Prepared all_on_gpu = prepared;
+                all_on_gpu.gpu = true;
+                all_on_gpu.split.reset();
+                all_on_gpu.pictures.clear();
+                all_on_gpu.by_key.clear();
+                for (const auto* src : all_on_gpu.plan.sources())
+                    if (auto px = media.pixels(*src, planes)) all_on_gpu.by_key.emplace(src->key(), std::move(*px));
+                frames::Timing whole_timing;
+                const auto want = frames::compose(all_on_gpu, whole, whole_timing);
+                ASSERT_TRUE(want.has_value());
+                const auto near_corner = [](std::size_t x, std::size_t y) {
+                    return std::min(x, FRAME_W - 1 - x) < 6 && std::min(y, FRAME_H - 1 - y) < 6;
+                };
+                if (planes) {
+                    ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+                    const auto all =
+                        frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
+                                               FRAME_H, space, [](std::size_t, std::size_t) { return true; });
+                    EXPECT_LE(all.worst, 2);
+                    EXPECT_LT(all.mean, 0.35);
+                    const auto corners = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes,
+                                                                *want->bytes, FRAME_W, FRAME_H, space, near_corner);
+                    EXPECT_LE(corners.worst, 2);
+                    EXPECT_LT(corners.mean, 0.6);
+                    continue;
+                }
+                ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Rgba);
+                ASSERT_EQ(laid->bytes->size(), want->bytes->size());
+                int worst = 0, corner_worst = 0;
+                double sum = 0;
+                for (std::size_t i = 0; i < want->bytes->size(); ++i) {
+                    const int d = std::abs(int((*want->bytes)[i]) - int((*laid->bytes)[i]));
+                    worst = std::max(worst, d);
+                    sum += d;
+                    const std::size_t px = i / 4 % FRAME_W, py = i / 4 / FRAME_W;
+                    if (near_corner(px, py)) corner_worst = std::max(corner_worst, d);
+                }
+                EXPECT_LE(worst, 2);
+                EXPECT_LE(corner_worst, 2);
+                EXPECT_LT(sum / double(want->bytes->size()), 0.35);
+            }
+            EXPECT_GE(moved, 2) << "frames of the move show the device in a corner";
+        }
+    }
+}
+
 // While a zoom moves a laptop that it leaves in sight, the laptop is drawn once, at the zoom's largest scale, and laid
 // scaled where the zoom puts it: the same picture in every frame of the move, and each frame the one with the
 // laptop drawn in its place, but for the softening of its edges by the scaling.

@@ -47,7 +47,9 @@ struct Split {
     /// the same from frame to frame and is drawn once.
     std::optional<kavro_render::plan::FramePlan> under;
     /// The layers under the zoomed one when they are all pictures drawn in frame pixels, shown texel for pixel (a
-    /// device frame held in place): out of `under`, which is then the ground alone, and laid over it by the CPU.
+    /// device frame held in place), or drawn in a frame of their own and laid scaled no smaller than the renderer
+    /// samples without mip levels (a device moved by a zoom): out of `under`, which is then the ground alone, drawn
+    /// once on the GPU however the device moves, and laid over it by the CPU.
     std::vector<kavro_render::plan::Layer> under_laid;
 };
 
@@ -59,14 +61,27 @@ struct Split {
 /// `zoomed_fill`, and hiding all under it, its corners too (`screen::covers_frame`).
 [[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h);
 
-/// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the RGBA pictures
-/// `laid_under` laid over it at their frame origins, `Split::under_laid`) into the layer's rounded corners over its
-/// picture scaled into `frame` (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says): each pixel
-/// within reach of a corner takes the layer's cover there as the renderer's layer shader works it out, and shows the
-/// rest of the frame under it. False when a picture is too small for its size.
+/// A picture laid under a zoomed layer (`Split::under_laid`), straight-alpha RGBA: at its frame origin, or, drawn in
+/// a frame of its own (a device drawn once for a moving zoom), laid scaled into `at` (frame pixels) and sampled there
+/// as the renderer samples its level 0.
+struct LaidUnder {
+    sources::Pixels picture;
+    std::optional<rects::Rect> at;
+};
+
+/// Where a layer of `Split::under_laid` lays its picture `picture` in a `w` × `h` frame: none for one drawn in frame
+/// pixels, laid at its origin.
+[[nodiscard]] std::optional<rects::Rect> laid_at(const kavro_render::plan::Layer& layer, const sources::Pixels& picture,
+                                                 double w, double h);
+
+/// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the pictures
+/// `laid_under` laid over it in order) into the layer's rounded corners over its picture scaled into `frame`
+/// (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says): each pixel within reach of a corner takes
+/// the layer's cover there as the renderer's layer shader works it out, and shows the rest of the frame under it.
+/// False when a picture is too small for its size.
 bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
                  const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& zoomed,
-                 const sources::Pixels& under, const std::vector<sources::Pixels>& laid_under = {});
+                 const sources::Pixels& under, const std::vector<LaidUnder>& laid_under = {});
 
 /// Lays a straight-alpha RGBA picture (`top`, at its frame origin) over an opaque `width` × `height` RGBA frame, as
 /// the renderer blends it; a picture too small for its size lays nothing.
