@@ -119,7 +119,10 @@ std::optional<plan::Layer> device_layer(const ScreenLook& look, const plan::Laye
     const auto z = zoom::state_at(look.zooms, track, at);
     const bool moving = z.scale > 1 && (zoom::state_at(look.zooms, track, at - MOVE_STEP) != z ||
                                         zoom::state_at(look.zooms, track, at + MOVE_STEP) != z);
-    if (!moving || !(base.picture.w > 0) || !(base.picture.h > 0))
+    // A recording that fills the frame shows its device only in its rounded corners: there the one drawing of the
+    // moving zoom serves each place the zoom is held at too, where a drawing for each place cost 40-50 ms at 1080p.
+    const bool scaled = moving || (z.scale > 1 && fills_frame(base, W, H));
+    if (!scaled || !(base.picture.w > 0) || !(base.picture.h > 0))
         return live_layer(layer_id, live_what(DeviceDraw{kind, base.picture, look.frame.shadow}), W, H);
     // A moving zoom would draw the device again at every new scale and place: it is drawn once, in a frame of its
     // own, at the largest scale of the zooms about now, and scaled into place.
