@@ -254,12 +254,13 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         auto staged = prepared.receive();
         timing.starve += since(t0);
         if (!staged) break;
-        const Prepared* p = &staged->frame;
+        Prepared* p = &staged->frame;
         timing.read += p->read;
         timing.plan += p->planned;
         note_missing(p->plan, result.missing);
         t0 = Clock::now();
-        auto picture = frames::compose(*p, gpu, timing);
+        // Handed over whole: a zoomed picture takes what is laid over it in place.
+        auto picture = frames::compose(std::move(*p), gpu, timing);
         if (!picture) {
             failure = job::ExportError::failed(picture.error().message);
             break;

@@ -170,7 +170,9 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     // second on the software device).
     if (!prepared.gpu && prepared.split && prepared.split->zoomed) gpu_->warm();
     const auto t0 = std::chrono::steady_clock::now();
-    auto picture = compose(prepared, *gpu_, timing_);
+    const bool on_gpu = prepared.gpu;
+    // Its pictures handed over: the zoomed one takes the pointer and keys in place.
+    auto picture = compose(std::move(prepared), *gpu_, timing_);
     timing_.draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!picture) return tl::make_unexpected(DrawError::failed(picture.error().message));
     drawn_frame_ = frame;
@@ -181,10 +183,10 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     out.width = picture->width;
     out.height = picture->height;
     out.alpha = alpha;
-    out.gpu = prepared.gpu;
+    out.gpu = on_gpu;
     out.stand_in = stand_in;
     // CPU frames are opaque, and so is most of what the GPU draws: those read the same either way, uncopied.
-    out.rgba = alpha == Alpha::Straight && prepared.gpu && !opaque(*picture->bytes)
+    out.rgba = alpha == Alpha::Straight && on_gpu && !opaque(*picture->bytes)
                    ? std::make_shared<const std::vector<std::uint8_t>>(unpremultiplied(*picture->bytes))
                    : std::move(picture->bytes);
     for (const auto& m : prepared.plan.missing)

@@ -207,12 +207,22 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     return p;
 }
 
-tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
+namespace {
+
+// Whether a prepared frame is a zoomed picture that came scaled into the frame: the bottom of the frame as it is.
+bool zoomed_alone(const Prepared& p) { return !p.gpu && p.split && p.split->zoomed && p.pictures.size() == 1; }
+
+// `compose`, the zoomed picture `taken` out of `p` when it was handed over: laid over in place when nothing else
+// holds it.
+tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixels> taken, GpuDraw& gpu,
+                                           Timing& timing) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing, p.space);
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
-    // A zoomed picture came scaled into the frame: it is the bottom of the frame as it is.
-    const bool zoomed = p.split && p.split->zoomed && p.pictures.size() == 1;
-    auto picture = zoomed ? std::optional(p.pictures.front()) : cpu_draw(bottom, p.pictures, p.format, p.space);
+    const bool zoomed = zoomed_alone(p);
+    const bool own = taken.has_value();
+    auto picture = !zoomed ? cpu_draw(bottom, p.pictures, p.format, p.space)
+                   : own   ? std::move(taken)
+                           : std::optional(p.pictures.front());
     if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     const bool corners = zoomed && p.split->under;
     const bool gpu_above = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
@@ -221,19 +231,28 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
         return std::move(*picture);
     }
-    // One copy of the bottom picture takes all that is laid over it.
     auto& buffers = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> planes = buffers.take(picture->bytes->size());
-    // In a few parts at once: on one thread the copy of a 1080p RGBA frame (8 MB) was, after the scaling, the largest
-    // step of the player's zoomed frame.
-    const std::size_t bytes = planes.size();
-    by_rows(
-        bytes / COPIED_AT_ONCE + 1,
-        [&](std::size_t first, std::size_t end) {
-            const std::size_t from = first * COPIED_AT_ONCE, to = std::min(bytes, end * COPIED_AT_ONCE);
-            if (from < to) std::memcpy(planes.data() + from, picture->bytes->data() + from, to - from);
-        },
-        1);
+    std::vector<std::uint8_t> planes;
+    std::shared_ptr<const std::vector<std::uint8_t>> in_place;
+    if (zoomed && own && picture->bytes.use_count() == 1) {
+        // The zoomed picture was scaled for this frame alone and nothing else holds it: what is laid over it goes
+        // into its own bytes. The recycler's buffers are made writable, and the bytes come back to it with the frame.
+        in_place = std::move(picture->bytes);
+        planes = std::move(*const_cast<std::vector<std::uint8_t>*>(in_place.get()));
+    } else {
+        // One copy of the bottom picture takes all that is laid over it.
+        planes = buffers.take(picture->bytes->size());
+        // In a few parts at once: on one thread the copy of a 1080p RGBA frame (8 MB) was, after the scaling, the
+        // largest step of the player's zoomed frame.
+        const std::size_t bytes = planes.size();
+        by_rows(
+            bytes / COPIED_AT_ONCE + 1,
+            [&](std::size_t first, std::size_t end) {
+                const std::size_t from = first * COPIED_AT_ONCE, to = std::min(bytes, end * COPIED_AT_ONCE);
+                if (from < to) std::memcpy(planes.data() + from, picture->bytes->data() + from, to - from);
+            },
+            1);
+    }
     if (corners) {
         // The frame under the zoomed picture shows through its rounded corners.
         auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
@@ -273,8 +292,26 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
     }
-    picture->bytes = buffers.share(std::move(planes));
+    if (in_place) {
+        // The bytes go back into their own buffer, which returns to the recycler when the frame is let go.
+        *const_cast<std::vector<std::uint8_t>*>(in_place.get()) = std::move(planes);
+        picture->bytes = std::move(in_place);
+    } else {
+        picture->bytes = buffers.share(std::move(planes));
+    }
     return std::move(*picture);
+}
+
+}  // namespace
+
+tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
+    return composed(p, std::nullopt, gpu, timing);
+}
+
+tl::expected<Pixels, RenderError> compose(Prepared&& p, GpuDraw& gpu, Timing& timing) {
+    std::optional<Pixels> taken;
+    if (zoomed_alone(p)) taken = std::move(p.pictures.front());
+    return composed(p, std::move(taken), gpu, timing);
 }
 
 }  // namespace kavro_render::frames

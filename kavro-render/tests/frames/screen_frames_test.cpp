@@ -463,6 +463,16 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                     EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the ground kept while the device moves";
                 }
                 ground_drawn = timing.gpu + timing.upload;
+                {
+                    // Handed over, the frame's own zoomed picture takes the device's corners in place: the same frame.
+                    auto fresh = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, planes);
+                    ASSERT_EQ(fresh.pictures.size(), 1u);
+                    const auto* own = fresh.pictures.front().bytes.get();
+                    const auto handed = frames::compose(std::move(fresh), gpu, timing);
+                    ASSERT_TRUE(handed.has_value());
+                    EXPECT_EQ(handed->bytes.get(), own) << "laid in place";
+                    EXPECT_TRUE(*handed->bytes == *laid->bytes);
+                }
                 frames::Prepared all_on_gpu = prepared;
                 all_on_gpu.gpu = true;
                 all_on_gpu.split.reset();
