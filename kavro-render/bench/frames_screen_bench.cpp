@@ -3,9 +3,12 @@
 // that follows the pointer — and 2–5 each look alone; 6 the following zoom on a clip with motion blur. Frames are drawn
 // in order, the pointer moving between them, so no frame is one the drawer has just drawn.
 //
-// The device's drawings (40–250 ms each at 1080p: the moving zoom's one, one for each place a zoom holds it) are
-// made as the frames come to them, so a short run pays more of them a frame than a run through the whole 10 s
-// (`--benchmark_min_time=5`), which then finds them kept.
+// What a frame first showing the device pays once is made as the frames come to it (at frame 31, when the zoom first
+// leaves a corner of the recording in sight): the wallpaper (90 ms on a loaded machine) and the device drawn once at
+// the zoom's largest scale (about 180 ms), which then serves every place the zoom moves or holds it at while the
+// recording fills the frame; the GPU renderer is started meanwhile, from the first zoomed frame. The default run
+// (about 100 frames) pays them once, so its frame is a few milliseconds above the steady one of a run through the
+// whole 10 s (`--benchmark_min_time=5`).
 //
 // Goal: the looks' frame < 8 ms on lavapipe at 8 cores (the player's budget).
 
