@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <string_view>
 
@@ -222,6 +225,49 @@ TEST(ScreenBackdrop, GradientsAndWallpapersFillTheFrame) {
         ASSERT_TRUE(p);
         EXPECT_EQ(p->rgba, raster_backdrop({std::string(w.id)}, 40, 24)->rgba);
         EXPECT_EQ(p->rgba[3], 255);
+    }
+}
+
+// Each gradient's bytes are those of its formula in linear light, each channel coded by the sRGB curve with the
+// ordered dither, in every row (the rows are painted on a few threads).
+TEST(ScreenBackdrop, AGradientIsCodedByTheSrgbCurveWithItsDither) {
+    const auto linear = [](std::uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    constexpr int DITHER[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const auto code = [&](double L, std::uint32_t x, std::uint32_t y) {
+        L = std::clamp(L, 0.0, 1.0);
+        const double S = L <= 0.0031308 ? 12.92 * L : 1.055 * std::pow(L, 1 / 2.4) - 0.055;
+        const double d = (DITHER[y % 4][x % 4] / 16.0 - 0.5) / 255;
+        return static_cast<int>(std::clamp(std::round((S + d) * 255), 0.0, 255.0));
+    };
+    constexpr std::uint32_t W = 96, H = 300;
+    for (const auto& g : rs::gradients()) {
+        SCOPED_TRACE(std::string(g.id));
+        const auto p = raster_backdrop({std::string(g.id)}, W, H);
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->rgba.size(), std::size_t{W} * H * 4);
+        const std::array<double, 3> from{linear(g.start.r), linear(g.start.g), linear(g.start.b)};
+        const std::array<double, 3> to{linear(g.end.r), linear(g.end.g), linear(g.end.b)};
+        const double th = g.angle * std::numbers::pi / 180, ct = std::cos(th), st = std::sin(th);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < H; ++y) {
+            for (std::uint32_t x = 0; x < W; ++x) {
+                const double extent = std::max(std::abs(ct) * W + std::abs(st) * H, 1.0);
+                const double diag = std::sqrt(double(W) * W + double(H) * H);
+                const double t = std::clamp(((x - W / 2.0) * ct + (y - H / 2.0) * st) / extent + 0.5, 0.0, 1.0);
+                const double d = 1 - std::sqrt(double(x) * x + double(y) * y) / diag;
+                const double light = d * d * d * 0.18;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    double v = from[c] + (to[c] - from[c]) * t;
+                    v = v + light * (1 - v);
+                    wrong += p->rgba[(std::size_t{y} * W + x) * 4 + c] != code(v, x, y);
+                }
+                wrong += p->rgba[(std::size_t{y} * W + x) * 4 + 3] != 255;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
