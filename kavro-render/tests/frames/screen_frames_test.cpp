@@ -421,11 +421,13 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
     struct Case {
         const char* frame;
         double x, y;
+        bool backdrop;  // a named backdrop, its picture the frame under the corners as it is: no GPU at all
     };
     for (const Case c : {
-             Case{R"("device": "laptop", "shadow": 40, "background": {"kind": "color", "color": "#00FF00"})", 0, 0},
-             Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1},
-             Case{R"("device": "browser", "background": {"kind": "wallpaper", "id": "aurora"})", 1, 0},
+             Case{R"("device": "laptop", "shadow": 40, "background": {"kind": "color", "color": "#00FF00"})", 0, 0,
+                  false},
+             Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1, true},
+             Case{R"("device": "browser", "background": {"kind": "wallpaper", "id": "aurora"})", 1, 0, true},
          }) {
         SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y);
         // The zoom's ramp in moves the recording into the corner from 0.5 s.
@@ -515,6 +517,9 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                 EXPECT_LT(sum / double(want->bytes->size()), 0.35);
             }
             EXPECT_GE(moved, 2) << "frames of the move show the device in a corner";
+            if (c.backdrop) {
+                EXPECT_EQ(timing.gpu + timing.upload, 0) << "nothing drawn on the GPU";
+            }
         }
     }
 }
