@@ -17,6 +17,7 @@
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/shelves.h"
