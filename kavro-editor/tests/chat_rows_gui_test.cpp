@@ -4,8 +4,11 @@
 // each change is in the files, so it is there after a restart. A project without a chat begins one; the recent
 // cards show a project's kept picture; "Open Settings" under a missing stock key opens the tab of that key; the
 // voice card offers the service whose key is saved.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 #include <boost/json.hpp>
@@ -94,6 +97,32 @@ struct ChatRows : support::AssistantApp {
         app.reset();
         start();
         frames(2);
+    }
+};
+
+// A folder made read only while it lives, for root as well (a read-only bind mount over it, which root's writes
+// meet too); `holds` says whether a file can no longer be made in it.
+struct ReadOnlyFolder {
+    fs::path at;
+    bool bound = false;
+    bool holds = false;
+    explicit ReadOnlyFolder(fs::path folder) : at(std::move(folder)) {
+        fs::permissions(at, fs::perms::owner_read | fs::perms::owner_exec);
+        if (::geteuid() == 0 && ::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+            bound = true;
+            ::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+        }
+        const fs::path probe = at / "probe";
+        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+        holds = fd < 0;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (bound) ::umount2(at.c_str(), MNT_DETACH);
+        fs::permissions(at, fs::perms::owner_all);
     }
 };
 
@@ -262,6 +291,45 @@ TEST_F(ChatRows, AProjectIsRenamedPinnedAndExportedAsThePackageTheImportReads) {
     const auto imported = app->store().import_package(package);
     ASSERT_TRUE(imported) << imported.error().message;
     EXPECT_TRUE(fs::is_regular_file(data / "p" / *imported / "project.json"));
+}
+
+// A project's new name shows in the lists at once while its file is written off the UI thread; a write that fails
+// (the project's folder read only) brings the old name back and says so in one sentence.
+TEST_F(ChatRows, ARenamedProjectShowsAtOnceAndAFailedWriteKeepsTheOldName) {
+    put_project();
+    start();
+    ASSERT_EQ(app->chat->data.projects.size(), 1u);
+    const auto shown = [&] { return app->chat->data.projects.at(0).name; };
+    const auto on_disk = [&] {
+        const auto doc = kavro_core::json::parse(kavro_test::slurp(project_dir() / "project.json"));
+        return doc && doc->is_object() ? std::string(doc->as_object().at("name").as_string()) : std::string();
+    };
+    const auto settled = [&] {
+        return support::frames_until([&] { frames(1); },
+                                     [&] { return app->jobs().running() == 0 && !app->chat->live.loading(); });
+    };
+    const std::string command = "projectRename:" + std::string(SPICES) + ":";
+
+    ASSERT_TRUE(app->run_command(command + "Spices at dawn"));
+    EXPECT_EQ(shown(), "Spices at dawn") << "shown at once";
+    ASSERT_TRUE(settled());
+    frames(2);
+    EXPECT_EQ(on_disk(), "Spices at dawn");
+    EXPECT_EQ(shown(), "Spices at dawn") << "as the file names it";
+    const std::size_t toasts_before = app->toasts().size();
+    {
+        const ReadOnlyFolder read_only(project_dir());
+        if (!read_only.holds) GTEST_SKIP() << "no way to make a folder read only here";
+        ASSERT_TRUE(app->run_command(command + "Spices at dusk"));
+        EXPECT_EQ(shown(), "Spices at dusk");
+        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return app->toasts().size() > toasts_before; }));
+    }
+    const std::string said = app->toasts().back().text;
+    EXPECT_TRUE(said.starts_with("That didn\u2019t work: \u201cSpices at dawn\u201d keeps its name \u2014 ")) << said;
+    EXPECT_TRUE(app->toasts().back().flagged);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return shown() == "Spices at dawn"; }))
+        << "the lists read again show the name kept";
+    EXPECT_EQ(on_disk(), "Spices at dawn");
 }
 
 TEST_F(ChatRows, AProjectWithoutAChatBeginsOneAndItsRecentCardShowsItsKeptPicture) {

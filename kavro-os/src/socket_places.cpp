@@ -9,21 +9,12 @@
 #include <cstdint>
 #include <system_error>
 
+#include "kavro_os/fnv.h"
 #include "kavro_os/unix_socket.h"
 
 namespace kavro_os::unix_socket {
 
 namespace {
-
-// 64-bit FNV-1a: a short, stable name for a folder's path (not a secret: the folder guards the socket).
-std::uint64_t fnv1a(std::string_view text) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
 
 // Why `folder` is no private folder of this user; empty when it is one.
 std::string not_private(const std::filesystem::path& folder) {
@@ -50,7 +41,7 @@ tl::expected<std::filesystem::path, std::string> private_folder(const std::files
     return folder;
 }
 
-std::vector<Place> places(const std::filesystem::path& folder, std::string_view name) {
+std::vector<Place> places(const std::filesystem::path& folder, std::string_view name, const PlaceBases& bases) {
     std::vector<Place> out;
     const std::filesystem::path own = folder / std::string(name);
     out.push_back({own, own.native().size() > max_path_bytes() ? std::string("the path is too long for a socket")
@@ -61,18 +52,28 @@ std::vector<Place> places(const std::filesystem::path& folder, std::string_view 
         normal = normal.parent_path();
     }
     const std::string file = fmt::format("{}-{:016x}.sock", std::filesystem::path(std::string(name)).stem().string(),
-                                         fnv1a(normal.string()));
-    const std::filesystem::path run = std::filesystem::path("/run/user") / std::to_string(::geteuid());
+                                         fnv::fnv1a_64(normal.string()));
+    const std::filesystem::path run = bases.run / std::to_string(::geteuid());
     if (not_private(run).empty()) {
         out.push_back({run / file, {}});
         return out;
     }
-    if (auto mine = private_folder("/tmp")) {
-        out.push_back({*mine / file, {}});
-    } else {
-        out.push_back({std::filesystem::path("/tmp") / fmt::format("kavro-{}", ::geteuid()) / file, mine.error()});
-    }
+    // The private folder is only looked at here: it is made by the server that binds in it, so that a server bound
+    // in the data folder, or a client, leaves nothing behind in /tmp.
+    const std::filesystem::path mine = bases.tmp / fmt::format("kavro-{}", ::geteuid());
+    struct stat st {};
+    std::string why = ::lstat(mine.c_str(), &st) == 0 ? not_private(mine) : std::string();
+    out.push_back({mine / file, std::move(why), true});
     return out;
+}
+
+tl::expected<void, std::string> prepare(const Place& place) {
+    if (!place.unusable.empty()) return tl::make_unexpected(place.unusable);
+    if (!place.makes_folder) return {};
+    if (auto made = private_folder(place.path.parent_path().parent_path()); !made) {
+        return tl::make_unexpected(std::move(made.error()));
+    }
+    return {};
 }
 
 }  // namespace kavro_os::unix_socket

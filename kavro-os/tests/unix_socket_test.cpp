@@ -249,6 +249,31 @@ TEST(SocketPlaces, DependOnTheFolderAndTheUserOnly) {
     EXPECT_LE(far[1].path.native().size(), max_path_bytes());
 }
 
+// Looking up the places makes nothing: the private folder under /tmp is made only by a server that binds in it,
+// so a server in the data folder, or a client, leaves no folder behind. The name in it is the folder's hash.
+TEST(SocketPlaces, ThePrivateFolderIsMadeOnlyWhenItIsThePlaceUsed) {
+    const TempFolder bases_at("kavro-places-bases");
+    const PlaceBases bases{bases_at.path() / "run", bases_at.path() / "tmp"};
+    fs::create_directories(bases.tmp);
+    const fs::path mine = bases.tmp / fmt::format("kavro-{}", ::geteuid());
+    const auto found = places("/a/b", "mcp.sock", bases);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], (Place{"/a/b/mcp.sock", "", false}));
+    EXPECT_EQ(found[1], (Place{mine / "mcp-363e289cb38ee0cc.sock", "", true})) << "the name does not change";
+    EXPECT_FALSE(fs::exists(mine)) << "nothing is made by listing the places";
+    EXPECT_TRUE(prepare(found[0])) << "the data folder's own place needs nothing";
+    EXPECT_FALSE(fs::exists(mine));
+    ASSERT_TRUE(prepare(found[1]));
+    struct stat st {};
+    ASSERT_EQ(::lstat(mine.c_str(), &st), 0) << "made for the server that binds there";
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A private folder that others may enter is an unusable place, and nothing binds there.
+    fs::permissions(mine, fs::perms::all);
+    const auto open = places("/a/b", "mcp.sock", bases);
+    EXPECT_EQ(open[1].unusable, fmt::format("{} is open to other users", mine.string()));
+    EXPECT_FALSE(prepare(open[1]));
+}
+
 // The private folder is made closed to others and refused when it is anything else: a link, a folder others may
 // enter, or another user's.
 TEST(SocketPlaces, ThePrivateFolderIsTheUsersOwnAndClosedToOthers) {

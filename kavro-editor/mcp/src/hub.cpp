@@ -389,8 +389,9 @@ void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& 
         // The first place that takes the socket; the bridge looks in the same places in the same order.
         std::optional<kavro_os::unix_socket::Listener> listener;
         for (const auto& place : socket_places(data_folder)) {
-            if (!place.unusable.empty()) {
-                if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), place.unusable));
+            // A private folder is made here, only when the server binds in it.
+            if (auto ready = kavro_os::unix_socket::prepare(place); !ready) {
+                if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), ready.error()));
                 continue;
             }
             auto bound = kavro_os::unix_socket::listen(place.path);

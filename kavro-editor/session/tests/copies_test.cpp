@@ -66,6 +66,8 @@ TEST_F(CopiesTest, OwnClipsAndTheirCopyNames) {
     // Two clips of one name in two folders never share a copy.
     EXPECT_NE(copies::copy_path(p, "/p/media/a/clip.mp4"), copies::copy_path(p, "/p/media/b/clip.mp4"));
     EXPECT_NE(copies::copy_path(p, "/p/media/a/clip.mp4"), copies::copy_path(p, "/p/media/clip.mp4"));
+    // The folder's mark (32-bit FNV-1a of "media/a") names copies already on disk: it never changes.
+    EXPECT_EQ(copies::copy_path(p, "/p/media/a/clip.mp4"), fs::path("/p/cache/proxy-clip.mp4-9138503f.mp4"));
 }
 
 TEST_F(CopiesTest, WhichClipsGetWhichCopy) {

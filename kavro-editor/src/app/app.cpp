@@ -289,6 +289,8 @@ void KavroApp::handle(Done done) {
                        for (const StoreError& error : l.refused) {
                            failed(error);
                        }
+                       // The assistant's lists show its projects as the files now name them.
+                       if (l.changed && chat) chat->refresh = true;
                        take_listing(std::move(l));
                        if (std::exchange(lists_.list_again, false)) {
                            refresh_later();

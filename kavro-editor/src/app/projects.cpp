@@ -86,6 +86,7 @@ void KavroApp::refresh_later() {
         done::Listed listed = list_projects(*store, sizes);
         listed.generation = generation;
         listed.refused = std::move(refused);
+        listed.changed = !changes.empty();
         return Done{std::move(listed)};
     });
 }
@@ -357,7 +358,19 @@ void KavroApp::rename(std::string_view id, std::string_view name) {
     if (!checked || (it != lists_.projects.end() && it->name == *checked)) {
         return;
     }
-    change_store([store = store_, id = std::string(id), name = *checked] { return store->rename(id, name); });
+    rename_project(id, *checked, it != lists_.projects.end() ? it->name : std::string());
+}
+
+void KavroApp::rename_project(std::string_view id, std::string name, std::string old_name) {
+    change_store([store = store_, id = std::string(id), name = std::move(name),
+                  old_name = std::move(old_name)]() -> StoreResult<void> {
+        auto renamed = store->rename(id, name);
+        if (!renamed && !old_name.empty()) {
+            renamed.error().message =
+                fmt::format("\u201c{}\u201d keeps its name \u2014 {}", old_name, renamed.error().message);
+        }
+        return renamed;
+    });
 }
 
 void KavroApp::duplicate(std::string_view id) {

@@ -229,10 +229,14 @@ Said rename_project(app::KavroApp& app, screens::ChatUi& s, std::string_view id,
     if (!checked) return no("A project name has 1 to 100 characters.");
     if (*checked == row->name) return no("The project has that name already.");
     if (app.editor() != nullptr && app.editor()->id == id) return no("Close the project in the editor first.");
-    if (auto renamed = app.store().rename(id, *checked); !renamed) return no(renamed.error().message);
-    s.refresh = true;
-    app.refresh_later();
-    return fmt::format("Renamed to \u201c{}\u201d", *checked);
+    // The new name shows at once; the file is written on the store's job (never on this thread), and the lists
+    // are read again once it is in: a refusal is said, naming the name the project keeps.
+    const std::string old_name = row->name;
+    for (auto& p : s.data.projects) {
+        if (p.id == id) p.name = *checked;
+    }
+    app.rename_project(id, *checked, old_name);
+    return std::string();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kavro_ai/tools/mcp.h"
 #include "kavro_core/json.h"
 #include "kavro_core/utf8.h"
+#include "kavro_os/fnv.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/unix_socket.h"
@@ -48,15 +49,6 @@ bool well_formed(std::string_view s) {
     return true;
 }
 
-std::uint64_t fnv1a(std::string_view s) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 }  // namespace
 
 struct ToolsServer::Shared {
@@ -74,7 +66,8 @@ std::string new_token() { return kavro_os::random_hex(16); }
 fs::path socket_path(const fs::path& data) {
     const auto runtime = kavro_os::folders::runtime_base(kavro_os::folders::env("XDG_RUNTIME_DIR"), {});
     if (runtime.empty()) return data / "chat-tools.sock";
-    return runtime / fmt::format("kavro-ai-chat-tools-{:016x}.sock", fnv1a(data.lexically_normal().string()));
+    return runtime /
+           fmt::format("kavro-ai-chat-tools-{:016x}.sock", kavro_os::fnv::fnv1a_64(data.lexically_normal().string()));
 }
 
 void ToolsServer::Shared::serve(us::Accepted accepted) {

@@ -13,6 +13,7 @@
 #include "kavro_core/weburl.h"
 #include "kavro_net/guard.h"
 #include "kavro_net/library_client.h"
+#include "kavro_os/fnv.h"
 
 namespace kavro_net::link {
 
@@ -32,10 +33,10 @@ double link_millis(double x) { return std::floor(x * 1000 + 0.5) / 1000; }
 
 // Two 32-bit hashes over the text's UTF-16 units, as 16 hex digits.
 std::string link_window_digest(std::string_view text) {
-    std::uint32_t h1 = 2166136261u;
-    std::uint32_t h2 = 16777619u;
+    std::uint32_t h1 = kavro_os::fnv::OFFSET_32;
+    std::uint32_t h2 = kavro_os::fnv::PRIME_32;
     for (const char16_t u : kavro_core::text::utf16(text)) {
-        h1 = (h1 ^ static_cast<std::uint32_t>(u)) * 16777619u;
+        h1 = kavro_os::fnv::fnv1a_32_unit(h1, u);
         h2 = (h2 ^ static_cast<std::uint32_t>(u)) * 1540483477u;
     }
     return fmt::format("{:08x}{:08x}", h1, h2);

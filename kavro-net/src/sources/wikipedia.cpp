@@ -5,6 +5,7 @@
 #include "kavro_core/utf8.h"
 #include "kavro_core/weburl.h"
 #include "kavro_net/sources.h"
+#include "kavro_os/fnv.h"
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
@@ -71,11 +72,12 @@ std::optional<std::string> plain_value(const Json* extmetadata, std::string_view
 }  // namespace
 
 std::string hex16(std::string_view text) {
-    std::uint32_t h1 = 2166136261u;
-    std::uint32_t h2 = 16777619u;
+    // The second hash starts at the prime where the first starts at the offset basis.
+    std::uint32_t h1 = kavro_os::fnv::OFFSET_32;
+    std::uint32_t h2 = kavro_os::fnv::PRIME_32;
     for (const char16_t u : kavro_core::text::utf16(text)) {
-        h1 = (h1 ^ u) * 16777619u;
-        h2 = (h2 ^ u) * 16777619u;
+        h1 = kavro_os::fnv::fnv1a_32_unit(h1, u);
+        h2 = kavro_os::fnv::fnv1a_32_unit(h2, u);
     }
     return fmt::format("{:08x}{:08x}", h1, h2);
 }

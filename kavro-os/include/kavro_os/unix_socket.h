@@ -160,10 +160,12 @@ class Listener {
 /// Removes the socket file at `path`, ignoring a missing one.
 void remove_socket_file(const std::filesystem::path& path);
 
-/// A place a server socket may be bound at: its path, and why it cannot be used (empty when it can).
+/// A place a server socket may be bound at: its path, why it cannot be used (empty when it can), and whether its
+/// folder is the user's private folder, made only by a server that binds here (`prepare`).
 struct Place {
     std::filesystem::path path;
     std::string unusable;
+    bool makes_folder = false;
     bool operator==(const Place&) const = default;
 };
 
@@ -172,12 +174,24 @@ struct Place {
 /// another user cannot put a socket of theirs where this user's programs look.
 [[nodiscard]] tl::expected<std::filesystem::path, std::string> private_folder(const std::filesystem::path& parent);
 
+/// The folders `places` looks in after the data folder; tests give their own.
+struct PlaceBases {
+    std::filesystem::path run = "/run/user";  ///< holds the system's per-user runtime folders, named by uid
+    std::filesystem::path tmp = "/tmp";       ///< holds the user's private folder when there is no runtime folder
+};
+
 /// Where the server socket `name` (e.g. "mcp.sock") of the data folder `folder` may be bound, first choice first:
 /// `folder`/`name` itself, then "<name's stem>-<hash of the folder>.sock" in the user's private folder: the
 /// system's per-user runtime folder `/run/user/<uid>` when it is private, else `private_folder("/tmp")`. The list
 /// depends on the folder and the user only, never on the environment, so that a server and a client started
 /// with different environments (another XDG_RUNTIME_DIR or TMPDIR) look in the same places. A server binds at the
-/// first usable place that takes it; a client tries the usable places in order.
-[[nodiscard]] std::vector<Place> places(const std::filesystem::path& folder, std::string_view name);
+/// first usable place that takes it (after `prepare`); a client tries the usable places in order. Nothing is made
+/// on disk: a private folder under /tmp that is missing is a usable place.
+[[nodiscard]] std::vector<Place> places(const std::filesystem::path& folder, std::string_view name,
+                                        const PlaceBases& bases = {});
+
+/// Readies a usable place for a server to bind at: makes its private folder when it needs one (`private_folder`);
+/// the sentence of why not otherwise.
+[[nodiscard]] tl::expected<void, std::string> prepare(const Place& place);
 
 }  // namespace kavro_os::unix_socket

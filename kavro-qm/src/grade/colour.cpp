@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "detail/grade_table.h"
+#include "kavro_os/fnv.h"
 
 namespace kavro_qm::grade::pack {
 
@@ -300,13 +301,8 @@ Rgb grade_colour(const Packed& p, Rgb colour) {
 
 std::string table_key(const Packed& p) {
     // FNV-1a over the slots' bytes and the curves' key.
-    std::uint64_t h = 14695981039346656037ull;
-    auto add = [&h](const void* data, std::size_t size) {
-        const auto* b = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    };
-    add(p.slots.data(), sizeof(float) * p.slots.size());
-    add(p.lut_key.data(), p.lut_key.size());
+    std::uint64_t h = kavro_os::fnv::fnv1a_64_bytes(p.slots.data(), sizeof(float) * p.slots.size());
+    h = kavro_os::fnv::fnv1a_64(p.lut_key, h);
     return fmt::format("grade-table:{:016x}", h);
 }
 

@@ -1,5 +1,6 @@
 #include "kavro_text/captions/burn.h"
 
+#include "kavro_os/fnv.h"
 #include "kavro_os/memory.h"
 #include "kavro_text/canvas.h"
 #include "kavro_text/canvas/text.h"
@@ -32,14 +33,6 @@ const captions::types::CaptionTemplate& one_page_plain() {
         return t;
     }();
     return look;
-}
-
-std::uint64_t fnv1a(std::string_view s, std::uint64_t h) {
-    for (const char c : s) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ULL;
-    }
-    return h;
 }
 
 }  // namespace
@@ -165,11 +158,12 @@ PageLayout::PageLayout(std::vector<Page> pages, std::vector<std::string> texts)
 PageLayout::PageLayout(std::vector<Page> pages, std::vector<std::string> texts,
                        std::shared_ptr<const track::TrackInput> input)
     : CaptionLayout(std::move(pages)), texts_(std::move(texts)), input_(std::move(input)) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
+    namespace fnv = kavro_os::fnv;
+    std::uint64_t h = fnv::OFFSET_64;
     for (std::size_t i = 0; i < this->pages().size(); ++i) {
-        h = fnv1a(fmt::format("{}|{}|", this->pages()[i].start, this->pages()[i].end), h);
-        h = fnv1a(i < texts_.size() ? texts_[i] : std::string_view(), h);
-        h = fnv1a("\n", h);
+        h = fnv::fnv1a_64(fmt::format("{}|{}|", this->pages()[i].start, this->pages()[i].end), h);
+        h = fnv::fnv1a_64(i < texts_.size() ? texts_[i] : std::string_view(), h);
+        h = fnv::fnv1a_64("\n", h);
     }
     if (input_) {
         key_ = track::input_key(*input_);

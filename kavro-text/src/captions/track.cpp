@@ -4,6 +4,7 @@
 #include "kavro_text/captions/draw.h"
 
 #include "kavro_core/number_card.h"
+#include "kavro_os/fnv.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -22,14 +23,8 @@ namespace {
 constexpr std::size_t CACHE_LAYOUTS = 16;
 
 struct Fnv {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 0x100000001b3ULL;
-        }
-    }
+    std::uint64_t h = kavro_os::fnv::OFFSET_64;
+    void bytes(const void* p, std::size_t n) { h = kavro_os::fnv::fnv1a_64_bytes(p, n, h); }
     void text(std::string_view s) {
         bytes(s.data(), s.size());
         bytes("\0", 1);

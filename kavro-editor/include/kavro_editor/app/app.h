@@ -140,6 +140,9 @@ class KavroApp : public AppParts {
     void export_package(std::string_view id, const std::string& name);
     /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
     void rename(std::string_view id, std::string_view name) override;
+    /// Renames project `id` of the store (listed on the home page or not: a chat's project) to the checked `name`
+    /// on the next listing's job (`change_store`); a refusal says that the project keeps `old_name`.
+    void rename_project(std::string_view id, std::string name, std::string old_name);
     /// Copies a project on a job.
     void duplicate(std::string_view id) override;
     /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.

@@ -115,6 +115,7 @@ struct Listed {
     /// The store's refusals of the changes the job made before it listed (a rename, a move to the trash …), in
     /// the order asked for; shown even when a later listing overtook this one.
     std::vector<StoreError> refused;
+    bool changed = false;  ///< the job made changes before it listed
     std::vector<Summary> own;
     std::vector<Unlisted> unlisted;  ///< folders with a project file that the list leaves out
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)

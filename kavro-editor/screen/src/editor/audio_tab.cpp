@@ -44,6 +44,10 @@
 namespace kavro_editor::editor {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
+
 namespace json = kavro_core::json;
 namespace fs = std::filesystem;
 namespace lib = audio::library;
@@ -127,9 +131,9 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
 }
 
 // One library row with its top at `y`.
-void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, waves::Waves& strips,
-                 lib::Kind kind, const lib::LibRow& row, bool favourite, float left, float y, float width,
-                 std::size_t index, Todo& todo) {
+[[gnu::noinline]] void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts,
+                                   waves::Waves& strips, lib::Kind kind, const lib::LibRow& row, bool favourite,
+                                   float left, float y, float width, std::size_t index, Todo& todo) {
     const float right = left + width;
     const float m = y + ROW_H / 2;
     const ui::Rect whole{left, y, right, y + ROW_H};
@@ -197,8 +201,9 @@ void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& par
 }
 
 // The group chips of a kind's rows; the y below them.
-float group_chips(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind, const std::vector<std::string>& groups,
-                  std::optional<std::string>& chosen, float left, float y, float width) {
+[[gnu::noinline]] float group_chips(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind,
+                                    const std::vector<std::string>& groups, std::optional<std::string>& chosen,
+                                    float left, float y, float width) {
     std::vector<std::pair<std::optional<std::string>, std::string>> chips{{std::nullopt, "All"}};
     for (const auto& g : groups) chips.emplace_back(g, lib::group_name(kind, g));
     const auto font = fonts::sf(510, 11.5f);
@@ -223,8 +228,8 @@ float group_chips(const ui::Ui& ui, const tokens::Ed& ed, lib::Kind kind, const 
 }
 
 // The content library's list of one kind; the y below it.
-float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state,
-                      const audio::Parts& parts, lib::Kind kind, float left, float top, float width) {
+[[gnu::noinline]] float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state,
+                                        const audio::Parts& parts, lib::Kind kind, float left, float top, float width) {
     AudioUi& a = parts.tab;
     const std::size_t k = kind_index(kind);
     // Read again whenever the service publishes a new index or the kept library changed, so a downloaded row gets
@@ -326,8 +331,9 @@ std::string clock_words(double seconds) {
 }
 
 // The found tracks: one row each (play, title, author · length · licence, add), then the licence footer.
-float track_rows(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, std::size_t k,
-                 const std::vector<json::Object>& tracks, float x, float y, float w, std::optional<TrackAsk>& asked) {
+[[gnu::noinline]] float track_rows(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, std::size_t k,
+                                   const std::vector<json::Object>& tracks, float x, float y, float w,
+                                   std::optional<TrackAsk>& asked) {
     const AudioUi& a = parts.tab;
     if (tracks.empty()) {
         widgets::text(ui, widgets::LEFT_TOP, "Nothing found. Try other words.", fonts::sf(400, 12), ed.text_muted, x, y,
@@ -382,8 +388,9 @@ float track_rows(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& par
     return y + 24;
 }
 
-float search_section(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, lib::Kind kind, float x,
-                     float y, float w, std::optional<ui::Rect>& genre_button, std::optional<TrackAsk>& asked) {
+[[gnu::noinline]] float search_section(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts,
+                                       lib::Kind kind, float x, float y, float w, std::optional<ui::Rect>& genre_button,
+                                       std::optional<TrackAsk>& asked) {
     AudioUi& a = parts.tab;
     const std::size_t k = kind_index(kind);
     const bool music = kind == lib::Kind::Music;
@@ -438,7 +445,7 @@ float search_section(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts&
 
 // The open genre menu, anchored to the genre button `anchor`: "Any genre" and the twelve genres, the current one
 // ticked. Choosing the genre already set searches again; any choice, or a press outside, closes it.
-void genre_menu(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, const ui::Rect& anchor) {
+[[gnu::noinline]] void genre_menu(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, const ui::Rect& anchor) {
     using player_row::Entry;
     std::vector<Entry> entries{Entry::header("Genre"), Entry::item("Any genre", "", !a.genre)};
     for (std::size_t i = 0; i < audio::GENRES.size(); ++i) {

@@ -33,6 +33,10 @@
 namespace kavro_editor::editor {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
+
 namespace tiles = transitions;
 namespace preview = transitions::preview;
 using Clock = std::chrono::steady_clock;
@@ -96,7 +100,7 @@ std::optional<std::string_view> empty_line(const TransitionsUi& tui, const std::
     return "No transition is called that.";
 }
 
-void search_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, TransitionsUi& tui) {
+[[gnu::noinline]] void search_box(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, TransitionsUi& tui) {
     const ui::Rect box{area.min_x + PAD, area.min_y + 6, area.max_x - PAD, area.min_y + HEADER - 4};
     ui::fill_rect(ui, box, ed.field, 8);
     icons::paint(ui, {box.min_x + 8, box.center_y() - 7, box.min_x + 22, box.center_y() + 7}, "search", ed.text_muted,
@@ -127,7 +131,8 @@ std::uint32_t preview_pixels(const ui::Ui& ui, float points) {
     return static_cast<std::uint32_t>(std::max(16.0, pixels));
 }
 
-bool paint_transition(const ui::Ui& ui, preview::Previews& previews, const TransitionPicture& what, const ui::Rect& r) {
+[[gnu::noinline]] bool paint_transition(const ui::Ui& ui, preview::Previews& previews, const TransitionPicture& what,
+                                        const ui::Rect& r) {
     const auto sized = [&](preview::Shot shot) {
         shot.width = what.width;
         shot.height = what.height;
@@ -191,8 +196,9 @@ void in_use_badge(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square
 }
 
 // One tile over `square`: its picture, marks, star and "+", and what the pointer asked of it.
-void tile_at(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui, const tiles::TransitionTile& tile,
-             const ui::Rect& square, const Marks& marks, bool favourite, bool& over_any, Asked& asked) {
+[[gnu::noinline]] void tile_at(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
+                               const tiles::TransitionTile& tile, const ui::Rect& square, const Marks& marks,
+                               bool favourite, bool& over_any, Asked& asked) {
     const auto at = ui::pointer();
     const bool over = at && square.contains(at->first, at->second);
     // The star lies over the tile, so it claims the pointer before the tile does.
@@ -250,9 +256,9 @@ void tile_at(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui, const t
 }
 
 // The tiles of one section from (x, y) over the width `w`, those out of sight left undrawn; the height used.
-float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
-                const std::vector<tiles::TransitionTile>& shown, float x, float y, float w, const Marks& marks,
-                bool& over_any, Asked& asked) {
+[[gnu::noinline]] float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
+                                  const std::vector<tiles::TransitionTile>& shown, float x, float y, float w,
+                                  const Marks& marks, bool& over_any, Asked& asked) {
     const auto favs = favourites(tui.prefs);
     const TileGrid grid = tile_grid_of(w + 2 * EDGE);
     const ui::Rect visible = ui::visible_rect();
@@ -270,7 +276,7 @@ float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, TransitionsUi& tui,
 }
 
 // Carries out what the tab was asked this frame.
-void act(Session& session, const TransitionsTabParts& parts, const Asked& asked) {
+[[gnu::noinline]] void act(Session& session, const TransitionsTabParts& parts, const Asked& asked) {
     TransitionsUi& tui = parts.ui;
     if (asked.star) {
         toggle_favourite(tui.prefs, *asked.star);

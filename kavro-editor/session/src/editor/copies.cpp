@@ -7,6 +7,7 @@
 
 #include "kavro_core/work/channel.h"
 #include "kavro_media/proxy.h"
+#include "kavro_os/fnv.h"
 #include "kavro_os/fs.h"
 
 namespace kavro_editor::editor::copies {
@@ -71,11 +72,7 @@ fs::path copy_path(const fs::path& project, const fs::path& source) {
     const fs::path folder = source.parent_path().lexically_normal();
     if (folder != (project / "media").lexically_normal() && folder != (project / "media" / "").lexically_normal()) {
         // A clip in a sub-folder: a mark of its folder, so that clips of one name in two folders differ.
-        std::uint32_t hash = 2166136261u;
-        for (const char c : folder.lexically_relative(project).generic_string()) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-        }
-        name += fmt::format("-{:08x}", hash);
+        name += fmt::format("-{:08x}", kavro_os::fnv::fnv1a_32(folder.lexically_relative(project).generic_string()));
     }
     return project / "cache" / fmt::format("proxy-{}.mp4", name);
 }

@@ -31,6 +31,10 @@
 namespace kavro_editor::editor::captions::details {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
+
 namespace cs = kavro_text::captions::settings;
 using view::text;
 
@@ -83,8 +87,8 @@ std::optional<std::string>& member(cs::AnimChoice& choice, std::string_view key)
 }
 
 // The slot's segments across the width; the index clicked.
-std::optional<std::size_t> segments(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float width,
-                                    std::size_t current) {
+[[gnu::noinline]] std::optional<std::size_t> segments(const ui::Ui& ui, const tokens::Ed& ed, float x, float y,
+                                                      float width, std::size_t current) {
     std::optional<std::size_t> clicked;
     const float w = width / static_cast<float>(SLOTS.size());
     ui::fill_rect(ui, {x, y, x + width, y + 30}, ed.control, 8);
@@ -122,8 +126,8 @@ namespace {
 namespace mt = ::kavro_editor::editor::motion_tiles;
 
 // The page's head: the In / Out / Loop / Captions segments, the search box and the library chips; the height used.
-float motion_head(const ui::Ui& ui, const tokens::Ed& ed, CaptionsUi& cui, std::size_t slot_index, std::size_t chip,
-                  float x, float y, float width) {
+[[gnu::noinline]] float motion_head(const ui::Ui& ui, const tokens::Ed& ed, CaptionsUi& cui, std::size_t slot_index,
+                                    std::size_t chip, float x, float y, float width) {
     auto& dui = cui.details;
     const float top = y;
     if (const auto clicked = segments(ui, ed, x, y, width, slot_index)) {
@@ -227,10 +231,12 @@ void paint_star(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, bool 
 
 // The tiles of `entries` from `y` down, each with its star, then those of `waiting`; a click on an entry tries and
 // sets the slot's animation, one on a waiting animation says it cannot be fetched here. The bottom of the last tile.
-float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui, LibraryPrefs& anim_prefs,
-                 const cs::CaptionSettings& settings, const Slot& slot, const std::optional<std::string>& current,
-                 const std::vector<std::pair<std::string, std::string>>& entries,
-                 const std::vector<const kavro_text::live::Waiting*>& waiting, float x, float y, float width) {
+[[gnu::noinline]] float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                                   LibraryPrefs& anim_prefs, const cs::CaptionSettings& settings, const Slot& slot,
+                                   const std::optional<std::string>& current,
+                                   const std::vector<std::pair<std::string, std::string>>& entries,
+                                   const std::vector<const kavro_text::live::Waiting*>& waiting, float x, float y,
+                                   float width) {
     const std::vector<std::string> favs = favourites(anim_prefs);
     CaptionTiles& shelf = tiles_of(ui, cui.tiles);
     const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);

@@ -30,6 +30,11 @@
 namespace kavro_editor::editor::details {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart (this file under the sanitizers: 24.6 G
+// instructions to compile before, 23.3 G after). They run once a frame, so the call costs nothing.
+
 namespace ch = charts;
 using kavro_text::charts::ChartGraphic;
 
@@ -64,7 +69,7 @@ class ChartTable {
 
     // The header row ("Label", then the column names of a bar race with their remove buttons, or "Value"), then a
     // row of boxes per data row with its remove button at the table's end.
-    void rows(float x, float y, const TableSizes& sz) {
+    [[gnu::noinline]] void rows(float x, float y, const TableSizes& sz) {
         const bool race = chart_.chart_type == "race";
         const std::size_t cols = ch::shown_columns(chart_);
         const auto cell_x = [&](std::size_t c) { return x + sz.label + sz.cell * static_cast<float>(c); };
@@ -125,7 +130,7 @@ class ChartTable {
     }
 
     // The table at (x, y) in a card `w` wide, scrolling sideways when wider, with its buttons below; the y after.
-    float draw(float x, float y, float w) {
+    [[gnu::noinline]] float draw(float x, float y, float w) {
         const TableSizes sz = table_sizes(w, ch::shown_columns(chart_));
         const float height = static_cast<float>(chart_.rows.size() + 1) * TABLE_ROW + 4;
         const bool wide = sz.table > w;
@@ -162,9 +167,9 @@ class ChartTable {
 
 // The chart's looks: title, colour theme, data labels, background, font and how it comes in. Sets the patch of
 // the control used; a font hovered in the list is previewed in the player.
-float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui, stickers::ChartDraft& draft,
-                 std::uint32_t shift_step, std::string_view id, const ChartGraphic& chart, ChartAsked& asked, float x,
-                 float y, float w) {
+[[gnu::noinline]] float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui,
+                                   stickers::ChartDraft& draft, std::uint32_t shift_step, std::string_view id,
+                                   const ChartGraphic& chart, ChartAsked& asked, float x, float y, float w) {
     const float top = y;
     const inspector::Colours c = kit_colours(ed);
     view::text(ui, widgets::LEFT_CENTER, "Colour theme", 590, ed.text_strong, x, y + 17, 12);
@@ -228,9 +233,9 @@ float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
 }
 
 // The chart's own card; the height used.
-float chart_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui,
-                    stickers::ChartDraft& draft, std::uint32_t shift_step, std::string_view id, float x, float y,
-                    float w) {
+[[gnu::noinline]] float chart_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui,
+                                      stickers::ChartDraft& draft, std::uint32_t shift_step, std::string_view id,
+                                      float x, float y, float w) {
     const auto chart = ch::chart_of_layer(state, id);
     if (!chart) return 0;
     // The paste box stays as it is when another chart is picked.

@@ -34,6 +34,10 @@
 namespace kavro_editor::editor::details {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
+
 namespace fx = kavro_editor::editor::effects;
 namespace qm = kavro_qm::effects;
 using kavro_core::effects::EffectClip;
@@ -72,9 +76,9 @@ const T* as(const qm::Value& v) {
 using Later = std::vector<std::function<void()>>;
 
 // One engine control row at y: a slider, a switch, a drop-down of choices or a colour box with the shared popup.
-void control_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const EffectClip& clip,
-                 const std::string& key, const qm::ParamDef& def, const qm::Value& now, float x, float y, float w,
-                 Later& later) {
+[[gnu::noinline]] void control_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                   const EffectClip& clip, const std::string& key, const qm::ParamDef& def,
+                                   const qm::Value& now, float x, float y, float w, Later& later) {
     const inspector::Colours c = kit_colours(ed);
     const std::string id = fx::qm_control_id(clip.id, key);
     const ui::Ui row = ui.child(id);
@@ -138,8 +142,8 @@ void control_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const M
 }
 
 // The engine controls and the new-variation button; the height used.
-float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
-                  const EffectClip& clip, float x, float y, float w, Later& later) {
+[[gnu::noinline]] float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                    const EffectClip& clip, float x, float y, float w, Later& later) {
     const auto library = kavro_qm::library::library();
     const auto preset = library->effect(clip.effect);
     if (!preset) {
@@ -173,9 +177,9 @@ float engine_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
 }
 
 // A library effect's own parameters, shown at the playhead (keyed ones as their keys give them); the height used.
-float library_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
-                   const EffectClip& clip, const std::optional<kavro_core::json::Object>& shown, float x, float y,
-                   float w) {
+[[gnu::noinline]] float library_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                     const EffectClip& clip, const std::optional<kavro_core::json::Object>& shown,
+                                     float x, float y, float w) {
     // The installed library is held while its parameter list is read.
     const auto installed = kavro_render::lab::library();
     const auto* kept = installed->effect(clip.effect);
@@ -194,7 +198,8 @@ float library_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const
                         fmt::format("fx-{}", clip.id), x, y, w, write, Target{Effect{clip.id}});
 }
 
-float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const EffectClip& clip, float x, float y) {
+[[gnu::noinline]] float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const EffectClip& clip,
+                                     float x, float y) {
     view::text(ui, widgets::LEFT_CENTER, "Apply to", 400, ed.text_muted, x, y + 14, 12);
     float px = x;
     for (const ApplyTo& a : APPLY_TO) {
@@ -213,15 +218,15 @@ float apply_to_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const
     return 28 + 40;
 }
 
-float delete_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, float x, float y) {
+[[gnu::noinline]] float delete_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, float x, float y) {
     if (view::btn(ui, ed, {x, y + 6, x + 116, y + 34}, "Delete effect", "trash-2", "ed-fx-delete").clicked) {
         (void)state.delete_selection();
     }
     return 44;
 }
 
-float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const EffectClip& clip,
-                 float x, float y, float w) {
+[[gnu::noinline]] float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                   const EffectClip& clip, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const std::string name = fx::effect_name(clip.effect);
@@ -263,8 +268,8 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const M
     return y - top;
 }
 
-float mask_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const EffectClip& clip,
-                float x, float y, float w) {
+[[gnu::noinline]] float mask_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                  const EffectClip& clip, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const bool masked = kavro_core::effects::masked(clip);

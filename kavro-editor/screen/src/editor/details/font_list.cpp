@@ -17,6 +17,7 @@
 #include "kavro_core/library_uses.h"
 #include "kavro_editor/editor/library_prefs.h"
 #include "kavro_editor/editor/panels.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/text/font_import.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/shelves.h"
@@ -34,6 +35,10 @@
 namespace kavro_editor::editor::details {
 
 namespace {
+
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
 
 namespace uses = kavro_core::library_uses;
 
@@ -81,7 +86,8 @@ struct Offered {
 // The fonts the list offers: the picker's (own fonts first, then the catalogue's), then this computer's other
 // families by name, filed by the group their file says; fonts this computer lacks last: the families the project
 // names that nothing here offers (group "more"), then the catalogue's, in their order.
-std::vector<Offered> offered(TextUi& tui, const std::vector<std::string>& own, const std::vector<std::string>& named) {
+[[gnu::noinline]] std::vector<Offered> offered(TextUi& tui, const std::vector<std::string>& own,
+                                               const std::vector<std::string>& named) {
     const auto all = text::font_families();
     std::unordered_set<std::string> here;
     for (const auto& f : all) here.insert(kavro_text::fonts::book::key(f));
@@ -136,8 +142,8 @@ std::vector<Offered> by_chip(const TextUi& tui, std::vector<Offered> fonts) {
 
 // The group chips after the library chips: one for each group some family that is not an own font has, in the
 // groups' order. A click chooses the group, or takes it off when it was the chosen one. The height used.
-float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, const std::vector<Offered>& offered, float x,
-                  float y, float w) {
+[[gnu::noinline]] float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find,
+                                    const std::vector<Offered>& offered, float x, float y, float w) {
     namespace fg = kavro_text::fonts::groups;
     std::vector<std::string_view> shown;
     for (const auto& f : offered) {
@@ -174,8 +180,8 @@ float group_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, const 
 
 // The favourite star of a font row, 16 in from its right edge; whether it was clicked. It sits over the row and
 // takes the click from it.
-bool star_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, const std::string& family,
-                 bool favourite) {
+[[gnu::noinline]] bool star_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row,
+                                   const std::string& family, bool favourite) {
     const float sx = row.max_x - 16;
     return view::icon_btn(ui, ed, {sx - 11, row.center_y() - 11, sx + 11, row.center_y() + 11}, "star",
                           fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", family),
@@ -187,8 +193,8 @@ bool star_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, co
 // nothing and says why; its star keeps it among the favourites like any font's. A library font that would be
 // fetched shows its preview picture and the download mark, which tells that there are no downloads here. True when
 // its star was clicked.
-bool away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker::PickerFont& font, const ui::Rect& row,
-              bool current, bool favourite, FontListUse& use) {
+[[gnu::noinline]] bool away_row(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui, const picker::PickerFont& font,
+                                const ui::Rect& row, bool current, bool favourite, FontListUse& use) {
     const auto r =
         widgets::hit_below(ui, row, ui.id_of("font", font.family), fmt::format("{}: {}", font.name, NOT_HERE));
     const bool star = star_button(ui, ed, row, font.family, favourite);
@@ -243,8 +249,8 @@ float search_box(const ui::Ui& ui, const tokens::Ed& ed, std::string& query, std
 
 // The search box and the library chips over the list; their height. "All" is lit only while no group is chosen,
 // and a click on it takes the group off too.
-float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, std::string_view key, float x, float y,
-                       float w) {
+[[gnu::noinline]] float search_and_chips(const ui::Ui& ui, const tokens::Ed& ed, FontFind& find, std::string_view key,
+                                         float x, float y, float w) {
     const float top = y;
     y += search_box(ui, ed, find.query, key, x, y, w);
     constexpr std::size_t NO_CHIP = std::size(uses::CHIP_LABELS);
@@ -272,8 +278,9 @@ std::vector<const Offered*> matching(const std::vector<Offered>& all, const Font
 // The row of a font this computer has: its sample (or name), a check when it is the current font, the star and,
 // for an own font, the remove button, which sit over the row and take the click from it. Hovering, choosing and
 // removing go to `use`; true when the star was clicked.
-bool here_row(const ui::Ui& ui, const ui::Ui& list_ui, const tokens::Ed& ed, TextUi& tui,
-              const picker::PickerFont& font, const ui::Rect& row, bool on, bool fav, FontListUse& use) {
+[[gnu::noinline]] bool here_row(const ui::Ui& ui, const ui::Ui& list_ui, const tokens::Ed& ed, TextUi& tui,
+                                const picker::PickerFont& font, const ui::Rect& row, bool on, bool fav,
+                                FontListUse& use) {
     const std::string& family = font.family;
     const auto r = widgets::hit_below(list_ui, row, list_ui.id_of("font", family), font.name);
     if (r.hovered || on) ui::fill_rect(list_ui, row, on ? ed.accent_soft : ed.control_hover, 6);

@@ -38,6 +38,11 @@
 namespace kavro_editor::editor::details {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart (this file under the sanitizers: 24.9 G instructions
+// to compile before, 23.4 G after). They run once a frame, so the call costs nothing.
+
 namespace looks = kavro_core::looks;
 namespace style = kavro_core::style;
 using looks::Mask;
@@ -141,7 +146,7 @@ std::optional<Mask> stored(const kavro_core::json::Object& values, MaskScope sco
 }
 
 // The small drawing of a shape on its tile, centred on (cx, cy).
-void glyph(const ui::Ui& ui, std::string_view key, float cx, float cy, ui::Color colour) {
+[[gnu::noinline]] void glyph(const ui::Ui& ui, std::string_view key, float cx, float cy, ui::Color colour) {
     const auto outline = [&](const std::vector<std::pair<double, double>>& pts) {
         for (std::size_t i = 0; i < pts.size(); ++i) {
             const auto& a = pts[i];
@@ -171,8 +176,8 @@ void glyph(const ui::Ui& ui, std::string_view key, float cx, float cy, ui::Color
     }
 }
 
-float tiles(const ui::Ui& ui, const tokens::Ed& ed, const Writer& put, const std::optional<Mask>& mask, float x,
-            float y, float w) {
+[[gnu::noinline]] float tiles(const ui::Ui& ui, const tokens::Ed& ed, const Writer& put,
+                              const std::optional<Mask>& mask, float x, float y, float w) {
     const std::string_view current = mask ? std::string_view(mask->shape) : "none";
     const float tile_w = (w - 18) / 4;
     // A grade's mask takes the geometric shapes only.
@@ -200,8 +205,8 @@ float tiles(const ui::Ui& ui, const tokens::Ed& ed, const Writer& put, const std
 
 // The words box, the bold and italic toggles of a text mask. The typed words reach the document when the box
 // gives up the focus.
-float text_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
-                  const Mask& mask, float x, float y, float w) {
+[[gnu::noinline]] float text_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                    const Target& target, const Mask& mask, float x, float y, float w) {
     auto& pending = parts.edit.words;
     const std::string present = mask.text.value_or("");
     if (!pending || !(pending->target == target)) {
@@ -255,8 +260,8 @@ float text_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
 
 // The brush and erase toggles, the clear button, the stroke count and the brush size of a brush mask; the point
 // count and the clear button of a pen mask.
-float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
-                   const Mask& mask, float x, float y, float w) {
+[[gnu::noinline]] float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                     const Target& target, const Mask& mask, float x, float y, float w) {
     auto& edit = parts.edit;
     const bool brush = mask.shape == "brush";
     const std::size_t count = brush ? mask.brush.size() : mask.pen.size();
@@ -296,8 +301,8 @@ float drawn_fields(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const
     return 68;
 }
 
-float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Writer& put,
-                    const Mask& shown, float x, float y, float w) {
+[[gnu::noinline]] float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                      const Writer& put, const Mask& shown, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const bool keyed = put.scope == MaskScope::Clip;
     const std::string label = put.label();
@@ -328,8 +333,9 @@ float geometry_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, cons
     return at - y;
 }
 
-float stroke_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
-                  const kavro_core::json::Object& values, float x, float y, float w) {
+[[gnu::noinline]] float stroke_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts,
+                                    const Target& target, const kavro_core::json::Object& values, float x, float y,
+                                    float w) {
     const inspector::Colours c = kit_colours(ed);
     const auto stroke = style::mask_stroke_of(values);
     const auto put = [&](const std::optional<style::MaskStroke>& next, std::string_view key) {

@@ -28,6 +28,10 @@
 namespace kavro_editor::editor::details {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
+
 namespace anim = kavro_core::animation;
 namespace mt = motion_tiles;
 using animation_tab::AnimSide;
@@ -87,7 +91,8 @@ void use_animation(Session& state, Playback& playback, LibraryPrefs& prefs, cons
     if (stretch) play_stretch(state, playback, *stretch);
 }
 
-float side_chips(const ui::Ui& ui, const tokens::Ed& ed, MotionUi& m, AnimSide side, float x, float y, float w) {
+[[gnu::noinline]] float side_chips(const ui::Ui& ui, const tokens::Ed& ed, MotionUi& m, AnimSide side, float x, float y,
+                                   float w) {
     const ui::Rect box{x, y, x + w, y + 30};
     ui::fill_rect(ui, box, ed.field, 7);
     const float cw = w / 4;
@@ -109,7 +114,7 @@ float side_chips(const ui::Ui& ui, const tokens::Ed& ed, MotionUi& m, AnimSide s
     return 38;
 }
 
-float search_box(const ui::Ui& ui, const tokens::Ed& ed, MotionUi& m, float x, float y, float w) {
+[[gnu::noinline]] float search_box(const ui::Ui& ui, const tokens::Ed& ed, MotionUi& m, float x, float y, float w) {
     const ui::Rect box{x, y, x + w, y + 28};
     ui::fill_rect(ui, box, ed.field, 6);
     icons::paint(ui, {box.min_x + 7, box.center_y() - 6.5f, box.min_x + 20, box.center_y() + 6.5f}, "search", ed.text,
@@ -131,7 +136,7 @@ struct Asked {
 
 // The picture of a tile: while hovered the frame its preview is at (all 60 asked for at once, so they come in a
 // few batches), else its still; the still stands in while a hovered frame is being drawn.
-std::optional<ui::Texture> tile_picture(
+[[gnu::noinline]] std::optional<ui::Texture> tile_picture(
     const ui::Ui& ui, MotionUi& m, AnimSide side, std::string_view id, bool hovered,
     const std::pair<std::string, std::shared_ptr<const kavro_media::picture::Picture>>& thumb) {
     auto shown = [&](std::int64_t frame) {
@@ -151,9 +156,10 @@ std::optional<ui::Texture> tile_picture(
     return texture;
 }
 
-float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, const Session& state, const LibraryPrefs& prefs,
-                media::EditorMedia& media, MotionUi& m, const Target& target, AnimSide side, const mt::Tiles& shown,
-                const std::optional<std::string>& chosen, float x, float y, float w, Asked& asked) {
+[[gnu::noinline]] float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, const Session& state,
+                                  const LibraryPrefs& prefs, media::EditorMedia& media, MotionUi& m,
+                                  const Target& target, AnimSide side, const mt::Tiles& shown,
+                                  const std::optional<std::string>& chosen, float x, float y, float w, Asked& asked) {
     const auto [columns, s] = mt::grid(w + 28);
     const auto favs = favourites(prefs);
     // The clip's own thumbnail when its pixels are in memory; the sample landscape otherwise.

@@ -32,6 +32,10 @@
 namespace kavro_editor::editor::details {
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
+
 namespace json = kavro_core::json;
 namespace sh = shapes;
 namespace sg = kavro_core::shape_graphic;
@@ -199,7 +203,7 @@ class Page {
 };
 
 // The rows of a pattern fill; each change rewrites the texture with one key changed.
-void texture_rows(Page& p, const View& v) {
+[[gnu::noinline]] void texture_rows(Page& p, const View& v) {
     const auto with = [&](std::string key, json::Value value) {
         return sh::Changes{{"texture", json::Value(sh::merged(json::Value(v.texture), nullptr,
                                                               {{std::move(key), std::move(value)}}))}};
@@ -227,7 +231,7 @@ void texture_rows(Page& p, const View& v) {
     }
 }
 
-void fill_section(Page& p, const View& v) {
+[[gnu::noinline]] void fill_section(Page& p, const View& v) {
     p.heading("Fill");
     static constexpr std::array<SegOption, 4> MODES = {
         {{"none", "None"}, {"solid", "Solid"}, {"gradient", "Gradient"}, {"texture", "Texture"}}};
@@ -266,7 +270,7 @@ void fill_section(Page& p, const View& v) {
     }
 }
 
-void stroke_section(Page& p, const View& v) {
+[[gnu::noinline]] void stroke_section(Page& p, const View& v) {
     const bool on = v.stroke.has_value();
     if (p.head_switch("Stroke", on, !v.open_path)) {
         p.set({{"stroke", on ? std::nullopt : std::optional(json::Value(sh::stroke_defaults()))}});
@@ -309,14 +313,14 @@ void stroke_section(Page& p, const View& v) {
     }
 }
 
-void radius_row(Page& p, const View& v, double w, double h) {
+[[gnu::noinline]] void radius_row(Page& p, const View& v, double w, double h) {
     const double maxr = std::max(std::min(w, h) * 0.5, 1.0);
     if (const auto pc = p.slider("Corner radius", "%", 0, 100, std::round(std::min(v.radius, maxr) / maxr * 100))) {
         p.set({{"radius", sh::num(*pc / 100 * maxr)}}, "shape-radius");
     }
 }
 
-void shadow_section(Page& p, const View& v) {
+[[gnu::noinline]] void shadow_section(Page& p, const View& v) {
     const bool on = v.shadow.has_value();
     if (p.head_switch("Shadow", on, true)) {
         p.set({{"shadow", on ? std::nullopt : std::optional(json::Value(sh::shadow_defaults()))}});

@@ -23,6 +23,10 @@ namespace settings = kavro_export::settings;
 
 namespace {
 
+// The panel's steps marked [[gnu::noinline]] stay functions of their own: called from one place each, the compiler
+// would fold them all into their caller, and one huge function costs clang's optimiser and the sanitizer
+// instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
+
 constexpr float VALUE = 116;  // the value column's offset from the form's left edge
 /// The longest export name and preset name, in characters.
 constexpr std::size_t NAME_CHARS = 120;
@@ -67,7 +71,7 @@ struct Form {
     void separator(float y) const { ui::line(ui, x, y, x + w, y, ed.line, 1); }
 };
 
-void name_row(const Form& f, float y) {
+[[gnu::noinline]] void name_row(const Form& f, float y) {
     f.label("Name", y);
     const ui::Rect box = f.value(y);
     ui::fill_rect(f.ui, box, f.ed.field, 6);
@@ -76,7 +80,7 @@ void name_row(const Form& f, float y) {
     limit(f.win.name, NAME_CHARS);
 }
 
-void folder_row(const Form& f, float y) {
+[[gnu::noinline]] void folder_row(const Form& f, float y) {
     f.label("Export to", y);
     const ui::Rect box = f.value(y, 36);
     const std::string full = kavro_core::utf8::lossy(f.win.folder.string());
@@ -95,7 +99,7 @@ void folder_row(const Form& f, float y) {
     if (r.clicked || button) f.out.action = "folder";
 }
 
-void range_row(const Form& f, float y) {
+[[gnu::noinline]] void range_row(const Form& f, float y) {
     f.label("Range", y);
     std::vector<Opt> options;
     options.push_back(
@@ -131,7 +135,7 @@ void range_row(const Form& f, float y) {
     f.drop("range", f.value(y), shown, current, std::move(options));
 }
 
-void preset_row(const Form& f, float y) {
+[[gnu::noinline]] void preset_row(const Form& f, float y) {
     f.label("Preset", y);
     auto& win = f.win;
     if (win.preset_name) {
@@ -196,7 +200,7 @@ void preset_row(const Form& f, float y) {
 }
 
 // The video's resolution, with each one's size in this frame.
-float resolution_row(const Form& f, float y) {
+[[gnu::noinline]] float resolution_row(const Form& f, float y) {
     auto& s = f.win.settings;
     f.label("Resolution", y);
     std::vector<Opt> res;
@@ -213,7 +217,7 @@ float resolution_row(const Form& f, float y) {
 }
 
 // The bit rate (a choice, or a number of the user's own and then its mode); ProRes sets its own.
-float bitrate_rows(const Form& f, float y) {
+[[gnu::noinline]] float bitrate_rows(const Form& f, float y) {
     auto& s = f.win.settings;
     f.label("Bit rate", y);
     const bool prores = s.codec.starts_with("prores");
@@ -268,7 +272,7 @@ float bitrate_rows(const Form& f, float y) {
 }
 
 // Codec, format, frame rate and colour space.
-float codec_rows(const Form& f, float y) {
+[[gnu::noinline]] float codec_rows(const Form& f, float y) {
     auto& s = f.win.settings;
     f.label("Codec", y);
     std::vector<Opt> codecs;
@@ -311,7 +315,7 @@ float codec_rows(const Form& f, float y) {
 }
 
 // The transparent background (with why it cannot be had) and the sounds on their own tracks.
-float video_checks(const Form& f, float y) {
+[[gnu::noinline]] float video_checks(const Form& f, float y) {
     auto& s = f.win.settings;
     const auto blocked = settings::transparent_blocked(s);
     if (check_enabled(f.ui, f.ed, {f.x, y, f.x + 240, y + 30}, "Transparent background", s.transparent && !blocked,
@@ -330,7 +334,7 @@ float video_checks(const Form& f, float y) {
     return y + 38;
 }
 
-float video_section(const Form& f, float y) {
+[[gnu::noinline]] float video_section(const Form& f, float y) {
     auto& s = f.win.settings;
     const auto [vw, vh] = video_size(s.resolution, f.in.frame);
     if (section(f.ui, f.ed, "Video", s.video, f.x, y, f.w,
@@ -354,7 +358,7 @@ std::string sound_title(std::string_view id) {
     return "WAV";
 }
 
-float audio_section(const Form& f, float y) {
+[[gnu::noinline]] float audio_section(const Form& f, float y) {
     auto& s = f.win.settings;
     if (section(f.ui, f.ed, "Audio", s.audio, f.x, y, f.w,
                 fmt::format("{} \u00b7 a file of its own", sound_title(s.audio_format)), true)) {
@@ -376,7 +380,7 @@ float audio_section(const Form& f, float y) {
     return y + 38;
 }
 
-float captions_section(const Form& f, float y) {
+[[gnu::noinline]] float captions_section(const Form& f, float y) {
     auto& s = f.win.settings;
     const std::size_t n = f.win.langs.size() + (f.win.main_captions ? 1 : 0);
     const std::string F = upper(s.captions_format);
@@ -404,7 +408,7 @@ float captions_section(const Form& f, float y) {
     return y + 38;
 }
 
-float still_section(const Form& f, float y) {
+[[gnu::noinline]] float still_section(const Form& f, float y) {
     auto& s = f.win.settings;
     const std::string shown = s.still_at == "markers" ? "At every marker" : "At the playhead";
     std::string lower = shown;
@@ -424,7 +428,7 @@ float still_section(const Form& f, float y) {
     return y + 38;
 }
 
-float gif_section(const Form& f, float y) {
+[[gnu::noinline]] float gif_section(const Form& f, float y) {
     auto& s = f.win.settings;
     if (section(f.ui, f.ed, "GIF", s.gif, f.x, y, f.w,
                 fmt::format("{} \u00b7 {} fps{} \u00b7 no sound", s.gif_size, shortest(s.gif_fps),
