@@ -383,12 +383,14 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         install_starter(folders);
         // Engine effects and filters, caption templates and animations, and text motions all come from the data
         // folder's library items, read once.
-        const auto items = kavro_qm::library::read_item_folder(folders.data / "library");
+        auto items = kavro_qm::library::read_item_folder(folders.data / "library");
         for (const auto& problem : library_watch::install(items)) trace(problem);
-        for (const auto& problem : kavro_text::live::load_world(folders.data / "fonts", items)) {
-            trace(problem);
-        }
-        return export_bench(mode.project, mode.seconds);
+        // The fonts are read beside the project's opening, the encoder's setting up and the first frames' decoding
+        // (about 75 ms of a start); the first text drawn waits for them.
+        const auto world_loaded = kavro_text::live::load_world_beside(folders.data / "fonts", std::move(items));
+        const int code = export_bench(mode.project, mode.seconds);
+        for (const auto& problem : world_loaded.get()) trace(problem);
+        return code;
     }
     if (mode.kind == Mode::Kind::MediaCheck) {
         const MediaCheck check = media_check();

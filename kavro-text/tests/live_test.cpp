@@ -5,6 +5,8 @@
 #include <boost/json/parse.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <thread>
 
 #include "support.h"
 
@@ -118,3 +120,24 @@ TEST(RasterText, MeasuredBoxIsPaddedAndWhole) {
 }
 
 }  // namespace
+
+// A world loaded beside the caller: whoever asks for the world meanwhile (a frame's title on another thread) waits
+// for it instead of getting none and drawing nothing, and every later caller gets the same world.
+TEST(LoadWorldBeside, CallersMeanwhileWaitForTheWorld) {
+    const auto before = live::world();
+    const auto folder = std::filesystem::temp_directory_path() / "kavro-text-beside-fonts";
+    std::filesystem::create_directories(folder);
+    const auto loaded = live::load_world_beside(folder, {});
+    std::shared_ptr<const live::TextWorld> seen_beside;
+    std::thread drawer([&] { seen_beside = live::world(); });
+    const auto seen_here = live::world();
+    drawer.join();
+    ASSERT_TRUE(seen_here);
+    ASSERT_TRUE(seen_here->fonts);
+    EXPECT_TRUE(seen_here->fonts->has_family("DejaVu Sans"));
+    EXPECT_EQ(seen_beside, seen_here);
+    loaded.wait();
+    EXPECT_EQ(live::world(), seen_here);
+    live::set_world(before);
+    std::filesystem::remove_all(folder);
+}

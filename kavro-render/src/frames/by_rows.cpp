@@ -1,9 +1,12 @@
 #include "by_rows.h"
 
+#include "kavro_os/process.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kavro_render::frames {
@@ -91,8 +94,15 @@ class RowPool {
 
 }  // namespace
 
+std::size_t row_threads() {
+    // Read once: the pool's helpers are started for this count.
+    static const std::size_t threads =
+        std::clamp<std::size_t>(kavro_os::process::usable_cores() / 2, 1, MOST_ROW_PARTS);
+    return threads;
+}
+
 void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    static RowPool pool(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, MOST_ROW_PARTS) - 1);
+    static RowPool pool(row_threads() - 1);
     pool.run(parts, part);
 }
 

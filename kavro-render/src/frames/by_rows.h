@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <thread>
 
 namespace kavro_render::frames {
 
 /// The most threads one picture is split among: the decoder and the encoder of an export keep their own threads busy
 /// at the same time.
 constexpr std::size_t MOST_ROW_PARTS = 4;
+
+/// The threads one picture is split among: half the cores this process may run on (its affinity, as `taskset` or a
+/// container sets it, not the machine's count), at most `MOST_ROW_PARTS`. Pinned to two cores, where the encoder
+/// and the decoders already keep both busy, a picture is drawn on the calling thread alone.
+[[nodiscard]] std::size_t row_threads();
 
 /// Calls `part(k)` for every k in [0, parts), on the calling thread and the helpers of the process's row pool, and
 /// returns once every call is done. Parts are taken in turn by whichever thread is free, and the caller waits only
@@ -24,7 +28,7 @@ void run_parts(std::size_t parts, const std::function<void(std::size_t)>& part);
 /// Ranges are at least `least` rows long.
 template <class Work>
 void by_rows(std::size_t rows, Work&& work, std::size_t least = 16) {
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, MOST_ROW_PARTS);
+    const std::size_t threads = row_threads();
     const std::size_t parts = std::clamp<std::size_t>(rows / std::max<std::size_t>(least, 1), 1, threads * 4);
     const std::size_t each = (rows + parts - 1) / parts;
     run_parts(parts, [&](std::size_t k) {

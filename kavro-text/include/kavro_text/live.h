@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,7 +148,7 @@ struct TextWorld {
     [[nodiscard]] std::shared_ptr<const model::TextLook> text_look(std::string_view id) const;
 };
 
-/// The installed world; none before the first install.
+/// The installed world; none before the first install (once `load_world_beside` has started, its world).
 [[nodiscard]] std::shared_ptr<const TextWorld> world();
 /// Replaces the world; the previous one lives while anything still holds it.
 void set_world(std::shared_ptr<const TextWorld> world);
@@ -162,6 +163,12 @@ bool reload_library(const kavro_core::library::Library& library);
 /// `fonts::source::build_book`); the world is installed with what loaded either way.
 [[nodiscard]] std::vector<std::string> load_world(const std::filesystem::path& own_fonts_folder,
                                                   const kavro_core::library::Library& library = {});
+/// `load_world` on a thread of its own, for a program that draws text soon after it starts (an export from the command
+/// line): its other set-up and the first frames' decoding go on meanwhile. Until that world is installed, `world()`
+/// waits for it instead of giving none. The result gives the log's sentences; hold it until the program ends (its
+/// last copy waits for the thread).
+[[nodiscard]] std::shared_future<std::vector<std::string>> load_world_beside(std::filesystem::path own_fonts_folder,
+                                                                             kavro_core::library::Library library);
 
 /// Installs the frame planner's reader of text items, whose records draw themselves with the installed world.
 void install_graphic_reader();

@@ -10,6 +10,7 @@
 
 #include <kavro_render/live.h>
 
+#include <future>
 #include <mutex>
 #include <shared_mutex>
 
@@ -24,6 +25,13 @@ std::shared_mutex& world_lock() {
 
 std::shared_ptr<const TextWorld>& world_slot() {
     static std::shared_ptr<const TextWorld> slot;
+    return slot;
+}
+
+// Ready once the world being loaded beside the caller is installed; none when nothing is being loaded. Under the
+// world's lock.
+std::shared_future<void>& pending_slot() {
+    static std::shared_future<void> slot;
     return slot;
 }
 
@@ -95,6 +103,13 @@ rl::Graphic graphic_of(rl::LiveKind kind, Item item, bool moving) {
 }  // namespace
 
 std::shared_ptr<const TextWorld> world() {
+    std::shared_future<void> pending;
+    {
+        std::shared_lock lock(world_lock());
+        if (!pending_slot().valid()) return world_slot();
+        pending = pending_slot();
+    }
+    pending.wait();
     std::shared_lock lock(world_lock());
     return world_slot();
 }
@@ -166,6 +181,32 @@ std::vector<std::string> load_world(const std::filesystem::path& own_fonts_folde
     auto built = fonts::source::build_book(places);
     set_world(std::make_shared<const TextWorld>(TextWorld::of(std::move(built.book), library)));
     return std::move(built.problems);
+}
+
+std::shared_future<std::vector<std::string>> load_world_beside(std::filesystem::path own_fonts_folder,
+                                                               kavro_core::library::Library library) {
+    std::promise<void> installed;
+    {
+        std::unique_lock lock(world_lock());
+        pending_slot() = installed.get_future().share();
+    }
+    return std::async(std::launch::async,
+                      [folder = std::move(own_fonts_folder), library = std::move(library),
+                       installed = std::move(installed)]() mutable {
+                          // The waiters are let go however the loading ends: a failed one leaves no world.
+                          struct Release {
+                              std::promise<void>& installed;
+                              ~Release() {
+                                  {
+                                      std::unique_lock lock(world_lock());
+                                      pending_slot() = {};
+                                  }
+                                  installed.set_value();
+                              }
+                          } release{installed};
+                          return load_world(folder, library);
+                      })
+        .share();
 }
 
 void install_graphic_reader() {
