@@ -254,6 +254,44 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     EXPECT_NEAR(track->click_points[0].y * 240, 120, 1e-6);
 }
 
+TEST(ScreenRecordingTest, QuickClicksAreClicksOfTheTrack) {
+    // xdotool's click sends the press and the release in one go, far shorter than a tick of the sampler, as a
+    // touchpad's tap does.
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "clicks", x->display(), 30, true};
+    spec.pointer = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    struct Sent {
+        std::vector<std::string> args;
+        double x, y;
+        std::size_t clicks;
+    };
+    const std::vector<Sent> sent = {
+        {{"mousemove", "100", "80", "click", "1"}, 100, 80, 1},
+        {{"mousemove", "250", "40", "click", "3"}, 250, 40, 1},
+        {{"mousemove", "60", "200", "click", "--repeat", "2", "--delay", "1", "1"}, 60, 200, 2},
+    };
+    for (const auto& s : sent) {
+        ASSERT_TRUE(xdotool(x->display(), s.args));
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 6; }));
+    }
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    std::vector<std::pair<double, double>> wanted;
+    for (const auto& s : sent) wanted.insert(wanted.end(), s.clicks, {s.x, s.y});
+    std::vector<std::pair<double, double>> got;
+    for (const auto& p : track->click_points) got.emplace_back(std::round(p.x * 320), std::round(p.y * 240));
+    EXPECT_EQ(got, wanted);
+}
+
 TEST(ScreenRecordingTest, KeyPressesGoIntoTheTrackWithTheirModifiers) {
     auto x = Xvfb::start(320, 240);
     ASSERT_TRUE(x.has_value());

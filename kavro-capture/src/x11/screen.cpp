@@ -603,6 +603,20 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         if ((p.buttons & kavro_os::x11::MIDDLE) != 0) buttons |= pointer::CENTRE_BUTTON;
         return pointer::PointerState{p.x, p.y, buttons};
     };
+    // Clicks come as events of the input extension too: a click shorter than a tick is seen nowhere else (a
+    // touchpad's tap gives its press and release at once). Without the extension the held buttons still show.
+    if (x->watch_buttons()) {
+        readers.buttons = [x] {
+            std::vector<pointer::ButtonChange> out;
+            for (const auto& change : x->button_changes()) {
+                const std::uint8_t bit = change.button == kavro_os::x11::LEFT    ? pointer::LEFT_BUTTON
+                                         : change.button == kavro_os::x11::RIGHT ? pointer::RIGHT_BUTTON
+                                                                                 : pointer::CENTRE_BUTTON;
+                out.push_back({bit, change.down});
+            }
+            return out;
+        };
+    }
     // Keys come as events of the input extension; a server without it records no keys.
     if (r.spec.keys && x->watch_keys()) {
         readers.presses = [x] {
