@@ -86,6 +86,7 @@ struct Area {
     std::int32_t y = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool operator==(const Area&) const = default;
 };
 
 /// One connection, used from one thread at a time.
@@ -133,6 +134,11 @@ class Connection {
     /// aren't kept or `id` is gone.
     bool paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t stride, std::uint32_t screen_width,
                      std::uint32_t screen_height, PixelBytes bytes = PixelBytes::Rgba);
+    /// The same within `area` (root pixels) rather than the window's frame now: where the window was a moment ago.
+    /// The windows under `id` in the stacking order paint it; all of them when `id` is gone. False when the window
+    /// pictures aren't kept.
+    bool paint_under(std::uint32_t id, const Area& area, std::uint8_t* rgba, std::size_t stride,
+                     std::uint32_t screen_width, std::uint32_t screen_height, PixelBytes bytes = PixelBytes::Rgba);
 
     /// Takes key `keysym` pressed with exactly `modifiers` (Caps Lock and Num Lock aside) for this connection, on
     /// the whole display whichever window has the focus, until the connection closes; false when another program

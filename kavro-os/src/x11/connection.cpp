@@ -372,6 +372,15 @@ bool Connection::paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t s
     if (!c.usable() || !c.pictures) return false;
     const auto self = window(id);
     if (!self) return false;
+    return paint_under(id, Area{self->x, self->y, self->width, self->height}, rgba, stride, screen_width, screen_height,
+                       bytes);
+}
+
+bool Connection::paint_under(std::uint32_t id, const Area& area, std::uint8_t* rgba, std::size_t stride,
+                             std::uint32_t screen_width, std::uint32_t screen_height, PixelBytes bytes) {
+    Impl& c = *impl_;
+    if (!c.usable() || !c.pictures) return false;
+    const Area* self = &area;
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.c(), xcb_query_tree(c.c(), c.root), nullptr));
     if (!tree) return false;
     const xcb_window_t* top = xcb_query_tree_children(tree.p.get());
