@@ -179,6 +179,7 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
     track.auto_zoom = auto_zoom;
     track.cursor_hidden = cursor_hidden;
     std::vector<std::string> before;
+    std::uint8_t held = 0;  // the buttons down, as the press and release events tell
     std::uint64_t ticks = 0;
     while (!stop.load()) {
         const double now = clock::host_now();
@@ -186,17 +187,36 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
             // Taken in every tick: presses made during a pause are left out, not put after it.
             std::vector<KeyPress> presses;
             if (readers.presses) presses = readers.presses();
+            std::vector<ButtonChange> changes;
+            if (readers.buttons) changes = readers.buttons();
+            const auto apply = [&](const ButtonChange& change) {
+                const std::uint8_t was = held;
+                held = static_cast<std::uint8_t>(change.down ? held | change.button : held & ~change.button);
+                return held != was;
+            };
             const auto t = c.timeline_time(now);
-            if (!t) return;
+            if (!t) {
+                // Paused: no samples, but a button let go meanwhile is up after the pause.
+                for (const ButtonChange& change : changes) apply(change);
+                return;
+            }
             for (auto& press : presses) track.keys.push_back(KeyPress{std::move(press.name), *t, press.mods});
             if (readers.pointer) {
                 const PointerState p = readers.pointer();
                 const double x = track.scale * (p.x - frame.x);
                 const double y = vertical * (p.y - frame.y);
+                // Every press and release since the last tick is a sample of its own at this tick's place, so
+                // that a click let go between two ticks is still a click.
+                if (readers.buttons) {
+                    for (const ButtonChange& change : changes) {
+                        if (apply(change)) track.samples.push_back(Sample{*t, x, y, held});
+                    }
+                }
+                const std::uint8_t buttons = readers.buttons ? held : p.buttons;
                 const Sample* last = track.samples.empty() ? nullptr : &track.samples.back();
                 if (last == nullptr || std::abs(x - last->x) >= 0.1 || std::abs(y - last->y) >= 0.1 ||
-                    p.buttons != last->buttons) {
-                    track.samples.push_back(Sample{*t, x, y, p.buttons});
+                    buttons != last->buttons) {
+                    track.samples.push_back(Sample{*t, x, y, buttons});
                 }
             }
             if (readers.keys) {

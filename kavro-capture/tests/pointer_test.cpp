@@ -279,3 +279,55 @@ TEST(PointerSamplerTest, StoresAtMostThirtyTwoDistinctCursors) {
     EXPECT_EQ(t.cursor_marks.size(), kp::MAX_CURSORS);  // later pictures add no mark
     EXPECT_EQ(t.cursor_marks.back().id, "c31");
 }
+
+TEST(PointerSamplerTest, ClicksLetGoBetweenTicksFromTheButtonEventsStillMakePressedSamples) {
+    // The pointer reader never sees a button held: every press below is let go before the next tick, as a
+    // touchpad's tap or a quick click gives them. A double click comes within one tick.
+    using Changes = std::vector<kp::ButtonChange>;
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    std::mutex m;
+    std::condition_variable cv;
+    kp::Readers readers;
+    readers.pointer = [calls] { return kp::PointerState{double(calls->load() >= 9 ? 40 : 20), 10.0, 0}; };
+    readers.buttons = [calls, &m, &cv] {
+        const int n = calls->fetch_add(1);
+        {
+            std::lock_guard lock(m);
+            cv.notify_all();
+        }
+        if (n == 4) return Changes{{kp::LEFT_BUTTON, true}, {kp::LEFT_BUTTON, false}};
+        if (n == 8) {
+            return Changes{{kp::RIGHT_BUTTON, true},
+                           {kp::RIGHT_BUTTON, false},
+                           {kp::RIGHT_BUTTON, true},
+                           {kp::RIGHT_BUTTON, false}};
+        }
+        if (n == 12) return Changes{{kp::LEFT_BUTTON, true}};  // held across ticks
+        if (n == 14) return Changes{{kp::LEFT_BUTTON, false}};
+        return Changes{};
+    };
+    auto clock = std::make_shared<kc::SharedClock>();
+    clock->start(kc::host_now());
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    kp::Sampler sampler(readers, kp::Frame{0, 0, 100, 100}, 100, 100, clock, true, false, stop);
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return calls->load() >= 18; }));
+    }
+    stop->store(true);
+    const kp::Track t = sampler.join();
+    std::vector<std::pair<double, int>> got;
+    for (const auto& s : t.samples) got.emplace_back(s.x, s.buttons);
+    const std::vector<std::pair<double, int>> wanted = {
+        {20, 0}, {20, 1}, {20, 0},           // the quick click
+        {40, 2}, {40, 0}, {40, 2}, {40, 0},  // the double click, at the place the pointer has then
+        {40, 1}, {40, 0},                    // the held press
+    };
+    EXPECT_EQ(got, wanted);
+    // The one reader of track files finds four clicks.
+    auto doc = kavro_core::json::parse(t.to_json());
+    ASSERT_TRUE(doc.has_value());
+    const auto track = kt::PointerTrack::from_json(*doc);
+    ASSERT_TRUE(track.has_value());
+    EXPECT_EQ(track->click_times.size(), 4u);
+}

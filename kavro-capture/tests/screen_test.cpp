@@ -254,6 +254,44 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     EXPECT_NEAR(track->click_points[0].y * 240, 120, 1e-6);
 }
 
+TEST(ScreenRecordingTest, QuickClicksAreClicksOfTheTrack) {
+    // xdotool's click sends the press and the release in one go, far shorter than a tick of the sampler, as a
+    // touchpad's tap does.
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "clicks", x->display(), 30, true};
+    spec.pointer = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    struct Sent {
+        std::vector<std::string> args;
+        double x, y;
+        std::size_t clicks;
+    };
+    const std::vector<Sent> sent = {
+        {{"mousemove", "100", "80", "click", "1"}, 100, 80, 1},
+        {{"mousemove", "250", "40", "click", "3"}, 250, 40, 1},
+        {{"mousemove", "60", "200", "click", "--repeat", "2", "--delay", "1", "1"}, 60, 200, 2},
+    };
+    for (const auto& s : sent) {
+        ASSERT_TRUE(xdotool(x->display(), s.args));
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 6; }));
+    }
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    std::vector<std::pair<double, double>> wanted;
+    for (const auto& s : sent) wanted.insert(wanted.end(), s.clicks, {s.x, s.y});
+    std::vector<std::pair<double, double>> got;
+    for (const auto& p : track->click_points) got.emplace_back(std::round(p.x * 320), std::round(p.y * 240));
+    EXPECT_EQ(got, wanted);
+}
+
 TEST(ScreenRecordingTest, KeyPressesGoIntoTheTrackWithTheirModifiers) {
     auto x = Xvfb::start(320, 240);
     ASSERT_TRUE(x.has_value());
@@ -406,6 +444,47 @@ TEST(ScreenRecordingTest, ThisProgramsOwnWindowsAreLeftOutOfTheScreen) {
             SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
             const auto got = colour_at(*f, p.x, p.y);
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], p.rgb[k], 40);
+        }
+    }
+}
+
+TEST(ScreenRecordingTest, ThisProgramsWindowIsLeftOutWhileItChangesItsSizeAndPlace) {
+    // As the editor becomes the recording bar, and the bar is dragged: pictures grabbed just before a change are
+    // painted over after it. None of them shows the green window anywhere it has been.
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->paint(0x0000FF));
+    kavro_capture_testing::ColourWindow own(x->display(), 0x00FF00, 0, 0, 320, 240,
+                                            static_cast<std::uint32_t>(::getpid()));
+    ASSERT_TRUE(own.shown());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "own-moving", x->display(), 30, true};
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 3; }));
+    for (int k = 0; k < 12; ++k) {
+        if (k % 2 == 0) {
+            own.place(20 + 10 * k, 20, 60, 20);  // the bar, somewhere else each time
+        } else {
+            own.place(0, 0, 320, 240);  // the whole window again
+        }
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 2; }));
+    }
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    auto reader =
+        kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
+    ASSERT_TRUE(reader.has_value()) << reader.error().text;
+    const auto frames = static_cast<int>(std::lround(done->length * 30));
+    ASSERT_GE(frames, 20);
+    for (int n = 0; n < frames; ++n) {
+        const auto* f = reader->frame_at((n + 0.5) / 30.0);
+        ASSERT_NE(f, nullptr);
+        for (const auto& [px, py] : {std::pair{160u, 200u}, std::pair{300u, 120u}, std::pair{100u, 30u}}) {
+            SCOPED_TRACE(testing::Message() << "frame " << n << " at " << px << "," << py);
+            const auto got = colour_at(*f, px, py);
+            EXPECT_LT(got[1], 100) << "green: this program's window is in the picture";
         }
     }
 }

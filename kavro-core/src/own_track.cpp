@@ -8,6 +8,7 @@
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace kavro_core::own_track {
@@ -255,9 +256,10 @@ std::optional<std::pair<double, double>> marked_range(const json::Value* bin) {
 }  // namespace
 
 lists::List<Item> insert_own_cut(lists::List<Item> cuts, model::Visual visual, std::optional<std::size_t> position,
-                                 double default_length) {
+                                 double default_length, InsertLength whole) {
     const std::size_t p = std::min(position.value_or(cuts.size()), cuts.size());
     const bool video = visual.kind == "video";
+    const double longest = whole == InsertLength::Whole ? std::numeric_limits<double>::infinity() : LONGEST_INSERT;
 
     std::optional<json::Value> bin;
     if (const json::Value* kept = visual.extra.if_contains("bin")) bin = *kept;
@@ -267,11 +269,11 @@ lists::List<Item> insert_own_cut(lists::List<Item> cuts, model::Visual visual, s
     double offset = 0;
     const auto range = video ? marked_range(bin ? &*bin : nullptr) : std::nullopt;
     if (range) {
-        length = std::min(json::round_us(range->second - range->first), LONGEST_INSERT);
+        length = std::min(json::round_us(range->second - range->first), longest);
         offset = range->first;
     } else if (video) {
         const auto d = json::num_of(visual.extra, "durationSeconds");
-        if (d && std::isfinite(*d) && *d > 0) length = std::min(*d, LONGEST_INSERT);
+        if (d && std::isfinite(*d) && *d > 0) length = std::min(*d, longest);
     }
 
     Item cut;

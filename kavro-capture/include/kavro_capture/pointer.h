@@ -112,6 +112,12 @@ struct Track {
 /// all later ones are kept, with `first` taken off their times (never below 0).
 [[nodiscard]] std::vector<Sample> from_first_frame(const std::vector<Sample>& samples, double first);
 
+/// A button (one of the button bits) pressed or let go.
+struct ButtonChange {
+    std::uint8_t button = 0;
+    bool down = false;
+};
+
 /// What the pointer reader gives: a position in global points and the button bits.
 struct PointerState {
     double x = 0.0;
@@ -133,6 +139,10 @@ struct Readers {
     /// key events rather than of the keys held, so that a press let go between two ticks still counts. Empty
     /// when keys are not recorded this way.
     std::function<std::vector<KeyPress>()> presses;
+    /// The button presses and releases since the last call, oldest first. When set, the buttons of the samples
+    /// follow these rather than the buttons `pointer` reads, so that a click let go between two ticks still makes
+    /// a pressed sample. Empty when the window system gives only the buttons held.
+    std::function<std::vector<ButtonChange>()> buttons;
     std::function<std::string()> shape;
     std::function<std::optional<CursorShot>()> cursor;
 };

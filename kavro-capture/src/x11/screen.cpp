@@ -1,6 +1,7 @@
 #include "kavro_capture/screen.h"
 
 #include "detail/av.h"
+#include "detail/own_areas.h"
 #include "detail/slots.h"
 #include "kavro_capture/keys.h"
 #include "kavro_capture/pointer.h"
@@ -164,6 +165,7 @@ struct Recording::Impl {
     // part of each picture shows what lies under them. Looked up again at every watch.
     bool hide_own = false;
     std::vector<std::uint32_t> own;
+    detail::OwnAreas own_areas;  // where they have been lately
     std::shared_ptr<std::atomic<bool>> sampler_stop = std::make_shared<std::atomic<bool>>(false);
     std::optional<pointer::Sampler> sampler;
     std::shared_ptr<camera::CameraRun> camera;
@@ -179,6 +181,20 @@ struct Recording::Impl {
         own.clear();
         if (!hide_own || !watch) return;
         for (const auto& w : watch->windows_of(static_cast<std::uint32_t>(::getpid()))) own.push_back(w.id);
+        own_areas.keep_only(own);
+    }
+
+    /// Paints over this program's windows in a picture grabbed at host time `grabbed`, wherever they were then
+    /// or have been since: one that moved or changed its size after the grab still shows there in the picture.
+    void paint_own(std::uint8_t* pixels, std::size_t stride, std::uint32_t width, std::uint32_t height,
+                   kavro_os::x11::PixelBytes bytes, double grabbed) {
+        for (const std::uint32_t id : own) {
+            if (const auto w = watch->window(id))
+                own_areas.seen(id, {w->x, w->y, w->width, w->height}, clock::host_now());
+            for (const auto& area : own_areas.to_cover(id, grabbed)) {
+                watch->paint_under(id, area, pixels, stride, width, height, bytes);
+            }
+        }
     }
 
     std::optional<std::string> watched_gone() {
@@ -450,8 +466,7 @@ struct Recording::Impl {
                         painted.resize(row * height);
                         for (std::uint32_t y = 0; y < height; ++y)
                             std::memcpy(painted.data() + row * y, frame->data[0] + stride * y, row);
-                        for (const std::uint32_t id : own)
-                            watch->paint_under(id, painted.data(), row, width, height, kavro_os::x11::PixelBytes::Bgrx);
+                        paint_own(painted.data(), row, width, height, kavro_os::x11::PixelBytes::Bgrx, g->host);
                         pixels = painted;
                         stride = row;
                     }
@@ -474,8 +489,7 @@ struct Recording::Impl {
                 int dst_stride[4] = {static_cast<int>(width) * 4, 0, 0, 0};
                 sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
                 av_frame_unref(frame.get());
-                for (const std::uint32_t id : own)
-                    watch->paint_under(id, rgba.data(), std::size_t{width} * 4, width, height);
+                paint_own(rgba.data(), std::size_t{width} * 4, width, height, kavro_os::x11::PixelBytes::Rgba, g->host);
                 if (!write_slots(rgba, std::size_t{width} * 4, kavro_media::encode::PixelOrder::Rgba, *slot, true))
                     return;
             }
@@ -603,6 +617,20 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         if ((p.buttons & kavro_os::x11::MIDDLE) != 0) buttons |= pointer::CENTRE_BUTTON;
         return pointer::PointerState{p.x, p.y, buttons};
     };
+    // Clicks come as events of the input extension too: a click shorter than a tick is seen nowhere else (a
+    // touchpad's tap gives its press and release at once). Without the extension the held buttons still show.
+    if (x->watch_buttons()) {
+        readers.buttons = [x] {
+            std::vector<pointer::ButtonChange> out;
+            for (const auto& change : x->button_changes()) {
+                const std::uint8_t bit = change.button == kavro_os::x11::LEFT    ? pointer::LEFT_BUTTON
+                                         : change.button == kavro_os::x11::RIGHT ? pointer::RIGHT_BUTTON
+                                                                                 : pointer::CENTRE_BUTTON;
+                out.push_back({bit, change.down});
+            }
+            return out;
+        };
+    }
     // Keys come as events of the input extension; a server without it records no keys.
     if (r.spec.keys && x->watch_keys()) {
         readers.presses = [x] {

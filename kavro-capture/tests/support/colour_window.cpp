@@ -7,6 +7,7 @@ namespace kavro_capture_testing {
 
 struct ColourWindow::Impl {
     Display* display = nullptr;
+    ::Window window = 0;
 };
 
 ColourWindow::ColourWindow(const std::string& display, std::uint32_t rgb, int x, int y, int w, int h, std::uint32_t pid)
@@ -25,6 +26,13 @@ ColourWindow::ColourWindow(const std::string& display, std::uint32_t rgb, int x,
                     reinterpret_cast<const unsigned char*>(&value), 1);
     XMapRaised(d, window);
     XSync(d, False);
+    impl_->window = window;
+}
+
+void ColourWindow::place(int x, int y, int w, int h) {
+    if (impl_->display == nullptr) return;
+    XMoveResizeWindow(impl_->display, impl_->window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(impl_->display, False);
 }
 
 // Closed while the server is still there: the tests end their windows before their X server.

@@ -17,6 +17,8 @@ class ColourWindow {
     ColourWindow& operator=(const ColourWindow&) = delete;
     ~ColourWindow();
     [[nodiscard]] bool shown() const;
+    /// Moves and sizes the window, and waits until the server has done it.
+    void place(int x, int y, int w, int h);
 
   private:
     struct Impl;

@@ -132,13 +132,19 @@ using LayOut = std::function<lists::List<model::Item>(const lists::List<model::I
 /// Longest cut given to a clip inserted whole, in seconds.
 inline constexpr double LONGEST_INSERT = 60;
 
+/// How long an inserted video's cut may be: a clip brought in from the media is cut to `LONGEST_INSERT`; a
+/// recording just made is placed whole.
+enum class InsertLength : std::uint8_t { UpToLongest, Whole };
+
 /// Makes a cut from a media record and inserts it at `position` (limited to the list; none: the end of the
-/// track). The visual's kept "bin" goes; a video takes its marked "bin"."range" ("in" to "out", at most 60 s,
-/// the offset "in") or else its "durationSeconds" up to 60 s; anything else lasts `default_length`. A video cut
-/// carries "sound": {"volumeDb": 0} so its sound is heard. The cuts from `position` on move right by the new
-/// cut's length; nothing else is laid out again, so existing gaps stay. Indexes are renumbered from 0.
+/// track). The visual's kept "bin" goes; a video takes its marked "bin"."range" ("in" to "out", the offset "in")
+/// or else its "durationSeconds", either at most 60 s unless `length` is `Whole`; anything else lasts
+/// `default_length`. A video cut carries "sound": {"volumeDb": 0} so its sound is heard. The cuts from `position`
+/// on move right by the new cut's length; nothing else is laid out again, so existing gaps stay. Indexes are
+/// renumbered from 0.
 [[nodiscard]] lists::List<model::Item> insert_own_cut(lists::List<model::Item> cuts, model::Visual visual,
-                                                      std::optional<std::size_t> position, double default_length);
+                                                      std::optional<std::size_t> position, double default_length,
+                                                      InsertLength length = InsertLength::UpToLongest);
 
 // ---- Cut edits ---------------------------------------------------------------------------------
 //

@@ -117,6 +117,26 @@ TEST(ScreenRecordingPlace, ItsSoundsStartWithTheNewCutInTheSameStep) {
     EXPECT_TRUE(s->doc.music.empty()) << "one undo takes the sounds out with the cut";
 }
 
+TEST(ScreenRecordingPlace, ALongRecordingIsPlacedWholeWithItsSound) {
+    // Clips brought in from the media are cut to a minute; a recording of two and a half minutes is not, and
+    // its microphone take ends where its cut ends.
+    kavro_test::TempDir dir;
+    auto s = session_support::session_of(project_text("own"), dir.path());
+    model::Visual screen = recorded();
+    screen.extra["durationSeconds"] = 150.5;
+    std::vector<kavro_editor::editor::RecordedSound> sounds(1);
+    sounds[0].track.source = "file";
+    sounds[0].track.url = "media/music-0123456789ab.wav";
+    sounds[0].track.title = "Voiceover";
+    sounds[0].track.duration = 150.5;
+    ASSERT_TRUE(s->place_screen_recording(screen, "local-rec-0123456789ab", 6, 3, sounds));
+    const auto& cut = s->doc.project.items[3];
+    EXPECT_NEAR(cut.start, 7, 1e-9);
+    EXPECT_NEAR(cut.end, 157.5, 1e-9);
+    ASSERT_EQ(s->doc.music.size(), 1u);
+    EXPECT_NEAR(s->doc.music[0].end, cut.end, 1e-9);
+}
+
 TEST(ScreenRecordingPlace, ItsSoundsAreStillThereWhenTheProjectIsOpenedAgain) {
     // A recording placed at the end, its computer sound running two seconds past the picture: opened again, the
     // project has both sounds where they were placed.

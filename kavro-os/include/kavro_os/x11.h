@@ -73,12 +73,20 @@ struct KeyPress {
     bool operator==(const KeyPress&) const = default;
 };
 
+/// A pointer button pressed (`down`) or let go: one of `LEFT`, `RIGHT`, `MIDDLE`.
+struct ButtonChange {
+    std::uint8_t button = 0;
+    bool down = false;
+    bool operator==(const ButtonChange&) const = default;
+};
+
 /// A picture of part of the screen: RGBA rows, `width` × `height` pixels.
 struct Area {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool operator==(const Area&) const = default;
 };
 
 /// One connection, used from one thread at a time.
@@ -106,6 +114,12 @@ class Connection {
     /// The key presses since the last call (or since `watch_keys`), oldest first. A key held down counts once
     /// however long it is held; a press and release between two calls still counts.
     [[nodiscard]] std::vector<KeyPress> key_presses();
+    /// Starts taking every pointer button press and release of the display (raw events, as for keys); false when
+    /// the server has no such extension. Works beside `watch_keys` on the same connection.
+    [[nodiscard]] bool watch_buttons();
+    /// The presses and releases of `LEFT`, `RIGHT` and `MIDDLE` since the last call (or since `watch_buttons`),
+    /// oldest first: a click let go before the pointer is next read is still there.
+    [[nodiscard]] std::vector<ButtonChange> button_changes();
 
     /// Keeps a picture of every top-level window off the screen as well as on it (the composite extension's
     /// automatic redirection, which leaves the screen as it was), so that `paint_under` can show what lies under
@@ -120,6 +134,11 @@ class Connection {
     /// aren't kept or `id` is gone.
     bool paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t stride, std::uint32_t screen_width,
                      std::uint32_t screen_height, PixelBytes bytes = PixelBytes::Rgba);
+    /// The same within `area` (root pixels) rather than the window's frame now: where the window was a moment ago.
+    /// The windows under `id` in the stacking order paint it; all of them when `id` is gone. False when the window
+    /// pictures aren't kept.
+    bool paint_under(std::uint32_t id, const Area& area, std::uint8_t* rgba, std::size_t stride,
+                     std::uint32_t screen_width, std::uint32_t screen_height, PixelBytes bytes = PixelBytes::Rgba);
 
     /// Takes key `keysym` pressed with exactly `modifiers` (Caps Lock and Num Lock aside) for this connection, on
     /// the whole display whichever window has the focus, until the connection closes; false when another program

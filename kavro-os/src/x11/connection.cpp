@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace kavro_os::x11 {
 namespace {
@@ -40,11 +41,16 @@ struct Connection::Impl {
     std::uint8_t min_keycode = 0;
     std::vector<std::uint32_t> keysyms;
     std::set<std::uint32_t> held;
+    std::uint32_t raw_mask = 0;            // the raw events asked for: keys, buttons or both
+    std::vector<KeyPress> keys_in;         // read from the server, not yet asked for
+    std::vector<ButtonChange> buttons_in;  // likewise
     std::optional<xcb_keycode_t> grabbed;  // the key taken by `grab_key`
     bool pictures = false;                 // top-level windows are redirected (`keep_window_pictures`)
 
     [[nodiscard]] xcb_connection_t* c() const { return connection.get(); }
     [[nodiscard]] bool usable() const { return connection && xcb_connection_has_error(connection.get()) == 0; }
+    /// Reads the raw input events the server has sent into `keys_in` and `buttons_in`.
+    void read_raw();
 
     xcb_atom_t atom(const char* name) const {
         Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
@@ -210,14 +216,40 @@ std::uint16_t modifier_of(std::uint32_t keysym) {
 
 }  // namespace
 
+namespace {
+
+// Asks for the raw input events `bits` besides those asked for already, on the whole display; the extension's
+// event code, none when the server has no input extension of version 2. Version 2.2 is asked for: from 2.1 on, raw
+// events come while another program holds a grab, as every program does between a button's press and release.
+std::optional<std::uint8_t> select_raw(Connection::Impl& c, std::uint32_t bits) {
+    if (!c.usable()) return std::nullopt;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.c(), &xcb_input_id);
+    if (ext == nullptr || ext->present == 0) return std::nullopt;
+    Reply<xcb_input_xi_query_version_reply_t> version(
+        xcb_input_xi_query_version_reply(c.c(), xcb_input_xi_query_version(c.c(), 2, 2), nullptr));
+    if (!version || version->major_version < 2) return std::nullopt;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{};
+    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.head.mask_len = 1;
+    mask.bits = c.raw_mask | bits;
+    const xcb_void_cookie_t selected = xcb_input_xi_select_events_checked(c.c(), c.root, 1, &mask.head);
+    if (std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c.c(), selected),
+                                                                         &std::free);
+        error) {
+        return std::nullopt;
+    }
+    c.raw_mask = mask.bits;
+    return ext->major_opcode;
+}
+
+}  // namespace
+
 bool Connection::watch_keys() {
     Impl& c = *impl_;
     if (!c.usable()) return false;
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c.c(), &xcb_input_id);
-    if (ext == nullptr || ext->present == 0) return false;
-    Reply<xcb_input_xi_query_version_reply_t> version(
-        xcb_input_xi_query_version_reply(c.c(), xcb_input_xi_query_version(c.c(), 2, 0), nullptr));
-    if (!version || version->major_version < 2) return false;
     const xcb_setup_t* setup = xcb_get_setup(c.c());
     c.min_keycode = setup->min_keycode;
     const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
@@ -230,49 +262,65 @@ bool Connection::watch_keys() {
     for (std::size_t k = 0; k < count && k * map->keysyms_per_keycode < length; ++k) {
         c.keysyms[k] = syms[k * map->keysyms_per_keycode];
     }
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t bits;
-    } mask{};
-    mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    mask.head.mask_len = 1;
-    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
-    const xcb_void_cookie_t selected = xcb_input_xi_select_events_checked(c.c(), c.root, 1, &mask.head);
-    if (std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c.c(), selected),
-                                                                         &std::free);
-        error) {
-        return false;
-    }
-    c.input_opcode = ext->major_opcode;
+    const auto opcode = select_raw(c, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE);
+    if (!opcode) return false;
+    c.input_opcode = opcode;
     c.held.clear();
+    c.keys_in.clear();
     return true;
 }
 
-std::vector<KeyPress> Connection::key_presses() {
-    std::vector<KeyPress> out;
+bool Connection::watch_buttons() {
     Impl& c = *impl_;
-    if (!c.usable() || !c.input_opcode) return out;
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(c.c())) {
+    const auto opcode =
+        select_raw(c, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE);
+    if (!opcode) return false;
+    c.input_opcode = opcode;
+    c.buttons_in.clear();
+    return true;
+}
+
+void Connection::Impl::read_raw() {
+    if (!usable() || !input_opcode) return;
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(c())) {
         std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(raw, &std::free);
         if ((event->response_type & 0x7f) != XCB_GE_GENERIC) continue;
         const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(raw);
-        if (ge->extension != *c.input_opcode) continue;
-        if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE) continue;
-        const std::uint32_t code = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(raw)->detail;
-        if (code < c.min_keycode || code - c.min_keycode >= c.keysyms.size()) continue;
-        const std::uint32_t keysym = c.keysyms[code - c.min_keycode];
-        if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-            c.held.erase(keysym);
+        if (ge->extension != *input_opcode) continue;
+        if (ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS || ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+            // Buttons 4 to 7 are the wheel's steps, no clicks.
+            const std::uint32_t number = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(raw)->detail;
+            const std::uint8_t button = number == 1 ? LEFT : number == 2 ? MIDDLE : number == 3 ? RIGHT : 0;
+            if (button != 0) buttons_in.push_back({button, ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS});
             continue;
         }
-        if (!c.held.insert(keysym).second) continue;  // the key repeats while held
+        if (ge->event_type != XCB_INPUT_RAW_KEY_PRESS && ge->event_type != XCB_INPUT_RAW_KEY_RELEASE) continue;
+        const std::uint32_t code = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(raw)->detail;
+        if (code < min_keycode || code - min_keycode >= keysyms.size()) continue;
+        const std::uint32_t keysym = keysyms[code - min_keycode];
+        if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            held.erase(keysym);
+            continue;
+        }
+        if (!held.insert(keysym).second) continue;  // the key repeats while held
         std::uint16_t modifiers = 0;
-        for (const std::uint32_t k : c.held) {
+        for (const std::uint32_t k : held) {
             if (k != keysym) modifiers |= modifier_of(k);
         }
-        out.push_back({keysym, modifiers});
+        keys_in.push_back({keysym, modifiers});
     }
-    return out;
+}
+
+std::vector<KeyPress> Connection::key_presses() {
+    Impl& c = *impl_;
+    c.read_raw();
+    return std::exchange(c.keys_in, {});
+}
+
+std::vector<ButtonChange> Connection::button_changes() {
+    Impl& c = *impl_;
+    c.read_raw();
+    return std::exchange(c.buttons_in, {});
 }
 
 bool Connection::keep_window_pictures() {
@@ -324,6 +372,15 @@ bool Connection::paint_under(std::uint32_t id, std::uint8_t* rgba, std::size_t s
     if (!c.usable() || !c.pictures) return false;
     const auto self = window(id);
     if (!self) return false;
+    return paint_under(id, Area{self->x, self->y, self->width, self->height}, rgba, stride, screen_width, screen_height,
+                       bytes);
+}
+
+bool Connection::paint_under(std::uint32_t id, const Area& area, std::uint8_t* rgba, std::size_t stride,
+                             std::uint32_t screen_width, std::uint32_t screen_height, PixelBytes bytes) {
+    Impl& c = *impl_;
+    if (!c.usable() || !c.pictures) return false;
+    const Area* self = &area;
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c.c(), xcb_query_tree(c.c(), c.root), nullptr));
     if (!tree) return false;
     const xcb_window_t* top = xcb_query_tree_children(tree.p.get());
