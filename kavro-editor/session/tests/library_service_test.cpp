@@ -116,8 +116,25 @@ struct Rig {
     kavro_os::folders::TempFolder data{"kavro-library-hub"};
     std::shared_ptr<kavro_editor::library::live::LiveLibrary> live =
         std::make_shared<kavro_editor::library::live::LiveLibrary>();
-    std::vector<std::string> said;
-    LibraryHub hub{live, data.path(), {}, [this](const std::string& s) { said.push_back(s); }};
+    // The service's thread is detached and may say a last sentence after the rig is gone, so what it says is
+    // kept where the thread holds it too.
+    struct SaidLines {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<SaidLines> lines = std::make_shared<SaidLines>();
+    std::vector<std::string> said() const {
+        std::lock_guard lock(lines->mutex);
+        return lines->lines;
+    }
+    void forget_said() {
+        std::lock_guard lock(lines->mutex);
+        lines->lines.clear();
+    }
+    LibraryHub hub{live, data.path(), {}, [lines = lines](const std::string& s) {
+                       std::lock_guard lock(lines->mutex);
+                       lines->lines.push_back(s);
+                   }};
     std::vector<std::string> ids;
 };
 
@@ -265,7 +282,7 @@ TEST(LibraryWorker, DownloadsAgainAKeptItemWhoseFilesAreGone) {
         SCOPED_TRACE(loss.what);
         loss.lose(file_of(music[0]));
         const std::size_t asks = rig.library.count("/v1/library/items");
-        rig.said.clear();
+        rig.forget_said();
         worker.want({{"music", Rig::key(music[0])}, {"music", Rig::key(music[1])}});
         const auto asked = rig.library.asked("/v1/library/items");
         ASSERT_EQ(asked.size(), asks + 1) << "fetched again";
@@ -273,7 +290,7 @@ TEST(LibraryWorker, DownloadsAgainAKeptItemWhoseFilesAreGone) {
         EXPECT_EQ(asked.back().query.find(music[1]), std::string::npos) << "the whole one is left as it is";
         EXPECT_EQ(kavro_os::read_all(file_of(music[0])).value_or(""), song);
         EXPECT_TRUE(worker.shared().marks.empty());
-        EXPECT_TRUE(rig.said.empty());
+        EXPECT_TRUE(rig.said().empty());
         EXPECT_TRUE(landed(music[0]));
         EXPECT_TRUE(landed(music[1]));
     }
@@ -282,7 +299,7 @@ TEST(LibraryWorker, DownloadsAgainAKeptItemWhoseFilesAreGone) {
     rig.library.queue("/v1/library/items", Answer{.status = 500, .body = "{}"});
     worker.want({{"music", Rig::key(music[0])}});
     EXPECT_EQ(worker.shared().marks.at("music:" + Rig::key(music[0])), Mark::Failed);
-    EXPECT_EQ(rig.said, std::vector<std::string>{"1 library item(s) could not be downloaded."});
+    EXPECT_EQ(rig.said(), std::vector<std::string>{"1 library item(s) could not be downloaded."});
     EXPECT_FALSE(landed(music[0]));
     worker.want({{"music", Rig::key(music[0])}});
     EXPECT_EQ(kavro_os::read_all(file_of(music[0])).value_or(""), song);
@@ -297,7 +314,7 @@ TEST(LibraryWorker, MarksFailedDownloadsAndSaysSoOnce) {
     worker.want({{"sticker", Rig::key(rig.ids[0])}, {"sticker", Rig::key(rig.ids[1])}});
     EXPECT_EQ(worker.shared().marks.at("sticker:" + Rig::key(rig.ids[0])), Mark::Failed);
     EXPECT_EQ(worker.shared().marks.at("sticker:" + Rig::key(rig.ids[1])), Mark::Failed);
-    EXPECT_EQ(rig.said, std::vector<std::string>{"2 library item(s) could not be downloaded."});
+    EXPECT_EQ(rig.said(), std::vector<std::string>{"2 library item(s) could not be downloaded."});
     EXPECT_TRUE(worker.shared().online.load());
 }
 
@@ -332,7 +349,7 @@ TEST(LibraryWorker, FillsEachListedDataItemOnceAndReloadsEveryTenthBatch) {
     Worker worker = rig.worker();
     ASSERT_TRUE(worker.client().refresh());
     worker.publish_index();
-    EXPECT_EQ(rig.said.size(), 1u);
+    EXPECT_EQ(rig.said().size(), 1u);
     const auto queue = worker.fill_queue();
     ASSERT_EQ(queue.size(), 450u);
     std::vector<std::uint64_t> generations;
