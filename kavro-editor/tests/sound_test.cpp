@@ -251,6 +251,39 @@ TEST(SoundMix, PeaksAndLoudnessReadTheInstalledPremix) {
     EXPECT_GT(sound.loudness(19).momentary, at10.momentary) << "the tone grows louder";
 }
 
+// Nobody reads the loudness while the meters are hidden: premixes are not measured then. The first read finds no
+// figures and has the installed premix measured; from then on each premix is measured as it is installed.
+TEST(SoundMix, PremixesAreMeasuredOnlyOnceTheLoudnessIsRead) {
+    auto doc = editor_of(cuts({clips::cut(0, 6)}))->doc;
+    sound::Sound sound(true);
+    const auto tone = [](float amplitude) {
+        Channels c(2, sound::Channels::value_type(6 * 48000));
+        for (std::size_t i = 0; i < c[0].size(); ++i) c[0][i] = c[1][i] = amplitude * std::sin(i * 0.05f);
+        return c;
+    };
+    std::atomic<int> mixes{0};
+    std::atomic<float> amplitude{0.1f};
+    sound.set_mixdown([&](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
+        ++mixes;
+        return tone(amplitude.load());
+    });
+    sound.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 1 && sound.ready(); }));
+    EXPECT_FALSE(sound.loudness(1).summary) << "the premix was not measured before its figures were read";
+    ASSERT_TRUE(eventually([&] { return sound.loudness(1).summary.has_value(); }));
+    const double quiet = sound.loudness(1).summary->integrated;
+    EXPECT_TRUE(quiet > -30 && quiet < -15) << quiet << ": the installed premix, measured";
+    EXPECT_EQ(mixes, 2) << "mixed again to be measured";
+
+    amplitude = 0.4f;
+    sound.remix(doc, {});
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 3; }));
+    const auto l = sound.loudness(1);
+    ASSERT_TRUE(l.summary) << "measured as it was installed";
+    EXPECT_NEAR(l.summary->integrated, quiet + 20 * std::log10(4.0), 0.1);
+    EXPECT_EQ(mixes, 3);
+}
+
 struct SoundOutput : EditorTest {
     /// Shared with the editor's device opener, which holds it while it runs.
     std::shared_ptr<fake_audio::Output> shared_output = std::make_shared<fake_audio::Output>();

@@ -73,7 +73,7 @@ std::shared_ptr<const Channels> premix_of(Shared& shared) {
     return shared.premix;
 }
 
-// The worker of one remix: mixes, installs when still the newest, then measures the loudness.
+// The worker of one remix: mixes, installs when still the newest, then measures the loudness when it is read.
 void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
                 const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced,
                 std::uint64_t n) {
@@ -102,6 +102,12 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
     }
     shared->installed_mix.store(n);
     shared->wake();
+    if (!shared->measuring.load()) {
+        // Nobody reads the figures: none are kept, so that none of an older premix is ever shown for this one.
+        const std::lock_guard lock(shared->programme_lock);
+        shared->programme.reset();
+        return;
+    }
     if (!changed) {
         std::lock_guard lock(shared->programme_lock);
         if (shared->programme) {
@@ -299,6 +305,7 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
             const std::lock_guard lock(shared_->premix_lock);
             shared_->premix.reset();
         }
+        last_mix_.reset();
         int fits = 0;
         shared_->too_long.compare_exchange_strong(fits, 1);
         return;
@@ -309,6 +316,7 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
         // A job still waiting is older than this one: it is dropped unmixed. The job keeps only what the mix
         // reads, with the lists shared, so asking for a remix after an edit copies no other part of the document.
         shared_->next_job = Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n};
+        last_mix_.emplace(shared_->next_job->doc, silenced);
         if (shared_->working) {
             return;
         }
@@ -373,7 +381,15 @@ std::vector<double> Sound::peaks(double t, double window) const {
     return out;
 }
 
-Loudness Sound::loudness(double t) const {
+Loudness Sound::loudness(double t) {
+    // A remix still to be installed is measured by its worker, which looks at `measuring` after it installs; one
+    // installed already was not: it is mixed again (the premixer finds nothing changed and hands it on) and
+    // measured.
+    if (!shared_->measuring.exchange(true) && last_mix_ &&
+        shared_->installed_mix.load() == shared_->wanted_mix.load()) {
+        const auto [doc, silenced] = *last_mix_;
+        remix(doc, silenced);
+    }
     std::shared_ptr<const meter::Programme> programme;
     {
         const std::lock_guard lock(shared_->programme_lock);

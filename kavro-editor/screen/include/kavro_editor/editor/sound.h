@@ -71,6 +71,9 @@ struct Shared {
     std::optional<Job> next_job;
     bool working = false;
     std::atomic<bool> dropped{false};  ///< the editor's sound is gone: waiting remixes are not mixed
+    /// Someone reads the loudness figures (`Sound::loudness`): each premix is measured once it is installed. Until
+    /// then none is: measuring minutes of sound costs far more than mixing the span an edit touched.
+    std::atomic<bool> measuring{false};
     /// A project too long for its premix to fit in memory: 0 not so, 1 refused and not yet said, 2 said.
     std::atomic<int> too_long{0};
     /// The sounds the installed premix left out because their files are not here, and those `check` said last
@@ -163,8 +166,10 @@ class Sound {
     /// Per premix channel, the largest absolute sample in the `window` seconds before `t`; two zeros without a
     /// premix.
     [[nodiscard]] std::vector<double> peaks(double t, double window) const;
-    /// The loudness at `t` from the installed premix's programme.
-    [[nodiscard]] Loudness loudness(double t) const;
+    /// The loudness at `t` from the installed premix's programme. Premixes are measured only once the figures are
+    /// read: the first call finds none and has the installed premix measured (every later premix is measured as it
+    /// is installed); the waker asks for a frame when the figures arrive.
+    [[nodiscard]] Loudness loudness(double t);
     /// Output frames the stream has taken from the premix so far.
     [[nodiscard]] std::uint64_t rendered() const { return shared_->rendered.load(); }
     /// What a `check` found.
@@ -192,6 +197,9 @@ class Sound {
     bool silent_;
     kavro_core::work::Job opener_;  ///< the job that opens devices; joined on the closing job once this object goes
     kavro_core::work::Job mixer_;   ///< the job that remixes; joined on a job of its own once this object goes
+    /// The last remix asked for that could be mixed (what the mix reads, and the rows left out), remixed when the
+    /// loudness is first read so that its premix is measured.
+    std::optional<std::pair<kavro_core::editor_doc::EditorDoc, TrackSet>> last_mix_;
 
   public:
     // The shared cells the editor writes: position in premix frames, speed, and whether the output plays.
