@@ -156,8 +156,8 @@ function(kavro_unity target)
     set(batch ${own_batch})
   endif()
   set(out_dir "${binary_dir}/unity")
-  # Every batch starts with cmake/fmt-shared.h, which has it call fmt's shared copy of the formatting engine
-  # instead of compiling one of its own.
+  # Every batch starts with cmake/fmt-shared.h, which has it call the one compiled copy of fmt's formatting engine
+  # (fmt's library under g++, kavro_fmt_engine under clang) instead of compiling one of its own.
   file(RELATIVE_PATH prelude "${out_dir}" "${PROJECT_SOURCE_DIR}/cmake/fmt-shared.h")
   set(prelude "#include \"${prelude}\"\n")
   set(position 0)
