@@ -156,8 +156,8 @@ function(kavro_unity target)
     set(batch ${own_batch})
   endif()
   set(out_dir "${binary_dir}/unity")
-  # Every batch starts with cmake/fmt-shared.h, which has it call fmt's shared copy of the formatting engine
-  # instead of compiling one of its own.
+  # Every batch starts with cmake/fmt-shared.h, which has it call the one compiled copy of fmt's formatting engine
+  # (fmt's library under g++, kavro_fmt_engine under clang) instead of compiling one of its own.
   file(RELATIVE_PATH prelude "${out_dir}" "${PROJECT_SOURCE_DIR}/cmake/fmt-shared.h")
   set(prelude "#include \"${prelude}\"\n")
   set(position 0)
@@ -274,10 +274,12 @@ endfunction()
 # each, and the screen alone is the largest part of either build. A library names its headers the same way, with
 # KAVRO_PCH_HEADERS, and calls kavro_library_pch.
 option(KAVRO_PCH "Precompile the headers shared by each test program's and editor library's sources" OFF)
+# cmake/fmt-shared.h follows fmt's header, so that its declaration of the formatting engine comes before any use of
+# the engine by the headers' inline code, which clang compiles into the precompiled header itself.
 set(KAVRO_PCH_STD_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional>
   <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility>
-  <variant> <vector> <fmt/format.h> <tl/expected.hpp>)
+  <variant> <vector> <fmt/format.h> "${PROJECT_SOURCE_DIR}/cmake/fmt-shared.h" <tl/expected.hpp>)
 set(KAVRO_TEST_PCH_HEADERS ${KAVRO_PCH_STD_HEADERS} <gtest/gtest.h>)
 
 # Gives `target` a precompiled header of the given headers and its own KAVRO_PCH_HEADERS (when KAVRO_PCH is on and
