@@ -57,6 +57,7 @@ TEST_F(EditKeys, TheSplitKeySplitsTheCutAtThePlayheadAndUndoTakesItBack) {
     EXPECT_EQ(items[1].start, 4);
     EXPECT_EQ(state->editing.history.undo_steps().size(), 1u) << "only the split was undone";
     window.press_combo(drive, "Mod+Shift+KeyZ");
+    ASSERT_EQ(items.size(), 3u) << "the redo put the split back";
     EXPECT_EQ(items[0].end, 2);
 
     // A refusal reaches the user as a toast in the same frame.

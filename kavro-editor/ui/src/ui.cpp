@@ -4,7 +4,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "detail/draw.h"
 #include "detail/svg_worker.h"
@@ -352,15 +354,37 @@ namespace {
 // focus in the next frame and reports the field as typing one frame later still; a key in between would reach
 // the screen's commands (Backspace deleting the picked clip).
 thread_local int asked_in = -10;
-thread_local const ImGuiContext* asked_of = nullptr;  // the toolkit context that frame count belongs to
+thread_local std::uint64_t asked_of = 0;  // the `context_serial` of the context that frame count belongs to
+
+// A context's serial rides on a hook of its own, which ends with the context: a context made at the same address
+// later has no such hook and gets a new serial. The hook itself does nothing.
+constexpr ImGuiID SERIAL_OWNER = 0x4b53524cu;
+void serial_hook(ImGuiContext*, ImGuiContextHook*) {}
+std::atomic<std::uint64_t> last_serial{0};
 }  // namespace
+
+std::uint64_t context_serial() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (const ImGuiContextHook& hook : g.Hooks) {
+        if (hook.Owner == SERIAL_OWNER && hook.Callback == serial_hook) {
+            return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hook.UserData));
+        }
+    }
+    const std::uint64_t serial = ++last_serial;
+    ImGuiContextHook hook;
+    hook.Type = ImGuiContextHookType_Shutdown;
+    hook.Owner = SERIAL_OWNER;
+    hook.Callback = serial_hook;
+    hook.UserData = reinterpret_cast<void*>(static_cast<std::uintptr_t>(serial));
+    ImGui::AddContextHook(&g, &hook);
+    return serial;
+}
 
 bool keyboard_taken() {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     const bool typing_now = g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
-    // A context made where an ended one was counts frames from 0 again: a request "later" than now is stale.
     const int now = ImGui::GetFrameCount();
-    const bool asked = asked_of == &g && asked_in >= now - 1 && asked_in <= now;
+    const bool asked = asked_of == context_serial() && asked_in >= now - 1 && asked_in <= now;
     return ImGui::GetIO().WantTextInput || typing_now || asked;
 }
 
@@ -371,7 +395,7 @@ bool typing_into_field() {
 
 void keyboard_asked() {
     asked_in = ImGui::GetFrameCount();
-    asked_of = ImGui::GetCurrentContext();
+    asked_of = context_serial();
 }
 
 namespace {

@@ -279,6 +279,10 @@ void end_hscroll(float content_width, float content_height);
 void keyboard_asked();
 /// Whether a text field holds the keyboard now: what is typed goes into it (a field that only asked does not yet).
 [[nodiscard]] bool typing_into_field();
+/// A number naming the current toolkit context for its whole life, never given to another one: a context made at the
+/// address of an ended one counts frames from 0 again, so state kept by frame number across frames keeps this with
+/// it (UI thread only).
+[[nodiscard]] std::uint64_t context_serial();
 
 /// Shows `text` as hover text next to the pointer this frame, in place of any shown earlier in the frame.
 void tooltip(const Ui& ui, std::string_view text);

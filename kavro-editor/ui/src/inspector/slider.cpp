@@ -22,6 +22,8 @@ namespace {
 thread_local std::uint32_t focused_slider = 0;
 // The toolkit frame in which the focused slider was last drawn: a slider that is no longer drawn lets go.
 thread_local int focused_drawn = -1;
+// The `ui::context_serial` of the context the focused slider and its frame belong to.
+thread_local std::uint64_t focused_of = 0;
 
 // The slider whose value box is being typed in, what it holds, the frame it was last drawn in (a box no longer
 // drawn stops editing) and the sentence shown under it after text that is no number.
@@ -30,7 +32,7 @@ struct Typing {
     std::string text;
     int drawn = -1;
     std::string problem;
-    const ImGuiContext* context = nullptr;  // the toolkit context `drawn` counts frames of
+    std::uint64_t context = 0;  // the `ui::context_serial` of the context `drawn` counts frames of
 };
 thread_local Typing typing;
 
@@ -141,7 +143,7 @@ std::optional<double> value_box(const ui::Ui& ui, const Colours& c, const Slider
     const std::uint32_t id = ui.id_of("ed-slider-value", spec.label);
     const int frame = ImGui::GetFrameCount();
     if (typing.slider == slider &&
-        (typing.drawn < frame - 1 || typing.drawn > frame || typing.context != ImGui::GetCurrentContext())) {
+        (typing.drawn < frame - 1 || typing.drawn > frame || typing.context != ui::context_serial())) {
         typing = {};
     }
     if (typing.slider != slider) {
@@ -155,7 +157,7 @@ std::optional<double> value_box(const ui::Ui& ui, const Colours& c, const Slider
             ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
         }
         if (r.clicked || r.double_clicked) {
-            typing = {slider, shown_value(value, spec.decimals), frame, {}, ImGui::GetCurrentContext()};
+            typing = {slider, shown_value(value, spec.decimals), frame, {}, ui::context_serial()};
             ui::keyboard_asked();
         }
         return std::nullopt;
@@ -223,7 +225,9 @@ std::optional<double> typed_value(std::string_view text, const SliderSpec& spec)
     return std::clamp(v, spec.min, spec.max);
 }
 
-bool slider_holds_arrows() { return focused_slider != 0 && focused_drawn >= ImGui::GetFrameCount() - 1; }
+bool slider_holds_arrows() {
+    return focused_slider != 0 && focused_of == ui::context_serial() && focused_drawn >= ImGui::GetFrameCount() - 1;
+}
 
 ui::Rect slider_track(float x, float y, float width) {
     return {x + 96, y + 3, x + 96 + std::max(width - 240, 40.0f), y + 31};
@@ -351,8 +355,12 @@ std::optional<double> slider_with(const ui::Ui& ui, const Colours& c, const Slid
                       0);
     }
 
+    if (focused_of != ui::context_serial()) {
+        focused_slider = 0;  // the focus of an ended context
+    }
     if (r.clicked || r.drag_started || (r.pressed && ui::pointer_pressed())) {
         focused_slider = id;
+        focused_of = ui::context_serial();
     } else if (focused_slider == id && ui::pointer_pressed() && !r.hovered) {
         focused_slider = 0;
     }
