@@ -69,6 +69,22 @@ void expect_near(const frames::Drawn& d, std::uint32_t x, std::uint32_t y, std::
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 16);
 }
 
+// The whole plan of `prepared` drawn on the GPU, its clips handed over as `planes`: what a frame laid by the
+// processor must look like.
+tl::expected<kavro_render::sources::Pixels, kavro_render::RenderError> whole_on_gpu(
+    const frames::Prepared& prepared, kavro_render::sources::FrameSources& media,
+    const std::optional<kavro_media::yuv::Space>& planes, frames::GpuDraw& whole) {
+    frames::Prepared all_on_gpu = prepared;
+    all_on_gpu.gpu = true;
+    all_on_gpu.split.reset();
+    all_on_gpu.pictures.clear();
+    all_on_gpu.by_key.clear();
+    for (const auto* src : all_on_gpu.plan.sources())
+        if (auto px = media.pixels(*src, planes)) all_on_gpu.by_key.emplace(src->key(), std::move(*px));
+    frames::Timing timing;
+    return frames::compose(all_on_gpu, whole, timing);
+}
+
 TEST(ScreenFrames, PointerAndKeysAreDrawnOverTheRecording) {
     Painted painted;
     const auto doc = recording(R"({"pointer": {"size": 1, "smooth": 0}, "keys": {"show": "all"}})");
@@ -382,15 +398,7 @@ TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdrop
                 EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the corner's ground kept";
             }
             // The whole plan on the GPU, its clip handed over in the same planes.
-            frames::Prepared all_on_gpu = prepared;
-            all_on_gpu.gpu = true;
-            all_on_gpu.split.reset();
-            all_on_gpu.pictures.clear();
-            all_on_gpu.by_key.clear();
-            for (const auto* src : all_on_gpu.plan.sources())
-                if (auto px = media.pixels(*src, space)) all_on_gpu.by_key.emplace(src->key(), std::move(*px));
-            frames::Timing whole_timing;
-            const auto want = frames::compose(all_on_gpu, whole, whole_timing);
+            const auto want = whole_on_gpu(prepared, media, space, whole);
             ASSERT_TRUE(want.has_value());
             ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
             const auto all =
@@ -475,15 +483,7 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                     EXPECT_EQ(handed->bytes.get(), own) << "laid in place";
                     EXPECT_TRUE(*handed->bytes == *laid->bytes);
                 }
-                frames::Prepared all_on_gpu = prepared;
-                all_on_gpu.gpu = true;
-                all_on_gpu.split.reset();
-                all_on_gpu.pictures.clear();
-                all_on_gpu.by_key.clear();
-                for (const auto* src : all_on_gpu.plan.sources())
-                    if (auto px = media.pixels(*src, planes)) all_on_gpu.by_key.emplace(src->key(), std::move(*px));
-                frames::Timing whole_timing;
-                const auto want = frames::compose(all_on_gpu, whole, whole_timing);
+                const auto want = whole_on_gpu(prepared, media, planes, whole);
                 ASSERT_TRUE(want.has_value());
                 const auto near_corner = [](std::size_t x, std::size_t y) {
                     return std::min(x, FRAME_W - 1 - x) < 6 && std::min(y, FRAME_H - 1 - y) < 6;
