@@ -179,7 +179,8 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
     track.auto_zoom = auto_zoom;
     track.cursor_hidden = cursor_hidden;
     std::vector<std::string> before;
-    std::uint8_t held = 0;  // the buttons down, as the press and release events tell
+    std::uint8_t held = 0;     // the buttons down, as the press and release events tell
+    std::uint8_t ignored = 0;  // the buttons pressed on this program's own windows, until let go
     std::uint64_t ticks = 0;
     while (!stop.load()) {
         const double now = clock::host_now();
@@ -189,7 +190,22 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
             if (readers.presses) presses = readers.presses();
             std::vector<ButtonChange> changes;
             if (readers.buttons) changes = readers.buttons();
+            // A press on this program's own windows is no click of the recording: it and its release are left
+            // out. Asked where the pointer is at the press's tick.
+            std::optional<PointerState> at;
+            const auto on_own = [&] {
+                if (!readers.own || !readers.pointer) return false;
+                if (!at) at = readers.pointer();
+                return readers.own(at->x, at->y);
+            };
             const auto apply = [&](const ButtonChange& change) {
+                if (change.down && (held & change.button) == 0 && (ignored & change.button) == 0 && on_own()) {
+                    ignored = static_cast<std::uint8_t>(ignored | change.button);
+                }
+                if ((ignored & change.button) != 0) {
+                    if (!change.down) ignored = static_cast<std::uint8_t>(ignored & ~change.button);
+                    return false;
+                }
                 const std::uint8_t was = held;
                 held = static_cast<std::uint8_t>(change.down ? held | change.button : held & ~change.button);
                 return held != was;
@@ -202,7 +218,8 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
             }
             for (auto& press : presses) track.keys.push_back(KeyPress{std::move(press.name), *t, press.mods});
             if (readers.pointer) {
-                const PointerState p = readers.pointer();
+                if (!at) at = readers.pointer();
+                const PointerState p = *at;
                 const double x = track.scale * (p.x - frame.x);
                 const double y = vertical * (p.y - frame.y);
                 // Every press and release since the last tick is a sample of its own at this tick's place, so
@@ -212,7 +229,18 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
                         if (apply(change)) track.samples.push_back(Sample{*t, x, y, held});
                     }
                 }
-                const std::uint8_t buttons = readers.buttons ? held : p.buttons;
+                std::uint8_t buttons = held;
+                if (!readers.buttons) {
+                    // Only the held buttons are known: one newly held over this program's windows is left out
+                    // while it is held.
+                    const auto fresh = static_cast<std::uint8_t>(p.buttons & ~held & ~ignored);
+                    if (fresh != 0 && readers.own && readers.own(p.x, p.y)) {
+                        ignored = static_cast<std::uint8_t>(ignored | fresh);
+                    }
+                    ignored = static_cast<std::uint8_t>(ignored & p.buttons);
+                    held = static_cast<std::uint8_t>(p.buttons & ~ignored);
+                    buttons = held;
+                }
                 const Sample* last = track.samples.empty() ? nullptr : &track.samples.back();
                 if (last == nullptr || std::abs(x - last->x) >= 0.1 || std::abs(y - last->y) >= 0.1 ||
                     buttons != last->buttons) {

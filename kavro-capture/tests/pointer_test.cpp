@@ -331,3 +331,62 @@ TEST(PointerSamplerTest, ClicksLetGoBetweenTicksFromTheButtonEventsStillMakePres
     ASSERT_TRUE(track.has_value());
     EXPECT_EQ(track->click_times.size(), 4u);
 }
+
+TEST(PointerSamplerTest, PressesOnTheProgramsOwnWindowsMakeNoClicks) {
+    // The pointer sits on the recording bar (x under 30) for the first ticks, then on the recorded screen. Table:
+    // a quick click on the bar, one held across ticks on the bar, then a click on the screen; with the button
+    // events and with the held buttons only.
+    for (const bool events : {true, false}) {
+        SCOPED_TRACE(events);
+        using Changes = std::vector<kp::ButtonChange>;
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        std::mutex m;
+        std::condition_variable cv;
+        const auto tick = [calls, &m, &cv] {
+            const int n = calls->fetch_add(1);
+            std::lock_guard lock(m);
+            cv.notify_all();
+            return n;
+        };
+        const auto place = [calls] { return double(calls->load() >= 12 ? 60 : 20); };
+        kp::Readers readers;
+        if (events) {
+            readers.pointer = [place] { return kp::PointerState{place(), 10.0, 0}; };
+            readers.buttons = [tick] {
+                const int n = tick();
+                if (n == 3) return Changes{{kp::LEFT_BUTTON, true}, {kp::LEFT_BUTTON, false}};
+                if (n == 6) return Changes{{kp::LEFT_BUTTON, true}};
+                if (n == 13) return Changes{{kp::LEFT_BUTTON, false}};  // let go off the bar: still its press
+                if (n == 16) return Changes{{kp::LEFT_BUTTON, true}, {kp::LEFT_BUTTON, false}};
+                return Changes{};
+            };
+        } else {
+            readers.pointer = [place, tick] {
+                const double x = place();
+                const int n = tick();
+                const bool down = (n >= 6 && n < 14) || (n >= 16 && n < 18);
+                return kp::PointerState{x, 10.0, down ? kp::LEFT_BUTTON : std::uint8_t{0}};
+            };
+        }
+        readers.own = [](double x, double) { return x < 30; };
+        auto clock = std::make_shared<kc::SharedClock>();
+        clock->start(kc::host_now());
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        kp::Sampler sampler(readers, kp::Frame{0, 0, 100, 100}, 100, 100, clock, true, false, stop);
+        {
+            std::unique_lock lock(m);
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return calls->load() >= 24; }));
+        }
+        stop->store(true);
+        const kp::Track t = sampler.join();
+        std::vector<std::pair<double, int>> got;
+        for (const auto& s : t.samples) got.emplace_back(s.x, s.buttons);
+        const std::vector<std::pair<double, int>> wanted = {{20, 0}, {60, 0}, {60, 1}, {60, 0}};
+        EXPECT_EQ(got, wanted) << "only the click on the screen is a click";
+        auto doc = kavro_core::json::parse(t.to_json());
+        ASSERT_TRUE(doc.has_value());
+        const auto track = kt::PointerTrack::from_json(*doc);
+        ASSERT_TRUE(track.has_value());
+        EXPECT_EQ(track->click_times.size(), 1u);
+    }
+}

@@ -143,6 +143,11 @@ struct Readers {
     /// follow these rather than the buttons `pointer` reads, so that a click let go between two ticks still makes
     /// a pressed sample. Empty when the window system gives only the buttons held.
     std::function<std::vector<ButtonChange>()> buttons;
+    /// Whether the point (global points) lies on this program's own windows, which the recording leaves out of
+    /// its picture (the recording bar, the camera bubble): a button pressed there, and its release, make no
+    /// pressed sample, so that the bar's Stop makes no click of the recording. Asked at presses only. Empty: no
+    /// windows are left out.
+    std::function<bool(double x, double y)> own;
     std::function<std::string()> shape;
     std::function<std::optional<CursorShot>()> cursor;
 };

@@ -643,6 +643,15 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
             return out;
         };
     }
+    // This program's windows are left out of the picture, and so are the clicks on them (the bar's Stop).
+    if (r.hide_own) {
+        readers.own = [x](double px, double py) {
+            for (const auto& w : x->windows_of(static_cast<std::uint32_t>(::getpid()))) {
+                if (px >= w.x && py >= w.y && px < double(w.x) + w.width && py < double(w.y) + w.height) return true;
+            }
+            return false;
+        };
+    }
     readers.shape = [x] {
         const auto c = x->cursor();
         if (!c) return std::string("arrow");

@@ -488,7 +488,10 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     out.music = follow_list(
         music, placer, known != nullptr ? known->music : nullptr, MUSIC_MIN_LENGTH,
         [&](const music::MusicClip& c) {
-            auto recording = json::str_of(c.extra, "recording");
+            // A recording's own sound carries the recording's name on its track (where the recording put it); a
+            // name on the clip itself is read too.
+            auto recording = json::str_of(c.track.extra, "recording");
+            if (!recording || recording->empty()) recording = json::str_of(c.extra, "recording");
             const bool linked = (recording && !recording->empty()) || (c.sfx ? kinds.sounds : kinds.music);
             return linked && !locked.music.contains(c.lane);
         },

@@ -288,8 +288,9 @@ TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
                 clips::layer("picture", 2, 12, 13, ""), clips::layer("locked", 3, 12, 13)};
     c.layers.edit(2).visual.extra["recording"] = "rec-1";  // a recording follows whatever the switches say
     c.music = {clips::music_clip("song", 0, 12, 13, false), clips::music_clip("boom", 1, 12, 13),
-               clips::music_clip("voice", 2, 12, 13, false)};
+               clips::music_clip("voice", 2, 12, 13, false), clips::music_clip("mic", 3, 12, 13, false)};
     c.music.edit(2).extra["recording"] = "rec-2";
+    c.music.edit(3).track.extra["recording"] = "rec-3";  // where a recording puts its own sound's name
     c.effects = {clips::effect("plain", 0, 12, 13), clips::effect("filter", 1, 12, 13, effects::LayerKind::Filter),
                  clips::effect("adjust", 2, 12, 13, effects::LayerKind::Adjust)};
     c.kinds = LinkKinds{};  // texts, stickers and sounds on; the rest off
@@ -306,7 +307,8 @@ TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
     EXPECT_EQ(spans(f.overlays),
               (std::vector<Span>{
                   {"text", 0, 17, 18}, {"sticker", 1, 12, 13}, {"picture", 2, 17, 18}, {"locked", 3, 12, 13}}));
-    EXPECT_EQ(spans(f.music), (std::vector<Span>{{"song", 0, 12, 13}, {"boom", 1, 17, 18}, {"voice", 2, 17, 18}}));
+    EXPECT_EQ(spans(f.music),
+              (std::vector<Span>{{"song", 0, 12, 13}, {"boom", 1, 17, 18}, {"voice", 2, 17, 18}, {"mic", 3, 17, 18}}));
     EXPECT_EQ(spans(f.effects),
               (std::vector<Span>{{"plain", 0, 12, 13}, {"filter", 1, 17, 18}, {"adjust", 2, 12, 13}}));
 

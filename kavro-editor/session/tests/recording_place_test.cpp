@@ -117,6 +117,58 @@ TEST(ScreenRecordingPlace, ItsSoundsStartWithTheNewCutInTheSameStep) {
     EXPECT_TRUE(s->doc.music.empty()) << "one undo takes the sounds out with the cut";
 }
 
+TEST(ScreenRecordingPlace, ARecordingPutInBeforeOthersPushesTheirSoundsWithTheirCuts) {
+    // Two recordings made with the playhead at the end, each with its voice; a third made with the playhead at 0
+    // goes in before them and pushes their cuts right: their voices go right with them, in that one step.
+    kavro_test::TempDir dir;
+    auto s = session_support::session_of(project_text("own"), dir.path());
+    const auto voice = [](std::string_view name, double offset) {
+        std::vector<kavro_editor::editor::RecordedSound> sounds(1);
+        sounds[0].track.source = "file";
+        sounds[0].track.url = fmt::format("media/{}.mic.wav", name);
+        sounds[0].track.title = "Voiceover";
+        sounds[0].track.duration = 3.5;
+        sounds[0].offset = offset;
+        return sounds;
+    };
+    const auto screen = [](std::string_view name) {
+        model::Visual v = recorded();
+        v.id = std::string(name);
+        return v;
+    };
+    const std::string names[3] = {"local-rec-aaaaaaaaaaaa", "local-rec-bbbbbbbbbbbb", "local-rec-cccccccccccc"};
+    ASSERT_TRUE(s->place_screen_recording(screen(names[0]), names[0], 7, 3, voice(names[0], 0)));
+    ASSERT_TRUE(s->place_screen_recording(screen(names[1]), names[1], 11, 3, voice(names[1], 0.25)));
+    const std::size_t steps = s->editing.history.undo_steps().size();
+    ASSERT_TRUE(s->place_screen_recording(screen(names[2]), names[2], 0, 3, voice(names[2], 0.1)));
+    EXPECT_EQ(s->editing.history.undo_steps().size(), steps + 1) << "one step for the whole insert";
+
+    const double offsets[3] = {0, 0.25, 0.1};
+    const std::size_t at[3] = {4, 5, 1};  // the third went in before the cut starting at 3 s
+    const auto& items = s->doc.project.items;
+    ASSERT_EQ(items.size(), 6u);
+    ASSERT_EQ(s->doc.music.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(names[k]);
+        const auto& v = items[at[k]].shot().visual;
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->id, names[k]);
+        std::size_t found = 0;
+        for (const auto& clip : s->doc.music) {
+            if (json::str_of(clip.track.extra, "recording") != std::optional<std::string_view>(names[k])) continue;
+            ++found;
+            EXPECT_NEAR(clip.start, items[at[k]].start + offsets[k], 1e-9) << "the voice starts with its picture";
+            EXPECT_NEAR(clip.end - clip.start, 3.5, 1e-9);
+        }
+        EXPECT_EQ(found, 1u);
+    }
+    s->undo();
+    ASSERT_EQ(s->doc.project.items.size(), 5u);
+    ASSERT_EQ(s->doc.music.size(), 2u);
+    EXPECT_NEAR(s->doc.music[0].start, 7, 1e-9) << "undo puts the voices back with their cuts";
+    EXPECT_NEAR(s->doc.music[1].start, 11.25, 1e-9);
+}
+
 TEST(ScreenRecordingPlace, ALongRecordingIsPlacedWholeWithItsSound) {
     // Clips brought in from the media are cut to a minute; a recording of two and a half minutes is not, and
     // its microphone take ends where its cut ends.

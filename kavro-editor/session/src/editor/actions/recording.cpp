@@ -96,21 +96,26 @@ bool Session::place_screen_recording(model::Visual screen, std::string_view titl
     }
     kavro_core::recording::mark(screen.extra, title);
     const std::size_t index = insert_index(doc.project.items, at);
-    // The camera layer goes in by a second change folded into the same step: laid over the track in the first, it
-    // would follow the cuts the new one pushes right as if it had been there before.
+    // The sounds and the camera layer go in by later changes folded into the same step: laid over the track in the
+    // first, they would follow the cuts the new one pushes right as if they had been there before. The sounds of
+    // the recordings already there do follow their cuts in the first.
     const std::string key = fmt::format("screen-recording-{}", title);
     const bool done =
+        edit_merge("Screen recording", key, [screen, index, photo_seconds, look = std::move(look)](Snapshot s) {
+            // Placed whole, however long: the cap of clips brought in from the media
+            // would cut a long recording short and leave its sounds running on.
+            s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds,
+                                                            kavro_core::own_track::InsertLength::Whole);
+            if (look && index < s.items.size()) s.items.edit(index).extra.edit()["screen"] = *look;
+            return s;
+        });
+    if (done && !sounds.empty() && index < doc.project.items.size()) {
         edit_merge("Screen recording", key,
-                   [screen, index, photo_seconds, sounds = std::move(sounds), title = std::string(title),
-                    look = std::move(look)](Snapshot s) {
-                       // Placed whole, however long: the cap of clips brought in from the media
-                       // would cut a long recording short and leave its sounds running on.
-                       s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds,
-                                                                       kavro_core::own_track::InsertLength::Whole);
-                       if (look && index < s.items.size()) s.items.edit(index).extra.edit()["screen"] = *look;
+                   [sounds = std::move(sounds), title = std::string(title), index](Snapshot s) {
                        if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
                        return s;
                    });
+    }
     if (done && camera && index < doc.project.items.size()) {
         edit_merge("Screen recording", key,
                    [camera = std::move(*camera), title = std::string(title), index](Snapshot s) {
