@@ -13,6 +13,22 @@ set(KAVRO_LIST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KavroListSuites.cmake")
 # (KAVRO_TEST_HANG_SECONDS), which prints the stacks of one that hangs.
 set(KAVRO_SUITE_TIMEOUT 1200)
 
+# The suites' run times under the sanitizers (cmake/test-costs.txt) become their COST: CTest starts the costliest
+# first in a build folder with no run times of its own yet (a fresh clone), so that no long suite is left to run
+# alone on one core at the end; once a folder has its own times, CTest uses those.
+set(KAVRO_TEST_COSTS "${CMAKE_BINARY_DIR}/kavro_test_costs.cmake")
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/test-costs.txt")
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/test-costs.txt" _kavro_cost_lines REGEX "^[^# ]+ [0-9]+$")
+set(_kavro_costs "")
+foreach(line IN LISTS _kavro_cost_lines)
+  string(REPLACE " " ";" pair "${line}")
+  list(GET pair 0 suite)
+  list(GET pair 1 seconds)
+  string(APPEND _kavro_costs "set([==[kavro_cost_${suite}]==] ${seconds})\n")
+endforeach()
+file(WRITE "${KAVRO_TEST_COSTS}" "${_kavro_costs}")
+
 function(kavro_test_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "PROPERTIES")
   string(REGEX REPLACE "^(kavro|vellumrig)_" "" prefix "${target}")
@@ -43,8 +59,12 @@ function(kavro_test_suites target)
   file(WRITE "${include}"
     "if(EXISTS [==[${listed}]==])\n"
     "  include([==[${listed}]==])\n"
+    "  include([==[${KAVRO_TEST_COSTS}]==])\n"
     "  foreach(suite IN LISTS kavro_suites)\n"
     "    set_tests_properties(\${suite} PROPERTIES ${props})\n"
+    "    if(DEFINED \"kavro_cost_\${suite}\")\n"
+    "      set_tests_properties(\${suite} PROPERTIES COST \${kavro_cost_\${suite}})\n"
+    "    endif()\n"
     "  endforeach()\n"
     "else()\n"
     "  add_test([==[${prefix}/NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
