@@ -643,6 +643,16 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
             return out;
         };
     }
+    // Keys typed into this program's own windows (the recording bar, the editor) go to this program, not to what
+    // is recorded, in a window's recording as in the screen's: the windows are those the picture leaves out.
+    if (readers.presses) {
+        readers.focus_own = [x] {
+            const auto focus = x->focus();
+            if (!focus) return false;
+            const auto own = x->windows_of(static_cast<std::uint32_t>(::getpid()));
+            return std::any_of(own.begin(), own.end(), [&](const auto& w) { return w.id == *focus; });
+        };
+    }
     // This program's windows are left out of the picture, and so are the clicks on them (the bar's Stop).
     if (r.hide_own) {
         readers.own = [x](double px, double py) {
