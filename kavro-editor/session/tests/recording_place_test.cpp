@@ -268,7 +268,8 @@ TEST(ScreenRecordingPlace, ItsCameraIsALayerOfItsOwnOverTheNewCut) {
 TEST(ScreenRecordingPlace, ItsSoundsFollowItsCutWhereverTheyStartWhileLinkageIsOn) {
     // A recording with three sounds: one starting half a second before its first frame (over the cut before
     // it), one at it, one a quarter second into it. Its cut is moved along the track in one step, which undo takes
-    // back. With Linkage on its sounds go with it, even with every link switch off.
+    // back. With Linkage on its sounds go with it, even with every link switch off; with Linkage off nothing
+    // follows a main-track edit, a recording's sounds no more than any clip: they stay where they were.
     const double offsets[3] = {-0.5, 0, 0.25};
     const struct {
         const char* name;
@@ -281,6 +282,8 @@ TEST(ScreenRecordingPlace, ItsSoundsFollowItsCutWhereverTheyStartWhileLinkageIsO
         {"moved left", 7, 1, true, false, true},
         {"moved right", 0, 3, true, false, true},
         {"moved right with every link switch off", 0, 3, true, true, true},
+        {"moved left with Linkage off", 7, 1, false, false, false},
+        {"moved right with Linkage off", 0, 3, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
