@@ -433,6 +433,35 @@ TEST(ScreenRecordingTest, KeysTypedIntoThisProgramsOwnWindowsAreNoKeysOfTheRecor
     EXPECT_EQ(got, (std::vector<std::string>{"A", "E"})) << "the keys typed into this program's windows are left out";
 }
 
+TEST(ScreenRecordingTest, TheStopKeyIsNoKeyOfTheRecording) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    auto key = ks::StopKey::take(x->display());
+    ASSERT_TRUE(key.has_value());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "stop-key", x->display(), 30, true};
+    spec.pointer = true;
+    spec.keys = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    // A key of the recording, the stop key, and Control+2, which is not the stop key.
+    for (const char* chord : {"a", "ctrl+shift+2", "ctrl+2"}) {
+        ASSERT_TRUE(xdotool(x->display(), {"key", chord}));
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 5; }));
+    }
+    EXPECT_TRUE(key->pressed());
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    std::vector<std::pair<std::string, int>> got;
+    for (const auto& k : track->keys) got.emplace_back(k.key, k.mods);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"A", 0}, {"2", 8}}));
+}
+
 TEST(KeyTableTest, NamesTheTableKeysByTheirSymbolsAndLeavesTheRestOut) {
     const struct {
         std::uint32_t keysym;
