@@ -34,6 +34,13 @@ std::optional<std::string_view> recording_of(const music::MusicClip& c) {
     return name;
 }
 
+// The name of the recording a layer is part of (its camera); none for a layer of anything else.
+std::optional<std::string_view> recording_of(const overlays::Overlay& o) {
+    auto name = json::str_of(o.visual.extra, "recording");
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+}
+
 // The name of the recording a cut shows; none for a cut of anything else.
 std::optional<std::string_view> recording_of(const model::Item& cut) {
     const model::Visual* v = cut.shot().visual.get();
@@ -246,10 +253,10 @@ class Placer {
         return place_by(anchor_of(a), a, b, min_length, Outside::PullIn);
     }
 
-    // A sound of the recording `name` follows that recording's cut wherever the sound starts: a voice that begins a
-    // little before the recording's first frame lies over the cut before it, and would stay behind by the point
-    // under its start. With its start over the recording's cut, or with no cut of that recording, it is placed as
-    // any clip.
+    // A sound or camera layer of the recording `name` follows that recording's cut wherever it starts: a voice or a
+    // camera picture that begins a little before the recording's first frame lies over the cut before it, and would
+    // stay behind by the point under its start. With its start over the recording's cut, or with no cut of that
+    // recording, it is placed as any clip.
     Placement place_own(std::string_view name, double a, double b, double min_length) const {
         const auto under = anchor_of(a);
         if (under && recording_of(before_[*under]) == name) return place(a, b, min_length);
@@ -326,7 +333,7 @@ class Placer {
     }
 
     // The cut of the track before that shows recording `name` with its start nearest to `a` (the first of two as
-    // near); none when no cut shows it. The cuts are read once, at the first sound that asks.
+    // near); none when no cut shows it. The cuts are read once, at the first clip that asks.
     std::optional<std::uint64_t> own_cut(std::string_view name, double a) const {
         if (!recordings_) {
             recordings_.emplace();
@@ -374,7 +381,7 @@ class Placer {
     double track_end_;
     bool sorted_ = false;
     std::vector<std::pair<std::uint64_t, std::size_t>> by_index_;  // (segment index, position), by index
-    // The cuts of each recording shown on the track before, in track order; read when a sound first asks.
+    // The cuts of each recording shown on the track before, in track order; read when a clip first asks.
     mutable std::optional<std::unordered_map<std::string_view, std::vector<std::uint64_t>>> recordings_;
 };
 
@@ -520,16 +527,19 @@ ClipIndex index_of(const lists::List<Clip>& clips) {
     return x;
 }
 
-}  // namespace
-
-ClipIndex ClipIndex::of(const lists::List<overlays::Overlay>& clips) { return index_of(clips); }
-ClipIndex ClipIndex::of(const lists::List<music::MusicClip>& clips) {
+template <class Clip>
+ClipIndex index_with_named(const lists::List<Clip>& clips) {
     ClipIndex x = index_of(clips);
     for (std::size_t i = 0; i < clips.size(); ++i) {
         if (recording_of(clips[i])) x.named.push_back(i);
     }
     return x;
 }
+
+}  // namespace
+
+ClipIndex ClipIndex::of(const lists::List<overlays::Overlay>& clips) { return index_with_named(clips); }
+ClipIndex ClipIndex::of(const lists::List<music::MusicClip>& clips) { return index_with_named(clips); }
 ClipIndex ClipIndex::of(const lists::List<effects::EffectClip>& clips) { return index_of(clips); }
 
 Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
@@ -550,7 +560,9 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
             return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane);
         },
         [&](const overlays::Overlay& o) {
-            return placer.place(o.start, o.end, std::min(o.end - o.start, LAYER_MIN_LENGTH));
+            const double least = std::min(o.end - o.start, LAYER_MIN_LENGTH);
+            if (const auto name = recording_of(o)) return placer.place_own(*name, o.start, o.end, least);
+            return placer.place(o.start, o.end, least);
         },
         [](const lists::List<overlays::Overlay>& placed, const overlays::Overlay& o, double start,
            double end) -> std::optional<std::uint64_t> {
