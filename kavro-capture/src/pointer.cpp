@@ -216,7 +216,17 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
                 for (const ButtonChange& change : changes) apply(change);
                 return;
             }
-            for (auto& press : presses) track.keys.push_back(KeyPress{std::move(press.name), *t, press.mods});
+            // Keys typed into this program's own windows are no keys of the recording. Asked once a tick, and
+            // only when there are new presses (the window list is a few round trips to the server).
+            std::optional<bool> typed_here;
+            const auto focus_own = [&] {
+                if (!readers.focus_own) return false;
+                if (!typed_here) typed_here = readers.focus_own();
+                return *typed_here;
+            };
+            if (!presses.empty() && !focus_own()) {
+                for (auto& press : presses) track.keys.push_back(KeyPress{std::move(press.name), *t, press.mods});
+            }
             if (readers.pointer) {
                 if (!at) at = readers.pointer();
                 const PointerState p = *at;
@@ -249,7 +259,11 @@ Track run(const Readers& readers, Frame frame, std::uint32_t video_width, std::u
             }
             if (readers.keys) {
                 KeysState k = readers.keys();
-                for (auto& name : pressed(k.names, before)) track.keys.push_back(KeyPress{name, *t, k.mods});
+                // A key pressed in this program's windows counts not, even when still held once the focus left.
+                const std::vector<std::string> fresh = pressed(k.names, before);
+                if (!fresh.empty() && !focus_own()) {
+                    for (const auto& name : fresh) track.keys.push_back(KeyPress{name, *t, k.mods});
+                }
                 before = std::move(k.names);
             }
             if (ticks % 6 == 0) {

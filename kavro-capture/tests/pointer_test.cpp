@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -388,5 +389,63 @@ TEST(PointerSamplerTest, PressesOnTheProgramsOwnWindowsMakeNoClicks) {
         const auto track = kt::PointerTrack::from_json(*doc);
         ASSERT_TRUE(track.has_value());
         EXPECT_EQ(track->click_times.size(), 1u);
+    }
+}
+
+TEST(PointerSamplerTest, KeysTypedWhileTheFocusIsInTheProgramsOwnWindowsAreLeftOut) {
+    // The focus is in this program's own windows (the recording bar, the editor) from tick 5 to tick 8, elsewhere
+    // before and after. Table: the key events, and the keys held only; each way a key pressed with the focus
+    // elsewhere is kept and one typed into this program is not, and the focus is asked only at new presses.
+    for (const bool events : {true, false}) {
+        SCOPED_TRACE(events);
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        std::mutex m;
+        std::condition_variable cv;
+        const auto tick = [calls, &m, &cv] {
+            const int n = calls->fetch_add(1);
+            std::lock_guard lock(m);
+            cv.notify_all();
+            return n;
+        };
+        kp::Readers readers;
+        if (events) {
+            readers.presses = [tick] {
+                const int n = tick();
+                if (n == 3) return std::vector<kp::KeyPress>{{"A", 0, kp::SHIFT}};
+                if (n == 6) return std::vector<kp::KeyPress>{{"B", 0, 0}};
+                if (n == 7) return std::vector<kp::KeyPress>{{"C", 0, kp::COMMAND}};
+                if (n == 10) return std::vector<kp::KeyPress>{{"D", 0, 0}};
+                return std::vector<kp::KeyPress>{};
+            };
+        } else {
+            readers.keys = [tick] {
+                const int n = tick();
+                if (n == 3) return kp::KeysState{{"A"}, kp::SHIFT};
+                if (n >= 6 && n < 12) return kp::KeysState{{"B"}, 0};  // pressed here, still held once it left
+                if (n == 13) return kp::KeysState{{"D"}, 0};
+                return kp::KeysState{};
+            };
+        }
+        readers.focus_own = [calls, asked] {
+            asked->fetch_add(1);
+            const int n = calls->load() - 1;  // this tick's
+            return n >= 5 && n < 9;
+        };
+        auto clock = std::make_shared<kc::SharedClock>();
+        clock->start(kc::host_now());
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        kp::Sampler sampler(readers, kp::Frame{0, 0, 100, 100}, 100, 100, clock, false, false, stop);
+        {
+            std::unique_lock lock(m);
+            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return calls->load() >= 20; }));
+        }
+        stop->store(true);
+        const kp::Track t = sampler.join();
+        std::vector<std::pair<std::string, int>> got;
+        for (const auto& k : t.keys) got.emplace_back(k.name, k.mods);
+        const std::vector<std::pair<std::string, int>> wanted = {{"A", kp::SHIFT}, {"D", 0}};
+        EXPECT_EQ(got, wanted) << "only the keys typed elsewhere are keys of the recording";
+        EXPECT_EQ(asked->load(), events ? 4 : 3) << "asked at the ticks with new presses only";
     }
 }

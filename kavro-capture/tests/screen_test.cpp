@@ -8,6 +8,7 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/probe.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_os/x11.h"
 #include "support/camera_feed.h"
 #include "support/colour_window.h"
 #include "support/wait.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -343,6 +345,121 @@ TEST(ScreenRecordingTest, KeyPressesGoIntoTheTrackWithTheirModifiers) {
         // Key times are the recording's own (not from the first frame), taken at the sampler's next tick.
         EXPECT_NEAR(track->keys[k].time, wanted[k].time, 0.05);
     }
+}
+
+TEST(KeyFocusTest, TheFocusIsTheTopLevelWindowKeysGoTo) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    const auto mine = static_cast<std::uint32_t>(::getpid());
+    // Ended before the server: Xlib's clients end the process when their server goes.
+    std::optional<kavro_capture_testing::ColourWindow> own_window, other_window;
+    own_window.emplace(x->display(), 0x00FF00, 0, 0, 160, 240, mine);
+    other_window.emplace(x->display(), 0xFF0000, 160, 0, 160, 240, mine + 1);
+    auto& own = *own_window;
+    auto& other = *other_window;
+    ASSERT_TRUE(own.shown() && other.shown());
+    auto c = kavro_os::x11::Connection::open(x->display());
+    ASSERT_TRUE(c.has_value());
+    ASSERT_TRUE(xdotool(x->display(), {"mousemove", "40", "120"}));  // over this program's window
+    using kavro_capture_testing::ColourWindow;
+    using kavro_capture_testing::FocusTo;
+    const struct {
+        const char* name;
+        std::function<void()> give;
+        std::optional<std::uint32_t> focus;
+    } cases[] = {
+        {"the other program's window", [&] { other.focus(); }, other.id()},
+        {"this program's window", [&] { own.focus(); }, own.id()},
+        {"a window inside it: its top-level window", [&] { own.focus(ColourWindow::Part::Child); }, own.id()},
+        {"following the pointer: the window under it",
+         [&] { kavro_capture_testing::set_focus(x->display(), FocusTo::UnderPointer); }, own.id()},
+        {"no window", [&] { kavro_capture_testing::set_focus(x->display(), FocusTo::Nothing); }, std::nullopt},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.give();
+        EXPECT_EQ(c->focus(), k.focus);
+    }
+    // Following the pointer, now over the other program's window.
+    kavro_capture_testing::set_focus(x->display(), FocusTo::UnderPointer);
+    ASSERT_TRUE(xdotool(x->display(), {"mousemove", "160", "120"}));
+    EXPECT_EQ(c->focus(), other.id());
+    own_window.reset();
+    other_window.reset();
+    x->end();
+    EXPECT_EQ(c->focus(), std::nullopt) << "the display has gone";
+}
+
+TEST(ScreenRecordingTest, KeysTypedIntoThisProgramsOwnWindowsAreNoKeysOfTheRecording) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    const auto mine = static_cast<std::uint32_t>(::getpid());
+    // This program's window (the recording bar, say) and another program's, side by side.
+    kavro_capture_testing::ColourWindow own(x->display(), 0x00FF00, 0, 0, 160, 240, mine);
+    kavro_capture_testing::ColourWindow other(x->display(), 0xFF0000, 160, 0, 160, 240, mine + 1);
+    ASSERT_TRUE(own.shown() && other.shown());
+    ASSERT_TRUE(xdotool(x->display(), {"mousemove", "40", "120"}));
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "own-keys", x->display(), 30, true};
+    spec.pointer = true;
+    spec.keys = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    using kavro_capture_testing::ColourWindow;
+    const struct {
+        std::function<void()> give;
+        const char* key;
+    } typed[] = {
+        {[&] { other.focus(); }, "a"},
+        {[&] { own.focus(); }, "b"},
+        {[&] { own.focus(ColourWindow::Part::Child); }, "c"},
+        {[&] { kavro_capture_testing::set_focus(x->display(), kavro_capture_testing::FocusTo::UnderPointer); }, "d"},
+        {[&] { other.focus(); }, "e"},
+    };
+    for (const auto& t : typed) {
+        t.give();
+        ASSERT_TRUE(xdotool(x->display(), {"key", t.key}));
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 5; }));
+    }
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    std::vector<std::string> got;
+    for (const auto& k : track->keys) got.push_back(k.key);
+    EXPECT_EQ(got, (std::vector<std::string>{"A", "E"})) << "the keys typed into this program's windows are left out";
+}
+
+TEST(ScreenRecordingTest, TheStopKeyIsNoKeyOfTheRecording) {
+    auto x = Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value());
+    auto key = ks::StopKey::take(x->display());
+    ASSERT_TRUE(key.has_value());
+    kavro_os::folders::TempFolder dir("kavro-capture-test");
+    ks::Spec spec{dir.path(), "stop-key", x->display(), 30, true};
+    spec.pointer = true;
+    spec.keys = true;
+    auto rec = ks::start(spec);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    ASSERT_TRUE(wait_until([&] { return rec->frames() >= 5; }));
+    // A key of the recording, the stop key, and Control+2, which is not the stop key.
+    for (const char* chord : {"a", "ctrl+shift+2", "ctrl+2"}) {
+        ASSERT_TRUE(xdotool(x->display(), {"key", chord}));
+        const std::uint64_t frames = rec->frames();
+        ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 5; }));
+    }
+    EXPECT_TRUE(key->pressed());
+    auto done = rec->stop();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
+    ASSERT_TRUE(done->pointer.has_value());
+    const auto track = kavro_core::recording::track::PointerTrack::read(*done->pointer);
+    ASSERT_TRUE(track.has_value());
+    std::vector<std::pair<std::string, int>> got;
+    for (const auto& k : track->keys) got.emplace_back(k.key, k.mods);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"A", 0}, {"2", 8}}));
 }
 
 TEST(KeyTableTest, NamesTheTableKeysByTheirSymbolsAndLeavesTheRestOut) {

@@ -139,6 +139,10 @@ struct Readers {
     /// key events rather than of the keys held, so that a press let go between two ticks still counts. Empty
     /// when keys are not recorded this way.
     std::function<std::vector<KeyPress>()> presses;
+    /// Whether the keyboard focus is in this program's own windows (the recording bar, the editor): keys pressed
+    /// then are typed into this program, not into what is recorded, and are left out of the track, through
+    /// `presses` and `keys` alike. Asked at ticks with new key presses only. Empty: every key is kept.
+    std::function<bool()> focus_own;
     /// The button presses and releases since the last call, oldest first. When set, the buttons of the samples
     /// follow these rather than the buttons `pointer` reads, so that a click let go between two ticks still makes
     /// a pressed sample. Empty when the window system gives only the buttons held.

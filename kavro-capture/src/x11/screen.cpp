@@ -51,6 +51,17 @@ using detail::ScaleDeleter;
 
 namespace {
 
+/// The key that stops a recording (`StopKey`): Control+Shift+2.
+constexpr std::uint32_t STOP_KEYSYM = '2';
+constexpr std::uint16_t STOP_MODIFIERS = kavro_os::x11::CONTROL_MASK | kavro_os::x11::SHIFT_MASK;
+
+/// Whether a key press is the stop key: its symbol with exactly its modifiers among the four the track knows.
+bool is_stop_key(const kavro_os::x11::KeyPress& press) {
+    constexpr std::uint16_t KNOWN =
+        kavro_os::x11::SHIFT_MASK | kavro_os::x11::CONTROL_MASK | kavro_os::x11::ALT_MASK | kavro_os::x11::SUPER_MASK;
+    return press.keysym == STOP_KEYSYM && (press.modifiers & KNOWN) == STOP_MODIFIERS;
+}
+
 /// How long the grabber may answer without a picture before the recording counts as stopped.
 constexpr double NO_PICTURE_SECONDS = 2.0;
 /// How often the writing thread asks the display whether it (and the recorded window) is still there: the grabber
@@ -636,11 +647,23 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         readers.presses = [x] {
             std::vector<pointer::KeyPress> out;
             for (const auto& press : x->key_presses()) {
+                // The stop key is pressed for this program, whichever window has the focus.
+                if (is_stop_key(press)) continue;
                 if (const auto name = keys::key_name(press.keysym)) {
                     out.push_back({std::string(*name), 0.0, keys::track_modifiers(press.modifiers)});
                 }
             }
             return out;
+        };
+    }
+    // Keys typed into this program's own windows (the recording bar, the editor) go to this program, not to what
+    // is recorded, in a window's recording as in the screen's: the windows are those the picture leaves out.
+    if (readers.presses) {
+        readers.focus_own = [x] {
+            const auto focus = x->focus();
+            if (!focus) return false;
+            const auto own = x->windows_of(static_cast<std::uint32_t>(::getpid()));
+            return std::any_of(own.begin(), own.end(), [&](const auto& w) { return w.id == *focus; });
         };
     }
     // This program's windows are left out of the picture, and so are the clicks on them (the bar's Stop).
@@ -677,8 +700,7 @@ StopKey::~StopKey() = default;
 std::optional<StopKey> StopKey::take(const std::string& display) {
     auto x = kavro_os::x11::Connection::open(display);
     if (!x) return std::nullopt;
-    constexpr std::uint32_t DIGIT_TWO = '2';
-    if (!x->grab_key(DIGIT_TWO, kavro_os::x11::CONTROL_MASK | kavro_os::x11::SHIFT_MASK)) return std::nullopt;
+    if (!x->grab_key(STOP_KEYSYM, STOP_MODIFIERS)) return std::nullopt;
     return StopKey(std::make_unique<Impl>(Impl{std::move(*x)}));
 }
 

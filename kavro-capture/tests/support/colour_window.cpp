@@ -8,6 +8,7 @@ namespace kavro_capture_testing {
 struct ColourWindow::Impl {
     Display* display = nullptr;
     ::Window window = 0;
+    ::Window child = 0;  // made when first focused
 };
 
 ColourWindow::ColourWindow(const std::string& display, std::uint32_t rgb, int x, int y, int w, int h, std::uint32_t pid)
@@ -34,6 +35,30 @@ void ColourWindow::place(int x, int y, int w, int h) {
     XMoveResizeWindow(impl_->display, impl_->window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     XSync(impl_->display, False);
 }
+
+void ColourWindow::focus(Part part) {
+    if (impl_->display == nullptr) return;
+    ::Window target = impl_->window;
+    if (part == Part::Child) {
+        if (impl_->child == 0) {
+            impl_->child = XCreateSimpleWindow(impl_->display, impl_->window, 4, 4, 16, 16, 0, 0, 0);
+            XMapWindow(impl_->display, impl_->child);
+        }
+        target = impl_->child;
+    }
+    XSetInputFocus(impl_->display, target, RevertToPointerRoot, CurrentTime);
+    XSync(impl_->display, False);
+}
+
+void set_focus(const std::string& display, FocusTo to) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return;
+    XSetInputFocus(d, to == FocusTo::Nothing ? None : PointerRoot, RevertToNone, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+std::uint32_t ColourWindow::id() const { return static_cast<std::uint32_t>(impl_->window); }
 
 // Closed while the server is still there: the tests end their windows before their X server.
 ColourWindow::~ColourWindow() {

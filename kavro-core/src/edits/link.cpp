@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace kavro_core::edits::link {
 
@@ -22,6 +24,31 @@ constexpr double MUSIC_MIN_LENGTH = 0.5;
 constexpr double EFFECT_MIN_LENGTH = 0.1;
 
 double rate(const model::Item& cut) { return speed::rate_of(model::shown(cut)); }
+
+// The name of the recording a sound is one of: where the recording puts it, on the sound's track, else on the clip.
+// None for a sound of no recording.
+std::optional<std::string_view> recording_of(const music::MusicClip& c) {
+    auto name = json::str_of(c.track.extra, "recording");
+    if (!name || name->empty()) name = json::str_of(c.extra, "recording");
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+}
+
+// The name of the recording a layer is part of (its camera); none for a layer of anything else.
+std::optional<std::string_view> recording_of(const overlays::Overlay& o) {
+    auto name = json::str_of(o.visual.extra, "recording");
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+}
+
+// The name of the recording a cut shows; none for a cut of anything else.
+std::optional<std::string_view> recording_of(const model::Item& cut) {
+    const model::Visual* v = cut.shot().visual.get();
+    if (v == nullptr || model::is_gap(cut)) return std::nullopt;
+    auto name = json::str_of(v->extra, "recording");
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+}
 
 // Whether two cuts play at the same rate without reading it: the rate comes from the kept keys ("speed",
 // "curve") of a video cut, so a copy that still shares its original's kept keys and is a clip just as it was (a
@@ -221,10 +248,46 @@ class Placer {
         }
     }
 
+    // Placed by the cut under the clip's start.
     Placement place(double a, double b, double min_length) const {
+        return place_by(anchor_of(a), a, b, min_length, Outside::PullIn);
+    }
+
+    // A sound or camera layer of the recording `name` follows that recording's cut wherever it starts: a voice or a
+    // camera picture that begins a little before the recording's first frame lies over the cut before it, and would
+    // stay behind by the point under its start. With its start over the recording's cut, or with no cut of that
+    // recording, it is placed as any clip.
+    Placement place_own(std::string_view name, double a, double b, double min_length) const {
+        const auto under = anchor_of(a);
+        if (under && recording_of(before_[*under]) == name) return place(a, b, min_length);
+        const auto own = own_cut(name, a);
+        if (!own) return place(a, b, min_length);
+        return place_by(own, a, b, min_length, Outside::KeepDistance);
+    }
+
+    // The stretch of clip starts where a clip can be placed by a touched cut, when the track before is in order
+    // and its shared cuts are marked: a clip starting elsewhere lies on a cut the change left in place, or on none.
+    // `std::nullopt` when any start may be; an empty stretch (from > to) when none can.
+    [[nodiscard]] std::optional<std::pair<double, double>> touched_starts() const {
+        if (!sorted_ || (!touched_.shared_marked && before_.size() > 0)) return std::nullopt;
+        const std::size_t from = touched_.ends.front;
+        const std::size_t to = before_.size() - touched_.ends.back;  // one past the last touched cut
+        if (from >= to) return std::pair(1.0, 0.0);
+        return std::pair(before_[from].start - 2 * NEAR, before_[to - 1].end + 2 * NEAR);
+    }
+    [[nodiscard]] double track_end() const { return track_end_; }
+
+  private:
+    // Where a clip whose start lies outside every piece its cut became goes: pulled into what is left of the cut
+    // (its start lay in a stretch the change took away), or kept as far from the nearest piece's start as it was
+    // (its start lay outside the cut it follows).
+    enum class Outside { PullIn, KeepDistance };
+
+    Placement place_by(std::optional<std::uint64_t> anchor, double a, double b, double min_length,
+                       Outside outside) const {
         const double len = b - a;
         double start = a;
-        if (auto anchor = anchor_of(a)) {
+        if (anchor) {
             // The segments of the anchor in track order: its own where the change left it in place (at the front of
             // the track, before the touched cuts; at the back, after them), and those of the touched cuts.
             std::optional<Segment> kept;
@@ -251,6 +314,9 @@ class Placer {
             if (!nearest) return {Verdict::Removed, 0, 0};
             if (inside) {
                 start = inside->new_start + (a - inside->old_start) * inside->scale;
+            } else if (outside == Outside::KeepDistance) {
+                // Never before the timeline's start.
+                start = std::max(nearest->new_start + (a - nearest->old_start), 0.0);
             } else {
                 // The stretch under the clip's start is gone: keep the clip inside what is left of the cut.
                 const Segment& s = *nearest;
@@ -266,19 +332,25 @@ class Placer {
         return {Verdict::Moved, start, end};
     }
 
-    // The stretch of clip starts where a clip can be placed by a touched cut, when the track before is in order
-    // and its shared cuts are marked: a clip starting elsewhere lies on a cut the change left in place, or on none.
-    // `std::nullopt` when any start may be; an empty stretch (from > to) when none can.
-    [[nodiscard]] std::optional<std::pair<double, double>> touched_starts() const {
-        if (!sorted_ || (!touched_.shared_marked && before_.size() > 0)) return std::nullopt;
-        const std::size_t from = touched_.ends.front;
-        const std::size_t to = before_.size() - touched_.ends.back;  // one past the last touched cut
-        if (from >= to) return std::pair(1.0, 0.0);
-        return std::pair(before_[from].start - 2 * NEAR, before_[to - 1].end + 2 * NEAR);
+    // The cut of the track before that shows recording `name` with its start nearest to `a` (the first of two as
+    // near); none when no cut shows it. The cuts are read once, at the first clip that asks.
+    std::optional<std::uint64_t> own_cut(std::string_view name, double a) const {
+        if (!recordings_) {
+            recordings_.emplace();
+            for (std::size_t i = 0; i < before_.size(); ++i) {
+                if (const auto n = recording_of(before_[i])) (*recordings_)[*n].push_back(i);
+            }
+        }
+        const auto found = recordings_->find(name);
+        if (found == recordings_->end()) return std::nullopt;
+        std::optional<std::uint64_t> best;
+        for (const std::uint64_t i : found->second) {
+            if (!std::isfinite(before_[i].start)) continue;
+            if (!best || std::abs(before_[i].start - a) < std::abs(before_[*best].start - a)) best = i;
+        }
+        return best;
     }
-    [[nodiscard]] double track_end() const { return track_end_; }
 
-  private:
     bool holds(const model::Item& cut, double a) const {
         return !model::is_gap(cut) && cut.start <= a + NEAR && a < cut.end - NEAR;
     }
@@ -309,6 +381,8 @@ class Placer {
     double track_end_;
     bool sorted_ = false;
     std::vector<std::pair<std::uint64_t, std::size_t>> by_index_;  // (segment index, position), by index
+    // The cuts of each recording shown on the track before, in track order; read when a clip first asks.
+    mutable std::optional<std::unordered_map<std::string_view, std::vector<std::uint64_t>>> recordings_;
 };
 
 // A clip's placement can differ from where it lies only when its start lies on a touched cut, when it reaches past
@@ -325,23 +399,26 @@ std::optional<std::vector<std::size_t>> candidates(const ClipIndex* index, const
         return std::nullopt;
     }
     std::vector<std::size_t> out = index->odd;
+    // A recording's own sound follows its cut wherever it starts.
+    out.insert(out.end(), index->named.begin(), index->named.end());
     auto it =
         std::lower_bound(index->by_start.begin(), index->by_start.end(), std::pair(starts->first, std::size_t{0}));
     for (; it != index->by_start.end() && it->first <= starts->second; ++it) out.push_back(it->second);
     std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
-// Follows one list: `considered` picks the linked clips, `min_length` gives a clip's shortest allowed length
-// (`fixed_min` as `candidates` takes it) and `lane` the lane of a moved clip among the clips placed so far (none: it
-// stays where it was).
-template <class Clip, class Considered, class MinLength, class Lane>
+// Follows one list: `considered` picks the linked clips, `place` gives a clip's placement (with its shortest allowed
+// length; `fixed_min` as `candidates` takes it) and `lane` the lane of a moved clip among the clips placed so far
+// (none: it stays where it was).
+template <class Clip, class Considered, class Place, class Lane>
 lists::List<Clip> follow_list(const lists::List<Clip>& list, const Placer& placer, const ClipIndex* index,
-                              double fixed_min, Considered considered, MinLength min_length, Lane lane, bool& changed) {
+                              double fixed_min, Considered considered, Place place, Lane lane, bool& changed) {
     std::unordered_map<std::string_view, Placement> verdicts;
     auto look_at = [&](const Clip& clip) {
         if (!considered(clip)) return;
-        Placement p = placer.place(clip.start, clip.end, min_length(clip));
+        Placement p = place(clip);
         if (p.verdict != Verdict::Unchanged) verdicts.insert_or_assign(clip.id, p);
     };
     if (const auto some = candidates(index, placer, fixed_min)) {
@@ -450,10 +527,19 @@ ClipIndex index_of(const lists::List<Clip>& clips) {
     return x;
 }
 
+template <class Clip>
+ClipIndex index_with_named(const lists::List<Clip>& clips) {
+    ClipIndex x = index_of(clips);
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        if (recording_of(clips[i])) x.named.push_back(i);
+    }
+    return x;
+}
+
 }  // namespace
 
-ClipIndex ClipIndex::of(const lists::List<overlays::Overlay>& clips) { return index_of(clips); }
-ClipIndex ClipIndex::of(const lists::List<music::MusicClip>& clips) { return index_of(clips); }
+ClipIndex ClipIndex::of(const lists::List<overlays::Overlay>& clips) { return index_with_named(clips); }
+ClipIndex ClipIndex::of(const lists::List<music::MusicClip>& clips) { return index_with_named(clips); }
 ClipIndex ClipIndex::of(const lists::List<effects::EffectClip>& clips) { return index_of(clips); }
 
 Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
@@ -473,7 +559,11 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
         [&](const overlays::Overlay& o) {
             return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane);
         },
-        [](const overlays::Overlay& o) { return std::min(o.end - o.start, LAYER_MIN_LENGTH); },
+        [&](const overlays::Overlay& o) {
+            const double least = std::min(o.end - o.start, LAYER_MIN_LENGTH);
+            if (const auto name = recording_of(o)) return placer.place_own(*name, o.start, o.end, least);
+            return placer.place(o.start, o.end, least);
+        },
         [](const lists::List<overlays::Overlay>& placed, const overlays::Overlay& o, double start,
            double end) -> std::optional<std::uint64_t> {
             if (layer_lane_free(placed, o.lane, start, end)) return o.lane;
@@ -488,14 +578,14 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     out.music = follow_list(
         music, placer, known != nullptr ? known->music : nullptr, MUSIC_MIN_LENGTH,
         [&](const music::MusicClip& c) {
-            // A recording's own sound carries the recording's name on its track (where the recording put it); a
-            // name on the clip itself is read too.
-            auto recording = json::str_of(c.track.extra, "recording");
-            if (!recording || recording->empty()) recording = json::str_of(c.extra, "recording");
-            const bool linked = (recording && !recording->empty()) || (c.sfx ? kinds.sounds : kinds.music);
+            // A recording's own sound follows whatever the switches say.
+            const bool linked = recording_of(c) || (c.sfx ? kinds.sounds : kinds.music);
             return linked && !locked.music.contains(c.lane);
         },
-        [](const music::MusicClip&) { return MUSIC_MIN_LENGTH; },
+        [&](const music::MusicClip& c) {
+            if (const auto name = recording_of(c)) return placer.place_own(*name, c.start, c.end, MUSIC_MIN_LENGTH);
+            return placer.place(c.start, c.end, MUSIC_MIN_LENGTH);
+        },
         [](const lists::List<music::MusicClip>& placed, const music::MusicClip& c, double start, double end) {
             return music::landing_lane(placed, c.lane, std::nullopt, start, end);
         },
@@ -504,7 +594,9 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     out.effects = follow_list(
         effects, placer, known != nullptr ? known->effects : nullptr, 0,
         [&](const effects::EffectClip& c) { return switch_of(c, kinds) && !locked.effects.contains(c.lane); },
-        [](const effects::EffectClip& c) { return std::min(c.end - c.start, EFFECT_MIN_LENGTH); },
+        [&](const effects::EffectClip& c) {
+            return placer.place(c.start, c.end, std::min(c.end - c.start, EFFECT_MIN_LENGTH));
+        },
         [](const lists::List<effects::EffectClip>& placed, const effects::EffectClip& c, double start, double end) {
             return effects::free_lane(placed, c.lane, start, end);
         },

@@ -319,6 +319,79 @@ TEST(FollowLinked, SwitchesAndLocksKeepClipsInPlace) {
     EXPECT_EQ(f.effects[1], c.effects[1]);
 }
 
+TEST(FollowLinked, ARecordingsOwnSoundsAndCameraFollowItsCutWhereverTheyStart) {
+    // Cuts 0-10, the recording "rec" 10-20, and 20-30. Its sounds start half a second before its first frame (over
+    // the cut before), at it, and two seconds into it; a sound of no recording starting before it follows the cut
+    // under its start, as every clip does.
+    Change c;
+    c.before = three_cuts();
+    c.before.edit(1).edit_shot().visual.edit().extra["recording"] = "rec";
+    c.music = {clips::music_clip("lead", 0, 9.5, 13, false), clips::music_clip("at", 1, 10, 13, false),
+               clips::music_clip("after", 2, 12, 15, false), clips::music_clip("plain", 3, 9.5, 13, false)};
+    for (std::size_t k = 0; k < 3; ++k) c.music.edit(k).track.extra["recording"] = "rec";
+    // Its camera, whose first picture came a moment before the screen's.
+    c.layers = {clips::layer("camera", 0, 9.97, 20, "")};
+    c.layers.edit(0).visual.extra["recording"] = "rec";
+    c.kinds = LinkKinds{};  // music and pictures off: only the recording's own clips follow
+
+    const auto at = [](kavro_core::lists::List<Item> cuts, std::vector<std::pair<double, double>> spans) {
+        // Only the cuts that move are edited: the others stay the very cuts of the track before, as an edit leaves
+        // them, so following reads only the clips over the touched stretch and the recording's own sounds.
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            if (cuts[k].start == spans[k].first && cuts[k].end == spans[k].second) continue;
+            cuts.edit(k).start = spans[k].first;
+            cuts.edit(k).end = spans[k].second;
+        }
+        return cuts;
+    };
+    const struct {
+        const char* name;
+        std::function<kavro_core::lists::List<Item>(kavro_core::lists::List<Item>)> change;
+        std::vector<Span> music;
+        std::vector<Span> camera;
+    } cases[] = {
+        {"moved right: a 5 s cut put in before it",
+         [&](kavro_core::lists::List<Item> cuts) {
+             cuts.insert(cuts.begin() + 1, clips::cut(10, 15));
+             return at(std::move(cuts), {{0, 10}, {10, 15}, {15, 25}, {25, 35}});
+         },
+         {{"lead", 0, 14.5, 18}, {"at", 1, 15, 18}, {"after", 2, 17, 20}, {"plain", 3, 9.5, 13}},
+         {{"camera", 0, 14.97, 25}}},
+        {"moved left: the cut before it trimmed to 6 s",
+         [&](kavro_core::lists::List<Item> cuts) {
+             return at(std::move(cuts), {{0, 6}, {6, 16}, {16, 26}});
+         },
+         {{"lead", 0, 5.5, 9}, {"at", 1, 6, 9}, {"after", 2, 8, 11}, {"plain", 3, 9.5, 13}},
+         {{"camera", 0, 5.97, 16}}},
+        {"moved to the front: the lead starts at 0",
+         [&](kavro_core::lists::List<Item> cuts) {
+             std::swap(cuts.edit(0), cuts.edit(1));
+             return at(std::move(cuts), {{0, 10}, {10, 20}, {20, 30}});
+         },
+         {{"lead", 0, 0, 3.5}, {"at", 1, 0, 3}, {"after", 2, 2, 5}, {"plain", 3, 9.5, 13}},
+         {{"camera", 0, 0, 10.03}}},
+        {"removed: its sounds go with it",
+         [&](kavro_core::lists::List<Item> cuts) {
+             cuts.erase(cuts.begin() + 1);
+             return at(std::move(cuts), {{0, 10}, {10, 20}});
+         },
+         {{"plain", 3, 9.5, 13}},
+         {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Followed f = c.follow(k.change(c.tagged()));
+        EXPECT_EQ(spans(f.music), k.music);
+        EXPECT_EQ(spans(f.overlays), k.camera);
+    }
+    // With music on, the sound of no recording follows the cut under its start: trimmed away, it is pulled back
+    // into what is left of that cut, while the recording's lead goes with the recording.
+    c.kinds = all_kinds();
+    const Followed f = c.follow(cases[1].change(c.tagged()));
+    EXPECT_EQ(spans(f.music),
+              (std::vector<Span>{{"lead", 0, 5.5, 9}, {"at", 1, 6, 9}, {"after", 2, 8, 11}, {"plain", 3, 2.5, 6}}));
+}
+
 TEST(FollowLinked, OverAGapAClipHasNoAnchor) {
     Change c;
     c.before = clips::track({clips::cut(0, 10), clips::gap(10, 14), clips::cut(14, 20)});

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,81 @@ TEST(ScreenRecordingPlace, ItsCameraIsALayerOfItsOwnOverTheNewCut) {
     ASSERT_EQ(s->doc.overlays.size(), 1u);
     EXPECT_FALSE(s->doc.overlays[0].extra.get().contains("transform"));
     EXPECT_NEAR(s->doc.overlays[0].start, 3.05, 1e-9);
+}
+
+TEST(ScreenRecordingPlace, ItsSoundsFollowItsCutWhereverTheyStartWhileLinkageIsOn) {
+    // A recording with three sounds: one starting half a second before its first frame (over the cut before
+    // it), one at it, one a quarter second into it. Its cut is moved along the track in one step, which undo takes
+    // back. With Linkage on its sounds go with it, even with every link switch off; with Linkage off nothing
+    // follows a main-track edit, a recording's sounds no more than any clip: they stay where they were.
+    const double offsets[3] = {-0.5, 0, 0.25};
+    const struct {
+        const char* name;
+        double at;          // the playhead when it was made: where it goes in
+        std::size_t to;     // where its cut is moved to
+        bool linkage;       // the timeline's Linkage switch
+        bool switches_off;  // every one of the eight link switches off
+        bool follow;
+    } cases[] = {
+        {"moved left", 7, 1, true, false, true},
+        {"moved right", 0, 3, true, false, true},
+        {"moved right with every link switch off", 0, 3, true, true, true},
+        {"moved left with Linkage off", 7, 1, false, false, false},
+        {"moved right with Linkage off", 0, 3, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kavro_test::TempDir dir;
+        auto s = session_support::session_of(project_text("own"), dir.path());
+        std::vector<kavro_editor::editor::RecordedSound> sounds(3);
+        for (std::size_t k = 0; k < 3; ++k) {
+            sounds[k].track.source = "file";
+            sounds[k].track.url = fmt::format("media/local-rec-0123456789ab.{}.wav", k);
+            sounds[k].track.title = "Voiceover";
+            sounds[k].track.duration = 3.5;
+            sounds[k].offset = offsets[k];
+        }
+        ASSERT_TRUE(s->place_screen_recording(recorded(), "local-rec-0123456789ab", c.at, 3, sounds));
+        s->editing.linkage = c.linkage;
+        if (c.switches_off) s->editing.link_kinds = {false, false, false, false, false, false, false, false};
+        const auto cut_of_recording = [&]() -> std::optional<std::size_t> {
+            const auto& items = s->doc.project.items;
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (items[k].shot().visual && items[k].shot().visual->id == "local-rec-0123456789ab") return k;
+            }
+            return std::nullopt;
+        };
+        const auto starts = [&] {
+            std::vector<double> out(3, -1);
+            for (const auto& clip : s->doc.music) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    if (clip.track.url == sounds[k].track.url) out[k] = clip.start;
+                }
+            }
+            return out;
+        };
+        const auto from = cut_of_recording();
+        ASSERT_TRUE(from);
+        const double was = s->doc.project.items[*from].start;
+        const std::vector<double> before = starts();
+        ASSERT_NEAR(before[0], was - 0.5, 1e-9) << "the first sound starts over the cut before";
+        const std::size_t steps = s->editing.history.undo_steps().size();
+
+        ASSERT_TRUE(s->move_own(*from, c.to, kavro_editor::editor::Copy::No));
+        EXPECT_EQ(s->editing.history.undo_steps().size(), steps + 1);
+        const auto moved = cut_of_recording();
+        ASSERT_TRUE(moved);
+        const double now = s->doc.project.items[*moved].start;
+        ASSERT_GT(std::abs(now - was), 1) << "the recording's cut moved";
+        const std::vector<double> after = starts();
+        for (std::size_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(offsets[k]);
+            EXPECT_NEAR(after[k], c.follow ? now + offsets[k] : before[k], 1e-9);
+        }
+        s->undo();
+        EXPECT_NEAR(s->doc.project.items[*from].start, was, 1e-9);
+        EXPECT_EQ(starts(), before) << "undo puts the sounds back with the cut";
+    }
 }
 
 TEST(ScreenRecordingPlace, ALyricProjectTakesNoneAndSaysTheFilesAreKept) {

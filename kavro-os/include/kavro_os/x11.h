@@ -1,7 +1,8 @@
 #pragma once
 // A connection to an X display for the recorder: the screens and top-level windows that can be recorded, the
-// pointer's position and buttons, the cursor's picture, the key presses, and whether the display is still there. No X
-// type shows here; a server that goes away leaves a connection that answers "gone", never a hang or an ended process.
+// pointer's position and buttons, the cursor's picture, the key presses and the keyboard focus, and whether the
+// display is still there. No X type shows here; a server that goes away leaves a connection that answers "gone", never
+// a hang or an ended process.
 
 #include <tl/expected.hpp>
 
@@ -117,6 +118,10 @@ class Connection {
     /// Starts taking every pointer button press and release of the display (raw events, as for keys); false when
     /// the server has no such extension. Works beside `watch_keys` on the same connection.
     [[nodiscard]] bool watch_buttons();
+    /// The top-level window (a child of the root, as `windows` and `windows_of` list them) that holds the keyboard
+    /// focus, the window a key pressed now goes to; while the focus follows the pointer, the one under the pointer.
+    /// None when no window has the focus or the display has gone.
+    [[nodiscard]] std::optional<std::uint32_t> focus();
     /// The presses and releases of `LEFT`, `RIGHT` and `MIDDLE` since the last call (or since `watch_buttons`),
     /// oldest first: a click let go before the pointer is next read is still there.
     [[nodiscard]] std::vector<ButtonChange> button_changes();

@@ -338,6 +338,29 @@ bool Connection::keep_window_pictures() {
     return c.pictures;
 }
 
+std::optional<std::uint32_t> Connection::focus() {
+    Impl& c = *impl_;
+    if (!c.usable()) return std::nullopt;
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c.c(), xcb_get_input_focus(c.c()), nullptr));
+    if (!r) return std::nullopt;
+    xcb_window_t w = r->focus;
+    if (w == XCB_INPUT_FOCUS_POINTER_ROOT) {  // the focus follows the pointer: keys go to the window under it
+        Reply<xcb_query_pointer_reply_t> p(xcb_query_pointer_reply(c.c(), xcb_query_pointer(c.c(), c.root), nullptr));
+        if (!p) return std::nullopt;
+        w = p->child;
+    }
+    // The focus may lie on a window inside a top-level one (a window manager's frame holds the program's window,
+    // a program may focus a child): climb to the root's child. A depth bound keeps a changing tree from looping.
+    for (int depth = 0; depth < 64; ++depth) {
+        if (w == XCB_NONE || w == c.root) return std::nullopt;
+        Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c.c(), xcb_query_tree(c.c(), w), nullptr));
+        if (!t) return std::nullopt;  // gone meanwhile
+        if (t->parent == c.root) return w;
+        w = t->parent;
+    }
+    return std::nullopt;
+}
+
 std::vector<Window> Connection::windows_of(std::uint32_t pid) {
     std::vector<Window> out;
     Impl& c = *impl_;

@@ -3,8 +3,9 @@
 // No relation between clips and cuts is stored. Before a main-track change every cut gets a hidden mark saying
 // where it lay (`tag_items`, written into the cuts' `EditMark` in place: no cut is copied); after the change the
 // marks tell where each piece of the old track now lies (`segments_of`), and every linked layer, music clip and
-// effect clip is placed again by the point under its start (`follow_linked`). Marks are no part of a cut's value,
-// so they never reach a saved document, and a cut the change left alone is still the very cut of the track before.
+// effect clip is placed again by the point under its start, a screen recording's own sounds and camera by its
+// recording's cut (`follow_linked`). Marks are no part of a cut's value, so they never reach a saved document, and a
+// cut the change left alone is still the very cut of the track before.
 //
 // The edit transaction calls, with the linkage switch on:
 //     tags = tag_items(before.items);
@@ -85,6 +86,9 @@ struct Followed {
 struct ClipIndex {
     std::vector<std::pair<double, std::size_t>> by_start;  ///< (start, position) of the clips with finite times
     std::vector<std::size_t> odd;                          ///< positions of clips with a start or end not finite
+    /// Positions of the sounds and camera layers of a screen recording (they carry its name): each follows its
+    /// recording's cut wherever it starts. None in a list of effect clips.
+    std::vector<std::size_t> named;
     double latest_end = -std::numeric_limits<double>::infinity();  ///< not-a-number ends skipped
     double shortest = std::numeric_limits<double>::infinity();     ///< least length of the finite clips
 
@@ -140,8 +144,12 @@ void move_tag(kavro_core::model::Item& piece, double w);
 
 /// The layers, music clips and effect clips after the linked ones followed their cuts from `before` (the cuts
 /// before the change, marked as `tags`) to `after` (the changed cuts). Clips on locked lanes and
-/// clips whose switch is off stay. Moved clips keep their lane when it is free there, else take the lowest
-/// free one, else stay where they were; each list keeps its order, and layer lanes are made dense again.
+/// clips whose switch is off stay. A sound or camera layer of a screen recording (naming the recording under
+/// "recording": a sound on its track or itself, a layer on its visual) follows that recording's cut whatever the
+/// switches say and wherever it starts: one starting before the cut keeps its distance to the cut's start; with no
+/// cut of that recording it follows the cut under its start.
+/// Moved clips keep their lane when it is free there, else take the lowest free one, else stay where they were; each
+/// list keeps its order, and layer lanes are made dense again.
 [[nodiscard]] Followed follow_linked(const kavro_core::lists::List<kavro_core::model::Item>& before,
                                      const kavro_core::lists::List<kavro_core::model::Item>& after, Tags tags,
                                      const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers,
