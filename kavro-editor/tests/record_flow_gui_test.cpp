@@ -132,6 +132,18 @@ TEST_F(RecordFlow, ARecordingMadeFromThePanelLandsInTheEditorAsACutWithItsSoundA
     EXPECT_NE(node("Screen recording added"), nullptr);
     // The panel closed with the recording: the camera and its bubble are gone.
     ASSERT_TRUE(frames_until([&] { return !window.bubble_shown.has_value(); }));
+
+    // A kept microphone unplugged since: the sound server's default is recorded in its place.
+    state->record_prefs.mic = "unplugged_mic";
+    s.camera.reset();
+    opened.clear();
+    s.stop_after = 1.0;
+    state->start_screen_recording();
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Recording; }));
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Idle && !s.finish; }));
+    EXPECT_EQ(opened, (std::vector<std::string>{"unplugged_mic", "", std::string(kavro_capture::sound::SYSTEM_SOUND)}));
+    EXPECT_EQ(state->doc.music.size(), music_before + 4) << "this recording has its microphone too";
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("unplugged_mic")) << "the choice stays kept";
 }
 
 }  // namespace record_flow_gui_test

@@ -40,6 +40,7 @@ bool pill(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::uint32
     ui::fill_rect(ui, r, chosen ? ed.control : ed.well, (r.max_y - r.min_y) / 2);
     view::text(ui, widgets::CENTER, label, chosen ? 590 : 400, chosen ? ed.text : ed.text_soft, r.center_x(),
                r.center_y(), 12);
+    ui.gui().a11y().add({h.id, ui::a11y::Role::RadioButton, std::string(label), r, true, chosen});
     return h.clicked;
 }
 
