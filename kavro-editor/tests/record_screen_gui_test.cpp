@@ -445,6 +445,7 @@ TEST_F(Recorder, TheMicrophoneToUseIsChosenFromTheListedMicrophonesAndKept) {
         << "the list closed with the choice";
     ASSERT_NO_FATAL_FAILURE(choose("This computer's choice"));
     EXPECT_EQ(state->record_prefs.mic, std::nullopt) << "the system's choice is kept as none";
+    EXPECT_TRUE(s.system_sound) << "the list's first row lies over the Computer sound switch, which keeps its state";
     ASSERT_NO_FATAL_FAILURE(choose("desk_mic"));
     EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("desk_mic"));
 
