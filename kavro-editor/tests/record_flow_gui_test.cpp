@@ -1,12 +1,16 @@
 // The whole screen recorder in the editor, on an X server and a sound server of the test's own: the Record screen
-// button opens the panel with the screen listed, a camera is chosen, a few seconds are recorded, and the recording
-// lands in the project as a cut with its microphone and computer sound and a camera layer of its own.
+// button opens the panel with the screen listed, a microphone and a camera are chosen, a few seconds are recorded,
+// and the recording lands in the project as a cut with the chosen microphone's and the computer's sound and a
+// camera layer of its own.
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kavro_capture/camera.h"
 #include "kavro_core/json.h"
@@ -73,6 +77,17 @@ TEST_F(RecordFlow, ARecordingMadeFromThePanelLandsInTheEditorAsACutWithItsSoundA
         return need == kavro_capture::Need::Camera ? kavro_capture::Access::Allowed
                                                    : kavro_capture::access::of(need, display, camera);
     };
+    // Two microphones on the test's sound server; every sound the recorder opens is noted.
+    for (const char* name : {"desk_mic", "usb_headset"}) {
+        ASSERT_EQ(std::system(
+                      fmt::format("pactl load-module module-null-source source_name={} >/dev/null 2>&1", name).c_str()),
+                  0);
+    }
+    std::vector<std::string> opened;
+    s.sound_devices.open = [&](kavro_capture::sound::Spec spec, std::shared_ptr<kavro_capture::clock::SharedClock> c) {
+        opened.push_back(spec.source);
+        return kavro_capture::sound::start(std::move(spec), std::move(c));
+    };
     const auto cuts_before = state->doc.project.items.size();
     const auto layers_before = state->doc.overlays.size();
     const auto music_before = state->doc.music.size();
@@ -81,8 +96,16 @@ TEST_F(RecordFlow, ARecordingMadeFromThePanelLandsInTheEditorAsACutWithItsSoundA
     ASSERT_TRUE(frames_until([&] { return node("Start recording") != nullptr; }));
     EXPECT_FALSE(s.show_permissions) << "this X display and sound server are there to record";
     EXPECT_NE(node("Main screen"), nullptr) << "the test's screen is listed";
-    ASSERT_NO_FATAL_FAILURE(click("No camera"));
-    ASSERT_TRUE(frames_until([&] { return node("Live") != nullptr; })) << "the chosen camera's picture arrives";
+    EXPECT_EQ(s.mic_names, (std::vector<std::string>{"desk_mic", "usb_headset"}));
+    ASSERT_NO_FATAL_FAILURE(click("Microphone to use"));
+    ASSERT_TRUE(frames_until([&] { return node("usb_headset") != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(click("usb_headset"));
+    frame();
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("usb_headset"));
+    const auto* camera = node("Camera");
+    ASSERT_NE(camera, nullptr);
+    window.click(drive, camera->bounds.min_x + 10, camera->bounds.center_y());
+    ASSERT_TRUE(frames_until([&] { return s.bubble_texture.has_value(); })) << "the chosen camera's picture arrives";
     ASSERT_TRUE(frames_until([&] { return window.bubble_shown && window.bubble_shown->texture != 0; }))
         << "the bubble shows the camera";
 
@@ -93,6 +116,8 @@ TEST_F(RecordFlow, ARecordingMadeFromThePanelLandsInTheEditorAsACutWithItsSoundA
     ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Idle && !s.finish; }));
     ASSERT_FALSE(s.error.has_value()) << s.error->text();
 
+    EXPECT_EQ(opened, (std::vector<std::string>{"usb_headset", std::string(kavro_capture::sound::SYSTEM_SOUND)}))
+        << "the chosen microphone is the one recorded, with the computer's sound";
     ASSERT_EQ(state->doc.project.items.size(), cuts_before + 1) << "the recording is a cut";
     EXPECT_EQ(state->doc.music.size(), music_before + 2) << "the microphone and the computer's sound";
     ASSERT_EQ(state->doc.overlays.size(), layers_before + 1) << "the camera on a layer of its own";
@@ -107,6 +132,18 @@ TEST_F(RecordFlow, ARecordingMadeFromThePanelLandsInTheEditorAsACutWithItsSoundA
     EXPECT_NE(node("Screen recording added"), nullptr);
     // The panel closed with the recording: the camera and its bubble are gone.
     ASSERT_TRUE(frames_until([&] { return !window.bubble_shown.has_value(); }));
+
+    // A kept microphone unplugged since: the sound server's default is recorded in its place.
+    state->record_prefs.mic = "unplugged_mic";
+    s.camera.reset();
+    opened.clear();
+    s.stop_after = 1.0;
+    state->start_screen_recording();
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Recording; }));
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Idle && !s.finish; }));
+    EXPECT_EQ(opened, (std::vector<std::string>{"unplugged_mic", "", std::string(kavro_capture::sound::SYSTEM_SOUND)}));
+    EXPECT_EQ(state->doc.music.size(), music_before + 4) << "this recording has its microphone too";
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("unplugged_mic")) << "the choice stays kept";
 }
 
 }  // namespace record_flow_gui_test

@@ -165,14 +165,14 @@ TEST_F(Recorder, AChosenCameraRunsWhileThePanelIsOpenAndIsPlacedAsALayerOfItsOwn
     state->open_screen_recorder();
     frame();
     ASSERT_TRUE(s.open);
-    ASSERT_TRUE(shows("No camera"));
-    const auto* chip = support::last_node(app->a11y(), "No camera");
-    window.click(drive, chip->bounds.center_x(), chip->bounds.center_y());
+    const auto* camera = support::last_node(app->a11y(), "Camera");
+    ASSERT_NE(camera, nullptr);
+    window.click(drive, camera->bounds.min_x + 10, camera->bounds.center_y());
     frame();
     EXPECT_EQ(s.camera, std::optional<std::string>("/dev/video7"));
     ASSERT_TRUE(frames_until([&] { return s.camera_run && s.camera_run->preview().has_value(); }));
-    EXPECT_TRUE(shows("Desk camera"));
-    ASSERT_TRUE(frames_until([&] { return shows("Live"); }));
+    EXPECT_TRUE(shows("Camera to use: Desk camera"));
+    ASSERT_TRUE(frames_until([&] { return s.bubble_texture.has_value(); })) << "the panel's preview has its picture";
 
     // A recording made with it: the camera file written on a clock of its own here, as the capture writes it.
     auto clock = std::make_shared<kavro_capture::clock::SharedClock>();
@@ -372,6 +372,234 @@ TEST_F(Recorder, OnAPickedScreenTheBubbleGoesToItsLowerLeftUnlessItAlreadySitsOn
     frame();
 }
 
+// The panel from top to bottom: the Permissions button in the header beside the close button, then in the right
+// column the sound, the camera and the recording's options, in that order; the footer holds only the hint and
+// Start.
+TEST_F(Recorder, ThePanelShowsSoundCameraAndRecordingInOrderWithPermissionsInItsHeader) {
+    auto& s = state->screen_ui;
+    s.sound_devices.list = [] { return std::vector<std::string>{}; };
+    s.devices.list = [] { return std::vector<kavro_capture::Camera>{}; };
+    state->open_screen_recorder();
+    frame();
+    const auto* card = support::last_node(app->a11y(), "Record screen");
+    const auto* sound = support::last_node(app->a11y(), "SOUND");
+    const auto* camera = support::last_node(app->a11y(), "CAMERA");
+    const auto* recording = support::last_node(app->a11y(), "RECORDING");
+    const auto* permissions = support::last_node(app->a11y(), "Permissions");
+    const auto* close = support::last_node(app->a11y(), "Close Record screen");
+    const auto* start = support::last_node(app->a11y(), "Start recording");
+    for (const auto* n : {card, sound, camera, recording, permissions, close, start}) ASSERT_NE(n, nullptr);
+    EXPECT_LT(sound->bounds.min_y, camera->bounds.min_y);
+    EXPECT_LT(camera->bounds.min_y, recording->bounds.min_y);
+    EXPECT_FLOAT_EQ(permissions->bounds.center_y(), close->bounds.center_y()) << "in the header, beside the close";
+    EXPECT_LT(permissions->bounds.max_y, sound->bounds.min_y);
+    EXPECT_FLOAT_EQ(close->bounds.min_x - permissions->bounds.min_x, 30);
+    const auto* hint = support::last_node(
+        app->a11y(), "Ctrl+Shift+2 stops it any time \u2014 Kavro\u2019s own windows are never in the picture");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GT(hint->bounds.min_y, recording->bounds.max_y) << "the hint is the footer's";
+    const auto* list = support::last_node(app->a11y(), "WHAT TO RECORD");
+    ASSERT_NE(list, nullptr);
+    EXPECT_FLOAT_EQ(hint->bounds.min_x, list->bounds.min_x) << "the hint starts at the card's left margin";
+
+    window.click(drive, permissions->bounds.center_x(), permissions->bounds.center_y());
+    frame();
+    EXPECT_TRUE(s.show_permissions) << "the header's button opens the permissions card";
+    EXPECT_TRUE(s.open);
+    window.press_combo(drive, "Escape");
+    frame();
+    EXPECT_FALSE(s.show_permissions);
+    s.open = false;
+    frame();
+}
+
+// The microphone to record: "Microphone to use" lists the system's choice and then the sound server's
+// microphones as they were when the panel opened; a choice goes into the kept "mic" shared with the voiceover
+// recorder, a kept one that is gone shows as the system's choice and stays kept, and the picker is there only
+// while the microphone is on.
+TEST_F(Recorder, TheMicrophoneToUseIsChosenFromTheListedMicrophonesAndKept) {
+    auto& s = state->screen_ui;
+    std::vector<std::string> listed{"desk_mic", "usb_headset"};
+    s.sound_devices.list = [&] { return listed; };
+    state->record_prefs.mic = "gone_mic";
+    state->open_screen_recorder();
+    frame();
+    ASSERT_TRUE(s.mic);
+    EXPECT_TRUE(shows("Microphone to use: This computer's choice")) << "a kept microphone that is gone";
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("gone_mic")) << "nothing written by showing it";
+
+    const auto choose = [&](std::string_view entry) {
+        const auto* field = support::last_node(app->a11y(), "Microphone to use");
+        ASSERT_NE(field, nullptr);
+        window.click(drive, field->bounds.center_x(), field->bounds.center_y());
+        frame();
+        const auto* row = support::last_node(app->a11y(), entry, kavro_editor::ui::a11y::Role::RadioButton);
+        ASSERT_NE(row, nullptr) << entry << ": a row of the open list";
+        window.click(drive, row->bounds.center_x(), row->bounds.center_y());
+        frame();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("usb_headset"));
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("usb_headset"));
+    EXPECT_TRUE(shows("Microphone to use: usb_headset"));
+    EXPECT_EQ(support::last_node(app->a11y(), "desk_mic", kavro_editor::ui::a11y::Role::RadioButton), nullptr)
+        << "the list closed with the choice";
+    ASSERT_NO_FATAL_FAILURE(choose("This computer's choice"));
+    EXPECT_EQ(state->record_prefs.mic, std::nullopt) << "the system's choice is kept as none";
+    EXPECT_TRUE(s.system_sound) << "the list's first row lies over the Computer sound switch, which keeps its state";
+    ASSERT_NO_FATAL_FAILURE(choose("desk_mic"));
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("desk_mic"));
+
+    // A press beside the open list closes it and chooses nothing.
+    const auto* field = support::last_node(app->a11y(), "Microphone to use");
+    ASSERT_NE(field, nullptr);
+    window.click(drive, field->bounds.center_x(), field->bounds.center_y());
+    frame();
+    ASSERT_NE(support::last_node(app->a11y(), "usb_headset", kavro_editor::ui::a11y::Role::RadioButton), nullptr);
+    const auto* title = support::last_node(app->a11y(), "WHAT TO RECORD");
+    ASSERT_NE(title, nullptr);
+    window.click(drive, title->bounds.center_x(), title->bounds.center_y());
+    frame();
+    EXPECT_EQ(support::last_node(app->a11y(), "usb_headset", kavro_editor::ui::a11y::Role::RadioButton), nullptr);
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("desk_mic"));
+
+    // The microphone off: no picker, and the choice stays for when it is on again.
+    const auto* mic = support::last_node(app->a11y(), "Microphone");
+    ASSERT_NE(mic, nullptr);
+    window.click(drive, mic->bounds.min_x + 20, mic->bounds.center_y());
+    frame();
+    EXPECT_FALSE(s.mic);
+    EXPECT_EQ(support::last_node(app->a11y(), "Microphone to use"), nullptr);
+    mic = support::last_node(app->a11y(), "Microphone");
+    window.click(drive, mic->bounds.min_x + 20, mic->bounds.center_y());
+    frame();
+    EXPECT_TRUE(shows("Microphone to use: desk_mic"));
+
+    // The list is read again when the panel opens again.
+    listed = {"usb_headset"};
+    window.press_combo(drive, "Escape");
+    frame();
+    state->open_screen_recorder();
+    frame();
+    EXPECT_EQ(s.mic_names, listed);
+    EXPECT_TRUE(shows("Microphone to use: This computer's choice")) << "desk_mic is unplugged";
+    s.open = false;
+    frame();
+}
+
+// A microphone chosen in the panel is in the preferences file and is what the next run's recorder shows.
+TEST_F(Recorder, TheChosenMicrophoneIsReadBackWhenKavroStartsAgain) {
+    state->screen_ui.sound_devices.list = [] { return std::vector<std::string>{"desk_mic", "usb_headset"}; };
+    state->open_screen_recorder();
+    frame();
+    const auto* field = support::last_node(app->a11y(), "Microphone to use");
+    ASSERT_NE(field, nullptr);
+    window.click(drive, field->bounds.center_x(), field->bounds.center_y());
+    frame();
+    const auto* row = support::last_node(app->a11y(), "usb_headset", kavro_editor::ui::a11y::Role::RadioButton);
+    ASSERT_NE(row, nullptr);
+    window.click(drive, row->bounds.center_x(), row->bounds.center_y());
+    frame();
+    frame();
+    const auto text = kavro_os::folders::read_text(data / "data" / "kavro-editor.json");
+    ASSERT_TRUE(text.has_value());
+    const auto doc = kavro_core::json::parse(*text);
+    ASSERT_TRUE(doc && doc->is_object());
+    const auto* record = doc->as_object().if_contains("editor");
+    ASSERT_TRUE(record != nullptr && record->is_object());
+    record = record->as_object().if_contains("record");
+    ASSERT_TRUE(record != nullptr && record->is_object());
+    EXPECT_EQ(kavro_core::json::to_text(record->as_object().at("mic")), "\"usb_headset\"");
+
+    // The next run.
+    app.reset();
+    app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data / "data", projects}, window,
+                                                        kavro_editor::app::JobMode::Inline);
+    drive.app = app.get();
+    frame();
+    ASSERT_NO_FATAL_FAILURE(open_trip());
+    EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("usb_headset"));
+    state->screen_ui.check = [](Need, const std::string&, const std::optional<std::string>&) {
+        return Access::Allowed;
+    };
+    state->screen_ui.sound_devices.list = [] { return std::vector<std::string>{"desk_mic", "usb_headset"}; };
+    state->open_screen_recorder();
+    frame();
+    EXPECT_TRUE(shows("Microphone to use: usb_headset"));
+    state->screen_ui.open = false;
+    frame();
+}
+
+// The camera: a switch that takes the first camera listed, or says there is none and stays off; once one is on,
+// "Camera to use" lists the cameras by name and a second row shows the bubble's shape and mirror.
+TEST_F(Recorder, TheCameraSwitchTakesTheFirstCameraAndThenOffersTheCameraToUseAndTheBubblesLook) {
+    auto& s = state->screen_ui;
+    std::vector<kavro_capture::Camera> plugged;
+    s.devices.list = [&] { return plugged; };
+    s.devices.open = [](const std::string&) {
+        return kavro_capture::camera::CameraRun::open_input(
+            {"lavfi", "color=c=green:size=320x180:rate=30,format=yuv420p,realtime", {}});
+    };
+    state->open_screen_recorder();
+    frame();
+    const auto click_switch = [&](std::string_view label) {
+        const auto* n = support::last_node(app->a11y(), label);
+        ASSERT_NE(n, nullptr) << label;
+        window.click(drive, n->bounds.min_x + 10, n->bounds.center_y());
+        frame();
+    };
+    // None on this computer: said, and the camera stays off.
+    ASSERT_NO_FATAL_FAILURE(click_switch("Camera"));
+    EXPECT_EQ(s.camera, std::nullopt);
+    const auto& toasts = app->toasts();
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const auto& t) { return t.text == "No camera found"; }));
+    EXPECT_EQ(support::last_node(app->a11y(), "Camera to use"), nullptr);
+    EXPECT_FALSE(shows("Circle"));
+
+    plugged = {{"/dev/video7", "Desk camera"}, {"/dev/video9", "Document camera"}};
+    state->refresh_sources();
+    ASSERT_NO_FATAL_FAILURE(click_switch("Camera"));
+    EXPECT_EQ(s.camera, std::optional<std::string>("/dev/video7")) << "the first listed";
+    frame();
+    EXPECT_TRUE(shows("Camera to use: Desk camera"));
+    const auto* field = support::last_node(app->a11y(), "Camera to use");
+    ASSERT_NE(field, nullptr);
+    window.click(drive, field->bounds.center_x(), field->bounds.center_y());
+    frame();
+    const auto* other = support::last_node(app->a11y(), "Document camera", kavro_editor::ui::a11y::Role::RadioButton);
+    ASSERT_NE(other, nullptr);
+    window.click(drive, other->bounds.center_x(), other->bounds.center_y());
+    frame();
+    EXPECT_EQ(s.camera, std::optional<std::string>("/dev/video9"));
+    EXPECT_TRUE(shows("Camera to use: Document camera"));
+
+    // The bubble's shape and mirror.
+    const auto* circle = support::last_node(app->a11y(), "Circle", kavro_editor::ui::a11y::Role::RadioButton);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->checked, std::optional<bool>(true));
+    const auto* square = support::last_node(app->a11y(), "Square");
+    ASSERT_NE(square, nullptr);
+    window.click(drive, square->bounds.center_x(), square->bounds.center_y());
+    frame();
+    EXPECT_EQ(s.bubble.shape, "square");
+    ASSERT_TRUE(frames_until([&] { return window.bubble_shown.has_value(); }));
+    EXPECT_EQ(window.bubble_shown->shape, kavro_os::window::BubbleShape::Square) << "the bubble takes the shape";
+    ASSERT_TRUE(s.bubble.mirror);
+    ASSERT_NO_FATAL_FAILURE(click_switch("Mirror"));
+    EXPECT_FALSE(s.bubble.mirror);
+    frame();
+    EXPECT_FALSE(window.bubble_shown->mirror);
+    ASSERT_TRUE(frames_until([&] { return s.bubble_texture.has_value(); })) << "the preview's picture arrives";
+
+    // Off again: no camera, and its rows go.
+    ASSERT_NO_FATAL_FAILURE(click_switch("Camera"));
+    EXPECT_EQ(s.camera, std::nullopt);
+    frame();
+    EXPECT_EQ(support::last_node(app->a11y(), "Camera to use"), nullptr);
+    EXPECT_FALSE(shows("Square"));
+    s.open = false;
+    frame();
+}
+
 // The permissions card: opening the panel where the screen can't be recorded shows it first, with the sentence that
 // says why; each access the choices need and don't have keeps the recording from starting; "Check again" reads the
 // accesses again and Done leaves with nothing missing.
@@ -443,7 +671,14 @@ TEST_F(Recorder, ThePermissionsCardSaysNoCameraFoundWhenTheRecorderDoes) {
     state->open_screen_recorder();
     frame();
     ASSERT_TRUE(shows("Start recording"));
-    EXPECT_TRUE(shows("No camera found")) << "the recorder's camera row";
+    const auto* camera = support::last_node(app->a11y(), "Camera");
+    ASSERT_NE(camera, nullptr);
+    window.click(drive, camera->bounds.min_x + 10, camera->bounds.center_y());
+    frame();
+    const auto& said = app->toasts();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const auto& t) { return t.text == "No camera found"; }))
+        << "the recorder's camera switch";
+    EXPECT_EQ(s.camera, std::nullopt);
     s.show_permissions = true;
     frame();
     EXPECT_TRUE(shows("Camera (Video4Linux): No camera found"));
@@ -462,8 +697,14 @@ TEST_F(Recorder, ThePermissionsCardSaysNoCameraFoundWhenTheRecorderDoes) {
     window.press_combo(drive, "Escape");
     EXPECT_FALSE(s.show_permissions);
     frame();
-    EXPECT_TRUE(shows("No camera")) << "the recorder lists the camera now, none chosen";
-    EXPECT_FALSE(shows("No camera found"));
+    ASSERT_EQ(s.cameras.size(), 1u) << "the recorder lists the camera now";
+    EXPECT_EQ(s.camera, std::nullopt) << "none chosen";
+    camera = support::last_node(app->a11y(), "Camera");
+    ASSERT_NE(camera, nullptr);
+    window.click(drive, camera->bounds.min_x + 10, camera->bounds.center_y());
+    frame();
+    EXPECT_EQ(s.camera, std::optional<std::string>("/dev/video7"));
+    s.camera.reset();
     s.open = false;
     frame();
 }

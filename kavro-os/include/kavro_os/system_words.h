@@ -12,6 +12,8 @@ namespace kavro_os::words {
 inline constexpr std::string_view REVEAL = "Show in Finder";
 /// The sound output row that follows the system's own choice of device.
 inline constexpr std::string_view SYSTEM_OUTPUT = "This Mac's choice";
+/// The microphone row that records from the system's own choice of input.
+inline constexpr std::string_view SYSTEM_INPUT = "This Mac's choice";
 /// Where a folder shared between the user's computers can be picked.
 inline constexpr std::string_view SHARED_FOLDER_HINT =
     "Pick a folder in iCloud Drive or Dropbox to share them with your other computers.";
@@ -30,6 +32,7 @@ inline constexpr std::string_view KEY_KEPT_AFTER = "The key is kept in the Keych
 #else
 inline constexpr std::string_view REVEAL = "Show in Files";
 inline constexpr std::string_view SYSTEM_OUTPUT = "The system's choice";
+inline constexpr std::string_view SYSTEM_INPUT = "This computer's choice";
 inline constexpr std::string_view SHARED_FOLDER_HINT =
     "Pick a synced folder (Dropbox, Nextcloud or another) to share them with your other computers.";
 inline constexpr std::string_view HEIC_UNREAD = "HEIC pictures can't be read here \u2014 export it as JPEG first";

@@ -606,7 +606,10 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     player_row::menus(ui, ed, state->player_row_parts());
     layouts::layout_menu(ui, host.prefs.prefs().night, *state, *state, screen.height() - TOP_BAR);
     project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
-    record_screen::panel(ui, ed, screen, *state);
+    {
+        RecordPrefs prefs = state->record_prefs;
+        if (record_screen::panel(ui, ed, screen, *state, prefs)) state->record_prefs = std::move(prefs);
+    }
     {
         // Opened from the Media tab before the timeline was drawn, the panel sits at the window's lower right.
         const ui::Rect anchor = state->timeline_view.recorder_button.value_or(

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -51,6 +53,17 @@ struct CameraDevices {
     std::function<tl::expected<std::shared_ptr<kavro_capture::camera::CameraRun>, kavro_capture::CaptureError>(
         const std::string&)>
         open = [](const std::string& id) { return kavro_capture::camera::CameraRun::open(id); };
+};
+
+/// Where the microphones come from and how a sound is opened: the sound server, or a test's stand-in.
+struct SoundDevices {
+    /// The names of the sources that record, in the server's order.
+    std::function<std::vector<std::string>()> list = [] { return kavro_capture::sound::microphones(); };
+    std::function<tl::expected<kavro_capture::sound::Recorder, kavro_capture::CaptureError>(
+        kavro_capture::sound::Spec, std::shared_ptr<kavro_capture::clock::SharedClock>)>
+        open = [](kavro_capture::sound::Spec spec, std::shared_ptr<kavro_capture::clock::SharedClock> clock) {
+            return kavro_capture::sound::start(std::move(spec), std::move(clock));
+        };
 };
 
 /// A place of the bubble window: its top-left corner and side, in points.
@@ -106,6 +119,11 @@ struct ScreenUi {
     bool mic = true;           ///< record the microphone
     bool system_sound = true;  ///< record what the computer plays
     std::vector<std::pair<bool, kavro_capture::sound::Recorder>> sounds;  ///< (microphone?, recorder) while recording
+    SoundDevices sound_devices;
+    /// The microphones, as listed when the panel opened; the one recorded is the recording choices' "mic".
+    std::vector<std::string> mic_names;
+    /// The panel's drop-down whose list is open ("ed-screen-mic" or "ed-screen-camera"), if any.
+    std::optional<std::string> picking;
     /// The window's place before it became the recording bar; none while it is not the bar.
     std::optional<kavro_os::window::Placement> bar_rect;
     bool bar_tried = false;  ///< the bar was asked for in this recording
@@ -168,8 +186,20 @@ void take_prefs(ScreenUi& ui, const ScreenPrefs& prefs);
 /// process-wide counter.
 [[nodiscard]] std::string recording_name();
 
-/// Draws the countdown disc, the saving card and the record-screen panel over `content`.
-void panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, EditorState& state);
+/// `text` whole when it has at most `fits` characters, else its first `fits` − 1 characters and "…".
+[[nodiscard]] std::string cut_label(std::string_view text, std::size_t fits);
+
+/// A drop-down field in `rect` showing `choices[shown]` ("None" past the list), its list open while `open` is set
+/// (a click on the field flips it); clickable only with choices. Gives (changed, index): changed only when an
+/// entry other than the shown one was chosen.
+std::pair<bool, std::size_t> pick(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view id,
+                                  std::string_view label, const std::vector<std::string>& choices, std::size_t shown,
+                                  bool& open);
+
+/// Draws the countdown disc, the saving card and the record-screen panel over `content`; true when the user
+/// changed `prefs` (the working copy of the recording choices: the microphone to use) this frame.
+bool panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, EditorState& state,
+           record::RecordPrefs& prefs);
 /// Turns the window into the recording bar when a recording has started (not with the quick countdown, and not
 /// when the window system does not say where the window is) and back into the editor's window at its old place
 /// once it has stopped. Called every frame, after `EditorState::tick_screen`.

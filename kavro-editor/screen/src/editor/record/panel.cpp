@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_os/system_words.h"
 
 namespace kavro_editor::editor::record {
 namespace {
@@ -23,7 +24,7 @@ constexpr float WIDTH = 300;
 constexpr ui::Color RED = ui::Color::hex(0xE5484D);
 constexpr ui::Color GREY = ui::Color::hex(0x606060);
 // The server's own default source.
-constexpr std::string_view SYSTEM_CHOICE = "This computer's choice";
+constexpr std::string_view SYSTEM_CHOICE = kavro_os::words::SYSTEM_INPUT;
 constexpr std::size_t PROMPTER_MAX = 20'000;
 
 // The microphone drop-down: its face, and the list while open; true when a choice was made.

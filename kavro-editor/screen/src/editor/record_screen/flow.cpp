@@ -121,6 +121,7 @@ void EditorState::open_screen_recorder() {
     screen_ui.open = true;
     // A Wayland session without the desktop's portal records only what XWayland shows: said once per opening.
     if (const auto how = kavro_capture::screen::path_now(); how.note && how.possible) say(*how.note);
+    screen_ui.mic_names = screen_ui.sound_devices.list();
     // Without the screen the card says why first.
     record_screen::refresh_access(screen_ui);
     if (screen_ui.access[0] != kavro_capture::Access::Allowed) screen_ui.show_permissions = true;
@@ -237,7 +238,15 @@ void begin_capture(EditorState& state) {
         if (!(microphone ? s.mic : s.system_sound)) continue;
         kavro_capture::sound::Spec sound;
         if (!microphone) sound.source = std::string(kavro_capture::sound::SYSTEM_SOUND);
-        auto opened = kavro_capture::sound::start(std::move(sound), started->clock());
+        // The microphone chosen in the panel (shared with the voiceover recorder); one that is gone since, the
+        // sound server's default.
+        const auto& chosen = state.record_prefs.mic;
+        if (microphone && chosen && !chosen->empty()) sound.source = *chosen;
+        auto opened = s.sound_devices.open(sound, started->clock());
+        if (!opened && microphone && !sound.source.empty()) {
+            sound.source.clear();
+            opened = s.sound_devices.open(sound, started->clock());
+        }
         if (!opened) {
             state.say(opened.error().text());
             continue;
