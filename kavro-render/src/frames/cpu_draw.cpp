@@ -415,6 +415,14 @@ bool composites_normally(const plan::Layer& l) {
            (!l.samples || l.samples->blend == kavro_core::looks::Blend::Normal);
 }
 
+// The fewest rows of `width` pixels (at least `least`) that make a part worth a helper thread's waking. The pointer
+// and the keystroke badge (about 120 × 120 and 200 × 150 pixels) are each laid on the calling thread: split, each of
+// their two passes a frame woke the row pool's helpers for a few microseconds of work apiece.
+std::size_t rows_of_a_part(std::size_t width, std::size_t least) {
+    constexpr std::size_t PIXELS_OF_A_PART = 1 << 16;
+    return std::max(least, PIXELS_OF_A_PART / std::max<std::size_t>(width, 1));
+}
+
 // A rectangle [x0, x1) × [y0, y1) of frame pixels.
 struct Area {
     std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -430,26 +438,30 @@ Area shown_area(const Pixels& top, std::uint32_t w, std::uint32_t h) {
     if (y1 <= y0) return out;
     // Rows are read apart from each other, on a few threads, each range's rectangle joined into the whole.
     std::mutex mutex;
-    by_rows(static_cast<std::size_t>(y1 - y0), [&](std::size_t first, std::size_t end) {
-        Area part{x1, y1, x0, y0};
-        for (std::int64_t y = y0 + static_cast<std::int64_t>(first); y < y0 + static_cast<std::int64_t>(end); ++y) {
-            const std::uint8_t* alpha =
-                top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
-            for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
-                if (*alpha == 0) continue;
-                part.x0 = std::min(part.x0, x);
-                part.x1 = std::max(part.x1, x + 1);
-                part.y0 = std::min(part.y0, y);
-                part.y1 = y + 1;
+    const std::size_t least = rows_of_a_part(static_cast<std::size_t>(x1 - x0), 16);
+    by_rows(
+        static_cast<std::size_t>(y1 - y0),
+        [&](std::size_t first, std::size_t end) {
+            Area part{x1, y1, x0, y0};
+            for (std::int64_t y = y0 + static_cast<std::int64_t>(first); y < y0 + static_cast<std::int64_t>(end); ++y) {
+                const std::uint8_t* alpha =
+                    top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
+                for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
+                    if (*alpha == 0) continue;
+                    part.x0 = std::min(part.x0, x);
+                    part.x1 = std::max(part.x1, x + 1);
+                    part.y0 = std::min(part.y0, y);
+                    part.y1 = y + 1;
+                }
             }
-        }
-        if (part.x0 >= part.x1) return;
-        const std::lock_guard lock(mutex);
-        out.x0 = std::min(out.x0, part.x0);
-        out.x1 = std::max(out.x1, part.x1);
-        out.y0 = std::min(out.y0, part.y0);
-        out.y1 = std::max(out.y1, part.y1);
-    });
+            if (part.x0 >= part.x1) return;
+            const std::lock_guard lock(mutex);
+            out.x0 = std::min(out.x0, part.x0);
+            out.x1 = std::max(out.x1, part.x1);
+            out.y0 = std::min(out.y0, part.y0);
+            out.y1 = std::max(out.y1, part.y1);
+        },
+        least);
     return out;
 }
 
@@ -866,8 +878,9 @@ bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint3
     if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) return true;
     const PlanesOf planes{yuv.data(), w, h};
     const Laying laying(top, space, alpha);
-    // Rows of blocks touch pixels of their own only: they are laid on a few threads.
+    // Rows of blocks touch pixels of their own only: they are laid on a few threads when there are enough of them.
     const std::int64_t from = shown.y0 / 2, to = (shown.y1 - 1) / 2 + 1;
+    const std::size_t least = rows_of_a_part(2 * static_cast<std::size_t>(shown.x1 - shown.x0), 8);
     by_rows(
         static_cast<std::size_t>(to - from),
         [&](std::size_t first, std::size_t end) {
@@ -878,7 +891,7 @@ bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint3
                     lay_block(planes, laying, cx, cy, rows);
             }
         },
-        8);
+        least);
     return true;
 }
 

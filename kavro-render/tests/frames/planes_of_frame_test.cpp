@@ -35,7 +35,11 @@ TEST(PlanesOfFrame, AreTheCodesOfTheFrameLaidOverBlack) {
     const Case cases[] = {{6, 4, {yuv::Matrix::Bt709, yuv::Range::Limited}},
                           {5, 3, {yuv::Matrix::Bt601, yuv::Range::Full}},
                           {33, 17, {yuv::Matrix::Bt2020, yuv::Range::Limited}},
-                          {1, 1, {yuv::Matrix::Bt709, yuv::Range::Full}}};
+                          {1, 1, {yuv::Matrix::Bt709, yuv::Range::Full}},
+                          // Laid on the calling thread alone, as the pointer is, and split among the row pool's
+                          // helpers, as a frame-wide picture is.
+                          {400, 300, {yuv::Matrix::Bt709, yuv::Range::Limited}},
+                          {1920, 200, {yuv::Matrix::Bt709, yuv::Range::Limited}}};
     for (const auto& [w, h, space] : cases) {
         SCOPED_TRACE(fmt::format("{} x {}, matrix {}, range {}", w, h, int(space.matrix), int(space.range)));
         const auto rgba = some_frame(w, h);
