@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace kavro_export::detail {
@@ -35,6 +37,9 @@ namespace {
 
 constexpr std::uint32_t RATE = 48'000;
 constexpr std::uint64_t FORGET_AFTER = 200;
+/// Frames planned before the one whose pictures are decoded: a clip none of them reads has its reader closed. One
+/// second at 30 frames a second; planning a frame costs a few microseconds.
+constexpr std::size_t PLANNED_AHEAD = 30;
 constexpr auto LIVE_EVERY = std::chrono::milliseconds(250);
 /// The live picture's longest side at most, in pixels: it is shown small, and a full frame every quarter second
 /// would cost the export a copy and the interface an upload of megabytes.
@@ -91,21 +96,34 @@ struct Finished {
 };
 
 // Plans every frame and decodes its pictures, in the export's own thread. The first frame planned that the GPU will
-// draw starts the renderer (`gpu`), while this and the next frames' pictures are decoded.
+// draw starts the renderer (`gpu`), while this and the next frames' pictures are decoded. Frames are planned
+// PLANNED_AHEAD before their pictures are decoded: a clip reader none of them reads is closed once the frame before
+// has its pictures, so that its decoder's threads and pictures are let go while the export goes on.
 void source_stage(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in,
                   const std::optional<kavro_media::yuv::Space>& planes, GpuDraw& gpu, Channel<Staged>& out) {
     sources::FrameSources media(doc.folder, in.width, in.height);
     const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions, in.hidden);
     const plan::PlanDoc plan_doc = project.plan_doc();
+    std::deque<Staged> ahead;
+    std::int64_t next = in.first;
+    const auto plan_ahead = [&] {
+        for (; next < in.end && ahead.size() <= PLANNED_AHEAD; ++next)
+            ahead.push_back(Staged{next - in.first, frames::planned(plan_doc, project.captions, media, next, in.width,
+                                                                    in.height, in.fps, in.clear)});
+    };
     bool warmed = false;
-    for (std::int64_t f = in.first; f < in.end; ++f) {
-        Staged s{f - in.first,
-                 frames::planned(plan_doc, project.captions, media, f, in.width, in.height, in.fps, in.clear)};
+    for (plan_ahead(); !ahead.empty(); plan_ahead()) {
+        Staged s = std::move(ahead.front());
+        ahead.pop_front();
         if (!warmed && frames::wants_gpu(s.frame, planes, in.clear)) {
             gpu.warm();
             warmed = true;
         }
         frames::fetch(s.frame, media, planes, in.clear);
+        std::set<std::string> read_soon;
+        for (const Staged& later : ahead)
+            for (const plan::Source* source : later.frame.plan.sources()) read_soon.insert(source->key());
+        media.close_readers_except(read_soon);
         media.forget_older(FORGET_AFTER);
         if (!out.send(std::move(s))) break;
     }

@@ -164,6 +164,36 @@ TEST(ShownLayouts, EveryTrackThatIsOnWithItsPagesAndTexts) {
     EXPECT_EQ(shown_layouts(p).size(), 1U);
 }
 
+// Told from the project alone: words on a track that is on (the main one or a language), else none to burn, and then
+// no layouts either.
+TEST(ShownLayouts, AnyWordsToBurnWhenATrackThatIsOnHasWords) {
+    const auto with = [](bool main_on, bool language_on, bool words) {
+        kavro_core::model::Project p;
+        p.duration = 10;
+        const auto said = words ? heard({{"Hello.", 0.5, 0.9}}) : heard({});
+        json::Object main{{"on", main_on}, {"template", "plain"}};
+        main["heard"] = said;
+        json::Object de{{"on", language_on}, {"template", "plain"}};
+        de["heard"] = said;
+        json::Array languages;
+        languages.push_back(json::Object{{"lang", "de"}, {"captions", de}});
+        p.options.extra["captions"] = main;
+        p.options.extra["captionLanguages"] = languages;
+        return p;
+    };
+    const struct {
+        bool main_on, language_on, words, any;
+    } cases[] = {
+        {true, false, true, true}, {false, true, true, true}, {false, false, true, false}, {true, true, false, false}};
+    for (const auto& c : cases) {
+        const auto p = with(c.main_on, c.language_on, c.words);
+        SCOPED_TRACE(fmt::format("main {} language {} words {}", c.main_on, c.language_on, c.words));
+        EXPECT_EQ(any_words_to_burn(p), c.any);
+        EXPECT_EQ(!shown_layouts(p).empty(), c.any);
+    }
+    EXPECT_FALSE(any_words_to_burn(kavro_core::model::Project{}));
+}
+
 }  // namespace
 }  // namespace kavro_text::captions::burn
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ class FrameSources final : public kavro_render::plan::Media {
 
     /// Drops readers and pictures not used within the last `uses` calls of `pixels`.
     void forget_older(std::uint64_t uses);
+
+    /// Closes the clip readers whose source key (`plan::Source::key`) is not in `kept`, with their decoders and
+    /// pictures: an export that has planned its next frames knows the clips it reads no more. Other sources stay
+    /// until `forget_older` drops them.
+    void close_readers_except(const std::set<std::string>& kept);
 
     /// The project frame the next calls of `pixels` are for: the read-ahead follows playback by it.
     void set_frame(std::int64_t frame) { frame_ = frame; }

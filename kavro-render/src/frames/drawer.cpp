@@ -62,8 +62,10 @@ bool opaque(const std::vector<std::uint8_t>& rgba) {
 Project Project::of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn) {
     Project p{doc.project.items,    doc.overlays, doc.effects, doc.project.options.canvas,
               doc.project.duration, doc.folder,   {}};
-    // Captions have nothing to be drawn with before the fonts are loaded.
-    if (const auto world = kavro_text::live::world(); burn == Burn::Captions && world && world->fonts)
+    // Captions have nothing to be drawn with before the fonts are loaded. A project without caption words does not
+    // wait for fonts still being loaded: its first clip pictures are decoded meanwhile.
+    if (burn != Burn::Captions || !kavro_text::captions::burn::any_words_to_burn(doc.project)) return p;
+    if (const auto world = kavro_text::live::world(); world && world->fonts)
         p.captions = kavro_text::captions::burn::shown_layouts(doc.project);
     return p;
 }

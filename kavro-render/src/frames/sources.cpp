@@ -335,6 +335,10 @@ std::optional<Pixels> FrameSources::sticker_pixels(Entry& entry, const plan::Sti
     return entry.sticker_frames[kavro_media::stickers::frame_at(*entry.sheet, sticker.at, sticker.once)];
 }
 
+void FrameSources::close_readers_except(const std::set<std::string>& kept) {
+    std::erase_if(entries_, [&](const auto& e) { return e.second->reader && !kept.contains(e.first); });
+}
+
 void FrameSources::forget_older(std::uint64_t uses) {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (uses_ - it->second->last_use >= uses)

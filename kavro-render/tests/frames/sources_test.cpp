@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -111,6 +112,55 @@ TEST(FrameSources, ClipsAreReadWhereTheReadPathsSayAndOpenedAgainWhenACopyIsRead
     paths->ready = true;
     EXPECT_FALSE(middle_is_red(0.6)) << "the copy is read once it is ready";
     EXPECT_GE(paths->asked.load(), 2);
+}
+
+// An export closes the readers of the clips it reads no more: those kept read on without opening again, a closed one
+// opens again when it is asked after all and still gives its pictures, and a still picture is not dropped with them.
+TEST(FrameSources, ReadersNotKeptAreClosedAndOpenAgainWhenAsked) {
+    const kavro_os::folders::TempFolder folder("kavro-close-readers");
+    const fs::path red = folder.path() / "red.mp4";
+    const fs::path blue = folder.path() / "blue.mp4";
+    const fs::path still = folder.path() / "green.png";
+    for (const auto& [file, colour] : {std::pair{red, "red"}, std::pair{blue, "blue"}}) {
+        const std::string make = fmt::format(
+            "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c={}:s=32x32:r=5:d=1 -c:v libx264 "
+            "-preset ultrafast -pix_fmt yuv420p {}",
+            colour, file.string());
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    ASSERT_EQ(
+        std::system(fmt::format("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=green:s=32x32 "
+                                "-frames:v 1 {}",
+                                still.string())
+                        .c_str()),
+        0);
+    auto paths = std::make_shared<Redirect>();  // never ready: counts the readers opened
+    FrameSources sources(folder.path(), 32, 32);
+    sources.set_read_paths(paths);
+    const auto clip = [](const fs::path& file, double at) {
+        return plan::Source{plan::ClipSource{plan::Path{file}, at, std::nullopt, false}};
+    };
+    const plan::Source picture{plan::PictureSource{plan::Path{still}}};
+    const auto middle = [&](const plan::Source& source) {
+        const auto pixels = sources.pixels(source, std::nullopt);
+        EXPECT_TRUE(pixels.has_value());
+        const std::uint8_t* px = pixels->bytes->data() + (16 * 32 + 16) * 4;
+        return std::array<bool, 3>{px[0] > 200, px[1] > 100, px[2] > 200};
+    };
+    EXPECT_EQ(middle(clip(red, 0.2)), (std::array{true, false, false}));
+    EXPECT_EQ(middle(clip(blue, 0.2)), (std::array{false, false, true}));
+    const auto shown = sources.pixels(picture, std::nullopt);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(paths->asked.load(), 2);
+
+    sources.close_readers_except({clip(red, 0).key()});
+    EXPECT_EQ(middle(clip(red, 0.4)), (std::array{true, false, false}));
+    EXPECT_EQ(paths->asked.load(), 2) << "the kept reader reads on";
+    EXPECT_EQ(middle(clip(blue, 0.4)), (std::array{false, false, true}));
+    EXPECT_EQ(paths->asked.load(), 3) << "the closed reader is opened again";
+    const auto again = sources.pixels(picture, std::nullopt);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->bytes, shown->bytes) << "the still picture is kept, not read again";
 }
 
 namespace {

@@ -304,6 +304,12 @@ std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Pro
     return std::make_shared<const PageLayout>(std::move(pages), std::move(texts), std::move(input));
 }
 
+bool any_words_to_burn(const kavro_core::model::Project& project) {
+    for (std::size_t n = 0; n <= language_count(project); ++n)
+        if (const auto source = track_source(project, n); source && !source->words.empty()) return true;
+    return false;
+}
+
 std::vector<kavro_render::captions::ShownLayout> shown_layouts(const kavro_core::model::Project& project) {
     std::vector<kavro_render::captions::ShownLayout> out;
     for (std::size_t n = 0; n <= language_count(project); ++n)

@@ -129,6 +129,10 @@ class PageLayout final : public kavro_render::captions::CaptionLayout {
 [[nodiscard]] std::shared_ptr<const PageLayout> captions_of_track(const kavro_core::model::Project& project,
                                                                   std::size_t n);
 
+/// Whether a caption track of the project is on and has words. Without one, `shown_layouts` gives none whatever
+/// fonts are installed: this is answered from the project alone, without waiting for a world being loaded.
+[[nodiscard]] bool any_words_to_burn(const kavro_core::model::Project& project);
+
 /// Every caption track shown in the picture, in track order, with its track id ("captions", "captions:de").
 [[nodiscard]] std::vector<kavro_render::captions::ShownLayout> shown_layouts(const kavro_core::model::Project& project);
 
