@@ -226,13 +226,14 @@ void toasts(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
         std::string text;
         bool busy;
         std::string copy;
+        std::string copy_label;
     };
     std::vector<Entry> entries;
     if (app.busy()) {
-        entries.push_back({*app.busy(), true, {}});
+        entries.push_back({*app.busy(), true, {}, {}});
     }
     for (const auto& t : app.toasts()) {
-        entries.push_back({t.text, false, t.copy});
+        entries.push_back({t.text, false, t.copy, t.copy_label});
     }
     if (entries.empty()) {
         return;
@@ -263,9 +264,10 @@ void toasts(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
         area.gui().a11y().add(
             {area.id_of("toast-text", static_cast<int>(n)), ui::a11y::Role::Label, e.text, T, true, std::nullopt});
         if (copies) {
-            const float bw = widgets::small_button_width(area, "Copy path");
+            const float bw = widgets::small_button_width(area, e.copy_label);
             const Rect button{T.max_x - 12 - bw, T.max_y - 12 - 28, T.max_x - 12, T.max_y - 12};
-            if (widgets::button(area, p, button, "Copy path", "copy", widgets::ButtonKind::Plain, true, true).clicked) {
+            if (widgets::button(area, p, button, e.copy_label, "copy", widgets::ButtonKind::Plain, true, true)
+                    .clicked) {
                 copied = e.copy;
             }
         }

@@ -4,7 +4,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/updates/about.h"
 #include "kavro_editor/updates/front.h"
 #include "kavro_editor/updates/notes.h"
@@ -21,6 +25,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "support/drive.h"
+#include "support/frames_until.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -42,6 +47,27 @@ constexpr std::string_view TWO_VERSIONS = R"(## Kavro 0.1.0
 
 std::string read(const fs::path& path) { return kavro_os::read_all(path).value_or(std::string("(none)")); }
 
+// An updater whose every check finds 99.0.0 on offer, to be fetched from the feed's file address.
+struct Offering final : updates::AppUpdater {
+    Offering(int& checks, updates::StatusHook hook) : checks(checks), hook(std::move(hook)) {}
+    updates::UpdateStatus status() override { return now; }
+    updates::UpdateStatus check(bool /*automatic*/) override {
+        ++checks;
+        now.version = KAVRO_VERSION;
+        now.state = kavro_net::update::UpdateState::Available;
+        now.new_version = "99.0.0";
+        now.manual_url = "https://updates.kavro.example/files/Kavro-99.0.0.tar.xz";
+        hook(now);
+        return now;
+    }
+    bool install() override { return false; }
+    bool install_on_quit() override { return false; }
+    void clean_up() override {}
+    int& checks;
+    updates::StatusHook hook;
+    updates::UpdateStatus now;
+};
+
 class ReleaseNotes : public support::AppFrames {
   protected:
     void SetUp() override {
@@ -59,6 +85,18 @@ class ReleaseNotes : public support::AppFrames {
         step();
     }
     bool notes_shown() const { return app->update_ui.open.has_value(); }
+    /// Gives the app an updater front whose first check found 99.0.0 on offer; no scheduled check comes while the
+    /// test runs.
+    void offer_an_update(int& checks) {
+        const updates::UpdateConfig config{
+            .version = KAVRO_VERSION, .base = "https://updates.kavro.example", .first_delay = std::chrono::hours(1)};
+        const updates::UpdaterMaker make = [&checks](const updates::StatusHook& hook, const updates::SharedFailed&) {
+            return std::make_unique<Offering>(checks, hook);
+        };
+        auto front = updates::Updates::start(config, data / "data", make, true);
+        front->check(false);
+        app->use_updates(std::move(front));
+    }
 
     fs::path data;
 };
@@ -181,36 +219,10 @@ TEST_F(ReleaseNotes, TheAboutPagesButtonsCopyShowTheLogAndTellWhereTheLicencesAr
 // A copy that checks a feed says on the About page what the last check found: a newer version is offered with
 // where to get it, and "Check now" checks again.
 TEST_F(ReleaseNotes, TheUpdatesRowSaysWhatTheFeedOffersAndChecksAgain) {
-    struct Offering final : updates::AppUpdater {
-        Offering(int& checks, updates::StatusHook hook) : checks(checks), hook(std::move(hook)) {}
-        updates::UpdateStatus status() override { return now; }
-        updates::UpdateStatus check(bool /*automatic*/) override {
-            ++checks;
-            now.version = KAVRO_VERSION;
-            now.state = kavro_net::update::UpdateState::Available;
-            now.new_version = "99.0.0";
-            now.manual_url = "https://updates.kavro.example/files/Kavro-99.0.0.tar.xz";
-            hook(now);
-            return now;
-        }
-        bool install() override { return false; }
-        bool install_on_quit() override { return false; }
-        void clean_up() override {}
-        int& checks;
-        updates::StatusHook hook;
-        updates::UpdateStatus now;
-    };
     int checks = 0;
     start();
-    // No scheduled check comes while the test runs: only the ones it asks for are counted.
-    const updates::UpdateConfig config{
-        .version = KAVRO_VERSION, .base = "https://updates.kavro.example", .first_delay = std::chrono::hours(1)};
-    const updates::UpdaterMaker make = [&](const updates::StatusHook& hook, const updates::SharedFailed&) {
-        return std::make_unique<Offering>(checks, hook);
-    };
-    auto front = updates::Updates::start(config, data / "data", make, true);
-    front->check(false);
-    app->use_updates(std::move(front));
+    // Only the checks the test asks for are counted.
+    offer_an_update(checks);
     open_about();
     EXPECT_EQ(node(updates::ui::NO_UPDATER), nullptr) << "this copy checks a feed";
     EXPECT_NE(node("Get beta updates", Role::CheckBox), nullptr) << "a copy with a feed has the beta switch";
@@ -220,6 +232,51 @@ TEST_F(ReleaseNotes, TheUpdatesRowSaysWhatTheFeedOffersAndChecksAgain) {
     const int before = checks;
     click("Check now", Role::Button);
     EXPECT_EQ(checks, before + 1);
+}
+
+// "Download" hands the feed's file address to the desktop's opener, waiting for it on a job; where nothing on this
+// computer opens web pages (no opener, or `gio` finding no browser), it says so in a toast that copies the address,
+// instead of doing nothing.
+TEST_F(ReleaseNotes, DownloadOpensTheFeedsAddressOrSaysNothingCouldOpenIt) {
+    const std::string url = "https://updates.kavro.example/files/Kavro-99.0.0.tar.xz";
+    int checks = 0;
+    start();
+    app->set_dialogs(app::Dialogs());
+    offer_an_update(checks);
+    open_about();
+    const fs::path bin = data / "bin";
+    fs::create_directories(bin);
+    const fs::path ran = data / "ran.txt";
+    const auto tool = [&](const std::string& name, int code) {
+        std::ofstream(bin / name) << "#!/bin/sh\nprintf '%s\\n' \"" << name << " $*\" >> '" << ran.string()
+                                  << "'\nexit " << code << "\n";
+        fs::permissions(bin / name, fs::perms::owner_all);
+    };
+    const char* old_path = std::getenv("PATH");
+    const std::string kept = old_path != nullptr ? old_path : "";
+    ::setenv("PATH", bin.string().c_str(), 1);
+    const auto download = [&] {
+        click("Download", Role::Button);
+        return support::frames_until([&] { step(); }, [&] { return !app->dialogs().revealing(); });
+    };
+    const std::string said = os::not_opened_text(url);
+
+    tool("xdg-open", 0);
+    EXPECT_TRUE(download());
+    step();
+    EXPECT_EQ(kavro_os::read_all(ran).value_or(""), "xdg-open " + url + "\n");
+    EXPECT_FALSE(toasted(said));
+
+    fs::remove(bin / "xdg-open");
+    fs::remove(ran);
+    tool("gio", 2);  // gio with no browser to hand the address to
+    EXPECT_TRUE(download());
+    step();
+    EXPECT_EQ(kavro_os::read_all(ran).value_or(""), "gio open " + url + "\n");
+    EXPECT_TRUE(toasted(said));
+    ::setenv("PATH", kept.c_str(), 1);
+    click("Copy address", Role::Button);
+    EXPECT_EQ(window.clipboard_text, url);
 }
 
 TEST_F(ReleaseNotes, ANewVersionsNotesOpenOnceAfterTheUpdateWithTheEarlierVersionsFolded) {

@@ -15,6 +15,10 @@ using kavro_os::process::Bounded;
 constexpr const char* SERVICE = "org.freedesktop.FileManager1";
 constexpr const char* OBJECT = "/org/freedesktop/FileManager1";
 
+bool opened(const Bounded& ran) {
+    return ran.end == Bounded::End::StillRunning || (ran.end == Bounded::End::Exited && ran.exit_code == 0);
+}
+
 bool unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/';
@@ -29,6 +33,13 @@ fs::path absolute_of(const fs::path& path) {
 bool is_folder(const fs::path& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
+}
+
+// The first of the desktop's openers that ends well or still runs (it is then showing what it was given).
+ShownBy first_opener(const std::vector<std::string>& xdg_open, const std::vector<std::string>& gio_open) {
+    if (const Bounded ran = process::run_bounded(xdg_open, WAIT_SECONDS); opened(ran)) return ShownBy::XdgOpen;
+    if (const Bounded ran = process::run_bounded(gio_open, WAIT_SECONDS); opened(ran)) return ShownBy::GioOpen;
+    return ShownBy::None;
 }
 
 }  // namespace
@@ -71,6 +82,16 @@ std::vector<std::vector<std::string>> commands(const fs::path& given) {
     };
 }
 
+std::vector<std::vector<std::string>> address_commands(std::string_view address) {
+    const std::string target = address.starts_with('-') ? "./" + std::string(address) : std::string(address);
+    return {{"xdg-open", target}, {"gio", "open", target}};
+}
+
+ShownBy open_address(std::string_view address) {
+    const auto tried = address_commands(address);
+    return first_opener(tried[0], tried[1]);
+}
+
 ShownBy show(const fs::path& path) {
     const auto tried = commands(path);
     // The two D-Bus tools ask the same bus: the first that starts gives the answer.
@@ -84,14 +105,7 @@ ShownBy show(const fs::path& path) {
         }
         break;
     }
-    const ShownBy openers[] = {ShownBy::XdgOpen, ShownBy::GioOpen};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const Bounded ran = process::run_bounded(tried[2 + i], WAIT_SECONDS);
-        if (ran.end == Bounded::End::StillRunning || (ran.end == Bounded::End::Exited && ran.exit_code == 0)) {
-            return openers[i];
-        }
-    }
-    return ShownBy::None;
+    return first_opener(tried[2], tried[3]);
 }
 
 }  // namespace kavro_os::file_manager

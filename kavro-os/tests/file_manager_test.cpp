@@ -158,6 +158,40 @@ TEST(FileManager, OpenersInOrderWhenNoFileManagerAnswers) {
     }
 }
 
+// A web address goes to the desktop's openers in order; when none is installed or each fails (as `gio open` does
+// with no browser), nothing opened it, and the caller must say so.
+TEST(FileManager, WebAddressesGoToTheOpenersInOrder) {
+    const kavro_os::folders::TempFolder root("kavro-fm-address");
+    const std::string url = "https://updates.kavro.example/files/kavro-0.2.0.deb";
+    struct Case {
+        const char* what;
+        std::string address;
+        std::optional<int> xdg_open;  ///< its exit code; none: not installed
+        std::optional<int> gio;
+        fm::ShownBy opened;
+        std::string ran;
+    };
+    const Case cases[] = {
+        {"xdg-open works", url, 0, 0, fm::ShownBy::XdgOpen, "xdg-open " + url + "\n"},
+        {"xdg-open fails", url, 3, 0, fm::ShownBy::GioOpen, "xdg-open " + url + "\ngio open " + url + "\n"},
+        {"gio without a browser", url, std::nullopt, 2, fm::ShownBy::None, "gio open " + url + "\n"},
+        {"no opener", url, std::nullopt, std::nullopt, fm::ShownBy::None, ""},
+        {"an option-like text", "-x", 0, 0, fm::ShownBy::XdgOpen, "xdg-open ./-x\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path bin = root.path() / ("bin" + std::to_string(n++));
+        fs::create_directories(bin);
+        const fs::path ran = bin / "ran.txt";
+        if (c.xdg_open) write_tool(bin, "xdg-open", ran, *c.xdg_open);
+        if (c.gio) write_tool(bin, "gio", ran, *c.gio);
+        const EnvFor path("PATH", bin.string());
+        EXPECT_EQ(fm::open_address(c.address), c.opened);
+        EXPECT_EQ(fs::exists(ran) ? text_of(ran) : std::string(), c.ran);
+    }
+}
+
 // A program is waited for up to its bound; one still running then goes on alone and is not waited for.
 TEST(RunBounded, ExitCodesAndProgramsStillRunning) {
     namespace p = kavro_os::process;

@@ -38,10 +38,12 @@ std::string not_shown_text(std::string_view path) {
     return fmt::format("No file manager on this computer could show {}", path);
 }
 
-void open_url(std::string_view url) {
-    // A text starting with "-" would be read as an option of the opener; as a path it means the same with "./".
-    const std::string target = url.starts_with('-') ? "./" + std::string(url) : std::string(url);
-    kavro_os::process::spawn_detached({"xdg-open", target});
+bool open_url(std::string_view url) {
+    return kavro_os::file_manager::open_address(url) != kavro_os::file_manager::ShownBy::None;
+}
+
+std::string not_opened_text(std::string_view url) {
+    return fmt::format("No web browser on this computer could open {}", url);
 }
 
 void relaunch_after_exit() {

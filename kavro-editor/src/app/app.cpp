@@ -647,6 +647,12 @@ void KavroApp::take_results() {
         applog::line(fmt::format("said: {}", said));
         show_toast(toasts_, said, true, Clock::now(), path);
     }
+    // So is a web address nothing could open, which the toast copies.
+    if (auto unopened = dialogs_.take_unopened()) {
+        const std::string said = os::not_opened_text(*unopened);
+        applog::line(fmt::format("said: {}", said));
+        show_toast(toasts_, said, true, Clock::now(), *unopened, "Copy address");
+    }
 
     // Results of background jobs, in the order sent.
     for (auto& done : jobs_.drain()) {

@@ -159,7 +159,7 @@ float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const 
             const auto hit = widgets::hit(ui, box, ui.id_of("source", key, i), label, widgets::Sense::Click);
             widgets::text(ui, LEFT_CENTER, label, fonts::jk(500, 12.5f), hit.hovered ? p.accent : p.text, x,
                           box.center_y(), box.width());
-            if (hit.clicked) os::open_url(r.sources[i].second);
+            if (hit.clicked) app.dialogs().open_address(r.sources[i].second);
             row += 22;
         }
         b = row - y + 6;

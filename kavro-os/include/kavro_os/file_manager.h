@@ -1,9 +1,11 @@
 #pragma once
 // Showing a file or a folder in the desktop's file manager: the file manager's own D-Bus interface
-// (org.freedesktop.FileManager1) first, then the desktop's opener for the folder (`xdg-open`, then `gio open`).
+// (org.freedesktop.FileManager1) first, then the desktop's opener for the folder (`xdg-open`, then `gio open`);
+// and opening a web address with the desktop's opener.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro_os::file_manager {
@@ -36,5 +38,14 @@ inline constexpr unsigned WAIT_SECONDS = 5;
 /// Shows `path` by the first of `commands` that works: a D-Bus call that answered, an opener that ended well or
 /// still runs. Waits for each (at most `WAIT_SECONDS`): call it off the UI thread.
 [[nodiscard]] ShownBy show(const std::filesystem::path& path);
+
+/// The commands tried, in order, to open a web address in the desktop's browser: `xdg-open`, then `gio open`. An
+/// address starting with "-" is given as "./-…" so that no opener reads it as an option.
+[[nodiscard]] std::vector<std::vector<std::string>> address_commands(std::string_view address);
+
+/// Opens a web address by the first of `address_commands` that ends well or still runs; `None` when nothing on this
+/// computer opened it (no opener installed, or each one failed, as `gio` does with no browser). Waits for each (at
+/// most `WAIT_SECONDS`): call it off the UI thread.
+[[nodiscard]] ShownBy open_address(std::string_view address);
 
 }  // namespace kavro_os::file_manager

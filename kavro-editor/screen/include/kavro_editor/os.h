@@ -1,6 +1,7 @@
 #pragma once
 // What the program asks of the operating system outside the window: the system version, the export-done sound,
-// showing files and links, and starting again after quitting. Every operation is fire-and-forget.
+// showing files and links, and starting again after quitting. Showing and opening wait for the desktop (call them on
+// a job); the rest is fire-and-forget.
 
 #include <atomic>
 #include <string>
@@ -34,8 +35,11 @@ inline constexpr std::string_view REVEAL_LABEL = kavro_os::words::REVEAL;
 [[nodiscard]] bool show_in_file_manager(std::string_view path);
 /// What the program says when `show_in_file_manager` could not show `path`.
 [[nodiscard]] std::string not_shown_text(std::string_view path);
-/// Opens a URL or a file with its default application; does not wait.
-void open_url(std::string_view url);
+/// Opens a web address in the desktop's browser (`xdg-open`, else `gio open`). Waits for an answer, a few seconds at
+/// most each way: call it on a job. False when nothing on this computer opened it.
+[[nodiscard]] bool open_url(std::string_view url);
+/// What the program says when `open_url` could not open `url`.
+[[nodiscard]] std::string not_opened_text(std::string_view url);
 /// After the window closed: when `RELAUNCH` is set and `KAVRO_DEV_LOOP` is exactly "1", ends the process with 75 so a
 /// development loop restarts it; otherwise nothing is started (there is no installed bundle to start again).
 void relaunch_after_exit();

@@ -300,6 +300,32 @@ void Dialogs::reveal(const fs::path& path) {
     }
 }
 
+void Dialogs::open_address(const std::string& url) {
+    if (canned_) {
+        opened_.push_back(url);
+        return;
+    }
+    std::erase_if(reveals_, [](const kavro_core::work::Job& job) { return !job.running(); });
+    try {
+        reveals_.push_back(kavro_core::work::start(
+            unopened_,
+            [url]() -> std::optional<std::string> {
+                if (os::open_url(url)) return std::nullopt;
+                return url;
+            },
+            wake_));
+    } catch (const std::system_error&) {
+        unopened_->send(url);  // no worker: said as not opened
+    }
+}
+
+std::optional<std::string> Dialogs::take_unopened() {
+    while (auto done = unopened_->try_receive()) {
+        if (*done) return std::move(*done);
+    }
+    return std::nullopt;
+}
+
 std::optional<fs::path> Dialogs::take_unrevealed() {
     while (auto done = unshown_->try_receive()) {
         if (*done) return std::move(*done);

@@ -67,7 +67,13 @@ class Dialogs {
     /// A path `reveal` could not show, once its job has ended (the oldest first); none otherwise. Taking it
     /// forgets it.
     [[nodiscard]] std::optional<fs::path> take_unrevealed();
-    /// Whether a `reveal` is still being tried.
+    /// Opens a web address in the browser, on a job of its own; canned: recorded in `opened`. When nothing on this
+    /// computer could open it, `take_unopened` gives the address.
+    void open_address(const std::string& url);
+    /// An address `open_address` could not open, once its job has ended (the oldest first); none otherwise. Taking
+    /// it forgets it.
+    [[nodiscard]] std::optional<std::string> take_unopened();
+    /// Whether a `reveal` or an `open_address` is still being tried.
     [[nodiscard]] bool revealing() const;
     /// Called from a reveal's job when it has ended, to ask for a frame.
     void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
@@ -84,6 +90,7 @@ class Dialogs {
     [[nodiscard]] std::optional<std::string> take_problem() { return std::exchange(problem_, std::nullopt); }
     [[nodiscard]] const std::deque<fs::path>& queue() const { return queue_; }
     [[nodiscard]] const std::vector<fs::path>& revealed() const { return revealed_; }
+    [[nodiscard]] const std::vector<std::string>& opened() const { return opened_; }
 
     /// The filter name of a caption extension ("srt" → "SRT", … any other → "Captions").
     [[nodiscard]] static std::string_view caption_filter(std::string_view extension);
@@ -105,6 +112,9 @@ class Dialogs {
     // The reveals being tried and what they could not show. Shared with their jobs, so that the dialogs can move.
     std::shared_ptr<kavro_core::work::Channel<std::optional<fs::path>>> unshown_ =
         std::make_shared<kavro_core::work::Channel<std::optional<fs::path>>>();
+    std::shared_ptr<kavro_core::work::Channel<std::optional<std::string>>> unopened_ =
+        std::make_shared<kavro_core::work::Channel<std::optional<std::string>>>();
+    std::vector<std::string> opened_;
     std::vector<kavro_core::work::Job> reveals_;
     std::function<void()> wake_;
 };
