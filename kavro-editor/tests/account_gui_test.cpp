@@ -361,6 +361,37 @@ TEST_F(AccountScreens, EnterSignsInOnlyOnThePasswordFormAndOnlyWithAPassword) {
     EXPECT_TRUE(a.signed_in());
 }
 
+// Tab takes the keyboard to the card's next field and Shift+Tab to the one before, round the card, so an address,
+// Tab, a password typed at once and Enter sign in: nothing typed right after the Tab is lost or lands in the field
+// left.
+TEST_F(AccountScreens, TabMovesBetweenTheFieldsAndWhatIsTypedRightAfterItReachesTheNextOne) {
+    using kavro_editor::account::Spot;
+    auto& a = account();
+    const auto press = [&](std::string combo) {
+        window.press_combo(*this, std::move(combo));
+        step();
+        step();
+    };
+    type_into("Email", "ada@example.com");
+    // Typed in the frame right after the Tab, before the toolkit has handed the keyboard over.
+    window.press_combo(*this, "Tab");
+    window.type_text(*this, "correct horse");
+    step();
+    step();
+    EXPECT_EQ(a.focus_spot, Spot::Password);
+    EXPECT_EQ(a.email, "ada@example.com");
+    EXPECT_EQ(a.password, "correct horse");
+    press("Shift+Tab");
+    EXPECT_EQ(a.focus_spot, Spot::Email);
+    press("Shift+Tab");
+    EXPECT_EQ(a.focus_spot, Spot::Password) << "round the card";
+    EXPECT_EQ(a.email, "ada@example.com");
+    window.press_key(*this, kavro_os::window::Headless::Key::Enter);
+    step();
+    EXPECT_EQ(server.count("/v1/auth/sign-in"), 1u);
+    EXPECT_TRUE(a.signed_in());
+}
+
 TEST_F(AccountScreens, EnterStartsNothingOnTheOtherForms) {
     auto& a = account();
     click("Create an account", Role::Button);

@@ -332,6 +332,129 @@ TEST_F(ChatRows, ARenamedProjectShowsAtOnceAndAFailedWriteKeepsTheOldName) {
     EXPECT_EQ(on_disk(), "Spices at dawn");
 }
 
+// A chat's new title, pin and archiving show in the lists at once while its file is written on the store's job
+// (never by the command itself: with the folder read only the command still answers at once and the refusal comes
+// from the job); a write that fails puts the old state back, also in the open chat's copy, and says so.
+TEST_F(ChatRows, AChatsRowChangeShowsAtOnceAndAFailedWriteBringsTheOldStateBack) {
+    const auto notes = saved("Notes", hello());
+    start();
+    frames(2);
+    const auto listed = [&]() -> const chat::live::Chat* {
+        for (const auto& c : app->chat->data.chats) {
+            if (c.id == notes) return &c;
+        }
+        return nullptr;
+    };
+    const auto archived = [&] {
+        return std::any_of(app->chat->data.archived.begin(), app->chat->data.archived.end(),
+                           [&](const chat::live::Archived& a) { return a.id == notes; });
+    };
+    struct Shown {
+        std::string title;
+        bool pinned = false;
+        bool archived = false;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&] {
+        const auto* c = listed();
+        const bool gone = archived();
+        if (gone) {
+            const auto& a = app->chat->data.archived;
+            const auto at =
+                std::find_if(a.begin(), a.end(), [&](const chat::live::Archived& r) { return r.id == notes; });
+            return Shown{at->title, false, true};
+        }
+        return c != nullptr ? Shown{c->title, c->pinned, false} : Shown{"(not listed)"};
+    };
+    const auto on_disk = [&] {
+        const auto f = file_of(notes);
+        const auto flag = [&](const char* key) {
+            const auto* v = f.if_contains(key);
+            return v != nullptr && v->is_bool() && v->as_bool();
+        };
+        // An archived chat's pin shows only once it is back.
+        return Shown{std::string(f.at("title").as_string()), flag("pinned") && !flag("archived"), flag("archived")};
+    };
+    const auto settled = [&] {
+        return support::frames_until(
+            [&] { frames(1); },
+            [&] { return app->jobs().running() == 0 && !app->chat->live.loading() && app->chat->row_writes.empty(); });
+    };
+    const auto held_title = [&] {
+        const auto& held = app->chat->held;
+        return held && held->id() == notes ? std::string(held->doc.as_object().at("title").as_string()) : std::string();
+    };
+    // The chat is open: its copy in memory follows each change, so that its next save keeps it.
+    app->chat->open = notes;
+    frames(2);
+    ASSERT_EQ(held_title(), "Notes");
+
+    struct Case {
+        std::string command;
+        Shown after;
+        std::string said, refused;
+    };
+    const std::vector<Case> cases{
+        {"chatRename:" + notes + ":Shopping list",
+         {"Shopping list", false, false},
+         "Renamed to \u201cShopping list\u201d",
+         "\u201cNotes\u201d keeps its name \u2014 "},
+        {"chatPin:" + notes,
+         {"Shopping list", true, false},
+         "Pinned \u201cShopping list\u201d",
+         "\u201cShopping list\u201d stays unpinned \u2014 "},
+        {"chatArchive:" + notes,
+         {"Shopping list", false, true},
+         "Archived \u201cShopping list\u201d \u2014 it is in Settings \u203a General",
+         "\u201cShopping list\u201d stays in the sidebar \u2014 "},
+        {"chatRestore:" + notes,
+         {"Shopping list", true, false},
+         "\u201cShopping list\u201d is back in the sidebar",
+         "\u201cShopping list\u201d stays archived \u2014 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Shown before = shown();
+        ASSERT_EQ(on_disk(), before);
+
+        // Refused first: the folder read only, the change shows at once and is put back once the job answers.
+        {
+            const ReadOnlyFolder read_only(chats());
+            if (!read_only.holds) GTEST_SKIP() << "no way to make a folder read only here";
+            const auto done = app->run_command(c.command);
+            ASSERT_TRUE(done) << done.error().sentence;
+            EXPECT_TRUE(done->said.empty()) << "nothing is said before the file has it";
+            EXPECT_GT(app->jobs().running(), 0u) << "the write is a job's";
+            EXPECT_EQ(shown(), c.after) << "shown at once";
+            EXPECT_EQ(held_title(), c.after.title);
+            const std::string refused = "That didn\u2019t work: " + c.refused;
+            const auto refusal = [&]() -> const app::Toast* {
+                for (const auto& t : app->toasts()) {
+                    if (t.text.starts_with(refused)) return &t;
+                }
+                return nullptr;
+            };
+            ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return refusal() != nullptr; })) << refused;
+            EXPECT_TRUE(refusal()->flagged);
+            EXPECT_EQ(shown(), before) << "the old state is back at once";
+            EXPECT_EQ(held_title(), before.title);
+            ASSERT_TRUE(settled());
+        }
+        EXPECT_EQ(shown(), before) << "as the file still has it";
+        EXPECT_EQ(on_disk(), before);
+
+        // Then written: shown at once, in the file once the job is done, said then.
+        ASSERT_TRUE(app->run_command(c.command));
+        EXPECT_EQ(shown(), c.after) << "shown at once";
+        ASSERT_TRUE(settled());
+        frames(2);
+        EXPECT_EQ(on_disk(), c.after);
+        EXPECT_EQ(shown(), c.after) << "as the file has it";
+        EXPECT_EQ(held_title(), c.after.title);
+        EXPECT_TRUE(toasted(c.said)) << c.said;
+    }
+}
+
 TEST_F(ChatRows, AProjectWithoutAChatBeginsOneAndItsRecentCardShowsItsKeptPicture) {
     // The project's first picture is a web address whose copy the project keeps.
     auto project = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();

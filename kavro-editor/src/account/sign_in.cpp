@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include "kavro_editor/chat/faces.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/emoji.h"
+#include "kavro_editor/field_focus.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -53,6 +55,13 @@ bool six_digits(std::string_view code) {
 // Whether a field is a password, its characters shown as bullets.
 enum class Secret : std::uint8_t { No, Yes };
 
+// The keyboard is asked to move to `spot`: what is typed until it is there is held for it.
+void move_keyboard(AccountUi& a, Spot spot) {
+    a.focus_next = spot;
+    a.typing_for = spot;
+    a.typing_frames = 0;
+}
+
 // A form being laid out down the card's column.
 struct Form {
     AccountUi& a;
@@ -63,6 +72,8 @@ struct Form {
     double now;
     // The spot of the field holding the keyboard in this frame.
     std::optional<Spot> focused;
+    // The spot of the field that held it in the frame before.
+    std::optional<Spot> before;
     bool napping() const { return a.nap_until && *a.nap_until > now; }
     std::string nap_words() const {
         return fmt::format("Try again in {} s", static_cast<long long>(std::ceil(*a.nap_until - now)));
@@ -87,7 +98,12 @@ struct Form {
         const bool wrong = a.mistake_shown && a.mistake_shown->first == spot;
         const float glow =
             wrong ? std::max(static_cast<float>(std::clamp(1 - (now - a.mistake_at) / 1.2, 0.0, 1.0)), 0.001f) : 0;
-        const std::string before = text;
+        // Tab or Shift+Tab asked for this field to take the keyboard.
+        if (a.focus_next == spot) {
+            widgets::focus_next_field(ui);
+            a.focus_next.reset();
+        }
+        const std::string before_text = text;
         // A password keeps room on the right for its eye button, and for the Caps Lock pill while that is on.
         const float right = secret ? 26 + (a.caps ? CAPS_PILL : 0) : 0;
         const auto card = card_field(ui, name, text, hint, icon, secret && !a.show_password, x, y + 20, glow, right);
@@ -101,7 +117,7 @@ struct Form {
             y -= 6;
             y += reason(ui, a.mistake_shown->second, x, y);
         }
-        const bool changed = before != text;
+        const bool changed = before_text != text;
         if (changed && wrong) a.typed_in(spot);
         a.spots.emplace_back(spot, std::pair{card.rect.center_x(), card.rect.center_y()});
         if (card.edit.focused) focused = spot;
@@ -156,6 +172,56 @@ struct Form {
     }
     void trouble(float at) { y = at + trouble_line(ui, a, x, at); }
 };
+
+// Tab or Shift+Tab pressed in this frame: +1 or -1, else 0.
+int tab_pressed(const ui::Ui& ui) {
+    const auto keys = ui.gui().window().pressed_keys();
+    if (std::find(keys.begin(), keys.end(), "Shift+Tab") != keys.end()) return -1;
+    if (std::find(keys.begin(), keys.end(), "Tab") != keys.end()) return 1;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false)) return ImGui::GetIO().KeyShift ? -1 : 1;
+    return 0;
+}
+
+// Tab moves the keyboard from the field that held it in the frame before to the card's next field (in the order
+// they were drawn then), Shift+Tab to the one before, round the card; the toolkit's own moving of the focus is off
+// in this program's windows. Run before the fields are drawn: the field left gives the keyboard up at once, so
+// what is typed right after the Tab reaches the next field and none of it the one left.
+void follow_tab(AccountUi& a, const ui::Ui& ui) {
+    const int step = tab_pressed(ui);
+    if (step == 0 || !a.focus_spot || a.spots.size() < 2) return;
+    const Spot holding = *a.focus_spot;
+    const auto at = std::find_if(a.spots.begin(), a.spots.end(), [&](const auto& s) { return s.first == holding; });
+    if (at == a.spots.end()) return;
+    const auto n = static_cast<std::ptrdiff_t>(a.spots.size());
+    const auto i = ((at - a.spots.begin()) + step + n) % n;
+    move_keyboard(a, a.spots[static_cast<std::size_t>(i)].first);
+    ImGui::ClearActiveID();
+}
+
+// Takes this frame's typed characters while the keyboard is on its way to another field, and hands them, before
+// anything typed later, to that field once it has the keyboard (typing fast after Tab would otherwise reach the
+// field left or none). After a few frames without the field taking the keyboard they are dropped.
+void hold_typing(AccountUi& a) {
+    if (!a.typing_for) return;
+    auto& queue = ImGui::GetIO().InputQueueCharacters;
+    if (a.focus_spot == a.typing_for) {
+        std::vector<std::uint32_t> typed = std::move(a.typed_ahead);
+        typed.insert(typed.end(), queue.begin(), queue.end());
+        queue.clear();
+        for (const std::uint32_t c : typed) ImGui::GetIO().AddInputCharacter(c);
+        a.typed_ahead.clear();
+        a.typing_for.reset();
+        return;
+    }
+    constexpr int GIVE_UP_AFTER = 30;
+    if (++a.typing_frames > GIVE_UP_AFTER) {
+        a.typed_ahead.clear();
+        a.typing_for.reset();
+        return;
+    }
+    a.typed_ahead.insert(a.typed_ahead.end(), queue.begin(), queue.end());
+    queue.clear();
+}
 
 // Whether a move to another form forgets that a code was sent.
 enum class Sent : std::uint8_t { Forget, Keep };
@@ -484,6 +550,8 @@ void bubble(const AccountUi& a, const ui::Ui& ui, float ax, float ay, double now
 void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& /*palette*/, const ui::Rect& screen) {
     const double now = a.now();
     a.tick(now);
+    follow_tab(a, root);
+    hold_typing(a);
     a.spots.clear();
     const std::optional<Spot> was_focused = a.focus_spot;
     a.focus_spot.reset();
@@ -529,7 +597,7 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& /*pa
     } else {
         a.face.paint_with(ui, ACCENT, std::nullopt, card_cx, top + 80, 96, now);
     }
-    Form f{a, ui, left + 30, top + (wide ? 32.0f : 144.0f), card_cx, now, std::nullopt};
+    Form f{a, ui, left + 30, top + (wide ? 32.0f : 144.0f), card_cx, now, std::nullopt, was_focused};
     forms(f);
     if (a.notice) f.y += para(ui, *a.notice, rgb(0x88, 0x88, 0x88), f.x, f.y, 330) + 4;
     a.focus_spot = f.focused;

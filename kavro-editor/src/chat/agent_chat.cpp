@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "kavro_ai/facts.h"
@@ -119,7 +120,17 @@ ChatFile ChatFile::make(const fs::path& folder, std::string_view message, std::s
     return ChatFile{folder / (id + ".json"), std::move(doc), true};
 }
 
-tl::expected<void, std::string> ChatFile::save() const {
+namespace {
+
+// Every write of a chat file, one at a time: a change read and written back on a job (`change_saved`) never writes
+// over a save of the open chat made between its reading and its writing.
+std::mutex& chat_writes() {
+    static std::mutex writes;
+    return writes;
+}
+
+tl::expected<void, std::string> write_chat(const ChatFile& file) {
+    const auto& [path, doc, writable] = file;
     if (!writable) return tl::make_unexpected(fmt::format("{}'s chats are read only here.", EARLIER_EDITION));
     if (auto r = ch::validate_chat(doc); !r) {
         return tl::make_unexpected(fmt::format("The chat can't be saved: {}.", r.error()));
@@ -135,6 +146,22 @@ tl::expected<void, std::string> ChatFile::save() const {
         return tl::make_unexpected(written.error().text);
     }
     return {};
+}
+
+}  // namespace
+
+tl::expected<void, std::string> ChatFile::save() const {
+    const std::lock_guard lock(chat_writes());
+    return write_chat(*this);
+}
+
+tl::expected<void, std::string> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
+    const std::lock_guard lock(chat_writes());
+    auto read = ch::read_chat_file(path);
+    if (!read) return tl::make_unexpected(read.error());
+    ChatFile file{path, std::move(read->tree), true};
+    file.doc.as_object()[key] = std::move(value);
+    return write_chat(file);
 }
 
 std::string ChatFile::id() const {

@@ -110,6 +110,17 @@ bool Live::poll() {
     return true;
 }
 
+void Live::change_own(std::string_view chat_id, const std::function<void(ChatRow&)>& change) {
+    if (!listing_) return;
+    const auto each = [&](std::vector<ChatRow>& rows) {
+        for (auto& c : rows) {
+            if (c.own && c.id == chat_id) change(c);
+        }
+    };
+    each(listing_->chats);
+    for (auto& p : listing_->projects) each(p.chats);
+}
+
 std::optional<Where> Live::find(std::string_view chat_id) const {
     if (!listing_) return std::nullopt;
     // A chat copied from the earlier edition is listed twice; the own copy is the one that opens.

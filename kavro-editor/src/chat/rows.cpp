@@ -42,6 +42,11 @@ tl::expected<ChatFile, std::string> own_chat(screens::ChatUi& s, std::string_vie
     const auto where = s.live.find(id);
     if (!where) return no("That chat is not listed any more.");
     if (!where->own) return no(fmt::format("{}\u2019s chats are read only here.", sources::EARLIER_NAME));
+    // A change still being written to its file on a job is written before the file is read or moved here.
+    if (std::any_of(s.row_writes.begin(), s.row_writes.end(),
+                    [&](const RowWrite& w) { return w.chat == id && !w.written; })) {
+        return no("Wait a moment: the chat's last change is still being saved.");
+    }
     if (s.held && s.held->id() == id) return *s.held;
     auto read = kavro_core::chats::read_chat_file(where->path);
     if (!read) return no(read.error());
@@ -51,11 +56,6 @@ tl::expected<ChatFile, std::string> own_chat(screens::ChatUi& s, std::string_vie
 std::string text_of(const ChatFile& f, std::string_view key) {
     const auto* v = f.doc.get_object().if_contains(key);
     return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-bool flag_of(const ChatFile& f, std::string_view key) {
-    const auto* v = f.doc.get_object().if_contains(key);
-    return v != nullptr && v->is_bool() && v->get_bool();
 }
 
 // Writes the changed chat, keeps the open copy in step and has the lists read again.
@@ -74,6 +74,90 @@ const sources::ProjectRow* listed_project(const screens::ChatUi& s, std::string_
         if (p.id == id) return &p;
     }
     return nullptr;
+}
+
+// The chat `id` that a row change may write: listed, this edition's own, and not being written to by Kavro AI. Its
+// row as the lists show it (with the changes asked for so far) says what it holds; nothing is read here.
+tl::expected<sources::ChatRow, std::string> own_row(const screens::ChatUi& s, std::string_view id) {
+    if (busy(s, id)) return no("Wait until Kavro AI is done with this chat.");
+    const auto where = s.live.find(id);
+    if (!where) return no("That chat is not listed any more.");
+    if (!where->own) return no(fmt::format("{}\u2019s chats are read only here.", sources::EARLIER_NAME));
+    const auto& listing = *s.live.listing();
+    std::vector<const std::vector<sources::ChatRow>*> lists{&listing.chats};
+    for (const auto& p : listing.projects) lists.push_back(&p.chats);
+    for (const auto* rows : lists) {
+        for (const auto& c : *rows) {
+            if (c.own && c.id == id) return c;
+        }
+    }
+    return no("That chat is not listed any more.");
+}
+
+std::string_view key_name(RowWrite::Key key) {
+    switch (key) {
+        case RowWrite::Key::Title:
+            return "title";
+        case RowWrite::Key::Pinned:
+            return "pinned";
+        case RowWrite::Key::Archived:
+            return "archived";
+    }
+    return "title";
+}
+
+jv::Value new_value(const RowWrite& w) {
+    return w.key == RowWrite::Key::Title ? jv::Value(w.title) : jv::Value(w.flag);
+}
+
+jv::Value old_value(const RowWrite& w) {
+    return w.key == RowWrite::Key::Title ? jv::Value(w.old_title) : jv::Value(!w.flag);
+}
+
+// The sidebar's records made again from the listing as it stands, keeping the limits known.
+void reshow(screens::ChatUi& s) {
+    if (!s.live.listing()) return;
+    auto chatgpt = std::move(s.data.chatgpt_limits);
+    auto claude = std::move(s.data.claude_limits);
+    s.data = live::data_of(*s.live.listing());
+    s.data.chatgpt_limits = std::move(chatgpt);
+    s.data.claude_limits = std::move(claude);
+}
+
+// Shows `w` (or, once it failed, the old state) on the lists and on the open chat's copy, whose next save then
+// keeps it.
+void show(screens::ChatUi& s, const RowWrite& w) {
+    s.live.change_own(w.chat, [&](sources::ChatRow& row) { w.show_on(row); });
+    reshow(s);
+    if (s.held && s.held->id() == w.chat) {
+        auto& doc = s.held->doc.as_object();
+        const std::string_view key = key_name(w.key);
+        if (w.written == false) {
+            // Put back only what this change made: a later change of the same key stays.
+            if (const auto* now = doc.if_contains(key); now != nullptr && *now == new_value(w)) doc[key] = old_value(w);
+        } else {
+            doc[key] = new_value(w);
+        }
+        s.shown.reset();
+    }
+}
+
+// Shows the change at once and writes it on the store's job, where it waits behind every change asked before; the
+// answer comes back through `w.done`, and a refusal is said there as `refused` and the reason.
+Said write_row(app::KavroApp& app, screens::ChatUi& s, const fs::path& path, RowWrite w, std::string refused) {
+    show(s, w);
+    app.change_store([path, key = std::string(key_name(w.key)), value = new_value(w), done = w.done,
+                      refused = std::move(refused)]() -> app::StoreResult<void> {
+        auto changed = agent_chat::change_saved(path, key, value);
+        (void)done->send(changed.has_value());
+        if (!changed) {
+            return tl::make_unexpected(
+                app::StoreError{"chat-not-written", fmt::format("{} \u2014 {}", refused, changed.error())});
+        }
+        return {};
+    });
+    s.row_writes.push_back(std::move(w));
+    return std::string();
 }
 
 tl::expected<void, std::string> write_pins(const fs::path& data_dir, const std::vector<std::string>& ids) {
@@ -106,36 +190,93 @@ std::vector<std::string> pinned_projects(const fs::path& data_dir) {
     return out;
 }
 
-Said rename_chat(screens::ChatUi& s, std::string_view id, std::string_view name) {
+void RowWrite::show_on(sources::ChatRow& row) const {
+    const bool undone = written == false;
+    switch (key) {
+        case Key::Title:
+            row.title = undone ? old_title : title;
+            break;
+        case Key::Pinned:
+            row.pinned = undone != flag;
+            break;
+        case Key::Archived:
+            row.archived = undone != flag;
+            break;
+    }
+}
+
+void take_row_writes(app::KavroApp& app, screens::ChatUi& s) {
+    for (auto& w : s.row_writes) {
+        if (w.written) continue;
+        auto got = w.done->try_receive();
+        if (!got) continue;
+        w.written = *got;
+        // The lists are read again from the files, which now have the change or still have the old state.
+        s.refresh = true;
+        if (*got) {
+            if (!w.said.empty()) app.toast(w.said, false);
+        } else {
+            // The store's job says why (with the listing it sends); here the old state comes back at once.
+            show(s, w);
+        }
+    }
+}
+
+void lists_asked(screens::ChatUi& s) {
+    for (auto& w : s.row_writes) {
+        if (w.written) w.listed_after = true;
+    }
+}
+
+void show_row_writes(screens::ChatUi& s) {
+    std::erase_if(s.row_writes, [](const RowWrite& w) { return w.listed_after; });
+    for (const auto& w : s.row_writes) {
+        s.live.change_own(w.chat, [&](sources::ChatRow& row) { w.show_on(row); });
+    }
+}
+
+Said rename_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, std::string_view name) {
     const std::string title(kavro_core::text::trim(name));
     if (title.empty()) return no("Give the chat a name.");
     if (title.size() > MAX_TITLE) return no("That name is too long \u2014 200 characters at most.");
-    auto file = own_chat(s, id);
-    if (!file) return no(file.error());
-    if (text_of(*file, "title") == title) return no("The chat has that name already.");
-    file->doc.as_object()["title"] = title;
-    return keep(s, *file, fmt::format("Renamed to \u201c{}\u201d", title));
+    auto row = own_row(s, id);
+    if (!row) return no(row.error());
+    if (row->title == title) return no("The chat has that name already.");
+    RowWrite w;
+    w.chat = row->id;
+    w.title = title;
+    w.old_title = row->title;
+    w.said = fmt::format("Renamed to \u201c{}\u201d", title);
+    return write_row(app, s, row->path, std::move(w), fmt::format("\u201c{}\u201d keeps its name", row->title));
 }
 
-Said pin_chat(screens::ChatUi& s, std::string_view id) {
-    auto file = own_chat(s, id);
-    if (!file) return no(file.error());
-    const bool pinned = !flag_of(*file, "pinned");
-    file->doc.as_object()["pinned"] = pinned;
-    return keep(s, *file, fmt::format("{} \u201c{}\u201d", pinned ? "Pinned" : "Unpinned", text_of(*file, "title")));
+Said pin_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id) {
+    auto row = own_row(s, id);
+    if (!row) return no(row.error());
+    const bool pinned = !row->pinned;
+    RowWrite w;
+    w.chat = row->id;
+    w.key = RowWrite::Key::Pinned;
+    w.flag = pinned;
+    w.said = fmt::format("{} \u201c{}\u201d", pinned ? "Pinned" : "Unpinned", row->title);
+    return write_row(app, s, row->path, std::move(w),
+                     fmt::format("\u201c{}\u201d stays {}", row->title, pinned ? "unpinned" : "pinned"));
 }
 
-Said archive_chat(screens::ChatUi& s, std::string_view id, bool archived) {
-    auto file = own_chat(s, id);
-    if (!file) return no(file.error());
-    if (flag_of(*file, "archived") == archived) {
+Said archive_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, bool archived) {
+    auto row = own_row(s, id);
+    if (!row) return no(row.error());
+    if (row->archived == archived)
         return no(archived ? "That chat is archived already." : "That chat is not archived.");
-    }
-    file->doc.as_object()["archived"] = archived;
-    const std::string title = text_of(*file, "title");
-    return keep(s, *file,
-                archived ? fmt::format("Archived \u201c{}\u201d \u2014 it is in Settings \u203a General", title)
-                         : fmt::format("\u201c{}\u201d is back in the sidebar", title));
+    RowWrite w;
+    w.chat = row->id;
+    w.key = RowWrite::Key::Archived;
+    w.flag = archived;
+    const std::string& title = row->title;
+    w.said = archived ? fmt::format("Archived \u201c{}\u201d \u2014 it is in Settings \u203a General", title)
+                      : fmt::format("\u201c{}\u201d is back in the sidebar", title);
+    return write_row(app, s, row->path, std::move(w),
+                     fmt::format("\u201c{}\u201d stays {}", title, archived ? "in the sidebar" : "archived"));
 }
 
 Said move_chat(screens::ChatUi& s, const fs::path& data_dir, const fs::path& projects, std::string_view id,
@@ -256,18 +397,21 @@ void add_commands(editor::commands::Table& table, app::KavroApp& app) {
                        return done_or_no(run(*s, id, rest));
                    })});
     };
-    row("chatRename", "Rename chat",
-        [](screens::ChatUi& s, const std::string& id, const std::string& name) { return rename_chat(s, id, name); });
+    row("chatRename", "Rename chat", [&app](screens::ChatUi& s, const std::string& id, const std::string& name) {
+        return rename_chat(app, s, id, name);
+    });
     row("chatPin", "Pin chat",
-        [](screens::ChatUi& s, const std::string& id, const std::string&) { return pin_chat(s, id); });
+        [&app](screens::ChatUi& s, const std::string& id, const std::string&) { return pin_chat(app, s, id); });
     row("chatMove", "Move chat", [&app](screens::ChatUi& s, const std::string& id, const std::string& to) {
         return move_chat(s, app.folders().data, app.folders().projects, id,
                          to.empty() ? std::nullopt : std::optional<std::string>(to));
     });
-    row("chatArchive", "Archive chat",
-        [](screens::ChatUi& s, const std::string& id, const std::string&) { return archive_chat(s, id, true); });
-    row("chatRestore", "Restore chat",
-        [](screens::ChatUi& s, const std::string& id, const std::string&) { return archive_chat(s, id, false); });
+    row("chatArchive", "Archive chat", [&app](screens::ChatUi& s, const std::string& id, const std::string&) {
+        return archive_chat(app, s, id, true);
+    });
+    row("chatRestore", "Restore chat", [&app](screens::ChatUi& s, const std::string& id, const std::string&) {
+        return archive_chat(app, s, id, false);
+    });
     row("chatDelete", "Delete chat",
         [](screens::ChatUi& s, const std::string& id, const std::string&) { return delete_chat(s, id); });
     row("projectRename", "Rename project", [&app](screens::ChatUi& s, const std::string& id, const std::string& name) {

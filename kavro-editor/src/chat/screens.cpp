@@ -281,9 +281,12 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
         state.shown.reset();
         state.refresh = true;
     }
-    if (state.refresh) {
+    rows::take_row_writes(app, state);
+    // A reading under way may predate what asks again: the next one starts once it is in.
+    if (state.refresh && !state.live.loading()) {
         state.refresh = false;
         refresh();
+        rows::lists_asked(state);
     }
     if (state.continue_asked) {
         state.continue_asked = false;
@@ -299,6 +302,7 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     if (state.live.poll()) {
         auto chatgpt = std::move(state.data.chatgpt_limits);
         auto claude = std::move(state.data.claude_limits);
+        rows::show_row_writes(state);
         state.data = live::data_of(*state.live.listing());
         // The thread is built again from the chat as it is now, unless a turn is writing into it.
         if (!state.agent.working) state.shown.reset();

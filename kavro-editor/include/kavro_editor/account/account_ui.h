@@ -246,6 +246,14 @@ class AccountUi {
     bool caps = false;
     bool show_password = false;
     std::optional<Spot> focus_spot;
+    /// The field that takes the keyboard when it is next drawn: the next or the previous one after Tab or
+    /// Shift+Tab.
+    std::optional<Spot> focus_next;
+    /// While the keyboard moves to `typing_for` (the toolkit hands it over a frame or two after it is asked), the
+    /// characters typed meanwhile, given to that field once it has the keyboard; and the frames waited so far.
+    std::optional<Spot> typing_for;
+    std::vector<std::uint32_t> typed_ahead;
+    int typing_frames = 0;
     std::vector<std::pair<Spot, std::pair<float, float>>> spots;
     std::optional<std::pair<float, float>> button_at;
     std::uint8_t wrong_passwords = 0;

@@ -62,6 +62,11 @@ struct ChatFile {
     [[nodiscard]] kavro_core::json::Array& events_mut();
 };
 
+/// Reads the chat file at `path`, sets its `key` to `value` and writes it back whole, with no `save` in between (a
+/// change of one row's title or flag made on a job); one sentence when it cannot. Any thread.
+[[nodiscard]] tl::expected<void, std::string> change_saved(const fs::path& path, std::string_view key,
+                                                           kavro_core::json::Value value);
+
 /// The largest chat text a save writes.
 inline constexpr std::size_t MAX_CHAT_TEXT = 16u << 20;
 

@@ -114,6 +114,8 @@ class Live {
     [[nodiscard]] const std::optional<Listing>& listing() const { return listing_; }
     /// The file and project of a listed chat, own rows first; none when no listed chat has that id.
     [[nodiscard]] std::optional<Where> find(std::string_view chat_id) const;
+    /// Changes the listed own rows of chat `chat_id` (a change shown before the next reading has it).
+    void change_own(std::string_view chat_id, const std::function<void(ChatRow&)>& change);
     /// Whether a listed own chat has that id.
     [[nodiscard]] bool is_own(std::string_view chat_id) const;
     /// Whether the chat is listed and only as one of the earlier edition's: shown read only.

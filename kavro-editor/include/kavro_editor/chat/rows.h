@@ -1,17 +1,22 @@
 #pragma once
 // What the sidebar's row menus do to this edition's own chats and projects: rename, pin, move a chat into another
-// project, archive and bring back, delete, and export a project's package. Each change is written to the chat's
-// file (or the project's) at once; the lists are read again after it. The earlier edition's chats and projects
+// project, archive and bring back, delete, and export a project's package. A chat's new title, pin or archiving
+// and a project's new name show at once and are written on the store's job, never on the UI thread; the lists are
+// read again once the write is in, and a write that fails puts the old state back and says so. A move and a
+// delete are written at once. The earlier edition's chats and projects
 // are shown read only and refused in one sentence. Every action is a row of the application's command table
 // (`add_commands`), so the menus, the palette and the assistant's tools reach it the same way.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
+
+#include "kavro_core/work/channel.h"
 
 namespace kavro_editor::app {
 class KavroApp;
@@ -23,11 +28,39 @@ class Table;
 namespace kavro_editor::chat::screens {
 struct ChatUi;
 }
+namespace kavro_editor::chat::sources {
+struct ChatRow;
+}
 
 namespace kavro_editor::chat::rows {
 
 /// What an action came to: the sentence it says when done, or the one sentence of why nothing changed.
 using Said = tl::expected<std::string, std::string>;
+
+/// A change of one chat's row asked for and shown at once, while its file is written on a job.
+struct RowWrite {
+    enum class Key { Title, Pinned, Archived };
+    std::string chat;
+    Key key = Key::Title;
+    std::string title, old_title;  ///< for `Key::Title`
+    bool flag = false;             ///< the new pin or archiving, for the others (the old one is its opposite)
+    std::string said;              ///< said once the write is in
+    /// The write's answer (true: written), sent once by the job.
+    std::shared_ptr<kavro_core::work::Channel<bool>> done = std::make_shared<kavro_core::work::Channel<bool>>();
+    std::optional<bool> written;  ///< the answer once taken
+    bool listed_after = false;    ///< a reading of the lists was started after the answer came
+    /// Shows the change on `row` (of the same chat), or the old state when the write failed.
+    void show_on(sources::ChatRow& row) const;
+};
+
+/// Once a frame: takes the answers of the row writes (a written change is said, a failed one is shown undone again,
+/// also in the open chat), and asks for the lists to be read again after each answer.
+void take_row_writes(app::KavroApp& app, screens::ChatUi& state);
+/// A reading of the lists starts: the writes answered so far are in the files it reads.
+void lists_asked(screens::ChatUi& state);
+/// A reading of the lists came in (`state.live`'s listing): the row writes it may predate are shown on it again and
+/// those it read after are done with.
+void show_row_writes(screens::ChatUi& state);
 
 /// The file in the data folder that keeps the pinned projects' ids, in the order pinned.
 inline constexpr std::string_view PINNED_PROJECTS = "pinned-projects.json";
@@ -35,13 +68,15 @@ inline constexpr std::string_view PINNED_PROJECTS = "pinned-projects.json";
 /// The pinned projects' ids kept in `data_dir`; empty when the file is missing or does not read as a list of ids.
 [[nodiscard]] std::vector<std::string> pinned_projects(const std::filesystem::path& data_dir);
 
-/// Gives chat `id` the title `name` (trimmed; at most 200 characters).
-[[nodiscard]] Said rename_chat(screens::ChatUi& state, std::string_view id, std::string_view name);
+/// Gives chat `id` the title `name` (trimmed; at most 200 characters). This and the two below show the change at
+/// once and write it on `app`'s store job (a `RowWrite`): the sentence saying it is done comes with the answer, so
+/// the one returned is empty.
+[[nodiscard]] Said rename_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id, std::string_view name);
 /// Pins chat `id` above the others of its list, or unpins it when it is pinned.
-[[nodiscard]] Said pin_chat(screens::ChatUi& state, std::string_view id);
+[[nodiscard]] Said pin_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id);
 /// Archives chat `id` (it leaves the sidebar for Settings › General › Archived chats) or, with `archived` false,
 /// brings it back.
-[[nodiscard]] Said archive_chat(screens::ChatUi& state, std::string_view id, bool archived);
+[[nodiscard]] Said archive_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id, bool archived);
 /// Moves chat `id` into project `project` of the own projects root, or out of every project when none.
 [[nodiscard]] Said move_chat(screens::ChatUi& state, const std::filesystem::path& data_dir,
                              const std::filesystem::path& projects, std::string_view id,

@@ -18,6 +18,7 @@
 #include "kavro_editor/chat/live.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/lyric_cards.h"
+#include "kavro_editor/chat/rows.h"
 #include "kavro_editor/chat/stills.h"
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/chat/voice_picker.h"
@@ -104,7 +105,9 @@ struct ChatUi {
     live::Data data;
     live::Live live;
     bool started = false;
-    bool refresh = false;  ///< the next frame reads the lists again
+    bool refresh = false;  ///< the next frame reads the lists again (once the reading under way is in)
+    /// The row changes shown before their files have them, in the order asked for.
+    std::vector<rows::RowWrite> row_writes;
     /// An earlier-edition chat being read on a worker: its id and where its reading arrives.
     std::optional<std::pair<std::string,
                             std::shared_ptr<kavro_core::work::Channel<std::optional<kavro_core::chats::LoadedChat>>>>>
