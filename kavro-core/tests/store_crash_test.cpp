@@ -180,15 +180,26 @@ TEST(StoreCrash, OpeningAfterFiftyKilledSavesLeavesNoTemporaryFile) {
     SCOPED_TRACE(fmt::format("seed {}", seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> writes_before(0, 2);
+    // A write the watch misses (its notice read only after the rename, on a busy machine) is followed by the
+    // child's next ones; a child that has finished this many more saves with every write missed is killed
+    // wherever it is.
+    constexpr int MISSED_SAVES = 20;
+    int unwatched_kills = 0;
     for (int round = 0; round < 50; ++round) {
-        const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        bool missed = false;
         const int status = kavro_test::crash::kill_when(
             [&](int progress) { save_and_record_forever(root, a, b, progress); }, writes_before(random),
-            [&] { return watch.made() || std::chrono::steady_clock::now() > latest; });
+            [&](int reports) {
+                if (watch.made()) return true;
+                missed = reports >= MISSED_SAVES;
+                return missed;
+            });
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself with " << WEXITSTATUS(status);
+        unwatched_kills += missed;
     }
     const auto left = kavro_test::temp_files_below(folder);
     RecordProperty("temporary_files_left", static_cast<int>(left.size()));
+    RecordProperty("kills_after_missed_writes", unwatched_kills);
     RecordProperty("unlisted_snapshots_left", static_cast<int>(unlisted_snapshots(folder).size()));
     EXPECT_GE(left.size(), 25u) << "most of the kills land inside a write";
 

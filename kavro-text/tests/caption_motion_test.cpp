@@ -224,6 +224,13 @@ TEST(PageEffects, PhasesAtChosenTimes) {
     EXPECT_NEAR(*motion::page_effects(r, 1, 3, 4, 3).page->opacity, 0, 1e-9);
 }
 
+// One font book for the whole suite, as the program keeps one: reading and parsing the font again for every frame
+// drawn was an eighth of the suite's time under the sanitizers.
+const auto& book() {
+    static const auto one = test::dejavu_book();
+    return one;
+}
+
 std::vector<TimedWord> spoken(std::initializer_list<const char*> texts, double from = 0) {
     std::vector<TimedWord> out;
     double t = from;
@@ -238,7 +245,7 @@ std::vector<TimedWord> spoken(std::initializer_list<const char*> texts, double f
 // words, whatever the animations group), then given its motion.
 layout::CaptionLayout moving(const types::CaptionTemplate& look, const std::optional<settings::AnimChoice>& choice,
                              const anims::AnimDefs& defs, const std::vector<TimedWord>& words, double w, double h) {
-    auto measure = layout::CanvasMeasure::over(test::dejavu_book());
+    auto measure = layout::CanvasMeasure::over(book());
     EXPECT_TRUE(measure);
     const auto input = track::track_input(words, std::nullopt, look, std::nullopt);
     auto m = motion::caption_motion(look, choice, defs);
@@ -250,8 +257,7 @@ layout::CaptionLayout moving(const types::CaptionTemplate& look, const std::opti
 }
 
 test::Picture drawn(const layout::CaptionLayout& l, double t) {
-    auto c = canvas::Canvas::create(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height),
-                                    test::dejavu_book());
+    auto c = canvas::Canvas::create(static_cast<std::uint32_t>(l.width), static_cast<std::uint32_t>(l.height), book());
     EXPECT_TRUE(c);
     c->set_fill_color("#3A3A3A");
     c->fill_rect(0, 0, l.width, l.height);
@@ -491,7 +497,7 @@ TEST(TrackLayout, AWordAnimationThatRollsPagesItsWordsLineByLine) {
         const auto input = std::make_shared<const track::TrackInput>(
             track::with_motion(track::track_input(words, std::nullopt, dejavu_plain(), std::nullopt), choice, defs));
         track::LayoutCache cache(4);
-        const auto laid = cache.get(input, track::input_key(*input), test::dejavu_book(), 480, 270);
+        const auto laid = cache.get(input, track::input_key(*input), book(), 480, 270);
         ASSERT_TRUE(laid);
         std::vector<std::size_t> lines;
         for (const auto& p : laid->pages) lines.push_back(p.lines.size());
@@ -526,11 +532,11 @@ TEST(DrawMovingCaptions, PagePicturesHoldEverythingTheAnimationsDraw) {
             ASSERT_EQ(l.pages.size(), 1U);
             const auto& p = l.pages[0];
             for (const double at : {0.1, 0.3, p.end - p.start - 0.2}) {
-                auto full = canvas::Canvas::create(W, H, test::dejavu_book());
+                auto full = canvas::Canvas::create(W, H, book());
                 ASSERT_TRUE(full);
                 draw::draw_captions(*full, l, p.start + at, W, H);
                 const auto whole = full->rgba();
-                const auto band = track::paint_at(l, test::dejavu_book(), p.start + at, W, H);
+                const auto band = track::paint_at(l, book(), p.start + at, W, H);
                 std::vector<std::uint8_t> laid(whole.size(), 0);
                 if (band)
                     for (std::uint32_t y = 0; y < band->height; ++y)

@@ -2,6 +2,7 @@
 // must open as it was last written and its saved versions must read.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,10 +40,12 @@ inline std::filesystem::path fast_base() {
 
 /// Runs `work` in a child process, handing it the write end of a pipe on which it reports each finished write
 /// with one byte (it never returns); after `writes` reports the child is killed the moment `due` first holds,
-/// asked over and over without giving up the processor. Gives the child's wait status, or -1 when no child could be
-/// started. The child is a fork of this process: call it while no other thread here may hold a lock (the
-/// allocator's among them), which would stay held in the child for ever.
-inline int kill_when(const std::function<void(int progress)>& work, int writes, const std::function<bool()>& due) {
+/// asked over and over without giving up the processor and told how many reports have come since those `writes`.
+/// Gives the child's wait status, or -1 when no child could be started. The child is a fork of this process: call
+/// it while no other thread here may hold a lock (the allocator's among them), which would stay held in the child
+/// for ever.
+inline int kill_when(const std::function<void(int progress)>& work, int writes,
+                     const std::function<bool(int reports)>& due) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return -1;
@@ -65,7 +68,17 @@ inline int kill_when(const std::function<void(int progress)>& work, int writes, 
             break;
         }
     }
-    while (!due()) {
+    // The later reports are counted without waiting for them.
+    (void)::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    int reports = 0;
+    char bytes[256];
+    for (;;) {
+        for (ssize_t n; (n = ::read(fds[0], bytes, sizeof bytes)) > 0;) {
+            reports += static_cast<int>(n);
+        }
+        if (due(reports)) {
+            break;
+        }
     }
     ::kill(child, SIGKILL);
     int status = 0;
@@ -77,7 +90,7 @@ inline int kill_when(const std::function<void(int progress)>& work, int writes, 
 /// `kill_when` with the kill `extra` after the child's `writes` reports.
 inline int kill_after(const std::function<void(int progress)>& work, int writes, std::chrono::microseconds extra) {
     std::optional<std::chrono::steady_clock::time_point> until;
-    return kill_when(work, writes, [&] {
+    return kill_when(work, writes, [&](int) {
         const auto now = std::chrono::steady_clock::now();
         if (!until) {
             until = now + extra;

@@ -408,63 +408,69 @@ void png_chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const
     put32(out, static_cast<std::uint32_t>(crc));
 }
 
+namespace {
+
+// Hands `put` each byte of `row` filtered by PNG filter `f` (0 none, 1 sub, 2 up, 3 average, 4 Paeth), with its
+// index; `up` is the row above (zeros for the first).
+template <class Put>
+void each_filtered(const std::uint8_t* row, const std::uint8_t* up, std::size_t stride, std::size_t f, Put&& put) {
+    const std::size_t head = std::min<std::size_t>(4, stride);
+    const auto at = [&](std::size_t i, int predicted) { put(i, static_cast<std::uint8_t>(row[i] - predicted)); };
+    // One filter at a time over the whole row, each in a loop of its own: choosing the filter for every byte took
+    // twice as long under the sanitizers.
+    switch (f) {
+        case 0:
+            for (std::size_t i = 0; i < stride; ++i) at(i, 0);
+            break;
+        case 1:
+            for (std::size_t i = 0; i < head; ++i) at(i, 0);
+            for (std::size_t i = head; i < stride; ++i) at(i, row[i - 4]);
+            break;
+        case 2:
+            for (std::size_t i = 0; i < stride; ++i) at(i, up[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < head; ++i) at(i, up[i] / 2);
+            for (std::size_t i = head; i < stride; ++i) at(i, (row[i - 4] + up[i]) / 2);
+            break;
+        default:
+            for (std::size_t i = 0; i < head; ++i) at(i, paeth(0, up[i], 0));
+            for (std::size_t i = head; i < stride; ++i) at(i, paeth(row[i - 4], up[i], up[i - 4]));
+            break;
+    }
+}
+
+}  // namespace
+
 // The picture's rows, each filtered by whichever of the five PNG filters gives the smallest sum of absolute
-// values (the usual adaptive choice), then deflated at zlib's default level.
+// values (the usual adaptive choice), then deflated at zlib's default level. Each filter's sum is taken without
+// writing the row out; only the chosen filter writes it, straight into place.
 std::optional<std::vector<std::uint8_t>> png_rows(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                   std::uint32_t height) {
     const std::size_t stride = std::size_t{width} * 4;
-    std::vector<std::uint8_t> filtered;
-    filtered.reserve((stride + 1) * height);
-    std::array<std::vector<std::uint8_t>, 5> tries;
-    for (auto& t : tries) t.resize(stride);
+    std::vector<std::uint8_t> filtered((stride + 1) * height);
     const std::vector<std::uint8_t> zero(stride, 0);
-    // One filter at a time over the whole row, each in a loop of its own: choosing the filter for every byte took
-    // twice as long under the sanitizers.
-    const auto filter_row = [stride](const std::uint8_t* row, const std::uint8_t* up, std::size_t f,
-                                     std::uint8_t* out) {
-        const std::size_t head = std::min<std::size_t>(4, stride);
-        std::uint64_t sum = 0;
-        const auto put = [&](std::size_t i, int predicted) {
-            const auto v = static_cast<std::uint8_t>(row[i] - predicted);
-            out[i] = v;
-            sum += static_cast<std::int8_t>(v) < 0 ? 256 - v : v;
-        };
-        switch (f) {
-            case 0:
-                for (std::size_t i = 0; i < stride; ++i) put(i, 0);
-                break;
-            case 1:
-                for (std::size_t i = 0; i < head; ++i) put(i, 0);
-                for (std::size_t i = head; i < stride; ++i) put(i, row[i - 4]);
-                break;
-            case 2:
-                for (std::size_t i = 0; i < stride; ++i) put(i, up[i]);
-                break;
-            case 3:
-                for (std::size_t i = 0; i < head; ++i) put(i, up[i] / 2);
-                for (std::size_t i = head; i < stride; ++i) put(i, (row[i - 4] + up[i]) / 2);
-                break;
-            default:
-                for (std::size_t i = 0; i < head; ++i) put(i, paeth(0, up[i], 0));
-                for (std::size_t i = head; i < stride; ++i) put(i, paeth(row[i - 4], up[i], up[i - 4]));
-                break;
-        }
-        return sum;
-    };
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = rgba.data() + y * stride;
         const std::uint8_t* up = y == 0 ? zero.data() : row - stride;
         std::size_t best = 0;
         std::uint64_t best_sum = std::numeric_limits<std::uint64_t>::max();
         for (std::size_t f = 0; f < 5; ++f) {
-            const std::uint64_t sum = filter_row(row, up, f, tries[f].data());
+            std::uint64_t sum = 0;
+            // The byte's absolute value as a signed byte, without a comparison: the sign's mask flips and corrects.
+            each_filtered(row, up, stride, f, [&sum](std::size_t, std::uint8_t v) {
+                const int s = static_cast<std::int8_t>(v);
+                const int mask = s >> 7;
+                sum += static_cast<std::uint64_t>((s ^ mask) - mask);
+            });
             if (sum < best_sum) {
                 best_sum = sum;
                 best = f;
             }
         }
-        filtered.push_back(static_cast<std::uint8_t>(best));
-        filtered.insert(filtered.end(), tries[best].begin(), tries[best].end());
+        std::uint8_t* out = &filtered[y * (stride + 1)];
+        out[0] = static_cast<std::uint8_t>(best);
+        each_filtered(row, up, stride, best, [out](std::size_t i, std::uint8_t v) { out[i + 1] = v; });
     }
     uLongf size = compressBound(static_cast<uLong>(filtered.size()));
     std::vector<std::uint8_t> out(size);

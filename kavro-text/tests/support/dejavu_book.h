@@ -22,7 +22,9 @@ inline const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 /// DejaVu Sans (400) as "DejaVu Sans", "sans-serif" and the fallback of every family; without the face when the
 /// file cannot be read or parsed.
 inline fonts::book::BookPtr dejavu_book() {
-    const std::string file = kavro_os::read_all(DEJAVU).value_or(std::string{});
+    // The file is read once per process (a face keeps its own copy of the bytes); each book still gets a face of its
+    // own, so no cache keyed on a face or a book is shared between callers.
+    static const std::string file = kavro_os::read_all(DEJAVU).value_or(std::string{});
     const std::span<const std::uint8_t> bytes{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
     auto book = std::make_shared<fonts::book::FontBook>();
     if (auto face = fonts::face::Face::create(bytes, 0, "DejaVu Sans", fonts::face::Fixed{400}, false)) {
