@@ -39,16 +39,31 @@ Value hand_on(ValueOf<T>& v) {
     }
 }
 
-// Moves or copies a member into the kept entries. Keys of a JSON object are unique, so appending is enough.
-// `left` counts the record's members from this one to its end: the first kept member makes room for all of them,
-// so that the kept object is allocated once, not grown member by member.
+// A record's kept entries: its members moved or copied into one plain object, in their order, and handed to the
+// record once it is read. Keys of a JSON object are unique, so appending is enough. Writing them one by one through
+// the record's shared holder would check its sharing and drop its readings at every member, a cost paid for every
+// member of every cut of a long track.
 template <Take T>
-void keep(json::Kept& kept, std::string_view key, ValueOf<T>& v, std::ptrdiff_t left) {
-    if constexpr (T != Take::Check) {
-        if (kept.empty()) kept = Object(static_cast<std::size_t>(std::max<std::ptrdiff_t>(left, 1)));
-        kept.emplace(key, hand_on<T>(v));
+class Keeper {
+  public:
+    /// `left` counts the record's members from this one to its end: the first kept member makes room for all of
+    /// them, so that the object is allocated once, not grown member by member.
+    void add(std::string_view key, ValueOf<T>& v, std::ptrdiff_t left) {
+        if constexpr (T != Take::Check) {
+            if (kept_.capacity() == 0) kept_.reserve(static_cast<std::size_t>(std::max<std::ptrdiff_t>(left, 1)));
+            kept_.emplace(key, hand_on<T>(v));
+        }
     }
-}
+    /// Hands what was kept to the record (which keeps nothing yet).
+    void into(json::Kept& kept) {
+        if constexpr (T != Take::Check) {
+            if (!kept_.empty()) kept = std::move(kept_);
+        }
+    }
+
+  private:
+    Object kept_;
+};
 
 json::Read<std::string> take_string(const Value& v) {
     if (!v.is_string()) return tl::make_unexpected(json::wrong_type(v, "a string"));
@@ -83,6 +98,7 @@ namespace {
 template <Take T>
 json::Read<Visual> visual_from(ObjectOf<T>& o) {
     Visual v;
+    Keeper<T> kept;
     bool seen_id = false;
     bool seen_kind = false;
     for (auto& kv : o) {
@@ -98,9 +114,10 @@ json::Read<Visual> visual_from(ObjectOf<T>& o) {
             v.kind = std::move(*s);
             seen_kind = true;
         } else {
-            keep<T>(v.extra, key, kv.value(), o.end() - &kv);
+            kept.add(key, kv.value(), o.end() - &kv);
         }
     }
+    kept.into(v.extra);
     if (!seen_id) return tl::make_unexpected(json::missing_field("id"));
     if (!seen_kind) return tl::make_unexpected(json::missing_field("kind"));
     return v;
@@ -229,6 +246,7 @@ template <Take T>
 json::Read<Options> options_of(ValueOf<T>& value) {
     if (!value.is_object()) return tl::make_unexpected(json::wrong_type(value, "struct Options"));
     Options o;
+    Keeper<T> kept;
     bool seen[5] = {};
     for (auto& kv : value.get_object()) {
         std::string_view key = kv.key();
@@ -285,10 +303,11 @@ json::Read<Options> options_of(ValueOf<T>& value) {
                 o.frame_original = *b;
             }
         } else {
-            keep<T>(o.extra, key, v, value.get_object().end() - &kv);
+            kept.add(key, v, value.get_object().end() - &kv);
         }
         if (!r) return tl::make_unexpected(r.error());
     }
+    kept.into(o.extra);
     static constexpr std::string_view REQUIRED[] = {"orientation", "quality", "mix", "voice", "cutLengthMode"};
     for (int i = 0; i < 5; ++i) {
         if (!seen[i]) return tl::make_unexpected(json::missing_field(REQUIRED[i]));
@@ -340,6 +359,7 @@ template <Take T>
 json::Read<Item> item_from(ObjectOf<T>& o) {
     Item item;
     Shot shot;  // set on the cut at the end, in one allocation
+    Keeper<T> kept;
     enum { INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD, N };
     bool seen[N] = {};
     for (auto& kv : o) {
@@ -376,9 +396,10 @@ json::Read<Item> item_from(ObjectOf<T>& o) {
             shot.keyword = std::move(*s);
             seen[KEYWORD] = true;
         } else {
-            keep<T>(item.extra, key, v, o.end() - &kv);
+            kept.add(key, v, o.end() - &kv);
         }
     }
+    kept.into(item.extra);
     static constexpr std::string_view REQUIRED[N] = {"index",       "start",  "end",    "phraseIndex",
                                                      "videoOffset", "motion", "keyword"};
     static constexpr int ORDER[N] = {INDEX, START, END, PHRASE, OFFSET, MOTION, KEYWORD};
@@ -610,6 +631,7 @@ tl::expected<void, json::ReadError> read_required(Project& p, ProjectSlot slot, 
 template <Take T>
 json::Read<Project> project_from(ObjectOf<T>& o, Checked checked = Checked::Nothing) {
     Project p;
+    Keeper<T> kept;
     bool seen[PROJECT_SLOTS] = {};
     for (auto& kv : o) {
         std::string_view key = kv.key();
@@ -634,9 +656,10 @@ json::Read<Project> project_from(ObjectOf<T>& o, Checked checked = Checked::Noth
                 p.kind = *k;
             }
         } else {
-            keep<T>(p.extra, key, v, o.end() - &kv);
+            kept.add(key, v, o.end() - &kv);
         }
     }
+    kept.into(p.extra);
     for (int i = 0; i < PROJECT_SLOTS; ++i) {
         if (!seen[i]) return tl::make_unexpected(json::missing_field(PROJECT_REQUIRED[i]));
     }

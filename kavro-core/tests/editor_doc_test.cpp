@@ -1,7 +1,9 @@
 #include "kavro_core/editor_doc.h"
 
 #include "fixtures.h"
+#include "kavro_core/hash.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/validate.h"
 
 #include "support/json_text.h"
 
@@ -214,4 +216,28 @@ TEST(OpenDocument, LargeProjectOpensCleansAndSavesStably) {
     EXPECT_EQ(doc.dropped, (2000u - 100u) + (100u - 50u));
     EXPECT_FALSE(doc.windows.all().empty());
     expect_stable(doc);
+}
+
+// The saved bytes of the large project are pinned: the project file is read by other versions of the program and
+// compared by tools, so a faster writer or reader must give the same text, key order included. Opening the saved
+// document again in memory (its tree handed over, as an in-memory reopen does) and saving it gives the same bytes.
+constexpr std::size_t SAVED_SIZE = 2295435;
+constexpr std::uint64_t SAVED_HASH = 3291155141368445366u;
+
+TEST(OpenDocument, LargeProjectSavesTheSameBytesAndAgainAfterReopening) {
+    auto parsed = json::parse(fixtures::large_project_text());
+    ASSERT_TRUE(parsed);
+    auto valid = validate::validate(std::move(*parsed), validate::Origin::Text);
+    ASSERT_TRUE(valid) << valid.error().message;
+    const EditorDoc doc = EditorDoc::make(valid->take_project(), {});
+    const std::string text = json::to_text(doc.data());
+    EXPECT_EQ(text.size(), SAVED_SIZE);
+    EXPECT_EQ(hash::siphash13(text), SAVED_HASH);
+
+    auto reopened = validate::validate(doc.data());
+    ASSERT_TRUE(reopened) << reopened.error().message;
+    EXPECT_TRUE(reopened->repairs.empty());
+    const EditorDoc again = EditorDoc::make(reopened->take_project(), {});
+    EXPECT_EQ(again.dropped, 0u);
+    EXPECT_TRUE(json::to_text(again.data()) == text) << "the reopened project saves other bytes";
 }
