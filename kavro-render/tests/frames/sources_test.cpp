@@ -83,19 +83,23 @@ struct Redirect final : kavro_render::sources::ReadPaths {
     std::uint64_t generation() const override { return ready ? 1 : 0; }
 };
 
+// A second of 32×32 H.264 in one colour, five frames a second.
+bool make_clip(const fs::path& file, const char* colour) {
+    const std::string make = fmt::format(
+        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c={}:s=32x32:r=5:d=1 -c:v libx264 "
+        "-preset ultrafast -pix_fmt yuv420p {}",
+        colour, file.string());
+    return std::system(make.c_str()) == 0;
+}
+
 }  // namespace
 
 TEST(FrameSources, ClipsAreReadWhereTheReadPathsSayAndOpenedAgainWhenACopyIsReady) {
     const kavro_os::folders::TempFolder folder("kavro-read-paths");
     const fs::path red = folder.path() / "red.mp4";
     const fs::path blue = folder.path() / "blue.mp4";
-    for (const auto& [file, colour] : {std::pair{red, "red"}, std::pair{blue, "blue"}}) {
-        const std::string make = fmt::format(
-            "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c={}:s=32x32:r=5:d=1 -c:v libx264 "
-            "-preset ultrafast -pix_fmt yuv420p {}",
-            colour, file.string());
-        ASSERT_EQ(std::system(make.c_str()), 0);
-    }
+    ASSERT_TRUE(make_clip(red, "red"));
+    ASSERT_TRUE(make_clip(blue, "blue"));
     auto paths = std::make_shared<Redirect>();
     paths->to = blue;
     FrameSources sources(folder.path(), 32, 32);
@@ -121,13 +125,8 @@ TEST(FrameSources, ReadersNotKeptAreClosedAndOpenAgainWhenAsked) {
     const fs::path red = folder.path() / "red.mp4";
     const fs::path blue = folder.path() / "blue.mp4";
     const fs::path still = folder.path() / "green.png";
-    for (const auto& [file, colour] : {std::pair{red, "red"}, std::pair{blue, "blue"}}) {
-        const std::string make = fmt::format(
-            "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c={}:s=32x32:r=5:d=1 -c:v libx264 "
-            "-preset ultrafast -pix_fmt yuv420p {}",
-            colour, file.string());
-        ASSERT_EQ(std::system(make.c_str()), 0);
-    }
+    ASSERT_TRUE(make_clip(red, "red"));
+    ASSERT_TRUE(make_clip(blue, "blue"));
     ASSERT_EQ(
         std::system(fmt::format("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=green:s=32x32 "
                                 "-frames:v 1 {}",
