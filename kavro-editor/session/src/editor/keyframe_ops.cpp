@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "kavro_core/keyframes.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_core/model.h"
@@ -33,6 +34,18 @@ std::vector<std::string> keyed_at(const json::Object& values, double t) {
     std::vector<std::string> out;
     for (std::string& name : keyframes::keyed_names(values)) {
         if (rkeys::key_index_at(rkeys::keys_of(values, name), t)) {
+            out.push_back(std::move(name));
+        }
+    }
+    return out;
+}
+
+/// The same of a record's kept values, from their keyframes as read once for the tree (no JSON read).
+std::vector<std::string> keyed_at(const json::Kept& values, double t) {
+    std::vector<std::string> out;
+    const kavro_core::keyframes::ClipKeys& all = kavro_core::keyframes::keys_of(values);
+    for (std::string& name : rkeys::keyed_props(all)) {
+        if (rkeys::key_index_at(all.timed(name), t)) {
             out.push_back(std::move(name));
         }
     }
@@ -99,7 +112,7 @@ std::string_view SessionClips::key_button_state() const {
     if (!target) {
         return "none";
     }
-    const auto word = [this](const json::Object& values, double start, double end) -> std::string_view {
+    const auto word = [this](const auto& values, double start, double end) -> std::string_view {
         const keyframes::Moment m = moment_on(start, end);
         if (!m.on) {
             return "off";
@@ -107,7 +120,7 @@ std::string_view SessionClips::key_button_state() const {
         return keyed_at(values, m.local).empty() ? "add" : "remove";
     };
     // The toolbar asks every frame: a cut's values are read where they stand, not copied into a key item (a cut
-    // keyed on ten values, fifty keys each, copied 500 keys a frame).
+    // keyed on ten values, fifty keys each, copied 500 keys a frame), and its keys as read once for its tree.
     if (const auto* c = std::get_if<details::Cut>(&*target)) {
         const auto& items = doc.project.items;
         return c->index < items.size() ? word(items[c->index].extra, items[c->index].start, items[c->index].end)

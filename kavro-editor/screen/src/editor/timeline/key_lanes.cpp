@@ -106,16 +106,29 @@ void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Sess
         return;
     }
     const double length = row->end - row->start;
-    const std::vector<double> times = kv::key_times(*row->keys, length);
+    RowDiamonds& kept = keys.row_diamonds;
+    if (kept.edit_count != state.editing.edit_count || kept.target != row->target || kept.start != row->start ||
+        kept.end != row->end || kept.reading != row->keys) {
+        kept = {state.editing.edit_count,          row->target, row->start, row->end, row->keys,
+                kv::key_times(*row->keys, length), {}};
+        for (const double t : kept.times) {
+            kept.labels.push_back("Keyframe at " + key_time_text(row->start + t));
+        }
+    }
+    // An edit made from this loop leaves them as they are until the next frame's look above.
+    const std::vector<double>& times = kept.times;
+    const std::vector<std::string>& labels = kept.labels;
     if (times.empty()) {
         return;
     }
+    const std::uint32_t seed = ui::detail::mix(ui.id(), "ed-kf");
     const paint::Colors colors = paint::Colors::of(ed.night);
     const Pen pen{ui, {0, 0}};
     const double cy = origin.second + row->top + row->height - 8;
     const double scale = zoom;
     ui::push_clip(ui, band);
-    for (const double t : times) {
+    for (std::size_t n = 0; n < times.size(); ++n) {
+        const double t = times[n];
         const bool dragged = keys.drag && keys.drag->target == row->target && !keys.drag->prop &&
                              std::abs(keys.drag->from - t) < SAME_TIME;
         const double shown = dragged ? keys.drag->to : t;
@@ -126,8 +139,9 @@ void diamonds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& band, Sess
         const ui::Rect box{static_cast<float>(x - 6), static_cast<float>(cy - 6), static_cast<float>(x + 6),
                            static_cast<float>(cy + 6)};
         keys.blocking.push_back(box);
-        const ui::Response r = widgets::hit(ui, box, ui.id_of("ed-kf", static_cast<std::int64_t>(t * 1'000'000)),
-                                            "Keyframe at " + key_time_text(row->start + t), widgets::Sense::Click);
+        // The same id as ui.id_of("ed-kf", microseconds), the family hashed once for the row.
+        const std::uint32_t mixed = ui::detail::mix(seed, static_cast<std::int64_t>(t * 1'000'000));
+        const ui::Response r = widgets::hit(ui, box, mixed == 0 ? 1 : mixed, labels[n], widgets::Sense::Click);
         diamond(pen, x, cy, 5, colors.white);
         if (dragged || r.hovered) {
             diamond_ring(pen, x, cy, 6.5, colors.accent, 1);
@@ -173,10 +187,6 @@ class LanesPanel {
             }
         }
         lanes_ = lanes_of(keyed);
-        // Each lane's keys are copied out: an edit made from this frame may drop the reading they live in.
-        for (const std::string& lane : lanes_) {
-            keys_of_.push_back(row_.keys->timed(lane));
-        }
         keep_labels();
         check_pick();
         focus_ = focus_prop();
@@ -224,21 +234,23 @@ class LanesPanel {
     [[nodiscard]] const kv::Keys& lane_keys(std::string_view prop) const {
         static const kv::Keys none;
         const auto at = std::find(lanes_.begin(), lanes_.end(), prop);
-        return at == lanes_.end() ? none : keys_of_[static_cast<std::size_t>(at - lanes_.begin())];
+        return at == lanes_.end() ? none : keys_.lane_labels.keys[static_cast<std::size_t>(at - lanes_.begin())];
     }
 
-    // The names and key labels of the lanes, made again only when the document, the clip or its lanes changed.
+    // The names, keys and key labels of the lanes, made again only when the document, the clip or its lanes
+    // changed. Each lane's keys are copied out then: an edit made from this frame may drop the reading they live in.
     void keep_labels() {
         LaneLabels& kept = keys_.lane_labels;
         if (kept.edit_count == state_.editing.edit_count && kept.target == row_.target && kept.start == row_.start &&
-            kept.lanes == lanes_) {
+            kept.reading == row_.keys && kept.lanes == lanes_) {
             return;
         }
-        kept = {state_.editing.edit_count, row_.target, row_.start, lanes_, {}, {}};
+        kept = {state_.editing.edit_count, row_.target, row_.start, row_.keys, lanes_, {}, {}, {}};
         for (std::size_t i = 0; i < lanes_.size(); ++i) {
             kept.names.push_back(prop_name(lanes_[i]));
+            kept.keys.push_back(row_.keys->timed(lanes_[i]));
             std::vector<std::string>& labels = kept.labels.emplace_back();
-            for (const kv::Key& key : keys_of_[i]) {
+            for (const kv::Key& key : kept.keys.back()) {
                 labels.push_back(fmt_key_label(kept.names.back(), row_.start + key.time, key.ease));
             }
         }
@@ -460,7 +472,9 @@ class LanesPanel {
         // zoomed-out lane puts dozens of keys on one spot (each still has its control).
         std::optional<std::pair<double, ui::Color>> painted;
         std::optional<double> controlled;
-        const kv::Keys& keys = keys_of_[lane];
+        const kv::Keys& keys = kept.keys[lane];
+        // The same ids as ui_.id_of("ed-kf-prop", prop, microseconds), the lane's part hashed once.
+        const std::uint32_t seed = ui::detail::mix(ui::detail::mix(ui_.id(), "ed-kf-prop"), prop);
         for (std::size_t n = 0; n < keys.size(); ++n) {
             const kv::Key& key = keys[n];
             const double k = key.time;
@@ -472,18 +486,19 @@ class LanesPanel {
             }
             const bool picked =
                 keys_.picked && keys_.picked->prop == prop && std::abs(keys_.picked->time - k) < SAME_TIME;
-            std::string label = kept.labels[lane][n];
+            const std::string& label = kept.labels[lane][n];
             const ui::Color fill = picked ? colors_.accent : key.ease ? colors_.ink_strong : colors_.white;
             if (!painted || std::abs(painted->first - x) >= 0.25 || painted->second != fill) {
                 diamond(pen(), x, cy, 5, fill);
                 painted = std::pair{x, fill};
             }
             const ui::Rect box = at(x - 6, cy - 7, x + 6, cy + 7);
-            const std::uint32_t id = ui_.id_of("ed-kf-prop", prop, static_cast<std::int64_t>(k * 1'000'000));
+            const std::uint32_t mixed = ui::detail::mix(seed, static_cast<std::int64_t>(k * 1'000'000));
+            const std::uint32_t id = mixed == 0 ? 1 : mixed;
             // A key standing where the lane's last control stands can never take the pointer from it (the first
             // control over a spot does): it is listed and drawn, but not made a control.
             if (controlled && std::abs(*controlled - x) < 0.5 && !dragged && !picked) {
-                ui_.gui().a11y().add({id, ui::a11y::Role::Button, std::move(label), box, true, std::nullopt});
+                ui_.gui().a11y().add({id, ui::a11y::Role::Button, label, box, true, std::nullopt});
                 continue;
             }
             controlled = x;
@@ -543,7 +558,6 @@ class LanesPanel {
     KeysUi& keys_;
     double zoom_;  ///< the timeline zoom, points per second
     TargetRow row_;
-    std::vector<kv::Keys> keys_of_;  ///< per lane
     std::pair<float, float> origin_;
     std::vector<std::string> lanes_;
     std::optional<std::string> focus_;

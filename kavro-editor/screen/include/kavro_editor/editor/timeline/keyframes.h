@@ -61,18 +61,35 @@ struct EaseMenu {
 /// What the timeline keeps of its keyframe panels between frames (none of it is saved).
 /// The key lanes' names and key labels as last drawn ("Opacity at 0:01.50 \u00b7 Ease in"), kept while the document
 /// and the picked clip stay as they were: hundreds of labels, made anew each frame, were a fifth of the lanes' time.
+/// The lanes' keys are kept with them: copied out of the clip's reading once, they outlive an edit made from a frame
+/// (which may drop the reading) without a copy of every key each frame.
 struct LaneLabels {
     std::uint64_t edit_count = 0;
     std::optional<details::Target> target;
     double start = 0;
+    const kavro_core::keyframes::ClipKeys* reading = nullptr;  ///< the reading the lanes were made from
     std::vector<std::string> lanes;
-    std::vector<std::string> names;                ///< per lane
-    std::vector<std::vector<std::string>> labels;  ///< per lane, per key in time order
+    std::vector<std::string> names;                 ///< per lane
+    std::vector<kavro_core::keyframes::Keys> keys;  ///< per lane, sorted by time
+    std::vector<std::vector<std::string>> labels;   ///< per lane, per key in time order
+};
+
+/// The diamonds of the picked clip's row as last drawn: their key times and labels ("Keyframe at 0:01.50"), kept
+/// while the document and the picked clip stay as they were.
+struct RowDiamonds {
+    std::uint64_t edit_count = 0;
+    std::optional<details::Target> target;
+    double start = 0;
+    double end = 0;
+    const kavro_core::keyframes::ClipKeys* reading = nullptr;
+    std::vector<double> times;
+    std::vector<std::string> labels;  ///< per time
 };
 
 struct KeysUi {
     std::optional<PickedKey> picked;
     LaneLabels lane_labels;
+    RowDiamonds row_diamonds;
     std::set<std::string> collapsed;  ///< group names folded away
     std::optional<KeyDrag> drag;
     bool curve_open = false;
