@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace kp = kavro_capture::pointer;
 namespace kc = kavro_capture::clock;
@@ -252,29 +254,52 @@ TEST(PointerSamplerTest, RecordsMovesButtonsNewKeysAndCursorsOnce) {
     EXPECT_EQ(t.cursor_marks, (std::vector<kp::CursorMark>{{t.samples[0].t, "c0"}}));
 }
 
-TEST(PointerSamplerTest, StoresAtMostThirtyTwoDistinctCursors) {
-    auto calls = std::make_shared<std::atomic<int>>(0);
+// Counts the calls of a sampler's readers, one a tick, and lets the test wait for so many.
+struct Ticks {
+    std::atomic<int> calls{0};
     std::mutex m;
     std::condition_variable cv;
-    kp::Readers readers;
-    readers.pointer = [] { return kp::PointerState{}; };
-    readers.cursor = [calls, &m, &cv] {
-        kp::CursorShot s = arrow();
-        s.hot_x = calls->fetch_add(1);  // a new picture every time
+    // Counts one call and wakes the test; gives the call's number.
+    int tick() {
+        const int n = calls.fetch_add(1);
         std::lock_guard lock(m);
         cv.notify_all();
-        return std::optional<kp::CursorShot>(s);
-    };
+        return n;
+    }
+};
+
+// Runs a sampler over a frame of `side`×`side` from the readers until they were called `n` times; its track, or
+// none when they never were.
+std::optional<kp::Track> sample_until(const kp::Readers& readers, std::uint32_t side, bool auto_zoom, Ticks& ticks,
+                                      int n) {
     auto clock = std::make_shared<kc::SharedClock>();
     clock->start(kc::host_now());
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    kp::Sampler sampler(readers, kp::Frame{0, 0, 4, 4}, 4, 4, clock, false, false, stop);
+    kp::Sampler sampler(readers, kp::Frame{0, 0, double(side), double(side)}, side, side, clock, auto_zoom, false,
+                        stop);
+    bool reached = false;
     {
-        std::unique_lock lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return calls->load() >= 34; }));
+        std::unique_lock lock(ticks.m);
+        reached = ticks.cv.wait_for(lock, std::chrono::seconds(120), [&] { return ticks.calls.load() >= n; });
     }
     stop->store(true);
-    const kp::Track t = sampler.join();
+    kp::Track t = sampler.join();
+    if (!reached) return std::nullopt;
+    return t;
+}
+
+TEST(PointerSamplerTest, StoresAtMostThirtyTwoDistinctCursors) {
+    Ticks ticks;
+    kp::Readers readers;
+    readers.pointer = [] { return kp::PointerState{}; };
+    readers.cursor = [&ticks] {
+        kp::CursorShot s = arrow();
+        s.hot_x = ticks.tick();  // a new picture every time
+        return std::optional<kp::CursorShot>(s);
+    };
+    const auto sampled = sample_until(readers, 4, false, ticks, 34);
+    ASSERT_TRUE(sampled.has_value());
+    const kp::Track& t = *sampled;
     EXPECT_EQ(t.cursors.size(), kp::MAX_CURSORS);
     EXPECT_EQ(t.cursors.back().first, "c31");
     EXPECT_EQ(t.cursor_marks.size(), kp::MAX_CURSORS);  // later pictures add no mark
@@ -285,17 +310,11 @@ TEST(PointerSamplerTest, ClicksLetGoBetweenTicksFromTheButtonEventsStillMakePres
     // The pointer reader never sees a button held: every press below is let go before the next tick, as a
     // touchpad's tap or a quick click gives them. A double click comes within one tick.
     using Changes = std::vector<kp::ButtonChange>;
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    std::mutex m;
-    std::condition_variable cv;
+    Ticks ticks;
     kp::Readers readers;
-    readers.pointer = [calls] { return kp::PointerState{double(calls->load() >= 9 ? 40 : 20), 10.0, 0}; };
-    readers.buttons = [calls, &m, &cv] {
-        const int n = calls->fetch_add(1);
-        {
-            std::lock_guard lock(m);
-            cv.notify_all();
-        }
+    readers.pointer = [&ticks] { return kp::PointerState{double(ticks.calls.load() >= 9 ? 40 : 20), 10.0, 0}; };
+    readers.buttons = [&ticks] {
+        const int n = ticks.tick();
         if (n == 4) return Changes{{kp::LEFT_BUTTON, true}, {kp::LEFT_BUTTON, false}};
         if (n == 8) {
             return Changes{{kp::RIGHT_BUTTON, true},
@@ -307,16 +326,9 @@ TEST(PointerSamplerTest, ClicksLetGoBetweenTicksFromTheButtonEventsStillMakePres
         if (n == 14) return Changes{{kp::LEFT_BUTTON, false}};
         return Changes{};
     };
-    auto clock = std::make_shared<kc::SharedClock>();
-    clock->start(kc::host_now());
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    kp::Sampler sampler(readers, kp::Frame{0, 0, 100, 100}, 100, 100, clock, true, false, stop);
-    {
-        std::unique_lock lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return calls->load() >= 18; }));
-    }
-    stop->store(true);
-    const kp::Track t = sampler.join();
+    const auto sampled = sample_until(readers, 100, true, ticks, 18);
+    ASSERT_TRUE(sampled.has_value());
+    const kp::Track& t = *sampled;
     std::vector<std::pair<double, int>> got;
     for (const auto& s : t.samples) got.emplace_back(s.x, s.buttons);
     const std::vector<std::pair<double, int>> wanted = {
@@ -340,16 +352,9 @@ TEST(PointerSamplerTest, PressesOnTheProgramsOwnWindowsMakeNoClicks) {
     for (const bool events : {true, false}) {
         SCOPED_TRACE(events);
         using Changes = std::vector<kp::ButtonChange>;
-        auto calls = std::make_shared<std::atomic<int>>(0);
-        std::mutex m;
-        std::condition_variable cv;
-        const auto tick = [calls, &m, &cv] {
-            const int n = calls->fetch_add(1);
-            std::lock_guard lock(m);
-            cv.notify_all();
-            return n;
-        };
-        const auto place = [calls] { return double(calls->load() >= 12 ? 60 : 20); };
+        Ticks ticks;
+        const auto tick = [&ticks] { return ticks.tick(); };
+        const auto place = [&ticks] { return double(ticks.calls.load() >= 12 ? 60 : 20); };
         kp::Readers readers;
         if (events) {
             readers.pointer = [place] { return kp::PointerState{place(), 10.0, 0}; };
@@ -370,16 +375,9 @@ TEST(PointerSamplerTest, PressesOnTheProgramsOwnWindowsMakeNoClicks) {
             };
         }
         readers.own = [](double x, double) { return x < 30; };
-        auto clock = std::make_shared<kc::SharedClock>();
-        clock->start(kc::host_now());
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        kp::Sampler sampler(readers, kp::Frame{0, 0, 100, 100}, 100, 100, clock, true, false, stop);
-        {
-            std::unique_lock lock(m);
-            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return calls->load() >= 24; }));
-        }
-        stop->store(true);
-        const kp::Track t = sampler.join();
+        const auto sampled = sample_until(readers, 100, true, ticks, 24);
+        ASSERT_TRUE(sampled.has_value());
+        const kp::Track& t = *sampled;
         std::vector<std::pair<double, int>> got;
         for (const auto& s : t.samples) got.emplace_back(s.x, s.buttons);
         const std::vector<std::pair<double, int>> wanted = {{20, 0}, {60, 0}, {60, 1}, {60, 0}};
@@ -398,16 +396,9 @@ TEST(PointerSamplerTest, KeysTypedWhileTheFocusIsInTheProgramsOwnWindowsAreLeftO
     // elsewhere is kept and one typed into this program is not, and the focus is asked only at new presses.
     for (const bool events : {true, false}) {
         SCOPED_TRACE(events);
-        auto calls = std::make_shared<std::atomic<int>>(0);
+        Ticks ticks;
         auto asked = std::make_shared<std::atomic<int>>(0);
-        std::mutex m;
-        std::condition_variable cv;
-        const auto tick = [calls, &m, &cv] {
-            const int n = calls->fetch_add(1);
-            std::lock_guard lock(m);
-            cv.notify_all();
-            return n;
-        };
+        const auto tick = [&ticks] { return ticks.tick(); };
         kp::Readers readers;
         if (events) {
             readers.presses = [tick] {
@@ -427,21 +418,14 @@ TEST(PointerSamplerTest, KeysTypedWhileTheFocusIsInTheProgramsOwnWindowsAreLeftO
                 return kp::KeysState{};
             };
         }
-        readers.focus_own = [calls, asked] {
+        readers.focus_own = [&ticks, asked] {
             asked->fetch_add(1);
-            const int n = calls->load() - 1;  // this tick's
+            const int n = ticks.calls.load() - 1;  // this tick's
             return n >= 5 && n < 9;
         };
-        auto clock = std::make_shared<kc::SharedClock>();
-        clock->start(kc::host_now());
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        kp::Sampler sampler(readers, kp::Frame{0, 0, 100, 100}, 100, 100, clock, false, false, stop);
-        {
-            std::unique_lock lock(m);
-            ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] { return calls->load() >= 20; }));
-        }
-        stop->store(true);
-        const kp::Track t = sampler.join();
+        const auto sampled = sample_until(readers, 100, false, ticks, 20);
+        ASSERT_TRUE(sampled.has_value());
+        const kp::Track& t = *sampled;
         std::vector<std::pair<std::string, int>> got;
         for (const auto& k : t.keys) got.emplace_back(k.name, k.mods);
         const std::vector<std::pair<std::string, int>> wanted = {{"A", kp::SHIFT}, {"D", 0}};
