@@ -14,9 +14,12 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chat_fixture.h"
@@ -453,6 +456,196 @@ TEST_F(ChatRows, AChatsRowChangeShowsAtOnceAndAFailedWriteBringsTheOldStateBack)
         EXPECT_EQ(held_title(), c.after.title);
         EXPECT_TRUE(toasted(c.said)) << c.said;
     }
+}
+
+// Holds the store's job back, as a slow disk would, until `open`: every change asked after it waits behind it.
+struct StoreGate {
+    struct Shared {
+        std::promise<void> release;
+        std::shared_future<void> opened = release.get_future().share();
+        std::atomic<bool> waiting{false};
+        bool released = false;
+    };
+    std::shared_ptr<Shared> at = std::make_shared<Shared>();
+    void hold(app::KavroApp& a) {
+        a.change_store([at = at]() -> app::StoreResult<void> {
+            at->waiting = true;
+            at->opened.wait();
+            return {};
+        });
+    }
+    bool waiting() const { return at->waiting; }
+    void open() {
+        if (!std::exchange(at->released, true)) at->release.set_value();
+    }
+    ~StoreGate() { open(); }
+};
+
+// A move and a delete do their file work on the store's job while the frames go on (the job held back as a slow disk
+// would hold it): the row says what is being done to it and takes no second action meanwhile, and the chat is read
+// only once its file is where the answer says. A failure (a folder read only) is said in one sentence and leaves the
+// chat's file where it was, listed as it was.
+TEST_F(ChatRows, AMoveAndADeleteWorkOffTheUiThreadAndAFailureLeavesTheChatWhereItWas) {
+    put_project();
+    const auto notes = saved("Notes", hello());
+    const auto in_project = [&](std::string_view title) {
+        auto f = chat::agent_chat::ChatFile::make(project_dir() / "chats", title, "2026-03-01T00:00:00.000Z");
+        kavro_core::json::set(f.doc.as_object(), "projectId", bj::value(SPICES));
+        f.events_mut() = hello();
+        EXPECT_TRUE(f.save());
+        return f;
+    };
+    const auto inside = in_project("Inside");
+    const auto kept = in_project("Kept");
+    start(app::JobMode::Threads);
+    const auto settled = [&] {
+        return support::frames_until(
+            [&] { frames(1); },
+            [&] { return app->jobs().running() == 0 && !app->chat->live.loading() && app->chat->row_writes.empty(); });
+    };
+    ASSERT_TRUE(settled());
+    frames(2);
+    ASSERT_EQ(app->chat->data.projects.size(), 1u);
+    app->chat->expanded = {std::string(SPICES)};
+    frames(1);
+
+    // Where the sidebar lists a chat ("" for no project, "(not listed)") and what its row says is being done.
+    struct Row {
+        std::string where, pending;
+        bool operator==(const Row&) const = default;
+    };
+    const auto row_of = [&](const std::string& id) {
+        const std::string doing = chat::rows::pending(*app->chat, id);
+        for (const auto& c : app->chat->data.chats) {
+            if (c.id == id) return Row{"", doing};
+        }
+        for (const auto& p : app->chat->data.projects) {
+            for (const auto& c : p.chats) {
+                if (c.id == id) return Row{p.id, doing};
+            }
+        }
+        return Row{"(not listed)", ""};
+    };
+    // Every file of the chat under the test's folders.
+    const auto files_of = [&](const std::string& id) {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::recursive_directory_iterator(data)) {
+            if (e.path().filename() == id + ".json") out.push_back(e.path());
+        }
+        return out;
+    };
+    const auto refused = [&](const std::string& command) {
+        const auto done = app->run_command(command);
+        return done ? std::string("(done)") : done.error().sentence;
+    };
+    const auto toast_starting = [&](std::string_view start) -> const app::Toast* {
+        for (const auto& t : app->toasts()) {
+            if (t.text.starts_with(start)) return &t;
+        }
+        return nullptr;
+    };
+    const fs::path loose_file = chats() / (inside.id() + ".json");
+
+    // A slow move out of the project: shown at once where it goes, saying so, while the file is still where it was.
+    {
+        StoreGate gate;
+        gate.hold(*app);
+        const auto done = app->run_command("chatMove:" + inside.id() + ":");
+        ASSERT_TRUE(done) << done.error().sentence;
+        EXPECT_TRUE(done->said.empty()) << "nothing is said before the file has moved";
+        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return gate.waiting(); }));
+        frames(3);
+        EXPECT_EQ(row_of(inside.id()), (Row{"", "Moving\u2026"}));
+        EXPECT_NE(node("Moving\u2026 Inside"), nullptr) << "the row says it";
+        EXPECT_EQ(files_of(inside.id()), std::vector<fs::path>{inside.path}) << "not moved yet";
+        // No second action on the row meanwhile: its menu is not offered and its commands are refused.
+        const auto row = side("Inside", true);
+        ASSERT_TRUE(row);
+        window.move_pointer(row->bounds.center_x(), row->bounds.center_y());
+        frames(2);
+        EXPECT_EQ(node("More", Role::Button), nullptr);
+        const std::string wait = "Wait a moment: \u201cInside\u201d is still being moved.";
+        EXPECT_EQ(refused("chatDelete:" + inside.id()), wait);
+        EXPECT_EQ(refused("chatMove:" + inside.id() + ":" + std::string(SPICES)), wait);
+        EXPECT_EQ(refused("chatRename:" + inside.id() + ":Outside"), wait);
+        // Asked to open meanwhile, it is read once it has moved.
+        app->chat->open = inside.id();
+        frames(2);
+        EXPECT_FALSE(app->chat->held);
+        gate.open();
+        ASSERT_TRUE(settled());
+    }
+    frames(2);
+    EXPECT_TRUE(toasted("Moved to No project"));
+    EXPECT_EQ(files_of(inside.id()), std::vector<fs::path>{loose_file}) << "moved, and there once";
+    EXPECT_TRUE(file_of(inside.id()).at("projectId").is_null());
+    EXPECT_EQ(row_of(inside.id()), (Row{"", ""}));
+    ASSERT_TRUE(app->chat->held);
+    EXPECT_EQ(app->chat->held->id(), inside.id());
+    EXPECT_EQ(app->chat->held->path, loose_file);
+    const std::string kept_text = kavro_test::slurp(kept.path);
+
+    {
+        // A move that cannot take the file out of the project's folder leaves it there, and no copy elsewhere.
+        const ReadOnlyFolder read_only(project_dir() / "chats");
+        if (!read_only.holds) GTEST_SKIP() << "no way to make a folder read only here";
+        ASSERT_TRUE(app->run_command("chatMove:" + kept.id() + ":"));
+        EXPECT_EQ(row_of(kept.id()), (Row{"", "Moving\u2026"}));
+        const std::string said = "That didn\u2019t work: \u201cKept\u201d stays in Spice market \u2014 ";
+        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return toast_starting(said) != nullptr; })) << said;
+        EXPECT_TRUE(toast_starting(said)->flagged);
+        EXPECT_EQ(row_of(kept.id()), (Row{std::string(SPICES), ""})) << "back where it is at once";
+        ASSERT_TRUE(settled());
+    }
+    frames(2);
+    EXPECT_EQ(files_of(kept.id()), std::vector<fs::path>{kept.path});
+    EXPECT_EQ(kavro_test::slurp(kept.path), kept_text);
+    EXPECT_EQ(row_of(kept.id()), (Row{std::string(SPICES), ""})) << "as the files say";
+
+    // A slow delete of the open chat: it closes at once, its row says it is being deleted until the file is gone.
+    app->chat->open = notes;
+    ASSERT_TRUE(
+        support::frames_until([&] { frames(1); }, [&] { return app->chat->held && app->chat->held->id() == notes; }));
+    {
+        StoreGate gate;
+        gate.hold(*app);
+        ASSERT_TRUE(app->run_command("chatDelete:" + notes));
+        EXPECT_FALSE(app->chat->open);
+        EXPECT_FALSE(app->chat->held);
+        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return gate.waiting(); }));
+        frames(3);
+        EXPECT_EQ(row_of(notes), (Row{"", "Deleting\u2026"}));
+        EXPECT_TRUE(fs::exists(chats() / (notes + ".json")));
+        EXPECT_EQ(refused("chatPin:" + notes), "Wait a moment: \u201cNotes\u201d is still being deleted.");
+        gate.open();
+        ASSERT_TRUE(settled());
+    }
+    frames(2);
+    EXPECT_TRUE(toasted("Deleted \u201cNotes\u201d"));
+    EXPECT_TRUE(files_of(notes).empty());
+    EXPECT_EQ(row_of(notes).where, "(not listed)");
+    EXPECT_EQ(files_of(inside.id()).size(), 1u) << "nothing else goes";
+    EXPECT_EQ(files_of(kept.id()).size(), 1u);
+
+    // A delete that fails leaves the file and the row, and opens the chat again.
+    app->chat->open = inside.id();
+    ASSERT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] { return app->chat->held && app->chat->held->id() == inside.id(); }));
+    {
+        const ReadOnlyFolder read_only(chats());
+        ASSERT_TRUE(app->run_command("chatDelete:" + inside.id()));
+        EXPECT_FALSE(app->chat->open);
+        const std::string said = "That didn\u2019t work: \u201cInside\u201d stays on this computer \u2014 ";
+        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return toast_starting(said) != nullptr; })) << said;
+        ASSERT_TRUE(settled());
+    }
+    frames(2);
+    EXPECT_EQ(files_of(inside.id()), std::vector<fs::path>{loose_file});
+    EXPECT_EQ(row_of(inside.id()), (Row{"", ""}));
+    ASSERT_TRUE(app->chat->open);
+    EXPECT_EQ(*app->chat->open, inside.id());
+    EXPECT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] { return app->chat->held && app->chat->held->id() == inside.id(); }));
 }
 
 TEST_F(ChatRows, AProjectWithoutAChatBeginsOneAndItsRecentCardShowsItsKeptPicture) {

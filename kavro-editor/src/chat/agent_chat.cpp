@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -129,7 +130,17 @@ std::mutex& chat_writes() {
     return writes;
 }
 
-tl::expected<void, std::string> write_chat(const ChatFile& file) {
+// The chats moved on a job whose answer the UI thread has not taken yet: old file → new file and project.
+struct Moved {
+    fs::path to;
+    jv::Value project;
+};
+std::map<fs::path, Moved>& moved() {
+    static std::map<fs::path, Moved> out;
+    return out;
+}
+
+tl::expected<void, std::string> write_file(const ChatFile& file) {
     const auto& [path, doc, writable] = file;
     if (!writable) return tl::make_unexpected(fmt::format("{}'s chats are read only here.", EARLIER_EDITION));
     if (auto r = ch::validate_chat(doc); !r) {
@@ -148,6 +159,16 @@ tl::expected<void, std::string> write_chat(const ChatFile& file) {
     return {};
 }
 
+// A copy naming a file just moved (read before the move and saved before its answer was taken) is written where
+// the chat went, in its new project, instead of bringing the old file back.
+tl::expected<void, std::string> write_chat(const ChatFile& file) {
+    const auto at = moved().find(file.path);
+    if (at == moved().end()) return write_file(file);
+    ChatFile there{at->second.to, file.doc, file.writable};
+    if (there.doc.is_object()) there.doc.as_object()["projectId"] = at->second.project;
+    return write_file(there);
+}
+
 }  // namespace
 
 tl::expected<void, std::string> ChatFile::save() const {
@@ -162,6 +183,39 @@ tl::expected<void, std::string> change_saved(const fs::path& path, std::string_v
     ChatFile file{path, std::move(read->tree), true};
     file.doc.as_object()[key] = std::move(value);
     return write_chat(file);
+}
+
+tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
+    const std::lock_guard lock(chat_writes());
+    auto read = ch::read_chat_file(from);
+    if (!read) return tl::make_unexpected(read.error());
+    ChatFile file{to, std::move(read->tree), true};
+    if (!file.doc.is_object()) return tl::make_unexpected(std::string("The chat file does not hold a chat."));
+    file.doc.as_object()["projectId"] = project;
+    // A file already where the chat goes (a copy of it) is put back as it was if the chat cannot leave its place.
+    std::optional<std::string> there_before;
+    if (from != to) there_before = kavro_core::fsx::read_file(to, MAX_CHAT_TEXT + 1);
+    if (auto written = write_file(file); !written) return written;
+    std::error_code ec;
+    if (from != to && !fs::remove(from, ec) && ec) {
+        // The chat stays where it was: the copy just written goes again, or gives way to the one it replaced.
+        if (!there_before || !kavro_core::fsx::atomic_write(to, *there_before)) kavro_os::remove_quietly(to);
+        return tl::make_unexpected(kavro_os::os_error(ec).text);
+    }
+    moved()[from] = Moved{to, std::move(project)};
+    return {};
+}
+
+void move_taken(const fs::path& from) {
+    const std::lock_guard lock(chat_writes());
+    moved().erase(from);
+}
+
+tl::expected<void, std::string> remove_saved(const fs::path& path) {
+    const std::lock_guard lock(chat_writes());
+    std::error_code ec;
+    if (!fs::remove(path, ec) && ec) return tl::make_unexpected(kavro_os::os_error(ec).text);
+    return {};
 }
 
 std::string ChatFile::id() const {

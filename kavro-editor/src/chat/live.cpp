@@ -121,6 +121,31 @@ void Live::change_own(std::string_view chat_id, const std::function<void(ChatRow
     for (auto& p : listing_->projects) each(p.chats);
 }
 
+void Live::drop_own(std::string_view chat_id) {
+    if (!listing_) return;
+    const auto mine = [&](const ChatRow& c) { return c.own && c.id == chat_id; };
+    std::erase_if(listing_->chats, mine);
+    for (auto& p : listing_->projects) std::erase_if(p.chats, mine);
+}
+
+void Live::move_own(std::string_view chat_id, const std::optional<std::string>& project, const fs::path& path) {
+    if (!listing_) return;
+    std::optional<ChatRow> row;
+    change_own(chat_id, [&](ChatRow& c) {
+        if (!row) row = c;
+    });
+    if (!row) return;
+    drop_own(chat_id);
+    row->project = project;
+    row->path = path;
+    const auto p = std::find_if(listing_->projects.begin(), listing_->projects.end(),
+                                [&](const ProjectRow& r) { return r.own && project && r.id == *project; });
+    if (p == listing_->projects.end()) row->project.reset();
+    auto& rows = p != listing_->projects.end() ? p->chats : listing_->chats;
+    rows.push_back(std::move(*row));
+    newest_first(rows);
+}
+
 std::optional<Where> Live::find(std::string_view chat_id) const {
     if (!listing_) return std::nullopt;
     // A chat copied from the earlier edition is listed twice; the own copy is the one that opens.

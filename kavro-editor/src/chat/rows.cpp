@@ -35,38 +35,6 @@ bool busy(const screens::ChatUi& s, std::string_view id) {
     return (s.agent.working && s.agent.working->chat == id) || (s.video.working && s.video.working->chat_id == id);
 }
 
-// The own chat `id` as it stands: the open chat's copy when it is the open one (so a later save of the open chat
-// keeps the change), else its file.
-tl::expected<ChatFile, std::string> own_chat(screens::ChatUi& s, std::string_view id) {
-    if (busy(s, id)) return no("Wait until Kavro AI is done with this chat.");
-    const auto where = s.live.find(id);
-    if (!where) return no("That chat is not listed any more.");
-    if (!where->own) return no(fmt::format("{}\u2019s chats are read only here.", sources::EARLIER_NAME));
-    // A change still being written to its file on a job is written before the file is read or moved here.
-    if (std::any_of(s.row_writes.begin(), s.row_writes.end(),
-                    [&](const RowWrite& w) { return w.chat == id && !w.written; })) {
-        return no("Wait a moment: the chat's last change is still being saved.");
-    }
-    if (s.held && s.held->id() == id) return *s.held;
-    auto read = kavro_core::chats::read_chat_file(where->path);
-    if (!read) return no(read.error());
-    return ChatFile{where->path, std::move(read->tree), true};
-}
-
-std::string text_of(const ChatFile& f, std::string_view key) {
-    const auto* v = f.doc.get_object().if_contains(key);
-    return v != nullptr && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-// Writes the changed chat, keeps the open copy in step and has the lists read again.
-Said keep(screens::ChatUi& s, const ChatFile& file, std::string said) {
-    if (auto saved = file.save(); !saved) return no(saved.error());
-    if (s.held && s.held->id() == file.id()) s.held = file;
-    s.shown.reset();
-    s.refresh = true;
-    return said;
-}
-
 const sources::ProjectRow* listed_project(const screens::ChatUi& s, std::string_view id) {
     const auto& listing = s.live.listing();
     if (!listing) return nullptr;
@@ -76,13 +44,27 @@ const sources::ProjectRow* listed_project(const screens::ChatUi& s, std::string_
     return nullptr;
 }
 
-// The chat `id` that a row change may write: listed, this edition's own, and not being written to by Kavro AI. Its
-// row as the lists show it (with the changes asked for so far) says what it holds; nothing is read here.
+// The move or delete of chat `id` asked for and not yet answered, if any: the chat's file is not where its row says
+// until then.
+const RowWrite* moving(const screens::ChatUi& s, std::string_view id) {
+    const auto at = std::find_if(s.row_writes.begin(), s.row_writes.end(), [&](const RowWrite& w) {
+        return w.chat == id && !w.written && (w.key == RowWrite::Key::Project || w.key == RowWrite::Key::Deleted);
+    });
+    return at != s.row_writes.end() ? &*at : nullptr;
+}
+
+// The chat `id` that a row change may write: listed, this edition's own, not being written to by Kavro AI and not
+// being moved or deleted. Its row as the lists show it (with the changes asked for so far) says what it holds;
+// nothing is read here.
 tl::expected<sources::ChatRow, std::string> own_row(const screens::ChatUi& s, std::string_view id) {
     if (busy(s, id)) return no("Wait until Kavro AI is done with this chat.");
     const auto where = s.live.find(id);
     if (!where) return no("That chat is not listed any more.");
     if (!where->own) return no(fmt::format("{}\u2019s chats are read only here.", sources::EARLIER_NAME));
+    if (const auto* w = moving(s, id)) {
+        return no(fmt::format("Wait a moment: \u201c{}\u201d is still being {}.", w->row.title,
+                              w->key == RowWrite::Key::Deleted ? "deleted" : "moved"));
+    }
     const auto& listing = *s.live.listing();
     std::vector<const std::vector<sources::ChatRow>*> lists{&listing.chats};
     for (const auto& p : listing.projects) lists.push_back(&p.chats);
@@ -96,17 +78,25 @@ tl::expected<sources::ChatRow, std::string> own_row(const screens::ChatUi& s, st
 
 std::string_view key_name(RowWrite::Key key) {
     switch (key) {
-        case RowWrite::Key::Title:
-            return "title";
         case RowWrite::Key::Pinned:
             return "pinned";
         case RowWrite::Key::Archived:
             return "archived";
+        case RowWrite::Key::Project:
+            return "projectId";
+        case RowWrite::Key::Title:
+        case RowWrite::Key::Deleted:
+            break;
     }
     return "title";
 }
 
+bool of_row(RowWrite::Key key) {
+    return key == RowWrite::Key::Title || key == RowWrite::Key::Pinned || key == RowWrite::Key::Archived;
+}
+
 jv::Value new_value(const RowWrite& w) {
+    if (w.key == RowWrite::Key::Project) return w.project ? jv::Value(*w.project) : jv::Value(nullptr);
     return w.key == RowWrite::Key::Title ? jv::Value(w.title) : jv::Value(w.flag);
 }
 
@@ -124,40 +114,88 @@ void reshow(screens::ChatUi& s) {
     s.data.claude_limits = std::move(claude);
 }
 
-// Shows `w` (or, once it failed, the old state) on the lists and on the open chat's copy, whose next save then
-// keeps it.
-void show(screens::ChatUi& s, const RowWrite& w) {
-    s.live.change_own(w.chat, [&](sources::ChatRow& row) { w.show_on(row); });
-    reshow(s);
-    if (s.held && s.held->id() == w.chat) {
-        auto& doc = s.held->doc.as_object();
-        const std::string_view key = key_name(w.key);
-        if (w.written == false) {
-            // Put back only what this change made: a later change of the same key stays.
-            if (const auto* now = doc.if_contains(key); now != nullptr && *now == new_value(w)) doc[key] = old_value(w);
-        } else {
-            doc[key] = new_value(w);
-        }
-        s.shown.reset();
+// Shows `w` (or, once it failed, the old state) on the listing.
+void show_listed(live::Live& live, const RowWrite& w) {
+    const bool undone = w.written == false;
+    switch (w.key) {
+        case RowWrite::Key::Project:
+            live.move_own(w.chat, undone ? w.old_project : w.project, w.written == true ? w.moved_to : w.row.path);
+            break;
+        case RowWrite::Key::Deleted:
+            // Listed where it is until its file is gone.
+            if (w.written == true) live.drop_own(w.chat);
+            break;
+        case RowWrite::Key::Title:
+        case RowWrite::Key::Pinned:
+        case RowWrite::Key::Archived:
+            live.change_own(w.chat, [&](sources::ChatRow& row) { w.show_on(row); });
+            break;
     }
 }
 
-// Shows the change at once and writes it on the store's job, where it waits behind every change asked before; the
-// answer comes back through `w.done`, and a refusal is said there as `refused` and the reason.
-Said write_row(app::KavroApp& app, screens::ChatUi& s, const fs::path& path, RowWrite w, std::string refused) {
-    show(s, w);
-    app.change_store([path, key = std::string(key_name(w.key)), value = new_value(w), done = w.done,
-                      refused = std::move(refused)]() -> app::StoreResult<void> {
-        auto changed = agent_chat::change_saved(path, key, value);
-        (void)done->send(changed.has_value());
-        if (!changed) {
-            return tl::make_unexpected(
-                app::StoreError{"chat-not-written", fmt::format("{} \u2014 {}", refused, changed.error())});
-        }
-        return {};
-    });
+// Shows `w` (or, once it failed, the old state) on the lists and on the open chat's copy, whose next save then
+// keeps it.
+void show(screens::ChatUi& s, const RowWrite& w) {
+    show_listed(s.live, w);
+    reshow(s);
+    if (!of_row(w.key) || !s.held || s.held->id() != w.chat) return;
+    auto& doc = s.held->doc.as_object();
+    const std::string_view key = key_name(w.key);
+    if (w.written == false) {
+        // Put back only what this change made: a later change of the same key stays.
+        if (const auto* now = doc.if_contains(key); now != nullptr && *now == new_value(w)) doc[key] = old_value(w);
+    } else {
+        doc[key] = new_value(w);
+    }
+    s.shown.reset();
+}
+
+// A move's answer: once written, the open chat's copy names the new file and project (saves made before this
+// were sent there by the move itself); a failed move changed nothing of it.
+void take_move(screens::ChatUi& s, const RowWrite& w) {
+    agent_chat::move_taken(w.row.path);
+    if (!*w.written || !s.held || s.held->id() != w.chat) return;
+    s.held->path = w.moved_to;
+    s.held->doc.as_object()["projectId"] = new_value(w);
+    s.shown.reset();
+}
+
+// A delete's answer: a deleted chat asked to open meanwhile stays closed; one that stays opens again when it was
+// the open one and no other chat is open now.
+void take_delete(screens::ChatUi& s, const RowWrite& w) {
+    if (*w.written) {
+        if (s.open && *s.open == w.chat) s.open.reset();
+        return;
+    }
+    if (w.was_open && !s.open) s.open = w.chat;
+}
+
+using Write = std::function<tl::expected<void, std::string>()>;
+
+// Shows the change at once and makes `write` on the store's job, where it waits behind every change asked before;
+// the answer comes back through `w.done`, and a refusal is said there as `refused` and the reason.
+Said write_row(app::KavroApp& app, screens::ChatUi& s, RowWrite w, std::string refused, Write write) {
+    app.change_store(
+        [write = std::move(write), done = w.done, refused = std::move(refused)]() -> app::StoreResult<void> {
+            auto changed = write();
+            (void)done->send(changed.has_value());
+            if (!changed) {
+                return tl::make_unexpected(
+                    app::StoreError{"chat-not-written", fmt::format("{} \u2014 {}", refused, changed.error())});
+            }
+            return {};
+        });
     s.row_writes.push_back(std::move(w));
+    show(s, s.row_writes.back());
     return std::string();
+}
+
+// `write_row` for a title, pin or archiving: the one key set in the chat's file.
+Said write_key(app::KavroApp& app, screens::ChatUi& s, const fs::path& path, RowWrite w, std::string refused) {
+    Write write = [path, key = std::string(key_name(w.key)), value = new_value(w)] {
+        return agent_chat::change_saved(path, key, value);
+    };
+    return write_row(app, s, std::move(w), std::move(refused), std::move(write));
 }
 
 tl::expected<void, std::string> write_pins(const fs::path& data_dir, const std::vector<std::string>& ids) {
@@ -202,6 +240,9 @@ void RowWrite::show_on(sources::ChatRow& row) const {
         case Key::Archived:
             row.archived = undone != flag;
             break;
+        case Key::Project:
+        case Key::Deleted:
+            break;  // the chat changes lists: `show_listed`
     }
 }
 
@@ -213,7 +254,11 @@ void take_row_writes(app::KavroApp& app, screens::ChatUi& s) {
         w.written = *got;
         // The lists are read again from the files, which now have the change or still have the old state.
         s.refresh = true;
+        if (w.key == RowWrite::Key::Project) take_move(s, w);
+        if (w.key == RowWrite::Key::Deleted) take_delete(s, w);
         if (*got) {
+            // A moved chat's row names its new file.
+            if (w.key == RowWrite::Key::Project) show(s, w);
             if (!w.said.empty()) app.toast(w.said, false);
         } else {
             // The store's job says why (with the listing it sends); here the old state comes back at once.
@@ -230,9 +275,13 @@ void lists_asked(screens::ChatUi& s) {
 
 void show_row_writes(screens::ChatUi& s) {
     std::erase_if(s.row_writes, [](const RowWrite& w) { return w.listed_after; });
-    for (const auto& w : s.row_writes) {
-        s.live.change_own(w.chat, [&](sources::ChatRow& row) { w.show_on(row); });
-    }
+    for (const auto& w : s.row_writes) show_listed(s.live, w);
+}
+
+std::string pending(const screens::ChatUi& s, std::string_view id) {
+    const auto* w = moving(s, id);
+    if (w == nullptr) return {};
+    return w->key == RowWrite::Key::Deleted ? "Deleting\u2026" : "Moving\u2026";
 }
 
 Said rename_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, std::string_view name) {
@@ -247,7 +296,7 @@ Said rename_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, st
     w.title = title;
     w.old_title = row->title;
     w.said = fmt::format("Renamed to \u201c{}\u201d", title);
-    return write_row(app, s, row->path, std::move(w), fmt::format("\u201c{}\u201d keeps its name", row->title));
+    return write_key(app, s, row->path, std::move(w), fmt::format("\u201c{}\u201d keeps its name", row->title));
 }
 
 Said pin_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id) {
@@ -259,7 +308,7 @@ Said pin_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id) {
     w.key = RowWrite::Key::Pinned;
     w.flag = pinned;
     w.said = fmt::format("{} \u201c{}\u201d", pinned ? "Pinned" : "Unpinned", row->title);
-    return write_row(app, s, row->path, std::move(w),
+    return write_key(app, s, row->path, std::move(w),
                      fmt::format("\u201c{}\u201d stays {}", row->title, pinned ? "unpinned" : "pinned"));
 }
 
@@ -275,53 +324,59 @@ Said archive_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, b
     const std::string& title = row->title;
     w.said = archived ? fmt::format("Archived \u201c{}\u201d \u2014 it is in Settings \u203a General", title)
                       : fmt::format("\u201c{}\u201d is back in the sidebar", title);
-    return write_row(app, s, row->path, std::move(w),
+    return write_key(app, s, row->path, std::move(w),
                      fmt::format("\u201c{}\u201d stays {}", title, archived ? "in the sidebar" : "archived"));
 }
 
-Said move_chat(screens::ChatUi& s, const fs::path& data_dir, const fs::path& projects, std::string_view id,
-               const std::optional<std::string>& project) {
-    auto file = own_chat(s, id);
-    if (!file) return no(file.error());
+Said move_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, const std::optional<std::string>& project) {
+    auto row = own_row(s, id);
+    if (!row) return no(row.error());
     std::string into = "No project";
     if (project) {
-        const auto* row = listed_project(s, *project);
-        if (row == nullptr || !row->own || row->dir != projects / *project) return no("That project is not listed.");
-        into = row->name;
+        const auto* p = listed_project(s, *project);
+        if (p == nullptr || !p->own || p->dir != app.folders().projects / *project) {
+            return no("That project is not listed.");
+        }
+        into = p->name;
     }
-    const auto where = s.live.find(id);
-    if (where && where->project == project) return no(fmt::format("The chat is in {} already.", into));
-    auto& doc = file->doc.as_object();
-    if (project) {
-        doc["projectId"] = *project;
-    } else {
-        doc["projectId"] = nullptr;
+    if (row->project == project) return no(fmt::format("The chat is in {} already.", into));
+    std::string from = "No project";
+    if (row->project) {
+        if (const auto* p = listed_project(s, *row->project)) from = p->name;
     }
+    RowWrite w;
+    w.chat = row->id;
+    w.key = RowWrite::Key::Project;
+    w.project = project;
+    w.old_project = row->project;
     // A moved chat is kept in the data folder, where a chat names its project; a copy in a project's folder goes
     // only once the new one is written.
-    const fs::path old = file->path;
-    file->path = data_dir / "chats" / old.filename();
-    auto said = keep(s, *file, fmt::format("Moved to {}", into));
-    if (!said || old == file->path) return said;
-    std::error_code ec;
-    fs::remove(old, ec);
-    if (ec)
-        return no(fmt::format("The chat is in {} now, but its old copy could not be removed: {}.", into, ec.message()));
-    return said;
+    w.moved_to = app.folders().data / "chats" / row->path.filename();
+    w.row = *row;
+    w.said = fmt::format("Moved to {}", into);
+    Write write = [from = row->path, to = w.moved_to, value = new_value(w)] {
+        return agent_chat::move_saved(from, to, value);
+    };
+    return write_row(app, s, std::move(w), fmt::format("\u201c{}\u201d stays in {}", row->title, from),
+                     std::move(write));
 }
 
-Said delete_chat(screens::ChatUi& s, std::string_view id) {
-    auto file = own_chat(s, id);
-    if (!file) return no(file.error());
-    std::error_code ec;
-    if (!fs::remove(file->path, ec) || ec) {
-        return no(fmt::format("The chat could not be deleted: {}.", ec ? ec.message() : "it is gone already"));
-    }
+Said delete_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id) {
+    auto row = own_row(s, id);
+    if (!row) return no(row.error());
+    RowWrite w;
+    w.chat = row->id;
+    w.key = RowWrite::Key::Deleted;
+    w.row = *row;
+    w.said = fmt::format("Deleted \u201c{}\u201d", row->title);
+    // The open chat closes at once (nothing saves it again now) and opens again if the file stays.
+    w.was_open = s.open && *s.open == id;
     if (s.held && s.held->id() == id) s.held.reset();
-    if (s.open && *s.open == id) s.open.reset();
+    if (w.was_open) s.open.reset();
     s.shown.reset();
-    s.refresh = true;
-    return fmt::format("Deleted \u201c{}\u201d", text_of(*file, "title"));
+    Write write = [path = row->path] { return agent_chat::remove_saved(path); };
+    return write_row(app, s, std::move(w), fmt::format("\u201c{}\u201d stays on this computer", row->title),
+                     std::move(write));
 }
 
 Said pin_project(screens::ChatUi& s, const fs::path& data_dir, std::string_view id) {
@@ -403,8 +458,7 @@ void add_commands(editor::commands::Table& table, app::KavroApp& app) {
     row("chatPin", "Pin chat",
         [&app](screens::ChatUi& s, const std::string& id, const std::string&) { return pin_chat(app, s, id); });
     row("chatMove", "Move chat", [&app](screens::ChatUi& s, const std::string& id, const std::string& to) {
-        return move_chat(s, app.folders().data, app.folders().projects, id,
-                         to.empty() ? std::nullopt : std::optional<std::string>(to));
+        return move_chat(app, s, id, to.empty() ? std::nullopt : std::optional<std::string>(to));
     });
     row("chatArchive", "Archive chat", [&app](screens::ChatUi& s, const std::string& id, const std::string&) {
         return archive_chat(app, s, id, true);
@@ -413,7 +467,7 @@ void add_commands(editor::commands::Table& table, app::KavroApp& app) {
         return archive_chat(app, s, id, false);
     });
     row("chatDelete", "Delete chat",
-        [](screens::ChatUi& s, const std::string& id, const std::string&) { return delete_chat(s, id); });
+        [&app](screens::ChatUi& s, const std::string& id, const std::string&) { return delete_chat(app, s, id); });
     row("projectRename", "Rename project", [&app](screens::ChatUi& s, const std::string& id, const std::string& name) {
         return rename_project(app, s, id, name);
     });

@@ -332,6 +332,8 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
     if (state.agent.working || !state.open) return;
     if (state.held && state.held->id() == *state.open) return;
     state.held.reset();
+    // A chat being moved or deleted is read once its file is where its answer says.
+    if (!rows::pending(state, *state.open).empty()) return;
     const auto where = state.live.find(*state.open);
     if (!where) return;
     if (!where->own) {

@@ -89,7 +89,17 @@ float chat_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p
     if (selected || r.hovered) ui::fill_rect(ui, c, p.hover, 8);
     float limit = c.width() - indent - 12;
     const bool menu_here = state.menu_for && *state.menu_for == chat.id && !state.menu_project;
-    if (over(c) || menu_here) {
+    const std::string doing = rows::pending(state, chat.id);
+    const bool pending = !doing.empty();
+    if (pending) {
+        // What is being done to its file stands where its menu would; the menu comes back once that is done.
+        const auto pending_font = fonts::jk(500, 11);
+        const float w = widgets::wrapped_size(pending_font, doing, 1000).first;
+        widgets::text(ui, RIGHT_CENTER, doing, pending_font, p.faint, c.max_x - 10, c.center_y(), 0);
+        widgets::readable(ui, Rect{c.max_x - 10 - w, c.min_y, c.max_x - 10, c.max_y},
+                          fmt::format("{} {}", doing, chat.title));
+        limit -= w + 8;
+    } else if (over(c) || menu_here) {
         limit -= 22;
         if (const auto b = dots(ui, p, c, chat.id)) {
             state.menu_for = chat.id;
@@ -105,7 +115,8 @@ float chat_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p
         limit -= 18;
     }
     widgets::text(ui, LEFT_CENTER, chat.title, selected ? fonts::jk(600, 13) : fonts::jk(500, 13),
-                  selected    ? p.accent
+                  pending     ? p.faint
+                  : selected  ? p.accent
                   : r.hovered ? p.text
                               : p.muted,
                   c.min_x + indent, c.center_y(), std::max(1.0f, limit));

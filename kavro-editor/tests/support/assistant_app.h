@@ -36,9 +36,10 @@ class AssistantApp : public ::testing::Test {
         std::filesystem::remove_all(data);
     }
 
-    /// Starts the application on the data folder "d" and the projects folder "p" and draws two frames.
-    void start() {
-        app.emplace(kavro_editor::app::Folders{data / "d", data / "p"}, window, kavro_editor::app::JobMode::Inline);
+    /// Starts the application on the data folder "d" and the projects folder "p" and draws two frames; its jobs run
+    /// between frames on the UI thread unless `mode` says they have threads of their own.
+    void start(kavro_editor::app::JobMode mode = kavro_editor::app::JobMode::Inline) {
+        app.emplace(kavro_editor::app::Folders{data / "d", data / "p"}, window, mode);
         drive.emplace(*app);
         frames(2);
     }

@@ -67,6 +67,18 @@ struct ChatFile {
 [[nodiscard]] tl::expected<void, std::string> change_saved(const fs::path& path, std::string_view key,
                                                            kavro_core::json::Value value);
 
+/// Moves the chat file at `from` to `to` with its "projectId" set to `project` (null: none), with no `save` in
+/// between (the same path: only the project changes); one sentence when it cannot, and then the chat is where it
+/// was. Until `move_taken(from)`, a save of a copy that still names `from` is written to `to` with that project.
+/// Any thread.
+[[nodiscard]] tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path& to,
+                                                         kavro_core::json::Value project);
+/// A move's answer has been taken: the copies in memory name its new file and project now. Any thread.
+void move_taken(const fs::path& from);
+/// Removes the chat file at `path`, with no `save` in between; a file gone already counts as removed. One
+/// sentence when it cannot. Any thread.
+[[nodiscard]] tl::expected<void, std::string> remove_saved(const fs::path& path);
+
 /// The largest chat text a save writes.
 inline constexpr std::size_t MAX_CHAT_TEXT = 16u << 20;
 

@@ -116,6 +116,11 @@ class Live {
     [[nodiscard]] std::optional<Where> find(std::string_view chat_id) const;
     /// Changes the listed own rows of chat `chat_id` (a change shown before the next reading has it).
     void change_own(std::string_view chat_id, const std::function<void(ChatRow&)>& change);
+    /// Lists own chat `chat_id` in project `project` (none, or a project not listed: among the chats of no
+    /// project), its file at `path`; shown before the next reading has it.
+    void move_own(std::string_view chat_id, const std::optional<std::string>& project, const fs::path& path);
+    /// Takes own chat `chat_id` off the lists (a delete shown before the next reading has it).
+    void drop_own(std::string_view chat_id);
     /// Whether a listed own chat has that id.
     [[nodiscard]] bool is_own(std::string_view chat_id) const;
     /// Whether the chat is listed and only as one of the earlier edition's: shown read only.
