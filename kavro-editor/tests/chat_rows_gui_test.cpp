@@ -618,10 +618,11 @@ TEST_F(ChatRows, AMoveAndADeleteWorkOffTheUiThreadAndAFailureLeavesTheChatWhereI
         EXPECT_TRUE(fs::exists(chats() / (notes + ".json")));
         EXPECT_EQ(refused("chatPin:" + notes), "Wait a moment: \u201cNotes\u201d is still being deleted.");
         gate.open();
+        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return toasted("Deleted \u201cNotes\u201d"); }));
+        EXPECT_EQ(row_of(notes).where, "(not listed)") << "gone with the answer";
         ASSERT_TRUE(settled());
     }
     frames(2);
-    EXPECT_TRUE(toasted("Deleted \u201cNotes\u201d"));
     EXPECT_TRUE(files_of(notes).empty());
     EXPECT_EQ(row_of(notes).where, "(not listed)");
     EXPECT_EQ(files_of(inside.id()).size(), 1u) << "nothing else goes";

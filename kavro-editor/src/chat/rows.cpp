@@ -257,8 +257,8 @@ void take_row_writes(app::KavroApp& app, screens::ChatUi& s) {
         if (w.key == RowWrite::Key::Project) take_move(s, w);
         if (w.key == RowWrite::Key::Deleted) take_delete(s, w);
         if (*got) {
-            // A moved chat's row names its new file.
-            if (w.key == RowWrite::Key::Project) show(s, w);
+            // A moved chat's row names its new file; a deleted one leaves the lists.
+            if (!of_row(w.key)) show(s, w);
             if (!w.said.empty()) app.toast(w.said, false);
         } else {
             // The store's job says why (with the listing it sends); here the old state comes back at once.
