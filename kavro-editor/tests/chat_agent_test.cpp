@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "chat_fixture.h"
+#include "kavro_core/chats.h"
 #include "kavro_core/edits/transitions.h"
 
 namespace {
@@ -293,4 +294,51 @@ TEST(ChatFile, TitlesSavesAndEvents) {
     EXPECT_EQ(big.save().error(), "The chat is too large to save.");
 }
 
+// A move takes the file to its new place with its new project, and a copy read before the move and saved before its
+// answer was taken is written there too instead of bringing the old file back; a removal takes only that file.
+TEST(ChatFile, AMoveTakesTheFileAlongAndAStaleSaveFollowsIt) {
+    kavro_test::TempDir dir;
+    auto file = ac::ChatFile::make(dir / "p" / "chats", "In a project", "2026-01-01T00:00:00.000Z");
+    jv::set(file.doc.as_object(), "projectId", bj::value("spice"));
+    ASSERT_TRUE(file.save());
+    const fs::path from = file.path, to = dir / "d" / "chats" / from.filename();
+    const auto project_of = [](const fs::path& at) {
+        const auto read = kavro_core::chats::read_chat_file(at);
+        EXPECT_TRUE(read) << (read ? "" : read.error());
+        return read ? bj::value(read->tree.as_object().at("projectId")) : bj::value("(unread)");
+    };
+
+    ASSERT_TRUE(ac::move_saved(from, to, nullptr));
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_TRUE(project_of(to).is_null());
+
+    auto stale = file;
+    stale.events_mut().push_back(bj::object{{"type", "user"}, {"text", "still here"}});
+    ASSERT_TRUE(stale.save());
+    EXPECT_FALSE(fs::exists(from)) << "the old file is not brought back";
+    EXPECT_TRUE(project_of(to).is_null()) << "the stale copy's project is not written back";
+    EXPECT_EQ(kavro_core::chats::read_chat_file(to)->tree.as_object().at("events").as_array().size(), 1u);
+    ac::move_taken(from);
+
+    // Into a project in place: only the project changes.
+    ASSERT_TRUE(ac::move_saved(to, to, bj::value("spice")));
+    ac::move_taken(to);
+    EXPECT_EQ(project_of(to), bj::value("spice"));
+
+    // A file that is not there is not moved, and nothing is made where it would go.
+    const auto missing = ac::move_saved(dir / "p" / "chats" / "gone.json", dir / "d" / "chats" / "gone.json", nullptr);
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().empty());
+    EXPECT_FALSE(fs::exists(dir / "d" / "chats" / "gone.json"));
+
+    // A removal takes the file; one gone already counts as removed; what cannot go says why.
+    ASSERT_TRUE(ac::remove_saved(to));
+    EXPECT_FALSE(fs::exists(to));
+    EXPECT_TRUE(ac::remove_saved(to));
+    fs::create_directories(dir / "busy.json" / "inside");
+    const auto busy = ac::remove_saved(dir / "busy.json");
+    ASSERT_FALSE(busy);
+    EXPECT_FALSE(busy.error().empty());
+    EXPECT_TRUE(fs::exists(dir / "busy.json" / "inside"));
+}
 }  // namespace
