@@ -366,7 +366,8 @@ void BM_PeerClipReverseSameSettings(benchmark::State& state) {
 BENCHMARK(BM_PeerClipReverseSameSettings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A full-size playback copy of long60.mp4 (a key frame every half second, no sound) beside the ffmpeg CLI writing
-// the same H.264 copy with the veryfast preset (goal ≤ 1×).
+// the same H.264 copy with the veryfast preset (goal ≤ 1×). With BENCH_KEEP set, the copy is left in BENCH_OUT
+// (copy.mp4), to compare the pictures of two builds.
 void BM_PlaybackCopy(benchmark::State& state) {
     fs::path clip = media() / "long60.mp4";
     if (!need(state, clip)) return;
@@ -380,7 +381,7 @@ void BM_PlaybackCopy(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        fs::remove(out);
+        if (std::getenv("BENCH_KEEP") == nullptr) fs::remove(out);
     }
 }
 BENCHMARK(BM_PlaybackCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
