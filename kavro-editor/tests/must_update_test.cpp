@@ -113,7 +113,8 @@ TEST_F(MustUpdate, AVersionBelowTheServersLowestShowsOnlyTheScreenUntilTheRulesC
 }
 
 // A required update the check found, with its download address, is downloaded from the screen: "Download" hands
-// the address to the desktop's opener, as the About page's "Download" does, and checks nothing.
+// the address to the desktop's opener, as the About page's "Download" does, and checks nothing; "Check again"
+// stays beside it.
 TEST_F(MustUpdate, AVersionOnOfferIsDownloadedFromTheScreen) {
     *offer = "https://updates.kavro.example/files/Kavro-2.0.0.tar.xz";
     app->set_dialogs(editor::Dialogs::canned({}, std::nullopt));
@@ -124,7 +125,7 @@ TEST_F(MustUpdate, AVersionOnOfferIsDownloadedFromTheScreen) {
     frame();
     frame();
     EXPECT_NE(node("Kavro 2.0.0 is out. Update Kavro the way you installed it."), nullptr);
-    EXPECT_EQ(node("Check again"), nullptr) << "the download comes first";
+    EXPECT_NE(node("Check again"), nullptr) << "checking again stays beside it";
     const auto* download = node("Download");
     ASSERT_NE(download, nullptr);
     const int before = checks->load();
@@ -144,6 +145,15 @@ TEST_F(MustUpdate, AVersionOnOfferIsDownloadedFromTheScreen) {
     window.click(drive, again->bounds.center_x(), again->bounds.center_y());
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(app->dialogs().opened().size(), 1u);
+
+    // "Check again" beside it asks the rules again: a server that lowered its lowest version lets the pages back.
+    serve(UpdateRules{"", "1.0.0", false});
+    const int now = checks->load();
+    const auto* check = node("Check again");
+    ASSERT_NE(check, nullptr);
+    window.click(drive, check->bounds.center_x(), check->bounds.center_y());
+    ASSERT_TRUE(frames_until([&] { return node("Update Kavro to go on") == nullptr; }));
+    EXPECT_EQ(checks->load(), now + 1);
 }
 
 TEST_F(MustUpdate, NoMinimumOrAnEmptyNoteShowsNoSecondParagraph) {

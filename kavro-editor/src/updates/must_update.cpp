@@ -76,17 +76,22 @@ std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect&
     const bool ready = status.state == UpdateState::Ready;
     const bool working =
         front.busy() || status.state == UpdateState::Checking || status.state == UpdateState::Downloading;
-    // A newer version found with where to get it is downloaded from there, as the About page's "Download" does.
+    // A newer version found with where to get it is downloaded from there, as the About page's "Download" does;
+    // "Check again" stays beside it, for a server that has lowered its lowest version meanwhile.
     const bool offered = !working && status.state == UpdateState::Available && status.manual_url;
-    const char* label = ready ? "Restart to update" : working ? "Checking\u2026" : offered ? "Download" : "Check again";
     std::optional<std::string> download;
-    if (widgets::button(ui, p, {x, y, x + w, y + 40}, label, std::nullopt, widgets::ButtonKind::Primary, false,
-                        ready || !working)
+    const float again_left = offered ? x + w / 2 + 4 : x;
+    if (offered && widgets::button(ui, p, {x, y, x + w / 2 - 4, y + 40}, "Download", std::nullopt,
+                                   widgets::ButtonKind::Primary, false, true)
+                       .clicked) {
+        download = *status.manual_url;
+    }
+    const char* label = ready ? "Restart to update" : working ? "Checking\u2026" : "Check again";
+    if (widgets::button(ui, p, {again_left, y, x + w, y + 40}, label, std::nullopt,
+                        offered ? widgets::ButtonKind::Outline : widgets::ButtonKind::Primary, false, ready || !working)
             .clicked) {
         if (ready) {
             (void)front.install(busy);
-        } else if (offered) {
-            download = *status.manual_url;
         } else {
             front.check(false);
         }
