@@ -234,6 +234,28 @@ TEST_F(AccountScreens, CapsLockOnThePasswordShowsThePillAndSaysItOnce) {
     EXPECT_FALSE(a.caps);
 }
 
+// The eye beside the password leaves the keyboard in it, with the caret where it was: typing right after a click on
+// it goes on in the password, shown or hidden, and replaces nothing.
+TEST_F(AccountScreens, TheEyeKeepsTheKeyboardAndTheCaretInThePassword) {
+    auto& a = account();
+    type_into("Password", "hrse");
+    for (int i = 0; i < 3; ++i) {
+        window.press_combo(*this, "ArrowLeft");
+        step();
+    }
+    click("Show password", Role::Button);
+    ASSERT_TRUE(a.show_password);
+    window.type_text(*this, "o");
+    step();
+    EXPECT_EQ(a.password, "horse") << "typed at the caret of the shown password";
+    click("Hide password", Role::Button);
+    ASSERT_FALSE(a.show_password);
+    window.type_text(*this, "!");
+    step();
+    EXPECT_EQ(a.password, "ho!rse") << "typed at the caret of the hidden password";
+    EXPECT_EQ(a.focus_spot, kavro_editor::account::Spot::Password);
+}
+
 TEST_F(AccountScreens, TroubleHintsUnderTheFieldAndOnTheScreen) {
     // An address without "@" never leaves the form.
     sign_in_as("ada.example.com", "whatever");

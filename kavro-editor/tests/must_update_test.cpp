@@ -24,15 +24,22 @@ using kavro_net::update::UpdateStatus;
 
 namespace {
 
-// An updater whose checks only count.
+// An updater whose checks count and find the latest version, or, with a download address set, 2.0.0 on offer
+// there.
 class CountingUpdater final : public updates::AppUpdater {
   public:
-    CountingUpdater(std::shared_ptr<std::atomic<int>> checks, updates::StatusHook hook)
-        : checks_(std::move(checks)), hook_(std::move(hook)) {}
+    CountingUpdater(std::shared_ptr<std::atomic<int>> checks, std::shared_ptr<std::string> offer,
+                    updates::StatusHook hook)
+        : checks_(std::move(checks)), offer_(std::move(offer)), hook_(std::move(hook)) {}
     UpdateStatus status() override { return {.version = "1.2.0"}; }
     UpdateStatus check(bool) override {
         ++*checks_;
-        const UpdateStatus next{.version = "1.2.0", .state = UpdateState::Latest};
+        UpdateStatus next{.version = "1.2.0", .state = UpdateState::Latest};
+        if (!offer_->empty()) {
+            next.state = UpdateState::Available;
+            next.new_version = "2.0.0";
+            next.manual_url = *offer_;
+        }
         hook_(next);
         return next;
     }
@@ -42,17 +49,20 @@ class CountingUpdater final : public updates::AppUpdater {
 
   private:
     std::shared_ptr<std::atomic<int>> checks_;
+    std::shared_ptr<std::string> offer_;
     updates::StatusHook hook_;
 };
 
 struct MustUpdate : support::AppOnProject {
     std::shared_ptr<std::atomic<int>> checks = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::string> offer = std::make_shared<std::string>();
     std::shared_ptr<std::pair<std::mutex, UpdateRules>> rules = std::make_shared<std::pair<std::mutex, UpdateRules>>();
     updates::Updates* front = nullptr;
 
     void use_front() {
-        const updates::UpdaterMaker make = [c = checks](const updates::StatusHook& hook, const updates::SharedFailed&) {
-            return std::make_unique<CountingUpdater>(c, hook);
+        const updates::UpdaterMaker make = [c = checks, o = offer](const updates::StatusHook& hook,
+                                                                   const updates::SharedFailed&) {
+            return std::make_unique<CountingUpdater>(c, o, hook);
         };
         auto made = updates::Updates::start({.version = "1.2.0", .base = "https://updates.example.invalid/editor"},
                                             data / "front", make, true);
@@ -100,6 +110,50 @@ TEST_F(MustUpdate, AVersionBelowTheServersLowestShowsOnlyTheScreenUntilTheRulesC
     EXPECT_EQ(checks->load(), before + 1);
     EXPECT_FALSE(front->must_update());
     EXPECT_NE(node("Trip"), nullptr);
+}
+
+// A required update the check found, with its download address, is downloaded from the screen: "Download" hands
+// the address to the desktop's opener, as the About page's "Download" does, and checks nothing; "Check again"
+// stays beside it.
+TEST_F(MustUpdate, AVersionOnOfferIsDownloadedFromTheScreen) {
+    *offer = "https://updates.kavro.example/files/Kavro-2.0.0.tar.xz";
+    app->set_dialogs(editor::Dialogs::canned({}, std::nullopt));
+    use_front();
+    serve(UpdateRules{"", "2.0.0", false});
+    front->check(false);
+    ASSERT_TRUE(front->must_update().has_value());
+    frame();
+    frame();
+    EXPECT_NE(node("Kavro 2.0.0 is out. Update Kavro the way you installed it."), nullptr);
+    EXPECT_NE(node("Check again"), nullptr) << "checking again stays beside it";
+    const auto* download = node("Download");
+    ASSERT_NE(download, nullptr);
+    const int before = checks->load();
+    window.click(drive, download->bounds.center_x(), download->bounds.center_y());
+    ASSERT_TRUE(frames_until([&] { return !app->dialogs().opened().empty(); }));
+    EXPECT_EQ(app->dialogs().opened(), std::vector<std::string>{*offer});
+    EXPECT_EQ(checks->load(), before);
+    EXPECT_NE(node("Update Kavro to go on"), nullptr) << "the screen stays until the new version runs";
+
+    // An address not of the feed's kind is not opened.
+    *offer = "file:///etc/passwd";
+    front->check(false);
+    frame();
+    frame();
+    const auto* again = node("Download");
+    ASSERT_NE(again, nullptr);
+    window.click(drive, again->bounds.center_x(), again->bounds.center_y());
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(app->dialogs().opened().size(), 1u);
+
+    // "Check again" beside it asks the rules again: a server that lowered its lowest version lets the pages back.
+    serve(UpdateRules{"", "1.0.0", false});
+    const int now = checks->load();
+    const auto* check = node("Check again");
+    ASSERT_NE(check, nullptr);
+    window.click(drive, check->bounds.center_x(), check->bounds.center_y());
+    ASSERT_TRUE(frames_until([&] { return node("Update Kavro to go on") == nullptr; }));
+    EXPECT_EQ(checks->load(), now + 1);
 }
 
 TEST_F(MustUpdate, NoMinimumOrAnEmptyNoteShowsNoSecondParagraph) {

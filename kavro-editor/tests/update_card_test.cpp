@@ -220,3 +220,20 @@ TEST_F(UpdateCard, AFetchThatFailsOffersTryAgain) {
     click("Later");
     EXPECT_EQ(node("Try again"), nullptr);
 }
+
+// The card never lies over another window's controls: while the settings window is open (its ✕ sits in the same
+// top-right corner) the card waits, and the ✕ takes the click; once the window is closed the card is back.
+TEST_F(UpdateCard, TheCardWaitsWhileTheSettingsWindowIsOpen) {
+    publish(at(UpdateState::Available));
+    UpdateStatus failed = at(UpdateState::Error, std::nullopt);
+    failed.kind = ErrorKind::Server;
+    publish(failed);
+    ASSERT_NE(node("Later"), nullptr) << "the failed card with its close control";
+    app->sheets().open_settings(account::ABOUT_PAGE);
+    frame();
+    frame();
+    EXPECT_EQ(node("Later"), nullptr) << "no card over the settings window";
+    click("Close");
+    EXPECT_EQ(app->sheets().settings_page(), std::nullopt) << "the window's ✕ took the click";
+    EXPECT_NE(node("Later"), nullptr) << "the card is back";
+}

@@ -80,6 +80,43 @@ TEST(KeyQueue, EveryPressReachesAFrameOfItsOwnInOrder) {
     }
 }
 
+// A modifier let go right after its key was pressed, while the frame before took the modifier's own press alone
+// (the first key to arrive wakes an idle window): the key's frame still has the modifier held, or Ctrl+A would
+// reach the toolkit as a plain A. Likewise a modifier pressed after a key waits for the key's frame to pass.
+TEST(KeyQueue, AModifierChangeAfterAPressWaitsForTheNextFrame) {
+    constexpr int CTRL = 224;
+    constexpr int SHIFT = 225;
+    struct Case {
+        std::string name;
+        std::vector<KeyEvent> first;  // taken by a frame of their own before the rest arrive
+        std::vector<KeyEvent> rest;
+        std::vector<std::string> frames;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl let go before A", {down(CTRL, true)}, {down(4), up(CTRL, true), up(4)}, {"d224", "d4", "u224 u4"}},
+        {"Ctrl let go after A", {down(CTRL, true)}, {down(4), up(4), up(CTRL, true)}, {"d224", "d4", "u4 u224"}},
+        {"Shift pressed after A", {}, {down(4), down(SHIFT, true), up(4), up(SHIFT, true)}, {"d4", "d225 u4", "u225"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyQueue q;
+        std::vector<std::string> frames;
+        const auto take = [&] {
+            std::string f;
+            for (const auto& e : q.next_frame()) {
+                f += f.empty() ? "" : " ";
+                f += (e.kind == KeyEvent::Kind::Up ? "u" : "d") + std::to_string(e.key);
+            }
+            frames.push_back(f);
+        };
+        for (const auto& e : c.first) q.push(e);
+        if (!c.first.empty()) take();
+        for (const auto& e : c.rest) q.push(e);
+        while (q.pending()) take();
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
 // A text field in headless frames, fed through the window's key queue.
 class Field final : public App {
   public:

@@ -32,6 +32,7 @@
 #include "kavro_editor/storage.h"
 #include "kavro_editor/updates/about.h"
 #include "kavro_editor/updates/front.h"
+#include "kavro_editor/updates/overlays.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_net/models.h"
 #include "kavro_net/update.h"
@@ -184,8 +185,7 @@ void about_action(app::PageServices& app, const updates::ui::AboutAct& act) {
     } else if (std::holds_alternative<u::CheckNow>(act)) {
         if (auto* front = app.update_front()) front->check(false);
     } else if (const auto* download = std::get_if<u::OpenDownload>(&act)) {
-        // Only an address of the update feed's kind is handed to the opener.
-        if (kavro_net::update::is_update_url(download->url)) app.dialogs().open_address(download->url);
+        updates::open_download(app, download->url);
     } else if (std::holds_alternative<u::CopySystemInfo>(act)) {
         app.gui().window().set_clipboard_text(applog::system_info(
             KAVRO_VERSION, app.folders().data, app.folders().projects, prefs::ui_scale(app.prefs())));

@@ -121,7 +121,7 @@ struct Form {
         if (changed && wrong) a.typed_in(spot);
         a.spots.emplace_back(spot, std::pair{card.rect.center_x(), card.rect.center_y()});
         if (card.edit.focused) focused = spot;
-        if (secret) password_eye(ui, card.rect, a, a.caps ? CAPS_PILL : 0);
+        if (secret) password_eye(ui, card.rect, ui.id_of("account-field", name), a, a.caps ? CAPS_PILL : 0);
         return changed;
     }
     // The field "Code"; true when it starts its call by itself (six digits typed in this frame, nothing waiting).

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "kavro_editor/field_focus.h"
 #include "kavro_editor/icons.h"
 
 namespace kavro_editor::account::sign_in {
@@ -59,7 +60,7 @@ CardField card_field(const ui::Ui& ui, std::string_view name, std::string& text,
 }
 
 // The show / hide button inside a password card and, with a width, the Caps Lock pill left of it.
-void password_eye(const ui::Ui& ui, const ui::Rect& field, AccountUi& a, float pill) {
+void password_eye(const ui::Ui& ui, const ui::Rect& field, std::uint32_t field_id, AccountUi& a, float pill) {
     const float bx = field.max_x - 24, by = field.center_y();
     const ui::Rect r{bx - 12, by - 12, bx + 12, by + 12};
     const std::string_view label = a.show_password ? "Hide password" : "Show password";
@@ -67,6 +68,9 @@ void password_eye(const ui::Ui& ui, const ui::Rect& field, AccountUi& a, float p
     icons::paint(ui, icons::square(r, 16), a.show_password ? "eye-off" : "eye",
                  hit.hovered ? ui::WHITE : rgb(0x8C, 0x8C, 0x8C), 16);
     if (hit.clicked) {
+        // The click took the keyboard from the password: it goes back with the caret where it was, so the
+        // person goes on typing.
+        widgets::give_keyboard_back(ui, field_id);
         a.show_password = !a.show_password;
         a.face.peeking = a.show_password;
         if (a.show_password) {

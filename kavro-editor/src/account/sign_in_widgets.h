@@ -38,8 +38,9 @@ struct CardField {
 /// room at the edit's right end (points).
 CardField card_field(const ui::Ui& ui, std::string_view name, std::string& text, std::string_view hint,
                      std::string_view icon, bool masked, float x, float y, float glow, float right);
-/// The show / hide button inside a password card and, with a `pill` width above 0, the Caps Lock pill left of it.
-void password_eye(const ui::Ui& ui, const ui::Rect& field, AccountUi& a, float pill);
+/// The show / hide button inside a password card (its field `field_id`, which a click gives the keyboard back to)
+/// and, with a `pill` width above 0, the Caps Lock pill left of it.
+void password_eye(const ui::Ui& ui, const ui::Rect& field, std::uint32_t field_id, AccountUi& a, float pill);
 /// The form's main button, 330 × 46 at (x, y); clicked only when enabled.
 [[nodiscard]] bool go(const ui::Ui& ui, std::string_view label, bool enabled, float x, float y);
 

@@ -408,8 +408,10 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (auto* front = dynamic_cast<updates::Updates*>(updates_.get())) {
         if (const auto message = front->must_update()) {
             if (!must_update_since_) must_update_since_ = Clock::now();
-            updates::ui::must_update(*front, root, ui::content_rect(), *message, editor_busy(*this),
-                                     *must_update_since_);
+            if (const auto download = updates::ui::must_update(*front, root, ui::content_rect(), *message,
+                                                               editor_busy(*this), *must_update_since_)) {
+                updates::open_download(*this, *download);
+            }
             return;
         }
         must_update_since_.reset();

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <optional>
+#include <string>
+
 #include "detail/draw.h"
 
 #include "kavro_editor/account/dots.h"
@@ -33,8 +36,8 @@ std::string must_update_lead(std::string_view version) {
     return fmt::format("This version ({}) is no longer supported. {}", version, kavro_os::words::UPDATE_HOW);
 }
 
-void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message, bool busy,
-                 std::chrono::steady_clock::time_point shown_since) {
+std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message,
+                                       bool busy, std::chrono::steady_clock::time_point shown_since) {
     const theme::Palette p = theme::Palette::of(true);
     kui::fill_rect(ui, screen, kui::Color{0, 0, 0, 255});
     // The dots field asks for its own next frame.
@@ -73,9 +76,19 @@ void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_v
     const bool ready = status.state == UpdateState::Ready;
     const bool working =
         front.busy() || status.state == UpdateState::Checking || status.state == UpdateState::Downloading;
+    // A newer version found with where to get it is downloaded from there, as the About page's "Download" does;
+    // "Check again" stays beside it, for a server that has lowered its lowest version meanwhile.
+    const bool offered = !working && status.state == UpdateState::Available && status.manual_url;
+    std::optional<std::string> download;
+    const float again_left = offered ? x + w / 2 + 4 : x;
+    if (offered && widgets::button(ui, p, {x, y, x + w / 2 - 4, y + 40}, "Download", std::nullopt,
+                                   widgets::ButtonKind::Primary, false, true)
+                       .clicked) {
+        download = *status.manual_url;
+    }
     const char* label = ready ? "Restart to update" : working ? "Checking\u2026" : "Check again";
-    if (widgets::button(ui, p, {x, y, x + w, y + 40}, label, std::nullopt, widgets::ButtonKind::Primary, false,
-                        ready || !working)
+    if (widgets::button(ui, p, {again_left, y, x + w, y + 40}, label, std::nullopt,
+                        offered ? widgets::ButtonKind::Outline : widgets::ButtonKind::Primary, false, ready || !working)
             .clicked) {
         if (ready) {
             (void)front.install(busy);
@@ -83,11 +96,13 @@ void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_v
             front.check(false);
         }
     }
+
     dl->ChannelsSetCurrent(0);
     const Rect card{left, top, left + 400, y + 68};
     kui::fill_rect(ui, card, kui::Color{18, 18, 18, 255}, 12);
     kui::stroke_rect(ui, card, kui::Color{34, 34, 34, 255}, 12, 1);
     dl->ChannelsMerge();
+    return download;
 }
 
 }  // namespace kavro_editor::updates::ui

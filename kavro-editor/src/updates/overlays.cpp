@@ -5,8 +5,13 @@
 #include "kavro_editor/updates/card.h"
 #include "kavro_editor/updates/front.h"
 #include "kavro_editor/updates/notes.h"
+#include "kavro_net/update.h"
 
 namespace kavro_editor::updates {
+
+void open_download(app::PageServices& app, std::string_view url) {
+    if (kavro_net::update::is_update_url(url)) app.dialogs().open_address(std::string(url));
+}
 
 whats_new::WhatsNew whats_new_of(const app::PageServices& app) { return {app.folders().data, KAVRO_VERSION}; }
 
@@ -40,7 +45,9 @@ void overlays(app::PageServices& app, const kavro_editor::ui::Ui& ui, const kavr
         // The card waits while notes are open.
         return;
     }
-    if (front == nullptr) return;
+    // The settings window's own controls (its ✕ among them) lie in the card's corner: the card waits while it is
+    // open, and its About page says what the updater found meanwhile.
+    if (front == nullptr || app.sheets().settings_page()) return;
     const auto content = ui::card_content(state.card, status, busy);
     if (!content) return;
     switch (ui::card(ui, app.palette(), screen, top, *content, busy)) {

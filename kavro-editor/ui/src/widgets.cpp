@@ -674,6 +674,33 @@ void note_editing(std::uint32_t id) {
 
 int grow_string(ImGuiInputTextCallbackData* data);
 
+// The storage key, salted with a field's id, of its request to take the keyboard back.
+constexpr ImGuiID BACK_KEY = 0x3B6E09D1u;
+
+int text_hash(const std::string& text) { return static_cast<int>(ImHashStr(text.c_str(), text.size())); }
+
+// Makes the field `item`, drawn next, hold the keyboard again. With its text as it was (`same_text`) and the
+// toolkit's editing state still its own, it is made the active field directly, so the toolkit keeps its caret and
+// selection (focusing it would select the whole text, and typing would replace it); else it is focused anew.
+void take_keyboard_back(const Ui& ui, ImGuiID item, bool same_text) {
+    ImGuiContext& g = *GImGui;
+    if (!same_text || g.InputTextState.ID != item || g.ActiveId != 0) {
+        ImGui::SetKeyboardFocusHere();
+        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+        return;
+    }
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::SetActiveID(item, window);
+    ImGui::SetFocusID(item, window);
+    ImGui::FocusWindow(window);
+    // What the toolkit claims for a one-line field it makes active itself.
+    g.ActiveIdUsingNavDirMask |= (1u << ImGuiDir_Left) | (1u << ImGuiDir_Right);
+    g.ActiveIdUsingNavInputMask |= (1u << ImGuiNavInput_Cancel);
+    g.ActiveIdUsingKeyInputMask |= (ImU64{1} << ImGuiKey_Home) | (ImU64{1} << ImGuiKey_End);
+    g.InputTextState.CursorAnimReset();
+    ui::keyboard_asked();
+}
+
 // What a field's toolkit callback needs: the string it grows and the field.
 struct FieldText {
     std::string* text;
@@ -769,8 +796,10 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     // A field that was not drawn in the last frame lost the toolkit's focus without saying so: shown again, it is
     // drawn for the first time once more.
     const ImGuiID drawn_key = id ^ 0x0D1A3F7Bu;
+    const ImGuiID back_key = id ^ BACK_KEY;
     if (storage->GetInt(drawn_key, -2) != ImGui::GetFrameCount() - 1) {
         storage->SetBool(focused_key, false);
+        storage->SetBool(back_key, false);
     }
     storage->SetInt(drawn_key, ImGui::GetFrameCount());
     std::optional<FieldStyle> style(std::in_place, id, font, color, std::max(0.0f, (rect.height() - font.size) / 2));
@@ -798,11 +827,17 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     if (kit_draws) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     Bound bound(id, text);
     FieldText field{&bound.text, id};
+    const ImGuiID text_key = id ^ 0x71C2A845u;
+    if (storage->GetBool(back_key, false)) {
+        storage->SetBool(back_key, false);
+        take_keyboard_back(ui, ImGui::GetID("##edit"), storage->GetInt(text_key, 0) == text_hash(bound.text));
+    }
     ImGui::InputTextWithHint("##edit", hint_text.c_str(), bound.text.data(), bound.text.capacity() + 1,
                              flags | ImGuiInputTextFlags_CallbackAlways, grow_and_put, &field);
     if (ImGui::IsItemActive()) {
         note_editing(id);
         if (!secret && bound.standing) draw_stand_ins(ui, font, rect, bound);
+        storage->SetInt(text_key, text_hash(bound.text));
     }
     bound.back(text, ImGui::IsItemActive());
     if (kit_draws) {
@@ -830,6 +865,12 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
 
 void focus_next_field(const Ui& ui) {
     ImGui::SetKeyboardFocusHere();
+    ui::keyboard_asked();
+    ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+}
+
+void give_keyboard_back(const Ui& ui, std::uint32_t id) {
+    ImGui::GetStateStorage()->SetBool(id ^ BACK_KEY, true);
     ui::keyboard_asked();
     ui.gui().window().repaint_after(std::chrono::milliseconds(0));
 }

@@ -48,7 +48,8 @@ class KeyQueue {
     void push(KeyEvent event);
     /// The events the next frame takes: those in arrival order up to the first that would undo or hide a change
     /// this frame already made (a second change of the same key, a second press of a key other than a modifier,
-    /// a press after typed text), or that arrived at or after `before` (the pointer's first waiting button change,
+    /// a press after typed text, a modifier's change after a press), or that arrived at or after `before` (the
+    /// pointer's first waiting button change,
     /// which must reach the toolkit first). The rest wait for the following frames.
     std::vector<KeyEvent> next_frame(std::optional<std::uint64_t> before = std::nullopt);
     /// Whether events wait for a later frame (the loop draws one without waiting for input).

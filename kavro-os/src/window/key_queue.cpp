@@ -32,7 +32,10 @@ std::vector<KeyEvent> KeyQueue::next_frame(std::optional<std::uint64_t> before) 
             // The toolkit applies typed characters before the keys of the same frame: a key pressed after text
             // (Backspace after a letter) waits for the next frame, as does a second press.
             const bool second_press = e.kind == KeyEvent::Kind::Down && !e.modifier && (pressed || typed);
-            if (again || second_press) {
+            // The toolkit reads the modifiers once per frame: a modifier let go (or pressed) after a key's press
+            // would change what that press combines with (Ctrl+A read as a plain A), so it waits for the next.
+            const bool changes_press = e.modifier && pressed;
+            if (again || second_press || changes_press) {
                 break;
             }
             if (e.key >= 0) {

@@ -3,6 +3,7 @@
 // the running version is below the lowest one it still serves. There is no way past it but a newer version.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,11 @@ using Rect = kavro_editor::ui::Rect;
 [[nodiscard]] std::string must_update_lead(std::string_view version);
 
 /// Draws the screen over `screen`: the rules' `message` (trimmed; none when blank) and the updater's status line;
-/// "Check again" asks `front` for a check (asking the rules again too) unless one runs; a staged update offers
-/// "Restart to update" instead, installed at quit while `busy` (work still running).
-void must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message, bool busy,
-                 std::chrono::steady_clock::time_point shown_since);
+/// "Check again" asks `front` for a check (asking the rules again too) unless one runs; a newer version the check
+/// found with its download address offers "Download" beside it, and a staged update "Restart to update", installed at
+/// quit while `busy` (work still running). The result is the download address when "Download" was clicked.
+[[nodiscard]] std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect& screen,
+                                                     std::string_view message, bool busy,
+                                                     std::chrono::steady_clock::time_point shown_since);
 
 }  // namespace kavro_editor::updates::ui

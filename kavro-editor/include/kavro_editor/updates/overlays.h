@@ -2,6 +2,8 @@
 // What the updater puts over the application: the beta window, the release notes (once per run the notes of a newly
 // installed version open by themselves; closed on "OK" or Escape) and the update card in the top-right corner.
 
+#include <string_view>
+
 #include "kavro_editor/ui.h"
 #include "kavro_editor/updates/whats_new.h"
 
@@ -12,6 +14,10 @@ class PageServices;
 namespace kavro_editor::updates {
 
 class Updates;
+
+/// Hands the feed's download address `url` of a newer version to the desktop's opener; an address not of the feed's
+/// kind is not opened.
+void open_download(app::PageServices& app, std::string_view url);
 
 /// The what's-new store of the application's data folder for the running version.
 [[nodiscard]] whats_new::WhatsNew whats_new_of(const app::PageServices& app);
