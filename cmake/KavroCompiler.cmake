@@ -319,25 +319,25 @@ function(kavro_library_pch)
   endforeach()
 endfunction()
 
-# The sanitizer tree's optimisation per library: tests run there, not users, so a library whose code runs once per
-# frame or per edit (the editor's interface: UI kit, screen, application) or once per file, request or command is
-# compiled at a lower level than the build type's, which saves that much of its compile time; the code that runs per
-# pixel or per sample (frames, sound, codecs, the title canvas) keeps the build type's -O2, where lowering it would
-# slow its suites by more than it saves. The sanitizers' checks are the same at every level. Lists
-# "<target>=<flag>"; a library not listed keeps the build type's flags, and the g++ tree is untouched.
-# KAVRO_SANITIZE_OPT=OFF leaves every library at the build type's level.
+# The sanitizer tree's optimisation per library: tests run there, not users. The editor's screen and application
+# (panels, windows, pages, drawn once per frame or per edit) are compiled without optimisation, which halves their
+# compile time; the GUI suites that drive them run about a quarter longer, less than the build saves. The UI kit
+# keeps the build type's level: its widgets, icons and text measures run for every widget of every frame, and
+# unoptimised they made the GUI suites much slower for a few seconds of compiling. Most other libraries are at -O1
+# (a few per cent less compile time, their suites no slower); the code that runs per pixel or per sample (frames,
+# sound, codecs, the title canvas, the models' inputs, export and capture) keeps -O2. The sanitizers' checks are the
+# same at every level. Lists "<target>=<flag>"; a library not listed keeps the build type's flags, and the g++ tree
+# is untouched. KAVRO_SANITIZE_OPT=OFF leaves every library at the build type's level.
 option(KAVRO_SANITIZE_OPT "Compile the libraries listed in KAVRO_SANITIZE_OPT_LEVELS at their own level under the sanitizers" ON)
 set(KAVRO_SANITIZE_OPT_LEVELS
-  kavro_editor_ui=-O0 kavro_editor_screen=-O0 kavro_editor=-O0
+  kavro_editor_screen=-O0 kavro_editor=-O0
   kavro_editor_session=-O1 kavro_editor_mcp=-O1 kavro_editor_chat_script=-O1
   kavro_os=-O1 kavro_os_secrets=-O1 kavro_os_window=-O1 kavro_os_x11=-O1
   vellumrig_time=-O1 vellumrig_captions=-O1 kavro_core=-O1 kavro_qm=-O1 kavro_net=-O1
-  kavro_run=-O1 kavro_voice=-O1 kavro_ai=-O1 kavro_text=-O1 kavro_starter=-O1
-  CACHE STRING "Optimisation of each listed library in the sanitizer tree, as <target>=<flag>")
+  kavro_run=-O1 kavro_voice=-O1 kavro_ai=-O1 kavro_text=-O1 kavro_starter=-O1)
 # Folders (from the top of the tree) of a listed library whose sources run per sample or per pixel: they keep the
 # build type's level, and so does a batch that holds one of them.
-set(KAVRO_SANITIZE_OPT_KEEP kavro-core/src/sound/ kavro-text/src/canvas/
-  CACHE STRING "Source folders of the listed libraries that keep the build type's optimisation")
+set(KAVRO_SANITIZE_OPT_KEEP kavro-core/src/sound/ kavro-text/src/canvas/)
 
 # Call once, after every target is defined and batched.
 function(kavro_sanitize_optimisation)
