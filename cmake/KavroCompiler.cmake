@@ -319,6 +319,93 @@ function(kavro_library_pch)
   endforeach()
 endfunction()
 
+# The sanitizer tree's optimisation per library: tests run there, not users. The editor's screen and application
+# (panels, windows, pages, drawn once per frame or per edit) are compiled without optimisation, which halves their
+# compile time; the GUI suites that drive them run about a quarter longer, less than the build saves. The UI kit
+# keeps the build type's level: its widgets, icons and text measures run for every widget of every frame, and
+# unoptimised they made the GUI suites much slower for a few seconds of compiling. Most other libraries are at -O1
+# (a few per cent less compile time, their suites no slower); the code that runs per pixel or per sample (frames,
+# sound, codecs, the title canvas, the models' inputs, export and capture) keeps -O2. The sanitizers' checks are the
+# same at every level. Lists "<target>=<flag>"; a library not listed keeps the build type's flags, and the g++ tree
+# is untouched. KAVRO_SANITIZE_OPT=OFF leaves every library at the build type's level.
+option(KAVRO_SANITIZE_OPT "Compile the libraries listed in KAVRO_SANITIZE_OPT_LEVELS at their own level under the sanitizers" ON)
+set(KAVRO_SANITIZE_OPT_LEVELS
+  kavro_editor_screen=-O0 kavro_editor=-O0
+  kavro_editor_session=-O1 kavro_editor_mcp=-O1 kavro_editor_chat_script=-O1
+  kavro_os=-O1 kavro_os_secrets=-O1 kavro_os_window=-O1 kavro_os_x11=-O1
+  vellumrig_time=-O1 vellumrig_captions=-O1 kavro_core=-O1 kavro_qm=-O1 kavro_net=-O1
+  kavro_run=-O1 kavro_voice=-O1 kavro_ai=-O1 kavro_text=-O1 kavro_starter=-O1)
+# Folders (from the top of the tree) of a listed library whose sources run per sample or per pixel: they keep the
+# build type's level, and so does a batch that holds one of them.
+set(KAVRO_SANITIZE_OPT_KEEP kavro-core/src/sound/ kavro-text/src/canvas/)
+
+# Call once, after every target is defined and batched.
+function(kavro_sanitize_optimisation)
+  if(NOT (KAVRO_SANITIZE OR KAVRO_FUZZ) OR NOT KAVRO_SANITIZE_OPT)
+    return()
+  endif()
+  foreach(entry ${KAVRO_SANITIZE_OPT_LEVELS})
+    if(NOT entry MATCHES "^([A-Za-z0-9_]+)=(-O[0-3sgz])$")
+      message(FATAL_ERROR "KAVRO_SANITIZE_OPT_LEVELS: \"${entry}\" is not <target>=-O<level>")
+    endif()
+    set(t ${CMAKE_MATCH_1})
+    set(level ${CMAKE_MATCH_2})
+    if(NOT TARGET ${t})
+      message(FATAL_ERROR "KAVRO_SANITIZE_OPT_LEVELS: no target ${t}")
+    endif()
+    # Each source, or each batch by its members, that lies in a kept folder.
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(source_dir ${t} SOURCE_DIR)
+    get_target_property(binary_dir ${t} BINARY_DIR)
+    set(lowered "")
+    set(kept "")
+    foreach(s ${sources})
+      if(NOT s MATCHES "\\.cpp$")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE "${s}")
+        set(s "${source_dir}/${s}")
+      endif()
+      set(members "${s}")
+      if(s MATCHES "^${binary_dir}/unity/")
+        file(STRINGS "${s}" lines REGEX "^#include \"")
+        set(members "")
+        foreach(l ${lines})
+          string(REGEX REPLACE "^#include \"(.*)\"$" "\\1" rel "${l}")
+          get_filename_component(m "${rel}" ABSOLUTE BASE_DIR "${binary_dir}/unity")
+          list(APPEND members "${m}")
+        endforeach()
+      endif()
+      set(keep FALSE)
+      foreach(m ${members})
+        file(RELATIVE_PATH from_top "${PROJECT_SOURCE_DIR}" "${m}")
+        foreach(folder ${KAVRO_SANITIZE_OPT_KEEP})
+          string(FIND "${from_top}" "${folder}" at)
+          if(at EQUAL 0)
+            set(keep TRUE)
+          endif()
+        endforeach()
+      endforeach()
+      if(keep)
+        list(APPEND kept "${s}")
+      else()
+        list(APPEND lowered "${s}")
+      endif()
+    endforeach()
+    if(NOT kept)
+      # After the build type's flags on the command line, so this one wins; a precompiled header gets it too.
+      target_compile_options(${t} PRIVATE ${level})
+    else()
+      # A precompiled header is made with the target's flags, and a source at another level could not load it.
+      get_target_property(pch ${t} PRECOMPILE_HEADERS)
+      if(pch)
+        message(FATAL_ERROR "KAVRO_SANITIZE_OPT_KEEP: ${t} has a precompiled header; keep it whole or not at all")
+      endif()
+      set_property(SOURCE ${lowered} TARGET_DIRECTORY ${t} APPEND PROPERTY COMPILE_OPTIONS ${level})
+    endif()
+  endforeach()
+endfunction()
+
 # Test sources are compiled without optimisation and with line tables only: they are built on every change and
 # run once, optimising them took two thirds of the sanitizer build, and a failure still points at its file and
 # line. Libraries and benchmarks keep the build type's flags. An inline function a test also uses may be linked
