@@ -219,8 +219,8 @@ AtlasKey key_of(const std::vector<Family>& defs) {
 }
 
 // The last atlas built in this process, after its advances were made exact. Rasterising the eight families with
-// their fallbacks and measuring every glyph again costs about a third of a second; every GUI context after the
-// first one that asks for the same faces (a test's window per case, a second window) copies this instead.
+// their fallbacks and measuring every glyph again costs a third of a second under the sanitizers; every GUI context
+// after the first one that asks for the same faces (a test's window per case, a second window) copies this instead.
 struct BuiltAtlas {
     AtlasKey key;
     int width = 0;
@@ -284,7 +284,7 @@ std::unique_ptr<BuiltAtlas> keep_built(const ImFontAtlas& atlas, AtlasKey key) {
 }
 
 // Gives `atlas`, whose faces and rectangles were just added as for `kept`, the glyphs and pixels `kept` holds; false
-// (the atlas untouched) when the two do not match.
+// when the two do not match, the atlas then being built as usual.
 bool restore_built(ImFontAtlas& atlas, const BuiltAtlas& kept) {
     ImFontAtlasBuildInit(&atlas);  // the cursor and line rectangles, as a build adds them
     if (static_cast<std::size_t>(atlas.Fonts.Size) != kept.fonts.size() ||
