@@ -129,3 +129,62 @@ TEST(Fonts, TextsKeepTheFacesOwnAdvances) {
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
+
+// A GUI context after the first one in a process takes the atlas the first one built: its glyphs, their
+// advances and the texture's pixels are exactly those of a build, and each context draws from its own copy.
+TEST(Fonts, ALaterWindowGetsTheSameAtlasAsTheFirst) {
+    struct Copy {
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels;
+        std::vector<std::vector<ImFontGlyph>> glyphs;
+        std::vector<float> sizes, ascents, fallbacks;
+        float measured = 0;
+    };
+    const auto atlas_of_a_window = [] {
+        kavro_os::window::Headless window(400, 300);
+        harness::Scene scene(window);
+        scene.step();
+        scene.step();
+        EXPECT_TRUE(fonts::installed());
+        Copy c;
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        unsigned char* pixels = nullptr;
+        atlas.GetTexDataAsAlpha8(&pixels, &c.width, &c.height);
+        c.pixels.assign(pixels, pixels + static_cast<std::size_t>(c.width) * c.height);
+        for (const ImFont* font : atlas.Fonts) {
+            c.glyphs.emplace_back(font->Glyphs.begin(), font->Glyphs.end());
+            c.sizes.push_back(font->FontSize);
+            c.ascents.push_back(font->Ascent - font->Descent);
+            c.fallbacks.push_back(font->FallbackGlyph != nullptr ? font->FallbackGlyph->Codepoint : -1);
+            EXPECT_EQ(font->ContainerAtlas, &atlas);
+        }
+        c.measured = widgets::detail::measure(fonts::jk(500, 13), "No projects yet \u2318\u00e9", 0);
+        return c;
+    };
+    fonts::detail::forget_built_atlas();
+    const Copy first = atlas_of_a_window();
+    const Copy second = atlas_of_a_window();
+    ASSERT_GT(first.glyphs.size(), 1u);
+    EXPECT_EQ(second.width, first.width);
+    EXPECT_EQ(second.height, first.height);
+    EXPECT_TRUE(second.pixels == first.pixels);
+    ASSERT_EQ(second.glyphs.size(), first.glyphs.size());
+    for (std::size_t f = 0; f < first.glyphs.size(); ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(second.glyphs[f].size(), first.glyphs[f].size());
+        for (std::size_t g = 0; g < first.glyphs[f].size(); ++g) {
+            const ImFontGlyph& a = first.glyphs[f][g];
+            const ImFontGlyph& b = second.glyphs[f][g];
+            EXPECT_EQ(b.Codepoint, a.Codepoint);
+            EXPECT_EQ(b.AdvanceX, a.AdvanceX);
+            EXPECT_EQ(b.X0, a.X0);
+            EXPECT_EQ(b.U0, a.U0);
+            EXPECT_EQ(b.V1, a.V1);
+        }
+    }
+    EXPECT_EQ(second.sizes, first.sizes);
+    EXPECT_EQ(second.ascents, first.ascents);
+    EXPECT_EQ(second.fallbacks, first.fallbacks);
+    EXPECT_GT(first.measured, 0);
+    EXPECT_EQ(second.measured, first.measured);
+}

@@ -5,6 +5,7 @@
 #include FT_SYNTHESIS_H
 #include <imgui.h>
 #include <imgui_freetype.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -192,6 +194,129 @@ void exact_advances(ImFontAtlas& atlas, const ImFont* skip) {
     }
 }
 
+// What identifies an atlas's input: each family's name and its faces' names and sources, and for each face read
+// from a file, the file's size and time.
+struct AtlasKey {
+    std::vector<std::string> names;
+    std::vector<std::pair<std::uintmax_t, std::filesystem::file_time_type>> stamps;
+    bool operator==(const AtlasKey&) const = default;
+};
+
+AtlasKey key_of(const std::vector<Family>& defs) {
+    AtlasKey key;
+    for (const auto& family : defs) {
+        key.names.push_back(family.name);
+        for (const auto& face : family.faces) {
+            key.names.push_back(face.name + '\0' + face.source);
+            if (face.source.rfind("builtin:", 0) == 0) continue;
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(face.source, ec);
+            const auto time = std::filesystem::last_write_time(face.source, ec);
+            key.stamps.emplace_back(ec ? 0 : size, ec ? std::filesystem::file_time_type{} : time);
+        }
+    }
+    return key;
+}
+
+// The last atlas built in this process, after its advances were made exact. Rasterising the eight families with
+// their fallbacks and measuring every glyph again costs a third of a second under the sanitizers; every GUI context
+// after the first one that asks for the same faces (a test's window per case, a second window) copies this instead.
+struct BuiltAtlas {
+    AtlasKey key;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> alpha;
+    ImVec2 uv_scale;
+    ImVec2 uv_white;
+    std::array<ImVec4, IM_DRAWLIST_TEX_LINES_WIDTH_MAX + 1> uv_lines{};
+    std::vector<ImFontAtlasCustomRect> rects;
+    std::vector<int> rect_fonts;  // index into `fonts` of each rectangle's font, -1 for none
+    int pack_cursors = -1;
+    int pack_lines = -1;
+    std::vector<std::unique_ptr<ImFont>> fonts;
+    std::vector<int> font_configs;    // index of each font's first configuration
+    std::vector<int> font_fallbacks;  // index of each font's fallback glyph, -1 for none
+    std::size_t config_count = 0;
+};
+
+std::mutex& built_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::unique_ptr<BuiltAtlas>& built_atlas() {
+    static std::unique_ptr<BuiltAtlas> kept;
+    return kept;
+}
+
+int index_of(const ImFontAtlas& atlas, const ImFont* font) {
+    for (int i = 0; i < atlas.Fonts.Size; ++i) {
+        if (atlas.Fonts[i] == font) return i;
+    }
+    return -1;
+}
+
+std::unique_ptr<BuiltAtlas> keep_built(const ImFontAtlas& atlas, AtlasKey key) {
+    if (atlas.TexPixelsAlpha8 == nullptr || atlas.TexPixelsRGBA32 != nullptr) return nullptr;
+    auto kept = std::make_unique<BuiltAtlas>();
+    kept->key = std::move(key);
+    kept->width = atlas.TexWidth;
+    kept->height = atlas.TexHeight;
+    kept->alpha.assign(atlas.TexPixelsAlpha8,
+                       atlas.TexPixelsAlpha8 + static_cast<std::size_t>(atlas.TexWidth) * atlas.TexHeight);
+    kept->uv_scale = atlas.TexUvScale;
+    kept->uv_white = atlas.TexUvWhitePixel;
+    std::copy(std::begin(atlas.TexUvLines), std::end(atlas.TexUvLines), kept->uv_lines.begin());
+    for (const ImFontAtlasCustomRect& r : atlas.CustomRects) {
+        kept->rects.push_back(r);
+        kept->rect_fonts.push_back(index_of(atlas, r.Font));
+    }
+    kept->pack_cursors = atlas.PackIdMouseCursors;
+    kept->pack_lines = atlas.PackIdLines;
+    for (const ImFont* font : atlas.Fonts) {
+        kept->fonts.push_back(std::make_unique<ImFont>(*font));
+        kept->font_configs.push_back(
+            font->ConfigData != nullptr ? static_cast<int>(font->ConfigData - atlas.ConfigData.Data) : -1);
+        kept->font_fallbacks.push_back(
+            font->FallbackGlyph != nullptr ? static_cast<int>(font->FallbackGlyph - font->Glyphs.Data) : -1);
+    }
+    kept->config_count = static_cast<std::size_t>(atlas.ConfigData.Size);
+    return kept;
+}
+
+// Gives `atlas`, whose faces and rectangles were just added as for `kept`, the glyphs and pixels `kept` holds; false
+// when the two do not match, the atlas then being built as usual.
+bool restore_built(ImFontAtlas& atlas, const BuiltAtlas& kept) {
+    ImFontAtlasBuildInit(&atlas);  // the cursor and line rectangles, as a build adds them
+    if (static_cast<std::size_t>(atlas.Fonts.Size) != kept.fonts.size() ||
+        static_cast<std::size_t>(atlas.CustomRects.Size) != kept.rects.size() ||
+        static_cast<std::size_t>(atlas.ConfigData.Size) != kept.config_count ||
+        atlas.PackIdMouseCursors != kept.pack_cursors || atlas.PackIdLines != kept.pack_lines) {
+        return false;
+    }
+    atlas.ClearTexData();
+    atlas.TexWidth = kept.width;
+    atlas.TexHeight = kept.height;
+    atlas.TexPixelsAlpha8 = static_cast<unsigned char*>(IM_ALLOC(kept.alpha.size()));
+    std::copy(kept.alpha.begin(), kept.alpha.end(), atlas.TexPixelsAlpha8);
+    atlas.TexUvScale = kept.uv_scale;
+    atlas.TexUvWhitePixel = kept.uv_white;
+    std::copy(kept.uv_lines.begin(), kept.uv_lines.end(), std::begin(atlas.TexUvLines));
+    for (std::size_t i = 0; i < kept.rects.size(); ++i) {
+        atlas.CustomRects[static_cast<int>(i)] = kept.rects[i];
+        atlas.CustomRects[static_cast<int>(i)].Font =
+            kept.rect_fonts[i] >= 0 ? atlas.Fonts[kept.rect_fonts[i]] : nullptr;
+    }
+    for (std::size_t i = 0; i < kept.fonts.size(); ++i) {
+        ImFont& font = *atlas.Fonts[static_cast<int>(i)];
+        font = *kept.fonts[i];
+        font.ContainerAtlas = &atlas;
+        font.ConfigData = kept.font_configs[i] >= 0 ? &atlas.ConfigData[kept.font_configs[i]] : nullptr;
+        font.FallbackGlyph = kept.font_fallbacks[i] >= 0 ? &font.Glyphs[kept.font_fallbacks[i]] : nullptr;
+    }
+    atlas.TexReady = true;
+    return true;
+}
+
 void build(const std::vector<Family>& defs) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
@@ -218,8 +343,16 @@ void build(const std::vector<Family>& defs) {
         add_emoji_rooms(atlas, font);
         roomed.push_back(font);
     }
-    atlas.Build();
-    exact_advances(atlas, fallback_default);
+    AtlasKey key = key_of(defs);
+    {
+        const std::lock_guard lock(built_mutex());
+        const auto& kept = built_atlas();
+        if (kept == nullptr || !(kept->key == key) || !restore_built(atlas, *kept)) {
+            atlas.Build();
+            exact_advances(atlas, fallback_default);
+            built_atlas() = keep_built(atlas, std::move(key));
+        }
+    }
     ImGui::GetIO().FontDefault = reg.families.count("jk500") ? reg.families["jk500"] : fallback_default;
     ImGui::GetIO().UserData = owned.get();
     all_registries().push_back(std::move(owned));
@@ -305,6 +438,11 @@ ImFont* font_for(const FontId& id) {
         }
     }
     return ImGui::GetFont();
+}
+
+void forget_built_atlas() {
+    const std::lock_guard lock(built_mutex());
+    built_atlas().reset();
 }
 
 }  // namespace detail

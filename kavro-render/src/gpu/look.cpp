@@ -124,14 +124,15 @@ Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_
 
 void make_look_parts(Renderer::Parts& p) {
     using T = vk::DescriptorType;
-    // Every step switched on: the layout, and the pipeline of a look that uses everything.
+    // The layout the variants share. The shader with every step switched on is compiled here, so that a renderer
+    // whose look pass cannot compile fails at its start; its pipeline is not built, since a look is drawn with the
+    // variant of its own steps (a pipeline costs the software device about a tenth of a second per renderer).
     std::string all = "#version 450\n";
     for (auto step : STEPS) all += fmt::format("#define {} 1\n", step);
-    auto fs = module(p.g, all + std::string(shaders::ADJUST), vkx::Stage::Fragment);
-    p.adjust =
-        pipe(p.g, *p.full_triangle, *fs,
-             {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage, T::eSampledImage},
-             Blending::None);
+    (void)module(p.g, all + std::string(shaders::ADJUST), vkx::Stage::Fragment);
+    p.adjust.set_layout = set_layout(
+        p.g, {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage, T::eSampledImage});
+    p.adjust.layout = pipeline_layout(p.g, *p.adjust.set_layout);
     one_shot(p, [&](Encoder::Impl& e) {
         p.no_lut3 = float_table(e, 2, 2, 2, std::vector<float>(24, 0.0f));
         p.no_lut1 = float_table(e, 2, 1, 1, {0, 0, 0, 1, 1, 1});

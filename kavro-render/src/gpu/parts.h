@@ -110,7 +110,8 @@ struct Renderer::Parts {
     std::vector<std::pair<std::array<std::uint32_t, 2>, std::pair<Target, Target>>> halved_targets;
     bool failed_init = false;
 
-    // The look pass: pipeline, neutral tables and the caches of box pairs, LUT and curve textures.
+    // The look pass: the layouts its variants share (no pipeline of its own), neutral tables and the caches of box
+    // pairs, LUT and curve textures.
     Pipe adjust;
     // Variants of the adjust shader by the steps they contain (bits in the look pass's order), made when needed.
     std::map<std::uint32_t, vk::UniquePipeline> adjust_variants;
