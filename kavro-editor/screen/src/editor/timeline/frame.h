@@ -62,7 +62,7 @@ struct View::Drawn {
     std::shared_ptr<const kavro_core::timeline::scene::TrackMarks> marks;
 
     /// An accessible node's id and label, made the first frame that shows it: idle frames showing the same scene
-    /// formatted and hashed thousands of the same labels again (over a third of a frame at fit zoom).
+    /// formatted and hashed the same thousand labels again (about a quarter of a frame at fit zoom).
     struct Label {
         std::uint32_t id = 0;  ///< 0: not made yet
         std::string text;
@@ -74,8 +74,8 @@ struct View::Drawn {
     mutable std::vector<Label> layer_labels;
     mutable std::vector<Label> music_labels;
     mutable std::unordered_map<std::size_t, Label> point_labels;
-    /// The label kept at `at` in `labels` for an area salted `salt` (made by `text()` when it is not yet), with its id
-    /// as `Ui::id_of(key, text)` gives it.
+    /// The label kept at `at` in `labels` for the area `ui` (made by `text()` when it is not yet), with its id as
+    /// `ui.id_of(key, text)` gives it.
     template <class Text>
     const Label& label(std::vector<Label>& labels, std::size_t at, const ui::Ui& ui, std::string_view key,
                        Text&& text) const {
@@ -85,6 +85,7 @@ struct View::Drawn {
         }
         return made(labels[at], ui, key, std::forward<Text>(text));
     }
+    /// The label of the point of cut `cut`, kept as `label` keeps the clips'.
     template <class Text>
     const Label& point_label(std::size_t cut, const ui::Ui& ui, std::string_view key, Text&& text) const {
         forget_labels_of_other_salt(ui.id());
