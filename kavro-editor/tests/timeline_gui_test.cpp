@@ -267,6 +267,26 @@ TEST_F(Timeline, WhatChangesBetweenFramesIsDrawnInTheNextOne) {
              state->apply(s);
          },
          [&] { return node("Cut point 1 \u2192 2: Dissolve, 0.5 s") != nullptr; }},
+        {"the transition made longer",
+         [&] {
+             auto s = state->snapshot();
+             auto with = kavro_core::edits::transitions::set_transition(
+                 s.items, 1, kavro_core::edits::transitions::CutTransition::make("dissolve", 1.0));
+             ASSERT_TRUE(with.has_value());
+             s.items = *with;
+             state->apply(s);
+         },
+         [&] {
+             return node("Cut point 1 \u2192 2: Dissolve, 1.0 s") != nullptr &&
+                    node("Cut point 1 \u2192 2: Dissolve, 0.5 s") == nullptr;
+         }},
+        {"the music clip's song renamed",
+         [&] {
+             auto s = state->snapshot();
+             s.music.edit(0).track.title = "Other song";
+             state->apply(s);
+         },
+         [&] { return node("Music Other song") != nullptr; }},
         {"the transition picked",
          [&] {
              state->editing.pick = {};

@@ -79,6 +79,15 @@ void Frame::node(std::string_view key, std::string label, const ui::Rect& bounds
     ui_.gui().a11y().add(std::move(node));
 }
 
+void Frame::node(const View::Drawn::Label& label, const ui::Rect& bounds, ui::a11y::Role role) const {
+    ui::a11y::Node node;
+    node.id = label.id;
+    node.role = role;
+    node.label = label.text;
+    node.bounds = bounds;
+    ui_.gui().a11y().add(std::move(node));
+}
+
 void Frame::run() {
     p_.services.end_scrub_sound();
     ui::fill_rect(ui_, rect_, colors_.panel, 8);

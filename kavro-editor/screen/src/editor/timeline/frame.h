@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,10 +55,42 @@ struct View::Drawn {
     kavro_core::timeline::scene::Scene scene;
     geometry::LaneLayout layout;
     geometry::LaneInput lanes;
-    std::map<std::size_t, paint::Strip> cut_strips;
+    /// Per clip of `scene.clips`, the filmstrip its video draws (none for other clips).
+    std::vector<std::optional<paint::Strip>> cut_strips;
     std::map<std::string, paint::Strip> layer_strips;
     /// The marks of `items` (its transitions for the cut points among them).
     std::shared_ptr<const kavro_core::timeline::scene::TrackMarks> marks;
+
+    /// An accessible node's id and label, made the first frame that shows it: idle frames showing the same scene
+    /// formatted and hashed the same thousand labels again (about a quarter of a frame at fit zoom).
+    struct Label {
+        std::uint32_t id = 0;  ///< 0: not made yet
+        std::string text;
+    };
+    /// The labels of this scene's clips, layers and music (by their place in `scene`) and of its cut points (by
+    /// cut), with ids salted by the area id `label_salt`; made as frames first draw them.
+    mutable std::uint32_t label_salt = 0;
+    mutable std::vector<Label> cut_labels;
+    mutable std::vector<Label> layer_labels;
+    mutable std::vector<Label> music_labels;
+    mutable std::unordered_map<std::size_t, Label> point_labels;
+    /// The label kept at `at` in `labels` for the area `ui` (made by `text()` when it is not yet), with its id as
+    /// `ui.id_of(key, text)` gives it.
+    template <class Text>
+    const Label& label(std::vector<Label>& labels, std::size_t at, const ui::Ui& ui, std::string_view key,
+                       Text&& text) const {
+        forget_labels_of_other_salt(ui.id());
+        if (labels.size() <= at) {
+            labels.resize(at + 1);
+        }
+        return made(labels[at], ui, key, std::forward<Text>(text));
+    }
+    /// The label of the point of cut `cut`, kept as `label` keeps the clips'.
+    template <class Text>
+    const Label& point_label(std::size_t cut, const ui::Ui& ui, std::string_view key, Text&& text) const {
+        forget_labels_of_other_salt(ui.id());
+        return made(point_labels[cut], ui, key, std::forward<Text>(text));
+    }
 
     /// Whether `o` was drawn from the same things.
     [[nodiscard]] bool same_input(const Drawn& o) const {
@@ -69,6 +102,25 @@ struct View::Drawn {
                pick == o.pick && hover_join == o.hover_join && open_compound == o.open_compound && muted == o.muted &&
                link_marks == o.link_marks && link_kinds == o.link_kinds && track_size == o.track_size &&
                wave_size == o.wave_size && lane_sizes == o.lane_sizes && captions == o.captions;
+    }
+
+  private:
+    void forget_labels_of_other_salt(std::uint32_t salt) const {
+        if (label_salt != salt) {
+            label_salt = salt;
+            cut_labels.clear();
+            layer_labels.clear();
+            music_labels.clear();
+            point_labels.clear();
+        }
+    }
+    template <class Text>
+    static const Label& made(Label& l, const ui::Ui& ui, std::string_view key, Text&& text) {
+        if (l.id == 0) {
+            l.text = text();
+            l.id = ui.id_of(key, l.text);
+        }
+        return l;
     }
 };
 
@@ -168,6 +220,9 @@ class Frame {
     [[nodiscard]] ui::Rect tracks() const;
     /// Adds a node of the accessibility tree.
     void node(std::string_view key, std::string label, const ui::Rect& bounds,
+              ui::a11y::Role role = ui::a11y::Role::Label) const;
+    /// Adds a node whose id and label were made before.
+    void node(const View::Drawn::Label& label, const ui::Rect& bounds,
               ui::a11y::Role role = ui::a11y::Role::Label) const;
 
     const ui::Ui& ui_;

@@ -171,8 +171,9 @@ void Frame::cut_points() {
             paint::draw::segment(pen, b, z + h - 17.5, b, z + h - 8.5, colors_.white, 1.5);
             const ui::Rect shown = intersect(button, tracks);
             if (shown.width() > 0 && shown.height() > 0) {
-                node("tl-cut-point", fmt::format("Cut point {} → {}: add a transition", i, i + 1), shown,
-                     ui::a11y::Role::Button);
+                node(drawn_->point_label(i, ui_, "tl-cut-point",
+                                         [&] { return fmt::format("Cut point {} → {}: add a transition", i, i + 1); }),
+                     shown, ui::a11y::Role::Button);
             }
         } else {
             const bool is_picked = pick.transition == i;
@@ -180,9 +181,13 @@ void Frame::cut_points() {
             const ui::Rect whole = screen(b - w, icon_top, b + w, icon_top + 16);
             const ui::Rect mark = intersect(whole, tracks);
             if (mark.width() > 0 && mark.height() > 0) {
-                node("tl-cut-point",
-                     fmt::format("Cut point {} → {}: {}, {:.1f} s", i, i + 1, transitions::name_of(transition->type),
-                                 transition->length),
+                // A cut's transition is part of the marks this scene was drawn from: its label stays with them.
+                node(drawn_->point_label(i, ui_, "tl-cut-point",
+                                         [&] {
+                                             return fmt::format("Cut point {} → {}: {}, {:.1f} s", i, i + 1,
+                                                                transitions::name_of(transition->type),
+                                                                transition->length);
+                                         }),
                      mark, ui::a11y::Role::Button);
             }
             if (!is_picked && p && tracks.contains(p->first, p->second) && whole.contains(p->first, p->second)) {
@@ -249,6 +254,7 @@ void Frame::clip_labels() {
                           static_cast<float>(x + w + origin_.first), static_cast<float>(y + h + origin_.second)},
                          tracks());
     };
+    const View::Drawn& kept = *drawn_;
     const auto& drawn = scene();
     std::size_t last = drawn.clips.size();
     if (drawn.own_project) {
@@ -260,27 +266,34 @@ void Frame::clip_labels() {
         const auto& clip = drawn.clips[i];
         const ui::Rect r = screen(clip.x, layout_.main.top + 1, clip.width, layout_.main.height - 2);
         if (r.width() > 0 && r.height() > 0) {
-            node("tl-cut", fmt::format("Cut {}", clip.index + 1), r);
+            node(kept.label(kept.cut_labels, i, ui_, "tl-cut", [&] { return fmt::format("Cut {}", clip.index + 1); }),
+                 r);
         }
     }
-    for (const auto& o : drawn.overlays) {
+    for (std::size_t i = 0; i < drawn.overlays.size(); ++i) {
+        const auto& o = drawn.overlays[i];
         if (o.lane >= layout_.overlays.size()) {
             continue;
         }
         const auto& box = layout_.overlays[o.lane];
         const ui::Rect r = screen(o.clip.x, box.top + 1, o.clip.width, box.height - 2);
         if (r.width() > 0 && r.height() > 0) {
-            node("tl-layer", fmt::format("Layer {}", o.clip.label.value_or(o.id)), r);
+            node(kept.label(kept.layer_labels, i, ui_, "tl-layer",
+                            [&] { return fmt::format("Layer {}", o.clip.label.value_or(o.id)); }),
+                 r);
         }
     }
-    for (const auto& m : drawn.music) {
+    for (std::size_t i = 0; i < drawn.music.size(); ++i) {
+        const auto& m = drawn.music[i];
         if (m.lane >= layout_.music.size()) {
             continue;
         }
         const auto& box = layout_.music[m.lane];
         const ui::Rect r = screen(m.x, box.top + 1, m.width, box.height - 2);
         if (r.width() > 0 && r.height() > 0) {
-            node("tl-music", fmt::format("Music {}", m.title.value_or(m.id)), r);
+            node(kept.label(kept.music_labels, i, ui_, "tl-music",
+                            [&] { return fmt::format("Music {}", m.title.value_or(m.id)); }),
+                 r);
         }
     }
 }

@@ -115,12 +115,14 @@ void show_pick(scene::SceneInput& in, const edit::Pick& pick) {
 // Filmstrip strips for the clips in view only: the painter asks for no others.
 void add_strips(View::Drawn& next) {
     const auto& items = next.items;
-    for (const auto& clip : next.scene.clips) {
+    next.cut_strips.assign(next.scene.clips.size(), std::nullopt);
+    for (std::size_t i = 0; i < next.scene.clips.size(); ++i) {
+        const auto& clip = next.scene.clips[i];
         if (clip.index < items.size()) {
             const auto& cut = items[clip.index];
             if (cut.shot().visual && cut.shot().visual->kind == "video") {
-                next.cut_strips[clip.index] = {cut.shot().visual->id, cut.start, cut.shot().video_offset,
-                                               kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
+                next.cut_strips[i] = paint::Strip{cut.shot().visual->id, cut.start, cut.shot().video_offset,
+                                                  kavro_core::speed::rate_of(kavro_core::model::shown(cut))};
             }
         }
     }
@@ -341,8 +343,8 @@ void Frame::paint_args() {
     args_.wave_size = lane_input_.wave;
     args_.room = p_.key_lanes ? p_.view.keys.room : std::nullopt;
     args_.voice_gain = session_.editing.muted.contains(TrackId{TrackId::Kind::Voice, 0}) ? 0 : 1;
-    args_.cut_strips = drawn_->cut_strips;
-    args_.layer_strips = drawn_->layer_strips;
+    args_.cut_strips = &drawn_->cut_strips;
+    args_.layer_strips = &drawn_->layer_strips;
 }
 
 }  // namespace kavro_editor::editor::timeline

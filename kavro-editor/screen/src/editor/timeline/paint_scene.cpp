@@ -323,9 +323,10 @@ void paint_cuts(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args, 
             continue;
         }
         covered = std::max(covered, clip.x + std::max(clip.width, 1.0));
-        const auto strip = args.cut_strips.find(clip.index);
-        paint_clip(ui, clip, args, strip == args.cut_strips.end() ? nullptr : &strip->second, cuts.top + 1,
-                   cuts.height - 2);
+        const Strip* strip = args.cut_strips != nullptr && i < args.cut_strips->size() && (*args.cut_strips)[i]
+                                 ? &*(*args.cut_strips)[i]
+                                 : nullptr;
+        paint_clip(ui, clip, args, strip, cuts.top + 1, cuts.height - 2);
     }
 }
 
@@ -396,9 +397,12 @@ void paint_scene(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args)
 
     for (const auto& o : s.overlays) {
         const LaneBox lane = layer_box(layout, args, o.lane);
-        const auto strip = args.layer_strips.find(o.id);
-        paint_clip(ui, o.clip, args, strip == args.layer_strips.end() ? nullptr : &strip->second, lane.top + 1,
-                   lane.height - 2);
+        const Strip* strip = nullptr;
+        if (args.layer_strips != nullptr) {
+            const auto at = args.layer_strips->find(o.id);
+            strip = at == args.layer_strips->end() ? nullptr : &at->second;
+        }
+        paint_clip(ui, o.clip, args, strip, lane.top + 1, lane.height - 2);
     }
 
     if (s.drop) {

@@ -99,8 +99,10 @@ struct PaintArgs {
     double time = 0;  ///< input time, seconds (drives the busy spinner)
     Colors colors;
     geometry::LaneInput lanes;
-    std::map<std::size_t, Strip> cut_strips;
-    std::map<std::string, Strip> layer_strips;
+    /// The filmstrips of the scene's clips (per clip of `Scene::clips`) and of its layers (by id), held by the
+    /// frame's scene; none: no filmstrips.
+    const std::vector<std::optional<Strip>>* cut_strips = nullptr;
+    const std::map<std::string, Strip>* layer_strips = nullptr;
     geometry::TrackSize track_size = geometry::TrackSize::Default;
     geometry::WaveSize wave_size = geometry::WaveSize::Default;
     /// Room kept open in the lanes (`make_room`): the key lanes under the picked clip's row.
