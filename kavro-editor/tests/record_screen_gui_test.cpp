@@ -151,7 +151,7 @@ TEST_F(Recorder, TheMicrophoneOpensAtStartBeforeTheCountdownAndOneThatCantBeOpen
     EXPECT_EQ(s.phase, Phase::Idle);
     EXPECT_TRUE(s.sounds.empty());
     frame();
-    EXPECT_TRUE(said("The microphone can't be started."));
+    EXPECT_TRUE(said("No microphone was found.")) << "said as the voiceover recorder says it";
     EXPECT_EQ(disc(), std::nullopt);
     s.open = false;
     frame();

@@ -190,13 +190,13 @@ void EditorState::start_screen_recording() {
         return;
     }
     // The microphone opens now, before the countdown: its stream has settled and its level moves by the time the
-    // capture starts, when it is handed the recording's clock. A microphone that can't be opened is said and
-    // nothing starts.
+    // capture starts, when it is handed the recording's clock. A microphone that can't be opened is said as the
+    // voiceover recorder says it, and nothing starts.
     s.sounds.clear();
     if (s.mic) {
         auto opened = open_microphone(*this);
         if (!opened) {
-            say(opened.error().text());
+            say(std::string(record::NO_MICROPHONE));
             return;
         }
         s.sounds.emplace_back(true, std::move(*opened));
