@@ -28,6 +28,9 @@ struct SimpleCloser {
 constexpr double READ_SECONDS = 0.02;
 /// How long a stop waits at most for the samples taken before it (the stream's latency is well under this).
 constexpr double DRAIN_SECONDS = 2.0;
+/// How long before a newly given clock's start the samples are kept: the time of each sample is known only as
+/// well as the stream's latency, whose estimate may still shrink a little.
+constexpr double KEEP_BEFORE_SECONDS = 1.0;
 
 void put_le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
@@ -185,6 +188,23 @@ double Recorder::seconds() const {
 float Recorder::level() const { return impl_->level.load(); }
 
 std::uint32_t Recorder::rate() const { return impl_->spec.rate; }
+
+void Recorder::use_clock(std::shared_ptr<clock::SharedClock> given) {
+    Impl& r = *impl_;
+    // A clock not started yet starts after now.
+    const double now = clock::host_now();
+    const double began = given->snapshot().began.value_or(now);
+    std::lock_guard lock(r.mutex);
+    r.clock = std::move(given);
+    const auto first = r.anchor();
+    if (!first) return;
+    // The samples before the cut go; the anchor moves on by as much, so the rest keep their times.
+    const double before = (std::min(began, now) - KEEP_BEFORE_SECONDS - *first) * r.spec.rate;
+    const auto drop = static_cast<std::size_t>(std::clamp(std::floor(before), 0.0, std::floor(r.frames_read())));
+    if (drop == 0) return;
+    r.pcm.erase(r.pcm.begin(), r.pcm.begin() + static_cast<std::ptrdiff_t>(drop * r.spec.channels));
+    *r.read_bound += double(drop) / r.spec.rate;
+}
 
 void Recorder::Impl::end_reading() {
     until.store(clock::host_now());

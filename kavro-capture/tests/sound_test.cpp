@@ -125,6 +125,41 @@ TEST(SoundRecordingTest, ATonePlayedWhileThePauseRunsIsLeftOut) {
     EXPECT_LT(loud, 48'000 / 50) << "the paused tone was kept";
 }
 
+// A microphone opened before its recording (the screen recorder opens it when Start is pressed, before the
+// countdown): its level moves before the recording's clock exists, and once given that clock the take holds only
+// what was played after the clock's start.
+TEST(SoundRecordingTest, OpenedBeforeItsRecordingTheLevelMovesAndTheTakeKeepsOnlyWhatCameAfterTheStart) {
+    auto pulse = Pulse::start();
+    ASSERT_TRUE(pulse.has_value()) << "pulseaudio could not be started";
+    kavro_os::folders::TempFolder dir("kavro-sound-test");
+    auto waiting = std::make_shared<kavro_capture::clock::SharedClock>();  // never started
+    auto rec = ksound::start({std::string(ksound::SYSTEM_SOUND)}, waiting);
+    ASSERT_TRUE(rec.has_value()) << rec.error().text();
+    bool played = false;
+    std::thread tone([&] { played = pulse->play_tone(300, 1.0); });
+    const bool moved = wait_until([&] { return rec->level() > 0.1f; });
+    tone.join();
+    ASSERT_TRUE(played);
+    EXPECT_TRUE(moved) << "the meter moves before the recording";
+    // The countdown's tone is all in before the recording starts.
+    const double heard = rec->seconds();
+    ASSERT_TRUE(wait_until([&] { return rec->seconds() >= heard + 0.3; }));
+
+    auto recording = std::make_shared<kavro_capture::clock::SharedClock>();
+    recording->start(kavro_capture::clock::host_now());
+    rec->use_clock(recording);
+    ASSERT_TRUE(pulse->play_tone(440, 1.0));
+    const double read_by = rec->seconds();
+    ASSERT_TRUE(wait_until([&] { return rec->seconds() >= read_by + 0.3; }));
+    auto take = rec->stop(dir.path() / "take.wav");
+    ASSERT_TRUE(take.has_value()) << take.error().text();
+    EXPECT_GE(take->start, 0.0) << "the take starts with the recording";
+    const auto samples = left_channel(take->file);
+    EXPECT_NEAR(loud_frequency(samples, 48000), 440, 440 * 0.03);
+    const auto loud = std::count_if(samples.begin(), samples.end(), [](double v) { return std::abs(v) > 0.1; });
+    EXPECT_NEAR(double(loud), 48'000 * 0.82, 48'000 * 0.1) << "the recording's one second of tone, not the countdown's";
+}
+
 TEST(SoundRecordingTest, MicrophonesLeaveTheOutputsMonitorsOutAndAMonoTakeHoldsTheTone) {
     auto pulse = Pulse::start();
     ASSERT_TRUE(pulse.has_value()) << "pulseaudio could not be started";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavro_capture/camera.h"
@@ -19,6 +20,8 @@
 #include "kavro_test/paths.h"
 #include "support/app_on_project.h"
 #include "support/portal.h"
+#include "support/pulse.h"
+#include "support/wait.h"
 
 namespace record_screen_gui_test {
 
@@ -78,6 +81,7 @@ struct Recorder : support::AppOnProject {
 TEST_F(Recorder, TheCountdownDiscIsOffTheScreenInTheFrameBeforeTheCaptureStarts) {
     auto& s = state->screen_ui;
     s.quick_countdown = true;
+    s.mic = false;  // no sound server here: the microphone's own test below has one
     s.picked_source = SourceKey{};
     state->start_screen_recording();
     ASSERT_EQ(s.phase, Phase::CountingDown);
@@ -95,6 +99,62 @@ TEST_F(Recorder, TheCountdownDiscIsOffTheScreenInTheFrameBeforeTheCaptureStarts)
     EXPECT_EQ(s.phase, Phase::Idle);
     EXPECT_TRUE(s.open);
     EXPECT_TRUE(s.error.has_value());
+}
+
+// The microphone opens when Start is pressed, before the countdown: its level moves while the countdown runs, and
+// the capture that follows only hands it the recording's clock. One that can't be opened is said and nothing
+// starts; a capture that fails to start closes it again.
+TEST_F(Recorder, TheMicrophoneOpensAtStartBeforeTheCountdownAndOneThatCantBeOpenedStartsNothing) {
+    auto pulse = kavro_capture_testing::Pulse::start();
+    ASSERT_TRUE(pulse.has_value()) << "PulseAudio did not start";
+    auto& s = state->screen_ui;
+    s.quick_countdown = true;
+    s.picked_source = SourceKey{};
+    s.mic = true;
+    s.system_sound = false;
+    std::vector<Phase> opened_in;  // the phase at each opening of a sound
+    bool refuse = false;
+    s.sound_devices.open = [&](kavro_capture::sound::Spec spec, std::shared_ptr<kavro_capture::clock::SharedClock> c)
+        -> tl::expected<kavro_capture::sound::Recorder, kavro_capture::CaptureError> {
+        opened_in.push_back(s.phase);
+        if (refuse) return tl::unexpected(kavro_capture::CaptureError::failed("The microphone can't be started."));
+        return kavro_capture::sound::start(std::move(spec), std::move(c));
+    };
+    const auto said = [&](std::string_view text) {
+        const auto& toasts = app->toasts();
+        return std::any_of(toasts.begin(), toasts.end(), [&](const auto& t) { return t.text == text; });
+    };
+
+    state->start_screen_recording();
+    ASSERT_EQ(s.phase, Phase::CountingDown);
+    EXPECT_EQ(opened_in, std::vector<Phase>{Phase::Idle}) << "opened by Start itself";
+    ASSERT_EQ(s.sounds.size(), 1u);
+    EXPECT_TRUE(s.sounds[0].first) << "the microphone is held through the countdown";
+    // No frame is drawn meanwhile, so the countdown waits: a tone heard by the default microphone (the test
+    // server's output monitor) moves its level before any capture.
+    bool played = false;
+    std::thread tone([&] { played = pulse->play_tone(440, 1.0); });
+    const bool moved = kavro_capture_testing::wait_until([&] { return s.sounds[0].second.level() > 0.1f; });
+    tone.join();
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(moved) << "the meter moves during the countdown";
+    // No display here: the capture fails to start and the microphone is closed with it.
+    ASSERT_TRUE(frames_until([&] { return s.phase != Phase::CountingDown; }));
+    EXPECT_EQ(s.phase, Phase::Idle);
+    EXPECT_TRUE(s.sounds.empty());
+    EXPECT_EQ(opened_in.size(), 1u) << "the capture opens no microphone of its own";
+
+    // A microphone that can't be opened: said, and no countdown.
+    refuse = true;
+    s.error.reset();
+    state->start_screen_recording();
+    EXPECT_EQ(s.phase, Phase::Idle);
+    EXPECT_TRUE(s.sounds.empty());
+    frame();
+    EXPECT_TRUE(said("No microphone was found.")) << "said as the voiceover recorder says it";
+    EXPECT_EQ(disc(), std::nullopt);
+    s.open = false;
+    frame();
 }
 
 TEST_F(Recorder, WhileRecordingTheWindowShowsTheBarAndNothingThatFloatsOverTheEditor) {

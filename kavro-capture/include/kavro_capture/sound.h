@@ -64,6 +64,13 @@ class Recorder {
     [[nodiscard]] tl::expected<Take, CaptureError> stop(const std::filesystem::path& file,
                                                         std::optional<Span> span = std::nullopt);
 
+    /// Places the samples on `clock` from now on, in place of the clock given at the start: a microphone opened
+    /// before its recording (so that its level moves and its stream has settled by the recording's first frame)
+    /// is handed the recording's clock when the recording starts. The samples taken well before that clock's
+    /// start (a second's margin, for the stream's latency still settling) are let go; the rest are placed as
+    /// `stop` places them, so nothing taken before the clock's start reaches the take.
+    void use_clock(std::shared_ptr<clock::SharedClock> clock);
+
     /// The samples per second read.
     [[nodiscard]] std::uint32_t rate() const;
     /// Stops reading as `stop` does and gives the mono mix (the mean of the channels, -1–1) of the samples the

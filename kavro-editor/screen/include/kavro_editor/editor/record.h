@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -47,9 +48,11 @@ struct Mic {
     [[nodiscard]] double kept() const { return clock->elapsed(); }
 };
 
+/// What a recorder says when no microphone can be opened: the voiceover recorder and the screen recorder alike.
+inline constexpr std::string_view NO_MICROPHONE = "No microphone was found.";
+
 /// Opens the microphone named `name` (the sound server's source name), or the server's default when none is
-/// given or no source of that name records. "No microphone was found." when there is no sound server to record
-/// from.
+/// given or no source of that name records. `NO_MICROPHONE` when there is no sound server to record from.
 [[nodiscard]] tl::expected<Mic, std::string> open_mic(const std::optional<std::string>& name);
 /// The names of the sources that record; empty when they can't be listed.
 [[nodiscard]] std::vector<std::string> mic_names();

@@ -63,7 +63,7 @@ tl::expected<Mic, std::string> open_mic(const std::optional<std::string>& name) 
     // A saved microphone that is no longer there: the server's default.
     auto opened = name && !name->empty() ? open(*name) : open(std::string());
     if (!opened && name && !name->empty()) opened = open(std::string());
-    if (!opened) return tl::unexpected(std::string("No microphone was found."));
+    if (!opened) return tl::unexpected(std::string(NO_MICROPHONE));
     const std::uint32_t rate = opened->rate();
     return Mic{std::move(*opened), std::move(clock), rate};
 }

@@ -54,6 +54,23 @@ unsigned next_voiceover(const kavro_core::lists::List<kavro_core::music::MusicCl
     return highest + 1;
 }
 
+// The microphone chosen in the panel (shared with the voiceover recorder), or the sound server's default when
+// none is chosen or the one chosen is gone since. Its samples are placed on a clock that has not started (none
+// is kept) until the recording's own is given it.
+tl::expected<kavro_capture::sound::Recorder, kavro_capture::CaptureError> open_microphone(EditorState& state) {
+    auto& s = state.screen_ui;
+    kavro_capture::sound::Spec sound;
+    const auto& chosen = state.record_prefs.mic;
+    if (chosen && !chosen->empty()) sound.source = *chosen;
+    const auto waiting = std::make_shared<kavro_capture::clock::SharedClock>();
+    auto opened = s.sound_devices.open(sound, waiting);
+    if (!opened && !sound.source.empty()) {
+        sound.source.clear();
+        opened = s.sound_devices.open(sound, waiting);
+    }
+    return opened;
+}
+
 }  // namespace
 
 namespace record_screen {
@@ -172,6 +189,18 @@ void EditorState::start_screen_recording() {
         s.error = kavro_capture::CaptureError::no_storage();
         return;
     }
+    // The microphone opens now, before the countdown: its stream has settled and its level moves by the time the
+    // capture starts, when it is handed the recording's clock. A microphone that can't be opened is said as the
+    // voiceover recorder says it, and nothing starts.
+    s.sounds.clear();
+    if (s.mic) {
+        auto opened = open_microphone(*this);
+        if (!opened) {
+            say(std::string(record::NO_MICROPHONE));
+            return;
+        }
+        s.sounds.emplace_back(true, std::move(*opened));
+    }
     s.place_at = std::round(playhead * 1000) / 1000;
     s.countdown = 3;
     s.deadline = Clock::now() + (s.quick_countdown ? std::chrono::nanoseconds(5ms) : std::chrono::nanoseconds(1s));
@@ -209,6 +238,7 @@ void sync_camera(EditorState& state) {
 void begin_capture(EditorState& state) {
     auto& s = state.screen_ui;
     if (!s.picked_source) {
+        s.sounds.clear();
         s.phase = Phase::Idle;
         return;
     }
@@ -226,32 +256,24 @@ void begin_capture(EditorState& state) {
     const std::string name = spec.name;
     auto started = kavro_capture::screen::start(std::move(spec), s.camera_run);
     if (!started) {
+        s.sounds.clear();  // the microphone opened at the start is closed again
         s.phase = Phase::Idle;
         s.open = true;
         s.error = started.error();
         return;
     }
-    // Sound comes from the sound server on the recording's clock, so pausing the recording pauses it too; a
-    // sound that can't be opened is said and the picture is recorded without it.
-    s.sounds.clear();
-    for (const bool microphone : {true, false}) {
-        if (!(microphone ? s.mic : s.system_sound)) continue;
+    // Sound is placed on the recording's clock, so pausing the recording pauses it too: the microphone, open
+    // since the start, is given it and lets go of what it heard during the countdown; the computer's sound opens
+    // now. A computer's sound that can't be opened is said and the picture is recorded without it.
+    for (auto& [microphone, recorder] : s.sounds) recorder.use_clock(started->clock());
+    if (s.system_sound) {
         kavro_capture::sound::Spec sound;
-        if (!microphone) sound.source = std::string(kavro_capture::sound::SYSTEM_SOUND);
-        // The microphone chosen in the panel (shared with the voiceover recorder); one that is gone since, the
-        // sound server's default.
-        const auto& chosen = state.record_prefs.mic;
-        if (microphone && chosen && !chosen->empty()) sound.source = *chosen;
-        auto opened = s.sound_devices.open(sound, started->clock());
-        if (!opened && microphone && !sound.source.empty()) {
-            sound.source.clear();
-            opened = s.sound_devices.open(sound, started->clock());
-        }
-        if (!opened) {
+        sound.source = std::string(kavro_capture::sound::SYSTEM_SOUND);
+        if (auto opened = s.sound_devices.open(sound, started->clock())) {
+            s.sounds.emplace_back(false, std::move(*opened));
+        } else {
             state.say(opened.error().text());
-            continue;
         }
-        s.sounds.emplace_back(microphone, std::move(*opened));
     }
     s.recording.emplace(std::move(*started));
     s.stop_key = kavro_capture::screen::StopKey::take(x_display());
