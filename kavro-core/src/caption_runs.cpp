@@ -203,9 +203,9 @@ class RunsMaker::Arena final : public boost::container::pmr::memory_resource {
         return from_last(n, align);
     }
 
-    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+    void do_deallocate(void* p, std::size_t, std::size_t align) override {
         if (!owns(p)) {
-            ::operator delete(p, n, std::align_val_t(align));
+            ::operator delete(p, std::align_val_t(align));
         }
     }
 

@@ -65,18 +65,23 @@ bool clause_mark(UChar32 c) {
     return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
 }
 
-// Lower-cased, with everything but letters, digits and apostrophes removed.
-std::string bare(std::string_view s) {
-    std::string out;
-    each_char(s, [&](UChar32 c) {
-        if (!letter_or_digit(c) && c != '\'') return;
-        const UChar32 lower = u_tolower(c);
-        char buf[4];
+// Whether the text, lower-cased and with everything but letters, digits and apostrophes removed, is a weak word.
+bool weak_word(std::string_view s) {
+    // No weak word is longer than this, so a longer text is read no further.
+    constexpr std::size_t LONGEST = 7;
+    static_assert(std::all_of(WEAK.begin(), WEAK.end(), [](std::string_view w) { return w.size() <= LONGEST; }));
+    char bare[LONGEST + 4];
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < s.size() && size <= LONGEST;) {
+        const auto d = kavro_core::utf8::decode(s, i);
+        i = d.next;
+        const auto c = static_cast<UChar32>(d.c);
+        if (!letter_or_digit(c) && c != '\'') continue;
         std::int32_t n = 0;
-        U8_APPEND_UNSAFE(buf, n, lower);
-        out.append(buf, static_cast<std::size_t>(n));
-    });
-    return out;
+        U8_APPEND_UNSAFE(bare + size, n, u_tolower(c));
+        size += static_cast<std::size_t>(n);
+    }
+    return size <= LONGEST && std::find(WEAK.begin(), WEAK.end(), std::string_view(bare, size)) != WEAK.end();
 }
 
 struct Folded {
@@ -152,7 +157,7 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const s
         const UChar32 mark = last_mark(f.text);
         w.sentence_end = sentence_mark(mark);
         w.clause_end = w.sentence_end || clause_mark(mark);
-        w.weak = !w.clause_end && std::find(WEAK.begin(), WEAK.end(), bare(f.text)) != WEAK.end();
+        w.weak = !w.clause_end && weak_word(f.text);
         w.text = std::move(f.text);
         w.start = f.start;
         w.end = f.stop;

@@ -84,7 +84,19 @@ void CaptionWords::push(TimedWord word, bool is_exact, bool starts, std::optiona
 }
 
 CaptionWords srt_words(std::span<const files::Cue> cues, double limit) {
+    // Room for a word after every space or line break: a file's words are tens of thousands, and growing the lists
+    // moved every word and look made so far again and again.
+    std::size_t room = 0;
+    for (const files::Cue& cue : cues) {
+        room += 1 + static_cast<std::size_t>(std::count_if(cue.text.begin(), cue.text.end(), [](char c) {
+                    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+                }));
+    }
     CaptionWords out;
+    out.words.reserve(room);
+    out.exact.reserve(room);
+    out.breaks.reserve(room);
+    out.looks.reserve(room);
     double running = 0;
     for (const files::Cue& cue : cues) {
         const double s = std::max(cue.start, running);
