@@ -174,7 +174,8 @@ bool operator==(const Words& a, const Words& b) {
 // from it after (a copy of an entry, which takes the entry's storage) gets the heap's, from any thread.
 class RunsMaker::Arena final : public boost::container::pmr::memory_resource {
   public:
-    explicit Arena(std::size_t first) : next_(std::max<std::size_t>(first, 256)) {}
+    /// `self` is told where the arena stands (the shared storage holds it inside an object of its own).
+    Arena(std::size_t first, Arena** self) : next_(std::max<std::size_t>(first, 256)) { *self = this; }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena() override {
@@ -246,8 +247,7 @@ const json::Storage& RunsMaker::storage() {
         // About what an entry of a few short keys and a word takes, so that a run mostly fits one block.
         constexpr std::size_t ENTRY_BYTES = 256;
         const std::size_t entries = std::clamp<std::size_t>(left_, 1, RUN_LENGTH);
-        json::Storage sp = boost::json::make_shared_resource<Arena>(entries * ENTRY_BYTES);
-        arena_ = static_cast<Arena*>(sp.get());
+        json::Storage sp = boost::json::make_shared_resource<Arena>(entries * ENTRY_BYTES, &arena_);
         part_.emplace(std::move(sp));
         part_->reserve(entries);
         facts_.reserve(entries);
