@@ -1,9 +1,16 @@
 #include "kavro_core/caption_runs.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include <boost/container/pmr/memory_resource.hpp>
+#include <boost/json/storage_ptr.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "kavro_core/caption_runs_maker.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
 
@@ -160,6 +167,118 @@ bool operator==(const Words& a, const Words& b) {
         y.settle();
     }
     return x.done() && y.done();
+}
+
+// Memory for one run's entries: handed out in order from blocks while the run is made (by the one thread making
+// it) and given back only with the run. Once the run is made the blocks stand still, and whatever asks for memory
+// from it after (a copy of an entry, which takes the entry's storage) gets the heap's, from any thread.
+class RunsMaker::Arena final : public boost::container::pmr::memory_resource {
+  public:
+    /// `self` is told where the arena stands (the shared storage holds it inside an object of its own).
+    Arena(std::size_t first, Arena** self) : next_(std::max<std::size_t>(first, 256)) { *self = this; }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() override {
+        for (const Block& b : blocks_) ::operator delete(b.data);
+    }
+
+    void seal() { sealed_.store(true, std::memory_order_release); }
+
+  private:
+    struct Block {
+        char* data;
+        std::size_t size;
+    };
+
+    void* do_allocate(std::size_t n, std::size_t align) override {
+        if (sealed_.load(std::memory_order_acquire)) {
+            return ::operator new(n, std::align_val_t(align));
+        }
+        if (void* p = from_last(n, align)) {
+            return p;
+        }
+        const std::size_t size = std::max(next_, n + align);
+        blocks_.push_back(Block{static_cast<char*>(::operator new(size)), size});
+        next_ = size * 2;
+        used_ = 0;
+        return from_last(n, align);
+    }
+
+    void do_deallocate(void* p, std::size_t, std::size_t align) override {
+        if (!owns(p)) {
+            ::operator delete(p, std::align_val_t(align));
+        }
+    }
+
+    [[nodiscard]] bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
+
+    void* from_last(std::size_t n, std::size_t align) {
+        if (blocks_.empty()) {
+            return nullptr;
+        }
+        const Block& b = blocks_.back();
+        const auto base = reinterpret_cast<std::uintptr_t>(b.data);
+        const std::uintptr_t at = (base + used_ + align - 1) & ~(std::uintptr_t{align} - 1);
+        if (at + n > base + b.size) {
+            return nullptr;
+        }
+        used_ = at + n - base;
+        return reinterpret_cast<void*>(at);
+    }
+
+    [[nodiscard]] bool owns(const void* p) const {
+        const auto* c = static_cast<const char*>(p);
+        return std::any_of(blocks_.begin(), blocks_.end(),
+                           [c](const Block& b) { return c >= b.data && c < b.data + b.size; });
+    }
+
+    std::vector<Block> blocks_;
+    std::size_t next_;
+    std::size_t used_ = 0;
+    std::atomic<bool> sealed_{false};
+};
+
+RunsMaker::RunsMaker(std::size_t count) : left_(count) { runs_.reserve(count / RUN_LENGTH + 1); }
+
+RunsMaker::~RunsMaker() = default;
+
+const json::Storage& RunsMaker::storage() {
+    if (arena_ == nullptr) {
+        // About what an entry of a few short keys and a word takes, so that a run mostly fits one block.
+        constexpr std::size_t ENTRY_BYTES = 256;
+        const std::size_t entries = std::clamp<std::size_t>(left_, 1, RUN_LENGTH);
+        json::Storage sp = boost::json::make_shared_resource<Arena>(entries * ENTRY_BYTES, &arena_);
+        part_.emplace(std::move(sp));
+        part_->reserve(entries);
+        facts_.reserve(entries);
+    }
+    return part_->storage();
+}
+
+void RunsMaker::add(json::Value entry, EntryFacts facts) {
+    (void)storage();
+    part_->push_back(std::move(entry));
+    facts_.push_back(facts);
+    left_ = left_ > 0 ? left_ - 1 : 0;
+    if (part_->size() == RUN_LENGTH) {
+        finish_run();
+    }
+}
+
+void RunsMaker::finish_run() {
+    if (arena_ == nullptr) {
+        return;
+    }
+    runs_.push_back(std::make_shared<const Run>(std::move(*part_), facts_));
+    arena_->seal();
+    arena_ = nullptr;
+    part_.reset();
+    facts_.clear();
+}
+
+std::vector<RunPtr> RunsMaker::take() {
+    finish_run();
+    return std::move(runs_);
 }
 
 struct Captions::Node {

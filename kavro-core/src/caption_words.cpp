@@ -129,15 +129,19 @@ std::optional<Edits> edits_of(const json::Object& settings) {
     return Edits{json::str_of(o, "for"), o.if_contains("words")};
 }
 
-json::Object entry_of(const StoredWord& w) {
-    json::Object o(std::size_t{4});
-    o["t"] = w.text;
-    o["s"] = json::num(w.start);
-    o["e"] = json::num(w.end);
-    if (w.left_out) o["x"] = 1;
-    if (w.page) o["p"] = 1;
-    if (w.color) o["c"] = *w.color;
-    if (w.highlight) o["h"] = *w.highlight;
+json::Object entry_of(const StoredWord& w, json::Storage sp) {
+    // Made at its size: a track writes tens of thousands of entries at once, and growing each one's table as its
+    // keys went in was a good part of that.
+    const std::size_t keys = 3 + std::size_t{w.left_out} + std::size_t{w.page} + std::size_t{w.color.has_value()} +
+                             std::size_t{w.highlight.has_value()};
+    json::Object o(keys, std::move(sp));
+    o.emplace("t", w.text);
+    o.emplace("s", json::num(w.start));
+    o.emplace("e", json::num(w.end));
+    if (w.left_out) o.emplace("x", 1);
+    if (w.page) o.emplace("p", 1);
+    if (w.color) o.emplace("c", *w.color);
+    if (w.highlight) o.emplace("h", *w.highlight);
     return o;
 }
 

@@ -5,11 +5,15 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavro_core/caption_runs.h"
+#include "kavro_core/caption_runs_maker.h"
 #include "kavro_core/caption_tracks.h"
+#include "kavro_core/caption_words.h"
 #include "kavro_core/kept_options.h"
 #include "kavro_core/model.h"
 
@@ -105,6 +109,55 @@ TEST(CaptionRuns, CompareAsJsonWithoutReadingSharedRuns) {
     // Settings that hold an empty list in the tree equal the same held in runs, in any key order.
     const runs::Captions parts(tree_of(R"({"template":"plain","heard":{"words":[]}})"), nullptr, nullptr);
     EXPECT_EQ(parts, runs::Captions(tree_of(R"({"heard":{"words":[]},"template":"plain"})")));
+}
+
+// Runs made entry by entry are cut as a stored list is and hold the same entries and facts; each run's entries
+// live in memory of its own, and copies of them taken after the run is made (on other threads too) outlive it.
+TEST(CaptionRuns, MadeEntryByEntryAsAStoredListIsCut) {
+    for (const std::size_t n :
+         {std::size_t{0}, std::size_t{1}, runs::RUN_LENGTH, runs::RUN_LENGTH + 1, std::size_t{700}}) {
+        SCOPED_TRACE(n);
+        const json::Value stored = tree_of(entries_text(n));
+        const runs::Words cut(json::Array(stored.get_array()));
+        // A long text does not fit in the entry itself and takes memory of the run's.
+        const std::string long_text(300, 'a');
+        runs::RunsMaker maker(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            kavro_core::caption_words::StoredWord w;
+            const std::string text = fmt::format("w{}", k);
+            w.text = text;
+            w.start = static_cast<double>(k);
+            w.end = static_cast<double>(k) + 0.5;
+            maker.add(kavro_core::caption_words::entry_of(w, maker.storage()), runs::facts_of(w));
+        }
+        auto made = std::make_shared<const runs::Words>(maker.take());
+        EXPECT_TRUE(*made == cut);
+        ASSERT_EQ(made->runs().size(), cut.runs().size());
+        for (std::size_t r = 0; r < cut.runs().size(); ++r) {
+            EXPECT_EQ(made->runs()[r]->entries.size(), cut.runs()[r]->entries.size());
+            EXPECT_EQ(made->runs()[r]->edit_usable, cut.runs()[r]->edit_usable);
+            EXPECT_EQ(made->runs()[r]->edit_latest, cut.runs()[r]->edit_latest);
+            EXPECT_EQ(made->runs()[r]->heard_latest, cut.runs()[r]->heard_latest);
+        }
+        if (n == 0) {
+            continue;
+        }
+        // Copies made in the entries' own storage (a value's copy takes its storage), here and on two threads at
+        // once, then changed and the runs freed.
+        std::vector<std::optional<json::Value>> copies(3);
+        copies[0].emplace(made->runs().back()->entries.back());
+        std::thread a([&] { copies[1].emplace(made->runs().front()->entries.front()); });
+        std::thread b([&] { copies[2].emplace(made->runs().back()->entries.back()); });
+        a.join();
+        b.join();
+        for (auto& c : copies) {
+            c->get_object()["t"] = long_text;
+        }
+        made.reset();
+        EXPECT_EQ(json::to_text(*copies[0]), json::to_text(*copies[2]));
+        EXPECT_EQ(copies[1]->get_object()["s"], json::Value(0));
+        EXPECT_EQ(std::string_view(copies[1]->get_object()["t"].get_string()), long_text);
+    }
 }
 
 TEST(KeptOptions, HoldTheCaptionsInRunsInTheirKeysPlace) {

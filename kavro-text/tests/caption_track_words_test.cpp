@@ -157,6 +157,18 @@ TEST(WithWords, WordsThatAreAlsoHeardAreSignedAsTheReaderGivesThemBack) {
         EXPECT_EQ(o.at("edits").at("for"), json::Value(kavro_text::captions::words_signature(heard)));
         // The edits show over the heard words, each word as written.
         EXPECT_EQ(tw::shown_words(&*value, heard).words.size(), c.words.size());
+        // Held in runs, with the heard words made here or handed in: written as the tree is, and the signature kept
+        // with the heard words is the one reading them back gives.
+        const auto held = tw::with_words_held(nullptr, {}, words, true);
+        const auto handed = tw::with_words_held_as_heard(nullptr, words, tw::heard_words(words), true);
+        ASSERT_TRUE(held && handed);
+        const kavro_core::caption_runs::Captions reread{held->whole()};
+        for (const auto* form : {&*held, &*handed}) {
+            EXPECT_EQ(json::to_text(form->get()), json::to_text(*value));
+            EXPECT_EQ(kavro_text::captions::heard_signature_of(*form), kavro_text::captions::words_signature(heard));
+            EXPECT_EQ(kavro_text::captions::heard_signature_of(*form),
+                      kavro_text::captions::heard_signature_of(reread));
+        }
     }
 }
 

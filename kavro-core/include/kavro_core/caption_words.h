@@ -64,7 +64,7 @@ struct Edits {
 
 /// The stored entry of a heard or edited word: "t", "s" and "e", then "x", "p", "c" and "h" when set (`has_look`
 /// is not written: a look is its colours).
-[[nodiscard]] json::Object entry_of(const StoredWord& w);
+[[nodiscard]] json::Object entry_of(const StoredWord& w, json::Storage sp = {});
 
 /// Gives a stored entry new times ("s" and "e"), its other members kept.
 void set_entry_times(json::Object& entry, double start, double end);

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/caption_tracks.h"
+#include "kavro_core/json.h"
+#include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_test/paths.h"
@@ -54,6 +57,78 @@ TEST(SessionSave, SplitDeleteUndoRedoWritesTheEditorsFile) {
     EXPECT_EQ(written, kavro_test::slurp(fs::path(kavro_test::paths::SESSION_DATA) / "split_delete_undo_redo.json"))
         << "written:\n"
         << written;
+}
+
+// A file of 10,000 cues goes in as one step that undo takes back whole and redo puts back as it was, and the saved
+// project reopens with every cue, word for word and time for time.
+TEST(SessionSave, TenThousandImportedCuesUndoRedoAndReopen) {
+    namespace cap = kavro_editor::editor::captions;
+    namespace json = kavro_core::json;
+    kavro_test::TempDir root;
+    auto store = std::make_shared<CoreStore>(root.path());
+    const auto made = store->create_own_at("Talk", "16:9", 30.0);
+    ASSERT_TRUE(made) << made.error().message;
+    auto opened = store->open(made->id);
+    ASSERT_TRUE(opened.has_value()) << opened.error().message;
+    Session session(made->id, kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root.path() / made->id));
+    InlineSaves jobs;
+    session.saves = {store, &jobs, {}, std::make_shared<kavro_editor::editor::edit::WriteLine>()};
+
+    constexpr int CUES = 10000;
+    std::string srt;
+    for (int k = 0; k < CUES; ++k) {
+        const int ms = k * 3000;
+        const auto clock = [](int t) {
+            return std::to_string(t / 3600000 + 100).substr(1) + ":" + std::to_string(t / 60000 % 60 + 100).substr(1) +
+                   ":" + std::to_string(t / 1000 % 60 + 100).substr(1) + "," +
+                   std::to_string(t % 1000 + 1000).substr(1);
+        };
+        srt += std::to_string(k + 1) + "\n" + clock(ms) + " --> " + clock(ms + 2400) + "\ncue " + std::to_string(k) +
+               (k % 3 == 0 ? " has four words" : " said") + "\n\n";
+    }
+    const auto cues = cap::read_cues(srt, std::string("talk.srt"));
+    ASSERT_TRUE(cues) << cues.error();
+    ASSERT_EQ(cues->size(), static_cast<std::size_t>(CUES));
+    const auto settings_text = [&session] {
+        const auto held = kavro_core::caption_tracks::main_settings(session.doc.project.options);
+        return held ? json::to_text(*held) : std::string();
+    };
+    const std::string before = settings_text();
+    const auto steps = session.editing.history.undo_steps().size();
+
+    ASSERT_TRUE(cap::import_cues(session, 0, *cues));
+    EXPECT_EQ(session.messages.back(), "Read 10000 captions.");
+    EXPECT_EQ(session.editing.history.undo_steps().size(), steps + 1);
+    const cap::TrackView imported = cap::track_view(session, 0);
+    ASSERT_EQ(imported.rows.size(), static_cast<std::size_t>(CUES));
+    EXPECT_EQ(imported.rows[7].text, "cue 7 said");
+    EXPECT_EQ(imported.rows[9999].text, "cue 9999 has four words");
+    EXPECT_EQ(imported.words.words[imported.rows[9999].first].start, 29997.0);
+    const std::string after = settings_text();
+
+    EXPECT_EQ(session.undo(), "Captions from a file");
+    EXPECT_EQ(settings_text(), before);
+    EXPECT_TRUE(cap::track_view(session, 0).rows.empty());
+    EXPECT_TRUE(session.redo());
+    EXPECT_EQ(settings_text(), after);
+    const cap::TrackView redone = cap::track_view(session, 0);
+    EXPECT_EQ(redone.words, imported.words);
+    EXPECT_EQ(redone.rows, imported.rows);
+
+    ASSERT_TRUE(session.save_now());
+    ASSERT_EQ(jobs.done.size(), 1u);
+    const auto* saved = std::get_if<Saved>(&jobs.done.front());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(session.saved(*saved), std::nullopt);
+    auto reopened = store->open(made->id);
+    ASSERT_TRUE(reopened.has_value()) << reopened.error().message;
+    Session again(made->id, kavro_core::editor_doc::EditorDoc::make(reopened->take_project(), root.path() / made->id));
+    const cap::TrackView read = cap::track_view(again, 0);
+    EXPECT_EQ(read.words, imported.words);
+    EXPECT_EQ(read.rows, imported.rows);
+    const auto written = kavro_core::caption_tracks::main_settings(again.doc.project.options);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(json::to_text(*written), after);
 }
 
 // A command that does nothing is refused with the sentence a person sees: the session's own when it said one, the

@@ -72,4 +72,13 @@ bool each_edited_word(const kavro_core::json::Object& settings, const std::strin
 /// The same for settings held with their words in runs, reading only what their runs do not keep.
 [[nodiscard]] double captions_end_of(const kavro_core::caption_runs::Captions& settings);
 
+/// Keeps `signature` with heard words just held in runs as the signature the heard-words reader's words give them
+/// (`words_signature` of those words), so that it is not worked out by reading every entry back. For heard words
+/// written by this program from words whose read-back form and signature it made itself; a signature kept already
+/// stays.
+void keep_heard_signature(const kavro_core::caption_runs::Words& heard, std::string signature);
+/// The signature of the heard words of held settings (`words_signature` of the heard-words reader's words), kept
+/// with their runs once worked out.
+[[nodiscard]] std::string heard_signature_of(const kavro_core::caption_runs::Captions& settings);
+
 }  // namespace kavro_text::captions

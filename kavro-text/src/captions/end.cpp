@@ -267,6 +267,21 @@ std::string signature_of_heard(const json::Object& settings, const kavro_core::c
         .signature;
 }
 
+}  // namespace
+
+void keep_heard_signature(const kavro_core::caption_runs::Words& heard, std::string signature) {
+    (void)heard.view<HeardSignature>(
+        [&](const kavro_core::caption_runs::Words&) { return HeardSignature{std::move(signature)}; });
+}
+
+std::string heard_signature_of(const kavro_core::caption_runs::Captions& settings) {
+    const json::Value& shell = settings.shell();
+    static const json::Object NONE;
+    return signature_of_heard(shell.is_object() ? shell.get_object() : NONE, settings);
+}
+
+namespace {
+
 // The latest end the running order gives the usable words of a list: each start is held no earlier than the starts
 // before it and each end no earlier than its start, so it is the latest of all their starts and ends.
 template <class Latest>

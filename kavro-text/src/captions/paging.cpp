@@ -31,12 +31,6 @@ void each_char(std::string_view s, Fn fn) {
     }
 }
 
-std::vector<UChar32> chars_of(std::string_view s) {
-    std::vector<UChar32> out;
-    each_char(s, [&](UChar32 c) { out.push_back(c); });
-    return out;
-}
-
 bool letter_or_digit(UChar32 c) {
     const auto mask = U_GET_GC_MASK(c);
     return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
@@ -50,33 +44,44 @@ bool has_word(std::string_view s) {
     return found;
 }
 
-// The last character of the text once closing quotes and brackets are passed over, or 0.
+// The last character of the text once closing quotes and brackets are passed over, or 0: the last character that
+// is not one of them (read forwards, so that a word's characters are not gathered into a list for each word).
 UChar32 last_mark(std::string_view s) {
-    const auto chars = chars_of(s);
     constexpr std::u32string_view CLOSERS = U"\"'\u201D\u2019)]}\u00BB";
-    for (auto it = chars.rbegin(); it != chars.rend(); ++it)
-        if (CLOSERS.find(static_cast<char32_t>(*it)) == std::u32string_view::npos) return *it;
-    return 0;
+    UChar32 last = 0;
+    each_char(s, [&](UChar32 c) {
+        if (CLOSERS.find(static_cast<char32_t>(c)) == std::u32string_view::npos) last = c;
+    });
+    return last;
 }
 
-bool ends_clause(std::string_view s) {
-    constexpr std::u32string_view MARKS = U",;:\u2014\u2013\u060C\u061B";
-    const UChar32 c = last_mark(s);
+bool sentence_mark(UChar32 c) {
+    constexpr std::u32string_view MARKS = U".!?\u2026\u06D4\u061F";
     return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
 }
 
-// Lower-cased, with everything but letters, digits and apostrophes removed.
-std::string bare(std::string_view s) {
-    std::string out;
-    each_char(s, [&](UChar32 c) {
-        if (!letter_or_digit(c) && c != '\'') return;
-        const UChar32 lower = u_tolower(c);
-        char buf[4];
+bool clause_mark(UChar32 c) {
+    constexpr std::u32string_view MARKS = U",;:\u2014\u2013\u060C\u061B";
+    return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+}
+
+// Whether the text, lower-cased and with everything but letters, digits and apostrophes removed, is a weak word.
+bool weak_word(std::string_view s) {
+    // No weak word is longer than this, so a longer text is read no further.
+    constexpr std::size_t LONGEST = 7;
+    static_assert(std::all_of(WEAK.begin(), WEAK.end(), [](std::string_view w) { return w.size() <= LONGEST; }));
+    char bare[LONGEST + 4];
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < s.size() && size <= LONGEST;) {
+        const auto d = kavro_core::utf8::decode(s, i);
+        i = d.next;
+        const auto c = static_cast<UChar32>(d.c);
+        if (!letter_or_digit(c) && c != '\'') continue;
         std::int32_t n = 0;
-        U8_APPEND_UNSAFE(buf, n, lower);
-        out.append(buf, static_cast<std::size_t>(n));
-    });
-    return out;
+        U8_APPEND_UNSAFE(bare + size, n, u_tolower(c));
+        size += static_cast<std::size_t>(n);
+    }
+    return size <= LONGEST && std::find(WEAK.begin(), WEAK.end(), std::string_view(bare, size)) != WEAK.end();
 }
 
 struct Folded {
@@ -90,11 +95,7 @@ struct Folded {
 
 }  // namespace
 
-bool ends_sentence(std::string_view s) {
-    constexpr std::u32string_view MARKS = U".!?\u2026\u06D4\u061F";
-    const UChar32 c = last_mark(s);
-    return c != 0 && MARKS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
-}
+bool ends_sentence(std::string_view s) { return sentence_mark(last_mark(s)); }
 
 const PageLayout& plain_layout() {
     static const PageLayout layout{
@@ -119,6 +120,7 @@ PageLayout shown_layout(PageLayout layout, std::uint64_t group, bool one_line) {
 
 std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const std::vector<bool>& exact) {
     std::vector<Folded> folded;
+    folded.reserve(words.size());
     std::optional<Folded> lead;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string t(kavro_core::text::trim_white_or_bom(words[k].text));
@@ -148,13 +150,14 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const s
         }
     }
     std::vector<CaptionWord> out;
+    out.reserve(folded.size());
     for (Folded& f : folded) {
         CaptionWord w;
         w.source = {f.first, f.end};
-        w.sentence_end = ends_sentence(f.text);
-        w.clause_end = w.sentence_end || ends_clause(f.text);
-        const std::string b = bare(f.text);
-        w.weak = !w.clause_end && std::find(WEAK.begin(), WEAK.end(), b) != WEAK.end();
+        const UChar32 mark = last_mark(f.text);
+        w.sentence_end = sentence_mark(mark);
+        w.clause_end = w.sentence_end || clause_mark(mark);
+        w.weak = !w.clause_end && weak_word(f.text);
         w.text = std::move(f.text);
         w.start = f.start;
         w.end = f.stop;

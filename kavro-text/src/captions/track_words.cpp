@@ -8,6 +8,7 @@
 
 #include "captions/files_detail.h"
 #include "kavro_core/caption_runs.h"
+#include "kavro_core/caption_runs_maker.h"
 #include "kavro_core/caption_settings.h"
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
@@ -83,7 +84,19 @@ void CaptionWords::push(TimedWord word, bool is_exact, bool starts, std::optiona
 }
 
 CaptionWords srt_words(std::span<const files::Cue> cues, double limit) {
+    // Room for a word after every space or line break: a file's words are tens of thousands, and growing the lists
+    // moved every word and look made so far again and again.
+    std::size_t room = 0;
+    for (const files::Cue& cue : cues) {
+        room += 1 + static_cast<std::size_t>(std::count_if(cue.text.begin(), cue.text.end(), [](char c) {
+                    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+                }));
+    }
     CaptionWords out;
+    out.words.reserve(room);
+    out.exact.reserve(room);
+    out.breaks.reserve(room);
+    out.looks.reserve(room);
     double running = 0;
     for (const files::Cue& cue : cues) {
         const double s = std::max(cue.start, running);
@@ -386,34 +399,28 @@ json::Object settings_for_words(const json::Value* settings, bool heard_too, boo
     return o;
 }
 
-// A list of entries made from words with finite times, with what its runs keep of each (so the runs need not read
-// the entries again).
-struct MadeList {
-    json::Array entries;
-    std::vector<kavro_core::caption_runs::EntryFacts> facts;
+// The entry of a word of the heard words' list.
+kavro_core::caption_words::StoredWord heard_entry(const TimedWord& w) {
+    kavro_core::caption_words::StoredWord entry;
+    entry.text = w.text;
+    entry.start = w.start;
+    entry.end = w.end;
+    return entry;
+}
 
-    explicit MadeList(std::size_t n) {
-        entries.reserve(n);
-        facts.reserve(n);
-    }
-    void add(const kavro_core::caption_words::StoredWord& w) {
-        entries.push_back(kavro_core::caption_words::entry_of(w));
-        facts.push_back(kavro_core::caption_runs::facts_of(w));
-    }
-};
+// Adds the entry of a word with finite times to runs being made, with what its run keeps of it.
+void add_entry(kavro_core::caption_runs::RunsMaker& runs, const kavro_core::caption_words::StoredWord& w) {
+    runs.add(kavro_core::caption_words::entry_of(w, runs.storage()), kavro_core::caption_runs::facts_of(w));
+}
 
-// The heard words' list of `words` and the signature of the words as the heard-words reader will give them back
-// (made without reading the list written). The words' times are finite.
-std::pair<MadeList, std::string> heard_of(const CaptionWords& words) {
-    MadeList heard(words.size());
+// The heard words' list of `words`, whose times are finite.
+json::Array heard_list(const CaptionWords& words) {
+    json::Array list;
+    list.reserve(words.size());
     for (const TimedWord& w : words.words) {
-        kavro_core::caption_words::StoredWord entry;
-        entry.text = w.text;
-        entry.start = w.start;
-        entry.end = w.end;
-        heard.add(entry);
+        list.push_back(kavro_core::caption_words::entry_of(heard_entry(w)));
     }
-    return {std::move(heard), words_signature(heard_words(words))};
+    return list;
 }
 
 // Whether a stored entry is exactly the one `edit_word(words, i)` makes: the same members in the same order with
@@ -485,11 +492,13 @@ kavro_core::caption_runs::WordsPtr edit_runs(const kavro_core::caption_runs::Wor
             back.push_back(old[k - 1]);
         }
     }
-    MadeList made(tail - head);
+    runs::RunsMaker made(tail - head);
     for (std::size_t i = head; i < tail; ++i) {
-        made.add(edit_entry(words, i));
+        add_entry(made, edit_entry(words, i));
     }
-    runs::add_runs(out, std::move(made.entries), made.facts);
+    for (runs::RunPtr& run : made.take()) {
+        out.push_back(std::move(run));
+    }
     out.insert(out.end(), back.rbegin(), back.rend());
     return std::make_shared<const runs::Words>(std::move(out));
 }
@@ -505,9 +514,9 @@ std::optional<json::Value> with_words_signed(const json::Value* settings, bool h
     json::Object o = settings_for_words(settings, heard_too, turn_on);
     std::string signature;
     if (heard_too) {
-        auto [heard, signed_on] = heard_of(words);
-        kavro_core::caption_words::set_heard_list(o, std::move(heard.entries));
-        signature = std::move(signed_on);
+        kavro_core::caption_words::set_heard_list(o, heard_list(words));
+        // Signed as the heard-words reader will give them back, made without reading the list written.
+        signature = words_signature(heard_words(words));
     } else {
         signature = base_signature;
     }
@@ -520,10 +529,12 @@ std::optional<json::Value> with_words_signed(const json::Value* settings, bool h
     return json::Value(std::move(o));
 }
 
-// `with_words_held` on base words whose signature is `base_signature`; `heard_too` when there are none.
+// `with_words_held` on base words whose signature is `base_signature`; `heard_too` when there are none, with
+// `heard` the heard words the words give (`heard_words(words)`) when made already.
 std::optional<kavro_core::caption_runs::Captions> held_signed(const kavro_core::caption_runs::Captions* settings,
                                                               bool heard_too, const std::string& base_signature,
-                                                              const CaptionWords& words, bool turn_on) {
+                                                              const CaptionWords& words, bool turn_on,
+                                                              const std::vector<TimedWord>* heard_made = nullptr) {
     namespace runs = kavro_core::caption_runs;
     if (!storable(words)) {
         return std::nullopt;
@@ -534,9 +545,17 @@ std::optional<kavro_core::caption_runs::Captions> held_signed(const kavro_core::
     runs::WordsPtr heard;
     std::string signature;
     if (heard_too) {
-        auto [list, signed_on] = heard_of(words);
-        heard = std::make_shared<const runs::Words>(std::move(list.entries), list.facts);
+        runs::RunsMaker list(words.size());
+        for (const TimedWord& w : words.words) {
+            add_entry(list, heard_entry(w));
+        }
+        heard = std::make_shared<const runs::Words>(list.take());
+        std::string signed_on =
+            heard_made != nullptr ? words_signature(*heard_made) : words_signature(heard_words(words));
         kavro_core::caption_words::set_heard_list(o, json::Array());
+        // The heard words' reader gives back the words signed above: every edit of the track asks their signature,
+        // and reading 50,000 entries back for it took a good part of an import.
+        keep_heard_signature(*heard, signed_on);
         signature = std::move(signed_on);
     } else {
         // The stored heard words stand in the settings copied above, where their runs keep their place.
@@ -572,6 +591,12 @@ std::optional<kavro_core::caption_runs::Captions> with_words_held(const kavro_co
                                                                   const BaseWords& base, const CaptionWords& words,
                                                                   bool turn_on) {
     return held_signed(settings, base.words().empty(), base.signature(), words, turn_on);
+}
+
+std::optional<kavro_core::caption_runs::Captions> with_words_held_as_heard(
+    const kavro_core::caption_runs::Captions* settings, const CaptionWords& words, const std::vector<TimedWord>& heard,
+    bool turn_on) {
+    return held_signed(settings, true, std::string(), words, turn_on, &heard);
 }
 
 json::Value with_template(const json::Value* settings, std::string_view id) {

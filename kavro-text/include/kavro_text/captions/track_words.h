@@ -126,6 +126,11 @@ class BaseWords {
 /// The same with the base words' kept signature: an edit from a kept view hashes none of the base words.
 [[nodiscard]] std::optional<kavro_core::caption_runs::Captions> with_words_held(
     const kavro_core::caption_runs::Captions* settings, const BaseWords& base, const CaptionWords& words, bool turn_on);
+/// The same on empty base words, where the words become the heard words: `heard` is `heard_words(words)`, made by
+/// the caller (who keeps them as the track's base words from now on).
+[[nodiscard]] std::optional<kavro_core::caption_runs::Captions> with_words_held_as_heard(
+    const kavro_core::caption_runs::Captions* settings, const CaptionWords& words, const std::vector<TimedWord>& heard,
+    bool turn_on);
 
 /// The heard words of a track once `with_words` has stored `words` as its heard words (on empty base words): the
 /// words as the heard-words reader gives them back, made without writing or reading the list.

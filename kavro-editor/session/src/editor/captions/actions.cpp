@@ -283,9 +283,12 @@ std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration) {
 }
 
 commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues) {
-    std::vector<Cue> fitted(cues.begin(), cues.end());
+    // A project of the user's own footage takes the cues as they are (10,000 of them are not copied).
+    std::vector<Cue> cut;
+    std::span<const Cue> fitted = cues;
     if (!kavro_core::model::is_own(session.doc.project)) {
-        fitted = cues_that_fit(cues, session.doc.project.duration);
+        cut = cues_that_fit(cues, session.doc.project.duration);
+        fitted = cut;
     }
     CaptionWords words = tw::srt_words(fitted, std::numeric_limits<double>::infinity());
     if (words.size() == 0) {
@@ -388,7 +391,9 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
     std::optional<kavro_core::caption_runs::Captions> value;
     if (track == 0) {
         const auto held = kavro_core::caption_tracks::main_captions(project.options);
-        value = tw::with_words_held(held ? &*held : nullptr, *base, words, turn_on);
+        const kavro_core::caption_runs::Captions* stored = held ? &*held : nullptr;
+        value = heard ? tw::with_words_held_as_heard(stored, words, *heard, turn_on)
+                      : tw::with_words_held(stored, *base, words, turn_on);
     } else if (auto tree =
                    tw::with_words(kavro_text::captions::track_settings(project, track), *base, words, turn_on)) {
         value.emplace(std::move(*tree));
