@@ -6,7 +6,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "editor_fixture.h"
 #include "kavro_core/adjust.h"
@@ -73,7 +72,14 @@ using support::Rgb;
 class ColourTab : public support::EditorGui {
   protected:
     ColourTab() : EditorGui("kavro-colour") {}
-    std::deque<fs::path> dialog_answers;  ///< what the file dialogs answer, in order
+    std::deque<fs::path> dialog_answers;                                   ///< what the file dialogs answer, in order
+    editor::Instant now = editor::Instant{} + std::chrono::seconds(1000);  ///< the editor's clock once held still
+
+    // Holds the editor's clock still: it moves only when the test moves `now`, so whether two changes fold into
+    // one step does not depend on how slowly a loaded machine draws the frames between them.
+    void hold_clock() {
+        state->clock = [this] { return now; };
+    }
 
     // Opens a project of one cut of a flat picture of `colour` (with the filters `more` after it) and shows the
     // cut's Colour tab, or its Picture page when `colour_tab` is off.
@@ -921,6 +927,7 @@ TEST_F(ColourTab, KeepThePersonClearsTheBackgroundInThePreviewAndBetterSaysWhere
     keep_stand_in(data / "data", "segment_red", fs::path("segment") / "person_segmentation.onnx");
     // Red on the left ("the person"), blue on the right.
     open("blue", ",drawbox=x=0:y=0:w=160:h=180:color=red:t=fill", false);
+    hold_clock();
     settle();
     EXPECT_GT(shown(0.8).b, 150) << "the blue background shows before the cut-out";
     const std::string_view label = "Keep the person (AI)";
@@ -959,7 +966,7 @@ TEST_F(ColourTab, KeepThePersonClearsTheBackgroundInThePreviewAndBetterSaysWhere
     EXPECT_GT(shown(0.2).r, 180);
 
     // Off removes the value (a step of its own once the fold's time is over); undo brings the choice back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    now += std::chrono::milliseconds(1600);
     reveal(label, Role::Button, "Picture");
     one_step("Remove the background", [&] { click(label); });
     EXPECT_FALSE(values().contains("cutout"));

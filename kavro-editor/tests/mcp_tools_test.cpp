@@ -146,6 +146,9 @@ TEST_F(McpApp, EachEditIsOneUndoStep) {
 TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
     EXPECT_EQ(text(call("run_action", R"({"id":"split"})")), "No project is open (open_project first).");
     open();
+    // The editor's clock is held still, so the autosave the delete arms never falls due between the calls below
+    // however slowly they run: the project compared after each is the one the delete left.
+    ed().clock = [now = ed().clock()] { return now; };
     // A clip deleted a frame before the call that names it.
     ASSERT_FALSE(call("select", R"({"kind":"cut","index":2})").error);
     ASSERT_FALSE(call("run_action", R"({"id":"delete"})").error);

@@ -213,7 +213,7 @@ void KavroApp::toast(std::string_view text, bool flagged) {
     if (flagged) {
         applog::line(fmt::format("said: {}", text));
     }
-    show_toast(toasts_, text, flagged, Clock::now());
+    show_toast(toasts_, text, flagged, toast_clock_());
 }
 
 void KavroApp::handle(Done done) {
@@ -422,7 +422,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
         refresh_later();
     }
 
-    expire_toasts(toasts_, Clock::now());
+    expire_toasts(toasts_, toast_clock_());
 
     ui::Rect content = ui::content_rect();
     const ui::Rect strip{content.min_x, content.min_y, content.max_x, content.min_y + menu_bar::HEIGHT};
@@ -601,7 +601,7 @@ bool KavroApp::account_screens(const ui::Ui& root, kavro_os::window::Context& ct
     if (!account_->wants_sign_in()) {
         return false;
     }
-    expire_toasts(toasts_, Clock::now());
+    expire_toasts(toasts_, toast_clock_());
     const ui::Rect content = ui::content_rect();
     chrome::drag_area(root, page_layout(content).drag_strip, "top");
     account::sign_in_screen(*account_, root, palette, content);
@@ -647,13 +647,13 @@ void KavroApp::take_results() {
         const std::string path = unshown->string();
         const std::string said = os::not_shown_text(path);
         applog::line(fmt::format("said: {}", said));
-        show_toast(toasts_, said, true, Clock::now(), path);
+        show_toast(toasts_, said, true, toast_clock_(), path);
     }
     // So is a web address nothing could open, which the toast copies.
     if (auto unopened = dialogs_.take_unopened()) {
         const std::string said = os::not_opened_text(*unopened);
         applog::line(fmt::format("said: {}", said));
-        show_toast(toasts_, said, true, Clock::now(), *unopened, "Copy address");
+        show_toast(toasts_, said, true, toast_clock_(), *unopened, "Copy address");
     }
 
     // Results of background jobs, in the order sent.

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -221,6 +223,8 @@ class KavroApp : public AppParts {
 
     /// The process's start instant, set by the launcher's factory.
     void set_started(Clock::time_point started) { started_ = started; }
+    /// Replaces the clock the toasts are shown and expire on (tests: a toast then lasts until the test moves it).
+    void set_toast_clock(std::function<Clock::time_point()> clock) { toast_clock_ = std::move(clock); }
     /// Talks to the maker's account server through `client` from now on (the program's normal start; tests that
     /// give none keep the local test account); `inline_calls` runs each call on the UI thread (tests).
     void use_account(std::shared_ptr<kavro_net::account::Account> client, bool inline_calls);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -180,6 +181,8 @@ class AppParts : public PageServices {
     HomeLists lists_;
     textures::Textures textures_;
     std::vector<Toast> toasts_;
+    /// The monotonic clock the toasts are shown and expire on; tests replace it.
+    std::function<Clock::time_point()> toast_clock_ = [] { return Clock::now(); };
     Jobs jobs_;
     std::optional<std::string> busy_;
     std::unique_ptr<cloud::CloudHub> cloud_;
