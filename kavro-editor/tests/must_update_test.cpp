@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
 #include "kavro_editor/account/account_ui.h"
+#include "kavro_editor/os.h"
 #include "kavro_editor/updates/front.h"
 #include "kavro_editor/updates/must_update.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/system_words.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/env.h"
 #include "support/app_on_project.h"
 #include "support/drive.h"
 #include "support/fake_stores.h"
 #include "support/maker_server.h"
 
 using namespace kavro_editor;
+namespace fs = std::filesystem;
 using kavro_net::update::UpdateRules;
 using kavro_net::update::UpdateState;
 using kavro_net::update::UpdateStatus;
@@ -154,6 +160,53 @@ TEST_F(MustUpdate, AVersionOnOfferIsDownloadedFromTheScreen) {
     window.click(drive, check->bounds.center_x(), check->bounds.center_y());
     ASSERT_TRUE(frames_until([&] { return node("Update Kavro to go on") == nullptr; }));
     EXPECT_EQ(checks->load(), now + 1);
+}
+
+// The screen draws no toasts: a "Download" that nothing on this computer could open says so on the screen itself,
+// with the address, and puts no toast aside for later; a later press that opens it takes the sentence away.
+TEST_F(MustUpdate, ADownloadNothingCouldOpenIsSaidOnTheScreen) {
+    *offer = "https://updates.kavro.example/files/Kavro-2.0.0.tar.xz";
+    app->set_dialogs(editor::Dialogs());
+    use_front();
+    serve(UpdateRules{"", "2.0.0", false});
+    front->check(false);
+    ASSERT_TRUE(front->must_update().has_value());
+    frame();
+    frame();
+    const fs::path bin = data / "bin";
+    fs::create_directories(bin);
+    const fs::path ran = data / "ran.txt";
+    const auto opener = [&](int code) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << ran.string() << "'\nexit " << code
+                                        << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    };
+    kavro_test::EnvGuard env;
+    env.set("PATH", bin.string());
+    const auto download = [&] {
+        const auto* button = node("Download");
+        if (button == nullptr) return false;
+        window.click(drive, button->bounds.center_x(), button->bounds.center_y());
+        return frames_until([&] { return !app->dialogs().revealing(); });
+    };
+    const std::string said = os::not_opened_text(*offer);
+
+    opener(1);  // the opener finds no browser
+    ASSERT_TRUE(download());
+    frame();
+    EXPECT_EQ(kavro_os::read_all(ran).value_or(""), *offer + "\n");
+    const auto* sentence = node(said);
+    ASSERT_NE(sentence, nullptr) << "said on the screen";
+    EXPECT_GT(sentence->bounds.min_y, node("Download")->bounds.max_y) << "under the buttons";
+    EXPECT_TRUE(app->toasts().empty()) << "no toast waits behind the screen";
+    EXPECT_NE(node("Update Kavro to go on"), nullptr);
+
+    opener(0);
+    ASSERT_TRUE(download());
+    frame();
+    EXPECT_EQ(kavro_os::read_all(ran).value_or(""), *offer + "\n" + *offer + "\n");
+    EXPECT_EQ(node(said), nullptr) << "an address that opened says nothing";
+    EXPECT_TRUE(app->toasts().empty());
 }
 
 TEST_F(MustUpdate, NoMinimumOrAnEmptyNoteShowsNoSecondParagraph) {

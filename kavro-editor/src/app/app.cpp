@@ -408,13 +408,17 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     if (auto* front = dynamic_cast<updates::Updates*>(updates_.get())) {
         if (const auto message = front->must_update()) {
             if (!must_update_since_) must_update_since_ = Clock::now();
-            if (const auto download = updates::ui::must_update(*front, root, ui::content_rect(), *message,
-                                                               editor_busy(*this), *must_update_since_)) {
+            if (const auto download =
+                    updates::ui::must_update(*front, root, ui::content_rect(), *message, editor_busy(*this),
+                                             *must_update_since_, must_update_unopened_)) {
+                // A new try says nothing until it, too, has found nothing to open the address.
+                must_update_unopened_.clear();
                 updates::open_download(*this, *download);
             }
             return;
         }
         must_update_since_.reset();
+        must_update_unopened_.clear();
     }
 
     // The home lists are read again every few seconds while no job runs.
@@ -649,11 +653,16 @@ void KavroApp::take_results() {
         applog::line(fmt::format("said: {}", said));
         show_toast(toasts_, said, true, toast_clock_(), path);
     }
-    // So is a web address nothing could open, which the toast copies.
+    // So is a web address nothing could open, which the toast copies; the screen of a version that must be
+    // updated draws no toasts and says it under its buttons, the address in the sentence.
     if (auto unopened = dialogs_.take_unopened()) {
-        const std::string said = os::not_opened_text(*unopened);
+        std::string said = os::not_opened_text(*unopened);
         applog::line(fmt::format("said: {}", said));
-        show_toast(toasts_, said, true, toast_clock_(), *unopened, "Copy address");
+        if (must_update_since_) {
+            must_update_unopened_ = std::move(said);
+        } else {
+            show_toast(toasts_, said, true, toast_clock_(), *unopened, "Copy address");
+        }
     }
 
     // Results of background jobs, in the order sent.

@@ -37,7 +37,8 @@ std::string must_update_lead(std::string_view version) {
 }
 
 std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message,
-                                       bool busy, std::chrono::steady_clock::time_point shown_since) {
+                                       bool busy, std::chrono::steady_clock::time_point shown_since,
+                                       std::string_view unopened) {
     const theme::Palette p = theme::Palette::of(true);
     kui::fill_rect(ui, screen, kui::Color{0, 0, 0, 255});
     // The dots field asks for its own next frame.
@@ -96,9 +97,16 @@ std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect&
             front.check(false);
         }
     }
+    // The screen draws no toasts: a download nothing could open is said here, with its address.
+    float bottom = y + 68;
+    if (!unopened.empty()) {
+        bottom = y + 40 + 10 +
+                 widgets::paragraph(ui, unopened, fonts::sf(400, 13), kui::Color{255, 255, 255, 255}, x, y + 50, w) +
+                 28;
+    }
 
     dl->ChannelsSetCurrent(0);
-    const Rect card{left, top, left + 400, y + 68};
+    const Rect card{left, top, left + 400, bottom};
     kui::fill_rect(ui, card, kui::Color{18, 18, 18, 255}, 12);
     kui::stroke_rect(ui, card, kui::Color{34, 34, 34, 255}, 12, 1);
     dl->ChannelsMerge();

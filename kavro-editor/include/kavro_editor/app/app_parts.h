@@ -204,6 +204,9 @@ class AppParts : public PageServices {
     std::optional<std::chrono::milliseconds> first_page_after_;
     /// When the screen of a version that must be updated first showed (the start of its dots field).
     std::optional<Clock::time_point> must_update_since_;
+    /// What that screen says under its buttons when its "Download" found nothing to open the address; empty
+    /// otherwise. The screen draws no toasts, so it says this itself.
+    std::string must_update_unopened_;
     Dialogs dialogs_;
     /// The one web transport and the user's own service keys, shared by every service client.
     editor::Network net_;
