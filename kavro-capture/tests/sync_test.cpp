@@ -150,7 +150,10 @@ TEST(RecordingSyncTest, AMicrophoneOpenedBeforeTheCountdownKeepsTheRecordingsClo
         // Only the tone played with the white frames: none of the countdown's.
         EXPECT_NEAR(loud->second - loud->first, 0.5, 0.05);
         const double onset = take->start + loud->first, end = take->start + loud->second;
-        EXPECT_GE(onset, *white - FRAME) << "the sound comes before its picture";
+        // The white is painted before the tone is played, but on a busy machine the X server may show it a frame
+        // or two late and the capture catches it on the frame after that: the picture may trail the sound by up to
+        // three frames. A take on the wrong clock is off by the countdown's half second or more.
+        EXPECT_GE(onset, *white - 3 * FRAME) << "the sound comes before its picture";
         EXPECT_LE(end, *black + FRAME) << "the sound comes after its picture";
         onsets.push_back(onset);
     }
