@@ -83,6 +83,17 @@ struct MustUpdate : support::AppOnProject {
         const std::lock_guard lock(rules->first);
         rules->second = std::move(next);
     }
+    // The front offering 2.0.0 at `address` while the rules serve 2.0.0 as the lowest version: the screen is up
+    // with "Download". The dialogs are the caller's, set before.
+    void show_required_offer(std::string address) {
+        *offer = std::move(address);
+        use_front();
+        serve(UpdateRules{"", "2.0.0", false});
+        front->check(false);
+        ASSERT_TRUE(front->must_update().has_value());
+        frame();
+        frame();
+    }
     const ui::a11y::Node* node(std::string_view label) { return support::last_node(app->a11y(), label); }
 };
 
@@ -122,14 +133,8 @@ TEST_F(MustUpdate, AVersionBelowTheServersLowestShowsOnlyTheScreenUntilTheRulesC
 // the address to the desktop's opener, as the About page's "Download" does, and checks nothing; "Check again"
 // stays beside it.
 TEST_F(MustUpdate, AVersionOnOfferIsDownloadedFromTheScreen) {
-    *offer = "https://updates.kavro.example/files/Kavro-2.0.0.tar.xz";
     app->set_dialogs(editor::Dialogs::canned({}, std::nullopt));
-    use_front();
-    serve(UpdateRules{"", "2.0.0", false});
-    front->check(false);
-    ASSERT_TRUE(front->must_update().has_value());
-    frame();
-    frame();
+    ASSERT_NO_FATAL_FAILURE(show_required_offer("https://updates.kavro.example/files/Kavro-2.0.0.tar.xz"));
     EXPECT_NE(node("Kavro 2.0.0 is out. Update Kavro the way you installed it."), nullptr);
     EXPECT_NE(node("Check again"), nullptr) << "checking again stays beside it";
     const auto* download = node("Download");
@@ -165,14 +170,8 @@ TEST_F(MustUpdate, AVersionOnOfferIsDownloadedFromTheScreen) {
 // The screen draws no toasts: a "Download" that nothing on this computer could open says so on the screen itself,
 // with the address, and puts no toast aside for later; a later press that opens it takes the sentence away.
 TEST_F(MustUpdate, ADownloadNothingCouldOpenIsSaidOnTheScreen) {
-    *offer = "https://updates.kavro.example/files/Kavro-2.0.0.tar.xz";
     app->set_dialogs(editor::Dialogs());
-    use_front();
-    serve(UpdateRules{"", "2.0.0", false});
-    front->check(false);
-    ASSERT_TRUE(front->must_update().has_value());
-    frame();
-    frame();
+    ASSERT_NO_FATAL_FAILURE(show_required_offer("https://updates.kavro.example/files/Kavro-2.0.0.tar.xz"));
     const fs::path bin = data / "bin";
     fs::create_directories(bin);
     const fs::path ran = data / "ran.txt";
