@@ -53,8 +53,11 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
     }
     reader->set_out_size(out_w, out_h);
     const double fps = reader->fps();
-    auto writer =
-        encode::VideoWriter::create(copy, copy_spec({out_w, out_h, fps, 0.12, 1'000'000.0, 40'000'000.0, key_seconds}));
+    encode::EncodeSpec spec = copy_spec({out_w, out_h, fps, 0.12, 1'000'000.0, 40'000'000.0, key_seconds});
+    // A copy is only ever decoded by the preview, frame after frame and from key frames: its pictures are encoded
+    // for fast decoding.
+    spec.fast_decode = true;
+    auto writer = encode::VideoWriter::create(copy, spec);
     if (!writer) return tl::make_unexpected(writer.error());
     const std::size_t frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(length, fps));
     // A frame the decoder gives as 4:2:0 planes in the copy's own space at its size goes to the encoder as it is,
