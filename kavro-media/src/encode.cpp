@@ -191,6 +191,7 @@ tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const Enco
         if (spec.constant_bitrate) o.set("constant_bit_rate", "1");
     } else if (s.software) {
         o.set("preset", spec.codec.value == VideoCodec::H264 ? "veryfast" : "fast");
+        if (spec.fast_decode) o.set("tune", "fastdecode");
     }
     bool quality_mode = spec.crf && (s.software || spec.codec.value == VideoCodec::Vp9);
     if (quality_mode) {

@@ -1,6 +1,7 @@
 #include "kavro_media/proxy.h"
 
 #include "kavro_media/decode.h"
+#include "kavro_media/encode.h"
 #include "support/media.h"
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace kavro_media;
@@ -39,6 +41,67 @@ std::vector<int> key_packets(const fs::path& file) {
     av_packet_free(&p);
     avformat_close_input(&in);
     return keys;
+}
+
+// What an H.264 file's first picture parameter set (in its MP4 decoder configuration) says of the two codings that
+// cost a decoder most: arithmetic (CABAC) entropy coding and weighted prediction of P or B pictures. None when the
+// file holds no such set.
+struct PictureCoding {
+    bool cabac = false;
+    bool weighted = false;
+};
+std::optional<PictureCoding> picture_coding(const fs::path& file) {
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    const int v = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    std::vector<std::uint8_t> config;
+    if (v >= 0 && in->streams[v]->codecpar->codec_id == AV_CODEC_ID_H264) {
+        const AVCodecParameters* par = in->streams[v]->codecpar;
+        config.assign(par->extradata, par->extradata + par->extradata_size);
+    }
+    avformat_close_input(&in);
+    // The configuration record: 5 bytes, the count of sequence sets and each set after its 16-bit length, then the
+    // same for the picture sets.
+    std::size_t at = 6;
+    const auto length = [&] { return at + 2 <= config.size() ? std::size_t{config[at]} << 8 | config[at + 1] : 0; };
+    if (config.size() < 7 || config[0] != 1) return std::nullopt;
+    for (int n = config[5] & 0x1f; n > 0; --n) at += 2 + length();
+    if (at >= config.size() || config[at++] == 0) return std::nullopt;
+    const std::size_t size = length();
+    at += 2;
+    if (size < 2 || at + size > config.size()) return std::nullopt;
+    std::vector<std::uint8_t> bits;  // the set's bits after its header byte, without the emulation-prevention bytes
+    for (std::size_t i = at + 1, zeros = 0; i < at + size; ++i) {
+        if (zeros >= 2 && config[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = config[i] == 0 ? zeros + 1 : 0;
+        bits.push_back(config[i]);
+    }
+    std::size_t bit = 0;
+    const auto u = [&](int n) {
+        unsigned value = 0;
+        for (; n > 0; --n, ++bit)
+            value = value << 1 | (bit / 8 < bits.size() ? (bits[bit / 8] >> (7 - bit % 8)) & 1u : 0u);
+        return value;
+    };
+    const auto ue = [&] {
+        int zeros = 0;
+        while (u(1) == 0 && zeros < 31) ++zeros;
+        return (1u << zeros) - 1 + u(zeros);
+    };
+    ue();  // the set's id
+    ue();  // its sequence set's id
+    PictureCoding coding;
+    coding.cabac = u(1) == 1;
+    u(1);                                // field order
+    if (ue() != 0) return std::nullopt;  // slice groups, which no encoder here writes
+    ue();                                // default reference counts
+    ue();
+    coding.weighted = u(1) == 1;   // weighted P prediction
+    coding.weighted |= u(2) != 0;  // weighted B prediction
+    return coding;
 }
 
 // Mean absolute difference of two pictures' bytes.
@@ -83,8 +146,9 @@ TEST(PlayFacts, CodecSizeAndTheLongestStretchBetweenKeyFrames) {
 }
 
 // A full-size copy is the source's own pictures handed to the encoder: each frame of the copy is the source's frame
-// at its time, and its key frames come every half second only, wherever the source had its own.
-TEST(MakeCopy, AFullCopyShowsTheSourcesFramesWithItsOwnKeyFrames) {
+// at its time, and its key frames come every half second only, wherever the source had its own. It is coded to be
+// decoded fast (no CABAC, no weighted prediction), where other files the writer makes keep both.
+TEST(MakeCopy, AFullCopyShowsTheSourcesFramesWithItsOwnKeyFramesCodedForFastDecoding) {
     const fs::path source = media_test::make(
         "proxy-keys-7.mp4", {"-f", "lavfi", "-i", "testsrc=s=64x48:r=30:d=2", "-c:v", "libx264", "-preset", "ultrafast",
                              "-g", "7", "-bf", "2", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
@@ -92,6 +156,25 @@ TEST(MakeCopy, AFullCopyShowsTheSourcesFramesWithItsOwnKeyFrames) {
     auto made = proxy::make_copy(source, out, false, 720, {}, 0.5, media_test::NOT_CANCELLED);
     ASSERT_TRUE(made) << made.error().text;
     EXPECT_EQ(key_packets(out), (std::vector<int>{0, 15, 30, 45}));
+
+    const auto copy_coding = picture_coding(out);
+    ASSERT_TRUE(copy_coding);
+    EXPECT_FALSE(copy_coding->cabac);
+    EXPECT_FALSE(copy_coding->weighted);
+    encode::EncodeSpec spec;
+    spec.width = 64;
+    spec.height = 48;
+    const fs::path plain = media_test::scratch() / "plain.mp4";
+    auto writer = encode::VideoWriter::create(plain, spec);
+    ASSERT_TRUE(writer) << writer.error().text;
+    const std::vector<std::uint8_t> grey(64 * 48 * 4, 128);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer->push_frame(grey));
+    ASSERT_TRUE(writer->finish());
+    const auto plain_coding = picture_coding(plain);
+    ASSERT_TRUE(plain_coding);
+    EXPECT_TRUE(plain_coding->cabac);
+    EXPECT_TRUE(plain_coding->weighted);
+
     auto from = decode::VideoReader::open(source, 64, 48, decode::Decoding::SoftwareOnly);
     auto copied = decode::VideoReader::open(out, 64, 48, decode::Decoding::SoftwareOnly);
     ASSERT_TRUE(from && copied);

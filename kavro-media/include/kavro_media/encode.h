@@ -88,6 +88,10 @@ struct EncodeSpec {
     /// is complete: a file cut short (the program killed, the disk full) still plays up to its last whole
     /// fragment. For recordings; an export writes one index at the end.
     bool fragmented = false;
+    /// Pictures encoded to be decoded fast rather than small, at the same bit rate: where the platform encodes in
+    /// software, its encoder's fast-decoding tuning (no CABAC, no deblocking, no weighted prediction). For the
+    /// playback copies, which exist to be decoded by the preview.
+    bool fast_decode = false;
 };
 
 /// Where encoded packets go: one opened output file. Owned by a writer or by `write_sound`.
