@@ -962,10 +962,10 @@ TEST_F(McpApp, CaptionsFromTheSpeechLandInOneStepAndSayWhatWasHeard) {
     editor_fixture::write_project(root / "projects", "talk-1", project);
     const fs::path media = root / "projects" / "talk-1" / "media";
     fs::create_directories(media);
-    support::ffmpeg(
-        media, "missing-one.mp4",
-        {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=4", "-f", "lavfi", "-i",
-         "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "4"});
+    support::ffmpeg(media, "missing-one.mp4",
+                    {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=4", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=4", "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p", "-c:a",
+                     "aac", "-t", "4"});
     open("talk-1");
     const std::size_t before = steps();
     EXPECT_FALSE(kavro_editor::editor::captions::settings_of(ed(), 0).heard);

@@ -83,13 +83,14 @@ class EditorGui : public ::testing::Test {
         frame();
     }
     /// Writes a 6 s 320 × 180 clip of the test source as "media/clip.mp4" of project "p1", whose document is
-    /// `project`, then starts the application over `data / "data"` and opens "p1".
+    /// `project`, then starts the application over `data / "data"` and opens "p1". A key frame every second (the
+    /// encoder's own gap is longer than the clip), so the clip seeks quickly and gets no playback copy.
     void open_with_clip(const std::string& project) {
         const std::filesystem::path folder = data / "projects" / "p1";
         std::filesystem::create_directories(folder / "media");
-        ffmpeg(
-            folder / "media", "clip.mp4",
-            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        ffmpeg(folder / "media", "clip.mp4",
+               {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-g", "30",
+                "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", project);
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());
