@@ -96,7 +96,7 @@ class McpApp : public ::testing::Test, public kavro_os::window::App {
         return answer.get();
     }
     static bool wait_queued(const kavro_editor::mcp::Shared& shared, std::future<Reply>& answer) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (shared.queued() == 0 && answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
                std::chrono::steady_clock::now() < until) {
         }

@@ -29,6 +29,7 @@
 #include "kavro_os/headless.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
+#include "support/toast_time.h"
 
 namespace support {
 
@@ -74,11 +75,12 @@ class EditorGui : public ::testing::Test {
     }
 
     /// Makes the application over the data folder `data_folder` and `data / "projects"`, its dialogs answering
-    /// `files` in order and saving into `data / "out"`, and draws its first frame.
+    /// `files` in order and saving into `data / "out"`, its toasts on the held `toast_time`, and draws its first frame.
     void start_app(const std::filesystem::path& data_folder, std::deque<std::filesystem::path> files = {}) {
         app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data_folder, data / "projects"},
                                                             window, kavro_editor::app::JobMode::Inline);
         app->set_dialogs(kavro_editor::app::Dialogs::canned(std::move(files), data / "out"));
+        toast_time.hold(*app);
         drive.app = app.get();
         frame();
     }
@@ -186,6 +188,7 @@ class EditorGui : public ::testing::Test {
 
     std::filesystem::path data;
     kavro_os::window::Headless window;
+    ToastTime toast_time;  ///< what the application's toasts are shown and expire on
     std::unique_ptr<kavro_editor::app::KavroApp> app;
     Drive drive;
     kavro_editor::editor::EditorState* state = nullptr;
