@@ -2203,6 +2203,7 @@ TEST_F(TitlesGui, TheIndexsTilesNotOnThisComputerTakeAStarAndTheirPlusAndDragSay
         const std::string why = fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", c.waiting);
         for (const auto& gesture : gestures) {
             const auto since = shown_at(why);
+            toast_time.advance(std::chrono::seconds(1));  // a toast shown again ends a second later than before
             ASSERT_NO_FATAL_FAILURE(gesture());
             EXPECT_GT(shown_at(why), since) << "it says why: " << toasts();
             EXPECT_EQ(steps(), before) << "nothing is applied";
