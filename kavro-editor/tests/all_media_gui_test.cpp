@@ -37,7 +37,7 @@ class AllMedia : public support::AppFrames {
         const auto clip_of = [&](std::string_view name, double seconds) {
             return ffmpeg(media, std::string(name),
                           {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", fmt::format("{}", seconds),
-                           "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+                           "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p"});
         };
         clip = clip_of("beach.mp4", 2);
         longer = clip_of("beach take 2.mp4", 3);

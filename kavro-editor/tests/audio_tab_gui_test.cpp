@@ -54,9 +54,9 @@ class AudioTabGui : public support::EditorGui {
     void open(std::deque<fs::path> files = {}) {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
-        support::ffmpeg(
-            folder / "media", "clip.mp4",
-            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        support::ffmpeg(folder / "media", "clip.mp4",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-g", "30",
+                         "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", support::clip_project({"", ""}));
         const fs::path library = data / "data" / "library";
         fs::create_directories(library / "files");

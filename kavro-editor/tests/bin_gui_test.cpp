@@ -32,8 +32,8 @@ class BinPanel : public support::AppFrames {
         fs::create_directories(media);
         clip = ffmpeg(media, "beach.mp4",
                       {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-f", "lavfi", "-i",
-                       "sine=frequency=440:sample_rate=48000", "-t", "4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                       "-c:a", "aac", "-shortest"});
+                       "sine=frequency=440:sample_rate=48000", "-t", "4", "-c:v", "libx264", "-g", "30", "-pix_fmt",
+                       "yuv420p", "-c:a", "aac", "-shortest"});
         picture = ffmpeg(media, "cover.png", {"-f", "lavfi", "-i", "color=c=red:size=320x240", "-frames:v", "1"});
         song = ffmpeg(media, "anthem.wav", {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100", "-t", "3"});
     }

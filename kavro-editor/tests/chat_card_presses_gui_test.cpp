@@ -83,12 +83,6 @@ struct CardPresses : support::AssistantApp {
         chat_file = file.path;
     }
 
-    // Starts the application with its toasts' clock held still: a toast stays until the test reads it, however
-    // slowly a loaded machine draws the frames before that (a 10 MB message takes a while).
-    void start() {
-        AssistantApp::start();
-        app->set_toast_clock([now = app::Clock::now()] { return now; });
-    }
     // Shows the chat at its top.
     void show_chat() {
         click("Spices", Role::Button);

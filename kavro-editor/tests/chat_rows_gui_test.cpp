@@ -319,17 +319,24 @@ TEST_F(ChatRows, ARenamedProjectShowsAtOnceAndAFailedWriteKeepsTheOldName) {
     frames(2);
     EXPECT_EQ(on_disk(), "Spices at dawn");
     EXPECT_EQ(shown(), "Spices at dawn") << "as the file names it";
-    const std::size_t toasts_before = app->toasts().size();
+    // The refusal is looked for by its words: the toasts are held (`toast_time`), so the list may already be full.
+    const std::string refused = "That didn\u2019t work: \u201cSpices at dawn\u201d keeps its name \u2014 ";
+    const auto refusal = [&]() -> const app::Toast* {
+        for (const auto& t : app->toasts()) {
+            if (t.text.starts_with(refused)) return &t;
+        }
+        return nullptr;
+    };
     {
         const ReadOnlyFolder read_only(project_dir());
         if (!read_only.holds) GTEST_SKIP() << "no way to make a folder read only here";
         ASSERT_TRUE(app->run_command(command + "Spices at dusk"));
         EXPECT_EQ(shown(), "Spices at dusk");
-        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return app->toasts().size() > toasts_before; }));
+        ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return refusal() != nullptr; }))
+            << ::testing::PrintToString(toasts());
     }
-    const std::string said = app->toasts().back().text;
-    EXPECT_TRUE(said.starts_with("That didn\u2019t work: \u201cSpices at dawn\u201d keeps its name \u2014 ")) << said;
-    EXPECT_TRUE(app->toasts().back().flagged);
+    EXPECT_EQ(&app->toasts().back(), refusal()) << "the newest toast";
+    EXPECT_TRUE(refusal()->flagged);
     ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return shown() == "Spices at dawn"; }))
         << "the lists read again show the name kept";
     EXPECT_EQ(on_disk(), "Spices at dawn");

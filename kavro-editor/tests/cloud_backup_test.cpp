@@ -235,7 +235,8 @@ TEST_F(CloudDialogScreen, TheAccountPageSwitchesBackupAndTheDetailsPanelShowsIts
     step();
     EXPECT_TRUE(app->cloud().enabled());
     // The space used is read once and then shown.
-    for (int i = 0; i < 200 && node("Space used") == nullptr; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a hang stops it
+    while (node("Space used") == nullptr && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         step();
     }

@@ -88,7 +88,7 @@ class ColourTab : public support::EditorGui {
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "flat.mp4",
                         {"-f", "lavfi", "-i", fmt::format("color=c={}:size=320x180:rate=30:duration=4{}", colour, more),
-                         "-c:v", "libx264", "-pix_fmt", "yuv444p", "-qp", "0"});
+                         "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv444p", "-qp", "0"});
         editor_fixture::write_project(data / "projects", "p1", project("flat.mp4", two_cuts));
         start_app(data / "data", dialog_answers);
         ASSERT_NO_FATAL_FAILURE(open_p1());

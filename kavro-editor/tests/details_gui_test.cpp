@@ -60,7 +60,7 @@ class Details : public support::EditorGui {
         if (with_video) {
             support::ffmpeg(folder / "media", "red.mp4",
                             {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=4", "-c:v", "libx264",
-                             "-pix_fmt", "yuv420p"});
+                             "-g", "30", "-pix_fmt", "yuv420p"});
         }
         editor_fixture::write_project(data / "projects", "p1", text);
         start_app(data / "data");

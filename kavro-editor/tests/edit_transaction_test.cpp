@@ -10,6 +10,7 @@
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/link.h"
+#include "support/frames_until.h"
 
 namespace edit_transaction_test {
 
@@ -390,10 +391,7 @@ TEST_F(Transaction, QuietFramesTakeTheCopyOfTheOptionValuesOnceMade) {
     (void)state->tidy();
     EXPECT_FALSE(state->copying()) << "the frame showing the edit leaves the copy for the next";
     (void)state->tidy();
-    for (int frame = 0; state->copying() && frame < 500; ++frame) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        (void)state->tidy();
-    }
+    (void)support::frames_until([&] { (void)state->tidy(); }, [&] { return !state->copying(); });
     EXPECT_FALSE(state->copying()) << "a quiet frame took the copy";
     const Snapshot first = state->snapshot();
     const Snapshot second = state->snapshot();
@@ -437,10 +435,8 @@ TEST_F(Transaction, TracksNoLongerRememberedAreLetGoInQuietFrames) {
     while (state->tidy()) {
     }
     // Threads of the screen may hold a count of the track a moment longer (they let go of the lists they were given
-    // on their own threads, which the load can delay): they are waited for, a bounded time.
-    for (int waited = 0; !held.alone() && waited < 500; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // on their own threads, which the load can delay): they are waited for, until they do (only a hang stops the wait).
+    (void)support::frames_until([] {}, [&] { return held.alone(); });
     EXPECT_TRUE(held.alone()) << "the quiet frames let go of every other holder";
     expect_in_step();
     EXPECT_EQ(state->doc.project.items.back().end, 18);

@@ -162,10 +162,7 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     click("Green screen");
     EXPECT_EQ(state->library_ui.library_shelf, 3);
     // No Pexels or Pixabay key is kept here: the search asks nothing and says where green screens come from.
-    for (int i = 0; i < 500 && node("Add a key") == nullptr; ++i) {
-        frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    (void)support::frames_until([&] { frame(); }, [&] { return node("Add a key") != nullptr; });
     EXPECT_NE(node("Add a key"), nullptr);
     EXPECT_NE(node("Butterflies"), nullptr) << "the green-screen chips";
     click("Link");

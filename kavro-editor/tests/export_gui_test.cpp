@@ -35,7 +35,7 @@ void make_clip(const fs::path& file, double seconds) {
     ASSERT_TRUE(
         support::ffmpeg_made(file.parent_path(), file.filename().string(),
                              {"-f", "lavfi", "-i", fmt::format("testsrc=size=640x360:rate=30:duration={}", seconds),
-                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}))
+                              "-c:v", "libx264", "-g", "30", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}))
         << "ffmpeg could not make " << file;
 }
 

@@ -65,7 +65,7 @@ class AutoCaptions : public support::AppFrames {
         ASSERT_TRUE(spoken && spoken->exit_code == 0) << "espeak-ng could not speak";
         support::ffmpeg(media, "missing-one.mp4",
                         {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=4", "-i", wav.string(),
-                         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "4"});
+                         "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "4"});
         start_on_store(data);
         click("Trip", Role::Button);
         for (int k = 0; k < 20000 && app->editor() == nullptr; ++k) {

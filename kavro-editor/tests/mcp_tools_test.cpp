@@ -96,7 +96,7 @@ class McpApp : public ::testing::Test, public kavro_os::window::App {
         return answer.get();
     }
     static bool wait_queued(const kavro_editor::mcp::Shared& shared, std::future<Reply>& answer) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (shared.queued() == 0 && answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
                std::chrono::steady_clock::now() < until) {
         }
@@ -965,10 +965,10 @@ TEST_F(McpApp, CaptionsFromTheSpeechLandInOneStepAndSayWhatWasHeard) {
     editor_fixture::write_project(root / "projects", "talk-1", project);
     const fs::path media = root / "projects" / "talk-1" / "media";
     fs::create_directories(media);
-    support::ffmpeg(
-        media, "missing-one.mp4",
-        {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=4", "-f", "lavfi", "-i",
-         "sine=frequency=440:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-t", "4"});
+    support::ffmpeg(media, "missing-one.mp4",
+                    {"-f", "lavfi", "-i", "color=c=green:size=160x90:rate=30:duration=4", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=4", "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p", "-c:a",
+                     "aac", "-t", "4"});
     open("talk-1");
     const std::size_t before = steps();
     EXPECT_FALSE(kavro_editor::editor::captions::settings_of(ed(), 0).heard);

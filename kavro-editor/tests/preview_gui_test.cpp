@@ -53,7 +53,7 @@ void lavfi_clip(const fs::path& file, std::string_view source) {
         file.parent_path(), file.filename().string(),
         {"-f", "lavfi", "-i",
          fmt::format("{}{}size=320x180:rate=30:duration=2", source, source.find('=') == source.npos ? "=" : ":"),
-         "-c:v", "libx264", "-pix_fmt", "yuv420p"}))
+         "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p"}))
         << "ffmpeg could not make " << file;
 }
 

@@ -52,8 +52,8 @@ class Quality : public support::EditorGui {
         // expressions, the same file every run).
         support::ffmpeg(folder / "media", "shaky.mp4",
                         {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=3", "-vf",
-                         "crop=288:162:16+6*sin(n*1.3):9+4*cos(n*1.9),scale=160:90", "-c:v", "libx264", "-preset",
-                         "ultrafast", "-pix_fmt", "yuv420p"});
+                         "crop=288:162:16+6*sin(n*1.3):9+4*cos(n*1.9),scale=160:90", "-c:v", "libx264", "-g", "30",
+                         "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", quality_project());
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());

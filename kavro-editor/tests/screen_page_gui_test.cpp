@@ -52,8 +52,8 @@ class ScreenPage : public support::EditorGui {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "rec.mp4",
-                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=10", "-c:v", "libx264",
-                         "-pix_fmt", "yuv420p"});
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=10", "-c:v", "libx264", "-g",
+                         "30", "-pix_fmt", "yuv420p"});
         // Clicks at 2 s, 5 s and 8 s, the pointer gliding between them.
         std::ofstream(folder / "media" / "rec.pointer.json")
             << R"({"v":2,"hz":60,"size":[320,180],"samples":[[0,160,90,0],[1.5,75,50,0],[2,75,50,1],[2.1,75,50,0],)"

@@ -99,8 +99,8 @@ class SoundPage : public ::testing::Test {
         args.insert(args.end(),
                     {"-filter_complex", "[1:a]volume=0.25,pan=stereo|c0=c0|c1=c0[a]", "-map", "0:v", "-map", "[a]"});
         for (int i = 1; i < tracks; ++i) args.insert(args.end(), {"-map", fmt::format("{}:a", i + 1)});
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                 "-b:a", "192k", "-shortest"});
+        args.insert(args.end(), {"-c:v", "libx264", "-g", "30", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a",
+                                 "aac", "-b:a", "192k", "-shortest"});
         support::ffmpeg(folder / "media", "tone.mp4", args);
         editor_fixture::write_project(data / "projects", "p1", project(sound));
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
@@ -485,10 +485,13 @@ TEST_F(SoundPage, SyncWithTheVoiceFindsAKnownOffsetWithinAFrame) {
     const auto bursts = [](std::string_view at) {
         return fmt::format("aevalsrc=0.5*sin(2*PI*440*{0})*lt(mod(3.7*{0}*{0}+1.3*{0}\\,1)\\,0.12):s=48000", at);
     };
-    support::ffmpeg(
-        media, "bursts.mp4",
-        {"-f", "lavfi", "-i", "color=c=blue:size=320x180:rate=30:duration=4", "-f", "lavfi", "-i", bursts("t") + ":d=4",
-         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-shortest"});
+    support::ffmpeg(media, "bursts.mp4",
+                    {"-f",       "lavfi",     "-i",       "color=c=blue:size=320x180:rate=30:duration=4",
+                     "-f",       "lavfi",     "-i",       bursts("t") + ":d=4",
+                     "-c:v",     "libx264",   "-g",       "30",
+                     "-preset",  "ultrafast", "-pix_fmt", "yuv420p",
+                     "-c:a",     "aac",       "-b:a",     "192k",
+                     "-shortest"});
     fs::rename(media / "bursts.mp4", media / "tone.mp4");
     support::ffmpeg(state->doc.folder, "voiceover.wav",
                     {"-f", "lavfi", "-i", bursts("(t+0.4)") + ":d=3", "-c:a", "pcm_s16le"});

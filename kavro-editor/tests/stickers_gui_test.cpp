@@ -95,8 +95,8 @@ class StickersGui : public support::EditorGui {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "red.mp4",
-                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264",
-                         "-pix_fmt", "yuv420p"});
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264", "-g",
+                         "30", "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", sale_project(overlays));
         // One library sticker on this computer and one that is not.
         const fs::path library = data / "data" / "library";

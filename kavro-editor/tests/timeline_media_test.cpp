@@ -73,8 +73,8 @@ TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
     fs::create_directories(folder / "media");
     support::ffmpeg(folder / "media", "tone.mp4",
                     {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4", "-f", "lavfi", "-i",
-                     "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                     "-c:a", "aac", "-shortest"});
+                     "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-g", "30", "-pix_fmt",
+                     "yuv420p", "-c:a", "aac", "-shortest"});
     support::ffmpeg(folder / "media", "thumb.png",
                     {"-f", "lavfi", "-i", "color=c=0x00ff00:size=400x50", "-frames:v", "1"});
     auto json = kavro_core::json::parse(project_text());

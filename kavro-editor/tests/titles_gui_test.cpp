@@ -77,8 +77,8 @@ class TitlesGui : public support::EditorGui {
         const fs::path folder = data / "projects" / "p1";
         fs::create_directories(folder / "media");
         support::ffmpeg(folder / "media", "red.mp4",
-                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264",
-                         "-pix_fmt", "yuv420p"});
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264", "-g",
+                         "30", "-pix_fmt", "yuv420p"});
         const std::string captions =
             R"(,"captions":{"on":true,"template":"plain","heard":{"words":[{"t":"Sale","s":0.5,"e":0.9},)"
             R"({"t":"now","s":1.0,"e":1.4}]}})";
@@ -2203,6 +2203,7 @@ TEST_F(TitlesGui, TheIndexsTilesNotOnThisComputerTakeAStarAndTheirPlusAndDragSay
         const std::string why = fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", c.waiting);
         for (const auto& gesture : gestures) {
             const auto since = shown_at(why);
+            toast_time.advance(std::chrono::seconds(1));  // a toast shown again ends a second later than before
             ASSERT_NO_FATAL_FAILURE(gesture());
             EXPECT_GT(shown_at(why), since) << "it says why: " << toasts();
             EXPECT_EQ(steps(), before) << "nothing is applied";

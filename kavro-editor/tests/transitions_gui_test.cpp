@@ -1060,10 +1060,11 @@ class TransitionMixGui : public support::EditorGui {
     void SetUp() override {
         const std::filesystem::path media = data / "projects" / "p1" / "media";
         std::filesystem::create_directories(media);
-        support::ffmpeg(media, "clip.mp4",
-                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=3", "-f", "lavfi", "-i",
-                         "color=c=blue:size=320x180:rate=30:duration=3", "-filter_complex",
-                         "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        support::ffmpeg(
+            media, "clip.mp4",
+            {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=3", "-f", "lavfi", "-i",
+             "color=c=blue:size=320x180:rate=30:duration=3", "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map",
+             "[v]", "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", support::clip_project({"", ""}));
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());

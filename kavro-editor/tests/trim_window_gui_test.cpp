@@ -68,9 +68,9 @@ class TrimGui : public ::testing::Test {
 
     void SetUp() override {
         fs::create_directories(media);
-        support::ffmpeg(
-            media, "clip.mp4",
-            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        support::ffmpeg(media, "clip.mp4",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-g", "30",
+                         "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", trim_project());
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);

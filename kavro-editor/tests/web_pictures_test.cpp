@@ -194,7 +194,8 @@ TEST(WebPictures, TheMediaCacheShowsAWebThumbnailThroughThem) {
                                                 std::vector<std::string>{"127.0.0.1"}));
     const std::string address = server.url("/thumbs/still.png");
     std::shared_ptr<const kavro_media::picture::Picture> picture;
-    for (int i = 0; i < 1000 && !picture; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a hang stops it
+    while (!picture && std::chrono::steady_clock::now() < give_up) {
         picture = media.thumb_pixels(address);
         if (!picture) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

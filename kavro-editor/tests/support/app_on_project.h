@@ -19,6 +19,7 @@
 #include "kavro_os/headless.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
+#include "support/toast_time.h"
 
 namespace support {
 
@@ -41,6 +42,7 @@ struct AppOnProject : ::testing::Test {
     std::filesystem::path data = kavro_os::folders::fresh_temp_dir("kavro-editor-app");
     std::filesystem::path projects = data / "projects";
     kavro_os::window::Headless window{1440, 940};
+    ToastTime toast_time;  ///< what the application's toasts are shown and expire on
     std::unique_ptr<kavro_editor::app::KavroApp> app;
     Drive drive;
     kavro_editor::editor::EditorState* state = nullptr;  ///< the editor `open_trip` opened
@@ -49,6 +51,7 @@ struct AppOnProject : ::testing::Test {
         write_fixture_project();
         app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data / "data", projects}, window,
                                                             kavro_editor::app::JobMode::Inline);
+        toast_time.hold(*app);  // a toast stays until the test moves `toast_time`
         drive.app = app.get();
         frame();
     }

@@ -18,6 +18,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
+#include "support/toast_time.h"
 
 namespace support {
 
@@ -40,6 +41,7 @@ class AssistantApp : public ::testing::Test {
     /// between frames on the UI thread unless `mode` says they have threads of their own.
     void start(kavro_editor::app::JobMode mode = kavro_editor::app::JobMode::Inline) {
         app.emplace(kavro_editor::app::Folders{data / "d", data / "p"}, window, mode);
+        toast_time.hold(*app);  // a toast stays until the test moves `toast_time`
         drive.emplace(*app);
         frames(2);
     }
@@ -68,6 +70,7 @@ class AssistantApp : public ::testing::Test {
     std::filesystem::path data;
     kavro_os::window::Headless window;
     std::uint8_t before = kavro_editor::flavor::FLAVOR.load();
+    ToastTime toast_time;  ///< what the application's toasts are shown and expire on
     std::optional<kavro_editor::app::KavroApp> app;
     std::optional<Drive> drive;
 };

@@ -25,6 +25,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/window.h"
+#include "support/toast_time.h"
 
 namespace support {
 
@@ -148,6 +149,7 @@ class AppFrames : public ::testing::Test, public kavro_os::window::App {
         app = std::make_unique<kavro_editor::app::KavroApp>(
             kavro_editor::app::Folders{data / "data", data / "projects"}, window, kavro_editor::app::JobMode::Inline,
             kavro_editor::app::open_store(data / "projects"));
+        toast_time.hold(*app);  // a toast stays until the test moves `toast_time`
         if (dialogs) {
             app->set_dialogs(std::move(*dialogs));
         }
@@ -191,6 +193,7 @@ class AppFrames : public ::testing::Test, public kavro_os::window::App {
     }
 
     kavro_os::window::Headless window{1440, 940};
+    ToastTime toast_time;  ///< what the application's toasts are shown and expire on
     std::unique_ptr<kavro_editor::app::KavroApp> app;
 };
 

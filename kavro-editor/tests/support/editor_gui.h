@@ -29,6 +29,7 @@
 #include "kavro_os/headless.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
+#include "support/toast_time.h"
 
 namespace support {
 
@@ -74,22 +75,24 @@ class EditorGui : public ::testing::Test {
     }
 
     /// Makes the application over the data folder `data_folder` and `data / "projects"`, its dialogs answering
-    /// `files` in order and saving into `data / "out"`, and draws its first frame.
+    /// `files` in order and saving into `data / "out"`, its toasts on the held `toast_time`, and draws its first frame.
     void start_app(const std::filesystem::path& data_folder, std::deque<std::filesystem::path> files = {}) {
         app = std::make_unique<kavro_editor::app::KavroApp>(kavro_editor::app::Folders{data_folder, data / "projects"},
                                                             window, kavro_editor::app::JobMode::Inline);
         app->set_dialogs(kavro_editor::app::Dialogs::canned(std::move(files), data / "out"));
+        toast_time.hold(*app);
         drive.app = app.get();
         frame();
     }
     /// Writes a 6 s 320 × 180 clip of the test source as "media/clip.mp4" of project "p1", whose document is
-    /// `project`, then starts the application over `data / "data"` and opens "p1".
+    /// `project`, then starts the application over `data / "data"` and opens "p1". A key frame every second (the
+    /// encoder's own gap is longer than the clip), so the clip seeks quickly and gets no playback copy.
     void open_with_clip(const std::string& project) {
         const std::filesystem::path folder = data / "projects" / "p1";
         std::filesystem::create_directories(folder / "media");
-        ffmpeg(
-            folder / "media", "clip.mp4",
-            {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        ffmpeg(folder / "media", "clip.mp4",
+               {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=6", "-c:v", "libx264", "-g", "30",
+                "-pix_fmt", "yuv420p"});
         editor_fixture::write_project(data / "projects", "p1", project);
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());
@@ -186,6 +189,7 @@ class EditorGui : public ::testing::Test {
 
     std::filesystem::path data;
     kavro_os::window::Headless window;
+    ToastTime toast_time;  ///< what the application's toasts are shown and expire on
     std::unique_ptr<kavro_editor::app::KavroApp> app;
     Drive drive;
     kavro_editor::editor::EditorState* state = nullptr;
