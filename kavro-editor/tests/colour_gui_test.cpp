@@ -130,12 +130,14 @@ class ColourTab : public support::EditorGui {
     }
     // Scrolls the details page until the control `label` lies near its top, well inside the page shown.
     void reveal(std::string_view label, Role role = Role::Slider, std::string_view anchor = "Colour") {
-        const auto* strip = node(anchor, anchor == "Colour" ? std::optional<Role>(Role::Button) : std::nullopt);
-        ASSERT_NE(strip, nullptr);
+        const auto* anchor_node = node(anchor, anchor == "Colour" ? std::optional<Role>(Role::Button) : std::nullopt);
+        ASSERT_NE(anchor_node, nullptr);
+        // Its bounds are copied: the record it lies in is made anew by every frame.
+        const auto strip = anchor_node->bounds;
         for (int i = 0; i < 30; ++i) {
             const auto* n = node(label, role);
             if (n != nullptr && n->bounds.center_y() < 360) break;
-            window.move_pointer(strip->bounds.center_x(), strip->bounds.max_y + 100);
+            window.move_pointer(strip.center_x(), strip.max_y + 100);
             window.scroll_wheel(0, -2);
             frame();
         }
@@ -157,11 +159,13 @@ class ColourTab : public support::EditorGui {
     void drag_tile_to(std::string_view label, double t) {
         const auto* n = node(label, Role::Button);
         ASSERT_NE(n, nullptr) << "no tile " << label;
-        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        // Copied: the record the node lies in is made anew by every frame.
+        const auto tile = n->bounds;
+        window.move_pointer(tile.center_x(), tile.center_y());
         frame();
         window.set_button(0, true);
         frame();
-        window.move_pointer(n->bounds.center_x() + 30, n->bounds.center_y() + 30);
+        window.move_pointer(tile.center_x() + 30, tile.center_y() + 30);
         frame();
         ASSERT_TRUE(state->layer_drag) << "a drag from the tile carries the layer";
         const auto& last = *state->timeline_view.last;

@@ -57,8 +57,9 @@ void BM_FullFrameLayer1080p(benchmark::State& state) {
 BENCHMARK(BM_FullFrameLayer1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A new renderer on the process's device, as the preview makes one when a project opens and each export makes its
-// own: its pipelines, layouts and neutral textures (the shader texts are compiled once per process). Goal: under
-// 40 ms of processor time on the software device.
+// own: its command pool and neutral textures (the device's pipelines are made by its first renderer, and the
+// shader texts are compiled once per process). Goal: under 1 ms of processor time on the software device (each
+// renderer making its own pipelines took 34 ms).
 void BM_MakeRenderer(benchmark::State& state) {
     auto gpu = Gpu::shared();
     if (!gpu) {
@@ -76,6 +77,27 @@ void BM_MakeRenderer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MakeRenderer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The first renderer on a new device: the device and the pipelines every later renderer on it shares (the shader
+// texts are compiled once per process). Goal: under 60 ms of processor time on the software device.
+void BM_MakeFirstRenderer(benchmark::State& state) {
+    auto gpu = Gpu::shared();
+    if (!gpu) {
+        state.SkipWithError(gpu.error().message.c_str());
+        return;
+    }
+    (void)Renderer::make(*gpu);  // the shader texts, once
+    for (auto _ : state) {
+        auto device = Gpu::headless();
+        auto made = device ? Renderer::make(*device) : tl::make_unexpected(device.error());
+        if (!made) {
+            state.SkipWithError("no renderer");
+            return;
+        }
+        benchmark::DoNotOptimize(made->get());
+    }
+}
+BENCHMARK(BM_MakeFirstRenderer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The full-frame picture laid with the transition pass instead of the layer shader, for comparison.
 void BM_FullFramePut1080p(benchmark::State& state) {

@@ -123,7 +123,7 @@ void BM_PeerOnePass1080p(benchmark::State& state) {
     auto fs =
         module(p.g, "#version 450\nlayout(location = 0) out vec4 o;\nvoid main() { o = vec4(0.5, 0.25, 0.75, 1.0); }\n",
                vkx::Stage::Fragment);
-    Pipe constant = pipe(p.g, *p.full_triangle, *fs, {}, Blending::None);
+    Pipe constant = pipe(p.g, *p.kit.full_triangle, *fs, {}, Blending::None);
     auto enc = r.begin();
     auto frame = r.target(enc, W, H);
     r.finish(std::move(enc));

@@ -289,23 +289,23 @@ void Renderer::draw(Encoder& encoder, const Target& target, const Target* under,
 
     auto block = layer_block(d, w, h);
     if (fast) field(block, D, fast->first[0], fast->first[1], d.picture[2], d.picture[3]);
-    auto set = e.set(*p.layer.set_layout);
+    auto set = e.set(*p.kit.layer.set_layout);
     e.prepare(*picture.texture);
     write_set(p.g, set,
               {{e.uniform(&block, sizeof block), {}, {}},
                {{}, *picture.texture->view, {}},
-               {{}, {}, *p.sampler},
+               {{}, {}, *p.kit.sampler},
                {{}, *mask_tex.texture->view, {}},
                {{}, copied ? *under->texture->view : *p.dummy.texture->view, {}}});
     e.keep.push_back(picture.texture);
     e.keep.push_back(mask_tex.texture);
     const bool plain = !d.pin && !d.reveal && !d.mask && !d.stroke && !d.shadow;
-    vk::Pipeline pipe = copied       ? *p.blend_pipe
-                        : fast       ? (d.additive ? *p.copy_add_pipe : *p.copy_pipe)
-                        : d.additive ? *p.add_pipe
-                        : plain      ? *p.plain_pipe
-                                     : *p.layer.pipeline;
-    run_pass(e, target.texture, 0, Pass{pipe, *p.layer.layout, set, clear, region});
+    vk::Pipeline pipe = copied       ? *p.kit.blend_pipe
+                        : fast       ? (d.additive ? *p.kit.copy_add_pipe : *p.kit.copy_pipe)
+                        : d.additive ? *p.kit.add_pipe
+                        : plain      ? *p.kit.plain_pipe
+                                     : *p.kit.layer.pipeline;
+    run_pass(e, target.texture, 0, Pass{pipe, *p.kit.layer.layout, set, clear, region});
 }
 
 void Renderer::blur_pass(Encoder& encoder, const Target& source, const Target& dest, std::array<float, 2> dir,
@@ -320,12 +320,12 @@ void Renderer::blur_pass(Encoder& encoder, const Target& source, const Target& d
     // A blur wider than any target is pointless and would make the shader loop for ever.
     block.reach = std::min(block.reach, 4096.0f);
     if (!(block.sigma > 0) || !std::isfinite(block.sigma)) return;
-    auto set = e.set(*p.blur.set_layout);
+    auto set = e.set(*p.kit.blur.set_layout);
     e.prepare(*source.texture);
     write_set(p.g, set,
-              {{e.uniform(&block, sizeof block), {}, {}}, {{}, *source.texture->view, {}}, {{}, {}, *p.sampler}});
+              {{e.uniform(&block, sizeof block), {}, {}}, {{}, *source.texture->view, {}}, {{}, {}, *p.kit.sampler}});
     e.keep.push_back(source.texture);
-    run_pass(e, dest.texture, 0, Pass{*p.blur.pipeline, *p.blur.layout, set, Colour{0, 0, 0, 0}});
+    run_pass(e, dest.texture, 0, Pass{*p.kit.blur.pipeline, *p.kit.blur.layout, set, Colour{0, 0, 0, 0}});
 }
 
 void Renderer::mips_into(Encoder& encoder, const Tex& texture, std::uint32_t levels) {
@@ -334,9 +334,9 @@ void Renderer::mips_into(Encoder& encoder, const Tex& texture, std::uint32_t lev
     if (!texture.texture) return;
     levels = std::min(levels, texture.texture->levels);
     for (std::uint32_t i = 1; i < levels; ++i) {
-        auto set = e.set(*p.mip.set_layout);
-        write_set(p.g, set, {{{}, e.level(*texture.texture, i - 1), {}}, {{}, {}, *p.sampler}});
-        run_pass(e, texture.texture, i, Pass{*p.mip.pipeline, *p.mip.layout, set, Colour{0, 0, 0, 0}});
+        auto set = e.set(*p.kit.mip.set_layout);
+        write_set(p.g, set, {{{}, e.level(*texture.texture, i - 1), {}}, {{}, {}, *p.kit.sampler}});
+        run_pass(e, texture.texture, i, Pass{*p.kit.mip.pipeline, *p.kit.mip.layout, set, Colour{0, 0, 0, 0}});
     }
     if (levels > 1) e.keep.push_back(texture.texture);
 }

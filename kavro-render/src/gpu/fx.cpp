@@ -41,17 +41,17 @@ void lay(Renderer& r, Encoder& encoder, const Target& frame, const Target& pictu
     auto& e = encoder.impl();
     MaskedBlock block{{0, mask ? 1.0f : 0.0f, stored == Stored::Upright ? 1.0f : 0.0f, 0}};
     const Target& m = mask ? *mask : picture;
-    auto set = e.set(*p.masked.set_layout);
+    auto set = e.set(*p.kit.masked.set_layout);
     e.prepare(*picture.texture);
     e.prepare(*m.texture);
     write_set(p.g, set,
               {{e.uniform(&block, sizeof block), {}, {}},
                {{}, *picture.texture->view, {}},
                {{}, *m.texture->view, {}},
-               {{}, {}, *p.sampler}});
+               {{}, {}, *p.kit.sampler}});
     e.keep.push_back(picture.texture);
     e.keep.push_back(m.texture);
-    run_pass(e, frame.texture, 0, Pass{*p.masked.pipeline, *p.masked.layout, set, std::nullopt});
+    run_pass(e, frame.texture, 0, Pass{*p.kit.masked.pipeline, *p.kit.masked.layout, set, std::nullopt});
 }
 
 void look_pass(Renderer& r, Encoder& e, const Target& frame, const plan::LayerLook& look, std::uint32_t w,
@@ -134,10 +134,10 @@ void engine_effect(Renderer& r, Encoder& e, const Target& frame, const effects::
 
 }  // namespace
 
-void make_fx_parts(Renderer::Parts& p) {
+void make_fx_kit(Kit& k, const Gpu::Impl& g) {
     using T = vk::DescriptorType;
-    auto fs = module(p.g, shaders::MASKED, vkx::Stage::Fragment);
-    p.masked = pipe(p.g, *p.full_triangle, *fs, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler},
+    auto fs = module(g, shaders::MASKED, vkx::Stage::Fragment);
+    k.masked = pipe(g, *k.full_triangle, *fs, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler},
                     Blending::Over);
 }
 

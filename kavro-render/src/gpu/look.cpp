@@ -69,20 +69,6 @@ std::uint32_t steps_of(const AdjustBlock& u) {
     return bits;
 }
 
-// The adjust pipeline with only the given steps, built on first use and kept.
-vk::Pipeline adjust_variant(Renderer::Parts& p, std::uint32_t steps) {
-    auto it = p.adjust_variants.find(steps);
-    if (it != p.adjust_variants.end()) return *it->second;
-    std::string text = "#version 450\n";
-    for (std::size_t i = 0; i < STEPS.size(); ++i) {
-        if (steps & (1u << i)) text += fmt::format("#define {} 1\n", STEPS[i]);
-    }
-    text += shaders::ADJUST;
-    auto fs = module(p.g, text, vkx::Stage::Fragment);
-    auto made = pipeline(p.g, *p.adjust.layout, *p.full_triangle, *fs, Blending::None);
-    return *p.adjust_variants.emplace(steps, std::move(made)).first->second;
-}
-
 // Rows of a LUT table that hold all three numbers.
 std::size_t rows_of(const colour::lut::LutTable& t) { return t.data.size() / 3; }
 
@@ -122,17 +108,43 @@ Tex float_table(Encoder::Impl& e, std::uint32_t w, std::uint32_t h, std::uint32_
     return Tex{0, img};
 }
 
-void make_look_parts(Renderer::Parts& p) {
+vk::Pipeline Kit::adjust_variant(const Gpu::Impl& g, std::uint32_t steps) const {
+    std::shared_ptr<Variant> variant;
+    {
+        std::lock_guard hold(variants_lock_);
+        auto& slot = variants_[steps];
+        if (!slot) slot = std::make_shared<Variant>();
+        variant = slot;
+    }
+    // Made under the variant's own lock: another thread asking for it waits for this one, while variants of other
+    // steps are made (or read) meanwhile.
+    std::lock_guard making(variant->making);
+    if (!variant->pipeline) {
+        std::string text = "#version 450\n";
+        for (std::size_t i = 0; i < STEPS.size(); ++i) {
+            if (steps & (1u << i)) text += fmt::format("#define {} 1\n", STEPS[i]);
+        }
+        text += shaders::ADJUST;
+        auto fs = module(g, text, vkx::Stage::Fragment);
+        variant->pipeline = pipeline(g, *adjust.layout, *full_triangle, *fs, Blending::None);
+    }
+    return *variant->pipeline;
+}
+
+void make_look_kit(Kit& k, const Gpu::Impl& g) {
     using T = vk::DescriptorType;
-    // The layout the variants share. The shader with every step switched on is compiled here, so that a renderer
-    // whose look pass cannot compile fails at its start; its pipeline is not built, since a look is drawn with the
-    // variant of its own steps (a pipeline costs the software device about a tenth of a second per renderer).
+    // The layout the variants share. The shader with every step switched on is compiled here, so that a device
+    // whose look pass cannot compile fails when its first renderer starts; its pipeline is not built, since a look
+    // is drawn with the variant of its own steps.
     std::string all = "#version 450\n";
     for (auto step : STEPS) all += fmt::format("#define {} 1\n", step);
-    (void)module(p.g, all + std::string(shaders::ADJUST), vkx::Stage::Fragment);
-    p.adjust.set_layout = set_layout(
-        p.g, {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage, T::eSampledImage});
-    p.adjust.layout = pipeline_layout(p.g, *p.adjust.set_layout);
+    (void)module(g, all + std::string(shaders::ADJUST), vkx::Stage::Fragment);
+    k.adjust.set_layout = set_layout(
+        g, {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage, T::eSampledImage});
+    k.adjust.layout = pipeline_layout(g, *k.adjust.set_layout);
+}
+
+void make_look_parts(Renderer::Parts& p) {
     one_shot(p, [&](Encoder::Impl& e) {
         p.no_lut3 = float_table(e, 2, 2, 2, std::vector<float>(24, 0.0f));
         p.no_lut1 = float_table(e, 2, 1, 1, {0, 0, 0, 1, 1, 1});
@@ -306,12 +318,12 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     const Tex tc = lk.grade && lk.grade->curves ? curves_texture(p, e, *lk.grade->curves) : p.no_lut1;
     const AdjustBlock u = adjust_block(lk, luts, w, h, frame_h, frame);
 
-    auto set = e.set(*p.adjust.set_layout);
+    auto set = e.set(*p.kit.adjust.set_layout);
     e.prepare(*source.texture);
     write_set(p.g, set,
               {{e.uniform(&u, sizeof u), {}, {}},
                {{}, *source.texture->view, {}},
-               {{}, {}, *p.sampler},
+               {{}, {}, *p.kit.sampler},
                {{}, *luts.t3.texture->view, {}},
                {{}, *luts.t1.texture->view, {}},
                {{}, *tc.texture->view, {}}});
@@ -319,7 +331,8 @@ void Renderer::adjust_pass(Encoder& encoder, const Tex& source, const Target& de
     e.keep.push_back(luts.t3.texture);
     e.keep.push_back(luts.t1.texture);
     e.keep.push_back(tc.texture);
-    run_pass(e, dest.texture, 0, Pass{adjust_variant(p, steps_of(u)), *p.adjust.layout, set, Colour{0, 0, 0, 0}});
+    run_pass(e, dest.texture, 0,
+             Pass{p.kit.adjust_variant(p.g, steps_of(u)), *p.kit.adjust.layout, set, Colour{0, 0, 0, 0}});
 }
 
 }  // namespace kavro_render::gpu

@@ -10,18 +10,18 @@
 
 namespace kavro_render::gpu {
 
-void make_mix_parts(Renderer::Parts& p) {
+void make_mix_kit(Kit& k, const Gpu::Impl& g) {
     using T = vk::DescriptorType;
-    auto put_fs = module(p.g, fmt::format("#version 450\n{}", shaders::PUT), vkx::Stage::Fragment);
-    p.put = pipe(p.g, *p.full_triangle, *put_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::Over);
-    auto placed_fs = module(p.g, fmt::format("#version 450\n#define PLACED 1\n{}", shaders::PUT), vkx::Stage::Fragment);
-    p.put_placed = pipeline(p.g, *p.put.layout, *p.full_triangle, *placed_fs, Blending::Over);
-    p.lab_layout = set_layout(p.g, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler});
-    p.lab_pipeline_layout = pipeline_layout(p.g, *p.lab_layout);
-    p.lab_vs = module(p.g, shaders::LAB_VS, vkx::Stage::Vertex);
+    auto put_fs = module(g, fmt::format("#version 450\n{}", shaders::PUT), vkx::Stage::Fragment);
+    k.put = pipe(g, *k.full_triangle, *put_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::Over);
+    auto placed_fs = module(g, fmt::format("#version 450\n#define PLACED 1\n{}", shaders::PUT), vkx::Stage::Fragment);
+    k.put_placed = pipeline(g, *k.put.layout, *k.full_triangle, *placed_fs, Blending::Over);
+    k.lab_layout = set_layout(g, {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampler});
+    k.lab_pipeline_layout = pipeline_layout(g, *k.lab_layout);
+    k.lab_vs = module(g, shaders::LAB_VS, vkx::Stage::Vertex);
     std::string flipped(shaders::LAB_VS);
     flipped.insert(flipped.find('\n') + 1, "#define FLIPPED 1\n");
-    p.lab_vs_flipped = module(p.g, flipped, vkx::Stage::Vertex);
+    k.lab_vs_flipped = module(g, flipped, vkx::Stage::Vertex);
 }
 
 namespace {
@@ -61,15 +61,16 @@ void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, cons
     block[7] = float(kind);
     block[8] = float(clip[0]), block[9] = float(clip[1]);
     block[12] = float(w), block[13] = float(h), block[14] = float(w), block[15] = float(h);
-    auto set = e.set(*p.put.set_layout);
+    auto set = e.set(*p.kit.put.set_layout);
     e.prepare(*side.texture);
     write_set(p.g, set,
-              {{e.uniform(block, sizeof block), {}, {}}, {{}, *side.texture->view, {}}, {{}, {}, *p.sampler}});
+              {{e.uniform(block, sizeof block), {}, {}}, {{}, *side.texture->view, {}}, {{}, {}, *p.kit.sampler}});
     e.keep.push_back(side.texture);
     // A side laid as it is over a target of its own size reads texel for pixel.
     const bool whole = placed && side.width() == target.texture->width && side.height() == target.texture->height &&
                        side.width() == w && side.height() == h;
-    run_pass(e, target.texture, 0, Pass{whole ? *p.put_placed : *p.put.pipeline, *p.put.layout, set, clear});
+    run_pass(e, target.texture, 0,
+             Pass{whole ? *p.kit.put_placed : *p.kit.put.pipeline, *p.kit.put.layout, set, clear});
 }
 
 bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
@@ -86,8 +87,8 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
                 made = std::make_shared<Parts::LabPipe>();
                 made->module = p.g.device->createShaderModuleUnique(
                     vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-                const auto vs = flipped ? *p.lab_vs_flipped : *p.lab_vs;
-                made->pipeline = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None);
+                const auto vs = flipped ? *p.kit.lab_vs_flipped : *p.kit.lab_vs;
+                made->pipeline = pipeline(p.g, *p.kit.lab_pipeline_layout, vs, *made->module, Blending::None);
                 if (shader->in_place) {
                     // In place, and whether rows are drawn flipped.
                     const std::array<vk::Bool32, 2> values{VK_TRUE, flipped ? VK_TRUE : VK_FALSE};
@@ -99,7 +100,8 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
                                                       .pMapEntries = entries.data(),
                                                       .dataSize = sizeof values,
                                                       .pData = values.data()};
-                    made->in_place = pipeline(p.g, *p.lab_pipeline_layout, vs, *made->module, Blending::None, &spec);
+                    made->in_place =
+                        pipeline(p.g, *p.kit.lab_pipeline_layout, vs, *made->module, Blending::None, &spec);
                 }
                 made->shader = std::move(*shader);
             } catch (const std::exception&) {
@@ -116,14 +118,14 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     const auto& lp = *it->second;
     const float ratio = static_cast<float>(w) / static_cast<float>(std::max(h, 1u));
     auto bytes = lp.shader.uniform_bytes(uniforms, static_cast<float>(progress), ratio);
-    auto set = e.set(*p.lab_layout);
+    auto set = e.set(*p.kit.lab_layout);
     e.prepare(*from.texture);
     e.prepare(*to.texture);
     write_set(p.g, set,
               {{e.uniform(bytes.data(), bytes.size()), {}, {}},
                {{}, *from.texture->view, {}},
                {{}, *to.texture->view, {}},
-               {{}, {}, *p.sampler}});
+               {{}, {}, *p.kit.sampler}});
     e.keep.push_back(from.texture);
     e.keep.push_back(to.texture);
     e.keep.push_back(it->second);
@@ -132,7 +134,7 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     const bool in_place =
         lp.in_place && sized(from) && sized(to) && target.texture->width == w && target.texture->height == h;
     run_pass(e, target.texture, 0,
-             Pass{in_place ? *lp.in_place : *lp.pipeline, *p.lab_pipeline_layout, set, std::nullopt});
+             Pass{in_place ? *lp.in_place : *lp.pipeline, *p.kit.lab_pipeline_layout, set, std::nullopt});
     return true;
 }
 

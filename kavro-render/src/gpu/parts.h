@@ -1,6 +1,6 @@
 #pragma once
-// What a renderer holds: pipelines, layouts, sampler, placeholders, caches, scratch targets and the reusable
-// frame encoders. Shared by the renderer's pass sources.
+// What a renderer holds: the device's kit, placeholders, caches, scratch targets and the reusable frame encoders.
+// Shared by the renderer's pass sources.
 
 #include <chrono>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "gpu/kit.h"
 #include "gpu/vk.h"
 #include "kavro_qm/effects/canvas.h"
 #include "kavro_qm/effects/past.h"
@@ -56,37 +57,14 @@ struct Pass {
     std::optional<vk::Rect2D> region = std::nullopt;
 };
 
-/// A pipeline with its layout and the layout of its one descriptor set.
-struct Pipe {
-    vk::UniqueDescriptorSetLayout set_layout;
-    vk::UniquePipelineLayout layout;
-    vk::UniquePipeline pipeline;
-};
-
-// `KeepAlpha` writes the colour times the alpha already in the target and keeps that alpha: a pass whose result
-// keeps its target's alpha needs no copy of the target to read it from.
-enum class Blending { None, Over, Add, KeepAlpha };
-
 struct Renderer::Parts {
     std::shared_ptr<const Gpu> gpu;
     const Gpu::Impl& g;
+    // The device's modules, sampler, layouts and pipelines, shared with every renderer on it (gpu/kit.h); `gpu`
+    // keeps the device, and so the kit, alive while this renderer lives.
+    const Kit& kit;
     vk::UniqueCommandPool command_pool;
-    vk::UniqueShaderModule full_triangle;
-    vk::UniqueSampler sampler;
-    Pipe layer;
-    vk::UniquePipeline blend_pipe;
-    vk::UniquePipeline add_pipe;
-    // The layer shader without corner pin, wipe, mask, stroke and shadow: most layers need none of them, and the
-    // software device runs the full shader several times slower.
-    vk::UniquePipeline plain_pipe;
-    // The layer shader for pictures shown texel for pixel: one fetch per pixel inside the scissor.
-    vk::UniquePipeline copy_pipe;
-    vk::UniquePipeline copy_add_pipe;
-    Pipe blur;
-    Pipe mip;
-    // Pictures handed over as 4:2:0 planes, made into RGBA (gpu/planes.cpp), and the images of the last planes'
-    // size.
-    Pipe planes;
+    // The images of the last size of pictures handed over as 4:2:0 planes (gpu/planes.cpp).
     std::optional<std::array<std::shared_ptr<vkx::Image>, 3>> plane_images;
     Tex no_mask;
     Tex dummy;
@@ -110,24 +88,15 @@ struct Renderer::Parts {
     std::vector<std::pair<std::array<std::uint32_t, 2>, std::pair<Target, Target>>> halved_targets;
     bool failed_init = false;
 
-    // The look pass: the layouts its variants share (no pipeline of its own), neutral tables and the caches of box
-    // pairs, LUT and curve textures.
-    Pipe adjust;
-    // Variants of the adjust shader by the steps they contain (bits in the look pass's order), made when needed.
-    std::map<std::uint32_t, vk::UniquePipeline> adjust_variants;
+    // The look pass (its pipelines are the kit's): neutral tables and the caches of box pairs, LUT and curve
+    // textures.
     Tex no_lut3;
     Tex no_lut1;
     std::list<std::pair<Target, Target>> box_pairs;         // oldest first, at most 4
     std::list<std::tuple<std::string, Tex, Tex>> luts;      // least recently used first, at most 6
     std::list<std::pair<std::uint64_t, Tex>> curve_tables;  // least recently used first, at most 6
 
-    // Transitions: the put pass, and library programs by key (an empty entry is a program that failed).
-    Pipe put;
-    vk::UniquePipeline put_placed;
-    vk::UniqueDescriptorSetLayout lab_layout;
-    vk::UniquePipelineLayout lab_pipeline_layout;
-    vk::UniqueShaderModule lab_vs;
-    vk::UniqueShaderModule lab_vs_flipped;
+    // Transitions: library programs by key (an empty entry is a program that failed).
     struct LabPipe {
         kavro_render::lab::glsl::LabShader shader;
         vk::UniqueShaderModule module;
@@ -151,10 +120,8 @@ struct Renderer::Parts {
     std::map<std::string, std::uint64_t> last_used;
     std::optional<std::array<Target, 4>> sides;  // "side-a", "side-b", "side-t1", "side-t2"
 
-    // Whole-frame effects: "fx-src", "fx-scratch" and "fx-tmp" at the frame size, and the pass that lays an
-    // effect's picture over the frame.
+    // Whole-frame effects: "fx-src", "fx-scratch" and "fx-tmp" at the frame size.
     std::optional<std::array<Target, 3>> fx_targets;
-    Pipe masked;
     // Engine effects: their pipelines by program name, data textures and target pool (gpu/qm.cpp).
     std::shared_ptr<struct QmState> qm_state;
     std::set<std::string> qm_failed;  // engine effects left out after a program of theirs could not be drawn
@@ -199,14 +166,8 @@ void write_set(const Gpu::Impl& g, vk::DescriptorSet set, std::initializer_list<
                               const std::vector<float>& rows);
 /// Records with `fill` on an encoder of its own, runs it and waits (textures made while the renderer is built).
 void one_shot(Renderer::Parts& p, const std::function<void(Encoder::Impl&)>& fill);
-/// Builds the look pass's pipeline and neutral tables.
+/// Makes the look pass's neutral tables.
 void make_look_parts(Renderer::Parts& p);
-/// Builds the put pass and the library programs' shared layout and vertex stages.
-void make_mix_parts(Renderer::Parts& p);
-/// Builds the pass that lays a whole-frame effect over the frame.
-void make_fx_parts(Renderer::Parts& p);
-/// Builds the pass that makes 4:2:0 planes into RGBA.
-void make_planes_parts(Renderer::Parts& p);
 /// Records the conversion of a picture given as planes (complete, `planes` set) into level 0 of `to`: each texel
 /// is the colour of its picture pixel, or of the nearest one when `to` is smaller.
 void planes_into(Renderer::Parts& p, Encoder::Impl& e, const Picture& picture, const std::shared_ptr<vkx::Image>& to);

@@ -48,11 +48,11 @@ std::size_t planes_bytes(std::uint32_t width, std::uint32_t height) {
     return std::size_t{width} * height + 2 * cw * ch;
 }
 
-void make_planes_parts(Renderer::Parts& p) {
+void make_planes_kit(Kit& k, const Gpu::Impl& g) {
     using T = vk::DescriptorType;
-    auto fs = module(p.g, PLANES_FS, vkx::Stage::Fragment);
-    p.planes =
-        pipe(p.g, *p.full_triangle, *fs,
+    auto fs = module(g, PLANES_FS, vkx::Stage::Fragment);
+    k.planes =
+        pipe(g, *k.full_triangle, *fs,
              {T::eUniformBuffer, T::eSampledImage, T::eSampledImage, T::eSampledImage, T::eSampler}, Blending::None);
 }
 
@@ -79,15 +79,15 @@ void planes_into(Renderer::Parts& p, Encoder::Impl& e, const Picture& picture, c
     PlanesBlock block{};
     for (std::size_t i = 0; i < 3; ++i) std::copy_n(picture.planes->to_rgb[i].begin(), 4, block.to_rgb[i]);
     std::copy_n(std::array{w, h, to->width, to->height}.begin(), 4, block.size);
-    auto set = e.set(*p.planes.set_layout);
+    auto set = e.set(*p.kit.planes.set_layout);
     write_set(p.g, set,
               {{e.uniform(&block, sizeof block), {}, {}},
                {{}, *images[0]->view, {}},
                {{}, *images[1]->view, {}},
                {{}, *images[2]->view, {}},
-               {{}, {}, *p.sampler}});
+               {{}, {}, *p.kit.sampler}});
     vkx::barrier(*e.cmd);
-    run_pass(e, to, 0, Pass{*p.planes.pipeline, *p.planes.layout, set, std::nullopt});
+    run_pass(e, to, 0, Pass{*p.kit.planes.pipeline, *p.kit.planes.layout, set, std::nullopt});
 }
 
 }  // namespace kavro_render::gpu

@@ -71,7 +71,7 @@ std::shared_ptr<QmState::Program> qm_build(Renderer::Parts& p, std::string_view 
         auto made = std::make_shared<QmState::Program>();
         made->module = p.g.device->createShaderModuleUnique(
             vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-        made->pipeline = pipeline(p.g, *s.layout, *p.lab_vs, *made->module, Blending::None);
+        made->pipeline = pipeline(p.g, *s.layout, *p.kit.lab_vs, *made->module, Blending::None);
         made->built = std::move(shader->built);
         return made;
     } catch (const std::exception&) {
@@ -216,7 +216,7 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
     auto& s = qm_state_of(p);
     if (kept == KeptAlpha::Target && !prog->keeping) {
         try {
-            prog->keeping = pipeline(p.g, *s.layout, *p.lab_vs, *prog->module, Blending::KeepAlpha);
+            prog->keeping = pipeline(p.g, *s.layout, *p.kit.lab_vs, *prog->module, Blending::KeepAlpha);
         } catch (const std::exception&) {
             return false;
         }
@@ -251,7 +251,7 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
                       .descriptorCount = 1,
                       .descriptorType = vk::DescriptorType::eUniformBuffer,
                       .pBufferInfo = &buffer});
-    images[0] = vk::DescriptorImageInfo{.sampler = *p.sampler};
+    images[0] = vk::DescriptorImageInfo{.sampler = *p.kit.sampler};
     writes.push_back({.dstSet = set,
                       .dstBinding = 1,
                       .descriptorCount = 1,

@@ -5,11 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include <fmt/format.h>
-
 #include "detail/parameter_block.h"
 #include "gpu/parts.h"
-#include "gpu/shaders.h"
 #include "kavro_core/buffers.h"
 
 namespace kavro_render::gpu {
@@ -298,45 +295,14 @@ std::uint32_t full_chain(std::uint32_t w, std::uint32_t h) {
     return static_cast<std::uint32_t>(std::bit_width(std::max({w, h, 1u})));
 }
 
-Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared)), g(gpu->impl()) {
+Renderer::Parts::Parts(std::shared_ptr<const Gpu> shared) : gpu(std::move(shared)), g(gpu->impl()), kit(kit_of(g)) {
     command_pool = g.device->createCommandPoolUnique(vk::CommandPoolCreateInfo{
         .flags = vk::CommandPoolCreateFlagBits::eResetCommandBuffer, .queueFamilyIndex = g.queue_family});
-    full_triangle = module(g, shaders::FULL_TRIANGLE, vkx::Stage::Vertex);
-    using T = vk::DescriptorType;
-    auto layer_fs = module(g, fmt::format("#version 450\n{}", shaders::LAYER), vkx::Stage::Fragment);
-    auto blend_fs = module(g, fmt::format("#version 450\n#define BLEND 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
-    layer =
-        pipe(g, *full_triangle, *layer_fs,
-             {T::eUniformBuffer, T::eSampledImage, T::eSampler, T::eSampledImage, T::eSampledImage}, Blending::Over);
-    blend_pipe = pipeline(g, *layer.layout, *full_triangle, *blend_fs, Blending::None);
-    add_pipe = pipeline(g, *layer.layout, *full_triangle, *layer_fs, Blending::Add);
-    auto plain_fs = module(g, fmt::format("#version 450\n#define PLAIN 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
-    plain_pipe = pipeline(g, *layer.layout, *full_triangle, *plain_fs, Blending::Over);
-    auto copy_fs = module(g, fmt::format("#version 450\n#define COPY 1\n{}", shaders::LAYER), vkx::Stage::Fragment);
-    copy_pipe = pipeline(g, *layer.layout, *full_triangle, *copy_fs, Blending::Over);
-    copy_add_pipe = pipeline(g, *layer.layout, *full_triangle, *copy_fs, Blending::Add);
-    auto blur_fs = module(g, shaders::BLUR, vkx::Stage::Fragment);
-    blur = pipe(g, *full_triangle, *blur_fs, {T::eUniformBuffer, T::eSampledImage, T::eSampler}, Blending::None);
-    auto mip_fs = module(g, shaders::MIP, vkx::Stage::Fragment);
-    mip = pipe(g, *full_triangle, *mip_fs, {T::eSampledImage, T::eSampler}, Blending::None);
-    sampler = g.device->createSamplerUnique(vk::SamplerCreateInfo{.magFilter = vk::Filter::eLinear,
-                                                                  .minFilter = vk::Filter::eLinear,
-                                                                  .mipmapMode = vk::SamplerMipmapMode::eLinear,
-                                                                  .addressModeU = vk::SamplerAddressMode::eClampToEdge,
-                                                                  .addressModeV = vk::SamplerAddressMode::eClampToEdge,
-                                                                  .addressModeW = vk::SamplerAddressMode::eClampToEdge,
-                                                                  .anisotropyEnable = VK_FALSE,
-                                                                  .maxAnisotropy = 1,
-                                                                  .minLod = 0,
-                                                                  .maxLod = 32});
     const std::uint8_t on = 255;
     no_mask = one_pixel(*this, vk::Format::eR8Unorm, std::span(&on, 1));
     const std::array<std::uint8_t, 4> zero{};
     dummy = one_pixel(*this, vk::Format::eR8G8B8A8Unorm, zero);
     make_look_parts(*this);
-    make_mix_parts(*this);
-    make_fx_parts(*this);
-    make_planes_parts(*this);
 }
 
 Renderer::Renderer(std::shared_ptr<const Gpu> gpu) : parts_(std::make_unique<Parts>(std::move(gpu))) {}

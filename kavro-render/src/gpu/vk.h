@@ -15,7 +15,14 @@
 
 namespace kavro_render::gpu {
 
+struct Kit;
+
 struct Gpu::Impl {
+    Impl();
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
     vk::UniqueInstance instance;
     vk::PhysicalDevice physical;
     vk::UniqueDevice device;
@@ -32,6 +39,10 @@ struct Gpu::Impl {
     mutable std::atomic<bool> lost{false};
     // Set while this device is (or was) the one in the shared cell.
     mutable std::atomic<bool> in_shared_cell{false};
+    // What every renderer on this device draws with (gpu/kit.h), made by the first renderer. Declared after
+    // `device`, so it is destroyed before the device it was made on.
+    mutable std::mutex kit_lock;
+    mutable std::unique_ptr<Kit> kit;
 
     /// Submits one command buffer and waits for its fence. Throws vk::DeviceLostError when the device is lost
     /// (marking it lost); the wait's result otherwise.

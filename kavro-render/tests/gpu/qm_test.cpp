@@ -1031,6 +1031,44 @@ vec4 effect(vec2 uv) {
     EXPECT_EQ(kept->built.members.at("_keep").offset, general->built.members.at("_keep").offset);
 }
 
+// Translations are kept for the process by source and constants: asked again in any order, each set of inputs
+// gets its own program back, and a program that fails fails again.
+TEST(QmTranslation, KeptTranslationsAnswerExactlyTheirSourceAndConstants) {
+    const std::string source = kavro_qm::programs::programs().header + R"(
+uniform float uMode;
+uniform float uAmount;
+vec4 effect(vec2 uv) { return vec4(uMode < 1.5 ? vec3(uAmount) : vec3(0.0), 1.0); }
+)";
+    struct Case {
+        Constants constants;
+        std::string_view has;
+        std::string_view lacks;
+    };
+    const std::vector<Case> cases{
+        {{}, "_qm_block._keep", "#define uMode ("},
+        {{{"uMode", {2}}}, "#define uMode (2.0)", "#define uMode (3.0)"},
+        {{{"uMode", {3}}}, "#define uMode (3.0)", "#define uMode (2.0)"},
+        {{{"uMode", {2}}, {std::string(KEEP_ALPHA), {1}}}, "#define _qm_keep (1.0)", "#define uMode (3.0)"},
+        {{{"uMode", {2}}, {std::string(KEEP_ALPHA), {2}}}, "#define _qm_keep (2.0)", "#define _qm_keep (1.0)"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("round {}, {}", round, c.has));
+            const auto shader = QmShader::parse(source, c.constants);
+            ASSERT_TRUE(shader) << shader.error().message;
+            EXPECT_NE(shader->built.text.find(c.has), std::string::npos);
+            EXPECT_EQ(shader->built.text.find(c.lacks), std::string::npos);
+            EXPECT_FALSE(shader->module.empty());
+        }
+    }
+    const std::string broken = "vec4 effect(vec2 uv) { return nonsense; }";
+    const auto first = QmShader::parse(broken);
+    const auto again = QmShader::parse(broken);
+    ASSERT_FALSE(first);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, first.error().message);
+}
+
 TEST(QmTranslation, PackingRules) {
     const auto shader = QmShader::parse(
         "uniform vec3 a;\nuniform vec4 c;\nuniform vec2 d;\nuniform bool e;\n"

@@ -1,7 +1,8 @@
 #pragma once
-// `Renderer`: one per view (player, export job, cover editor, previews). It keeps its pipelines, placeholder and
-// solid-colour textures, uploaded pictures and scratch targets, and records passes into a frame's `Encoder`. A
-// renderer is used by one thread at a time; all renderers share the process's `Gpu`.
+// `Renderer`: one per view (player, export job, cover editor, previews). It keeps its placeholder and solid-colour
+// textures, uploaded pictures and scratch targets, and records passes into a frame's `Encoder`. A renderer is used
+// by one thread at a time; all renderers share the process's `Gpu`, and with it the device's built-in pipelines,
+// made by the first renderer on the device and kept until the device goes.
 
 #include <array>
 #include <cstdint>
@@ -251,7 +252,7 @@ class Renderer {
     /// The number of renders begun (the clock of the picture cache).
     [[nodiscard]] std::uint64_t renders() const;
     [[nodiscard]] const std::shared_ptr<const Gpu>& gpu() const;
-    /// The renderer's pipelines, placeholders, caches and scratch targets (the pass modules use them).
+    /// The renderer's placeholders, caches and scratch targets, and the device's pipelines (the pass modules use them).
     [[nodiscard]] Parts& parts() { return *parts_; }
 
   private:

@@ -73,7 +73,8 @@ struct QmShader {
     std::vector<std::uint32_t> module;  ///< SPIR-V of the fragment stage
 
     /// Translates and checks a program; the failure is the compiler's or validator's text (never shown to a
-    /// person).
+    /// person). The outcome is kept for the process by source and constants, so a later call with the same ones
+    /// (another renderer's) gets a copy of it without translating again. Any thread.
     [[nodiscard]] static tl::expected<QmShader, RenderError> parse(const std::string& source,
                                                                    const Constants& constants = {});
 };
