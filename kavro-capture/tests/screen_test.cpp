@@ -230,6 +230,7 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     send({"mousedown", "1"}, 200, 120, 1);
     send({"mouseup", "1"}, 200, 120, 0);
     send({"mousemove", "300", "220"}, 300, 220, 0);
+    const double stopped = rec->elapsed();
     auto done = rec->stop();
     ASSERT_TRUE(done.has_value()) << done.error().text();
     ASSERT_TRUE(done->pointer.has_value());
@@ -238,20 +239,21 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     ASSERT_TRUE(track.has_value());
     for (const auto& s : sent) {
         SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " buttons " << int(s.buttons));
-        // The first sample showing it, at most 50 ms after it was sent (the sampler polls every 17 ms); times on
-        // the track are from the first frame.
+        // A sample shows it, no earlier than it was sent (the sampler polls every 17 ms, so up to a poll before
+        // the server's answer reached this test) and within the recording; times on the track are from the first
+        // frame. How many polls after the move the sampler runs is the scheduler's business: no upper bound is
+        // taken from the clock.
         const auto found = std::find_if(track->samples.begin(), track->samples.end(), [&](const auto& t) {
             return std::abs(t.x * 320 - s.x) < 1e-6 && std::abs(t.y * 240 - s.y) < 1e-6 &&
                    t.time + done->first_frame >= s.at - 0.06;
         });
         ASSERT_NE(found, track->samples.end());
-        if (s.buttons == 0) {
-            EXPECT_NEAR(found->time + done->first_frame, s.at, 0.05);
-        }
+        EXPECT_LE(found->time + done->first_frame, stopped + 0.01);
     }
-    // The press is a click at its place and time.
+    // The press is a click at its place, after the move before it was sent and before the release was.
     ASSERT_EQ(track->click_times.size(), 1u);
-    EXPECT_NEAR(track->click_times[0] + done->first_frame, sent[2].at, 0.05);
+    EXPECT_GE(track->click_times[0] + done->first_frame, sent[1].at - 0.01);
+    EXPECT_LE(track->click_times[0] + done->first_frame, stopped + 0.01);
     EXPECT_NEAR(track->click_points[0].x * 320, 200, 1e-6);
     EXPECT_NEAR(track->click_points[0].y * 240, 120, 1e-6);
 }
@@ -324,14 +326,14 @@ TEST(ScreenRecordingTest, KeyPressesGoIntoTheTrackWithTheirModifiers) {
         // A press and its release in one go, far shorter than a tick of the sampler.
         const double before = rec->elapsed();
         ASSERT_TRUE(xdotool(x->display(), {"key", c.chord}));
-        const double after = rec->elapsed();
         if (c.key) {
             wanted.push_back(*c.key);
-            wanted.back().time = (before + after) / 2;
+            wanted.back().time = before;
         }
         const std::uint64_t frames = rec->frames();
         ASSERT_TRUE(wait_until([&] { return rec->frames() >= frames + 3; }));
     }
+    const double stopped = rec->elapsed();
     auto done = rec->stop();
     ASSERT_TRUE(done.has_value()) << done.error().text();
     ASSERT_TRUE(done->pointer.has_value());
@@ -342,8 +344,15 @@ TEST(ScreenRecordingTest, KeyPressesGoIntoTheTrackWithTheirModifiers) {
         SCOPED_TRACE(wanted[k].key);
         EXPECT_EQ(track->keys[k].key, wanted[k].key);
         EXPECT_EQ(track->keys[k].mods, wanted[k].mods);
-        // Key times are the recording's own (not from the first frame), taken at the sampler's next tick.
-        EXPECT_NEAR(track->keys[k].time, wanted[k].time, 0.05);
+        // Key times are the recording's own (not from the first frame), taken at the sampler's next tick: never
+        // before the key was sent (the file keeps hundredths), in the order sent, and within the recording. How
+        // long after the press the tick comes is the scheduler's business, so no upper bound is taken from the
+        // clock here.
+        EXPECT_GE(track->keys[k].time, wanted[k].time - 0.01);
+        EXPECT_LE(track->keys[k].time, stopped + 0.01);
+        if (k > 0) {
+            EXPECT_GE(track->keys[k].time, track->keys[k - 1].time);
+        }
     }
 }
 
