@@ -146,4 +146,27 @@ TEST_F(RecordFlow, ARecordingMadeFromThePanelLandsInTheEditorAsACutWithItsSoundA
     EXPECT_EQ(state->record_prefs.mic, std::optional<std::string>("unplugged_mic")) << "the choice stays kept";
 }
 
+TEST_F(RecordFlow, KeysTypedIntoTheRecordingBarRunNoneOfTheHiddenEditorsShortcuts) {
+    auto& s = state->screen_ui;
+    ASSERT_EQ(std::system("pactl load-module module-null-source source_name=desk_mic >/dev/null 2>&1"), 0);
+    ASSERT_FALSE(state->mark_out.has_value());
+    ASSERT_NO_FATAL_FAILURE(click("Record screen"));
+    ASSERT_TRUE(frames_until([&] { return node("Start recording") != nullptr; }));
+    s.quick_countdown = true;
+    ASSERT_NO_FATAL_FAILURE(click("Start recording"));
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Recording; }));
+    // The out point's key, typed while only the bar is shown: the hidden editor keeps its marks.
+    window.press_combo(drive, "KeyO");
+    frame();
+    frame();
+    EXPECT_FALSE(state->mark_out.has_value()) << "a key typed into the bar set the hidden editor's out point";
+    state->stop_screen_recording();
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Idle && !s.finish; }));
+    ASSERT_FALSE(s.error.has_value()) << s.error->text();
+    // With the editor back, its keys are its own again.
+    window.press_combo(drive, "KeyO");
+    frame();
+    EXPECT_TRUE(state->mark_out.has_value());
+}
+
 }  // namespace record_flow_gui_test

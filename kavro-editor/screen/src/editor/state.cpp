@@ -353,12 +353,15 @@ screen_commands::Parts EditorState::screen_command_parts() {
 }
 
 keys::Parts EditorState::key_parts() {
+    // While a recording counts in, runs or is being kept, the editor is hidden behind the recording bar: keys typed
+    // into the bar are none of the editor's shortcuts (the stop key is grabbed on its own).
+    const bool recorder = screen_ui.open || screen_ui.show_permissions || screen_ui.phase != record_screen::Phase::Idle;
     return {.session = *this,
             .commands = command_table,
             .player = player_ui,
             .font_list_drawn = text_ui.font_list_drawn,
             .shortcuts_open = shortcuts_open,
-            .recorder_open = screen_ui.open || screen_ui.show_permissions,
+            .recorder_open = recorder,
             .project_settings = ps_draft,
             .export_win = export_win,
             .open_menu = open_menu,
