@@ -2,9 +2,6 @@
 // never reaches the driver, which would otherwise be free to crash on it.
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <sstream>
 #include <tuple>
 
@@ -14,6 +11,7 @@
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <spirv-tools/libspirv.hpp>
 
+#include "detail/kept.h"
 #include "detail/spirv.h"
 #include "gpu/vk.h"
 
@@ -108,48 +106,21 @@ tl::expected<Compiled, std::string> compile_now(std::string_view glsl, Stage sta
     return out;
 }
 
-// The modules compiled so far in this process, by program text: every renderer compiles the same built-in passes
-// (a new one after a lost device, the export's beside the preview's, the thumbnails'), and the front end and the
-// validator cost far more than a copy of their result. Only modules that compiled are kept; past the budget the
-// kept ones are dropped and compiled again when asked for.
-class KeptModules {
-  public:
-    std::shared_ptr<const Compiled> find(std::string_view glsl, Stage stage, bool reflect) {
-        const std::lock_guard lock(mutex_);
-        const auto it = kept_.find(std::tuple(stage, reflect, glsl));
-        return it == kept_.end() ? nullptr : it->second;
-    }
-    void keep(std::string_view glsl, Stage stage, bool reflect, const Compiled& made) {
-        const std::size_t cost = glsl.size() + made.module.size() * sizeof(std::uint32_t);
-        const std::lock_guard lock(mutex_);
-        if (bytes_ + cost > BUDGET) {
-            kept_.clear();
-            bytes_ = 0;
-        }
-        if (kept_.try_emplace(std::tuple(stage, reflect, std::string(glsl)), std::make_shared<const Compiled>(made))
-                .second)
-            bytes_ += cost;
-    }
-
-  private:
-    static constexpr std::size_t BUDGET = std::size_t{32} << 20;
-    std::mutex mutex_;
-    std::map<std::tuple<Stage, bool, std::string>, std::shared_ptr<const Compiled>, std::less<>> kept_;
-    std::size_t bytes_ = 0;
-};
-
-// Never destroyed: a renderer may still compile while the process ends.
-KeptModules& compiled() {
-    static auto* kept = new KeptModules;
-    return *kept;
-}
+// The modules compiled so far in this process, by stage, reflection and program text: every renderer compiles the
+// same built-in passes (a new one after a lost device, the export's beside the preview's, the thumbnails'), and the
+// front end and the validator cost far more than a copy of their result. Only modules that compiled are kept.
+using KeptModules = Kept<std::tuple<Stage, bool, std::string>, Compiled>;
 
 }  // namespace
 
 tl::expected<Compiled, std::string> compile(std::string_view glsl, Stage stage, bool reflect) {
-    if (const auto kept = compiled().find(glsl, stage, reflect)) return *kept;
+    auto& kept = KeptModules::process();
+    if (const auto found = kept.find(std::tuple(stage, reflect, glsl))) return *found;
     auto made = compile_now(glsl, stage, reflect);
-    if (made) compiled().keep(glsl, stage, reflect, *made);
+    if (made) {
+        kept.keep(std::tuple(stage, reflect, std::string(glsl)), *made,
+                  glsl.size() + made->module.size() * sizeof(std::uint32_t));
+    }
     return made;
 }
 

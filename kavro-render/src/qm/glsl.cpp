@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <regex>
 #include <set>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "detail/kept.h"
 #include "detail/parameter_block.h"
 #include "detail/spirv.h"
 #include "kavro_render/lab/glsl.h"
@@ -314,40 +312,8 @@ tl::expected<QmShader, RenderError> parse_now(const std::string& source, const C
 // The programs translated so far in this process, by source and constants: every renderer (the player's, each
 // export's, the effect tiles') translates the same engine programs, and the translation's pattern matching costs
 // far more than a copy of its result (about two fifths of the processor time of the effect pages' tests went to
-// it). A failure is kept too: the same text fails the same way. Past the budget the kept ones are dropped and
-// translated again when asked for.
-class KeptShaders {
-  public:
-    using Outcome = tl::expected<QmShader, RenderError>;
-
-    std::shared_ptr<const Outcome> find(const std::string& key) {
-        const std::lock_guard lock(mutex_);
-        const auto it = kept_.find(key);
-        return it == kept_.end() ? nullptr : it->second;
-    }
-    void keep(std::string key, const Outcome& made) {
-        std::size_t cost = key.size();
-        if (made) cost += made->built.text.size() + made->module.size() * sizeof(std::uint32_t);
-        const std::lock_guard lock(mutex_);
-        if (bytes_ + cost > BUDGET) {
-            kept_.clear();
-            bytes_ = 0;
-        }
-        if (kept_.try_emplace(std::move(key), std::make_shared<const Outcome>(made)).second) bytes_ += cost;
-    }
-
-  private:
-    static constexpr std::size_t BUDGET = std::size_t{32} << 20;
-    std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<const Outcome>, std::less<>> kept_;
-    std::size_t bytes_ = 0;
-};
-
-// Never destroyed: a renderer may still translate while the process ends.
-KeptShaders& kept_shaders() {
-    static auto* kept = new KeptShaders;
-    return *kept;
-}
+// it). A failure is kept too: the same text fails the same way.
+using KeptShaders = kavro_render::detail::Kept<std::string, tl::expected<QmShader, RenderError>>;
 
 // The source and the constants, each number by its bits: two keys are equal exactly when the inputs are.
 std::string shader_key(const std::string& source, const Constants& constants) {
@@ -364,10 +330,13 @@ std::string shader_key(const std::string& source, const Constants& constants) {
 }  // namespace
 
 tl::expected<QmShader, RenderError> QmShader::parse(const std::string& source, const Constants& constants) {
+    auto& kept = KeptShaders::process();
     auto key = shader_key(source, constants);
-    if (const auto kept = kept_shaders().find(key)) return *kept;
+    if (const auto found = kept.find(key)) return *found;
     auto made = parse_now(source, constants);
-    kept_shaders().keep(std::move(key), made);
+    std::size_t cost = key.size();
+    if (made) cost += made->built.text.size() + made->module.size() * sizeof(std::uint32_t);
+    kept.keep(std::move(key), made, cost);
     return made;
 }
 
