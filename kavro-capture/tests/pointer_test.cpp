@@ -134,9 +134,12 @@ TEST(PointerTrackFileTest, CursorsAndMarksRoundTripThroughTheFile) {
     EXPECT_EQ(back->cursor_marks.size(), 1u);  // the mark of the missing picture names nothing drawable
 
     EXPECT_FALSE(kt::PointerTrack::read(dir.path() / "none.pointer.json").has_value());
-    auto unwritable = t.write(dir.path() / "no-folder" / "x.pointer.json");
+    // A file where the folder should be: nothing can be written beneath it, and the system's reason is named.
+    std::ofstream(dir.path() / "a-file") << "x";
+    auto unwritable = t.write(dir.path() / "a-file" / "x.pointer.json");
     ASSERT_FALSE(unwritable.has_value());
-    EXPECT_EQ(unwritable.error(), "No such file or directory");
+    EXPECT_EQ(unwritable.error().kind(), kavro_capture::CaptureError::Kind::Failed);
+    EXPECT_NE(unwritable.error().text().find("Not a directory"), std::string::npos) << unwritable.error().text();
 }
 
 TEST(PointerTrackFileTest, EveryTruncatedDocumentIsRefusedByTheReader) {

@@ -4,6 +4,8 @@
 // `kavro_core::recording::track::PointerTrack::read`, the one reader of the format.
 #pragma once
 
+#include "kavro_capture/capture.h"
+
 #include "kavro_capture/clock.h"
 
 #include <tl/expected.hpp>
@@ -95,8 +97,9 @@ struct Track {
 
     /// The compact JSON document (no spaces, no final newline).
     [[nodiscard]] std::string to_json() const;
-    /// Creates or truncates the file and writes the document; the system's error text on failure.
-    [[nodiscard]] tl::expected<void, std::string> write(const std::filesystem::path& path) const;
+    /// Writes the document in the file's place at once (a stopped write leaves the old file or none); the error
+    /// names the system's reason.
+    [[nodiscard]] tl::expected<void, CaptureError> write(const std::filesystem::path& path) const;
 
     bool operator==(const Track&) const = default;
 };
