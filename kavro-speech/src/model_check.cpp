@@ -231,7 +231,7 @@ std::optional<std::string> tokenizer_file(const std::filesystem::path& file, std
     const auto text = kavro_os::read_all(file, max_bytes);
     if (!text) return std::string("it can't be read");
     auto read = tokenizer::Tokenizer::from_json(*text);
-    if (!read) return read.error();
+    if (!read) return read.error().message;
     return std::nullopt;
 }
 

@@ -91,7 +91,7 @@ std::vector<std::int64_t> pad_with(std::span<const std::int64_t> ids, std::int64
     return out;
 }
 
-tl::expected<Siglip, std::string> Siglip::load(const fs::path& folder) {
+tl::expected<Siglip, SpeechError> Siglip::load(const fs::path& folder) {
     if (auto env = runtime_ready(); !env) return tl::unexpected(env.error().message);
     const auto json = kavro_core::fsx::read_file(folder / "tokenizer.json", MAX_TOKENIZER_BYTES);
     if (!json) return tl::unexpected(std::string("tokenizer.json: the file couldn't be read"));
@@ -129,11 +129,11 @@ Siglip::~Siglip() = default;
 bool Siglip::second_generation() const { return impl_->second; }
 std::size_t Siglip::cached_texts() const { return impl_->cache.size(); }
 
-tl::expected<std::vector<std::int64_t>, std::string> Siglip::token_ids(const std::string& text) const {
+tl::expected<std::vector<std::int64_t>, SpeechError> Siglip::token_ids(const std::string& text) const {
     return impl_->tokens.encode(impl_->second ? kavro_core::icu_text::lower(text) : text);
 }
 
-tl::expected<std::vector<float>, std::string> Siglip::embed_text(const std::string& text) {
+tl::expected<std::vector<float>, SpeechError> Siglip::embed_text(const std::string& text) {
     auto ids = token_ids(text);
     if (!ids) return tl::unexpected(ids.error());
     const auto padded = pad_with(*ids, impl_->second ? 0 : 1);
@@ -143,7 +143,7 @@ tl::expected<std::vector<float>, std::string> Siglip::embed_text(const std::stri
     return std::move(*out);
 }
 
-tl::expected<std::vector<float>, std::string> Siglip::text_vector(const std::string& text) {
+tl::expected<std::vector<float>, SpeechError> Siglip::text_vector(const std::string& text) {
     if (const auto it = impl_->cache.find(text); it != impl_->cache.end()) return it->second;
     auto v = embed_text(text);
     if (!v) return v;
@@ -152,7 +152,7 @@ tl::expected<std::vector<float>, std::string> Siglip::text_vector(const std::str
     return v;
 }
 
-tl::expected<std::vector<float>, std::string> Siglip::picture_vector(std::span<const std::uint8_t> rgba) {
+tl::expected<std::vector<float>, SpeechError> Siglip::picture_vector(std::span<const std::uint8_t> rgba) {
     if (rgba.size() != PICTURE_BYTES)
         return tl::unexpected(fmt::format("a picture for the check is {}\u00d7{} RGBA", SIDE, SIDE));
     const auto planes = pixel_planes(rgba);
@@ -178,7 +178,7 @@ std::pair<float, std::string> Siglip::junk_of(std::span<const float> picture) co
     return {best - subject, std::string(JUNK_PROMPTS[at].first)};
 }
 
-tl::expected<Score, std::string> Siglip::score(std::span<const std::uint8_t> rgba, const std::string& text) {
+tl::expected<Score, SpeechError> Siglip::score(std::span<const std::uint8_t> rgba, const std::string& text) {
     auto t = text_vector(text);
     if (!t) return tl::unexpected(t.error());
     auto p = picture_vector(rgba);

@@ -99,7 +99,7 @@ std::optional<std::string> string_pattern(const bj::object& o) {
     return text_at(p->get_object(), "String");
 }
 
-tl::expected<void, std::string> read_norm(const bj::value& v, std::vector<Norm>& out) {
+tl::expected<void, SpeechError> read_norm(const bj::value& v, std::vector<Norm>& out) {
     if (v.is_null()) return {};
     if (!v.is_object()) return tl::unexpected(std::string("the normalizer is not an object"));
     const auto& o = v.get_object();
@@ -132,7 +132,7 @@ tl::expected<void, std::string> read_norm(const bj::value& v, std::vector<Norm>&
     return tl::unexpected(fmt::format("the normalizer \"{}\" is not supported", type));
 }
 
-tl::expected<void, std::string> read_pre(const bj::value& v, std::vector<Pre>& out) {
+tl::expected<void, SpeechError> read_pre(const bj::value& v, std::vector<Pre>& out) {
     if (v.is_null()) return {};
     if (!v.is_object()) return tl::unexpected(std::string("the pre_tokenizer is not an object"));
     const auto& o = v.get_object();
@@ -221,7 +221,7 @@ struct Tokenizer::Impl {
     }
 
     // The ids of one piece: its characters merged by rank, then looked up (bytes or the unknown id for the rest).
-    tl::expected<void, std::string> bpe(const std::string& piece, std::vector<std::int64_t>& out) const {
+    tl::expected<void, SpeechError> bpe(const std::string& piece, std::vector<std::int64_t>& out) const {
         std::vector<std::string> symbols;
         for (std::size_t at = 0; at < piece.size();) {
             const std::size_t next = kavro_core::utf8::decode(piece, at).next;
@@ -276,7 +276,7 @@ struct Tokenizer::Impl {
 
 namespace {
 
-tl::expected<void, std::string> read_model(const bj::object& m, Tokenizer::Impl& t) {
+tl::expected<void, SpeechError> read_model(const bj::object& m, Tokenizer::Impl& t) {
     if (text_at(m, "type").value_or("BPE") != "BPE")
         return tl::unexpected(fmt::format("the model \"{}\" is not supported", text_at(m, "type").value_or("")));
     const auto* vocab = m.if_contains("vocab");
@@ -311,7 +311,7 @@ tl::expected<void, std::string> read_model(const bj::object& m, Tokenizer::Impl&
     return {};
 }
 
-tl::expected<void, std::string> read_template(const bj::value& v, Tokenizer::Impl& t) {
+tl::expected<void, SpeechError> read_template(const bj::value& v, Tokenizer::Impl& t) {
     if (v.is_null()) return {};
     if (!v.is_object()) return tl::unexpected(std::string("the post_processor is not an object"));
     const auto& o = v.get_object();
@@ -352,7 +352,7 @@ tl::expected<void, std::string> read_template(const bj::value& v, Tokenizer::Imp
 
 }  // namespace
 
-tl::expected<Tokenizer, std::string> Tokenizer::from_json(std::string_view text) {
+tl::expected<Tokenizer, SpeechError> Tokenizer::from_json(std::string_view text) {
     auto parsed = kavro_core::json::parse(text);
     if (!parsed) return tl::unexpected(std::string("it is not JSON that reads"));
     if (!parsed->is_object()) return tl::unexpected(std::string("it is not a JSON object"));
@@ -377,7 +377,7 @@ Tokenizer::Tokenizer(Tokenizer&&) noexcept = default;
 Tokenizer& Tokenizer::operator=(Tokenizer&&) noexcept = default;
 Tokenizer::~Tokenizer() = default;
 
-tl::expected<std::vector<std::int64_t>, std::string> Tokenizer::encode(std::string_view text) const {
+tl::expected<std::vector<std::int64_t>, SpeechError> Tokenizer::encode(std::string_view text) const {
     std::vector<std::int64_t> ids;
     for (const auto& piece : impl_->pieces(impl_->normalized(text)))
         if (auto r = impl_->bpe(piece, ids); !r) return tl::unexpected(r.error());

@@ -79,7 +79,7 @@ TEST(Tokenizer, FilesItCannotFollowAreRefusedWithASentence) {
         SCOPED_TRACE(bad);
         const auto t = Tokenizer::from_json(bad);
         ASSERT_FALSE(t);
-        EXPECT_FALSE(t.error().empty());
+        EXPECT_FALSE(t.error().message.empty());
     }
     // A vocabulary without the unknown token: a text it cannot spell says so.
     auto t = Tokenizer::from_json(R"({"model": {"type": "BPE", "vocab": {"a": 0}}})");
@@ -167,9 +167,9 @@ TEST_F(SiglipFolder, AFolderThatCannotLoadSaysWhy) {
     write(folder / "tokenizer.json", TOKENIZER);
     auto no_model = Siglip::load(folder);
     ASSERT_FALSE(no_model);
-    EXPECT_TRUE(no_model.error().starts_with("vision_model_quantized.onnx: ")) << no_model.error();
+    EXPECT_TRUE(no_model.error().message.starts_with("vision_model_quantized.onnx: ")) << no_model.error();
     write(folder / "tokenizer.json", "{");
-    EXPECT_TRUE(Siglip::load(folder).error().starts_with("tokenizer.json: "));
+    EXPECT_TRUE(Siglip::load(folder).error().message.starts_with("tokenizer.json: "));
 }
 
 TEST(SiglipPlanes, BytesBecomeMinusOneToOnePlaneByPlane) {

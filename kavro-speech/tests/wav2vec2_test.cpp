@@ -37,7 +37,7 @@ TEST(Wav2Vec2, FilesThatAreNoNetworkGiveTheRuntimesText) {
         SCOPED_TRACE(path.string());
         const auto model = Wav2Vec2::load(path);
         ASSERT_FALSE(model.has_value());
-        EXPECT_FALSE(model.error().empty());
+        EXPECT_FALSE(model.error().message.empty());
     }
     std::filesystem::remove_all(dir);
 }

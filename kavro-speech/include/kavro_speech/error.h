@@ -1,6 +1,8 @@
 // The one error value of kavro-speech: why an on-device model could not be opened or run.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,6 +13,9 @@ namespace kavro_speech {
 /// A failure of kavro-speech: the whole sentence, the runtime's own text or ours ("the speech model couldn't be
 /// loaded").
 struct SpeechError {
+    SpeechError() = default;
+    /// A sentence as the error (so that a reader's or the runtime's text converts where an error is returned).
+    SpeechError(std::string sentence) : message(std::move(sentence)) {}  // NOLINT(google-explicit-constructor)
     std::string message;
     bool operator==(const SpeechError&) const = default;
     friend bool operator==(const SpeechError& e, std::string_view s) { return e.message == s; }
@@ -21,3 +26,11 @@ struct SpeechError {
 [[nodiscard]] inline SpeechError speech_error(std::string message) { return SpeechError{std::move(message)}; }
 
 }  // namespace kavro_speech
+
+/// The error as its sentence in a formatted text.
+template <>
+struct fmt::formatter<kavro_speech::SpeechError> : fmt::formatter<std::string_view> {
+    auto format(const kavro_speech::SpeechError& e, format_context& ctx) const {
+        return fmt::formatter<std::string_view>::format(e.message, ctx);
+    }
+};

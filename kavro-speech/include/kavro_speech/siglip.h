@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_speech/error.h"
+
 #include <tl/expected.hpp>
 
 namespace kavro_speech::siglip {
@@ -49,7 +51,7 @@ class Siglip {
   public:
     /// Loads the tokenizer and both networks from `folder` and embeds the junk and subject prompts. The newer
     /// generation ("vision_model_fp16.onnx") is used when present, else "vision_model_quantized.onnx".
-    [[nodiscard]] static tl::expected<Siglip, std::string> load(const std::filesystem::path& folder);
+    [[nodiscard]] static tl::expected<Siglip, SpeechError> load(const std::filesystem::path& folder);
 
     Siglip(Siglip&&) noexcept;
     Siglip& operator=(Siglip&&) noexcept;
@@ -58,15 +60,15 @@ class Siglip {
     /// Whether this is the newer model generation (texts lowercased, padded with 0).
     [[nodiscard]] bool second_generation() const;
     /// The match of a 224 × 224 RGBA picture (200,704 bytes) and a text.
-    [[nodiscard]] tl::expected<Score, std::string> score(std::span<const std::uint8_t> rgba, const std::string& text);
+    [[nodiscard]] tl::expected<Score, SpeechError> score(std::span<const std::uint8_t> rgba, const std::string& text);
     /// The text's vector, kept for the next 500 distinct texts.
-    [[nodiscard]] tl::expected<std::vector<float>, std::string> text_vector(const std::string& text);
-    [[nodiscard]] tl::expected<std::vector<float>, std::string> picture_vector(std::span<const std::uint8_t> rgba);
+    [[nodiscard]] tl::expected<std::vector<float>, SpeechError> text_vector(const std::string& text);
+    [[nodiscard]] tl::expected<std::vector<float>, SpeechError> picture_vector(std::span<const std::uint8_t> rgba);
     /// The text's vector, not kept.
-    [[nodiscard]] tl::expected<std::vector<float>, std::string> embed_text(const std::string& text);
+    [[nodiscard]] tl::expected<std::vector<float>, SpeechError> embed_text(const std::string& text);
     /// (junk margin, junk label) of a picture vector.
     [[nodiscard]] std::pair<float, std::string> junk_of(std::span<const float> picture) const;
-    [[nodiscard]] tl::expected<std::vector<std::int64_t>, std::string> token_ids(const std::string& text) const;
+    [[nodiscard]] tl::expected<std::vector<std::int64_t>, SpeechError> token_ids(const std::string& text) const;
     /// The number of texts kept.
     [[nodiscard]] std::size_t cached_texts() const;
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_speech/error.h"
+
 #include <tl/expected.hpp>
 
 namespace kavro_speech::tokenizer {
@@ -17,14 +19,14 @@ class Tokenizer {
   public:
     /// Reads the file's text. Fails with one sentence for JSON that does not read or for a normaliser,
     /// pre-tokeniser, model or template of a kind this reader does not know.
-    [[nodiscard]] static tl::expected<Tokenizer, std::string> from_json(std::string_view text);
+    [[nodiscard]] static tl::expected<Tokenizer, SpeechError> from_json(std::string_view text);
 
     Tokenizer(Tokenizer&&) noexcept;
     Tokenizer& operator=(Tokenizer&&) noexcept;
     ~Tokenizer();
 
     /// The ids of `text`, with the template's special tokens around them.
-    [[nodiscard]] tl::expected<std::vector<std::int64_t>, std::string> encode(std::string_view text) const;
+    [[nodiscard]] tl::expected<std::vector<std::int64_t>, SpeechError> encode(std::string_view text) const;
 
     struct Impl;
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_speech/error.h"
+
 #include <tl/expected.hpp>
 
 #include "kavro_speech/runtime.h"
@@ -20,11 +22,11 @@ class Wav2Vec2 {
   public:
     /// Opens the network file in the process's runtime environment, with one thread per core up to 8. The
     /// environment's or the runtime's error text.
-    [[nodiscard]] static tl::expected<Wav2Vec2, std::string> load(const std::filesystem::path& path);
+    [[nodiscard]] static tl::expected<Wav2Vec2, SpeechError> load(const std::filesystem::path& path);
 
     /// The logits of one window (frames × 32 values in the network's order) and the frame count, or the runtime's
     /// text.
-    [[nodiscard]] tl::expected<std::pair<std::vector<float>, std::size_t>, std::string> run(
+    [[nodiscard]] tl::expected<std::pair<std::vector<float>, std::size_t>, SpeechError> run(
         std::span<const float> window) const;
 
   private:
