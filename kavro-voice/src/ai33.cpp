@@ -66,7 +66,7 @@ struct Inputs {
     std::string key, voice, text;
 };
 
-tl::expected<Inputs, std::string> checked(const Ai33Ask& ask) {
+tl::expected<Inputs, VoiceError> checked(const Ai33Ask& ask) {
     Inputs in;
     in.key = std::string(kavro_run::js::trim(ask.api_key));
     if (in.key.empty()) return tl::make_unexpected(std::string("The AI33 Pro API key is missing. Add it in Settings."));
@@ -85,8 +85,8 @@ http::HttpRequest api_request(std::string url, const Inputs& in) {
 }
 
 // Submits the task (three attempts while the service answers 429); the task id.
-tl::expected<std::string, std::string> submit(http::Http& h, const Inputs& in, const std::string& speed,
-                                              std::string_view base, const Ai33Timing& timing, const Cancel& cancel) {
+tl::expected<std::string, VoiceError> submit(http::Http& h, const Inputs& in, const std::string& speed,
+                                             std::string_view base, const Ai33Timing& timing, const Cancel& cancel) {
     http::HttpReply reply;
     for (int n = 1;; ++n) {
         if (cancelled(cancel)) return tl::make_unexpected(std::string(CANCELLED));
@@ -145,8 +145,8 @@ TranscriptState transcript_state(const json::Value& reply, std::optional<std::st
 }
 
 // Polls the task until it is done (waiting for its transcript address a while), fails or runs out of time.
-tl::expected<Done, std::string> poll(http::Http& h, const Inputs& in, const std::string& task, std::string_view base,
-                                     const Ai33Timing& timing, const Cancel& cancel) {
+tl::expected<Done, VoiceError> poll(http::Http& h, const Inputs& in, const std::string& task, std::string_view base,
+                                    const Ai33Timing& timing, const Cancel& cancel) {
     const double start = timing.now();
     std::optional<double> waiting_since;
     const double limit = std::chrono::duration<double>(timing.limit).count();
@@ -251,8 +251,8 @@ std::string error_of(const http::HttpReply& reply) {
     return fmt::format("AI33 Pro request failed (HTTP {}).", reply.status);
 }
 
-tl::expected<http::HttpReply, std::string> fetch_file(http::Http& h, const std::string& url, const Ai33Timing& timing,
-                                                      const Cancel& cancel) {
+tl::expected<http::HttpReply, VoiceError> fetch_file(http::Http& h, const std::string& url, const Ai33Timing& timing,
+                                                     const Cancel& cancel) {
     if (cancelled(cancel)) return tl::make_unexpected(std::string("cancelled"));
     std::optional<http::HttpReply> last;
     for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -310,8 +310,8 @@ std::optional<std::vector<transcript::TranscriptWord>> transcript_of(http::Http&
     return read_transcript(got->body);
 }
 
-tl::expected<Ai33Speech, std::string> speech_with_transcript(http::Http& h, const Ai33Ask& ask, std::string_view base,
-                                                             const Ai33Timing& timing, const Cancel& cancel) {
+tl::expected<Ai33Speech, VoiceError> speech_with_transcript(http::Http& h, const Ai33Ask& ask, std::string_view base,
+                                                            const Ai33Timing& timing, const Cancel& cancel) {
     auto in = checked(ask);
     if (!in) return tl::make_unexpected(std::move(in.error()));
     auto task = submit(h, *in, speed_text(ask.speed), base, timing, cancel);

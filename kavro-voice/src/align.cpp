@@ -114,8 +114,8 @@ AlignResult word_times(const ScriptTokens& tokens, const std::optional<ctc::CtcP
     return r;
 }
 
-tl::expected<AlignResult, std::string> align_chunk(std::span<const float> samples, std::uint32_t rate,
-                                                   std::string_view script, emissions::RunModel& model, bool open_end) {
+tl::expected<AlignResult, VoiceError> align_chunk(std::span<const float> samples, std::uint32_t rate,
+                                                  std::string_view script, emissions::RunModel& model, bool open_end) {
     const ScriptTokens tokens = script_tokens(script);
     AlignResult untimed;
     untimed.open_end = open_end;

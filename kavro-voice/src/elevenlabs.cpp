@@ -175,7 +175,7 @@ std::optional<alignment::CharacterAlignment> as_alignment(const json::Value& v) 
     return out;
 }
 
-tl::expected<kavro_net::http::HttpRequest, std::string> speech_request(const SpeechAsk& ask, std::string_view base) {
+tl::expected<kavro_net::http::HttpRequest, VoiceError> speech_request(const SpeechAsk& ask, std::string_view base) {
     const std::string key = trimmed(ask.api_key);
     if (key.empty()) return tl::make_unexpected(std::string("ElevenLabs API key is missing."));
     const std::string text = trimmed(ask.text);
@@ -213,7 +213,7 @@ tl::expected<kavro_net::http::HttpRequest, std::string> speech_request(const Spe
     return request;
 }
 
-tl::expected<Speech, std::string> read_reply(std::uint16_t status, std::string_view body) {
+tl::expected<Speech, VoiceError> read_reply(std::uint16_t status, std::string_view body) {
     json::Value v = nullptr;
     // The speech's sound as base64 and its timings: some twenty minutes of speech fit, held mostly as one string.
     if (auto parsed = json::parse(body, json::Bounds{32 << 20, 64 << 20})) v = std::move(*parsed);
@@ -243,8 +243,8 @@ tl::expected<Speech, std::string> read_reply(std::uint16_t status, std::string_v
     return speech;
 }
 
-tl::expected<Speech, std::string> speech_with_timestamps(kavro_net::http::Http& http, const SpeechAsk& ask,
-                                                         std::string_view base, std::stop_token stop) {
+tl::expected<Speech, VoiceError> speech_with_timestamps(kavro_net::http::Http& http, const SpeechAsk& ask,
+                                                        std::string_view base, std::stop_token stop) {
     auto request = speech_request(ask, base);
     if (!request) return tl::make_unexpected(std::move(request.error()));
     auto reply = http.send(std::move(*request), std::move(stop));

@@ -75,8 +75,8 @@ std::vector<std::size_t> plan_windows(std::size_t samples) {
     return starts;
 }
 
-tl::expected<std::pair<std::vector<float>, std::size_t>, std::string> emissions_of(std::span<const float> samples,
-                                                                                   RunModel& model) {
+tl::expected<std::pair<std::vector<float>, std::size_t>, VoiceError> emissions_of(std::span<const float> samples,
+                                                                                  RunModel& model) {
     const std::size_t n = samples.size();
     if (n < 400) return std::pair{std::vector<float>{}, std::size_t{0}};
     const std::size_t frames = frame_count(n);

@@ -21,7 +21,7 @@ constexpr std::string_view CANCELLED = "Voiceover generation was cancelled.";
 constexpr std::size_t MOST_AT_ONCE = 2;
 constexpr auto POLL = std::chrono::milliseconds(100);
 
-using Result = tl::expected<Spoken, std::string>;
+using Result = tl::expected<Spoken, VoiceError>;
 
 // What the workers send back: (chunk position, result). The receiving side may be gone by then, so the channel is
 // shared and outlives the call's own state.
@@ -194,7 +194,7 @@ struct ModelTiming {
 
 }  // namespace
 
-tl::expected<Aligned, NotAligned> aligned_of(const tl::expected<align::AlignResult, std::string>& r) {
+tl::expected<Aligned, NotAligned> aligned_of(const tl::expected<align::AlignResult, VoiceError>& r) {
     if (!r)
         return tl::make_unexpected(
             NotAligned{fmt::format("the word-timing model couldn't run ({})", r.error()), false});
@@ -212,11 +212,11 @@ tl::expected<Aligned, NotAligned> ModelAligner::align(std::string_view text, std
     return aligned_of(align::align_chunk(samples, rate, text, model_, open_end));
 }
 
-tl::expected<Voiceover, std::string> generate_voiceover(std::span<const chunks::VoiceoverChunk> chunks,
-                                                        const Synthesize& synthesize, const Decode& decode,
-                                                        Aligner* aligner,
-                                                        const std::shared_ptr<std::atomic<bool>>& cancel,
-                                                        const Progress& progress) {
+tl::expected<Voiceover, VoiceError> generate_voiceover(std::span<const chunks::VoiceoverChunk> chunks,
+                                                       const Synthesize& synthesize, const Decode& decode,
+                                                       Aligner* aligner,
+                                                       const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                       const Progress& progress) {
     if (chunks.empty()) return tl::make_unexpected(std::string("The script is empty."));
     const std::atomic<bool> never{false};
     const std::atomic<bool>& stop = cancel ? *cancel : never;

@@ -27,9 +27,9 @@ std::size_t sample_at(double seconds, std::uint32_t rate) {
 
 }  // namespace
 
-tl::expected<Voiceover, std::string> time_uploaded_voice(std::string_view script, std::vector<float> samples,
-                                                         std::uint32_t rate, Aligner* aligner,
-                                                         const std::shared_ptr<std::atomic<bool>>& cancel) {
+tl::expected<Voiceover, VoiceError> time_uploaded_voice(std::string_view script, std::vector<float> samples,
+                                                        std::uint32_t rate, Aligner* aligner,
+                                                        const std::shared_ptr<std::atomic<bool>>& cancel) {
     const auto words = kavro_run::phrases::tokenize_words(script);
     const std::size_t n = words.size();
     if (n == 0) return tl::unexpected(std::string("The script is empty."));

@@ -62,8 +62,8 @@ void Rows::add(VoiceRow row) {
     rows_.push_back(std::move(row));
 }
 
-tl::expected<Got, std::string> get(kavro_net::http::Http& http, std::string_view url, std::string_view key,
-                                   std::stop_token stop) {
+tl::expected<Got, VoiceError> get(kavro_net::http::Http& http, std::string_view url, std::string_view key,
+                                  std::stop_token stop) {
     kavro_net::http::HttpRequest request;
     request.method = "GET";
     request.url = std::string(url);
@@ -126,8 +126,8 @@ Page read_ai33_page(const json::Value& body) {
     return page;
 }
 
-tl::expected<std::vector<VoiceRow>, std::string> eleven_labs(kavro_net::http::Http& http, std::string_view key,
-                                                             std::string_view base, std::stop_token stop) {
+tl::expected<std::vector<VoiceRow>, VoiceError> eleven_labs(kavro_net::http::Http& http, std::string_view key,
+                                                            std::string_view base, std::stop_token stop) {
     const std::string k(kavro_run::js::trim(key));
     if (k.empty()) return std::vector<VoiceRow>{};
     Rows rows;
@@ -145,9 +145,9 @@ tl::expected<std::vector<VoiceRow>, std::string> eleven_labs(kavro_net::http::Ht
     return rows.take();
 }
 
-tl::expected<std::vector<VoiceRow>, std::string> ai33(kavro_net::http::Http& http, std::string_view key,
-                                                      std::string_view provider, std::string_view base,
-                                                      std::stop_token stop) {
+tl::expected<std::vector<VoiceRow>, VoiceError> ai33(kavro_net::http::Http& http, std::string_view key,
+                                                     std::string_view provider, std::string_view base,
+                                                     std::stop_token stop) {
     const std::string k(kavro_run::js::trim(key));
     if (k.empty()) return std::vector<VoiceRow>{};
     Rows rows;

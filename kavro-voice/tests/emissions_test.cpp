@@ -10,7 +10,7 @@
 namespace {
 
 namespace em = kavro_voice::emissions;
-using Logits = tl::expected<std::pair<std::vector<float>, std::size_t>, std::string>;
+using Logits = tl::expected<std::pair<std::vector<float>, std::size_t>, kavro_voice::VoiceError>;
 
 // A model that answers each window through `answer` (window index, sample count).
 class StandInModel final : public em::RunModel {

@@ -38,7 +38,7 @@ gen::Spoken spell(const VoiceoverChunk& c) {
     return s;
 }
 
-tl::expected<std::vector<float>, std::string> decode(const std::string& audio) {
+tl::expected<std::vector<float>, kavro_voice::VoiceError> decode(const std::string& audio) {
     if (audio.starts_with("bad")) return tl::make_unexpected(std::string("That isn't sound."));
     return std::vector<float>(audio.size() * 4410, 0.25F);
 }
@@ -49,7 +49,7 @@ TEST(VoiceoverGeneration, JoinsChunksInScriptOrderWithWordsOnOneClock) {
     const auto chunks = chunks_of({"ab cd", "efg", "h i"});
     std::vector<std::pair<std::size_t, std::size_t>> progress;
     std::atomic<int> at_once{0}, most{0};
-    auto synth = [&](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+    auto synth = [&](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         const int now = ++at_once;
         int seen = most.load();
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -83,7 +83,7 @@ TEST(VoiceoverGeneration, JoinsChunksInScriptOrderWithWordsOnOneClock) {
 
 TEST(VoiceoverGeneration, WordsStayInsideTheirChunkAndProportionalIsEstimated) {
     // The service's times run past the chunk's audio and do not spell the text.
-    auto synth = [](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+    auto synth = [](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         kavro_voice::elevenlabs::Speech s{
             c.text, {{"x", " ", "y", " ", "z"}, {0, 1, 5, 6, 9}, {4, 2, 8, 7, 20}}, "normalized_alignment"};
         return s;
@@ -116,7 +116,7 @@ TEST(VoiceoverGeneration, TheFirstFailureInScriptOrderIsTheAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sentence);
-        auto synth = [](const VoiceoverChunk& ch) -> tl::expected<gen::Spoken, std::string> {
+        auto synth = [](const VoiceoverChunk& ch) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
             if (ch.text.starts_with("fail: ")) return tl::make_unexpected(ch.text.substr(6));
             return spell(ch);
         };
@@ -133,7 +133,7 @@ TEST(VoiceoverGeneration, CancelEndsTheRunAfterItsWorkersFinish) {
     bool let_go = false;
     std::atomic<int> started{0}, finished{0};
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto synth = [&](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+    auto synth = [&](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         ++started;
         cancel->store(true);
         std::unique_lock lock(m);
@@ -185,7 +185,7 @@ TEST(VoiceoverGeneration, WavHoldsSixteenBitMonoSamples) {
 namespace {
 
 // Speech whose characters never spell the text, so every chunk's words are estimated.
-tl::expected<gen::Spoken, std::string> mumble(const VoiceoverChunk& c) {
+tl::expected<gen::Spoken, kavro_voice::VoiceError> mumble(const VoiceoverChunk& c) {
     return kavro_voice::elevenlabs::Speech{c.text, {{"x"}, {0}, {0.1}}, "alignment"};
 }
 
@@ -255,7 +255,7 @@ TEST(VoiceoverGeneration, Ai33ChunksAreTimedByTheirTranscriptAndTheModelOnlyWher
     // "go now" is 6 characters: 0.6 s of audio. The first chunk's transcript hears both words; the second's
     // misses "then"; the third has none.
     const auto chunks = chunks_of({"go now", "fine then", "ok"});
-    auto speak = [](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+    auto speak = [](const VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         kavro_voice::ai33::Ai33Speech s;
         s.audio = c.text;
         s.task_id = "t";
@@ -292,7 +292,7 @@ TEST(VoiceoverGeneration, Ai33ChunksAreTimedByTheirTranscriptAndTheModelOnlyWher
 
 TEST(VoiceoverGeneration, ModelResultsBecomeTheAlignersAnswer) {
     struct Case {
-        tl::expected<kavro_voice::align::AlignResult, std::string> result;
+        tl::expected<kavro_voice::align::AlignResult, kavro_voice::VoiceError> result;
         std::string sentence;
         bool keep_going;
     };

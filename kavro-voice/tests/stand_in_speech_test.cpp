@@ -27,7 +27,7 @@ const std::vector<std::string> LINES = {"The sea is calm tonight.", "Small boats
                                         "Gulls drift over the water."};
 
 // The samples of the stand-in's 16-bit mono WAV, or a sentence when it is not one.
-tl::expected<std::vector<float>, std::string> decode_wav(const std::string& bytes) {
+tl::expected<std::vector<float>, kavro_voice::VoiceError> decode_wav(const std::string& bytes) {
     if (bytes.size() < 44 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 8) != "WAVEfmt " ||
         bytes.substr(36, 4) != "data")
         return tl::make_unexpected(std::string("That isn't a WAV file."));
@@ -66,7 +66,7 @@ TEST_P(StandInSpeech, AThreeLineScriptIsVoicedWithEveryWordTimedWhereItSounds) {
     timing.sleep = [](std::chrono::milliseconds) {};
     timing.now = [] { return 0.0; };
     const gen::Synthesize speak =
-        [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+        [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         if (ai33) {
             auto s = ai::speech_with_transcript(*client, {"stand-in-key", "minimax-1", c.text, 1}, base, timing, {});
             if (!s) return tl::make_unexpected(s.error());
@@ -76,7 +76,7 @@ TEST_P(StandInSpeech, AThreeLineScriptIsVoicedWithEveryWordTimedWhereItSounds) {
         if (!s) return tl::make_unexpected(s.error());
         return gen::Spoken{std::move(*s)};
     };
-    const auto decode = [](const std::string& audio) -> tl::expected<std::vector<float>, std::string> {
+    const auto decode = [](const std::string& audio) -> tl::expected<std::vector<float>, kavro_voice::VoiceError> {
         auto samples = decode_wav(audio);
         if (!samples) return samples;
         // At the voiceover's rate, as the editor's decoder gives it (every sample held twice).
@@ -130,7 +130,7 @@ TEST(StandInSpeechErrors, AMissingKeyAnUnknownVoiceAndAnUnknownTaskAreRefused) {
     EXPECT_EQ(unauthorised->status, 401);
     const auto unknown = el::speech_with_timestamps(client, {"k", "el-404", options, "Hello there", "", ""}, base);
     ASSERT_FALSE(unknown.has_value());
-    EXPECT_NE(unknown.error().find("404"), std::string::npos) << unknown.error();
+    EXPECT_NE(unknown.error().message.find("404"), std::string::npos) << unknown.error();
     http::HttpRequest task;
     task.url = base + "/v1/task/task-99";
     task.headers = {{"xi-api-key", "k"}};

@@ -19,6 +19,8 @@ struct SpeechError {
     std::string message;
     bool operator==(const SpeechError&) const = default;
     friend bool operator==(const SpeechError& e, std::string_view s) { return e.message == s; }
+    friend bool operator==(const SpeechError& e, const std::string& s) { return e.message == s; }
+    friend bool operator==(const SpeechError& e, const char* s) { return e.message == s; }
     friend std::ostream& operator<<(std::ostream& out, const SpeechError& e) { return out << e.message; }
 };
 

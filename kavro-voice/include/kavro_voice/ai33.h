@@ -6,6 +6,8 @@
 #include <kavro_net/http.h>
 #include <kavro_voice/transcript.h>
 
+#include "kavro_voice/error.h"
+
 #include <tl/expected.hpp>
 
 #include <atomic>
@@ -62,17 +64,17 @@ using Cancel = std::shared_ptr<std::atomic<bool>>;
 /// Speaks one chunk with the service at `base` (`api_base()` in the program). Blocks for the whole task, sleeping
 /// through `timing`; `cancel` (may be null) is looked at before each submit, after each poll wait and during the
 /// audio download. An error is a finished sentence for the user.
-[[nodiscard]] tl::expected<Ai33Speech, std::string> speech_with_transcript(kavro_net::http::Http& http,
-                                                                           const Ai33Ask& ask, std::string_view base,
-                                                                           const Ai33Timing& timing,
-                                                                           const Cancel& cancel);
+[[nodiscard]] tl::expected<Ai33Speech, VoiceError> speech_with_transcript(kavro_net::http::Http& http,
+                                                                          const Ai33Ask& ask, std::string_view base,
+                                                                          const Ai33Timing& timing,
+                                                                          const Cancel& cancel);
 
 /// A file of a finished task: up to three GETs, again after a missing answer, 404, 429 or 5xx (pausing `retry`, then
 /// twice it). The last answer whatever its status, or "cancelled" / "unreachable".
-[[nodiscard]] tl::expected<kavro_net::http::HttpReply, std::string> fetch_file(kavro_net::http::Http& http,
-                                                                               const std::string& url,
-                                                                               const Ai33Timing& timing,
-                                                                               const Cancel& cancel);
+[[nodiscard]] tl::expected<kavro_net::http::HttpReply, VoiceError> fetch_file(kavro_net::http::Http& http,
+                                                                              const std::string& url,
+                                                                              const Ai33Timing& timing,
+                                                                              const Cancel& cancel);
 
 /// The words of a transcript file (an object with "words", or an array whose first element is one); none when it
 /// cannot be had or read or holds no usable word.

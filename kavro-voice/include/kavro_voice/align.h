@@ -5,6 +5,8 @@
 #include <kavro_voice/ctc.h>
 #include <kavro_voice/emissions.h>
 
+#include "kavro_voice/error.h"
+
 #include <tl/expected.hpp>
 
 #include <cstddef>
@@ -64,8 +66,8 @@ inline constexpr double MOST_CELLS = 100'000'000;
 /// Times the words of `script` in `samples` (mono, `rate` Hz) with the speech model: untimed with a reason when the
 /// script spells no letters ("no-letters"), the work would be too large ("too-long"), the audio holds too few
 /// frames or no path exists ("too-short"), or the path scores too low ("mismatch"); the model's error unchanged.
-[[nodiscard]] tl::expected<AlignResult, std::string> align_chunk(std::span<const float> samples, std::uint32_t rate,
-                                                                 std::string_view script, emissions::RunModel& model,
-                                                                 bool open_end);
+[[nodiscard]] tl::expected<AlignResult, VoiceError> align_chunk(std::span<const float> samples, std::uint32_t rate,
+                                                                std::string_view script, emissions::RunModel& model,
+                                                                bool open_end);
 
 }  // namespace kavro_voice::align

@@ -7,6 +7,8 @@
 #include <kavro_net/http.h>
 #include <kavro_voice/alignment.h>
 
+#include "kavro_voice/error.h"
+
 #include <tl/expected.hpp>
 
 #include <cstdint>
@@ -68,16 +70,15 @@ struct SpeechAsk {
 /// Speaks one chunk with one request to `base` (`api_base()` in the program). Blocks for the whole request; an
 /// error is a finished sentence for the user.
 /// A stop request ends the request early, as a connection failure.
-[[nodiscard]] tl::expected<Speech, std::string> speech_with_timestamps(kavro_net::http::Http& http,
-                                                                       const SpeechAsk& ask, std::string_view base,
-                                                                       std::stop_token stop = {});
+[[nodiscard]] tl::expected<Speech, VoiceError> speech_with_timestamps(kavro_net::http::Http& http, const SpeechAsk& ask,
+                                                                      std::string_view base, std::stop_token stop = {});
 
 /// The request `speech_with_timestamps` sends, or the sentence why none is sent (a blank key, text or voice).
-[[nodiscard]] tl::expected<kavro_net::http::HttpRequest, std::string> speech_request(const SpeechAsk& ask,
-                                                                                     std::string_view base);
+[[nodiscard]] tl::expected<kavro_net::http::HttpRequest, VoiceError> speech_request(const SpeechAsk& ask,
+                                                                                    std::string_view base);
 
 /// Reads the service's answer: the speech, or the sentence for its status, its detail or what it lacks.
-[[nodiscard]] tl::expected<Speech, std::string> read_reply(std::uint16_t status, std::string_view body);
+[[nodiscard]] tl::expected<Speech, VoiceError> read_reply(std::uint16_t status, std::string_view body);
 
 /// One alignment object of a reply: "characters", "character_start_times_seconds" and
 /// "character_end_times_seconds", arrays of one length above 0; none otherwise. A character that is not a string

@@ -2,6 +2,8 @@
 // through the model in overlapping 15 s windows and stitched into one matrix.
 #pragma once
 
+#include "kavro_voice/error.h"
+
 #include <tl/expected.hpp>
 
 #include <cstddef>
@@ -29,7 +31,7 @@ inline constexpr std::size_t KEPT_OVERLAP = 50;
 class RunModel {
   public:
     virtual ~RunModel() = default;
-    [[nodiscard]] virtual tl::expected<std::pair<std::vector<float>, std::size_t>, std::string> run(
+    [[nodiscard]] virtual tl::expected<std::pair<std::vector<float>, std::size_t>, VoiceError> run(
         std::span<const float> window) = 0;
 };
 
@@ -45,7 +47,7 @@ class RunModel {
 
 /// Natural-log probabilities per frame (frames × 32, row-major) and the frame count, or the model's error, or
 /// "The model answered {} frames for a window of {}." when it answers the wrong shape. No partial matrix.
-[[nodiscard]] tl::expected<std::pair<std::vector<float>, std::size_t>, std::string> emissions_of(
+[[nodiscard]] tl::expected<std::pair<std::vector<float>, std::size_t>, VoiceError> emissions_of(
     std::span<const float> samples, RunModel& model);
 
 }  // namespace kavro_voice::emissions

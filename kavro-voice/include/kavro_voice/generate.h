@@ -9,6 +9,8 @@
 #include <kavro_voice/elevenlabs.h>
 #include <kavro_voice/transcript.h>
 
+#include "kavro_voice/error.h"
+
 #include <tl/expected.hpp>
 
 #include <atomic>
@@ -82,7 +84,7 @@ class Aligner {
 };
 
 /// The aligner's answer from a timing of `align_chunk`, or the error text of running the model.
-[[nodiscard]] tl::expected<Aligned, NotAligned> aligned_of(const tl::expected<align::AlignResult, std::string>& r);
+[[nodiscard]] tl::expected<Aligned, NotAligned> aligned_of(const tl::expected<align::AlignResult, VoiceError>& r);
 
 /// An `Aligner` over the speech model: `align_chunk`, then `aligned_of`. The model is borrowed and used by one
 /// caller at a time.
@@ -97,9 +99,9 @@ class ModelAligner final : public Aligner {
 };
 
 /// Voices one chunk; called from worker threads, at most two calls at a time. An error is a sentence for the user.
-using Synthesize = std::function<tl::expected<Spoken, std::string>(const chunks::VoiceoverChunk&)>;
+using Synthesize = std::function<tl::expected<Spoken, VoiceError>(const chunks::VoiceoverChunk&)>;
 /// Decodes a chunk's audio bytes to mono samples at `SAMPLE_RATE`; called on the calling thread only.
-using Decode = std::function<tl::expected<std::vector<float>, std::string>(const std::string& audio)>;
+using Decode = std::function<tl::expected<std::vector<float>, VoiceError>(const std::string& audio)>;
 /// (chunks done, chunk count), on the calling thread.
 using Progress = std::function<void(std::size_t done, std::size_t count)>;
 
@@ -108,11 +110,11 @@ using Progress = std::function<void(std::size_t done, std::size_t count)>;
 /// for no chunks, "Voiceover generation was cancelled." once `cancel` is seen, or the sentence of the first chunk (in
 /// order) whose voicing or decoding failed. Returns only after every worker it started has finished, whatever the
 /// outcome.
-[[nodiscard]] tl::expected<Voiceover, std::string> generate_voiceover(std::span<const chunks::VoiceoverChunk> chunks,
-                                                                      const Synthesize& synthesize,
-                                                                      const Decode& decode, Aligner* aligner,
-                                                                      const std::shared_ptr<std::atomic<bool>>& cancel,
-                                                                      const Progress& progress);
+[[nodiscard]] tl::expected<Voiceover, VoiceError> generate_voiceover(std::span<const chunks::VoiceoverChunk> chunks,
+                                                                     const Synthesize& synthesize, const Decode& decode,
+                                                                     Aligner* aligner,
+                                                                     const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                                     const Progress& progress);
 
 /// A RIFF WAVE file of 16-bit PCM, one channel: the 44-byte header and the samples (each limited to −1…1 and
 /// scaled by 32768 below zero and 32767 above; NaN becomes 0).
@@ -120,9 +122,10 @@ using Progress = std::function<void(std::size_t done, std::size_t count)>;
 /// than 90 s remain, then one last window, each given the script words it holds; words the model did not place are
 /// filled in by proportion. Fails only with "The script is empty." or "Voiceover generation was cancelled."; every
 /// timing problem gives estimated words and says why in `timing_note`.
-[[nodiscard]] tl::expected<Voiceover, std::string> time_uploaded_voice(
-    std::string_view script, std::vector<float> samples, std::uint32_t rate, Aligner* aligner,
-    const std::shared_ptr<std::atomic<bool>>& cancel);
+[[nodiscard]] tl::expected<Voiceover, VoiceError> time_uploaded_voice(std::string_view script,
+                                                                      std::vector<float> samples, std::uint32_t rate,
+                                                                      Aligner* aligner,
+                                                                      const std::shared_ptr<std::atomic<bool>>& cancel);
 
 [[nodiscard]] std::string encode_wav(std::span<const float> samples, std::uint32_t sample_rate);
 

@@ -6,6 +6,8 @@
 #include <kavro_core/json.h>
 #include <kavro_net/http.h>
 
+#include "kavro_voice/error.h"
+
 #include <tl/expected.hpp>
 
 #include <cstdint>
@@ -50,8 +52,8 @@ struct Got {
 
 /// A GET of `url` with the headers "xi-api-key" (the key) and "accept" ("application/json"); "The voice list
 /// couldn't be reached." when no answer came.
-[[nodiscard]] tl::expected<Got, std::string> get(kavro_net::http::Http& http, std::string_view url,
-                                                 std::string_view key, std::stop_token stop = {});
+[[nodiscard]] tl::expected<Got, VoiceError> get(kavro_net::http::Http& http, std::string_view url, std::string_view key,
+                                                std::stop_token stop = {});
 
 /// The description of a voice from its accent and gender (either may be null or missing): the accent trimmed,
 /// "_" made spaces and its first character upper-cased; the gender trimmed and lower-cased; the two present joined
@@ -73,14 +75,14 @@ struct Page {
 
 /// The voices of the ElevenLabs account of `key`, from `base` (`elevenlabs::api_base()` in the program); a blank
 /// key gives an empty list without any request. An error is a finished sentence.
-[[nodiscard]] tl::expected<std::vector<VoiceRow>, std::string> eleven_labs(kavro_net::http::Http& http,
-                                                                           std::string_view key, std::string_view base,
-                                                                           std::stop_token stop = {});
+[[nodiscard]] tl::expected<std::vector<VoiceRow>, VoiceError> eleven_labs(kavro_net::http::Http& http,
+                                                                          std::string_view key, std::string_view base,
+                                                                          std::stop_token stop = {});
 
 /// The AI33 Pro voices of `provider` ("elevenlabs", "minimax" …, sent as given), from `base` (`ai33::api_base()`
 /// in the program); a blank key gives an empty list without any request.
-[[nodiscard]] tl::expected<std::vector<VoiceRow>, std::string> ai33(kavro_net::http::Http& http, std::string_view key,
-                                                                    std::string_view provider, std::string_view base,
-                                                                    std::stop_token stop = {});
+[[nodiscard]] tl::expected<std::vector<VoiceRow>, VoiceError> ai33(kavro_net::http::Http& http, std::string_view key,
+                                                                   std::string_view provider, std::string_view base,
+                                                                   std::stop_token stop = {});
 
 }  // namespace kavro_voice::voices
