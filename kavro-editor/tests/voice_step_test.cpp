@@ -173,7 +173,7 @@ TEST(VoiceStep, FailuresAreOneSentenceAndMakeNothing) {
         if (!c.sentence.empty()) {
             EXPECT_EQ(voiced.error(), c.sentence);
         } else {
-            EXPECT_FALSE(voiced.error().empty());
+            EXPECT_FALSE(voiced.error().message.empty());
         }
     }
     fs::remove_all(dir);
@@ -189,9 +189,10 @@ TEST(VoiceStep, EstimatedTimesAskTheWordTimingModelAndSayHowTheyWereMade) {
         struct Model final : kavro_voice::emissions::RunModel {
             kavro_speech::wav2vec2::Wav2Vec2 m;
             explicit Model(kavro_speech::wav2vec2::Wav2Vec2 x) : m(std::move(x)) {}
-            tl::expected<std::pair<std::vector<float>, std::size_t>, std::string> run(
+            tl::expected<std::pair<std::vector<float>, std::size_t>, kavro_voice::VoiceError> run(
                 std::span<const float> w) override {
-                return m.run(w);
+                return m.run(w).map_error(
+                    [](kavro_speech::SpeechError e) { return kavro_voice::VoiceError(e.message); });
             }
         };
         auto m =

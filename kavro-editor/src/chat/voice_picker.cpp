@@ -103,12 +103,15 @@ std::optional<VoiceRow> voice_rows(const ui::Ui& ui, const theme::Palette& p, co
 }  // namespace
 
 Listed load(kavro_net::http::Http& http, const kavro_net::keys::OwnKeys& keys, const Wanted& wanted) {
+    const auto sentence = [](const kavro_voice::VoiceError& e) { return e.message; };
     if (!wanted.ai33)
         return kavro_voice::voices::eleven_labs(http, keys.get(KeyField::ElevenLabsApiKey),
-                                                kavro_voice::elevenlabs::api_base());
+                                                kavro_voice::elevenlabs::api_base())
+            .map_error(sentence);
     return kavro_voice::voices::ai33(http, keys.get(KeyField::Ai33ProApiKey),
                                      SOURCES[std::min(wanted.source, SOURCES.size() - 1)].first,
-                                     kavro_voice::ai33::api_base());
+                                     kavro_voice::ai33::api_base())
+        .map_error(sentence);
 }
 
 bool loading_step(VoicePick& pick, const std::function<void(std::shared_ptr<Slot>, Wanted)>& start) {

@@ -24,8 +24,10 @@ namespace {
 class KeptModel final : public kavro_voice::emissions::RunModel {
   public:
     explicit KeptModel(kavro_speech::wav2vec2::Wav2Vec2 model) : model_(std::move(model)) {}
-    tl::expected<std::pair<std::vector<float>, std::size_t>, std::string> run(std::span<const float> window) override {
-        return model_.run(window);
+    tl::expected<std::pair<std::vector<float>, std::size_t>, kavro_voice::VoiceError> run(
+        std::span<const float> window) override {
+        return model_.run(window).map_error(
+            [](kavro_speech::SpeechError e) { return kavro_voice::VoiceError(std::move(e.message)); });
     }
 
   private:
@@ -48,7 +50,8 @@ std::string parts(std::size_t n) { return n == 1 ? "1 part" : fmt::format("{} pa
 
 }  // namespace
 
-tl::expected<std::vector<float>, std::string> decode_piece(const fs::path& data_folder, const std::string& bytes) {
+tl::expected<std::vector<float>, kavro_voice::VoiceError> decode_piece(const fs::path& data_folder,
+                                                                       const std::string& bytes) {
     const fs::path folder = data_folder / "cache" / "voice";
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -108,9 +111,10 @@ std::unique_ptr<kavro_voice::emissions::RunModel> kept_word_model(
 namespace {
 
 // The chunks of `script` voiced by `speak`, decoded, timed and joined.
-tl::expected<Voiced, std::string> voice_with(const VoiceDeps& deps, std::string_view script,
-                                             std::span<const kavro_core::lines::ScriptPhrase> phrases,
-                                             const gen::Synthesize& speak, bool ai33, const gen::Progress& progress) {
+tl::expected<Voiced, kavro_voice::VoiceError> voice_with(const VoiceDeps& deps, std::string_view script,
+                                                         std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                                         const gen::Synthesize& speak, bool ai33,
+                                                         const gen::Progress& progress) {
     std::unique_ptr<kavro_voice::emissions::RunModel> model = deps.word_model ? deps.word_model() : nullptr;
     std::optional<gen::ModelAligner> aligner;
     if (model) aligner.emplace(*model);
@@ -129,11 +133,12 @@ tl::expected<Voiced, std::string> voice_with(const VoiceDeps& deps, std::string_
 
 }  // namespace
 
-tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::string_view script,
-                                               std::span<const kavro_core::lines::ScriptPhrase> phrases,
-                                               const gen::Progress& progress) {
+tl::expected<Voiced, kavro_voice::VoiceError> voice_eleven(const VoiceDeps& deps, std::string_view script,
+                                                           std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                                           const gen::Progress& progress) {
     const auto options = el::read_options(deps.eleven_settings);
-    auto speak = [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+    auto speak =
+        [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         if (!options) return tl::make_unexpected(std::string("The ElevenLabs voice settings can't be read."));
         // One request without a cancel flag: a stop is seen between chunks, and a request under way ends within
         // the transport's time-out.
@@ -145,10 +150,10 @@ tl::expected<Voiced, std::string> voice_eleven(const VoiceDeps& deps, std::strin
     return voice_with(deps, script, phrases, speak, false, progress);
 }
 
-tl::expected<Voiced, std::string> voice_ai33(const VoiceDeps& deps, const kavro_core::json::Value& settings,
-                                             std::string_view script,
-                                             std::span<const kavro_core::lines::ScriptPhrase> phrases,
-                                             const gen::Progress& progress) {
+tl::expected<Voiced, kavro_voice::VoiceError> voice_ai33(const VoiceDeps& deps, const kavro_core::json::Value& settings,
+                                                         std::string_view script,
+                                                         std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                                         const gen::Progress& progress) {
     std::string voice_id;
     double speed = 1;
     if (const auto* o = settings.if_object()) {
@@ -156,7 +161,8 @@ tl::expected<Voiced, std::string> voice_ai33(const VoiceDeps& deps, const kavro_
         if (const auto sp = kavro_core::json::num_of(*o, "speed")) speed = *sp;
     }
     const auto timing = deps.ai33_timing ? *deps.ai33_timing : kavro_voice::ai33::Ai33Timing::real();
-    auto speak = [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, std::string> {
+    auto speak =
+        [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         auto speech = kavro_voice::ai33::speech_with_transcript(
             *deps.transport, {deps.ai33_key, voice_id, c.text, speed}, deps.ai33_base, timing, deps.stop);
         if (!speech) return tl::make_unexpected(std::move(speech.error()));
@@ -190,7 +196,8 @@ std::string upload_detail(const std::optional<std::string>& why, double length, 
     return "your recording \u00b7 " + how;
 }
 
-tl::expected<Voiced, std::string> voice_upload(const VoiceDeps& deps, const fs::path& path, std::string_view script) {
+tl::expected<Voiced, kavro_voice::VoiceError> voice_upload(const VoiceDeps& deps, const fs::path& path,
+                                                           std::string_view script) {
     auto sound = kavro_media::audio::decode_sound_track(path, std::nullopt, gen::SAMPLE_RATE, std::nullopt);
     if (!sound) return tl::make_unexpected(sound.error().text);
     if (!*sound) return tl::make_unexpected(std::string("The recording has no sound."));
