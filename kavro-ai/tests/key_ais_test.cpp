@@ -8,6 +8,7 @@
 #include "kavro_ai/jstext.h"
 #include "kavro_ai/key_ais.h"
 #include "kavro_ai/log.h"
+#include "kavro_net_testing/ai_sites.h"
 #include "kavro_net_testing/fake_http.h"
 #include "key_ais_support.h"
 
@@ -395,6 +396,42 @@ TEST(OpenaiTurn, LimitsAndRefusals) {
         return openai_turn(s.turn(""), b, agent.stop, agent, agent.wait());
     });
     EXPECT_EQ(end, tl::make_unexpected(std::string("Your OpenAI API key lists no text model.")));
+}
+
+// The stand-ins for trying the assistant by hand answer in each service's own shape: the driver runs the call, sends
+// its answer back and ends with the closing text.
+TEST(KeyAisStandIns, EachServiceTurnCallsTheToolThenCloses) {
+    const kavro_net::testing::ScriptedTurn scripted{"Smoothing. ", "set_transitions",
+                                                    R"({"scope":"all","type":"dissolve"})", "Done."};
+    struct Case {
+        const char* what;
+        const char* path;
+        kavro_net::testing::Answer (*answer)(const kavro_net::testing::Asked&, const kavro_net::testing::ScriptedTurn&);
+        TurnResult (*turn)(const KeyTurn&, const kavro_ai::tools::ToolBridge&, const kavro_ai::CancelFlag&, Sink&,
+                           const Wait&);
+    } cases[] = {
+        {"Anthropic", "/v1/messages", kavro_net::testing::anthropic_turn_answer, anthropic_turn},
+        {"OpenAI", "/v1/responses", kavro_net::testing::openai_turn_answer, openai_turn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Service s;
+        s.server.route("POST", c.path, [&](const kavro_net::testing::Asked& a) { return c.answer(a, scripted); });
+        s.server.route("GET", "/v1/models", kavro_net::testing::openai_models_answer);
+        Agent agent;
+        const auto end = run_serving(agent, [&](const kavro_ai::tools::ToolBridge& b) {
+            return c.turn(s.turn(""), b, agent.stop, agent, agent.wait());
+        });
+        EXPECT_EQ(end, TurnResult(Outcome{Done{}}));
+        EXPECT_EQ(agent.text_so_far(), "Smoothing. Done.");
+        ASSERT_EQ(agent.calls.size(), 1u);
+        EXPECT_EQ(agent.calls[0].first, "set_transitions");
+        EXPECT_EQ(agent.calls[0].second, json::parse(R"({"scope":"all","type":"dissolve"})"));
+        EXPECT_EQ(s.server.hits(c.path), 2u);
+        // Without a key the stand-in refuses, as the service does.
+        kavro_net::testing::Asked bare;
+        EXPECT_EQ(c.answer(bare, scripted).status, 401);
+    }
 }
 
 }  // namespace key_ais_test
