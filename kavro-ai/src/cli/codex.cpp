@@ -119,8 +119,7 @@ Rpc::Next Rpc::next(json::value& message, std::chrono::milliseconds wait) {
     return Next::Message;
 }
 
-tl::expected<json::value, std::string> Rpc::answer(std::uint64_t id, const CancelFlag& cancel,
-                                                   Clock::time_point deadline) {
+tl::expected<json::value, Error> Rpc::answer(std::uint64_t id, const CancelFlag& cancel, Clock::time_point deadline) {
     // Messages read while waiting are kept, in order, for the turn's event loop.
     std::deque<json::value> kept;
     auto give_back = [&] {
@@ -132,17 +131,17 @@ tl::expected<json::value, std::string> Rpc::answer(std::uint64_t id, const Cance
     for (;;) {
         if (cancelled(cancel)) {
             give_back();
-            return tl::make_unexpected(std::string("stopped"));
+            return tl::make_unexpected(Error{ErrorCode::Stopped, "stopped"});
         }
         if (Clock::now() > deadline) {
             give_back();
-            return tl::make_unexpected(std::string("ChatGPT took too long."));
+            return tl::make_unexpected(Error{ErrorCode::TimedOut, "ChatGPT took too long."});
         }
         json::value v;
         const Next got = next(v, 100ms);
         if (got == Next::Closed) {
             give_back();
-            return tl::make_unexpected(std::string("ChatGPT stopped unexpectedly."));
+            return tl::make_unexpected(Error{ErrorCode::Unreachable, "ChatGPT stopped unexpectedly."});
         }
         if (got == Next::Nothing) continue;
         const auto* got_id = member(v, "id");
@@ -158,8 +157,9 @@ tl::expected<json::value, std::string> Rpc::answer(std::uint64_t id, const Cance
         if (const auto* error = member(v, "error")) {
             const std::string_view message = string_member(*error, "message");
             const auto* m = member(*error, "message");
-            if (m != nullptr && m->is_string()) return tl::make_unexpected(std::string(message));
-            return tl::make_unexpected(std::string("ChatGPT could not answer."));
+            if (m != nullptr && m->is_string())
+                return tl::make_unexpected(Error{ErrorCode::Failed, std::string(message)});
+            return tl::make_unexpected(Error{ErrorCode::Failed, "ChatGPT could not answer."});
         }
         const auto* result = member(v, "result");
         return result != nullptr ? *result : json::value(nullptr);
@@ -332,9 +332,9 @@ Outcome run_turn(const TurnInput& input, const tools::ToolBridge& bridge, const 
 
 namespace {
 
-Outcome setup_failure(const std::string& error) {
-    if (error == "stopped") return Cancelled{};
-    return Failed{error};
+Outcome setup_failure(const Error& error) {
+    if (error.code == ErrorCode::Stopped) return Cancelled{};
+    return Failed{error.message};
 }
 
 json::value tool_reply(const json::value& params, const TurnInput& input, const tools::ToolBridge& bridge,

@@ -172,7 +172,9 @@ bool stream_answer(GeminiTurnState& st, const json::array& contents, const Cance
     return static_cast<bool>(done);
 }
 
-TurnResult failure(std::string sentence) { return tl::make_unexpected(std::move(sentence)); }
+TurnResult failure(ErrorCode code, std::string sentence) {
+    return tl::make_unexpected(Error{code, std::move(sentence)});
+}
 
 // The exchange is asked again: with another model, or after a wait.
 struct AskAgain {};
@@ -185,7 +187,9 @@ std::optional<Step> status_step(GeminiTurnState& st, const GeminiAnswer& answer,
         std::optional<std::string> next;
         if (exchanges == 0 && !st.switched)
             next = replacement_model(gemini_models(st.turn.transport, st.key, st.turn.hosts, stop), st.model);
-        if (!next) return failure(fmt::format("Gemini model \"{}\" isn't available to this key.", st.turn.model));
+        if (!next)
+            return failure(ErrorCode::NoModel,
+                           fmt::format("Gemini model \"{}\" isn't available to this key.", st.turn.model));
         log::line(fmt::format("Gemini: {} is not available, switching to {}", st.model, *next), st.secrets);
         st.switched.emplace(st.model, *next);
         st.notice_due = true;
@@ -196,7 +200,8 @@ std::optional<Step> status_step(GeminiTurnState& st, const GeminiAnswer& answer,
     if (answer.status == 429) {
         const json::value error = detail::read_json(answer.error_body);
         if (daily_quota(error)) return TurnResult{claude::LimitReached{}};
-        if (st.waits == 2) return failure("Gemini's per-minute limit is reached — try again in a minute.");
+        if (st.waits == 2)
+            return failure(ErrorCode::Limit, "Gemini's per-minute limit is reached — try again in a minute.");
         wait(retry_delay(error, st.waits));
         ++st.waits;
         if (cancelled(stop)) return TurnResult{claude::Cancelled{}};
@@ -205,7 +210,7 @@ std::optional<Step> status_step(GeminiTurnState& st, const GeminiAnswer& answer,
     if (answer.status < 200 || answer.status > 299) {
         log::line(fmt::format("Gemini: status {}: {}", answer.status, jstext::slice(answer.error_body, 300)),
                   st.secrets);
-        return failure(fmt::format("Gemini answered {}.", answer.status));
+        return failure(ErrorCode::Status, fmt::format("Gemini answered {}.", answer.status));
     }
     return std::nullopt;
 }
@@ -216,15 +221,15 @@ std::optional<TurnResult> finish_answer(GeminiAnswer& answer, sse::SseReader& re
     std::vector<json::value> events;
     reader.finish(events);
     for (const auto& e : events)
-        if (!take_event(e, answer, sink)) return failure("Gemini declined to answer this.");
+        if (!take_event(e, answer, sink)) return failure(ErrorCode::Declined, "Gemini declined to answer this.");
     // A stream that held no piece of an answer (a web page, a cut-off or garbled body, `{}`) is no answer.
     if (answer.taken == 0) {
         log::line(fmt::format("Gemini: no event of an answer in {} bytes", answer.bytes), secrets);
-        return failure("Gemini's answer couldn't be read.");
+        return failure(ErrorCode::Unreadable, "Gemini's answer couldn't be read.");
     }
     if (answer.finish && *answer.finish != "STOP" && *answer.finish != "MAX_TOKENS") {
-        if (declined_reason(*answer.finish)) return failure("Gemini declined to answer this.");
-        return failure("Gemini could not answer.");
+        if (declined_reason(*answer.finish)) return failure(ErrorCode::Declined, "Gemini declined to answer this.");
+        return failure(ErrorCode::Failed, "Gemini could not answer.");
     }
     return std::nullopt;
 }
@@ -259,7 +264,7 @@ std::optional<json::array> call_tools(const std::vector<const json::value*>& cal
 TurnResult gemini_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop, Sink& sink,
                        const Wait& wait) {
     const std::string key = detail::trimmed_key(turn.key);
-    if (key.empty()) return failure("Add a Gemini API key in Settings → AI & keys.");
+    if (key.empty()) return failure(ErrorCode::NoKey, "Add a Gemini API key in Settings → AI & keys.");
     GeminiTurnState st{.turn = turn,
                        .key = key,
                        .secrets = {key},
@@ -274,15 +279,15 @@ TurnResult gemini_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
         GeminiAnswer answer;
         sse::SseReader reader;
         const bool whole = stream_answer(st, contents, stop, sink, answer, reader);
-        if (answer.blocked) return failure("Gemini declined to answer this.");
+        if (answer.blocked) return failure(ErrorCode::Declined, "Gemini declined to answer this.");
         if (answer.too_long) {
             log::line("Gemini: an event longer than the reader's bound", st.secrets);
-            return failure("Gemini's answer couldn't be read.");
+            return failure(ErrorCode::Unreadable, "Gemini's answer couldn't be read.");
         }
         if (!whole) {
             if (cancelled(stop)) return claude::Cancelled{};
             log::line(fmt::format("Gemini: no whole answer (status {})", answer.status), st.secrets);
-            return failure("Gemini could not be reached.");
+            return failure(ErrorCode::Unreachable, "Gemini could not be reached.");
         }
         if (auto step = status_step(st, answer, exchanges, stop, wait)) {
             if (std::holds_alternative<AskAgain>(*step)) continue;
