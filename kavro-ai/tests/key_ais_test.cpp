@@ -446,10 +446,10 @@ namespace key_ais_log_test {
 
 using namespace kavro_ai::key_ais;
 using kavro_ai::ErrorCode;
-using key_ais_support::turn_error;
 using key_ais_support::Agent;
 using key_ais_support::run_serving;
 using key_ais_support::Script;
+using key_ais_support::turn_error;
 using namespace std::chrono_literals;
 
 // Every line a driver logs is masked: the turn's own key (whatever its form), other keys and private paths.
