@@ -53,7 +53,7 @@ ToolOutcome ToolBridge::call_checked(std::string_view name, const json::value& a
                                      Strict strict) const {
     if (!is_tool(name)) return ToolOutcome::fail(NOT_A_TOOL);
     auto accepted = check_args(name, args, strict);
-    if (!accepted) return ToolOutcome::fail(accepted.error());
+    if (!accepted) return ToolOutcome::fail(accepted.error().message);
     if (flags_->stop.load()) return ToolOutcome::fail(STOPPED);
     flags_->used.store(true);
     auto answer = std::make_shared<Channel<ToolOutcome>>();

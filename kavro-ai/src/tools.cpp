@@ -101,8 +101,10 @@ std::chrono::seconds tool_timeout(std::string_view name) {
     return std::chrono::seconds(30);
 }
 
-tl::expected<json::object, std::string> check_args(std::string_view name, const json::value& args, Strict strict) {
-    const auto wrong = [&] { return tl::make_unexpected(fmt::format("Wrong arguments for {}.", name)); };
+tl::expected<json::object, Error> check_args(std::string_view name, const json::value& args, Strict strict) {
+    const auto wrong = [&] {
+        return tl::make_unexpected(Error{ErrorCode::WrongArguments, fmt::format("Wrong arguments for {}.", name)});
+    };
     const json::object* entry = entry_of(name);
     if (entry == nullptr) return wrong();
     static const json::object NO_ARGS;

@@ -11,6 +11,7 @@ namespace gemini_turn_test {
 
 namespace json = boost::json;
 using namespace kavro_ai::key_ais;
+using kavro_ai::ErrorCode;
 using kavro_ai::claude::Cancelled;
 using kavro_ai::claude::CutShort;
 using kavro_ai::claude::Done;
@@ -27,6 +28,7 @@ using kavro_net::testing::TestServer;
 using key_ais_support::Agent;
 using key_ais_support::run_serving;
 using key_ais_support::Script;
+using key_ais_support::turn_error;
 using namespace std::chrono_literals;
 
 const std::string PATH = "/v1beta/models/gemini-2.5-flash:streamGenerateContent";
@@ -128,7 +130,7 @@ TEST(GeminiTurn, AMissingModelSwitchesOnceWithANotice) {
     Agent again;
     first.json("{}", 404);
     EXPECT_EQ(g.run(again, "gemini-2.5-pro"),
-              tl::make_unexpected(std::string("Gemini model \"gemini-2.5-pro\" isn't available to this key.")));
+              turn_error(ErrorCode::NoModel, "Gemini model \"gemini-2.5-pro\" isn't available to this key."));
 }
 
 TEST(GeminiTurn, RateLimitsWaitOrEndTheTurn) {
@@ -148,7 +150,7 @@ TEST(GeminiTurn, RateLimitsWaitOrEndTheTurn) {
          {60s, 40s}},
         {"three in a turn",
          {"{}", "{}", "{}"},
-         tl::make_unexpected(std::string("Gemini's per-minute limit is reached — try again in a minute.")),
+         turn_error(ErrorCode::Limit, "Gemini's per-minute limit is reached — try again in a minute."),
          {20s, 40s}},
         {"daily quota",
          {R"({"error":{"details":[{"violations":[{"quotaId":"GenerateRequestsPerDay"}]}]}})"},
@@ -180,36 +182,36 @@ TEST(GeminiTurn, BadStreamsEndTheTurnWithOneSentence) {
         // Streams that hold no piece of an answer were once a finished turn with nothing said.
         {"no data lines",
          {": keep-alive\n\n"},
-         tl::make_unexpected(std::string("Gemini's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Gemini's answer couldn't be read."),
          ""},
         {"a web page",
          {"<html><body>Bad gateway</body></html>"},
-         tl::make_unexpected(std::string("Gemini's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Gemini's answer couldn't be read."),
          ""},
         {"gzip bytes",
          {std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48", 12)},
-         tl::make_unexpected(std::string("Gemini's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Gemini's answer couldn't be read."),
          ""},
-        {"an empty object", {event("{}")}, tl::make_unexpected(std::string("Gemini's answer couldn't be read.")), ""},
+        {"an empty object", {event("{}")}, turn_error(ErrorCode::Unreadable, "Gemini's answer couldn't be read."), ""},
         {"a whole answer not sent as events",
          {R"({"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"STOP"}]})"},
-         tl::make_unexpected(std::string("Gemini's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Gemini's answer couldn't be read."),
          ""},
         {"a blocked prompt",
          {text_event("a"), event(R"({"promptFeedback":{"blockReason":"OTHER"}})"), text_event("b")},
-         tl::make_unexpected(std::string("Gemini declined to answer this.")),
+         turn_error(ErrorCode::Declined, "Gemini declined to answer this."),
          "a"},
         {"a safety stop",
          {event(R"({"candidates":[{"content":{"parts":[{"text":"x"}]},"finishReason":"SAFETY"}]})")},
-         tl::make_unexpected(std::string("Gemini declined to answer this.")),
+         turn_error(ErrorCode::Declined, "Gemini declined to answer this."),
          "x"},
         {"another stop",
          {event(R"({"candidates":[{"finishReason":"OTHER"}]})")},
-         tl::make_unexpected(std::string("Gemini could not answer.")),
+         turn_error(ErrorCode::Failed, "Gemini could not answer."),
          ""},
         {"a 100 MB event",
          {text_event("Start."), "data: \"" + std::string(std::size_t{100} << 20, 'x') + "\"\n"},
-         tl::make_unexpected(std::string("Gemini's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Gemini's answer couldn't be read."),
          "Start."},
     };
     for (const auto& c : cases) {
@@ -227,7 +229,7 @@ TEST(GeminiTurn, BadStreamsEndTheTurnWithOneSentence) {
     Script script(g.server, PATH);
     script.json("{}", 500);
     Agent agent;
-    EXPECT_EQ(g.run(agent), tl::make_unexpected(std::string("Gemini answered 500.")));
+    EXPECT_EQ(g.run(agent), turn_error(ErrorCode::Status, "Gemini answered 500."));
     EXPECT_EQ(script.asked().size(), 1u);
 }
 
@@ -286,14 +288,14 @@ TEST(GeminiTurn, ACutOrEndlessStreamEndsAsUnreachable) {
                                    .hosts = hosts},
                            b, agent.stop, agent, agent.wait());
     });
-    EXPECT_EQ(end, tl::make_unexpected(std::string("Gemini could not be reached.")));
+    EXPECT_EQ(end, turn_error(ErrorCode::Unreachable, "Gemini could not be reached."));
 
     // A stream that never ends meets the transport's time-out.
     Gemini g(1s);
     Script script(g.server, PATH);
     script.events({text_event("Still")}, true);
     Agent slow;
-    EXPECT_EQ(g.run(slow), tl::make_unexpected(std::string("Gemini could not be reached.")));
+    EXPECT_EQ(g.run(slow), turn_error(ErrorCode::Unreachable, "Gemini could not be reached."));
     EXPECT_EQ(slow.text_so_far(), "Still");
 }
 

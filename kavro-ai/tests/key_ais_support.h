@@ -19,6 +19,11 @@ namespace key_ais_support {
 using kavro_net::testing::Answer;
 using kavro_net::testing::Asked;
 
+/// The end of a turn that failed with that code and sentence.
+inline kavro_ai::key_ais::TurnResult turn_error(kavro_ai::ErrorCode code, std::string sentence) {
+    return tl::make_unexpected(kavro_ai::Error{code, std::move(sentence)});
+}
+
 /// Answers one path from a script, in order; past its end, 500.
 class Script {
   public:

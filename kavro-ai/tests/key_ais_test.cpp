@@ -8,6 +8,7 @@
 #include "kavro_ai/jstext.h"
 #include "kavro_ai/key_ais.h"
 #include "kavro_ai/log.h"
+#include "kavro_net_testing/ai_sites.h"
 #include "kavro_net_testing/fake_http.h"
 #include "key_ais_support.h"
 
@@ -15,6 +16,7 @@ namespace key_ais_test {
 
 namespace json = boost::json;
 using namespace kavro_ai::key_ais;
+using kavro_ai::ErrorCode;
 using kavro_ai::claude::CutShort;
 using kavro_ai::claude::Done;
 using kavro_ai::claude::LimitReached;
@@ -26,6 +28,7 @@ using kavro_net::testing::TestServer;
 using key_ais_support::Agent;
 using key_ais_support::run_serving;
 using key_ais_support::Script;
+using key_ais_support::turn_error;
 using namespace std::chrono_literals;
 
 std::vector<std::string> keys_of(const json::value& v) {
@@ -188,7 +191,7 @@ TEST(AnthropicTurn, ATurnWithTwoToolCallsCompletes) {
     const auto end = run_serving(agent, [&](const kavro_ai::tools::ToolBridge& b) {
         return anthropic_turn(s.turn(), b, agent.stop, agent, agent.wait());
     });
-    ASSERT_TRUE(end.has_value()) << end.error();
+    ASSERT_TRUE(end.has_value()) << end.error().message;
     EXPECT_EQ(*end, Outcome{Done{}});
     EXPECT_EQ(agent.text_so_far(), "Looking. Done.");
     ASSERT_EQ(agent.calls.size(), 2u);
@@ -222,7 +225,7 @@ TEST(AnthropicTurn, StatusesAndAnswersEndTheTurnAsTheyShould) {
         std::vector<std::chrono::milliseconds> waits;
         std::string said;
     } cases[] = {
-        {"401", {{401, "{}"}}, tl::make_unexpected(std::string("Anthropic refused the API key.")), {}, ""},
+        {"401", {{401, "{}"}}, turn_error(ErrorCode::KeyRefused, "Anthropic refused the API key."), {}, ""},
         {"429", {{429, "{}"}}, Outcome{LimitReached{}}, {}, ""},
         {"503 then 200",
          {{503, ""}, {200, R"({"content":[{"type":"text","text":"ok"}]})"}},
@@ -231,36 +234,40 @@ TEST(AnthropicTurn, StatusesAndAnswersEndTheTurnAsTheyShould) {
          "ok"},
         {"three 503",
          {{503, ""}, {503, ""}, {503, ""}},
-         tl::make_unexpected(std::string("Anthropic answered 503.")),
+         turn_error(ErrorCode::Status, "Anthropic answered 503."),
          {2s, 5s},
          ""},
-        {"201", {{201, "{}"}}, tl::make_unexpected(std::string("Anthropic answered 201.")), {}, ""},
-        {"not JSON", {{200, "{"}}, tl::make_unexpected(std::string("Anthropic's answer couldn't be read.")), {}, ""},
+        {"201", {{201, "{}"}}, turn_error(ErrorCode::Status, "Anthropic answered 201."), {}, ""},
+        {"not JSON", {{200, "{"}}, turn_error(ErrorCode::Unreadable, "Anthropic's answer couldn't be read."), {}, ""},
         // Answers that are no message were once a finished turn with nothing said.
-        {"no content", {{200, "{}"}}, tl::make_unexpected(std::string("Anthropic's answer couldn't be read.")), {}, ""},
+        {"no content",
+         {{200, "{}"}},
+         turn_error(ErrorCode::Unreadable, "Anthropic's answer couldn't be read."),
+         {},
+         ""},
         {"a bare list",
          {{200, R"([{"type":"text","text":"hi"}])"}},
-         tl::make_unexpected(std::string("Anthropic's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Anthropic's answer couldn't be read."),
          {},
          ""},
         {"cut short",
          {{200, R"({"content":[{"type":"text","text":"hal)"}},
-         tl::make_unexpected(std::string("Anthropic's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Anthropic's answer couldn't be read."),
          {},
          ""},
         {"over the answer's bound",
          {{200, R"({"content":[)" + std::string(5 << 20, ' ') + "]}"}},
-         tl::make_unexpected(std::string("Anthropic's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "Anthropic's answer couldn't be read."),
          {},
          ""},
         {"refusal",
          {{200, R"({"content":[{"type":"text","text":"No."}],"stop_reason":"refusal"})"}},
-         tl::make_unexpected(std::string("Claude declined to answer this.")),
+         turn_error(ErrorCode::Declined, "Claude declined to answer this."),
          {},
          "No."},
         {"cut-off tool call",
          {{200, R"({"content":[{"type":"tool_use","name":"get_snapshot"}],"stop_reason":"max_tokens"})"}},
-         tl::make_unexpected(std::string("Claude's answer was cut off before it finished a tool call.")),
+         turn_error(ErrorCode::Unreadable, "Claude's answer was cut off before it finished a tool call."),
          {},
          ""},
     };
@@ -284,7 +291,7 @@ TEST(AnthropicTurn, StatusesAndAnswersEndTheTurnAsTheyShould) {
     const auto end = run_serving(agent, [&](const kavro_ai::tools::ToolBridge& b) {
         return anthropic_turn(s.turn("m1", " \t"), b, agent.stop, agent, agent.wait());
     });
-    EXPECT_EQ(end, tl::make_unexpected(std::string("Add an Anthropic API key in Settings → AI & keys.")));
+    EXPECT_EQ(end, turn_error(ErrorCode::NoKey, "Add an Anthropic API key in Settings → AI & keys."));
     EXPECT_EQ(s.server.total_hits(), 0u);
 }
 
@@ -355,25 +362,25 @@ TEST(OpenaiTurn, LimitsAndRefusals) {
     } cases[] = {
         {"no quota", {{429, R"({"error":{"code":"insufficient_quota"}})"}}, Outcome{LimitReached{}}, 0},
         {"three rate limits", {{429, "{}"}, {429, "{}"}, {429, "{}"}}, Outcome{LimitReached{}}, 2},
-        {"403", {{403, "{}"}}, tl::make_unexpected(std::string("OpenAI refused the API key.")), 0},
+        {"403", {{403, "{}"}}, turn_error(ErrorCode::KeyRefused, "OpenAI refused the API key."), 0},
         // Answers that are no response were once a finished turn with nothing said.
-        {"not JSON", {{200, "nope"}}, tl::make_unexpected(std::string("OpenAI's answer couldn't be read.")), 0},
+        {"not JSON", {{200, "nope"}}, turn_error(ErrorCode::Unreadable, "OpenAI's answer couldn't be read."), 0},
         {"a web page",
          {{200, "<!doctype html><html><body>Bad gateway</body></html>"}},
-         tl::make_unexpected(std::string("OpenAI's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "OpenAI's answer couldn't be read."),
          0},
         {"gzip bytes",
          {{200, std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48", 12)}},
-         tl::make_unexpected(std::string("OpenAI's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "OpenAI's answer couldn't be read."),
          0},
         {"cut short",
          {{200, R"({"output":[{"type":"message","content":[{"type":"output_text","text":"C)"}},
-         tl::make_unexpected(std::string("OpenAI's answer couldn't be read.")),
+         turn_error(ErrorCode::Unreadable, "OpenAI's answer couldn't be read."),
          0},
-        {"an empty object", {{200, "{}"}}, tl::make_unexpected(std::string("OpenAI's answer couldn't be read.")), 0},
+        {"an empty object", {{200, "{}"}}, turn_error(ErrorCode::Unreadable, "OpenAI's answer couldn't be read."), 0},
         {"refusal",
          {{200, R"({"output":[{"type":"message","content":[{"type":"refusal","refusal":"no"}]}]})"}},
-         tl::make_unexpected(std::string("OpenAI declined to answer this.")),
+         turn_error(ErrorCode::Declined, "OpenAI declined to answer this."),
          0},
     };
     for (const auto& c : cases) {
@@ -394,7 +401,43 @@ TEST(OpenaiTurn, LimitsAndRefusals) {
     const auto end = run_serving(agent, [&](const kavro_ai::tools::ToolBridge& b) {
         return openai_turn(s.turn(""), b, agent.stop, agent, agent.wait());
     });
-    EXPECT_EQ(end, tl::make_unexpected(std::string("Your OpenAI API key lists no text model.")));
+    EXPECT_EQ(end, turn_error(ErrorCode::NoModel, "Your OpenAI API key lists no text model."));
+}
+
+// The stand-ins for trying the assistant by hand answer in each service's own shape: the driver runs the call, sends
+// its answer back and ends with the closing text.
+TEST(KeyAisStandIns, EachServiceTurnCallsTheToolThenCloses) {
+    const kavro_net::testing::ScriptedTurn scripted{"Smoothing. ", "set_transitions",
+                                                    R"({"scope":"all","type":"dissolve"})", "Done."};
+    struct Case {
+        const char* what;
+        const char* path;
+        kavro_net::testing::Answer (*answer)(const kavro_net::testing::Asked&, const kavro_net::testing::ScriptedTurn&);
+        TurnResult (*turn)(const KeyTurn&, const kavro_ai::tools::ToolBridge&, const kavro_ai::CancelFlag&, Sink&,
+                           const Wait&);
+    } cases[] = {
+        {"Anthropic", "/v1/messages", kavro_net::testing::anthropic_turn_answer, anthropic_turn},
+        {"OpenAI", "/v1/responses", kavro_net::testing::openai_turn_answer, openai_turn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Service s;
+        s.server.route("POST", c.path, [&](const kavro_net::testing::Asked& a) { return c.answer(a, scripted); });
+        s.server.route("GET", "/v1/models", kavro_net::testing::openai_models_answer);
+        Agent agent;
+        const auto end = run_serving(agent, [&](const kavro_ai::tools::ToolBridge& b) {
+            return c.turn(s.turn(""), b, agent.stop, agent, agent.wait());
+        });
+        EXPECT_EQ(end, TurnResult(Outcome{Done{}}));
+        EXPECT_EQ(agent.text_so_far(), "Smoothing. Done.");
+        ASSERT_EQ(agent.calls.size(), 1u);
+        EXPECT_EQ(agent.calls[0].first, "set_transitions");
+        EXPECT_EQ(agent.calls[0].second, json::parse(R"({"scope":"all","type":"dissolve"})"));
+        EXPECT_EQ(s.server.hits(c.path), 2u);
+        // Without a key the stand-in refuses, as the service does.
+        kavro_net::testing::Asked bare;
+        EXPECT_EQ(c.answer(bare, scripted).status, 401);
+    }
 }
 
 }  // namespace key_ais_test
@@ -402,9 +445,11 @@ TEST(OpenaiTurn, LimitsAndRefusals) {
 namespace key_ais_log_test {
 
 using namespace kavro_ai::key_ais;
+using kavro_ai::ErrorCode;
 using key_ais_support::Agent;
 using key_ais_support::run_serving;
 using key_ais_support::Script;
+using key_ais_support::turn_error;
 using namespace std::chrono_literals;
 
 // Every line a driver logs is masked: the turn's own key (whatever its form), other keys and private paths.
@@ -432,7 +477,7 @@ TEST(KeyAisLog, DriverLinesNeverCarryTheKey) {
                               b, agent.stop, agent, agent.wait());
     });
     kavro_ai::log::set_sink({});
-    EXPECT_EQ(end, tl::make_unexpected(std::string("Anthropic answered 418.")));
+    EXPECT_EQ(end, turn_error(ErrorCode::Status, "Anthropic answered 418."));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].find("short-key-42"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("/home/owner"), std::string::npos) << lines[0];

@@ -104,14 +104,15 @@ TEST(ToolTable, EverySchemaTakesItsOwnExamplesAndRefusesWhatLiesOutside) {
                 json::object args = required;
                 args[key] = example;
                 const auto accepted = check_args(name, args, Strict::Yes);
-                ASSERT_TRUE(accepted) << accepted.error();
+                ASSERT_TRUE(accepted) << accepted.error().message;
                 EXPECT_EQ(*accepted, args);
             }
             for (const auto& outside : outside_of(value.as_object())) {
                 SCOPED_TRACE(name + "." + std::string(key) + " = " + json::serialize(outside));
                 json::object args = required;
                 args[key] = outside;
-                EXPECT_EQ(check_args(name, args, Strict::Yes).error(), "Wrong arguments for " + name + ".");
+                EXPECT_EQ(check_args(name, args, Strict::Yes).error(),
+                          (kavro_ai::Error{kavro_ai::ErrorCode::WrongArguments, "Wrong arguments for " + name + "."}));
             }
         }
     }
@@ -172,9 +173,10 @@ TEST(CheckArgs, TheRulesOfOneCall) {
         const auto got = check_args(c.name, parse(c.args), c.strict);
         if (c.accepted == nullptr) {
             ASSERT_FALSE(got);
-            EXPECT_EQ(got.error(), std::string("Wrong arguments for ") + c.name + ".");
+            EXPECT_EQ(got.error(), (kavro_ai::Error{kavro_ai::ErrorCode::WrongArguments,
+                                                    std::string("Wrong arguments for ") + c.name + "."}));
         } else {
-            ASSERT_TRUE(got) << got.error();
+            ASSERT_TRUE(got) << got.error().message;
             EXPECT_EQ(json::serialize(*got), json::serialize(parse(c.accepted)));
         }
     }

@@ -643,6 +643,10 @@ TEST_F(AccountScreens, AccountPageChangesThePhotoTheAddressAndDeletesTheAccount)
     step();
     step();
 
+    // The details read from the server: this sign-in's time, not an empty row.
+    into_view("Last sign-in");
+    EXPECT_NE(node("2027-01-15 08:00"), nullptr) << "the server's lastSignInAt, cut to the minute";
+
     // A file that is not a picture is refused with one sentence; a picture goes up as a 256 × 256 JPEG.
     click("Upload", Role::Button);
     step();

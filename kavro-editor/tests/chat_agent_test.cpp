@@ -248,6 +248,12 @@ TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo
          {ar::TurnEnd::Failed{"Anthropic answered 500.", ar::ErrorCode::Failed, std::nullopt}},
          "",
          "error"},
+        // Stopped before the fallback said a word: the note keeps its reasons and no longer says it answered.
+        {"stopped before an answer",
+         "",
+         {ar::TurnEnd::Stopped{"owner"}},
+         "Claude isn't set up; Gemini couldn't answer.",
+         "stopped"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

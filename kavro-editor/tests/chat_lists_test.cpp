@@ -71,8 +71,10 @@ TEST(ChatLists, ProjectsWithTheirChatsAndTheChatsOfNoProject) {
 
 TEST(ChatLists, SidebarTexts) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::pair<double, const char*> durations[] = {{59.9, "0:59"}, {3600, "1:00:00"}, {3723.7, "1:02:03"},
-                                                        {187, "3:07"},  {-5, "0:00"},      {nan, "0:00"}};
+    // Rounded to the nearest second, as the chat's card of the same video is ("0:15" for 14.87 s, not "0:14").
+    const std::pair<double, const char*> durations[] = {{59.9, "1:00"},    {59.4, "0:59"},      {14.87, "0:15"},
+                                                        {3600, "1:00:00"}, {3723.7, "1:02:04"}, {187, "3:07"},
+                                                        {-5, "0:00"},      {nan, "0:00"}};
     for (const auto& [s, text] : durations) EXPECT_EQ(live::duration_text(s), text) << s;
 
     const std::pair<live::Limit, const char*> limits[] = {

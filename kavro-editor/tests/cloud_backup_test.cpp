@@ -17,9 +17,12 @@
 
 #include <fmt/format.h>
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/app/app.h"
 #include "kavro_editor/cloud/dialog.h"
 #include "kavro_editor/cloud/hub.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_os/fs.h"
+#include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
 #include "support/drive.h"
 #include "support/fake_stores.h"
@@ -175,6 +178,37 @@ TEST(CloudHubSync, UploadsSeenProjectsOnTheirOwnThread) {
         return text && *text == R"({"v":1,"projects":{}})";
     }));
     EXPECT_EQ(server.count("/v1/cloud/projects/"), 1u);
+}
+
+// A sign-in after the project list was read starts the backup, which then hears of every project (the assistant
+// edition never shows the editor's home, whose listing would tell it): the owner's project is saved to the account.
+TEST(CloudAssistantEdition, ItsListedProjectsAreSavedToTheAccount) {
+    const std::uint8_t edition = kavro_editor::flavor::FLAVOR.load();
+    kavro_editor::flavor::FLAVOR.store(1);
+    MakerServer server;
+    server.add_user("ada@example.com", "pw", "Ada");
+    auto client = client_of(server, std::make_shared<kavro_net_test::CountingStore>());
+    ASSERT_TRUE(client->sign_in("ada@example.com", "pw"));
+    kavro_os::folders::TempFolder folder{"kavro-cloud-ai"};
+    const auto project =
+        kavro_core::store::empty_own_project("trip", "Trip", kavro_core::utc::system_clock()(), "16:9");
+    write(folder.path() / "p" / "trip" / "project.json", kavro_core::json::to_text(project));
+    {
+        kavro_os::window::Headless window{1400, 900};
+        kavro_editor::app::KavroApp app(kavro_editor::app::Folders{folder.path() / "d", folder.path() / "p"}, window,
+                                        kavro_editor::app::JobMode::Inline);
+        support::Drive drive(app);
+        window.frame(drive);
+        window.frame(drive);
+        ASSERT_TRUE(app.chat) << "the assistant edition";
+        // Signed in once the lists were read, as on the sign-in screen: the backup starts later than the listing.
+        app.use_account(client, true);
+        EXPECT_TRUE(eventually([&] {
+            window.frame(drive);
+            return server.cloud_project("ada@example.com", "trip").has_value();
+        })) << "the project the assistant's lists show reaches the account";
+    }
+    kavro_editor::flavor::FLAVOR.store(edition);
 }
 
 class CloudDialogScreen : public support::AppFrames {

@@ -66,6 +66,41 @@ TEST(VoicePicker, OnlyTheLoadOfTheShownListCountsAndAKeptListNeedsNoLoad) {
     EXPECT_TRUE(vp::shown_rows(pick).empty());
 }
 
+// A list read before the owner added the key (empty) is read again once the key is saved; the same key keeps it.
+TEST(VoicePicker, AListReadWithAnotherKeyIsReadAgain) {
+    vp::VoicePick pick;
+    HeldLoads loads;
+    pick.shown = {false, 0};
+    const auto frame = [&](std::string_view key) {
+        kavro_net::keys::OwnKeys keys;
+        keys.set(kavro_net::keys::KeyField::ElevenLabsApiKey, std::string(key));
+        vp::follow_key(pick, vp::key_stamp(keys, pick.shown));
+        return vp::loading_step(pick, loads.start());
+    };
+    EXPECT_TRUE(frame(""));
+    loads.answer(0, rows_named({}));
+    (void)frame("");
+    EXPECT_FALSE(frame(""));
+    EXPECT_EQ(loads.started.size(), 1u);
+
+    EXPECT_TRUE(frame("el-key"));
+    ASSERT_EQ(loads.started.size(), 2u);
+    loads.answer(1, rows_named({"Mia"}));
+    (void)frame("el-key");
+    EXPECT_EQ(vp::shown_rows(pick).size(), 1u);
+    EXPECT_FALSE(frame("el-key"));
+    EXPECT_EQ(loads.started.size(), 2u);
+
+    // A key changed while a load is under way: that load's answer is not taken.
+    EXPECT_TRUE(frame("other-key"));
+    EXPECT_TRUE(frame("third-key"));
+    ASSERT_EQ(loads.started.size(), 4u);
+    loads.answer(2, rows_named({"stale"}));
+    loads.answer(3, rows_named({"Ada", "Bram"}));
+    (void)frame("third-key");
+    EXPECT_EQ(vp::shown_rows(pick).size(), 2u);
+}
+
 TEST(VoicePicker, SearchFindsNamesAndDescriptionsInAnyCase) {
     vp::VoicePick pick;
     pick.shown = {false, 0};

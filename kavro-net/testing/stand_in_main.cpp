@@ -2,9 +2,11 @@
 // as a program, for trying the editor without the internet: it prints the lines to export for the editor and serves
 // until its input closes. The voice lists answer a few ElevenLabs voices over two pages and a few AI33 Pro voices of
 // every source; both services speak a script (see speech_sites.h). A chat turn on the Gemini API switches the
-// video's captions on in a bigger size, then says so. Speech-to-text answers a few fixed words. `keys {service}`
-// instead stores stand-in keys for these sites and the Gemini API in the desktop keyring's item "keys" of that service,
-// as a user who saved keys earlier has them.
+// video's captions on in a bigger size, then says so; one on the Anthropic API puts a dissolve on every cut, one on
+// the OpenAI API takes the transitions off again (the lines printed name their addresses). The line "hold" on its
+// input keeps every chat answer waiting until the line "answer" (a slow service). Speech-to-text answers a few fixed
+// words. `keys {service}` instead stores stand-in keys for these sites and the Gemini API in the desktop keyring's item
+// "keys" of that service, as a user who saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
 #include "kavro_net_testing/ai_sites.h"
@@ -13,10 +15,12 @@
 
 #include <fmt/format.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -68,6 +72,41 @@ void serve_speech_to_text(kavro_net::testing::TestServer& server) {
     });
 }
 
+// Chat answers held back while the input said "hold", until it says "answer" (or closes).
+struct Holding {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    void set(bool on) {
+        {
+            std::lock_guard lock(mutex);
+            held = on;
+        }
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !held; });
+    }
+};
+
+void serve_chat_turns(kavro_net::testing::TestServer& server, Holding& holding) {
+    using kavro_net::testing::ScriptedTurn;
+    server.route("POST", "/v1/messages", [&holding](const Asked& a) {
+        holding.wait();
+        return kavro_net::testing::anthropic_turn_answer(
+            a, ScriptedTurn{"Smoothing the cuts. ", "set_transitions", R"({"scope":"all","type":"dissolve"})",
+                            "Every cut dissolves now."});
+    });
+    server.route("POST", "/v1/responses", [&holding](const Asked& a) {
+        holding.wait();
+        return kavro_net::testing::openai_turn_answer(
+            a, ScriptedTurn{"Taking the transitions off. ", "set_transitions", R"({"scope":"all","type":"none"})",
+                            "Plain cuts again."});
+    });
+    server.route("GET", "/v1/models", [](const Asked& a) { return kavro_net::testing::openai_models_answer(a); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,12 +133,16 @@ int main(int argc, char** argv) {
     for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND", "ELEVENLABS", "AI33"}) {
         std::printf("export KAVRO_%s_API=%s\n", name, sites.base().c_str());
     }
+    Holding holding;
+    serve_chat_turns(sites.server(), holding);
     // The AI's picture plan: a topic and no items, so every line takes the plan's fallback keyword.
-    sites.server().route_under("POST", "/v1beta/models/", [](const kavro_net::testing::Asked& asked) {
-        if (asked.path.ends_with(":streamGenerateContent"))
+    sites.server().route_under("POST", "/v1beta/models/", [&holding](const kavro_net::testing::Asked& asked) {
+        if (asked.path.ends_with(":streamGenerateContent")) {
+            holding.wait();
             return kavro_net::testing::gemini_turn_answer(
                 asked, {"Turning the captions on. ", "set_captions", R"({"on":true,"template":"bold-pop","size":1.4})",
                         "The captions are on, a bit bigger."});
+        }
         kavro_net::testing::Answer a;
         a.content_type = "application/json";
         a.body = R"({"candidates":[{"content":{"parts":[{"text":)"
@@ -108,10 +151,15 @@ int main(int argc, char** argv) {
         return a;
     });
     std::printf("export KAVRO_GEMINI_API=%s/v1beta/models\n", sites.base().c_str());
+    std::printf("export KAVRO_ANTHROPIC_API=%s\n", sites.base().c_str());
+    std::printf("export KAVRO_OPENAI_API=%s/v1\n", sites.base().c_str());
     std::printf("export KAVRO_CA_FILE=%s\n", sites.ca_file().c_str());
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (line == "hold") holding.set(true);
+        if (line == "answer") holding.set(false);
     }
+    holding.set(false);
     return 0;
 }

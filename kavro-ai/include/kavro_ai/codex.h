@@ -16,6 +16,7 @@
 
 #include "kavro_ai/cancel.h"
 #include "kavro_ai/cli.h"
+#include "kavro_ai/error.h"
 #include "kavro_ai/tools/bridge.h"
 #include "kavro_os/process.h"
 
@@ -111,11 +112,12 @@ class Rpc {
     void notify(std::string_view method);
     /// Writes any message as one line.
     void write(const boost::json::value& message);
-    /// Waits for the response to `id`: its "result" (null when none), or an error text: "stopped" for a raised flag,
-    /// "ChatGPT took too long." past the deadline, "ChatGPT stopped unexpectedly." once the output ended, the
-    /// error's "message", else "ChatGPT could not answer.". Other messages are kept in `pending`.
-    [[nodiscard]] tl::expected<boost::json::value, std::string> answer(std::uint64_t id, const CancelFlag& cancel,
-                                                                       Clock::time_point deadline);
+    /// Waits for the response to `id`: its "result" (null when none), or an error: `Stopped` ("stopped") for a
+    /// raised flag, `TimedOut` ("ChatGPT took too long.") past the deadline, `Unreachable` ("ChatGPT stopped
+    /// unexpectedly.") once the output ended, `Failed` with the error's "message", else "ChatGPT could not answer.".
+    /// Other messages are kept in `pending`.
+    [[nodiscard]] tl::expected<boost::json::value, Error> answer(std::uint64_t id, const CancelFlag& cancel,
+                                                                 Clock::time_point deadline);
     /// The next message: the oldest kept one, else one read within `wait`. `Closed` once the output ended.
     enum class Next { Message, Nothing, Closed };
     Next next(boost::json::value& message, std::chrono::milliseconds wait);

@@ -17,6 +17,7 @@
 
 #include "kavro_ai/cancel.h"
 #include "kavro_ai/claude.h"
+#include "kavro_ai/error.h"
 #include "kavro_ai/tools/bridge.h"
 #include "kavro_net/http.h"
 
@@ -65,8 +66,8 @@ class Sink {
 using Wait = std::function<void(std::chrono::milliseconds duration)>;
 
 /// How an API-key turn ended: `Done`, `Cancelled`, `CutShort` or `LimitReached` (without a reset time), or an error
-/// sentence shown to the owner unchanged.
-using TurnResult = tl::expected<claude::Outcome, std::string>;
+/// whose sentence is shown to the owner unchanged.
+using TurnResult = tl::expected<claude::Outcome, Error>;
 
 /// Runs one turn against the Anthropic Messages API. Blocks its thread for the whole turn; starts no thread.
 [[nodiscard]] TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop,

@@ -18,6 +18,7 @@
 
 #include "kavro_ai/cancel.h"
 #include "kavro_ai/cli.h"
+#include "kavro_ai/error.h"
 #include "kavro_ai/key_ais.h"
 #include "kavro_net/http.h"
 
@@ -160,8 +161,8 @@ class GeminiOneShot final : public Provider {
 /// One request's own temporary folder "kavro-ai-{pid}-{ns}-{n}", removed with everything in it when dropped.
 class RequestDir {
   public:
-    /// Makes the folder; the system's reason when it cannot.
-    [[nodiscard]] static tl::expected<RequestDir, std::string> make();
+    /// Makes the folder; the system's reason when it cannot (`Io`).
+    [[nodiscard]] static tl::expected<RequestDir, Error> make();
     RequestDir(RequestDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
     RequestDir& operator=(RequestDir&&) = delete;
     RequestDir(const RequestDir&) = delete;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <tl/expected.hpp>
 
+#include "kavro_ai/error.h"
+
 namespace kavro_ai::tools {
 
 /// The process-wide tool table: 13 objects of "name", "description", "inputSchema", members in the table's
@@ -33,8 +35,8 @@ enum class Strict { Yes, No };
 
 /// Checks a call's arguments against the tool's schema: null counts as no arguments; types, ranges, lengths (in
 /// UTF-16 code units) and choices as the schema gives them; required members present. The accepted arguments,
-/// unchanged and in their order (3.0 stays 3.0), or "Wrong arguments for <name>." whatever failed.
-[[nodiscard]] tl::expected<boost::json::object, std::string> check_args(std::string_view name,
-                                                                        const boost::json::value& args, Strict strict);
+/// unchanged and in their order (3.0 stays 3.0), or "Wrong arguments for <name>." (`WrongArguments`) whatever failed.
+[[nodiscard]] tl::expected<boost::json::object, Error> check_args(std::string_view name, const boost::json::value& args,
+                                                                  Strict strict);
 
 }  // namespace kavro_ai::tools

@@ -119,8 +119,7 @@ Rpc::Next Rpc::next(json::value& message, std::chrono::milliseconds wait) {
     return Next::Message;
 }
 
-tl::expected<json::value, std::string> Rpc::answer(std::uint64_t id, const CancelFlag& cancel,
-                                                   Clock::time_point deadline) {
+tl::expected<json::value, Error> Rpc::answer(std::uint64_t id, const CancelFlag& cancel, Clock::time_point deadline) {
     // Messages read while waiting are kept, in order, for the turn's event loop.
     std::deque<json::value> kept;
     auto give_back = [&] {
@@ -132,17 +131,17 @@ tl::expected<json::value, std::string> Rpc::answer(std::uint64_t id, const Cance
     for (;;) {
         if (cancelled(cancel)) {
             give_back();
-            return tl::make_unexpected(std::string("stopped"));
+            return tl::make_unexpected(Error{ErrorCode::Stopped, "stopped"});
         }
         if (Clock::now() > deadline) {
             give_back();
-            return tl::make_unexpected(std::string("ChatGPT took too long."));
+            return tl::make_unexpected(Error{ErrorCode::TimedOut, "ChatGPT took too long."});
         }
         json::value v;
         const Next got = next(v, 100ms);
         if (got == Next::Closed) {
             give_back();
-            return tl::make_unexpected(std::string("ChatGPT stopped unexpectedly."));
+            return tl::make_unexpected(Error{ErrorCode::Unreachable, "ChatGPT stopped unexpectedly."});
         }
         if (got == Next::Nothing) continue;
         const auto* got_id = member(v, "id");
@@ -158,8 +157,9 @@ tl::expected<json::value, std::string> Rpc::answer(std::uint64_t id, const Cance
         if (const auto* error = member(v, "error")) {
             const std::string_view message = string_member(*error, "message");
             const auto* m = member(*error, "message");
-            if (m != nullptr && m->is_string()) return tl::make_unexpected(std::string(message));
-            return tl::make_unexpected(std::string("ChatGPT could not answer."));
+            if (m != nullptr && m->is_string())
+                return tl::make_unexpected(Error{ErrorCode::Failed, std::string(message)});
+            return tl::make_unexpected(Error{ErrorCode::Failed, "ChatGPT could not answer."});
         }
         const auto* result = member(v, "result");
         return result != nullptr ? *result : json::value(nullptr);
@@ -332,9 +332,9 @@ Outcome run_turn(const TurnInput& input, const tools::ToolBridge& bridge, const 
 
 namespace {
 
-Outcome setup_failure(const std::string& error) {
-    if (error == "stopped") return Cancelled{};
-    return Failed{error};
+Outcome setup_failure(const Error& error) {
+    if (error.code == ErrorCode::Stopped) return Cancelled{};
+    return Failed{error.message};
 }
 
 json::value tool_reply(const json::value& params, const TurnInput& input, const tools::ToolBridge& bridge,
@@ -366,13 +366,49 @@ json::value tool_reply(const json::value& params, const TurnInput& input, const 
 
 }  // namespace
 
-Outcome turn(Rpc& rpc, const TurnInput& input, const tools::ToolBridge& bridge, const CancelFlag& cancel,
-             Rpc::Clock::time_point deadline, Sink& sink) {
+namespace {
+
+// A step of the turn's set-up: its value, or the outcome that ends the turn there.
+template <class T>
+using Step = tl::expected<T, Outcome>;
+
+// The answer to one set-up request, or the outcome that ends the turn.
+Step<json::value> ask(Rpc& rpc, std::string_view method, json::value params, const CancelFlag& cancel,
+                      Rpc::Clock::time_point deadline) {
+    auto got = rpc.answer(rpc.send(method, std::move(params)), cancel, deadline);
+    if (!got) return tl::make_unexpected(setup_failure(got.error()));
+    return std::move(*got);
+}
+
+std::string text_at(const json::value& v, std::string_view at) {
+    const auto* found = pointer(v, at);
+    return found != nullptr && found->is_string() ? std::string(found->get_string()) : "";
+}
+
+// The one MCP server of the owner's Codex set-up still running in the thread, if any (its name, "?" without one).
+std::optional<std::string> running_server(const json::value& servers) {
+    const auto* data = member(servers, "data");
+    if (data == nullptr || !data->is_array()) return std::nullopt;
+    for (const auto& entry : data->get_array()) {
+        const std::string_view runtime = string_member(entry, "runtimeStatus");
+        const auto* tools_of = member(entry, "tools");
+        const bool running = runtime == "starting" || runtime == "connected" || runtime == "authenticationRequired" ||
+                             (tools_of != nullptr && tools_of->is_object() && !tools_of->get_object().empty());
+        if (!running) continue;
+        const auto* name = member(entry, "name");
+        return name != nullptr && name->is_string() ? std::string(name->get_string()) : "?";
+    }
+    return std::nullopt;
+}
+
+// Initialises the app server and opens an ephemeral thread with the chat tools alone: the thread's id.
+Step<std::string> open_thread(Rpc& rpc, const TurnInput& input, const CancelFlag& cancel,
+                              Rpc::Clock::time_point deadline) {
     json::object init;
     init["clientInfo"] = client_info();
     init["capabilities"] = json::object{{"experimentalApi", true}};
-    const auto started = rpc.answer(rpc.send("initialize", std::move(init)), cancel, deadline);
-    if (!started) return setup_failure(started.error());
+    if (auto started = ask(rpc, "initialize", std::move(init), cancel, deadline); !started)
+        return tl::make_unexpected(started.error());
     rpc.notify("initialized");
 
     json::object thread;
@@ -384,147 +420,171 @@ Outcome turn(Rpc& rpc, const TurnInput& input, const tools::ToolBridge& bridge, 
     thread["ephemeral"] = true;
     thread["baseInstructions"] = input.instructions;
     thread["dynamicTools"] = tool_specs(input.app);
-    const auto opened = rpc.answer(rpc.send("thread/start", std::move(thread)), cancel, deadline);
-    if (!opened) return setup_failure(opened.error());
-    const auto* tid = pointer(*opened, "/thread/id");
-    const std::string thread_id = tid != nullptr && tid->is_string() ? std::string(tid->get_string()) : "";
+    const auto opened = ask(rpc, "thread/start", std::move(thread), cancel, deadline);
+    if (!opened) return tl::make_unexpected(opened.error());
+    std::string thread_id = text_at(*opened, "/thread/id");
     if (const auto* sources = member(*opened, "instructionSources");
         sources != nullptr && sources->is_array() && !sources->get_array().empty())
-        return Blocked{fmt::format(
-            "{} can't use ChatGPT while Codex loads instruction files (an AGENTS.md or a skill).", input.app)};
+        return tl::make_unexpected(Outcome{Blocked{fmt::format(
+            "{} can't use ChatGPT while Codex loads instruction files (an AGENTS.md or a skill).", input.app)}});
 
-    const auto servers =
-        rpc.answer(rpc.send("mcpServerStatus/list", json::object{{"threadId", thread_id}}), cancel, deadline);
-    if (!servers) return setup_failure(servers.error());
-    if (const auto* data = member(*servers, "data"); data != nullptr && data->is_array()) {
-        for (const auto& entry : data->get_array()) {
-            const std::string_view runtime = string_member(entry, "runtimeStatus");
-            const auto* tools_of = member(entry, "tools");
-            const bool running = runtime == "starting" || runtime == "connected" ||
-                                 runtime == "authenticationRequired" ||
-                                 (tools_of != nullptr && tools_of->is_object() && !tools_of->get_object().empty());
-            if (!running) continue;
-            const auto* name = member(entry, "name");
-            return Blocked{fmt::format("{} can't use ChatGPT while your Codex MCP server {} is on.", input.app,
-                                       name != nullptr && name->is_string() ? std::string(name->get_string()) : "?")};
+    const auto servers = ask(rpc, "mcpServerStatus/list", json::object{{"threadId", thread_id}}, cancel, deadline);
+    if (!servers) return tl::make_unexpected(servers.error());
+    if (const auto name = running_server(*servers))
+        return tl::make_unexpected(Outcome{
+            Blocked{fmt::format("{} can't use ChatGPT while your Codex MCP server {} is on.", input.app, *name)}});
+    return thread_id;
+}
+
+// The turn's event loop: tool calls answered, other requests refused, the agent's text passed on until the turn
+// completes, the app server goes, or an interrupt's grace ends.
+class TurnEvents {
+  public:
+    TurnEvents(Rpc& rpc, const TurnInput& input, const tools::ToolBridge& bridge, Sink& sink, std::string thread_id,
+               std::string turn_id)
+        : rpc_(rpc),
+          input_(input),
+          bridge_(bridge),
+          sink_(sink),
+          thread_id_(std::move(thread_id)),
+          turn_id_(std::move(turn_id)) {}
+
+    Outcome run(const CancelFlag& cancel, Rpc::Clock::time_point deadline) {
+        for (;;) {
+            if (!pending_end_ && (cancelled(cancel) || Rpc::Clock::now() > deadline))
+                interrupt(cancelled(cancel) ? Outcome(Cancelled{}) : Outcome(CutShort{}));
+            if (pending_end_ && Rpc::Clock::now() - pending_end_->first > 2s) return pending_end_->second;
+            json::value message;
+            const auto got = rpc_.next(message, 100ms);
+            if (got == Rpc::Next::Nothing) continue;
+            if (got == Rpc::Next::Closed) {
+                if (pending_end_) return pending_end_->second;
+                return Failed{"ChatGPT stopped unexpectedly."};
+            }
+            if (!message.is_object()) continue;
+            if (auto end = take(message)) return std::move(*end);
         }
     }
 
-    json::object start;
-    start["threadId"] = thread_id;
-    start["input"] =
-        json::array{json::object{{"type", "text"}, {"text", input.prompt}, {"text_elements", json::array{}}}};
-    const auto begun = rpc.answer(rpc.send("turn/start", std::move(start)), cancel, deadline);
-    if (!begun) return setup_failure(begun.error());
-    const auto* turn_id_value = pointer(*begun, "/turn/id");
-    const std::string turn_id =
-        turn_id_value != nullptr && turn_id_value->is_string() ? std::string(turn_id_value->get_string()) : "";
+  private:
+    void interrupt(Outcome why) {
+        (void)rpc_.send("turn/interrupt", json::object{{"threadId", thread_id_}, {"turnId", turn_id_}});
+        pending_end_.emplace(Rpc::Clock::now(), std::move(why));
+    }
 
-    // The event loop.
-    std::size_t steps = 0;
-    bool step_limit = false;
-    bool usage_limit = false;
-    std::optional<std::pair<Rpc::Clock::time_point, Outcome>> pending_end;
-    auto interrupt = [&](Outcome why) {
-        (void)rpc.send("turn/interrupt", json::object{{"threadId", thread_id}, {"turnId", turn_id}});
-        pending_end.emplace(Rpc::Clock::now(), std::move(why));
-    };
-    std::set<std::string> delta_items;
-    bool items_overflowed = false;
-    std::size_t answer_bytes = 0;
-    bool answer_overflowed = false;
     // Text goes on until the answer's bound; an agent that writes past it is interrupted, its turn cut short.
-    auto say = [&](std::string_view text) {
-        if (answer_overflowed) return;
-        answer_bytes += text.size();
-        if (answer_bytes > cli::MAX_ANSWER_TEXT) {
-            answer_overflowed = true;
-            if (!pending_end) interrupt(CutShort{});
+    void say(std::string_view text) {
+        if (answer_overflowed_) return;
+        answer_bytes_ += text.size();
+        if (answer_bytes_ > cli::MAX_ANSWER_TEXT) {
+            answer_overflowed_ = true;
+            if (!pending_end_) interrupt(CutShort{});
             return;
         }
-        sink.text(text);
-    };
-    for (;;) {
-        if (!pending_end && (cancelled(cancel) || Rpc::Clock::now() > deadline))
-            interrupt(cancelled(cancel) ? Outcome(Cancelled{}) : Outcome(CutShort{}));
-        if (pending_end && Rpc::Clock::now() - pending_end->first > 2s) return pending_end->second;
-        json::value message;
-        const auto got = rpc.next(message, 100ms);
-        if (got == Rpc::Next::Nothing) continue;
-        if (got == Rpc::Next::Closed) {
-            if (pending_end) return pending_end->second;
-            return Failed{"ChatGPT stopped unexpectedly."};
-        }
-        if (!message.is_object()) continue;
+        sink_.text(text);
+    }
+
+    void reply(const json::value& id, std::string_view key, json::value value) {
+        json::object r;
+        r["id"] = id;
+        r[key] = std::move(value);
+        rpc_.write(r);
+    }
+
+    // One message: a request answered, or a notice read; the turn's outcome when it ends the turn.
+    std::optional<Outcome> take(const json::value& message) {
         const std::string method(string_member(message, "method"));
         const auto* params_ptr = member(message, "params");
         const json::value params = params_ptr != nullptr ? *params_ptr : json::value(nullptr);
-        const auto* thread_of = member(params, "threadId");
-        const bool ours = thread_of != nullptr && thread_of->is_string() && thread_of->get_string() == thread_id;
         const auto* request_id = member(message, "id");
-        const bool has_id = request_id != nullptr && !request_id->is_null();
-
-        if (method == "item/tool/call" && has_id) {
-            bool over = false;
-            json::value result = tool_reply(params, input, bridge, steps, over);
-            if (over && !step_limit) {
-                interrupt(CutShort{});
-                step_limit = true;
+        if (request_id != nullptr && !request_id->is_null()) {
+            if (method == "item/tool/call") {
+                bool over = false;
+                json::value result = tool_reply(params, input_, bridge_, steps_, over);
+                if (over && !step_limit_) {
+                    interrupt(CutShort{});
+                    step_limit_ = true;
+                }
+                reply(*request_id, "result", std::move(result));
+            } else if (!method.empty()) {
+                reply(*request_id, "error",
+                      json::object{{"code", -32601},
+                                   {"message", fmt::format("{} is not available in {}.", method, input_.app)}});
             }
-            json::object reply;
-            reply["id"] = *request_id;
-            reply["result"] = std::move(result);
-            rpc.write(reply);
-            continue;
+            return std::nullopt;
         }
-        if (!method.empty() && has_id) {
-            json::object error;
-            error["code"] = -32601;
-            error["message"] = fmt::format("{} is not available in {}.", method, input.app);
-            json::object reply;
-            reply["id"] = *request_id;
-            reply["error"] = std::move(error);
-            rpc.write(reply);
-            continue;
-        }
-        if (has_id) continue;
+        const auto* thread_of = member(params, "threadId");
+        const bool ours = thread_of != nullptr && thread_of->is_string() && thread_of->get_string() == thread_id_;
+        return notice(method, params, ours);
+    }
+
+    std::optional<Outcome> notice(const std::string& method, const json::value& params, bool ours) {
         if (method == "error") {
             if (const auto* info = pointer(params, "/error/codexErrorInfo")) {
                 std::string text = jstext::stringify(*info);
                 std::transform(text.begin(), text.end(), text.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                if (text.find("usagelimit") != std::string::npos) usage_limit = true;
+                if (text.find("usagelimit") != std::string::npos) usage_limit_ = true;
             }
         } else if (method == "item/completed" && ours) {
             const auto* item = member(params, "item");
             if (item != nullptr && string_member(*item, "type") == "agentMessage") {
                 const std::string_view text = string_member(*item, "text");
-                if (!text.empty() && !items_overflowed &&
-                    !delta_items.contains(std::string(string_member(*item, "id"))))
+                if (!text.empty() && !items_overflowed_ &&
+                    !delta_items_.contains(std::string(string_member(*item, "id"))))
                     say(text);
             }
         } else if (method == "turn/completed" && ours) {
-            if (pending_end) return pending_end->second;
-            const auto* status_value = pointer(params, "/turn/status");
-            const std::string_view s = status_value != nullptr && status_value->is_string()
-                                           ? std::string_view(status_value->get_string())
-                                           : "";
+            if (pending_end_) return pending_end_->second;
+            const std::string s = text_at(params, "/turn/status");
             if (s == "completed" || s == "interrupted") return Done{};
-            if (usage_limit) return LimitReached{};
+            if (usage_limit_) return LimitReached{};
             return Failed{"ChatGPT could not answer."};
         } else if (method == "item/agentMessage/delta" && ours) {
             const auto* delta = member(params, "delta");
             if (delta != nullptr && delta->is_string()) {
-                if (delta_items.size() < CODEX_MAX_ITEMS)
-                    delta_items.insert(std::string(string_member(params, "itemId")));
+                if (delta_items_.size() < CODEX_MAX_ITEMS)
+                    delta_items_.insert(std::string(string_member(params, "itemId")));
                 else
-                    items_overflowed = true;
+                    items_overflowed_ = true;
                 say(delta->get_string());
             }
         } else if (method == "account/rateLimits/updated") {
-            if (const auto limits = parse_rate_limits(params)) sink.limits(*limits);
+            if (const auto limits = parse_rate_limits(params)) sink_.limits(*limits);
         }
+        return std::nullopt;
     }
+
+    Rpc& rpc_;
+    const TurnInput& input_;
+    const tools::ToolBridge& bridge_;
+    Sink& sink_;
+    const std::string thread_id_;
+    const std::string turn_id_;
+    std::size_t steps_ = 0;
+    bool step_limit_ = false;
+    bool usage_limit_ = false;
+    std::optional<std::pair<Rpc::Clock::time_point, Outcome>> pending_end_;
+    std::set<std::string> delta_items_;
+    bool items_overflowed_ = false;
+    std::size_t answer_bytes_ = 0;
+    bool answer_overflowed_ = false;
+};
+
+}  // namespace
+
+Outcome turn(Rpc& rpc, const TurnInput& input, const tools::ToolBridge& bridge, const CancelFlag& cancel,
+             Rpc::Clock::time_point deadline, Sink& sink) {
+    auto thread_id = open_thread(rpc, input, cancel, deadline);
+    if (!thread_id) return thread_id.error();
+    json::object start;
+    start["threadId"] = *thread_id;
+    start["input"] =
+        json::array{json::object{{"type", "text"}, {"text", input.prompt}, {"text_elements", json::array{}}}};
+    const auto begun = ask(rpc, "turn/start", std::move(start), cancel, deadline);
+    if (!begun) return begun.error();
+    TurnEvents events(rpc, input, bridge, sink, std::move(*thread_id), text_at(*begun, "/turn/id"));
+    return events.run(cancel, deadline);
 }
 
 }  // namespace kavro_ai::codex

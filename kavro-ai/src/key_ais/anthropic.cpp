@@ -29,7 +29,8 @@ json::object anthropic_body(const KeyTurn& turn, const json::array& messages) {
 TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop, Sink& sink,
                           const Wait& wait) {
     const std::string key = detail::trimmed_key(turn.key);
-    if (key.empty()) return tl::make_unexpected(std::string("Add an Anthropic API key in Settings → AI & keys."));
+    if (key.empty())
+        return tl::make_unexpected(Error{ErrorCode::NoKey, "Add an Anthropic API key in Settings → AI & keys."});
     const std::vector<std::string> secrets{key};
     const std::string url = turn.hosts.anthropic + "/v1/messages";
     const Headers headers{{"x-api-key", key}, {"anthropic-version", "2023-06-01"}};
@@ -44,7 +45,7 @@ TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, 
             if (!got) {
                 if (cancelled(stop)) return claude::Cancelled{};
                 log::line("Anthropic: no answer", secrets);
-                return tl::make_unexpected(std::string("Could not reach Anthropic."));
+                return tl::make_unexpected(Error{ErrorCode::Unreachable, "Could not reach Anthropic."});
             }
             reply = *got;
             if (reply.status >= 500 && reply.status <= 599 && retries < 2) {
@@ -56,11 +57,11 @@ TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, 
             break;
         }
         if (reply.status == 401 || reply.status == 403)
-            return tl::make_unexpected(std::string("Anthropic refused the API key."));
+            return tl::make_unexpected(Error{ErrorCode::KeyRefused, "Anthropic refused the API key."});
         if (reply.status == 429) return claude::LimitReached{};
         if (reply.status != 200) {
             log::line(fmt::format("Anthropic: status {}: {}", reply.status, jstext::slice(reply.body, 300)), secrets);
-            return tl::make_unexpected(fmt::format("Anthropic answered {}.", reply.status));
+            return tl::make_unexpected(Error{ErrorCode::Status, fmt::format("Anthropic answered {}.", reply.status)});
         }
         // A message always has its list of content blocks: anything else (cut short, a web page, `{}`) is no answer.
         const json::value answer = detail::read_json(reply.body);
@@ -68,20 +69,22 @@ TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, 
         if (content == nullptr) {
             log::line(fmt::format("Anthropic: an answer that is not a message: {}", jstext::slice(reply.body, 300)),
                       secrets);
-            return tl::make_unexpected(std::string("Anthropic's answer couldn't be read."));
+            return tl::make_unexpected(Error{ErrorCode::Unreadable, "Anthropic's answer couldn't be read."});
         }
         for (const auto& block : *content)
             if (detail::string_at(block, "type") == "text" && block.get_object().contains("text") &&
                 block.get_object().at("text").is_string())
                 sink.text(block.get_object().at("text").get_string());
         const std::string_view stop_reason = detail::string_at(answer, "stop_reason");
-        if (stop_reason == "refusal") return tl::make_unexpected(std::string("Claude declined to answer this."));
+        if (stop_reason == "refusal")
+            return tl::make_unexpected(Error{ErrorCode::Declined, "Claude declined to answer this."});
         std::vector<const json::value*> uses;
         for (const auto& block : *content)
             if (detail::string_at(block, "type") == "tool_use") uses.push_back(&block);
         if (uses.empty()) return claude::Done{};
         if (stop_reason == "max_tokens")
-            return tl::make_unexpected(std::string("Claude's answer was cut off before it finished a tool call."));
+            return tl::make_unexpected(
+                Error{ErrorCode::Unreadable, "Claude's answer was cut off before it finished a tool call."});
 
         messages.push_back(json::object{{"role", "assistant"}, {"content", *content}});
         json::array results;

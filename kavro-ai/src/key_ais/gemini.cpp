@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
 #include <cmath>
+#include <variant>
 
 #include "kavro_ai/jstext.h"
 #include "kavro_ai/key_ais.h"
@@ -117,18 +118,159 @@ bool take_event(const json::value& event, GeminiAnswer& answer, Sink& sink) {
     return true;
 }
 
+// What a turn carries from one exchange to the next.
+struct GeminiTurnState {
+    const KeyTurn& turn;
+    std::string key;
+    std::vector<std::string> secrets;
+    Headers headers;
+    std::string model;
+    std::optional<std::pair<std::string, std::string>> switched;
+    bool notice_due = false;
+    int waits = 0;
+};
+
+// Streams one answer, its text passed on as it comes (after the notice of a model switch, once the answer is a
+// 2xx); false when no whole answer arrived. The answer keeps an error answer's body for its reason.
+bool stream_answer(GeminiTurnState& st, const json::array& contents, const CancelFlag& stop, Sink& sink,
+                   GeminiAnswer& answer, sse::SseReader& reader) {
+    std::vector<json::value> events;
+    const StreamSink stream{
+        .head =
+            [&](const HttpReply& head) {
+                answer.status = head.status;
+                if (head.status >= 200 && head.status <= 299 && st.notice_due) {
+                    st.notice_due = false;
+                    sink.text(fmt::format("{} isn't available to this Gemini API key — {} switched to {}.\n\n",
+                                          st.switched->first, st.turn.app, st.switched->second));
+                    sink.model_changed(st.switched->first, st.switched->second);
+                }
+                return true;
+            },
+        .chunk =
+            [&](std::string_view piece) {
+                if (cancelled(stop)) return false;
+                if (answer.status < 200 || answer.status > 299) {
+                    const std::size_t room = GEMINI_ERROR_BYTES - answer.error_body.size();
+                    answer.error_body.append(piece.substr(0, room));
+                    return true;
+                }
+                answer.bytes += piece.size();
+                events.clear();
+                const bool fits = answer.bytes <= GEMINI_ANSWER_BYTES && reader.feed(piece, events);
+                for (const auto& e : events)
+                    if (!take_event(e, answer, sink)) return false;
+                if (!fits) answer.too_long = true;
+                return fits;
+            }};
+    const std::string url =
+        fmt::format("{}/{}:streamGenerateContent?alt=sse", st.turn.hosts.gemini, url_encode(st.model));
+    const auto done =
+        st.turn.transport.stream(detail::post_request(url, st.headers, gemini_body(st.model, st.turn, contents)),
+                                 stream, detail::token_of(stop));
+    if (done) answer.status = done->status;
+    return static_cast<bool>(done);
+}
+
+TurnResult failure(ErrorCode code, std::string sentence) {
+    return tl::make_unexpected(Error{code, std::move(sentence)});
+}
+
+// The exchange is asked again: with another model, or after a wait.
+struct AskAgain {};
+using Step = std::variant<AskAgain, TurnResult>;
+
+// What an answer's status means: none for a 2xx to read on, else ask again or end the turn.
+std::optional<Step> status_step(GeminiTurnState& st, const GeminiAnswer& answer, std::size_t exchanges,
+                                const CancelFlag& stop, const Wait& wait) {
+    if (answer.status == 404) {
+        std::optional<std::string> next;
+        if (exchanges == 0 && !st.switched)
+            next = replacement_model(gemini_models(st.turn.transport, st.key, st.turn.hosts, stop), st.model);
+        if (!next)
+            return failure(ErrorCode::NoModel,
+                           fmt::format("Gemini model \"{}\" isn't available to this key.", st.turn.model));
+        log::line(fmt::format("Gemini: {} is not available, switching to {}", st.model, *next), st.secrets);
+        st.switched.emplace(st.model, *next);
+        st.notice_due = true;
+        st.model = *next;
+        if (cancelled(stop)) return TurnResult{claude::Cancelled{}};
+        return AskAgain{};
+    }
+    if (answer.status == 429) {
+        const json::value error = detail::read_json(answer.error_body);
+        if (daily_quota(error)) return TurnResult{claude::LimitReached{}};
+        if (st.waits == 2)
+            return failure(ErrorCode::Limit, "Gemini's per-minute limit is reached — try again in a minute.");
+        wait(retry_delay(error, st.waits));
+        ++st.waits;
+        if (cancelled(stop)) return TurnResult{claude::Cancelled{}};
+        return AskAgain{};
+    }
+    if (answer.status < 200 || answer.status > 299) {
+        log::line(fmt::format("Gemini: status {}: {}", answer.status, jstext::slice(answer.error_body, 300)),
+                  st.secrets);
+        return failure(ErrorCode::Status, fmt::format("Gemini answered {}.", answer.status));
+    }
+    return std::nullopt;
+}
+
+// Reads the stream's last events; the turn's end when the answer is no answer, or one that was declined or failed.
+std::optional<TurnResult> finish_answer(GeminiAnswer& answer, sse::SseReader& reader, Sink& sink,
+                                        const std::vector<std::string>& secrets) {
+    std::vector<json::value> events;
+    reader.finish(events);
+    for (const auto& e : events)
+        if (!take_event(e, answer, sink)) return failure(ErrorCode::Declined, "Gemini declined to answer this.");
+    // A stream that held no piece of an answer (a web page, a cut-off or garbled body, `{}`) is no answer.
+    if (answer.taken == 0) {
+        log::line(fmt::format("Gemini: no event of an answer in {} bytes", answer.bytes), secrets);
+        return failure(ErrorCode::Unreadable, "Gemini's answer couldn't be read.");
+    }
+    if (answer.finish && *answer.finish != "STOP" && *answer.finish != "MAX_TOKENS") {
+        if (declined_reason(*answer.finish)) return failure(ErrorCode::Declined, "Gemini declined to answer this.");
+        return failure(ErrorCode::Failed, "Gemini could not answer.");
+    }
+    return std::nullopt;
+}
+
+// Runs the answer's function calls in order: their responses, or none once the turn was stopped.
+std::optional<json::array> call_tools(const std::vector<const json::value*>& calls, const tools::ToolBridge& bridge,
+                                      const CancelFlag& stop) {
+    json::array responses;
+    for (const json::value* part : calls) {
+        const json::value& call = part->get_object().at("functionCall");
+        const std::string_view name = detail::string_at(call, "name");
+        const json::value* args = call.is_object() ? call.get_object().if_contains("args") : nullptr;
+        const tools::ToolOutcome outcome =
+            detail::call_tool(bridge, name, args != nullptr && args->is_object() ? *args : json::object{});
+        if (cancelled(stop)) return std::nullopt;
+        const std::string text = jstext::stringify(outcome.data);
+        boost::system::error_code ec;
+        json::value v = json::parse(text, ec);
+        if (ec) v = json::object{{"text", text}};
+        json::object r;
+        r["name"] = name;
+        r["response"] = json::object{{outcome.ok ? "output" : "error", std::move(v)}};
+        const json::value* id = call.is_object() ? call.get_object().if_contains("id") : nullptr;
+        if (id != nullptr && id->is_string()) r["id"] = *id;
+        responses.push_back(json::object{{"functionResponse", std::move(r)}});
+    }
+    return responses;
+}
+
 }  // namespace
 
 TurnResult gemini_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop, Sink& sink,
                        const Wait& wait) {
     const std::string key = detail::trimmed_key(turn.key);
-    if (key.empty()) return tl::make_unexpected(std::string("Add a Gemini API key in Settings → AI & keys."));
-    const std::vector<std::string> secrets{key};
-    const Headers headers{{"x-goog-api-key", key}};
-    std::string model(turn.model);
-    std::optional<std::pair<std::string, std::string>> switched;
-    bool notice_due = false;
-    int waits = 0;
+    if (key.empty()) return failure(ErrorCode::NoKey, "Add a Gemini API key in Settings → AI & keys.");
+    GeminiTurnState st{.turn = turn,
+                       .key = key,
+                       .secrets = {key},
+                       .headers = {{"x-goog-api-key", key}},
+                       .model = std::string(turn.model),
+                       .switched = std::nullopt};
 
     json::array contents;
     contents.push_back(json::object{{"role", "user"}, {"parts", json::array{json::object{{"text", turn.prompt}}}}});
@@ -136,121 +278,31 @@ TurnResult gemini_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
         if (cancelled(stop)) return claude::Cancelled{};
         GeminiAnswer answer;
         sse::SseReader reader;
-        std::vector<json::value> events;
-        const StreamSink stream{
-            .head =
-                [&](const HttpReply& head) {
-                    answer.status = head.status;
-                    if (head.status >= 200 && head.status <= 299 && notice_due) {
-                        notice_due = false;
-                        sink.text(fmt::format("{} isn't available to this Gemini API key — {} switched to {}.\n\n",
-                                              switched->first, turn.app, switched->second));
-                        sink.model_changed(switched->first, switched->second);
-                    }
-                    return true;
-                },
-            .chunk =
-                [&](std::string_view piece) {
-                    if (cancelled(stop)) return false;
-                    if (answer.status < 200 || answer.status > 299) {
-                        const std::size_t room = GEMINI_ERROR_BYTES - answer.error_body.size();
-                        answer.error_body.append(piece.substr(0, room));
-                        return true;
-                    }
-                    answer.bytes += piece.size();
-                    events.clear();
-                    const bool fits = answer.bytes <= GEMINI_ANSWER_BYTES && reader.feed(piece, events);
-                    for (const auto& e : events)
-                        if (!take_event(e, answer, sink)) return false;
-                    if (!fits) answer.too_long = true;
-                    return fits;
-                }};
-        const std::string url =
-            fmt::format("{}/{}:streamGenerateContent?alt=sse", turn.hosts.gemini, url_encode(model));
-        const auto done = turn.transport.stream(detail::post_request(url, headers, gemini_body(model, turn, contents)),
-                                                stream, detail::token_of(stop));
-        if (answer.blocked) return tl::make_unexpected(std::string("Gemini declined to answer this."));
+        const bool whole = stream_answer(st, contents, stop, sink, answer, reader);
+        if (answer.blocked) return failure(ErrorCode::Declined, "Gemini declined to answer this.");
         if (answer.too_long) {
-            log::line("Gemini: an event longer than the reader's bound", secrets);
-            return tl::make_unexpected(std::string("Gemini's answer couldn't be read."));
+            log::line("Gemini: an event longer than the reader's bound", st.secrets);
+            return failure(ErrorCode::Unreadable, "Gemini's answer couldn't be read.");
         }
-        if (!done) {
+        if (!whole) {
             if (cancelled(stop)) return claude::Cancelled{};
-            log::line(fmt::format("Gemini: no whole answer (status {})", answer.status), secrets);
-            return tl::make_unexpected(std::string("Gemini could not be reached."));
+            log::line(fmt::format("Gemini: no whole answer (status {})", answer.status), st.secrets);
+            return failure(ErrorCode::Unreachable, "Gemini could not be reached.");
         }
-        answer.status = done->status;
-        if (answer.status == 404) {
-            std::optional<std::string> next;
-            if (exchanges == 0 && !switched)
-                next = replacement_model(gemini_models(turn.transport, key, turn.hosts, stop), model);
-            if (!next)
-                return tl::make_unexpected(fmt::format("Gemini model \"{}\" isn't available to this key.", turn.model));
-            log::line(fmt::format("Gemini: {} is not available, switching to {}", model, *next), secrets);
-            switched.emplace(model, *next);
-            notice_due = true;
-            model = *next;
-            if (cancelled(stop)) return claude::Cancelled{};
-            continue;
+        if (auto step = status_step(st, answer, exchanges, stop, wait)) {
+            if (std::holds_alternative<AskAgain>(*step)) continue;
+            return std::get<TurnResult>(std::move(*step));
         }
-        if (answer.status == 429) {
-            const json::value error = detail::read_json(answer.error_body);
-            if (daily_quota(error)) return claude::LimitReached{};
-            if (waits == 2)
-                return tl::make_unexpected(
-                    std::string("Gemini's per-minute limit is reached — try again in a minute."));
-            wait(retry_delay(error, waits));
-            ++waits;
-            if (cancelled(stop)) return claude::Cancelled{};
-            continue;
-        }
-        if (answer.status < 200 || answer.status > 299) {
-            log::line(fmt::format("Gemini: status {}: {}", answer.status, jstext::slice(answer.error_body, 300)),
-                      secrets);
-            return tl::make_unexpected(fmt::format("Gemini answered {}.", answer.status));
-        }
-        events.clear();
-        reader.finish(events);
-        for (const auto& e : events)
-            if (!take_event(e, answer, sink))
-                return tl::make_unexpected(std::string("Gemini declined to answer this."));
+        if (auto end = finish_answer(answer, reader, sink, st.secrets)) return std::move(*end);
 
-        // A stream that held no piece of an answer (a web page, a cut-off or garbled body, `{}`) is no answer.
-        if (answer.taken == 0) {
-            log::line(fmt::format("Gemini: no event of an answer in {} bytes", answer.bytes), secrets);
-            return tl::make_unexpected(std::string("Gemini's answer couldn't be read."));
-        }
-        if (answer.finish && *answer.finish != "STOP" && *answer.finish != "MAX_TOKENS") {
-            if (declined_reason(*answer.finish))
-                return tl::make_unexpected(std::string("Gemini declined to answer this."));
-            return tl::make_unexpected(std::string("Gemini could not answer."));
-        }
         std::vector<const json::value*> calls;
         for (const auto& part : answer.parts)
             if (part.is_object() && part.get_object().contains("functionCall")) calls.push_back(&part);
         if (calls.empty()) return claude::Done{};
-
-        json::array responses;
-        for (const json::value* part : calls) {
-            const json::value& call = part->get_object().at("functionCall");
-            const std::string_view name = detail::string_at(call, "name");
-            const json::value* args = call.is_object() ? call.get_object().if_contains("args") : nullptr;
-            const tools::ToolOutcome outcome =
-                detail::call_tool(bridge, name, args != nullptr && args->is_object() ? *args : json::object{});
-            if (cancelled(stop)) return claude::Cancelled{};
-            const std::string text = jstext::stringify(outcome.data);
-            boost::system::error_code ec;
-            json::value v = json::parse(text, ec);
-            if (ec) v = json::object{{"text", text}};
-            json::object r;
-            r["name"] = name;
-            r["response"] = json::object{{outcome.ok ? "output" : "error", std::move(v)}};
-            const json::value* id = call.is_object() ? call.get_object().if_contains("id") : nullptr;
-            if (id != nullptr && id->is_string()) r["id"] = *id;
-            responses.push_back(json::object{{"functionResponse", std::move(r)}});
-        }
+        auto responses = call_tools(calls, bridge, stop);
+        if (!responses) return claude::Cancelled{};
         contents.push_back(json::object{{"role", "model"}, {"parts", std::move(answer.parts)}});
-        contents.push_back(json::object{{"role", "user"}, {"parts", std::move(responses)}});
+        contents.push_back(json::object{{"role", "user"}, {"parts", std::move(*responses)}});
         if (++exchanges == GEMINI_MAX_EXCHANGES) return claude::CutShort{};
     }
 }

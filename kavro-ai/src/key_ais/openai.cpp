@@ -41,12 +41,13 @@ std::optional<json::value> openai_arguments(const json::value& call) {
 TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop, Sink& sink,
                        const Wait& wait) {
     const std::string key = detail::trimmed_key(turn.key);
-    if (key.empty()) return tl::make_unexpected(std::string("Add an OpenAI API key in Settings → AI & keys."));
+    if (key.empty())
+        return tl::make_unexpected(Error{ErrorCode::NoKey, "Add an OpenAI API key in Settings → AI & keys."});
     const std::vector<std::string> secrets{key};
     std::string model(turn.model);
     if (model.empty()) {
         auto chosen = openai_default_model(turn.transport, key, turn.hosts, stop);
-        if (!chosen) return tl::make_unexpected(std::string("Your OpenAI API key lists no text model."));
+        if (!chosen) return tl::make_unexpected(Error{ErrorCode::NoModel, "Your OpenAI API key lists no text model."});
         model = std::move(*chosen);
     }
     const std::string url = turn.hosts.openai + "/responses";
@@ -63,7 +64,7 @@ TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
             if (!got) {
                 if (cancelled(stop)) return claude::Cancelled{};
                 log::line("OpenAI: no answer", secrets);
-                return tl::make_unexpected(std::string("Could not reach OpenAI."));
+                return tl::make_unexpected(Error{ErrorCode::Unreachable, "Could not reach OpenAI."});
             }
             reply = *got;
             answer = detail::read_json(reply.body);
@@ -79,11 +80,11 @@ TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
             break;
         }
         if (reply.status == 401 || reply.status == 403)
-            return tl::make_unexpected(std::string("OpenAI refused the API key."));
+            return tl::make_unexpected(Error{ErrorCode::KeyRefused, "OpenAI refused the API key."});
         if (reply.status == 429) return claude::LimitReached{};
         if (reply.status != 200) {
             log::line(fmt::format("OpenAI: status {}: {}", reply.status, jstext::slice(reply.body, 300)), secrets);
-            return tl::make_unexpected(fmt::format("OpenAI answered {}.", reply.status));
+            return tl::make_unexpected(Error{ErrorCode::Status, fmt::format("OpenAI answered {}.", reply.status)});
         }
 
         // A response always has its list of output items: anything else (cut short, a web page, `{}`) is no answer.
@@ -91,7 +92,7 @@ TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
         if (output == nullptr) {
             log::line(fmt::format("OpenAI: an answer that is not a response: {}", jstext::slice(reply.body, 300)),
                       secrets);
-            return tl::make_unexpected(std::string("OpenAI's answer couldn't be read."));
+            return tl::make_unexpected(Error{ErrorCode::Unreadable, "OpenAI's answer couldn't be read."});
         }
         for (const auto& item : *output) {
             if (detail::string_at(item, "type") != "message") continue;
@@ -99,7 +100,8 @@ TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
             if (parts == nullptr) continue;
             for (const auto& part : *parts) {
                 const std::string_view type = detail::string_at(part, "type");
-                if (type == "refusal") return tl::make_unexpected(std::string("OpenAI declined to answer this."));
+                if (type == "refusal")
+                    return tl::make_unexpected(Error{ErrorCode::Declined, "OpenAI declined to answer this."});
                 if (type == "output_text") {
                     const json::value* text = part.get_object().if_contains("text");
                     if (text != nullptr && text->is_string()) sink.text(text->get_string());
@@ -111,7 +113,8 @@ TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
             if (detail::string_at(item, "type") == "function_call") calls.push_back(&item);
         if (calls.empty()) return claude::Done{};
         if (detail::string_at(answer, "status") == "incomplete")
-            return tl::make_unexpected(std::string("OpenAI's answer was cut off before it finished a tool call."));
+            return tl::make_unexpected(
+                Error{ErrorCode::Unreadable, "OpenAI's answer was cut off before it finished a tool call."});
 
         for (const auto& item : *output) input.push_back(item);
         for (const json::value* call : calls) {

@@ -65,15 +65,16 @@ std::optional<bj::value> json_of(std::string_view text) {
 
 // ---- The request folder --------------------------------------------------------------------------------------------
 
-tl::expected<RequestDir, std::string> RequestDir::make() {
+tl::expected<RequestDir, Error> RequestDir::make() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ns = since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
     const std::uint64_t n = request_counter.fetch_add(1);
     std::error_code ec;
     const fs::path path = fs::temp_directory_path(ec) / fmt::format("kavro-ai-{}-{}-{}", ::getpid(), ns, n);
-    if (ec) return tl::make_unexpected(ec.message());
+    if (ec) return tl::make_unexpected(Error{ErrorCode::Io, ec.message()});
     if (!fs::create_directory(path, ec)) {
-        return tl::make_unexpected(ec ? ec.message() : std::string("the folder is already there"));
+        return tl::make_unexpected(
+            Error{ErrorCode::Io, ec ? ec.message() : std::string("the folder is already there")});
     }
     return RequestDir(path);
 }
@@ -246,8 +247,8 @@ Fail cli_end(const cli::CliEnd& end, std::string_view name, std::int64_t limit_s
 tl::expected<Answer, Fail> ClaudeOneShot::generate(const Request& request, const CancelFlag& cancel) {
     auto dir = RequestDir::make();
     if (!dir) {
-        return tl::make_unexpected(
-            Fail{FailKind::CliFailed, fmt::format("Kavro AI couldn't make the request's folder: {}", dir.error())});
+        return tl::make_unexpected(Fail{
+            FailKind::CliFailed, fmt::format("Kavro AI couldn't make the request's folder: {}", dir.error().message)});
     }
     const auto args = claude_args(request.schema, request.system, model_);
     const auto run = cli::run(cli_, args, dir->path(), prompt::neutralize(request.prompt), request.limit, cancel);
@@ -263,8 +264,8 @@ tl::expected<Answer, Fail> ClaudeOneShot::generate(const Request& request, const
 tl::expected<Answer, Fail> CodexOneShot::generate(const Request& request, const CancelFlag& cancel) {
     auto dir = RequestDir::make();
     if (!dir) {
-        return tl::make_unexpected(
-            Fail{FailKind::CliFailed, fmt::format("Kavro AI couldn't make the request's folder: {}", dir.error())});
+        return tl::make_unexpected(Fail{
+            FailKind::CliFailed, fmt::format("Kavro AI couldn't make the request's folder: {}", dir.error().message)});
     }
     const fs::path schema = dir->path() / "schema.json";
     const fs::path last = dir->path() / "last-message.txt";

@@ -567,6 +567,12 @@ void tick(ChatHost& host) {
                         jv::set(*reply, "state", bj::value("stopped"));
                         jv::set(*reply, "stopReason",
                                 bj::value(w.stop_reason ? std::string(*w.stop_reason) : how.reason));
+                        // Stopped before the next AI said a word: the note keeps its reasons, not that it answered.
+                        if (!w.replied && w.before_note && !w.why.empty()) {
+                            const auto why = fmt::format("{}.", fmt::join(w.why, "; "));
+                            jv::set(*reply, "text",
+                                    bj::value(w.before_note->empty() ? why : *w.before_note + "\n\n" + why));
+                        }
                     } else {
                         jv::set(*reply, "state", bj::value("error"));
                         jv::set(*reply, "errorCode", bj::value(agent_run::code_text(how.code)));

@@ -139,7 +139,7 @@ TurnEnd key_attempt(Provider p, const std::string& model, const TurnRequest& req
         p == Provider::GeminiKey      ? kavro_ai::key_ais::gemini_turn(turn, bridge, stop, out, wait)
         : p == Provider::AnthropicKey ? kavro_ai::key_ais::anthropic_turn(turn, bridge, stop, out, wait)
                                       : kavro_ai::key_ais::openai_turn(turn, bridge, stop, out, wait);
-    if (!r) return failed(r.error());
+    if (!r) return failed(r.error().message);
     return of_outcome(p, *r);
 }
 

@@ -114,6 +114,19 @@ Listed load(kavro_net::http::Http& http, const kavro_net::keys::OwnKeys& keys, c
         .map_error(sentence);
 }
 
+std::size_t key_stamp(const kavro_net::keys::OwnKeys& keys, const Wanted& wanted) {
+    return std::hash<std::string_view>{}(keys.get(wanted.ai33 ? KeyField::Ai33ProApiKey : KeyField::ElevenLabsApiKey));
+}
+
+void follow_key(VoicePick& pick, std::size_t stamp) {
+    if (pick.voices && pick.voices_key && *pick.voices_key != stamp) {
+        pick.voices.reset();
+        pick.voices_key.reset();
+    }
+    if (pick.loading && pick.loading_key && *pick.loading_key != stamp) pick.loading.reset();
+    pick.loading_key = stamp;
+}
+
 bool loading_step(VoicePick& pick, const std::function<void(std::shared_ptr<Slot>, Wanted)>& start) {
     const bool was_loading = pick.loading.has_value();
     if (pick.loading) {
@@ -125,6 +138,7 @@ bool loading_step(VoicePick& pick, const std::function<void(std::shared_ptr<Slot
         }
         if (result) {
             pick.voices.emplace(for_list, std::move(*result));
+            pick.voices_key = pick.loading_key;
             pick.loading.reset();
         }
     }
@@ -217,6 +231,8 @@ void step(app::KavroApp& app, VoicePick& pick, ui::Gui& gui) {
             slot->result = std::move(listed);
         });
     };
+    if (const auto keys = app.network().keys ? app.network().keys->loaded() : std::nullopt)
+        follow_key(pick, key_stamp(*keys, pick.shown));
     if (loading_step(pick, start)) window.repaint_after(PICKER_REPAINT);
 }
 

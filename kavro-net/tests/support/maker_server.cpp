@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "kavro_core/base64.h"
+#include "kavro_core/utc.h"
 #include "kavro_net_testing/qr.h"
 
 #include <algorithm>
@@ -282,8 +283,11 @@ std::string MakerServer::user_json(const std::string& email) const {
         boost::json::object{{"id", u.id}, {"email", email}, {"name", u.name}, {"createdAt", "2026-01-02T03:04:05Z"}});
 }
 
-std::string MakerServer::session_json(const std::string& email, bool pending) {
+std::string MakerServer::session_json(const std::string& email, bool pending, bool signs_in) {
     ++serial_;
+    if (!pending && signs_in)
+        users_.at(email).last_sign_in =
+            kavro_core::utc::rfc3339_ms(kavro_core::utc::Time(std::chrono::milliseconds(now_ms.load())));
     const auto access = "at-" + std::to_string(serial_);
     const auto refresh = "rt-" + std::to_string(serial_);
     access_[access] = Token{email, pending, false};
@@ -386,7 +390,7 @@ Answer MakerServer::refresh(const Asked& asked) {
     if (it == refresh_.end() || it->second.dead) return unauthorized();
     // Refresh tokens are used once.
     it->second.dead = true;
-    return json_answer(200, session_json(it->second.email, it->second.pending));
+    return json_answer(200, session_json(it->second.email, it->second.pending, false));
 }
 
 Answer MakerServer::sign_out(const Asked& asked) {
@@ -401,7 +405,13 @@ Answer MakerServer::me(const Asked& asked) {
     const auto token = bearer(asked);
     if (!token) return unauthorized();
     if (token->pending) return error_answer(403, "mfa_required", "Enter your two-step code.");
-    return json_answer(200, user_json(token->email));
+    // The profile: the user, and what the server keeps beside it.
+    auto profile = boost::json::parse(user_json(token->email)).as_object();
+    const auto& u = users_.at(token->email);
+    profile["emailVerified"] = true;
+    profile["mfa"] = u.mfa;
+    if (!u.last_sign_in.empty()) profile["lastSignInAt"] = u.last_sign_in;
+    return json_answer(200, boost::json::serialize(profile));
 }
 
 Answer MakerServer::feedback(const Asked& asked) {

@@ -105,6 +105,7 @@ class MakerServer {
         bool mfa = false;
         std::optional<std::pair<std::string, std::string>> avatar{};
         std::string pending_email{};
+        std::string last_sign_in{};  ///< when a session was last made for the account (not a refresh)
     };
     struct Token {
         std::string email;
@@ -116,7 +117,8 @@ class MakerServer {
 
     void add(const std::string& method, const std::string& path, Answer (MakerServer::*handler)(const Asked&),
              bool under = false);
-    std::string session_json(const std::string& email, bool pending);
+    /// A new session of the account; `signs_in` false for a refresh, which is no new sign-in.
+    std::string session_json(const std::string& email, bool pending, bool signs_in = true);
     std::string user_json(const std::string& email) const;
     std::optional<Token> bearer(const Asked& asked) const;
 

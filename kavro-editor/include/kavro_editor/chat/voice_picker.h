@@ -60,7 +60,16 @@ struct VoicePick {
     std::string search;
     std::optional<std::pair<Wanted, Listed>> voices;  ///< the last finished load and what it was for
     std::optional<std::pair<Wanted, std::shared_ptr<Slot>>> loading;
+    std::optional<std::size_t> voices_key;   ///< the stamp of the key the finished load was read with
+    std::optional<std::size_t> loading_key;  ///< the stamp of the key the load under way (or the next) reads with
 };
+
+/// The stamp of the owner's key for the shown list's service (a hash of it, not the key).
+[[nodiscard]] std::size_t key_stamp(const kavro_net::keys::OwnKeys& keys, const Wanted& wanted);
+
+/// Keeps the lists to the key saved now (its stamp): a list read with another key — an empty one read before the
+/// key was added — is read again, and so is a load under way with another key.
+void follow_key(VoicePick& pick, std::size_t stamp);
 
 /// Reads the list of `wanted` with the owner's keys (a blank key gives an empty list). Blocks: for a job.
 [[nodiscard]] Listed load(kavro_net::http::Http& http, const kavro_net::keys::OwnKeys& keys, const Wanted& wanted);
