@@ -6,6 +6,7 @@
 #include "cpu_parts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -149,12 +150,19 @@ void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, Pixels::
     const std::size_t pixels = width * h, cw = (width + 1) / 2, ch = (std::size_t{h} + 1) / 2;
     std::uint8_t* u = bytes.data() + pixels;
     std::uint8_t* v = u + cw * ch;
+    // Most of a mask keeps its pixels whole or not at all: a code kept whole stays as it is and one not kept is black,
+    // which is what the sum gives them, without working it out.
+    const std::array<std::uint8_t, 3> black_codes{code_byte(black[0]), code_byte(black[1]), code_byte(black[2])};
+    const auto keep = [&](std::uint8_t& code, float kept, std::size_t k) {
+        if (kept == 1) return;
+        code = kept == 0 ? black_codes[k] : code_byte(black[k] + (code - black[k]) * kept);
+    };
     by_rows(ch, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = 2 * first * width; i < std::min(2 * end * width, pixels); ++i)
-            bytes[i] = code_byte(black[0] + (bytes[i] - black[0]) * cover.pixels[i]);
+            keep(bytes[i], cover.pixels[i], 0);
         for (std::size_t c = first * cw; c < end * cw; ++c) {
-            u[c] = code_byte(black[1] + (u[c] - black[1]) * cover.blocks[c]);
-            v[c] = code_byte(black[2] + (v[c] - black[2]) * cover.blocks[c]);
+            keep(u[c], cover.blocks[c], 1);
+            keep(v[c], cover.blocks[c], 2);
         }
     });
 }
