@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kavro_core/preferences.h"
-#include "kavro_render/sources.h"
+#include "kavro_render/read_paths.h"
 
 namespace kavro_editor::editor::copies {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../library_guard.h"
+#include "library_guard.h"
 #include "support/cpu_frames.h"
 
 namespace {

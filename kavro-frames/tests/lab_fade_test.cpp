@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "../library_guard.h"
+#include "library_guard.h"
 #include "support/media.h"
 #include "support/project.h"
 

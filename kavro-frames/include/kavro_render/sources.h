@@ -6,6 +6,7 @@
 #include "kavro_media/decode.h"
 #include "kavro_media/yuv.h"
 #include "kavro_render/plan.h"
+#include "kavro_render/read_paths.h"
 
 #include <array>
 #include <cstdint>
@@ -63,17 +64,6 @@ struct MixedPicture {
 /// Whether clip pictures are also decoded ahead of playback, by a worker per clip with its own reader (the player),
 /// or only when asked (export, stills).
 enum class Ahead : std::uint8_t { No, Yes };
-
-/// Where the preview reads a clip's file: a lighter playback copy of it, or the file itself. Asked from the drawing
-/// thread.
-class ReadPaths {
-  public:
-    virtual ~ReadPaths() = default;
-    /// The file to open for the clip file `source` (asking for a copy of it when it needs one).
-    [[nodiscard]] virtual std::filesystem::path read_path(const std::filesystem::path& source) = 0;
-    /// Changes whenever a copy became ready, so that the readers opened before it are opened again.
-    [[nodiscard]] virtual std::uint64_t generation() const = 0;
-};
 
 /// Which picture of a clip is given: the exact one at its time, or, while that one still has to be decoded (after a
 /// seek), the nearest picture ready at once in its place (a stand-in).

@@ -1,0 +1,323 @@
+// Pictures laid over a frame drawn on the CPU, as the renderer blends them: over RGBA, over 4:2:0 planes a block of
+// chroma at a time, and the rounded corners of a zoomed picture over what lies under it.
+#include "kavro_render/screen.h"
+
+#include "by_rows.h"
+#include "cpu_parts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+
+namespace kavro_render::frames {
+
+namespace plan = kavro_render::plan;
+using sources::Pixels;
+
+namespace {
+
+// The fewest rows of `width` pixels (at least `least`) that make a part worth a helper thread's waking. The pointer
+// and the keystroke badge (about 120 × 120 and 200 × 150 pixels) are each laid on the calling thread: split, each of
+// their two passes a frame woke the row pool's helpers for a few microseconds of work apiece.
+std::size_t rows_of_a_part(std::size_t width, std::size_t least) {
+    constexpr std::size_t PIXELS_OF_A_PART = 1 << 16;
+    return std::max(least, PIXELS_OF_A_PART / std::max<std::size_t>(width, 1));
+}
+
+// A rectangle [x0, x1) × [y0, y1) of frame pixels.
+struct Area {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The smallest rectangle of the frame holding every pixel a picture covers with some alpha. A picture drawn by the
+// GPU is the whole frame and mostly clear: one pass over its alpha spares the blocks it leaves alone.
+Area shown_area(const Pixels& top, std::uint32_t w, std::uint32_t h) {
+    const std::int64_t ox = top.origin ? (*top.origin)[0] : 0, oy = top.origin ? (*top.origin)[1] : 0;
+    const std::int64_t x0 = std::clamp<std::int64_t>(ox, 0, w), x1 = std::clamp<std::int64_t>(ox + top.width, 0, w);
+    const std::int64_t y0 = std::clamp<std::int64_t>(oy, 0, h), y1 = std::clamp<std::int64_t>(oy + top.height, 0, h);
+    Area out{x1, y1, x0, y0};
+    if (y1 <= y0) return out;
+    // Rows are read apart from each other, on a few threads, each range's rectangle joined into the whole.
+    std::mutex mutex;
+    const std::size_t least = rows_of_a_part(static_cast<std::size_t>(x1 - x0), 16);
+    by_rows(
+        static_cast<std::size_t>(y1 - y0),
+        [&](std::size_t first, std::size_t end) {
+            Area part{x1, y1, x0, y0};
+            for (std::int64_t y = y0 + static_cast<std::int64_t>(first); y < y0 + static_cast<std::int64_t>(end); ++y) {
+                const std::uint8_t* alpha =
+                    top.bytes->data() + (static_cast<std::size_t>(y - oy) * top.width + (x0 - ox)) * 4 + 3;
+                for (std::int64_t x = x0; x < x1; ++x, alpha += 4) {
+                    if (*alpha == 0) continue;
+                    part.x0 = std::min(part.x0, x);
+                    part.x1 = std::max(part.x1, x + 1);
+                    part.y0 = std::min(part.y0, y);
+                    part.y1 = y + 1;
+                }
+            }
+            if (part.x0 >= part.x1) return;
+            const std::lock_guard lock(mutex);
+            out.x0 = std::min(out.x0, part.x0);
+            out.x1 = std::max(out.x1, part.x1);
+            out.y0 = std::min(out.y0, part.y0);
+            out.y1 = std::max(out.y1, part.y1);
+        },
+        least);
+    return out;
+}
+
+// The three planes of a width × height 4:2:0 frame.
+struct PlanesOf {
+    PlanesOf(std::uint8_t* bytes, std::uint32_t width, std::uint32_t height)
+        : luma(bytes),
+          u(bytes + std::size_t{width} * height),
+          v(u + ((std::size_t{width} + 1) / 2) * ((std::size_t{height} + 1) / 2)),
+          w(width),
+          h(height),
+          cw((std::size_t{width} + 1) / 2) {}
+    std::uint8_t *luma, *u, *v;
+    std::int64_t w, h;
+    std::size_t cw;
+};
+
+// A picture being laid over planes, and how.
+struct Laying {
+    Laying(const Pixels& picture, const kavro_media::yuv::Space& space, frames::Alpha alpha)
+        : top(picture),
+          convert(space),
+          black(convert.to_codes(0, 0, 0)),
+          straight(alpha == frames::Alpha::Straight),
+          ox(picture.origin ? (*picture.origin)[0] : 0),
+          oy(picture.origin ? (*picture.origin)[1] : 0) {}
+    const Pixels& top;
+    kavro_media::yuv::Conversion convert;
+    std::array<float, 3> black;  // the codes of black
+    bool straight;               // colours not yet multiplied by their alpha
+    std::int64_t ox, oy;         // the picture's origin in the frame
+
+    // The picture's row over frame row y; null where it covers none of the row.
+    [[nodiscard]] const std::uint8_t* row(std::int64_t y) const {
+        if (y < oy || y >= oy + top.height) return nullptr;
+        return top.bytes->data() + static_cast<std::size_t>(y - oy) * top.width * 4;
+    }
+    // The pixel of a row (`row`'s) over frame column x, when it covers that pixel with some alpha.
+    [[nodiscard]] const std::uint8_t* over(const std::uint8_t* picture_row, std::int64_t x) const {
+        if (picture_row == nullptr || x < ox || x >= ox + top.width) return nullptr;
+        const std::uint8_t* t = picture_row + static_cast<std::size_t>(x - ox) * 4;
+        return t[3] == 0 ? nullptr : t;
+    }
+};
+
+// Lays the picture over the block of chroma sample (cx, cy), whose luma rows the picture's `rows` lie over: each
+// pixel it covers takes it "over" the block's colour, the block's chroma becomes the mean of its pixels', the
+// uncovered ones keeping theirs. The conversion is affine and clips nothing, so "over" in R'G'B' levels is "over"
+// in codes counted from black: the picture's own codes plus what shows through of those below. A block the
+// picture leaves clear keeps its codes.
+void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, std::int64_t cy,
+               const std::array<const std::uint8_t*, 2>& rows) {
+    const std::size_t c = static_cast<std::size_t>(cy) * planes.cw + static_cast<std::size_t>(cx);
+    const float cb = planes.u[c] - laying.black[1], cr = planes.v[c] - laying.black[2];
+    float cb_sum = 0, cr_sum = 0;
+    int pixels = 0;
+    bool touched = false;
+    for (std::int64_t y = 2 * cy; y < std::min<std::int64_t>(2 * cy + 2, planes.h); ++y) {
+        for (std::int64_t x = 2 * cx; x < std::min<std::int64_t>(2 * cx + 2, planes.w); ++x) {
+            ++pixels;
+            const std::uint8_t* t = laying.over(rows[static_cast<std::size_t>(y - 2 * cy)], x);
+            if (t == nullptr) {
+                cb_sum += cb;
+                cr_sum += cr;
+                continue;
+            }
+            touched = true;
+            std::uint8_t& l = planes.luma[static_cast<std::size_t>(y * planes.w + x)];
+            const float a = t[3] / 255.0f, s = laying.straight ? a : 1.0f, keep = 1 - a;
+            const auto own = laying.convert.to_codes(t[0] * s, t[1] * s, t[2] * s);
+            l = code_byte(own[0] + keep * (l - laying.black[0]));
+            cb_sum += own[1] - laying.black[1] + keep * cb;
+            cr_sum += own[2] - laying.black[2] + keep * cr;
+        }
+    }
+    if (!touched) return;
+    planes.u[c] = code_byte(laying.black[1] + cb_sum / static_cast<float>(pixels));
+    planes.v[c] = code_byte(laying.black[2] + cr_sum / static_cast<float>(pixels));
+}
+
+// How much of the pixel whose centre is `at` a layer placed plainly over the frame keeps of its picture, its kept
+// part rounded by `radius`: the renderer's layer shader, where a pixel is one unit of its coordinates.
+double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at) {
+    const double hw = kept.w / 2, hh = kept.h / 2;
+    const double rr = std::min(radius, std::min(hw, hh));
+    const double vx = std::abs(at.first - (kept.x + hw)) - hw + rr, vy = std::abs(at.second - (kept.y + hh)) - hh + rr;
+    const double dist = std::hypot(std::max(vx, 0.0), std::max(vy, 0.0)) + std::min(std::max(vx, vy), 0.0) - rr;
+    return std::clamp(0.5 - dist, 0.0, 1.0);
+}
+
+// A straight-alpha RGBA picture laid into the rectangle `at` of the frame, at the point (px, py) in frame pixels, as
+// the layer shader takes it: the bilinear sample of its premultiplied texels, its edges held, times the cover of the
+// rectangle's edges over the pixel. Premultiplied, in codes.
+std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, double px, double py) {
+    const auto edge = [](double p, double lo, double size) {
+        return std::clamp(std::min(p - lo, lo + size - p) + 0.5, 0.0, 1.0);
+    };
+    const double cover = edge(px, at.x, at.w) * edge(py, at.y, at.h);
+    if (!(cover > 0)) return {0, 0, 0, 0};
+    const double tx = (px - at.x) / at.w * pic.width - 0.5, ty = (py - at.y) / at.h * pic.height - 0.5;
+    const double fx = std::floor(tx), fy = std::floor(ty);
+    const double ax = tx - fx, ay = ty - fy;
+    const auto clamped = [](double v, std::uint32_t n) {
+        return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(n) - 1));
+    };
+    const std::size_t x0 = clamped(fx, pic.width), x1 = clamped(fx + 1, pic.width);
+    const std::size_t y0 = clamped(fy, pic.height), y1 = clamped(fy + 1, pic.height);
+    const std::uint8_t* bytes = pic.bytes->data();
+    // A texel premultiplied as the renderer uploads it.
+    const auto texel = [&](std::size_t x, std::size_t y) {
+        const std::uint8_t* t = bytes + (y * pic.width + x) * 4;
+        const unsigned a = t[3];
+        return std::array<double, 4>{double((t[0] * a + 127) / 255), double((t[1] * a + 127) / 255),
+                                     double((t[2] * a + 127) / 255), double(a)};
+    };
+    const auto t00 = texel(x0, y0), t10 = texel(x1, y0), t01 = texel(x0, y1), t11 = texel(x1, y1);
+    std::array<double, 4> out{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double top = t00[k] + (t10[k] - t00[k]) * ax, bottom = t01[k] + (t11[k] - t01[k]) * ax;
+        out[k] = (top + (bottom - top) * ay) * cover;
+    }
+    return out;
+}
+
+}  // namespace
+
+void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const Pixels& top) {
+    const auto& src = *top.bytes;
+    const std::int64_t x0 = top.origin ? (*top.origin)[0] : 0, y0 = top.origin ? (*top.origin)[1] : 0;
+    const std::int64_t from_x = std::max<std::int64_t>(0, -x0), to_x = std::min<std::int64_t>(top.width, w - x0);
+    const std::int64_t from_y = std::max<std::int64_t>(0, -y0), to_y = std::min<std::int64_t>(top.height, h - y0);
+    for (std::int64_t y = from_y; y < to_y; ++y) {
+        const std::uint8_t* s = &src[(static_cast<std::size_t>(y) * top.width + static_cast<std::size_t>(from_x)) * 4];
+        std::uint8_t* d = &frame[(static_cast<std::size_t>(y + y0) * w + static_cast<std::size_t>(x0 + from_x)) * 4];
+        for (std::int64_t x = from_x; x < to_x; ++x, s += 4, d += 4) {
+            const unsigned a = s[3];
+            if (a == 0) continue;
+            if (a == 255) {
+                std::copy(s, s + 3, d);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+        }
+    }
+}
+
+void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h, const Pixels& top) {
+    if (top.format == Pixels::Format::Rgba && top.bytes &&
+        top.bytes->size() >= std::size_t{top.width} * top.height * 4 && rgba.size() >= std::size_t{w} * h * 4)
+        lay_over(rgba, w, h, top);
+}
+
+bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, Pixels::Format format,
+                 const kavro_media::yuv::Space& space, const plan::Layer& zoomed, const Pixels& under,
+                 const std::vector<LaidUnder>& laid_under) {
+    const bool rgba = format == Pixels::Format::Rgba;
+    if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
+        under.bytes->size() < std::size_t{w} * h * 4 ||
+        frame.size() < (rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h)))
+        return false;
+    for (const auto& [pic, at] : laid_under)
+        if (pic.format != Pixels::Format::Rgba || !pic.bytes ||
+            pic.bytes->size() < std::size_t{pic.width} * pic.height * 4 || (at && !(at->w > 0 && at->h > 0)))
+            return false;
+    // The frame under the layer at a pixel: `under`, with the pictures laid over it in order, each "over" at its
+    // frame origin in straight alpha, or scaled into its rectangle by its premultiplied bilinear sample.
+    const auto under_at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
+        std::array<double, 3> c{double(u[0]), double(u[1]), double(u[2])};
+        for (const auto& [pic, at] : laid_under) {
+            if (at) {
+                const auto s = scaled_sample(pic, *at, x + 0.5, y + 0.5);
+                for (std::size_t k = 0; k < 3; ++k) c[k] = s[k] + c[k] * (1 - s[3] / 255);
+                continue;
+            }
+            const std::int64_t px = std::int64_t{x} - (pic.origin ? (*pic.origin)[0] : 0);
+            const std::int64_t py = std::int64_t{y} - (pic.origin ? (*pic.origin)[1] : 0);
+            if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
+            const std::uint8_t* t = pic.bytes->data() + (static_cast<std::size_t>(py) * pic.width + px) * 4;
+            const double a = t[3] / 255.0;
+            for (std::size_t k = 0; k < 3; ++k) c[k] = t[k] * a + c[k] * (1 - a);
+        }
+        return c;
+    };
+    const rects::Rect& kept = zoomed.kept;
+    const double radius = kavro_render::screen::corner_radius(zoomed);
+    if (!(radius > 0)) return true;
+    const double reach = std::min(radius, std::min(kept.w, kept.h) / 2) + 1;
+    const auto within = [](double v, std::uint32_t most) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
+    };
+    // Only pixels within reach of both edges of a corner are rounded off; the four patches of the frame's corners
+    // that hold them, apart from one another.
+    const std::uint32_t left = within(std::ceil(kept.x + reach), w), top = within(std::ceil(kept.y + reach), h);
+    const std::uint32_t right = std::max(left, within(std::floor(kept.x + kept.w - reach), w));
+    const std::uint32_t bottom = std::max(top, within(std::floor(kept.y + kept.h - reach), h));
+    for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}}) {
+        for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) {
+            if (x0 >= x1 || y0 >= y1) continue;
+            // What shows of the frame under the layer, premultiplied: the part its cover leaves.
+            std::vector<std::uint8_t> patch(std::size_t{x1 - x0} * (y1 - y0) * 4);
+            bool shows = false;
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                for (std::uint32_t x = x0; x < x1; ++x) {
+                    const double keep = 1 - rounded_cover(kept, radius, {x + 0.5, y + 0.5});
+                    if (keep <= 0) continue;
+                    shows = true;
+                    const auto u = under_at(x, y);
+                    if (rgba) {
+                        // The layer's picture at its cover over what lies under it, as the renderer blends them.
+                        std::uint8_t* d = frame.data() + (std::size_t{y} * w + x) * 4;
+                        for (std::size_t c = 0; c < 3; ++c)
+                            d[c] = static_cast<std::uint8_t>(std::lround(d[c] * (1 - keep) + u[c] * keep));
+                        continue;
+                    }
+                    std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
+                    for (std::size_t c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
+                    o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
+                }
+            }
+            if (!shows || rgba) continue;
+            const Pixels laid{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(patch)),
+                              x1 - x0, y1 - y0,
+                              std::array{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}};
+            if (!lay_over_planes(frame, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
+        }
+    }
+    return true;
+}
+
+bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t w, std::uint32_t h,
+                     const kavro_media::yuv::Space& space, const Pixels& top, frames::Alpha alpha) {
+    if (!top.bytes || top.bytes->size() < std::size_t{top.width} * top.height * 4 ||
+        yuv.size() < sources::yuv420_bytes(w, h))
+        return false;
+    const Area shown = shown_area(top, w, h);
+    if (shown.x0 >= shown.x1 || shown.y0 >= shown.y1) return true;
+    const PlanesOf planes{yuv.data(), w, h};
+    const Laying laying(top, space, alpha);
+    // Rows of blocks touch pixels of their own only: they are laid on a few threads when there are enough of them.
+    const std::int64_t from = shown.y0 / 2, to = (shown.y1 - 1) / 2 + 1;
+    const std::size_t least = rows_of_a_part(2 * static_cast<std::size_t>(shown.x1 - shown.x0), 8);
+    by_rows(
+        static_cast<std::size_t>(to - from),
+        [&](std::size_t first, std::size_t end) {
+            for (std::int64_t cy = from + static_cast<std::int64_t>(first); cy < from + static_cast<std::int64_t>(end);
+                 ++cy) {
+                const std::array rows{laying.row(2 * cy), laying.row(2 * cy + 1)};
+                for (std::int64_t cx = shown.x0 / 2; cx <= (shown.x1 - 1) / 2; ++cx)
+                    lay_block(planes, laying, cx, cy, rows);
+            }
+        },
+        least);
+    return true;
+}
+
+}  // namespace kavro_render::frames

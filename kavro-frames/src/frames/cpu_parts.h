@@ -1,0 +1,53 @@
+// The steps of drawing a frame on the CPU that its sources share: which whole-frame passes and looks the CPU draws
+// (cpu_plan.cpp), a mask's cover of the frame (cpu_mask.cpp) and a picture laid over an RGBA frame (cpu_lay.cpp).
+#pragma once
+
+#include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/cpu_effect.h"
+#include "kavro_render/frames/cpu_grade.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kavro_render::frames {
+
+/// The frame's whole-frame passes as CPU effects, in order; none when one of them is not an engine effect the CPU
+/// draws.
+[[nodiscard]] std::optional<std::vector<CpuEffect>> cpu_effects(const kavro_render::plan::FramePlan& p);
+
+/// The engine grade of a layer whose look is that grade alone and reads nothing but each pixel's colour: the CPU
+/// grades such a picture as the renderer would.
+[[nodiscard]] const effects::Packed* cpu_grade(const kavro_render::plan::Layer& l);
+
+/// The LUT filter of a layer whose look is that filter alone, everything else in it neutral.
+[[nodiscard]] const colour::lut::ActiveLut* cpu_lut(const kavro_render::plan::Layer& l);
+
+/// A whole-frame look the CPU draws over the laid frame: nothing but a change of saturation, each colour drawn towards
+/// its luma or away from it as the look pass draws it.
+[[nodiscard]] std::optional<float> cpu_saturation(const kavro_render::plan::FramePass& pass);
+
+/// A mask's cover of each pixel and the mean cover of each 2 × 2 block.
+struct Cover {
+    std::vector<float> pixels, blocks;
+};
+
+/// A mask's cover, kept for the frames after: a mask that does not move is worked out once.
+[[nodiscard]] std::shared_ptr<const Cover> mask_cover(const kavro_core::looks::Mask& mask, std::uint32_t w,
+                                                      std::uint32_t h);
+
+/// a + (b − a) · p · the cover of each pixel, as the dissolve lays an incoming side its mask keeps only in part over
+/// the outgoing one: in 4:2:0 a block's chroma by its pixels' mean cover. The alpha bytes of RGBA stay opaque.
+void mix_covered(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, double p, const Cover& cover,
+                 sources::Pixels::Format format, std::uint32_t w, std::uint32_t h);
+
+/// An opaque picture kept by a cover, over black: each colour (counted from the codes of black, in 4:2:0) times the
+/// cover, the chroma of a block times its pixels' mean cover. Rows are worked on a few threads.
+void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, sources::Pixels::Format format, std::uint32_t w,
+                  std::uint32_t h, const kavro_media::yuv::Space& space);
+
+/// Lays a straight-alpha picture over the opaque RGBA frame at its origin, "over" with rounding to the nearest
+/// value as the renderer's blend does; what lies outside the frame is cut off.
+void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const sources::Pixels& top);
+
+}  // namespace kavro_render::frames

@@ -1,0 +1,256 @@
+// Which frames the CPU draws, and how a plan is split where the GPU's work begins: the layers, looks and passes
+// whose drawing on the CPU is exactly what the renderer would draw.
+#include "kavro_qm/grade/pack.h"
+#include "kavro_render/lab/cross_fade.h"
+#include "kavro_render/screen.h"
+
+#include "cpu_parts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_render::frames {
+
+namespace plan = kavro_render::plan;
+using sources::Pixels;
+
+namespace {
+
+bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_alternative<plan::GroundBlack>(*g); }
+
+// A picture drawn on the CPU already placed in the frame (a caption page), laid plainly over what is below: the
+// renderer does nothing else with such a layer.
+bool placed_on_top(const plan::Layer& l) {
+    return std::holds_alternative<plan::LiveSource>(l.source.v) && !l.samples && l.opacity == 1 &&
+           l.blend == kavro_core::looks::Blend::Normal;
+}
+
+// A layer of the frame that shows such a picture as it was drawn, texel for pixel (a recording's pointer and keys):
+// laid over the planes, it is what the renderer would draw.
+bool laid_as_drawn(const plan::Layer& l, double w, double h) {
+    const rects::Rect frame{0, 0, w, h};
+    return placed_on_top(l) && l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} &&
+           l.scale == plan::Pair{1, 1} && l.rotation == 0 && l.picture == frame && l.kept == frame && !l.flip.first &&
+           !l.flip.second && !l.mask && !l.underlay && !l.inner && !l.look && !l.pose && !l.style;
+}
+
+// The least scale at which the renderer samples a picture laid scaled from its full size alone, without mip levels.
+constexpr double LEAST_UNMIPPED = 0.75;
+
+// A live picture drawn in a frame of its own (a device drawn once for a moving zoom), laid plainly over the frame
+// scaled into the layer's picture rectangle, no smaller than the renderer samples at its full size: laid over what
+// is below by bilinear samples as the renderer takes them, it is what the renderer would draw.
+bool laid_scaled(const plan::Layer& l, double w, double h) {
+    const rects::Rect frame{0, 0, w, h};
+    const auto* live = std::get_if<plan::LiveSource>(&l.source.v);
+    if (live == nullptr || !live->draw || !placed_on_top(l)) return false;
+    const auto [fw, fh] = live->draw->frame;
+    if (fw == 0 || fh == 0 || (fw == w && fh == h)) return false;
+    return l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} &&
+           l.rotation == 0 && l.kept == frame && l.picture.w >= LEAST_UNMIPPED * fw &&
+           l.picture.h >= LEAST_UNMIPPED * fh && !l.flip.first && !l.flip.second && !l.mask && !l.underlay &&
+           !l.inner && !l.look && !l.pose && !l.style;
+}
+
+// Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
+bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
+
+// A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
+// player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
+// any other size is drawn by the GPU (`fetch_cpu`).
+bool cpu_layer(const plan::Layer& l, double w, double h) {
+    if (!cpu_look(l)) return false;
+    plan::Layer bare = l;
+    bare.look.reset();
+    bare.mask.reset();
+    if (bare.size.first >= w && bare.size.second >= h) bare.size = {w, h};
+    return plan::plain_full_frame(bare, w, h);
+}
+
+// A transition that mixes its two sides evenly over the frame by its progress: the built-in dissolve, or a library
+// program that is nothing but that mix.
+bool cross_fades(const plan::TransitionPlan& t) {
+    if (std::holds_alternative<plan::MixClassic>(t.mix)) return t.kind == "dissolve";
+    const auto* lab = std::get_if<plan::MixLab>(&t.mix);
+    return lab != nullptr && lab->imp && kavro_render::lab::is_cross_fade(*lab->imp);
+}
+
+// The pictures of the frame below its top layers, in drawing order; none when they are not CPU-drawable.
+std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h) {
+    std::vector<const plan::Source*> out;
+    if (p.transition) {
+        const auto& t = *p.transition;
+        if (!p.layers.empty() || !cross_fades(t) || !is_black(t.from.ground) || !is_black(t.to.ground))
+            return std::nullopt;
+        for (const auto* side : {&t.from, &t.to}) {
+            if (!side->layer) continue;
+            if (!cpu_layer(*side->layer, w, h)) return std::nullopt;
+            // A masked incoming side on no ground of its own lets the outgoing side show whole where the mask leaves
+            // it clear: the dissolve is then drawn pixel by pixel (`mix_covered`); a library program's mix is not.
+            if (side == &t.to && side->layer->mask && !side->ground && !std::holds_alternative<plan::MixClassic>(t.mix))
+                return std::nullopt;
+            out.push_back(&side->layer->source);
+        }
+        return out;
+    }
+    if (p.layers.size() > 1) return std::nullopt;
+    if (p.layers.size() == 1) {
+        if (!cpu_layer(p.layers.front(), w, h)) return std::nullopt;
+        out.push_back(&p.layers.front().source);
+    }
+    return out;
+}
+
+// Whether a layer is laid over what lies below it by "over" alone, without reading it.
+bool composites_normally(const plan::Layer& l) {
+    return l.blend == kavro_core::looks::Blend::Normal &&
+           (!l.samples || l.samples->blend == kavro_core::looks::Blend::Normal);
+}
+
+}  // namespace
+
+std::optional<std::vector<CpuEffect>> cpu_effects(const plan::FramePlan& p) {
+    std::vector<CpuEffect> out;
+    for (const auto& pass : p.all_looks) {
+        const auto* draw = std::get_if<effects::QmDraw>(&pass);
+        auto effect = draw != nullptr ? CpuEffect::of(*draw, p.width, p.height) : std::nullopt;
+        if (!effect) return std::nullopt;
+        out.push_back(std::move(*effect));
+    }
+    return out;
+}
+
+const effects::Packed* cpu_grade(const plan::Layer& l) {
+    if (!l.look || !plan::engine_only(*l.look) || !l.look->qm->packed) return nullptr;
+    return kavro_qm::grade::pack::colour_only(*l.look->qm->packed) ? l.look->qm->packed.get() : nullptr;
+}
+
+const colour::lut::ActiveLut* cpu_lut(const plan::Layer& l) {
+    if (!l.look || !l.look->lut || !l.look->lut->lut) return nullptr;
+    plan::LayerLook only;
+    only.lut = l.look->lut;
+    return *l.look == only ? &*l.look->lut : nullptr;
+}
+
+constexpr std::size_t SATURATION = *colour::adjust::index("saturation");
+
+std::optional<float> cpu_saturation(const plan::FramePass& pass) {
+    const auto* look = std::get_if<plan::LayerLook>(&pass);
+    if (look == nullptr) return std::nullopt;
+    plan::LayerLook only;
+    only.params[SATURATION] = look->params[SATURATION];
+    const float s = only.params[SATURATION];
+    if (!(*look == only) || !(s >= -1) || !std::isfinite(s)) return std::nullopt;
+    return s;
+}
+
+std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p) {
+    const double w = p.width, h = p.height;
+    if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||
+        !std::all_of(p.top.begin(), p.top.end(), placed_on_top))
+        return std::nullopt;
+    auto out = base_sources(p, w, h);
+    if (!out) return std::nullopt;
+    for (const auto& l : p.top) out->push_back(&l.source);
+    return out;
+}
+
+bool zoomed_fill(const plan::Layer& l, double w, double h) {
+    const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
+    if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
+    if (l.style &&
+        ((l.style->shadow && l.style->shadow->alpha > 0) || (l.style->mask_shadow && l.style->mask_shadow->alpha > 0)))
+        return false;
+    // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
+    // the renderer.
+    constexpr double PAST = 1 + 1e-6;
+    return kavro_render::screen::fills_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
+}
+
+bool zoomed_cover(const plan::Layer& l, double w, double h) {
+    return zoomed_fill(l, w, h) && kavro_render::screen::covers_frame(l, w, h);
+}
+
+std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
+    const auto* live = std::get_if<plan::LiveSource>(&layer.source.v);
+    if (live == nullptr || !live->draw || !laid_scaled(layer, w, h)) return std::nullopt;
+    // As the renderer lays it: the picture's own frame goes to the layer's picture rectangle.
+    const double sx = layer.picture.w / live->draw->frame.first, sy = layer.picture.h / live->draw->frame.second;
+    const double ox = picture.origin ? (*picture.origin)[0] : 0, oy = picture.origin ? (*picture.origin)[1] : 0;
+    return rects::Rect{layer.picture.x + ox * sx, layer.picture.y + oy * sy, picture.width * sx, picture.height * sy};
+}
+
+std::optional<Split> split_plan(const plan::FramePlan& p) {
+    // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
+    auto above = std::find_if(p.layers.begin(), p.layers.end(),
+                              [](const auto& l) { return std::holds_alternative<plan::ClipSource>(l.source.v); });
+    const bool zoomed = !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
+                        zoomed_fill(*above, p.width, p.height);
+    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height);
+    if (!zoomed) above = p.layers.begin();
+    if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
+        !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
+        return std::nullopt;
+    Split s;
+    for (plan::FramePlan* part : {&s.below, &s.above}) {
+        part->width = p.width;
+        part->height = p.height;
+        part->frame = p.frame;
+    }
+    s.above.ground = plan::GroundClear{};
+    if (zoomed && !hidden) {
+        plan::FramePlan under;
+        under.width = p.width;
+        under.height = p.height;
+        under.frame = p.frame;
+        under.ground = p.ground;
+        // Pictures drawn in frame pixels over the ground (a device frame held in place) are laid into the corners
+        // by the CPU: the GPU then draws the ground alone, once for as long as it stays, however the device moves.
+        if (std::all_of(p.layers.begin(), above, [&](const auto& l) {
+                return laid_as_drawn(l, p.width, p.height) || laid_scaled(l, p.width, p.height);
+            }))
+            s.under_laid.assign(p.layers.begin(), above);
+        else
+            under.layers.assign(p.layers.begin(), above);
+        s.under = std::move(under);
+    }
+    if (p.transition) {
+        s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
+    } else if (zoomed) {
+        // Below: the zoomed picture, once scaled into the frame, as a plain full-frame picture over black.
+        s.zoomed = *above++;
+        plan::Layer plain = *s.zoomed;
+        const double w = p.width, h = p.height;
+        plain.size = {w, h};
+        plain.picture = plain.kept = rects::Rect{0, 0, w, h};
+        plain.style.reset();
+        plain.underlay = false;
+        s.below.layers.push_back(std::move(plain));
+    } else if (!p.layers.empty()) {
+        s.below.layers.push_back(*above++);
+    }
+    if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
+    s.above.layers.assign(above, p.layers.end());
+    s.passes = p.all_looks;
+    // Over the passes the CPU lays the top layers itself; without passes, the pictures laid out in frame pixels at
+    // the top of the layers too, with the top layers over them: the GPU then draws only what lies between.
+    auto laid = s.above.layers.end();
+    while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
+    if (!s.passes.empty() || (laid != s.above.layers.end() && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
+        s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.above.layers.erase(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.top.insert(s.top.end(), p.top.begin(), p.top.end());
+    } else {
+        s.above.top = p.top;
+    }
+    // With nothing over the picture, a frame is split only for its passes.
+    if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !zoomed && s.passes.empty())
+        return std::nullopt;
+    if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
+        !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
+        !std::all_of(s.top.begin(), s.top.end(), placed_on_top))
+        return std::nullopt;
+    return s;
+}
+
+}  // namespace kavro_render::frames
