@@ -17,7 +17,6 @@
 #include "detail/interact.h"
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
-#include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
@@ -400,12 +399,13 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
     if (header != HEADERS.end()) {
         top += prefs_pages::lead(ui, p, header->title, header->paragraph, x, y, width);
     }
-    if (shown == AI_CONNECTIONS_PAGE && app.mcp_server() != nullptr) {
-        const auto drawn = app::mcp_page::ai_page(app, *app.mcp_server(), ui, p, x, top, width);
-        if (drawn.notice) {
-            app.toast(drawn.notice->first, drawn.notice->second);
+    if (shown == AI_CONNECTIONS_PAGE) {
+        if (const auto drawn = app.ai_connections_page(ui, p, x, top, width)) {
+            if (drawn->notice) {
+                app.toast(drawn->notice->first, drawn->notice->second);
+            }
+            return {top + drawn->height + 14 - y, false, std::nullopt};
         }
-        return {top + drawn.height + 14 - y, false, std::nullopt};
     }
     if (shown == AI_KEYS_PAGE) {
         return ai_keys(app, ui, x, y, width);

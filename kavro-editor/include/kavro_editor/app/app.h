@@ -86,7 +86,7 @@ class KavroApp : public AppParts {
 
     // The projects kept on the account.
     /// Opens the dialog of the projects on the account and starts reading them; nothing without an account.
-    void open_cloud_dialog();
+    void open_cloud_dialog() override;
     /// Applies the message of the dialog's finished job, if one arrived.
     void cloud_done();
     /// Deletes a project from the account, or brings it back to this computer (the dialog must be open).
@@ -101,7 +101,7 @@ class KavroApp : public AppParts {
     void refresh_later();
     /// Makes a change to the store on the next listing's job, before it lists (so after every change asked for
     /// before, in order); a refusal is toasted ("That didn’t work: …") when the listing comes in.
-    void change_store(StoreChange change);
+    void change_store(StoreChange change) override;
     /// Makes an empty own-footage project named after today on a job and opens it when it is made; a failure is
     /// toasted.
     void create_empty() override;
@@ -139,12 +139,12 @@ class KavroApp : public AppParts {
     void export_project(std::string_view id) override;
     /// Asks where to write project `id`'s package (named after `name`) and writes it on a job; any project of the
     /// store, listed on the home page or not (a chat's video project).
-    void export_package(std::string_view id, const std::string& name);
+    void export_package(std::string_view id, const std::string& name) override;
     /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
     void rename(std::string_view id, std::string_view name) override;
     /// Renames project `id` of the store (listed on the home page or not: a chat's project) to the checked `name`
     /// on the next listing's job (`change_store`); a refusal says that the project keeps `old_name`.
-    void rename_project(std::string_view id, std::string name, std::string old_name);
+    void rename_project(std::string_view id, std::string name, std::string old_name) override;
     /// Copies a project on a job.
     void duplicate(std::string_view id) override;
     /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -31,8 +32,6 @@
 #include "kavro_editor/textures.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
-#include "kavro_editor/updates/notes.h"
-#include "kavro_editor/updates/whats_new.h"
 
 namespace kavro_editor::account {
 class AccountUi;
@@ -45,7 +44,13 @@ class Output;
 }
 namespace kavro_editor::updates {
 class Updates;
+namespace ui {
+struct UpdateUi;
 }
+namespace whats_new {
+struct Pending;
+}
+}  // namespace kavro_editor::updates
 namespace kavro_editor::editor {
 struct Services;
 }
@@ -126,6 +131,19 @@ class PageServices {
     [[nodiscard]] virtual const editor::Services& editor_services() = 0;
     /// The MCP server (the AI connections page); none where the pages run without one.
     [[nodiscard]] virtual mcp_tools::Server* mcp_server() { return nullptr; }
+    /// What the settings sheet's AI connections page drew: its height, and a notice for the sheet to show (text,
+    /// whether it is an error).
+    struct DrawnPage {
+        float height = 0;
+        std::optional<std::pair<std::string, bool>> notice;
+    };
+    /// Draws the settings sheet's AI connections page at (`x`, `y`), `width` wide: the MCP server's side of the
+    /// application draws it; none where the pages run without the server.
+    [[nodiscard]] virtual std::optional<DrawnPage> ai_connections_page(const ui::Ui& /*ui*/,
+                                                                       const theme::Palette& /*p*/, float /*x*/,
+                                                                       float /*y*/, float /*width*/) {
+        return std::nullopt;
+    }
     virtual void toast(std::string_view text, bool flagged) = 0;
     /// The toasts on screen, oldest first.
     [[nodiscard]] virtual const std::vector<Toast>& toasts() const = 0;
