@@ -109,29 +109,13 @@ float cloud_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
 
 }  // namespace
 
-float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
-                   services::Cloud& cloud, textures::Textures& textures, bool& pick_photo) {
-    ask_pages(a, 5);
+namespace {
+
+// The photo with "Upload" (which asks for a picture) and "Remove".
+float photo_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width, bool idle,
+                    textures::Textures& textures, bool& pick_photo) {
     const float start = y;
-    const AccountUser* user = a.user();
-    if (user == nullptr) {
-        return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
-    }
-    const bool idle = !a.busy;
     bool clicked = false;
-    y += error_line(a, ui, p, x, y, width);
-    if (a.page_notice) y += widgets::paragraph(ui, *a.page_notice, fonts::sf(500, 12.5f), p.text, x, y, width) + 8;
-
-    // Nothing to show: the first load failed. A loaded profile stays shown through a failed reload.
-    if (a.load_failed && !a.profile) {
-        y += widgets::paragraph(ui, LOAD_FAILED, fonts::sf(400, 12.5f), p.muted, x, y, width) + 10;
-        small_button(ui, p, "Try again", x, y, true, clicked, ButtonKind::Outline);
-        if (clicked) a.open_page(5);
-        y += 44;
-        return y - start;
-    }
-
-    // Photo.
     y += section_heading(ui, p, "Photo", "A square picture for your account.", x, y, width);
     avatar(a, ui, p, textures, ui::Rect::xywh(x, y, 64, 64));
     const float bx = x + 80;
@@ -142,18 +126,29 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
         if (clicked) a.start(Job::RemovePhoto, {});
     }
     y += 64 + 18;
+    return y - start;
+}
 
-    // Name.
+// The full name and "Save name".
+float name_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width, bool idle,
+                   const AccountUser& user) {
+    const float start = y;
+    bool clicked = false;
     y += section_heading(ui, p, "Name", "", x, y, width);
-    if (a.page_name.empty() && !user->name.empty()) a.page_name = user->name;
+    if (a.page_name.empty() && !user.name.empty()) a.page_name = user.name;
     y += page_field(a, ui, p, "Full name", a.page_name, false, x, y, width);
     small_button(ui, p, "Save name", x, y,
-                 idle && a.profile && !trimmed(a.page_name).empty() && trimmed(a.page_name) != user->name, clicked,
+                 idle && a.profile && !trimmed(a.page_name).empty() && trimmed(a.page_name) != user.name, clicked,
                  ButtonKind::Primary);
     if (clicked) a.start(Job::Rename, {trimmed(a.page_name)});
     y += 48;
+    return y - start;
+}
 
-    // Email.
+// The address and whether it is verified; a change of address, then the mailed code that confirms it.
+float email_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width, bool idle) {
+    const float start = y;
+    bool clicked = false;
     y += section_heading(ui, p, "Email", "", x, y, width);
     const bool verified = a.profile && a.profile->email_verified;
     y += widgets::paragraph(ui,
@@ -178,29 +173,36 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
         if (clicked) a.start(Job::VerifyEmail, {trimmed(a.page_email), trimmed(a.page_email_code)});
     }
     y += 48;
+    return y - start;
+}
 
-    // Details.
-    if (a.profile) {
-        const std::string since = time_cut(a.profile->user.created_at, 10);
-        const std::string last = a.profile->last_sign_in_at ? time_cut(*a.profile->last_sign_in_at, 16) : "";
-        for (const auto& [label, value] : {std::pair<std::string_view, std::string>{"Member since", since},
-                                           {"Last sign-in", last},
-                                           {"Account ID", a.profile->user.id}}) {
-            widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(400, 12), p.muted, x, y, 110);
-            widgets::text(ui, widgets::LEFT_TOP, value, fonts::sf(400, 12.5f), p.text, x + 120, y, width - 120);
-            y += 24;
-        }
-        y += 12;
+// Member since, the last sign-in and the account's id, once the profile is read.
+float details_section(const AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    if (!a.profile) return 0;
+    const float start = y;
+    const std::string since = time_cut(a.profile->user.created_at, 10);
+    const std::string last = a.profile->last_sign_in_at ? time_cut(*a.profile->last_sign_in_at, 16) : "";
+    for (const auto& [label, value] : {std::pair<std::string_view, std::string>{"Member since", since},
+                                       {"Last sign-in", last},
+                                       {"Account ID", a.profile->user.id}}) {
+        widgets::text(ui, widgets::LEFT_TOP, label, fonts::sf(400, 12), p.muted, x, y, 110);
+        widgets::text(ui, widgets::LEFT_TOP, value, fonts::sf(400, 12.5f), p.text, x + 120, y, width - 120);
+        y += 24;
     }
-    if (cloud.running()) y += cloud_section(a, ui, p, x, y, width, cloud);
+    y += 12;
+    return y - start;
+}
 
-    // Sign out.
+// "Sign out of Kavro", then deleting the account behind its password (and two-step code) once asked.
+float leave_sections(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
+                     bool idle) {
+    const float start = y;
+    bool clicked = false;
     y += section_heading(ui, p, "Sign out", "Signs out on this computer only.", x, y, width);
     small_button(ui, p, "Sign out of Kavro", x, y, idle, clicked, ButtonKind::Outline);
     if (clicked) a.sign_out();
     y += 48;
 
-    // Delete.
     y += section_heading(ui, p, "Delete account",
                          "Deletes your online account: profile, photo and sign-ins. Projects on this computer stay.", x,
                          y, width);
@@ -222,6 +224,40 @@ float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, floa
         }
     }
     y += 44;
+    return y - start;
+}
+
+}  // namespace
+
+float account_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width,
+                   services::Cloud& cloud, textures::Textures& textures, bool& pick_photo) {
+    ask_pages(a, 5);
+    const float start = y;
+    const AccountUser* user = a.user();
+    if (user == nullptr) {
+        return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
+    }
+    y += error_line(a, ui, p, x, y, width);
+    if (a.page_notice) y += widgets::paragraph(ui, *a.page_notice, fonts::sf(500, 12.5f), p.text, x, y, width) + 8;
+
+    // Nothing to show: the first load failed. A loaded profile stays shown through a failed reload.
+    if (a.load_failed && !a.profile) {
+        bool clicked = false;
+        y += widgets::paragraph(ui, LOAD_FAILED, fonts::sf(400, 12.5f), p.muted, x, y, width) + 10;
+        small_button(ui, p, "Try again", x, y, true, clicked, ButtonKind::Outline);
+        if (clicked) a.open_page(5);
+        y += 44;
+        return y - start;
+    }
+
+    // The buttons are enabled by what was under way when the page began to draw.
+    const bool idle = !a.busy;
+    y += photo_section(a, ui, p, x, y, width, idle, textures, pick_photo);
+    y += name_section(a, ui, p, x, y, width, idle, *user);
+    y += email_section(a, ui, p, x, y, width, idle);
+    y += details_section(a, ui, p, x, y, width);
+    if (cloud.running()) y += cloud_section(a, ui, p, x, y, width, cloud);
+    y += leave_sections(a, ui, p, x, y, width, idle);
     return y - start;
 }
 
@@ -252,21 +288,26 @@ float qr_box(const ui::Ui& ui, const std::string& svg, float x, float y) {
 
 }  // namespace
 
-float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
-    ask_pages(a, 6);
+namespace {
+
+// The password change: the current password and the new one.
+float password_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
     const float start = y;
-    if (!a.signed_in()) {
-        return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
-    }
     bool clicked = false;
-    // Password.
     y += widgets::paragraph(ui, "Password", fonts::sf(590, 13), p.text, x, y, width) + 6;
     y += page_field(a, ui, p, "Current password", a.page_current, true, x, y, width);
     y += page_field(a, ui, p, "New password", a.page_new, true, x, y, width);
     small_button(ui, p, "Change password", x, y, !a.busy && !a.page_new.empty(), clicked);
     if (clicked) a.start(Job::ChangePassword, {a.page_new, a.page_current});
     y += 46;
-    // Two-step verification.
+    return y - start;
+}
+
+// Two-step verification: turning it off or new recovery codes while it is on, the QR code and key while it is being set
+// up, else turning it on.
+float two_step_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    const float start = y;
+    bool clicked = false;
     y += widgets::paragraph(ui, "2-step verification", fonts::sf(590, 13), p.text, x, y, width) + 6;
     const bool on = a.profile && a.profile->mfa;
     if (!a.recovery_codes.empty()) {
@@ -317,7 +358,13 @@ float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
         if (clicked) a.start(Job::MfaEnroll, {});
         y += 46;
     }
-    // Signed-in computers.
+    return y - start;
+}
+
+// The computers signed in to the account, and signing the others out.
+float devices_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    const float start = y;
+    bool clicked = false;
     y += widgets::paragraph(ui, "Signed-in computers", fonts::sf(590, 13), p.text, x, y, width) + 6;
     for (const auto& row : a.devices) {
         if (!row.is_object()) continue;
@@ -334,7 +381,12 @@ float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
     small_button(ui, p, "Sign out other computers", x, y, !a.busy, clicked);
     if (clicked) a.start(Job::SignOutOthers, {});
     y += 44;
-    // Recent activity.
+    return y - start;
+}
+
+// The account's last 20 security events, as the server lists them.
+float activity_section(const AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    const float start = y;
     y += widgets::paragraph(ui, "Recent activity", fonts::sf(590, 13), p.text, x, y, width) + 4;
     y += widgets::paragraph(ui, "The last 20 security events of your account.", fonts::sf(400, 12), p.muted, x, y,
                             width) +
@@ -357,6 +409,21 @@ float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
                       p.muted, x + width, y + 12, 128);
         y += 24;
     }
+    return y - start;
+}
+
+}  // namespace
+
+float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, float x, float y, float width) {
+    ask_pages(a, 6);
+    const float start = y;
+    if (!a.signed_in()) {
+        return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
+    }
+    y += password_section(a, ui, p, x, y, width);
+    y += two_step_section(a, ui, p, x, y, width);
+    y += devices_section(a, ui, p, x, y, width);
+    y += activity_section(a, ui, p, x, y, width);
     y += 8;
     y += error_line(a, ui, p, x, y, width);
     return y - start;
