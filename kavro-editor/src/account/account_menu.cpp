@@ -154,19 +154,19 @@ std::string_view event_words(std::string_view action, std::optional<std::string_
     return "Account change";
 }
 
-tl::expected<std::string, std::string> square_photo(std::string_view bytes) {
+tl::expected<std::string, PhotoError> square_photo(std::string_view bytes) {
     namespace picture = kavro_media::picture;
     const auto decoded =
         picture::load_picture(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), UINT32_MAX);
     if (!decoded || decoded->width == 0 || decoded->height == 0) {
-        return tl::make_unexpected(std::string(PHOTO_UNREADABLE));
+        return tl::make_unexpected(PhotoError{PhotoError::Code::Unreadable, std::string(PHOTO_UNREADABLE)});
     }
     const auto square = picture::fill(*decoded, 256, 256);
     for (const int quality : {88, 75, 60}) {
         auto jpeg = picture::jpeg(square, quality);
         if (jpeg && jpeg->size() <= PHOTO_BYTES) return std::move(*jpeg);
     }
-    return tl::make_unexpected(std::string(PHOTO_TOO_LARGE));
+    return tl::make_unexpected(PhotoError{PhotoError::Code::TooLarge, std::string(PHOTO_TOO_LARGE)});
 }
 
 void photo_flow(AccountUi& a, editor::Dialogs& dialogs) {
@@ -180,7 +180,7 @@ void photo_flow(AccountUi& a, editor::Dialogs& dialogs) {
     }
     auto photo = square_photo(*bytes);
     if (!photo) {
-        a.error = photo.error();
+        a.error = photo.error().sentence;
         return;
     }
     a.error.reset();

@@ -30,13 +30,16 @@ class AppSide : public app::PageServices {
     /// The project store, and the same for work that reads it off the UI thread.
     [[nodiscard]] virtual app::ProjectStore& store() = 0;
     [[nodiscard]] virtual std::shared_ptr<app::ProjectStore> shared_store() const = 0;
-    /// Makes a change to the store on the next listing's job; a refusal is toasted when the listing comes in.
+    /// Makes a change to the store on the next listing's job, before it lists (so after every change asked for
+    /// before, in order); a refusal is toasted ("That didn’t work: …") when the listing comes in.
     virtual void change_store(app::StoreChange change) = 0;
-    /// Renames project `id` of the store to the checked `name`; a refusal says that the project keeps `old_name`.
+    /// Renames project `id` of the store (listed on the home page or not: a chat's project) to the checked `name`
+    /// on the next listing's job (`change_store`); a refusal says that the project keeps `old_name`.
     virtual void rename_project(std::string_view id, std::string name, std::string old_name) = 0;
-    /// Asks where to write project `id`'s package (named after `name`) and writes it on a job.
+    /// Asks where to write project `id`'s package (named after `name`) and writes it on a job; any project of the
+    /// store, listed on the home page or not (a chat's video project).
     virtual void export_package(std::string_view id, const std::string& name) = 0;
-    /// Opens the dialog of the projects on the account.
+    /// Opens the dialog of the projects on the account and starts reading them; nothing without an account.
     virtual void open_cloud_dialog() = 0;
     /// Whether the build has no account server set up (the account-bound features say so).
     [[nodiscard]] virtual bool no_account_server() const = 0;
