@@ -510,30 +510,6 @@ bool KavroApp::onboarding_screen(const ui::Ui& root, kavro_os::window::Context& 
 
 updates::Updates* AppParts::update_front() { return dynamic_cast<updates::Updates*>(updates_.get()); }
 
-bool AppParts::no_account_server() const { return account_ != nullptr && account_->no_server; }
-
-std::optional<int> AppParts::settings_page_named(std::string_view name) const {
-    for (const auto& group : account::nav_groups()) {
-        for (const auto& row : group.rows) {
-            if (row.label == name) return row.page;
-        }
-    }
-    return std::nullopt;
-}
-
-void AppParts::open_ai_keys(std::optional<std::uint8_t> tab) {
-    settings_->open_settings(account::AI_KEYS_PAGE);
-    if (tab) settings_->ai.keys_tab = *tab;
-}
-
-std::optional<PageServices::DrawnPage> AppParts::ai_connections_page(const ui::Ui& ui, const theme::Palette& p, float x,
-                                                                     float y, float width) {
-    mcp_tools::Server* server = mcp_server();
-    if (server == nullptr) return std::nullopt;
-    auto drawn = mcp_page::ai_page(*this, *server, ui, p, x, y, width);
-    return DrawnPage{drawn.height, std::move(drawn.notice)};
-}
-
 void KavroApp::use_updates(std::unique_ptr<services::Updates> front) {
     updates_ = std::move(front);
     ask_rules();
