@@ -319,10 +319,10 @@ function(kavro_library_pch)
   endforeach()
 endfunction()
 
-# The sanitizer tree's optimisation per library: tests run there, not users. The editor's screen and application
-# (panels, windows, pages, drawn once per frame or per edit) are compiled without optimisation, which halves their
-# compile time; the GUI suites that drive them run about a quarter longer, less than the build saves. The UI kit
-# keeps the build type's level: its widgets, icons and text measures run for every widget of every frame, and
+# The sanitizer tree's optimisation per library: tests run there, not users. The editor's screen and the application
+# with its rooms (panels, windows, pages, drawn once per frame or per edit) are compiled without optimisation, which
+# halves their compile time; the GUI suites that drive them run about a quarter longer, less than the build saves.
+# The UI kit keeps the build type's level: its widgets, icons and text measures run for every widget of every frame, and
 # unoptimised they made the GUI suites much slower for a few seconds of compiling. Most other libraries are at -O1
 # (a few per cent less compile time, their suites no slower); the code that runs per pixel or per sample (frames,
 # sound, codecs, the title canvas, the models' inputs, export and capture) keeps -O2. The sanitizers' checks are the
@@ -330,7 +330,7 @@ endfunction()
 # is untouched. KAVRO_SANITIZE_OPT=OFF leaves every library at the build type's level.
 option(KAVRO_SANITIZE_OPT "Compile the libraries listed in KAVRO_SANITIZE_OPT_LEVELS at their own level under the sanitizers" ON)
 set(KAVRO_SANITIZE_OPT_LEVELS
-  kavro_editor_screen=-O0 kavro_editor=-O0
+  kavro_editor_screen=-O0 kavro_editor_pages=-O0 kavro_editor_chat=-O0 kavro_editor_account=-O0 kavro_editor=-O0
   kavro_editor_session=-O1 kavro_editor_mcp=-O1 kavro_editor_chat_script=-O1
   kavro_os=-O1 kavro_os_secrets=-O1 kavro_os_window=-O1 kavro_os_x11=-O1
   vellumrig_time=-O1 vellumrig_captions=-O1 kavro_core=-O1 kavro_qm=-O1 kavro_net=-O1

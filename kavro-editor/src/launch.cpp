@@ -348,6 +348,160 @@ std::optional<int> answer_command_line(std::uint8_t flavor_value, const Mode& mo
 
 }  // namespace
 
+namespace {
+
+// What every mode that touches the data folder shares: crash reports, no core dumps with the session's secrets,
+// the noise-removal model's host, and the text world's painters.
+void prepare_process(const app::Folders& folders) {
+    // From here on a crash leaves its report for the next start.
+    crash_reports::install(folders.data);
+    // The signed-in session's tokens and the service keys live in this process's memory: a crash leaves its report,
+    // never a core dump holding them, unless the user asked for crash dumps.
+    if (!kavro_os::dumps::dumps_wanted()) (void)kavro_os::dumps::keep_out_of_dumps();
+    // Noise removal runs the noise-suppression model kept in the data folder, opened when first needed.
+    kavro_core::sound::denoise::ai::use_runner_host(std::make_shared<kavro_speech::denoise::ModelHost>(folders.data));
+
+    // The export benchmark runs beside a running editor: before the lock and the log.
+    // Titles, shapes and charts are drawn with the process's text world.
+    kavro_text::live::install_graphic_reader();
+    kavro_text::screen::install_painters();
+    kavro_text::live::install_text_masks();
+}
+
+int run_export_bench(const app::Folders& folders, const Mode& mode) {
+    kavro_editor::editor::cutout::install_models(folders.data);
+    install_starter(folders);
+    // Engine effects and filters, caption templates and animations, and text motions all come from the data
+    // folder's library items, read once.
+    auto items = kavro_qm::library::read_item_folder(folders.data / "library");
+    for (const auto& problem : library_watch::install(items)) trace(problem);
+    // The fonts are read beside the project's opening, the encoder's setting up and the first frames' decoding
+    // (about 75 ms of a start); the first text drawn waits for them.
+    const auto world_loaded = kavro_text::live::load_world_beside(folders.data / "fonts", std::move(items));
+    const int code = export_bench(mode.project, mode.seconds);
+    for (const auto& problem : world_loaded.get()) trace(problem);
+    return code;
+}
+
+int run_media_check(const app::Folders& folders) {
+    const MediaCheck check = media_check(folders.data);
+    for (const std::string& line : check.lines) {
+        std::printf("%s\n", line.c_str());
+        trace(line);
+    }
+    std::fflush(stdout);
+    return check.exit_code;
+}
+
+int run_chat_tools(std::uint8_t flavor_value, const Mode& mode) {
+    // A command-line agent's MCP server: its standard input and output carried to the chat-tools socket.
+    const std::string_view command = flavor_value == 1 ? "kavro-ai" : "kavro";
+    if (mode.token.empty() || mode.socket.empty()) {
+        // Only a running chat turn hands out a token and a socket: said, not tried.
+        std::fputs(fmt::format("{} --chat-tools: give it the token and the socket of a running chat turn (the "
+                               "assistant starts its agent's tools with them).\n",
+                               command)
+                       .c_str(),
+                   stderr);
+        return 2;
+    }
+    return chat::tools_socket::relay(mode.socket, mode.token, command, flavor_value == 1 ? "Kavro AI" : "Kavro Editor");
+}
+
+int run_mcp_bridge(const app::Folders& folders) {
+    // The stdio bridge to the running editor's MCP socket: no window, no single-instance lock.
+    mcp::bridge::Options options;
+    options.connections_on = [&folders] { return app::mcp_tools::settings_of(prefs::Prefs::load(folders.data)).on; };
+    return mcp::bridge::run(folders.data, options);
+}
+
+// The modes that open no window: their exit code; none for the window.
+std::optional<int> run_without_window(std::uint8_t flavor_value, const Mode& mode, const app::Folders& folders) {
+    switch (mode.kind) {
+        case Mode::Kind::ExportBench:
+            return run_export_bench(folders, mode);
+        case Mode::Kind::MediaCheck:
+            return run_media_check(folders);
+        case Mode::Kind::ChatTools:
+            return run_chat_tools(flavor_value, mode);
+        case Mode::Kind::Mcp:
+            return run_mcp_bridge(folders);
+        case Mode::Kind::Window:
+            return std::nullopt;
+        default:
+            // A mode without a part of its own in this program.
+            return not_in_this_build(mode.kind);
+    }
+}
+
+// The application in the window the toolkit made, with its account client, and the shell that draws it.
+std::unique_ptr<Shell> make_shell(kavro_os::window::Context& ctx, const app::Folders& folders,
+                                  Clock::time_point started, const std::shared_ptr<WindowWake>& window_wake) {
+    trace("creating the app");
+    applog::start_step(STEP_WINDOW_READY);
+    auto menu = services::install_menu();
+    auto application = std::make_unique<app::KavroApp>(folders, ctx, app::JobMode::Threads);
+    {
+        std::scoped_lock held(window_wake->first);
+        window_wake->second = ctx.waker();
+    }
+    application->set_started(started);
+    application->show_feedback_trigger();
+    if (!menu) {
+        application->show_menu_bar();
+    }
+    // The maker's account server: KAVRO_ACCOUNT_BASE in the environment names one (and another than the build's
+    // own). A build made without `KAVRO_ACCOUNT_SIGN_IN` and started without that address has no account server
+    // to reach: nobody is signed in, the account-bound features say so, and every local feature works.
+    const char* base = std::getenv("KAVRO_ACCOUNT_BASE");
+    const bool named = base != nullptr && *base != '\0';
+    if (named || KAVRO_ACCOUNT_SIGN_IN) {
+        application->use_account(
+            account::real_account(folders.data, named ? std::optional<std::string>(base) : std::nullopt), false);
+    } else {
+        application->use_no_account_server();
+    }
+    // Modals show a blurred copy of the window behind them from now on.
+    backdrop::ENABLED = true;
+    applog::start_step("app made");
+    return std::make_unique<Shell>(std::move(application), menu);
+}
+
+// The editor's window under the single-instance lock (none when verifying), with the log and the library's watch.
+int run_window(std::uint8_t flavor_value, const Mode& mode, const app::Folders& folders, Clock::time_point started) {
+    int lock = -1;
+    if (!mode.verify) {
+        lock = single::AppLock::take(folders.data);
+        if (lock < 0) {
+            trace("another Kavro is running on this data folder");
+            return 0;
+        }
+    }
+
+    applog::init(folders.data);
+    applog::set_logger(applog::level());
+    applog::start_step("log ready");
+    kavro_media::probe::init();
+    applog::start_step("media ready");
+
+    const auto window_wake = std::make_shared<WindowWake>();
+    const library_watch::Watch library_folder = watch_library(folders, window_wake);
+    const auto options = window_options(flavor_value);
+    applog::start_step(STEP_WINDOW_START);
+    auto result = kavro_os::window::run(
+        options, [&](kavro_os::window::Context& ctx) { return make_shell(ctx, folders, started, window_wake); });
+
+    os::relaunch_after_exit();
+    single::AppLock::release(lock);
+    if (!result) {
+        trace(fmt::format("{} stopped: {}", kavro_os::window::TOOLKIT, result.error().message));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(std::uint8_t flavor_value, int argc, char** argv) {
     flavor::FLAVOR.store(flavor_value);
     std::vector<std::string> args;
@@ -371,127 +525,11 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
     std::set_terminate(on_terminate);
 
     const app::Folders folders = app::Folders::from_env_args();
-    // From here on a crash leaves its report for the next start.
-    crash_reports::install(folders.data);
-    // The signed-in session's tokens and the service keys live in this process's memory: a crash leaves its report,
-    // never a core dump holding them, unless the user asked for crash dumps.
-    if (!kavro_os::dumps::dumps_wanted()) (void)kavro_os::dumps::keep_out_of_dumps();
-    // Noise removal runs the noise-suppression model kept in the data folder, opened when first needed.
-    kavro_core::sound::denoise::ai::use_runner_host(std::make_shared<kavro_speech::denoise::ModelHost>(folders.data));
-
-    // The export benchmark runs beside a running editor: before the lock and the log.
-    // Titles, shapes and charts are drawn with the process's text world.
-    kavro_text::live::install_graphic_reader();
-    kavro_text::screen::install_painters();
-    kavro_text::live::install_text_masks();
-    if (mode.kind == Mode::Kind::ExportBench) {
-        kavro_editor::editor::cutout::install_models(folders.data);
-        install_starter(folders);
-        // Engine effects and filters, caption templates and animations, and text motions all come from the data
-        // folder's library items, read once.
-        auto items = kavro_qm::library::read_item_folder(folders.data / "library");
-        for (const auto& problem : library_watch::install(items)) trace(problem);
-        // The fonts are read beside the project's opening, the encoder's setting up and the first frames' decoding
-        // (about 75 ms of a start); the first text drawn waits for them.
-        const auto world_loaded = kavro_text::live::load_world_beside(folders.data / "fonts", std::move(items));
-        const int code = export_bench(mode.project, mode.seconds);
-        for (const auto& problem : world_loaded.get()) trace(problem);
-        return code;
+    prepare_process(folders);
+    if (const auto code = run_without_window(flavor_value, mode, folders)) {
+        return *code;
     }
-    if (mode.kind == Mode::Kind::MediaCheck) {
-        const MediaCheck check = media_check(folders.data);
-        for (const std::string& line : check.lines) {
-            std::printf("%s\n", line.c_str());
-            trace(line);
-        }
-        std::fflush(stdout);
-        return check.exit_code;
-    }
-    if (mode.kind == Mode::Kind::ChatTools) {
-        // A command-line agent's MCP server: its standard input and output carried to the chat-tools socket.
-        const std::string_view command = flavor_value == 1 ? "kavro-ai" : "kavro";
-        if (mode.token.empty() || mode.socket.empty()) {
-            // Only a running chat turn hands out a token and a socket: said, not tried.
-            std::fputs(fmt::format("{} --chat-tools: give it the token and the socket of a running chat turn (the "
-                                   "assistant starts its agent's tools with them).\n",
-                                   command)
-                           .c_str(),
-                       stderr);
-            return 2;
-        }
-        return chat::tools_socket::relay(mode.socket, mode.token, command,
-                                         flavor_value == 1 ? "Kavro AI" : "Kavro Editor");
-    }
-    if (mode.kind == Mode::Kind::Mcp) {
-        // The stdio bridge to the running editor's MCP socket: no window, no single-instance lock.
-        mcp::bridge::Options options;
-        options.connections_on = [&folders] {
-            return app::mcp_tools::settings_of(prefs::Prefs::load(folders.data)).on;
-        };
-        return mcp::bridge::run(folders.data, options);
-    }
-    if (mode.kind != Mode::Kind::Window) {
-        // A mode without a part of its own in this program.
-        return not_in_this_build(mode.kind);
-    }
-
-    int lock = -1;
-    if (!mode.verify) {
-        lock = single::AppLock::take(folders.data);
-        if (lock < 0) {
-            trace("another Kavro is running on this data folder");
-            return 0;
-        }
-    }
-
-    applog::init(folders.data);
-    applog::set_logger(applog::level());
-    applog::start_step("log ready");
-    kavro_media::probe::init();
-    applog::start_step("media ready");
-
-    const auto window_wake = std::make_shared<WindowWake>();
-    const library_watch::Watch library_folder = watch_library(folders, window_wake);
-    const auto options = window_options(flavor_value);
-    applog::start_step(STEP_WINDOW_START);
-    auto result = kavro_os::window::run(options, [&](kavro_os::window::Context& ctx) {
-        trace("creating the app");
-        applog::start_step(STEP_WINDOW_READY);
-        auto menu = services::install_menu();
-        auto application = std::make_unique<app::KavroApp>(folders, ctx, app::JobMode::Threads);
-        {
-            std::scoped_lock held(window_wake->first);
-            window_wake->second = ctx.waker();
-        }
-        application->set_started(started);
-        application->show_feedback_trigger();
-        if (!menu) {
-            application->show_menu_bar();
-        }
-        // The maker's account server: KAVRO_ACCOUNT_BASE in the environment names one (and another than the build's
-        // own). A build made without `KAVRO_ACCOUNT_SIGN_IN` and started without that address has no account server
-        // to reach: nobody is signed in, the account-bound features say so, and every local feature works.
-        const char* base = std::getenv("KAVRO_ACCOUNT_BASE");
-        const bool named = base != nullptr && *base != '\0';
-        if (named || KAVRO_ACCOUNT_SIGN_IN) {
-            application->use_account(
-                account::real_account(folders.data, named ? std::optional<std::string>(base) : std::nullopt), false);
-        } else {
-            application->use_no_account_server();
-        }
-        // Modals show a blurred copy of the window behind them from now on.
-        backdrop::ENABLED = true;
-        applog::start_step("app made");
-        return std::make_unique<Shell>(std::move(application), menu);
-    });
-
-    os::relaunch_after_exit();
-    single::AppLock::release(lock);
-    if (!result) {
-        trace(fmt::format("{} stopped: {}", kavro_os::window::TOOLKIT, result.error().message));
-        return 1;
-    }
-    return 0;
+    return run_window(flavor_value, mode, folders, started);
 }
 
 }  // namespace kavro_editor::launch

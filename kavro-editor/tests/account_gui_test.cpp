@@ -834,6 +834,8 @@ TEST(AccountWords, EventsAndTimes) {
     EXPECT_EQ(time_cut("2026-12-28T06:00:00Z", 16), "2026-12-28 06:00");
     EXPECT_EQ(time_cut("2026-12-28", 16), "");
     EXPECT_EQ(time_cut("2026-12-2\xC3\xA9", 10), "") << "a cut inside a character";
+    using kavro_editor::account::PhotoError;
     EXPECT_EQ(kavro_editor::account::square_photo("not a picture"),
-              tl::make_unexpected(std::string(kavro_editor::account::PHOTO_UNREADABLE)));
+              tl::make_unexpected(
+                  PhotoError{PhotoError::Code::Unreadable, std::string(kavro_editor::account::PHOTO_UNREADABLE)}));
 }

@@ -126,7 +126,7 @@ TEST(VoiceStep, AThreeLineScriptBecomesOneVoiceoverWithTimedWords) {
     std::vector<std::pair<std::size_t, std::size_t>> steps;
     const auto voiced = rv::voice_eleven(service.deps(dir), script.text, script.phrases,
                                          [&](std::size_t done, std::size_t n) { steps.emplace_back(done, n); });
-    ASSERT_TRUE(voiced.has_value()) << voiced.error();
+    ASSERT_TRUE(voiced.has_value()) << voiced.error().sentence;
     ASSERT_EQ(voiced->chunks.size(), 1u);  // the whole script fits one request
     EXPECT_EQ(steps.front(), (std::pair<std::size_t, std::size_t>{0, 1}));
     EXPECT_EQ(steps.back(), (std::pair<std::size_t, std::size_t>{1, 1}));
@@ -152,17 +152,21 @@ TEST(VoiceStep, FailuresAreOneSentenceAndMakeNothing) {
     const auto dir = kavro_os::folders::fresh_temp_dir("kavro-run-voice");
     VoiceService service(dir);
     const VoiceScript script;
+    using Code = rv::VoiceError::Code;
     struct Case {
         std::string name;
         std::function<void(rv::VoiceDeps&)> change;
+        Code code;
         std::string sentence;  // empty: any sentence
     };
     const std::vector<Case> cases = {
-        {"no key", [](rv::VoiceDeps& d) { d.eleven_key = " "; }, "ElevenLabs API key is missing."},
-        {"unreadable settings", [](rv::VoiceDeps& d) { d.eleven_settings = boost::json::array{1}; },
+        {"no key", [](rv::VoiceDeps& d) { d.eleven_key = " "; }, Code::Service, "ElevenLabs API key is missing."},
+        {"unreadable settings", [](rv::VoiceDeps& d) { d.eleven_settings = boost::json::array{1}; }, Code::Settings,
          "The ElevenLabs voice settings can't be read."},
-        {"stopped", [](rv::VoiceDeps& d) { d.stop->store(true); }, "Voiceover generation was cancelled."},
-        {"audio that is not audio", [&](rv::VoiceDeps&) { service.answer_with("this is no sound file at all"); }, ""},
+        {"stopped", [](rv::VoiceDeps& d) { d.stop->store(true); }, Code::Cancelled,
+         "Voiceover generation was cancelled."},
+        {"audio that is not audio", [&](rv::VoiceDeps&) { service.answer_with("this is no sound file at all"); },
+         Code::Service, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,10 +174,11 @@ TEST(VoiceStep, FailuresAreOneSentenceAndMakeNothing) {
         c.change(deps);
         const auto voiced = rv::voice_eleven(deps, script.text, script.phrases, {});
         ASSERT_FALSE(voiced.has_value());
+        EXPECT_EQ(voiced.error().code, c.code);
         if (!c.sentence.empty()) {
-            EXPECT_EQ(voiced.error(), c.sentence);
+            EXPECT_EQ(voiced.error().sentence, c.sentence);
         } else {
-            EXPECT_FALSE(voiced.error().message.empty());
+            EXPECT_FALSE(voiced.error().sentence.empty());
         }
     }
     fs::remove_all(dir);
@@ -192,7 +197,7 @@ TEST(VoiceStep, EstimatedTimesAskTheWordTimingModelAndSayHowTheyWereMade) {
             tl::expected<std::pair<std::vector<float>, std::size_t>, kavro_voice::VoiceError> run(
                 std::span<const float> w) override {
                 return m.run(w).map_error(
-                    [](kavro_speech::SpeechError e) { return kavro_voice::VoiceError(e.message); });
+                    [](kavro_speech::SpeechError e) { return kavro_voice::VoiceError(std::move(e.message)); });
             }
         };
         auto m =
@@ -201,7 +206,7 @@ TEST(VoiceStep, EstimatedTimesAskTheWordTimingModelAndSayHowTheyWereMade) {
         return m ? std::make_unique<Model>(std::move(*m)) : nullptr;
     };
     const auto voiced = rv::voice_eleven(deps, script.text, script.phrases, {});
-    ASSERT_TRUE(voiced.has_value()) << voiced.error();
+    ASSERT_TRUE(voiced.has_value()) << voiced.error().sentence;
     EXPECT_EQ(voiced->chunks[0].timing, "estimated");
     EXPECT_EQ(voiced->detail, "word times estimated for 1 part (the voice doesn't match the script closely enough)");
     fs::remove_all(dir);
@@ -286,7 +291,7 @@ TEST(VoiceStep, Ai33ProVoicesEachChunkAsATaskAndTimesItsWordsByTheTranscript) {
     const VoiceScript script;
     const boost::json::value settings = {{"sourceProvider", "minimax"}, {"voiceId", "m-1"}, {"speed", 1.25}};
     const auto voiced = rv::voice_ai33(deps, settings, script.text, script.phrases, {});
-    ASSERT_TRUE(voiced.has_value()) << voiced.error();
+    ASSERT_TRUE(voiced.has_value()) << voiced.error().sentence;
     ASSERT_EQ(voiced->chunks.size(), 1u);
     EXPECT_EQ(voiced->chunks[0].source, "transcript");
     EXPECT_EQ(voiced->chunks[0].timing, "transcript");
@@ -317,7 +322,7 @@ TEST(VoiceStep, TheOwnersRecordingIsDecodedToMonoAndItsWordsTimed) {
     const fs::path wav = dir / "take.wav";
     std::ofstream(wav, std::ios::binary) << kavro_voice::generate::encode_wav(tone, 44100);
     const auto voiced = rv::voice_upload(deps, wav, "Whales sing at dawn");
-    ASSERT_TRUE(voiced.has_value()) << voiced.error();
+    ASSERT_TRUE(voiced.has_value()) << voiced.error().sentence;
     EXPECT_NEAR(voiced->seconds, 2.0, 1e-3);
     EXPECT_EQ(voiced->samples.size(), tone.size());
     ASSERT_EQ(voiced->words.size(), 4u);
@@ -327,8 +332,13 @@ TEST(VoiceStep, TheOwnersRecordingIsDecodedToMonoAndItsWordsTimed) {
     // A file without sound, and one that is not there.
     const fs::path text = dir / "notes.wav";
     std::ofstream(text, std::ios::binary) << "not sound";
-    EXPECT_FALSE(rv::voice_upload(deps, text, "Whales").has_value());
-    EXPECT_FALSE(rv::voice_upload(deps, dir / "none.wav", "Whales").has_value());
+    for (const auto& bad : {text, dir / "none.wav"}) {
+        SCOPED_TRACE(bad.filename().string());
+        const auto refused = rv::voice_upload(deps, bad, "Whales");
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().code, rv::VoiceError::Code::Decode);
+        EXPECT_FALSE(refused.error().sentence.empty());
+    }
     fs::remove_all(dir);
 }
 

@@ -297,33 +297,116 @@ void AccountUi::failed(Job job, const AccountError& e) {
                t);
 }
 
+namespace {
+
+// A call that answered with the account's state: a sign-in celebrates, a confirmed new address is taken in.
+void took_state(AccountUi& a, Job job, out::State& s) {
+    if (std::holds_alternative<net::SignedIn>(s.state) && sign_in_job(job)) a.celebrate();
+    if (job == Job::VerifyEmail) {
+        a.email_code_sent = false;
+        a.page_email.clear();
+        a.page_email_password.clear();
+        a.page_email_code.clear();
+        a.page_notice = "Your email changed.";
+        if (const auto* in = std::get_if<net::SignedIn>(&s.state); in && a.profile) {
+            a.profile->user = in->user;
+        }
+    }
+    a.arrived(std::move(s.state));
+}
+
+// A new account: the form that confirms its address, or signed in at once.
+void took_sign_up(AccountUi& a, out::SignUp& s) {
+    if (auto* c = std::get_if<net::Confirm>(&s.outcome)) {
+        a.view = SignInView::ConfirmEmail;
+        a.email = c->email;
+        a.code.clear();
+        a.resend_at = AccountUi::Clock::now() + std::chrono::seconds(60);
+    } else {
+        a.celebrate();
+        a.arrived(std::get<net::SignedUp>(s.outcome).state);
+    }
+}
+
+void took_photo(AccountUi& a, Job job, out::Photo& ph) {
+    if (job == Job::Photo) a.photo_quietly = false;
+    a.photo_url.clear();
+    if (ph.photo) {
+        a.photo = std::move(ph.photo->bytes);
+    } else {
+        a.photo.reset();
+    }
+}
+
+// Signed out or deleted: nothing of the account stays on the pages.
+void forget_account(AccountUi& a) {
+    a.state = AccountState{net::SignedOut{}};
+    a.pages_asked = 0;
+    a.page_name.clear();
+    a.page_code.clear();
+    a.page_current.clear();
+    a.page_new.clear();
+    a.profile.reset();
+    a.load_failed = false;
+    a.photo_asked = a.photo_quietly = false;
+    a.photo.reset();
+    a.photo_url.clear();
+    a.activity.clear();
+    a.page_email.clear();
+    a.page_email_password.clear();
+    a.page_email_code.clear();
+    a.page_delete_password.clear();
+    a.page_delete_code.clear();
+    a.email_code_sent = false;
+    a.confirm_delete = false;
+    a.page_notice.reset();
+    a.devices.clear();
+    a.enrolment.reset();
+    a.recovery_codes.clear();
+}
+
+// A call that answered with nothing more than its success.
+void finished(AccountUi& a, Job job) {
+    switch (job) {
+        case Job::SendCode:
+        case Job::Recover:
+            a.code_sent = true;
+            a.code.clear();
+            a.resend_at = AccountUi::Clock::now() + std::chrono::seconds(60);
+            a.notice = fmt::format("We sent a 6-digit code to {}.", trim(a.email));
+            break;
+        case Job::VerifyRecovery:
+            a.recovery_ok = true;
+            a.set_password();
+            break;
+        case Job::SignOut:
+        case Job::DeleteAccount:
+            forget_account(a);
+            break;
+        case Job::ChangeEmail:
+            a.email_code_sent = true;
+            a.page_email_code.clear();
+            break;
+        case Job::ChangePassword:
+            a.page_current.clear();
+            a.page_new.clear();
+            break;
+        case Job::MfaDisable:
+            a.page_code.clear();
+            a.recovery_codes.clear();
+            if (a.profile) a.profile->mfa = false;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 void AccountUi::succeeded(Job job, Out o) {
     std::visit(Overloaded{
-                   [&](out::State& s) {
-                       if (std::holds_alternative<net::SignedIn>(s.state) && sign_in_job(job)) celebrate();
-                       if (job == Job::VerifyEmail) {
-                           email_code_sent = false;
-                           page_email.clear();
-                           page_email_password.clear();
-                           page_email_code.clear();
-                           page_notice = "Your email changed.";
-                           if (const auto* in = std::get_if<net::SignedIn>(&s.state); in && profile) {
-                               profile->user = in->user;
-                           }
-                       }
-                       arrived(std::move(s.state));
-                   },
-                   [&](out::SignUp& s) {
-                       if (auto* c = std::get_if<net::Confirm>(&s.outcome)) {
-                           view = SignInView::ConfirmEmail;
-                           email = c->email;
-                           code.clear();
-                           resend_at = Clock::now() + std::chrono::seconds(60);
-                       } else {
-                           celebrate();
-                           arrived(std::get<net::SignedUp>(s.outcome).state);
-                       }
-                   },
+                   [&](out::State& s) { took_state(*this, job, s); },
+                   [&](out::SignUp& s) { took_sign_up(*this, s); },
                    [&](out::Profile& p) {
                        profile = std::move(p.profile);
                        load_failed = false;
@@ -332,15 +415,7 @@ void AccountUi::succeeded(Job job, Out o) {
                        if (job == Job::Sessions) devices = std::move(r.rows);
                        if (job == Job::Activity) activity = std::move(r.rows);
                    },
-                   [&](out::Photo& ph) {
-                       if (job == Job::Photo) photo_quietly = false;
-                       photo_url.clear();
-                       if (ph.photo) {
-                           photo = std::move(ph.photo->bytes);
-                       } else {
-                           photo.reset();
-                       }
-                   },
+                   [&](out::Photo& ph) { took_photo(*this, job, ph); },
                    [&](out::Enroll& e) { enrolment = std::move(e.reply); },
                    [&](out::Codes& c) {
                        recovery_codes = std::move(c.codes);
@@ -348,62 +423,7 @@ void AccountUi::succeeded(Job job, Out o) {
                        enrolment.reset();
                        if (job == Job::MfaConfirm && profile) profile->mfa = true;
                    },
-                   [&](auto&) {
-                       switch (job) {
-                           case Job::SendCode:
-                           case Job::Recover:
-                               code_sent = true;
-                               code.clear();
-                               resend_at = Clock::now() + std::chrono::seconds(60);
-                               notice = fmt::format("We sent a 6-digit code to {}.", trim(email));
-                               break;
-                           case Job::VerifyRecovery:
-                               recovery_ok = true;
-                               set_password();
-                               break;
-                           case Job::SignOut:
-                           case Job::DeleteAccount:
-                               state = AccountState{net::SignedOut{}};
-                               pages_asked = 0;
-                               page_name.clear();
-                               page_code.clear();
-                               page_current.clear();
-                               page_new.clear();
-                               profile.reset();
-                               load_failed = false;
-                               photo_asked = photo_quietly = false;
-                               photo.reset();
-                               photo_url.clear();
-                               activity.clear();
-                               page_email.clear();
-                               page_email_password.clear();
-                               page_email_code.clear();
-                               page_delete_password.clear();
-                               page_delete_code.clear();
-                               email_code_sent = false;
-                               confirm_delete = false;
-                               page_notice.reset();
-                               devices.clear();
-                               enrolment.reset();
-                               recovery_codes.clear();
-                               break;
-                           case Job::ChangeEmail:
-                               email_code_sent = true;
-                               page_email_code.clear();
-                               break;
-                           case Job::ChangePassword:
-                               page_current.clear();
-                               page_new.clear();
-                               break;
-                           case Job::MfaDisable:
-                               page_code.clear();
-                               recovery_codes.clear();
-                               if (profile) profile->mfa = false;
-                               break;
-                           default:
-                               break;
-                       }
-                   },
+                   [&](auto&) { finished(*this, job); },
                },
                o);
 }

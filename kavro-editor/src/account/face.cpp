@@ -294,54 +294,54 @@ void Face::step(double now) {
     tilt = towards(tilt, target.tilt, k2);
 }
 
-void Face::paint_with(const ui::Ui& ui, ui::Color ink, std::optional<ui::Color> body, float cx, float cy, float size,
-                      double now) const {
-    const double p = progress(now);
-    const bool in_intro = p < 2.4;
-    // The hop and the squash.
-    const double hop = in_intro ? std::clamp((p - 1.5) / 0.85, 0.0, 1.0) : (now - hop_at) / 0.9;
+namespace {
+
+// Where the face is drawn in this frame: its box after the hop, the squash and the shake.
+ui::Rect bounce(const Face& f, bool in_intro, double p, double now, float cx, float cy, float size) {
+    const double hop = in_intro ? std::clamp((p - 1.5) / 0.85, 0.0, 1.0) : (now - f.hop_at) / 0.9;
     float jump = 0, squash = 0;
     if (hop > 0 && hop < 1) {
         const double d = std::pow(1 - hop, 1.4) * std::abs(std::sin(2 * std::numbers::pi * hop));
         jump = static_cast<float>(0.28 * size * d);
         squash = static_cast<float>(0.14 * (1 - hop) * std::max(1 - 3 * d, 0.0) - 0.05 * d);
     }
-    const double shake = (now - shake_at) / 0.65;
+    const double shake = (now - f.shake_at) / 0.65;
     const float dx = shake >= 0 && shake < 1
                          ? static_cast<float>((1 - shake) * (size / 134) * 7 * std::sin(6 * std::numbers::pi * shake))
                          : 0.0f;
     const float w = size * (1 + squash), h = size * (1 - squash);
     const float bottom = cy + size / 2 - jump;
-    const ui::Rect rect{cx + dx - w / 2, bottom - h, cx + dx + w / 2, bottom};
-    const Placement at{rect, tilt};
-    auto picture = [&](std::size_t index) { return icons::intro::texture(ui, index, size * 1.6f); };
+    return ui::Rect{cx + dx - w / 2, bottom - h, cx + dx + w / 2, bottom};
+}
 
-    if (body) {
-        if (const auto t = picture(0)) {
-            quad(ui, *t, at, {Point{0, 0}, Point{BOX_W, 0}, Point{BOX_W, BOX_H}, Point{0, BOX_H}}, *body);
-        }
+// The face's pictures: the eye and the wink bar.
+struct Features {
+    std::optional<ui::Texture> eye;
+    std::optional<ui::Texture> wink;
+    float mouth_width = 0;
+};
+
+// The intro at `p` seconds: the eyes open, the right one winks and the mouth is drawn in.
+void paint_intro(const ui::Ui& ui, const Face& f, const Placement& at, const Features& k, double p, ui::Color ink) {
+    const float e = clamp01((p - 0.42) / 0.24);
+    if (e > 0 && k.eye) eye(ui, *k.eye, at, LEFT_EYE, ease_out_back(e), ease_out_back(e), 0, ink);
+    const float r = clamp01((p - 0.5) / 0.24);
+    const float wk = smoothstep(clamp01((p - 0.98) / 0.18));
+    if (r > 0 && wk < 1 && k.eye) {
+        eye(ui, *k.eye, at, RIGHT_EYE, ease_out_back(r) * (1 + 0.35f * wk), ease_out_back(r) * (1 - 0.9f * wk),
+            -11 * wk, ink);
     }
-    const auto eye_picture = picture(1);
-    const auto wink_picture = picture(2);
-    const float mouth_width = MOUTH_WIDTH / BOX_W * rect.width();
-    if (in_intro) {
-        const float e = clamp01((p - 0.42) / 0.24);
-        if (e > 0 && eye_picture) eye(ui, *eye_picture, at, LEFT_EYE, ease_out_back(e), ease_out_back(e), 0, ink);
-        const float r = clamp01((p - 0.5) / 0.24);
-        const float wk = smoothstep(clamp01((p - 0.98) / 0.18));
-        if (r > 0 && wk < 1 && eye_picture) {
-            eye(ui, *eye_picture, at, RIGHT_EYE, ease_out_back(r) * (1 + 0.35f * wk),
-                ease_out_back(r) * (1 - 0.9f * wk), -11 * wk, ink);
-        }
-        const float q = clamp01((p - 1.06) / 0.18);
-        if (q > 0 && wink_picture)
-            wink_bar(ui, *wink_picture, at, 0.4f + 0.6f * ease_out_back(q), ink.times(std::min(2 * q, 1.0f)));
-        const float m = clamp01((p - 0.78) / 0.72);
-        if (m > 0) pen(ui, mapped(to, at), ink, smoothstep(m), mouth_width);
-        return;
-    }
-    const Point gaze{look.first / 100 * BOX_W, look.second / 100 * BOX_H};
-    if (act == Act::Dizzy) {
+    const float q = clamp01((p - 1.06) / 0.18);
+    if (q > 0 && k.wink) wink_bar(ui, *k.wink, at, 0.4f + 0.6f * ease_out_back(q), ink.times(std::min(2 * q, 1.0f)));
+    const float m = clamp01((p - 0.78) / 0.72);
+    if (m > 0) pen(ui, mapped(f.to, at), ink, smoothstep(m), k.mouth_width);
+}
+
+// The eyes where they look: two turning spirals while dizzy, else the eyes closed, winking or peeking as they are.
+void paint_eyes(const ui::Ui& ui, const Face& f, const Placement& at, const Features& k, double now, float size,
+                ui::Color ink) {
+    const Point gaze{f.look.first / 100 * BOX_W, f.look.second / 100 * BOX_H};
+    if (f.act == Act::Dizzy) {
         const auto phase = static_cast<float>(7.85 * now);
         const float stroke = ink.a == 0 ? 0 : std::max(0.02f * size, 1.5f);
         for (const auto& [centre, turn] : {std::pair{LEFT_EYE, -phase}, std::pair{RIGHT_EYE, phase}}) {
@@ -354,51 +354,81 @@ void Face::paint_with(const ui::Ui& ui, ui::Color ink, std::optional<ui::Color> 
                                                        ui::detail::im_color(ink), ImDrawFlags_None, stroke);
             }
         }
-    } else if (eye_picture) {
-        eye(ui, *eye_picture, at, {gaze.first + LEFT_EYE.first, gaze.second + LEFT_EYE.second}, eye_scale.first,
-            eye_scale.first * (1 - 0.88f * closed), 0, ink);
-        const float wk = smoothstep(wink);
+    } else if (k.eye) {
+        eye(ui, *k.eye, at, {gaze.first + LEFT_EYE.first, gaze.second + LEFT_EYE.second}, f.eye_scale.first,
+            f.eye_scale.first * (1 - 0.88f * f.closed), 0, ink);
+        const float wk = smoothstep(f.wink);
         if (wk < 0.97f) {
-            eye(ui, *eye_picture, at, {gaze.first + RIGHT_EYE.first, gaze.second + RIGHT_EYE.second},
-                eye_scale.second * (1 + 0.35f * wk),
-                eye_scale.second * (1 - 0.9f * wk) * (1 - 0.88f * closed * (1 - peek)), -11 * wk, ink);
+            eye(ui, *k.eye, at, {gaze.first + RIGHT_EYE.first, gaze.second + RIGHT_EYE.second},
+                f.eye_scale.second * (1 + 0.35f * wk),
+                f.eye_scale.second * (1 - 0.9f * wk) * (1 - 0.88f * f.closed * (1 - f.peek)), -11 * wk, ink);
         }
         const float o = std::max((wk - 0.45f) / 0.55f, 0.0f);
-        if (o > 0 && wink_picture) wink_bar(ui, *wink_picture, at, 0.4f + 0.6f * o, ink.times(std::min(o, 1.0f)));
+        if (o > 0 && k.wink) wink_bar(ui, *k.wink, at, 0.4f + 0.6f * o, ink.times(std::min(o, 1.0f)));
     }
-    pen(ui, mapped(mouth, at), ink, 1, mouth_width);
-    if (act == Act::Asleep) {
-        const ui::Color letters = sleep_color.value_or(ui::Color{232, 237, 255, 255});
-        constexpr std::array<const char*, 3> Z{"z", "z", "Z"};
-        constexpr std::array<float, 3> SIZES{16, 22, 28};
-        constexpr std::array<float, 3> C{0.1f, 0.38f, 0.66f};
-        for (std::size_t k = 0; k < 3; ++k) {
-            const auto u = static_cast<float>(std::fmod(now + 0.6 * static_cast<double>(k), 1.8) / 1.8);
-            const float x = rect.min_x - 0.3f * size + 0.46f * size * (0.1f * u + C[k]);
-            const float y = rect.min_y - 0.34f * size + 0.7f * size * (0.8f - 0.8f * u);
-            widgets::paint_wrapped(ui, fonts::sf(590, size / 134 * SIZES[k]), x, y, letters.times(std::sin(PI * u)),
-                                   Z[k], 1e6f);
+}
+
+// Asleep: three letters rising over the face's top left, fading in and out.
+void paint_sleep(const ui::Ui& ui, const Face& f, const ui::Rect& rect, double now, float size) {
+    const ui::Color letters = f.sleep_color.value_or(ui::Color{232, 237, 255, 255});
+    constexpr std::array<const char*, 3> Z{"z", "z", "Z"};
+    constexpr std::array<float, 3> SIZES{16, 22, 28};
+    constexpr std::array<float, 3> C{0.1f, 0.38f, 0.66f};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto u = static_cast<float>(std::fmod(now + 0.6 * static_cast<double>(k), 1.8) / 1.8);
+        const float x = rect.min_x - 0.3f * size + 0.46f * size * (0.1f * u + C[k]);
+        const float y = rect.min_y - 0.34f * size + 0.7f * size * (0.8f - 0.8f * u);
+        widgets::paint_wrapped(ui, fonts::sf(590, size / 134 * SIZES[k]), x, y, letters.times(std::sin(PI * u)), Z[k],
+                               1e6f);
+    }
+}
+
+// A drop of sweat running down the face's top right for 1.6 s after `sweat_at`.
+void paint_sweat(const ui::Ui& ui, const Face& f, const ui::Rect& rect, double now, float size) {
+    const double e = (now - f.sweat_at) / 1.6;
+    if (e < 0 || e >= 1) return;
+    const auto a = static_cast<float>(e < 0.15 ? e / 0.15 : e > 0.8 ? (1 - e) / 0.2 : 1.0);
+    const auto g = static_cast<float>(0.6 + 0.4 * std::min(5 * e, 1.0));
+    const ImVec2 tip{rect.max_x - 0.045f * size, rect.min_y + 0.06f * size + 0.099f * size * static_cast<float>(e)};
+    const float r = 0.065f * size * g;
+    const ImVec2 c{tip.x, tip.y + 0.18f * size * g - r};
+    std::vector<ImVec2> drop{tip};
+    for (int deg = -30; deg <= 210; deg += 10) {
+        const float t = static_cast<float>(deg) * PI / 180;
+        drop.emplace_back(c.x + r * std::cos(t), c.y + r * std::sin(t));
+    }
+    drop.push_back(tip);
+    auto* dl = ui::detail::draw_list(ui);
+    dl->AddConvexPolyFilled(drop.data(), static_cast<int>(drop.size()),
+                            ui::detail::im_color(ui::Color{124, 200, 255, 255}.times(a)));
+    dl->AddCircleFilled(ImVec2(c.x - 0.35f * r, c.y + 0.05f * r), 0.22f * r,
+                        ui::detail::im_color(ui::Color{255, 255, 255, 255}.times(0.6f * a)));
+}
+
+}  // namespace
+
+void Face::paint_with(const ui::Ui& ui, ui::Color ink, std::optional<ui::Color> body, float cx, float cy, float size,
+                      double now) const {
+    const double p = progress(now);
+    const bool in_intro = p < 2.4;
+    const ui::Rect rect = bounce(*this, in_intro, p, now, cx, cy, size);
+    const Placement at{rect, tilt};
+    auto picture = [&](std::size_t index) { return icons::intro::texture(ui, index, size * 1.6f); };
+
+    if (body) {
+        if (const auto t = picture(0)) {
+            quad(ui, *t, at, {Point{0, 0}, Point{BOX_W, 0}, Point{BOX_W, BOX_H}, Point{0, BOX_H}}, *body);
         }
     }
-    const double e = (now - sweat_at) / 1.6;
-    if (e >= 0 && e < 1) {
-        const auto a = static_cast<float>(e < 0.15 ? e / 0.15 : e > 0.8 ? (1 - e) / 0.2 : 1.0);
-        const auto g = static_cast<float>(0.6 + 0.4 * std::min(5 * e, 1.0));
-        const ImVec2 tip{rect.max_x - 0.045f * size, rect.min_y + 0.06f * size + 0.099f * size * static_cast<float>(e)};
-        const float r = 0.065f * size * g;
-        const ImVec2 c{tip.x, tip.y + 0.18f * size * g - r};
-        std::vector<ImVec2> drop{tip};
-        for (int deg = -30; deg <= 210; deg += 10) {
-            const float t = static_cast<float>(deg) * PI / 180;
-            drop.emplace_back(c.x + r * std::cos(t), c.y + r * std::sin(t));
-        }
-        drop.push_back(tip);
-        auto* dl = ui::detail::draw_list(ui);
-        dl->AddConvexPolyFilled(drop.data(), static_cast<int>(drop.size()),
-                                ui::detail::im_color(ui::Color{124, 200, 255, 255}.times(a)));
-        dl->AddCircleFilled(ImVec2(c.x - 0.35f * r, c.y + 0.05f * r), 0.22f * r,
-                            ui::detail::im_color(ui::Color{255, 255, 255, 255}.times(0.6f * a)));
+    const Features features{picture(1), picture(2), MOUTH_WIDTH / BOX_W * rect.width()};
+    if (in_intro) {
+        paint_intro(ui, *this, at, features, p, ink);
+        return;
     }
+    paint_eyes(ui, *this, at, features, now, size, ink);
+    pen(ui, mapped(mouth, at), ink, 1, features.mouth_width);
+    if (act == Act::Asleep) paint_sleep(ui, *this, rect, now, size);
+    paint_sweat(ui, *this, rect, now, size);
 }
 
 }  // namespace kavro_editor::account::face

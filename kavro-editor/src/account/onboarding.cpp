@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/widgets.h"
@@ -157,41 +158,48 @@ LibraryCount library_bytes(const library::LibraryHub& hub) {
 
 std::uint64_t megabytes(std::uint64_t bytes) { return (bytes + 500'000) / 1'000'000; }
 
-bool screen(OnboardUi& onboard, const Setup& setup, const ui::Ui& root, const ui::Rect& rect, double now) {
+namespace {
+
+// Where the downloads are in this frame: the library's and the models' bytes, what stops them and whether all
+// arrived.
+struct Where {
+    LibraryCount lib;
+    std::uint64_t model_total = 0;
+    std::uint64_t model_done = 0;
+    std::optional<std::string> error;
+    bool finished = false;
+};
+
+Where where_now(OnboardUi& onboard, const Setup& setup, double now) {
     if (!onboard.job) start_models(onboard, setup);
     auto& hub = *setup.library;
-    auto lib = library_bytes(hub);
-    if (!onboard.asked_library && !lib.missing.empty()) {
-        hub.want(lib.missing);
+    Where w;
+    w.lib = library_bytes(hub);
+    if (!onboard.asked_library && !w.lib.missing.empty()) {
+        hub.want(w.lib.missing);
         onboard.asked_library = true;
     }
-    const auto [model_total, model_done] = model_bytes(onboard, setup);
+    std::tie(w.model_total, w.model_done) = model_bytes(onboard, setup);
     const auto outcome = onboard.job ? onboard.job->result() : std::nullopt;
     const bool models_done = outcome && outcome->empty();
-    const std::optional<std::string> model_error =
-        outcome && !outcome->empty() ? outcome : std::optional<std::string>{};
+    if (outcome && !outcome->empty()) w.error = outcome;
     if (models_done && !onboard.models_done_at) onboard.models_done_at = now;
 
     const auto index = hub.index();
     const bool library_ready = (index && !index->empty()) || !hub.on() ||
                                (onboard.models_done_at && now - *onboard.models_done_at > LIBRARY_WAIT_S);
-    const bool finished = library_ready && lib.missing.empty() && models_done;
+    w.finished = library_ready && w.lib.missing.empty() && models_done;
 
-    std::optional<std::string> error = model_error;
-    if (!error && hub.on()) {
+    if (!w.error && hub.on()) {
         const bool offline = !hub.online();
-        const bool stalled = onboard.asked_library && !lib.missing.empty() && hub.downloading() == 0;
-        if (((!library_ready && offline) || stalled) && (models_done || offline)) error = std::string(NO_SERVER);
+        const bool stalled = onboard.asked_library && !w.lib.missing.empty() && hub.downloading() == 0;
+        if (((!library_ready && offline) || stalled) && (models_done || offline)) w.error = std::string(NO_SERVER);
     }
+    return w;
+}
 
-    if (finished) {
-        if (setup.finish) setup.finish();
-        if (setup.repaint) setup.repaint();
-        return true;
-    }
-
-    const ui::Ui ui = ui::begin_floating(root.gui(), "onboarding", rect);
-    ui::fill_rect(ui, rect, ui::Color{0, 0, 0, 255});
+// The mascot: sad while something stops the downloads, happy again after, and a beat now and then meanwhile.
+void mascot(OnboardUi& onboard, const std::optional<std::string>& error, double now) {
     if (!onboard.face) onboard.face = face::drawn_in(now, 1.9);
     auto& f = *onboard.face;
     f.step(now);
@@ -208,55 +216,78 @@ bool screen(OnboardUi& onboard, const Setup& setup, const ui::Ui& root, const ui
         onboard.last_beat = now;
         beat(f, onboard.beats, now);
     }
+}
 
-    const float cx = rect.center_x(), cy = rect.center_y();
-    f.paint_with(ui, ui::WHITE, ui::WHITE, cx, cy - 84, 72, now);
+// The title, the size to download, the bar and the line under it (the library's items once the models are in).
+void progress(const ui::Ui& ui, const Where& w, float cx, float cy, float left, float width) {
     widgets::text(ui, widgets::CENTER, TITLE, fonts::sf(590, 22), ui::WHITE, cx, cy - 4, 600);
     ui.gui().a11y().add({ui.id_of("onboard-title"), ui::a11y::Role::Label, std::string(TITLE),
                          ui::Rect{cx - 160, cy - 18, cx + 160, cy + 10}, true, std::nullopt});
-    const std::uint64_t all_total = model_total + lib.total;
-    const std::uint64_t all_done = model_done + lib.done;
+    const LibraryCount& lib = w.lib;
+    const std::uint64_t all_total = w.model_total + lib.total;
+    const std::uint64_t all_done = w.model_done + lib.done;
     const std::string subtitle =
         all_total == 0 ? std::string("Downloading\u2026") : fmt::format("Downloading {} MB", megabytes(all_total));
     widgets::text(ui, widgets::CENTER, subtitle, fonts::sf(400, 14), GREY, cx, cy + 33, 600);
 
-    const float w = std::min(rect.width() - 96, 420.0f);
-    const float left = cx - w / 2;
-    double p = model_total == 0 ? 1.0 : static_cast<double>(model_done) / static_cast<double>(model_total);
+    double p = w.model_total == 0 ? 1.0 : static_cast<double>(w.model_done) / static_cast<double>(w.model_total);
     const std::size_t fetched = lib.items >= lib.missing.size() ? lib.items - lib.missing.size() : 0;
     if (lib.items > 0) p = 0.75 * p + 0.25 * static_cast<double>(fetched) / static_cast<double>(lib.items);
-    ui::fill_rect(ui, ui::Rect::xywh(left, cy + 58, w, 6), TRACK, 3);
-    ui::fill_rect(ui, ui::Rect::xywh(left, cy + 58, w * static_cast<float>(std::min(p, 1.0)), 6), FILL, 3);
-    const std::string line = lib.items > 0 && model_done >= model_total && !lib.missing.empty()
+    ui::fill_rect(ui, ui::Rect::xywh(left, cy + 58, width, 6), TRACK, 3);
+    ui::fill_rect(ui, ui::Rect::xywh(left, cy + 58, width * static_cast<float>(std::min(p, 1.0)), 6), FILL, 3);
+    const std::string line = lib.items > 0 && w.model_done >= w.model_total && !lib.missing.empty()
                                  ? fmt::format("Transitions, effects and styles \u00b7 {} of {}", fetched, lib.items)
                                  : fmt::format("{} MB of {} MB", megabytes(all_done), megabytes(all_total));
     const auto small = fonts::sf(510, 13);
-    const auto shown = widgets::text(ui, widgets::LEFT_CENTER, line, small, ui::WHITE, left, cy + 86, w - 48);
+    const auto shown = widgets::text(ui, widgets::LEFT_CENTER, line, small, ui::WHITE, left, cy + 86, width - 48);
     ui.gui().a11y().add({ui.id_of("onboard-progress"), ui::a11y::Role::Label, line,
                          ui::Rect{left, cy + 86 - shown.height / 2, left + shown.width, cy + 86 + shown.height / 2},
                          true, std::nullopt});
     widgets::text(ui, widgets::RIGHT_CENTER, fmt::format("{} %", static_cast<int>(std::floor(100 * p))), small, GREY,
-                  left + w, cy + 86, 48);
+                  left + width, cy + 86, 48);
+}
 
-    if (error) {
-        const float y = cy + 118;
-        const float h = widgets::paragraph(ui, *error, fonts::sf(400, 13), ERROR_INK, left, y, w);
-        const theme::Palette palette = theme::Palette::of(true);
-        const ui::Rect again = ui::Rect::xywh(left, y + h + 16, w, 36);
-        const ui::Rect go_on = ui::Rect::xywh(left, again.min_y + 46, w, 36);
-        if (widgets::button(ui, palette, again, "Try again", std::nullopt, widgets::ButtonKind::Primary, false, true)
-                .clicked) {
-            onboard.asked_library = false;
-            hub.refresh();
-            start_models(onboard, setup);
-        }
-        if (widgets::button(ui, palette, go_on, "Continue", std::nullopt, widgets::ButtonKind::Plain, false, true)
-                .clicked) {
-            if (onboard.job) onboard.job->stop->store(true);
-            hub.stop_wanting();
-            if (setup.finish) setup.finish();
-        }
+// What stops the downloads, with "Try again" and "Continue" (which starts the program without them).
+void stopped(const ui::Ui& ui, OnboardUi& onboard, const Setup& setup, const std::string& error, float left, float y,
+             float width) {
+    auto& hub = *setup.library;
+    const float h = widgets::paragraph(ui, error, fonts::sf(400, 13), ERROR_INK, left, y, width);
+    const theme::Palette palette = theme::Palette::of(true);
+    const ui::Rect again = ui::Rect::xywh(left, y + h + 16, width, 36);
+    const ui::Rect go_on = ui::Rect::xywh(left, again.min_y + 46, width, 36);
+    if (widgets::button(ui, palette, again, "Try again", std::nullopt, widgets::ButtonKind::Primary, false, true)
+            .clicked) {
+        onboard.asked_library = false;
+        hub.refresh();
+        start_models(onboard, setup);
     }
+    if (widgets::button(ui, palette, go_on, "Continue", std::nullopt, widgets::ButtonKind::Plain, false, true)
+            .clicked) {
+        if (onboard.job) onboard.job->stop->store(true);
+        hub.stop_wanting();
+        if (setup.finish) setup.finish();
+    }
+}
+
+}  // namespace
+
+bool screen(OnboardUi& onboard, const Setup& setup, const ui::Ui& root, const ui::Rect& rect, double now) {
+    const Where w = where_now(onboard, setup, now);
+    if (w.finished) {
+        if (setup.finish) setup.finish();
+        if (setup.repaint) setup.repaint();
+        return true;
+    }
+
+    const ui::Ui ui = ui::begin_floating(root.gui(), "onboarding", rect);
+    ui::fill_rect(ui, rect, ui::Color{0, 0, 0, 255});
+    mascot(onboard, w.error, now);
+    const float cx = rect.center_x(), cy = rect.center_y();
+    onboard.face->paint_with(ui, ui::WHITE, ui::WHITE, cx, cy - 84, 72, now);
+    const float width = std::min(rect.width() - 96, 420.0f);
+    const float left = cx - width / 2;
+    progress(ui, w, cx, cy, left, width);
+    if (w.error) stopped(ui, onboard, setup, *w.error, left, cy + 118, width);
     ui::end_floating();
     return false;
 }

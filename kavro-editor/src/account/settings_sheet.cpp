@@ -3,8 +3,6 @@
 #include "kavro_editor/account/sign_in.h"
 #include "kavro_os/system_words.h"
 
-#include "kavro_ai/claude.h"
-#include "kavro_ai/codex.h"
 #include "kavro_editor/flavor.h"
 
 #include <fmt/format.h>
@@ -17,13 +15,9 @@
 #include "detail/interact.h"
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
-#include "kavro_editor/app/mcp_page.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
-#include "kavro_editor/chat/agent_chat.h"
-#include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/screens.h"
-#include "kavro_editor/editor/network.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/fonts.h"
@@ -35,7 +29,6 @@
 #include "kavro_editor/updates/overlays.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_net/account.h"
-#include "kavro_net/models.h"
 #include "kavro_net/update.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
@@ -219,6 +212,29 @@ std::optional<bool> remove_downloads_box(const ui::Ui& area, const theme::Palett
     return std::nullopt;
 }
 
+// What the bar of unsaved changes under the page was asked: to drop them or to save them.
+struct BarAnswer {
+    bool cancel = false;
+    bool save = false;
+};
+
+// The bar of unsaved changes along the sheet's bottom, with "Cancel" and "Save".
+BarAnswer save_bar(const ui::Ui& area, const Rect& sheet, const theme::Palette& p) {
+    ui::line(area, sheet.min_x + NAV_WIDTH, sheet.max_y - BAR_HEIGHT, sheet.max_x, sheet.max_y - BAR_HEIGHT, p.line, 1);
+    widgets::text(area, widgets::LEFT_CENTER, "You have unsaved changes", fonts::sf(510, 13), p.muted,
+                  sheet.min_x + 232, sheet.max_y - 30, 0);
+    const float save_w = widgets::text_width(area, "Save", fonts::jk(700, 13.5f)) + 32;
+    const Rect save_r{sheet.max_x - 24 - save_w, sheet.max_y - 47, sheet.max_x - 24, sheet.max_y - 13};
+    const float cancel_w = widgets::text_width(area, "Cancel", fonts::jk(700, 13.5f)) + 32;
+    const Rect cancel_r{save_r.min_x - 10 - cancel_w, save_r.min_y, save_r.min_x - 10, save_r.max_y};
+    BarAnswer answer;
+    answer.cancel =
+        widgets::button(area, p, cancel_r, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
+    answer.save =
+        widgets::button(area, p, save_r, "Save", std::nullopt, widgets::ButtonKind::Primary, false, true).clicked;
+    return answer;
+}
+
 }  // namespace
 
 const std::vector<NavGroup>& nav_groups() {
@@ -366,46 +382,57 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
                 ui, p, view, output_devices_.value_or(std::vector<std::string>{}),
                 measured ? std::optional<std::uint64_t>(measured->copies) : std::nullopt, x, y, width);
         }
-        case LOOK_PAGE: {
-            const bool assistant = flavor::FLAVOR.load() == 1;
-            auto out = prefs_pages::look_page(ui, p, assistant ? "General" : "Look", app.night(),
-                                              prefs::ui_scale(app.prefs()), x, y, width);
-            if (!assistant) return out;
-            // The assistant's General page: the chat's cards follow the look.
-            // The owner's archived chats once the chat home has read the owner's lists; the sample rows while it
-            // shows the sample data (or has not been drawn).
-            chat::screens::ChatUi* screens = app.chat_ui();
-            const bool listed = screens != nullptr && screens->started && !screens->sample;
-            const auto* archived = listed ? &screens->data.archived : nullptr;
-            std::optional<ai_pages::ArchivedPick> pick;
-            auto chat = ai_pages::general_groups(ui, p, ai, archived, faces, x, y + out.height, width, pick);
-            if (chat.act) ai_act_ = std::move(chat.act);
-            if (pick) {
-                const auto done =
-                    app.run_command(fmt::format("{}:{}", pick->restore ? "chatRestore" : "chatDelete", pick->id), 0);
-                if (!done) {
-                    app.toast(done.error().sentence, true);
-                } else if (!done->said.empty()) {
-                    app.toast(done->said, false);
-                }
-            }
-            out.height += chat.height;
-            return out;
-        }
+        case LOOK_PAGE:
+            return look_page(app, ui, x, y, width);
         default:
             break;
     }
+    return headed_page(app, ui, shown, x, y, width);
+}
+
+prefs_pages::PageOut SettingsSheet::look_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
+    const theme::Palette p = app.palette();
+    const bool assistant = flavor::FLAVOR.load() == 1;
+    auto out = prefs_pages::look_page(ui, p, assistant ? "General" : "Look", app.night(), prefs::ui_scale(app.prefs()),
+                                      x, y, width);
+    if (!assistant) return out;
+    // The assistant's General page: the chat's cards follow the look.
+    // The owner's archived chats once the chat home has read the owner's lists; the sample rows while it shows the
+    // sample data (or has not been drawn).
+    chat::screens::ChatUi* screens = app.chat_ui();
+    const bool listed = screens != nullptr && screens->started && !screens->sample;
+    const auto* archived = listed ? &screens->data.archived : nullptr;
+    std::optional<ai_pages::ArchivedPick> pick;
+    auto chat = ai_pages::general_groups(ui, p, ai, archived, faces, x, y + out.height, width, pick);
+    if (chat.act) ai_act_ = std::move(chat.act);
+    if (pick) {
+        const auto done =
+            app.run_command(fmt::format("{}:{}", pick->restore ? "chatRestore" : "chatDelete", pick->id), 0);
+        if (!done) {
+            app.toast(done.error().sentence, true);
+        } else if (!done->said.empty()) {
+            app.toast(done->said, false);
+        }
+    }
+    out.height += chat.height;
+    return out;
+}
+
+prefs_pages::PageOut SettingsSheet::headed_page(app::PageServices& app, const ui::Ui& ui, int shown, float x, float y,
+                                                float width) {
+    const theme::Palette p = app.palette();
     const auto header = std::find_if(HEADERS.begin(), HEADERS.end(), [&](const Header& h) { return h.page == shown; });
     float top = y;
     if (header != HEADERS.end()) {
         top += prefs_pages::lead(ui, p, header->title, header->paragraph, x, y, width);
     }
-    if (shown == AI_CONNECTIONS_PAGE && app.mcp_server() != nullptr) {
-        const auto drawn = app::mcp_page::ai_page(app, *app.mcp_server(), ui, p, x, top, width);
-        if (drawn.notice) {
-            app.toast(drawn.notice->first, drawn.notice->second);
+    if (shown == AI_CONNECTIONS_PAGE) {
+        if (const auto drawn = app.ai_connections_page(ui, p, x, top, width)) {
+            if (drawn->notice) {
+                app.toast(drawn->notice->first, drawn->notice->second);
+            }
+            return {top + drawn->height + 14 - y, false, std::nullopt};
         }
-        return {top + drawn.height + 14 - y, false, std::nullopt};
     }
     if (shown == AI_KEYS_PAGE) {
         return ai_keys(app, ui, x, y, width);
@@ -433,40 +460,58 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         return {top + out.height - y, false, std::nullopt};
     }
     if (shown == ABOUT_PAGE) {
-        updates::Updates* front = app.update_front();
-        kavro_net::update::UpdateStatus status;
-        status.version = KAVRO_VERSION;
-        status.state = kavro_net::update::UpdateState::Unsupported;
-        if (front != nullptr) status = front->status();
-        const auto [height, act] = updates::ui::about_page(ui, p, KAVRO_VERSION, app.beta_on(), status, x, top, width);
-        if (act) {
-            about_action(app, *act);
+        return {top + about_page(app, ui, x, top, width) + 14 - y, false, std::nullopt};
+    }
+    if (shown == 5 || shown == 6) {
+        if (const auto bottom = own_account_page(app, ui, shown, x, top, width)) {
+            return {*bottom - y, false, std::nullopt};
         }
-        return {top + height + 14 - y, false, std::nullopt};
     }
-    if ((shown == 5 || shown == 6) && app.account_ui() != nullptr && app.account_ui()->no_server) {
-        top += prefs_pages::group(
-            ui, p, "", "",
-            [&](const ui::Ui& u, float cx, float cy, float cw) {
-                return widgets::paragraph(u, kavro_net::account::NO_SERVER_WORDS, fonts::sf(400, 12.5f), p.muted, cx,
-                                          cy, cw);
-            },
-            x, top, width);
-        return {top - y, false, std::nullopt};
+    return {other_page(app, ui, shown, x, top, width) - y, false, std::nullopt};
+}
+
+float SettingsSheet::about_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
+    updates::Updates* front = app.update_front();
+    kavro_net::update::UpdateStatus status;
+    status.version = KAVRO_VERSION;
+    status.state = kavro_net::update::UpdateState::Unsupported;
+    if (front != nullptr) status = front->status();
+    const auto [height, act] =
+        updates::ui::about_page(ui, app.palette(), KAVRO_VERSION, app.beta_on(), status, x, y, width);
+    if (act) {
+        about_action(app, *act);
     }
-    if ((shown == 5 || shown == 6) && app.account_ui() != nullptr) {
-        account::AccountUi& signed_in = *app.account_ui();
-        bool pick_photo = false;
-        top += prefs_pages::group(
-            ui, p, "", "",
-            [&](const ui::Ui& u, float cx, float cy, float cw) {
-                return shown == 5 ? account_page(signed_in, u, p, cx, cy, cw, app.cloud(), app.textures(), pick_photo)
-                                  : security_page(signed_in, u, p, cx, cy, cw);
-            },
-            x, top, width);
-        if (pick_photo) photo_flow(signed_in, app.dialogs());
-        return {top - y, false, std::nullopt};
+    return height;
+}
+
+std::optional<float> SettingsSheet::own_account_page(app::PageServices& app, const ui::Ui& ui, int shown, float x,
+                                                     float top, float width) {
+    if (app.account_ui() == nullptr) return std::nullopt;
+    const theme::Palette p = app.palette();
+    if (app.account_ui()->no_server) {
+        return top + prefs_pages::group(
+                         ui, p, "", "",
+                         [&](const ui::Ui& u, float cx, float cy, float cw) {
+                             return widgets::paragraph(u, kavro_net::account::NO_SERVER_WORDS, fonts::sf(400, 12.5f),
+                                                       p.muted, cx, cy, cw);
+                         },
+                         x, top, width);
     }
+    account::AccountUi& signed_in = *app.account_ui();
+    bool pick_photo = false;
+    top += prefs_pages::group(
+        ui, p, "", "",
+        [&](const ui::Ui& u, float cx, float cy, float cw) {
+            return shown == 5 ? account_page(signed_in, u, p, cx, cy, cw, app.cloud(), app.textures(), pick_photo)
+                              : security_page(signed_in, u, p, cx, cy, cw);
+        },
+        x, top, width);
+    if (pick_photo) photo_flow(signed_in, app.dialogs());
+    return top;
+}
+
+float SettingsSheet::other_page(app::PageServices& app, const ui::Ui& ui, int shown, float x, float top, float width) {
+    const theme::Palette p = app.palette();
     std::optional<int> presets;
     top += prefs_pages::group(
         ui, p, "", "",
@@ -481,238 +526,7 @@ prefs_pages::PageOut SettingsSheet::draw_page(app::PageServices& app, const ui::
         presets_action(
             app.editor_services(), app.folders().data, [&app] { app.take_shared_presets(); }, *presets);
     }
-    return {top - y, false, std::nullopt};
-}
-
-std::optional<kavro_net::keys::OwnKeys> SettingsSheet::stored_keys(app::PageServices& app, std::string& keeping) {
-    const editor::Network& net = app.editor_services().net;
-    // The first read opens the keyring over the session bus: never on the frame.
-    if (!keys_asked_) {
-        keys_asked_ = true;
-        app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, keys = net.keys,
-                                                      item = net.keys_item](const std::stop_token&) {
-            (void)keys->load();
-            const std::string kept = item ? std::string(kavro_net::store::keeping_sentence(item->keeping())) : "";
-            const std::lock_guard lock(slot->mutex);
-            slot->read = true;
-            slot->keeping = kept;
-        });
-    }
-    bool read = false;
-    {
-        const std::lock_guard lock(keys_slot_->mutex);
-        read = keys_slot_->read;
-        keeping = keys_slot_->keeping;
-    }
-    // Once read, the store answers from its cache: a key saved elsewhere shows at once.
-    return read ? std::optional<kavro_net::keys::OwnKeys>(net.keys->load()) : std::nullopt;
-}
-
-prefs_pages::PageOut SettingsSheet::keys_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
-    const editor::Network& net = app.editor_services().net;
-    if (!net.keys) {
-        return {widgets::paragraph(ui, "Keys can't be kept in this run.", fonts::sf(400, 12.5f), app.palette().muted, x,
-                                   y, width),
-                false, std::nullopt};
-    }
-    std::string keeping;
-    const auto stored = stored_keys(app, keeping);
-    auto out = settings::keys_page(ui, app.palette(), stored, keeping, key_edit, x, y, width);
-    if (out.write) {
-        app.jobs().start(app.gui().window().waker(),
-                         [slot = keys_slot_, keys = net.keys, write = std::move(*out.write)](const std::stop_token&) {
-                             const auto kept = keys->save(write.field, write.text);
-                             const std::lock_guard lock(slot->mutex);
-                             slot->said.emplace_back(kept ? write.notice : kept.error().message, !kept);
-                         });
-    }
-    return {out.height, false, std::nullopt};
-}
-
-prefs_pages::PageOut SettingsSheet::ai_keys(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
-    if (!app.editor_services().net.keys) {
-        const float h = prefs_pages::lead(ui, app.palette(), "AI & keys", "", x, y, width);
-        return {h + widgets::paragraph(ui, "Keys can't be kept in this run.", fonts::sf(400, 12.5f),
-                                       app.palette().muted, x, y + h, width),
-                false, std::nullopt};
-    }
-    if (!logins_asked_) {
-        logins_asked_ = true;
-        check_logins(app, std::nullopt, true);
-    }
-    ai_pages::AiShown shown;
-    shown.keys = stored_keys(app, shown.keeping);
-    {
-        const std::lock_guard lock(keys_slot_->mutex);
-        shown.claude = keys_slot_->claude;
-        shown.chatgpt = keys_slot_->chatgpt;
-    }
-    auto out = ai_pages::ai_keys_page(ui, app.palette(), ai, shown, x, y, width);
-    if (out.act) {
-        ai_act_ = std::move(out.act);
-    }
-    return {out.height, false, std::nullopt};
-}
-
-prefs_pages::PageOut SettingsSheet::ai_defaults(app::PageServices& app, const ui::Ui& ui, int shown, float x, float y,
-                                                float width) {
-    // Both pages work on a copy of their section of the preferences; a change is stored and saved at once, so the
-    // next chat video run starts with it.
-    ai_pages::PageResult out;
-    if (shown == AI_VIDEO_PAGE) {
-        prefs::AiVideo video = prefs::ai_video(app.prefs());
-        out = ai_pages::video_page(ui, app.palette(), ai, video, x, y, width);
-        if (out.changed) prefs::set_ai_video(app.prefs(), video);
-    } else {
-        prefs::AiVoice voice = prefs::ai_voice(app.prefs());
-        namespace models = kavro_net::models;
-        const std::filesystem::path& data = app.folders().data;
-        const ai_pages::WordModel model{models::model_path(data, models::WAV2VEC2).has_value(),
-                                        fmt::format("{} MB", (models::WAV2VEC2.size + 500'000) / 1'000'000)};
-        bool remove = false;
-        out = ai_pages::voice_page(ui, app.palette(), ai, voice, model, remove, x, y, width);
-        if (out.changed) prefs::set_ai_voice(app.prefs(), voice);
-        if (remove) {
-            // The next voiceover that needs word times downloads it again, unless this build lacks the file's digest:
-            // then it is placed by hand again.
-            const auto removed = models::remove(data, models::WAV2VEC2);
-            if (!removed) {
-                out.act = ai_pages::AiAct::say(removed.error());
-            } else if (models::WAV2VEC2.sha256.empty()) {
-                out.act = ai_pages::AiAct::say("Word-timing model removed.");
-            } else {
-                out.act = ai_pages::AiAct::say(
-                    "Word-timing model removed \u2014 it downloads again when a voiceover "
-                    "needs it.");
-            }
-        }
-    }
-    if (out.changed) app.save_prefs();
-    if (out.act) ai_act_ = std::move(out.act);
-    return {out.height, false, std::nullopt};
-}
-
-prefs_pages::PageOut SettingsSheet::ai_styles(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
-    // The default style is kept in the preferences, where a new look card reads it; the pictures are the look
-    // cards' own.
-    const auto own = prefs::ai_style(app.prefs());
-    std::optional<std::size_t> chosen = own ? chat::look_card::style_place(*own) : std::nullopt;
-    chat::screens::ChatUi* chat = app.chat_ui();
-    ui::Gui& gui = app.gui();
-    const ai_pages::StylePicture picture = [chat, &gui](std::size_t i) -> std::optional<ui::Texture> {
-        return chat != nullptr ? chat::look_card::style_picture(*chat, gui, i) : std::nullopt;
-    };
-    const auto out = ai_pages::styles_page(ui, app.palette(), ai, chosen, picture, x, y, width);
-    if (out.changed) {
-        prefs::set_ai_style(app.prefs(), chosen ? std::optional(chat::look_card::style(*chosen).id) : std::nullopt);
-        app.save_prefs();
-    }
-    if (out.act) ai_act_ = out.act;
-    return {out.height, false, std::nullopt};
-}
-
-prefs_pages::PageOut SettingsSheet::ai_usage(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
-    chat::screens::ChatUi* chat = app.chat_ui();
-    static const std::vector<chat::live::Limit> NONE;
-    const auto rows = ai_pages::usage_rows(chat != nullptr ? chat->data.chatgpt_limits : NONE,
-                                           chat != nullptr ? chat->data.claude_limits : NONE);
-    bool refresh = false;
-    const auto out = ai_pages::usage_page(ui, app.palette(), rows, refresh, x, y, width);
-    if (refresh) {
-        const bool asked = chat != nullptr && chat::agent_chat::refresh_limits(chat->agent);
-        ai_act_ = ai_pages::AiAct::say(asked ? "Reading your limits again…" : "Your limits are being read.");
-    }
-    return {out.height, false, std::nullopt};
-}
-
-prefs_pages::PageOut SettingsSheet::ai_check(app::PageServices& app, const ui::Ui& ui, float x, float y, float width,
-                                             float header) {
-    namespace models = kavro_net::models;
-    const std::filesystem::path& data = app.folders().data;
-    ai_pages::CheckModel model;
-    model.kept = std::ranges::all_of(
-        models::SIGLIP_FILES, [&](const models::SpeechModel& m) { return models::model_path(data, m).has_value(); });
-    model.size_text = fmt::format("{} MB", (models::SIGLIP_BYTES + 500'000) / 1'000'000);
-    // A build that carries the files' checksums downloads them with the first checked video instead.
-    const bool by_hand = std::ranges::any_of(models::SIGLIP_FILES, [](const auto& m) { return m.sha256.empty(); });
-    if (!model.kept && by_hand) model.where = models::place_by_hand(data, models::SIGLIP_FILES);
-    prefs::AiCheck check = prefs::ai_check(app.prefs());
-    const auto out = ai_pages::check_page(ui, app.palette(), check, model, x, y, width);
-    if (out.changed) {
-        prefs::set_ai_check(app.prefs(), check);
-        app.save_prefs();
-    }
-    return {header + out.height, false, std::nullopt};
-}
-
-void SettingsSheet::check_logins(app::PageServices& app, std::optional<std::uint8_t> announce, bool quiet) {
-    {
-        const std::lock_guard lock(keys_slot_->mutex);
-        keys_slot_->claude = ai_pages::Login::Checking;
-        keys_slot_->chatgpt = ai_pages::Login::Checking;
-    }
-    // Each check runs the provider's command line (a few seconds at most): never on the frame.
-    app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, announce, quiet](const std::stop_token&) {
-        using ai_pages::Login;
-        const auto claude = kavro_ai::claude::status();
-        const auto codex = kavro_ai::codex::status();
-        const Login c = !claude.path ? Login::Missing : claude.logged_in ? Login::LoggedIn : Login::LoggedOut;
-        const Login g = !codex.path ? Login::Missing : codex.signed_in ? Login::LoggedIn : Login::LoggedOut;
-        const std::lock_guard lock(slot->mutex);
-        slot->claude = c;
-        slot->chatgpt = g;
-        if (announce) {
-            slot->said.emplace_back(ai_pages::login_sentence(*announce, *announce == 0 ? c : g), false);
-        } else if (!quiet) {
-            slot->said.emplace_back("Checked", false);
-        }
-    });
-}
-
-void SettingsSheet::carry_out(app::PageServices& app, const ai_pages::AiAct& act) {
-    using Kind = ai_pages::AiAct::Kind;
-    const auto keys = app.editor_services().net.keys;
-    switch (act.kind) {
-        case Kind::Say:
-            app.toast(act.text, false);
-            return;
-        case Kind::CheckLogins:
-            check_logins(app, act.login, false);
-            return;
-        case Kind::SaveKeys:
-        case Kind::ClearKeys:
-            break;
-    }
-    if (!keys) {
-        app.toast(kavro_os::words::KEY_NOT_KEPT, true);
-        return;
-    }
-    app.jobs().start(app.gui().window().waker(), [slot = keys_slot_, keys, act](const std::stop_token&) {
-        std::vector<std::pair<kavro_net::keys::KeyField, std::string>> writes = act.keys;
-        if (act.kind == Kind::ClearKeys) {
-            const kavro_net::keys::OwnKeys stored = keys->load();
-            for (const auto& [field, value] : stored.entries()) {
-                (void)value;
-                writes.emplace_back(field, "");
-            }
-        }
-        std::optional<kavro_net::keys::KeyError> failure;
-        for (const auto& [field, text] : writes) {
-            if (auto kept = keys->save(field, text); !kept) {
-                failure = std::move(kept.error());
-                break;
-            }
-        }
-        const std::lock_guard lock(slot->mutex);
-        if (!failure) {
-            slot->said.emplace_back(act.text, false);
-            slot->dialog_kept = slot->dialog_kept || act.closes_dialog;
-        } else if (failure->code == kavro_net::keys::KeyError::Code::Invalid) {
-            slot->said.emplace_back(failure->message, true);
-        } else {
-            slot->said.emplace_back(std::string(kavro_os::words::KEY_NOT_KEPT), true);
-        }
-    });
+    return top;
 }
 
 void SettingsSheet::save(const editor::Services& host, const std::shared_ptr<kavro_os::audio::Output>& output) {
@@ -760,13 +574,8 @@ void SettingsSheet::carry_out(app::PageServices& app, const PageAct& act) {
     }
 }
 
-void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& screen) {
-    if (!page_) {
-        return;
-    }
-    const int shown = *page_;
+bool SettingsSheet::take_keys(app::PageServices& app, const ui::Ui& ui, int shown) {
     auto& window = ui.gui().window();
-    bool escaped = false;
     if (shown == SHORTCUTS_PAGE && keys.recording) {
         if (const auto recorded = prefs_pages::record_key(window)) {
             auto [map, toast] = prefs_pages::apply(keymap::current(), keys, *recorded);
@@ -775,12 +584,16 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
                 app.toast(*toast, false);
             }
         }
-    } else if (!ui::keyboard_taken() && !app.update_window().open) {
-        const auto pressed = window.pressed_keys();
-        escaped = std::find(pressed.begin(), pressed.end(), "Escape") != pressed.end();
+        return false;
     }
+    if (!ui::keyboard_taken() && !app.update_window().open) {
+        const auto pressed = window.pressed_keys();
+        return std::find(pressed.begin(), pressed.end(), "Escape") != pressed.end();
+    }
+    return false;
+}
 
-    // What the key writes said since the last frame.
+void SettingsSheet::take_key_writes(app::PageServices& app) {
     std::vector<std::pair<std::string, bool>> said;
     bool dialog_kept = false;
     {
@@ -796,12 +609,9 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
     for (const auto& [text, failed] : said) {
         app.toast(text, failed);
     }
+}
 
-    // Work before the pages: the edit settings shown, the sound outputs and the storage figures.
-    const prefs::EditSettings saved = prefs::edit_settings(app.prefs());
-    const bool saved_frames = saved_clock(app.editor_services());
-    prefs::EditSettings view = pending_edit_.value_or(saved);
-    bool clock = pending_edit_ ? pending_clock_ : saved_frames;
+void SettingsSheet::prepare_pages(app::PageServices& app, int shown) {
     if (shown == PERFORMANCE_PAGE && !output_devices_) {
         output_devices_ = app.audio_output()->output_names();
     }
@@ -813,10 +623,10 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
     } else {
         measured_ = false;
     }
+}
 
-    const theme::Palette p = app.palette();
-    const Rect sheet = sheet_rect(screen);
-    const ui::Ui area = ui::begin_floating(ui.gui(), "account-sheet", screen);
+bool SettingsSheet::sheet_frame(const ui::Ui& area, const Rect& screen, const Rect& sheet, const theme::Palette& p,
+                                int shown) {
     (void)widgets::modal_card(area, screen, sheet,
                               {"prefs-backdrop", "Settings backdrop", "prefs-card", "Settings", p.card, 16});
     ImDrawList* dl = ui::detail::draw_list(area);
@@ -827,36 +637,13 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
     widgets::text(area, widgets::LEFT_CENTER, "Settings", fonts::jk(700, 17), p.text, sheet.min_x + 20,
                   sheet.min_y + 30, 0);
     navigation(area, sheet, p, shown);
-    const bool closed =
-        widgets::icon_button(area, p, {sheet.max_x - 48, sheet.min_y + 14, sheet.max_x - 14, sheet.min_y + 48}, "x",
-                             "Close", false)
-            .clicked;
+    return widgets::icon_button(area, p, {sheet.max_x - 48, sheet.min_y + 14, sheet.max_x - 14, sheet.min_y + 48}, "x",
+                                "Close", false)
+        .clicked;
+}
 
-    const bool bar = pending_edit_ && (*pending_edit_ != saved || pending_clock_ != saved_frames);
-    const Rect content{sheet.min_x + 208, sheet.min_y + 56, sheet.max_x, sheet.max_y - (bar ? BAR_HEIGHT : 0)};
-    const ui::Scroll scroll = ui::begin_scroll(area, fmt::format("account-page-{}", shown), content);
-    const prefs_pages::PageOut out =
-        draw_page(app, scroll.ui, shown, view, clock, content.min_x + 24, scroll.top + 8, content.width() - 56);
-    ui::end_scroll(out.height + 32);
-
-    bool cancel = false;
-    bool save_now = false;
-    if (bar) {
-        ui::line(area, sheet.min_x + NAV_WIDTH, sheet.max_y - BAR_HEIGHT, sheet.max_x, sheet.max_y - BAR_HEIGHT, p.line,
-                 1);
-        widgets::text(area, widgets::LEFT_CENTER, "You have unsaved changes", fonts::sf(510, 13), p.muted,
-                      sheet.min_x + 232, sheet.max_y - 30, 0);
-        const float save_w = widgets::text_width(area, "Save", fonts::jk(700, 13.5f)) + 32;
-        const Rect save_r{sheet.max_x - 24 - save_w, sheet.max_y - 47, sheet.max_x - 24, sheet.max_y - 13};
-        const float cancel_w = widgets::text_width(area, "Cancel", fonts::jk(700, 13.5f)) + 32;
-        const Rect cancel_r{save_r.min_x - 10 - cancel_w, save_r.min_y, save_r.min_x - 10, save_r.max_y};
-        cancel =
-            widgets::button(area, p, cancel_r, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
-        save_now =
-            widgets::button(area, p, save_r, "Save", std::nullopt, widgets::ButtonKind::Primary, false, true).clicked;
-    }
-    ui::end_floating();
-
+void SettingsSheet::over_sheet(app::PageServices& app, const ui::Ui& ui, const Rect& sheet, const theme::Palette& p,
+                               bool& escaped) {
     // The AI dialog over the sheet: its ask takes the place of the page's.
     if (ai.dialog) {
         const ui::Ui over = ui::begin_floating(ui.gui(), "ai-dialog", sheet);
@@ -886,14 +673,46 @@ void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& s
             app.remove_library_downloads(measuring(app.folders()));
         }
     }
+}
+
+void SettingsSheet::draw(app::PageServices& app, const ui::Ui& ui, const Rect& screen) {
+    if (!page_) {
+        return;
+    }
+    const int shown = *page_;
+    bool escaped = take_keys(app, ui, shown);
+    // What the key writes said since the last frame.
+    take_key_writes(app);
+
+    // Work before the pages: the edit settings shown, the sound outputs and the storage figures.
+    const prefs::EditSettings saved = prefs::edit_settings(app.prefs());
+    const bool saved_frames = saved_clock(app.editor_services());
+    prefs::EditSettings view = pending_edit_.value_or(saved);
+    bool clock = pending_edit_ ? pending_clock_ : saved_frames;
+    prepare_pages(app, shown);
+
+    const theme::Palette p = app.palette();
+    const Rect sheet = sheet_rect(screen);
+    const ui::Ui area = ui::begin_floating(ui.gui(), "account-sheet", screen);
+    const bool closed = sheet_frame(area, screen, sheet, p, shown);
+    const bool bar = pending_edit_ && (*pending_edit_ != saved || pending_clock_ != saved_frames);
+    const Rect content{sheet.min_x + 208, sheet.min_y + 56, sheet.max_x, sheet.max_y - (bar ? BAR_HEIGHT : 0)};
+    const ui::Scroll scroll = ui::begin_scroll(area, fmt::format("account-page-{}", shown), content);
+    const prefs_pages::PageOut out =
+        draw_page(app, scroll.ui, shown, view, clock, content.min_x + 24, scroll.top + 8, content.width() - 56);
+    ui::end_scroll(out.height + 32);
+    const BarAnswer answer = bar ? save_bar(area, sheet, p) : BarAnswer{};
+    ui::end_floating();
+
+    over_sheet(app, ui, sheet, p, escaped);
 
     if (out.changed) {
         pending_edit_ = view;
         pending_clock_ = clock;
     }
-    if (cancel) {
+    if (answer.cancel) {
         pending_edit_.reset();
-    } else if (save_now) {
+    } else if (answer.save) {
         save(app.editor_services(), app.audio_output());
     }
     if (out.act) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 
@@ -10,6 +11,17 @@
 #include "kavro_editor/icons.h"
 
 namespace kavro_editor::account::sign_in {
+
+std::string trimmed(std::string_view t) {
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    return std::string(t);
+}
+
+bool six_digits(std::string_view code) {
+    const std::string t = trimmed(code);
+    return t.size() == 6 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // The rows `text` breaks into when wrapped at `wrap` (rows break between words).
 std::vector<std::string> rows_of(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, float wrap) {

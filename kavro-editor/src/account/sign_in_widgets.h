@@ -16,6 +16,11 @@
 
 namespace kavro_editor::account::sign_in {
 
+/// `t` without the white space at its ends.
+[[nodiscard]] std::string trimmed(std::string_view t);
+/// Whether `code`, trimmed, is six digits (a mailed or two-step code).
+[[nodiscard]] bool six_digits(std::string_view code);
+
 inline constexpr ui::Color ACCENT = chat::faces::ORANGE;
 [[nodiscard]] constexpr ui::Color rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return ui::Color{r, g, b, 255};

@@ -455,16 +455,8 @@ std::string change_message(const connect::Connect& pending, const std::string& p
     return message;
 }
 
-// "Connect": the three applications Kavro can be added to, the card of the change before it is made, and the
-// prompt and settings to copy for any other application.
-template <class Save>
-float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p,
-                      mcp_tools::Settings& settings, const Save& save, PageOut& out, float x, float y, float width) {
-    const float top = y;
-    const connect::ServerCommand command = connect::command();
-    const std::string& program = command.program;
-
-    // An addition through an agent that has ended: its outcome, and the rows checked again.
+// An addition through an agent that has ended: its outcome, and the rows checked again; the first checks.
+void take_addition(PageServices& app, mcp_tools::Server& server, PageOut& out) {
     if (server.adding) {
         if (auto result = server.adding->result()) {
             out.notice = *result ? std::pair<std::string, bool>{**result, false}
@@ -477,14 +469,16 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
     if (!server.cli_checks_started) {
         check_clis(app, server);
     }
+}
 
-    y += heading(ui, p, "Connect", x, y, width);
-    y += para(ui, p, "Adds Kavro to the app. You see the change first.", x, y, width) + 8;
-
+// The rows of Claude Desktop and the two command-line agents; a pressed "Connect" prepares its change.
+float app_rows(mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p,
+               const connect::ServerCommand& command, bool busy, PageOut& out, float x, float y, float width) {
+    const float top = y;
+    const std::string& program = command.program;
     const auto config =
         connect::desktop_config(kavro_os::folders::env("HOME"), kavro_os::folders::env("XDG_CONFIG_HOME"));
     const auto desktop = config ? connect::desktop_state(*config, program) : connect::Added::No;
-    const bool busy = server.adding != nullptr;
     if (connect_row(ui, p, "Claude Desktop", desktop, !busy, x, y, width) && !busy) {
         server.pending.reset();
         if (!config) {
@@ -509,7 +503,13 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
         }
         y += 40;
     }
+    return y - top;
+}
 
+// Any other application: the setup prompt and the server entry to copy.
+float copy_rows(PageServices& app, const ui::Ui& ui, const theme::Palette& p, const connect::ServerCommand& command,
+                PageOut& out, float x, float y, float width) {
+    const float top = y;
     y += para(ui, p,
               "Another AI app (Cursor, Windsurf, VS Code \u2026): copy the prompt and give it to the app \u2014 it "
               "adds Kavro itself.",
@@ -525,59 +525,89 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
     if (widgets::named_button(ui, p, copy, "Copy MCP settings", "Copy setup for another AI app", std::nullopt,
                               widgets::ButtonKind::Plain, true, true)
             .clicked) {
-        app.gui().window().set_clipboard_text(connect::entry_text(program));
+        app.gui().window().set_clipboard_text(connect::entry_text(command.program));
         out.notice = {"Copied \u2014 paste it under mcpServers in the AI app's settings.", false};
     }
     y += 30 + 14;
+    return y - top;
+}
 
+// Makes the prepared change: an agent adds Kavro on a thread of its own, Claude Desktop's settings file is written
+// here. AI connections are switched on with it.
+template <class Save>
+void add_now(PageServices& app, mcp_tools::Server& server, mcp_tools::Settings& settings, const Save& save,
+             PageOut& out) {
+    if (const auto* cli = std::get_if<connect::CliAddition>(&*server.pending)) {
+        // The agent runs on a thread of its own; its outcome is taken on a later frame.
+        server.adding = std::make_shared<connect::CliAdding>();
+        connect::start_adding(*cli, server.adding, app.gui().window().waker());
+    } else {
+        const auto done = connect::apply_desktop(std::get<connect::DesktopAddition>(*server.pending),
+                                                 std::chrono::system_clock::now());
+        out.notice = done ? std::pair<std::string, bool>{"Added to Claude Desktop \u2014 quit and open "
+                                                         "Claude Desktop again to use Kavro there.",
+                                                         false}
+                          : std::pair<std::string, bool>{done.error(), true};
+        server.pending.reset();
+        check_clis(app, server);
+    }
+    if (!settings.on) {
+        settings.on = true;
+        save();
+    }
+}
+
+// The card of the change prepared, with "Add" and "Cancel"; the bottom it reached.
+template <class Save>
+float change_card(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p,
+                  mcp_tools::Settings& settings, const Save& save, const std::string& program, bool busy, PageOut& out,
+                  float x, float y, float width) {
+    const std::string message = change_message(*server.pending, program);
+    const fonts::FontId mono = fonts::sf(400, 11.5f);
+    const auto [mw, mh] = widgets::wrapped_size(mono, message, width - 36);
+    const float shown = std::min(mh, 240.0f);
+    const Rect card{x, y, x + width, y + shown + 82};
+    ui::fill_rect(ui, card, p.bg_soft, 10);
+    ui::stroke_rect(ui, card, p.line, 10, 1);
+    {
+        // A longer change scrolls inside the card.
+        const ui::Scroll area = ui::begin_scroll(ui, "mcp-change", Rect::xywh(x + 12, y + 12, width - 24, shown));
+        widgets::paint_wrapped(area.ui, mono, area.left, area.top, p.text, message, width - 36);
+        widgets::readable(area.ui, Rect::xywh(area.left, area.top, mw, mh), message);
+        ui::end_scroll(mh);
+    }
+    const std::string_view add_label = busy ? "Adding\u2026" : "Add";
+    const Rect add = Rect::xywh(x + 12, card.max_y - 44, widgets::small_button_width(ui, add_label), 30);
+    const Rect cancel = Rect::xywh(add.max_x + 8, add.min_y, widgets::small_button_width(ui, "Cancel"), 30);
+    const bool adding = widgets::named_button(ui, p, add, add_label, "Add Kavro", std::nullopt,
+                                              widgets::ButtonKind::Primary, true, !busy)
+                            .clicked;
+    const bool cancelled = widgets::named_button(ui, p, cancel, "Cancel", "Cancel adding Kavro", std::nullopt,
+                                                 widgets::ButtonKind::Plain, true, !busy)
+                               .clicked;
+    if (adding && !busy) add_now(app, server, settings, save, out);
+    if (cancelled && !busy) {
+        server.pending.reset();
+    }
+    return card.max_y + 10;
+}
+
+// "Connect": the three applications Kavro can be added to, the card of the change before it is made, and the
+// prompt and settings to copy for any other application.
+template <class Save>
+float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p,
+                      mcp_tools::Settings& settings, const Save& save, PageOut& out, float x, float y, float width) {
+    const float top = y;
+    const connect::ServerCommand command = connect::command();
+    take_addition(app, server, out);
+
+    y += heading(ui, p, "Connect", x, y, width);
+    y += para(ui, p, "Adds Kavro to the app. You see the change first.", x, y, width) + 8;
+    const bool busy = server.adding != nullptr;
+    y += app_rows(server, ui, p, command, busy, out, x, y, width);
+    y += copy_rows(app, ui, p, command, out, x, y, width);
     if (server.pending) {
-        const std::string message = change_message(*server.pending, program);
-        const fonts::FontId mono = fonts::sf(400, 11.5f);
-        const auto [mw, mh] = widgets::wrapped_size(mono, message, width - 36);
-        const float shown = std::min(mh, 240.0f);
-        const Rect card{x, y, x + width, y + shown + 82};
-        ui::fill_rect(ui, card, p.bg_soft, 10);
-        ui::stroke_rect(ui, card, p.line, 10, 1);
-        {
-            // A longer change scrolls inside the card.
-            const ui::Scroll area = ui::begin_scroll(ui, "mcp-change", Rect::xywh(x + 12, y + 12, width - 24, shown));
-            widgets::paint_wrapped(area.ui, mono, area.left, area.top, p.text, message, width - 36);
-            widgets::readable(area.ui, Rect::xywh(area.left, area.top, mw, mh), message);
-            ui::end_scroll(mh);
-        }
-        const std::string_view add_label = busy ? "Adding\u2026" : "Add";
-        const Rect add = Rect::xywh(x + 12, card.max_y - 44, widgets::small_button_width(ui, add_label), 30);
-        const Rect cancel = Rect::xywh(add.max_x + 8, add.min_y, widgets::small_button_width(ui, "Cancel"), 30);
-        const bool adding = widgets::named_button(ui, p, add, add_label, "Add Kavro", std::nullopt,
-                                                  widgets::ButtonKind::Primary, true, !busy)
-                                .clicked;
-        const bool cancelled = widgets::named_button(ui, p, cancel, "Cancel", "Cancel adding Kavro", std::nullopt,
-                                                     widgets::ButtonKind::Plain, true, !busy)
-                                   .clicked;
-        if (adding && !busy) {
-            if (const auto* cli = std::get_if<connect::CliAddition>(&*server.pending)) {
-                // The agent runs on a thread of its own; its outcome is taken on a later frame.
-                server.adding = std::make_shared<connect::CliAdding>();
-                connect::start_adding(*cli, server.adding, app.gui().window().waker());
-            } else {
-                const auto done = connect::apply_desktop(std::get<connect::DesktopAddition>(*server.pending),
-                                                         std::chrono::system_clock::now());
-                out.notice = done ? std::pair<std::string, bool>{"Added to Claude Desktop \u2014 quit and open "
-                                                                 "Claude Desktop again to use Kavro there.",
-                                                                 false}
-                                  : std::pair<std::string, bool>{done.error(), true};
-                server.pending.reset();
-                check_clis(app, server);
-            }
-            if (!settings.on) {
-                settings.on = true;
-                save();
-            }
-        }
-        if (cancelled && !busy) {
-            server.pending.reset();
-        }
-        y = card.max_y + 10;
+        y = change_card(app, server, ui, p, settings, save, command.program, busy, out, x, y, width);
     }
     return y - top;
 }

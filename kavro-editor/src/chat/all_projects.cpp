@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "kavro_editor/account/account_ui.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/pick_card.h"
@@ -40,7 +39,7 @@ std::string cloud_line(const services::Cloud& cloud, std::string_view id) {
 
 int columns(float content_width) { return content_width < 820 ? 2 : 3; }
 
-void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect) {
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect) {
     screens::update(app, state, ui.gui().window());
     const theme::Palette p = app.palette();
     ui::fill_rect(ui, rect, p.bg);
@@ -81,9 +80,7 @@ void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Re
             if (app.cloud().running()) {
                 app.open_cloud_dialog();
             } else {
-                const auto* account = app.account_ui();
-                const bool none = account != nullptr && account->no_server;
-                app.toast(none ? kavro_net::account::NO_SERVER_WORDS : SIGN_IN_FIRST, false);
+                app.toast(app.no_account_server() ? kavro_net::account::NO_SERVER_WORDS : SIGN_IN_FIRST, false);
             }
         } else {
             state.refresh = true;

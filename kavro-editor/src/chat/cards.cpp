@@ -6,9 +6,8 @@
 
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
-#include "kavro_editor/account/settings_sheet.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/lyric_cards.h"
@@ -77,16 +76,10 @@ void explain(const ui::Ui& ui, const ui::Response& r, const Rect& rect, std::str
 }
 
 // The settings page a "Settings › {page}" button opens; none for any other label.
-std::optional<int> settings_page_of(std::string_view label) {
+std::optional<int> settings_page_of(const AppSide& app, std::string_view label) {
     constexpr std::string_view HEAD = "Settings \u203a ";
     if (!label.starts_with(HEAD)) return std::nullopt;
-    const std::string_view name = label.substr(HEAD.size());
-    for (const auto& group : account::nav_groups()) {
-        for (const auto& row : group.rows) {
-            if (row.label == name) return row.page;
-        }
-    }
-    return std::nullopt;
+    return app.settings_page_named(label.substr(HEAD.size()));
 }
 
 // The left bubble of an AI message: its size.
@@ -139,7 +132,7 @@ void flip(std::vector<std::string>& keys, const std::string& key) {
 }
 
 // Opens the chat's project in the editor, then runs `command` there; a sample chat has no project.
-void open_in_editor(app::KavroApp& app, screens::ChatUi& state, const std::string& key, std::string command) {
+void open_in_editor(AppSide& app, screens::ChatUi& state, const std::string& key, std::string command) {
     if (state.sample) {
         app.toast(demo::SAMPLE_ONLY, false);
         return;
@@ -175,7 +168,7 @@ float script(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, 
     return h;
 }
 
-float reply(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const AiReply& r,
+float reply(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const AiReply& r,
             const std::string& key, float x, float y, float w) {
     state.faces.paint(ui, key, false, faces::Feel::Calm, true, x + 13, y + 9, 20);
     widgets::text(ui, LEFT_CENTER, r.head, fonts::jk(600, 12.5f), p.muted, x + 30, y + 9, std::max(1.0f, w - 30));
@@ -270,7 +263,7 @@ void pictures_row(const ui::Ui& ui, const theme::Palette& p, const std::vector<r
 
 // The voice service the project of the chat on screen names; none for a chat in no project. The project is read
 // once, the first time its chat asks.
-std::optional<std::string> project_service(app::KavroApp& app, screens::ChatUi& state, const std::string& key) {
+std::optional<std::string> project_service(AppSide& app, screens::ChatUi& state, const std::string& key) {
     if (!state.held || state.held->id() != chat_of(key)) return std::nullopt;
     const auto* o = state.held->doc.if_object();
     const auto* pid = o ? o->if_contains("projectId") : nullptr;
@@ -292,7 +285,7 @@ std::optional<std::string> project_service(app::KavroApp& app, screens::ChatUi& 
 // The voice a new voice card offers: that of the project's voice service, else of the preferred one (the other
 // service's when only its key is saved), with the first voice of its list while none is chosen. The keys are those
 // a run has read already; the keyring is never opened for a frame.
-prefs::AiVoice offered_voice(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const std::string& key) {
+prefs::AiVoice offered_voice(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const std::string& key) {
     const prefs::AiVoice voice = prefs::ai_voice(app.prefs());
     const auto& store = app.network().keys;
     const auto keys = store ? store->loaded() : std::nullopt;
@@ -322,7 +315,7 @@ float voice_height(const VoiceAsk& v, const prefs::AiVoice& preferred, float w) 
     return measure(text, OWNER_FONT(), cw - 32).height + 20 + 10 + 150;
 }
 
-float voice(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const VoiceAsk& v,
+float voice(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const VoiceAsk& v,
             const prefs::AiVoice& preferred, const std::string& key, float x, float y, float w) {
     const float cw = card_width(w);
     const bool own = !v.service.empty();
@@ -438,7 +431,7 @@ void working(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, 
     }
 }
 
-void weak_cuts(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k,
+void weak_cuts(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const WeakCuts& k,
                const std::string& key, float x, float y, float w) {
     const float cw = card_width(w), x1 = x + 14;
     const float h = 108 + 108 * static_cast<float>(k.cuts.size());
@@ -485,7 +478,7 @@ float video_height(const Video& v, float w, bool open) {
     return 184 + 9.0f / 16.0f * (card_width(w) - 28) + extra;
 }
 
-float video(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
+float video(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Video& v,
             const std::string& key, float x, float y, float w) {
     const float cw = card_width(w), iw = cw - 28, ph = 9.0f / 16.0f * iw;
     const bool open = listed(state.unfolded, key);
@@ -547,7 +540,7 @@ void credits(const ui::Ui& ui, const theme::Palette& p, const Credits& k, float 
     icons::paint(ui, Rect::xywh(badge.max_x + 12 - 6.5f, y + 12 - 6.5f, 13, 13), "chevron-down", p.faint, 13);
 }
 
-void failure(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Failure& f,
+void failure(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Failure& f,
              const std::string& key, float x, float y, float w) {
     const float cw = card_width(w);
     const Rect c = Rect::xywh(x, y, cw, 124);
@@ -572,15 +565,15 @@ void failure(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const
         // The others: a "Settings › {page}" button opens that page; any other has nothing to do from here.
         for (std::size_t i = 1; i < f.buttons.size(); ++i) {
             const float left = bx;
-            const auto page = settings_page_of(f.buttons[i]);
+            const auto page = settings_page_of(app, f.buttons[i]);
             const auto r = button_at(ui, p, f.buttons[i], ButtonKind::Plain, bx, y + 78, 32, 24, page.has_value());
-            if (page && r.clicked) app.settings_sheet().open_settings(*page);
+            if (page && r.clicked) app.sheets().open_settings(*page);
             if (!page) explain(ui, r, Rect{left, y + 78, bx - 8, y + 110}, ONLY_TRY_AGAIN);
         }
     }
 }
 
-void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Actions& a,
+void actions(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Actions& a,
              const std::string& key, float x, float y) {
     struct Row {
         std::string_view id, label;
@@ -603,8 +596,7 @@ void actions(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const
         if (row->press) {
             state.video.presses.emplace_back(chat_of(key), *row->press);
         } else {
-            app.settings_sheet().open_settings(account::AI_KEYS_PAGE);
-            app.settings_sheet().ai.keys_tab = a.keys_tab;
+            app.open_ai_keys(a.keys_tab);
         }
     }
 }
@@ -647,8 +639,8 @@ float height(const real_chat::Event& e, float w) {
         e);
 }
 
-float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
-           const real_chat::Event& e, const std::string& key, float x, float y, float w) {
+float item(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const real_chat::Event& e,
+           const std::string& key, float x, float y, float w) {
     const float cw = card_width(w);
     float h = height(e, w);
     std::visit(

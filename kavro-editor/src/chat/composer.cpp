@@ -14,9 +14,7 @@
 #include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/account/ai_pages.h"
-#include "kavro_editor/account/settings_sheet.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/field_focus.h"
@@ -67,7 +65,7 @@ constexpr std::uint64_t MAX_SCRIPT_BYTES = 1u << 20;
 
 }  // namespace
 
-void choose_script(app::KavroApp& app, screens::ChatUi& state) {
+void choose_script(AppSide& app, screens::ChatUi& state) {
     auto& dialogs = app.dialogs();
     const auto paths = dialogs.ask(
         {kavro_os::dialogs::Kind::Open, "Choose a script", {{"Scripts", {"txt", "md", "json"}}}, std::string()});
@@ -130,7 +128,7 @@ std::string pill_text(const screens::ChatUi& state) {
     return fmt::format("{} \u00b7 {}", MENU_PROVIDERS[tab], label);
 }
 
-void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, std::string_view hint) {
+void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, std::string_view hint) {
     const theme::Palette p = app.palette();
     ui::shadow(ui, rect, p.shadow, 18, 0, 12, 32);
     ui::fill_rect(ui, rect, p.card, 18);
@@ -220,7 +218,7 @@ std::optional<std::string> short_script(std::string_view text) {
         kavro_ai::turn::SCRIPT_MIN_WORDS, n);
 }
 
-void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle) {
+void model_pill(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle) {
     const theme::Palette p = app.palette();
     const std::string text = pill_text(state);
     const float width = widgets::text_width(ui, text, fonts::jk(600, 12.5f)) + 34;
@@ -237,7 +235,7 @@ void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, fl
     state.menu_anchor = pill;
 }
 
-void model_menu(app::KavroApp& app, screens::ChatUi& state, const Rect& view) {
+void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
     if (!state.menu_open || !state.menu_anchor) return;
     const theme::Palette p = app.palette();
     const Rect a = *state.menu_anchor;
@@ -297,7 +295,7 @@ void model_menu(app::KavroApp& app, screens::ChatUi& state, const Rect& view) {
     if (widgets::link(ui, p, LEFT_CENTER, "Settings \u203a AI & keys", m.min_x + 16, m.max_y - 21, 12.5f).clicked) {
         state.menu_open = false;
         // The AI logins and keys are kept on the assistant's "AI & keys" page.
-        app.settings_sheet().open_settings(account::AI_KEYS_PAGE);
+        app.open_ai_keys(std::nullopt);
     }
     ui::end_floating();
 }

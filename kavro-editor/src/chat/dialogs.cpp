@@ -7,8 +7,8 @@
 #include <string>
 
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
@@ -64,8 +64,8 @@ std::string project_name(const screens::ChatUi& state, const std::string& id) {
 }
 
 // "New project": a name is asked for; making projects from the chat comes later.
-bool new_project(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
-                 const Rect& screen, std::optional<std::string>& toast) {
+bool new_project(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+                 std::optional<std::string>& toast) {
     const auto f = frame(ui, p, screen, 460, 250);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
@@ -151,7 +151,7 @@ bool restore_points(screens::ChatUi& state, const ui::Ui& ui, const theme::Palet
 }
 
 // Runs a row action of the command table; what it did, or why not, in a toast.
-void run(app::KavroApp& app, const std::string& command) {
+void run(AppSide& app, const std::string& command) {
     const auto done = app.run_command(command);
     if (!done) {
         app.toast(done.error().sentence, true);
@@ -186,7 +186,7 @@ bool pinned(const screens::ChatUi& state, std::string_view id, bool project) {
 }
 
 // A new name for a chat or a project, asked in one field that starts with the name it has.
-bool rename(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+bool rename(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
             const screens::dialog::Rename& d) {
     const auto f = frame(ui, p, screen, 460, 178);
     if (f.backdrop_clicked) return true;
@@ -210,8 +210,8 @@ bool rename(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const 
 }
 
 // The own projects a chat can go into, and "No project".
-bool move_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
-               const Rect& screen, const screens::dialog::MoveChat& d) {
+bool move_chat(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+               const screens::dialog::MoveChat& d) {
     std::vector<std::pair<std::string, std::string>> places;  // (project id, shown name)
     const auto& listing = state.live.listing();
     if (listing) {
@@ -245,8 +245,8 @@ bool move_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, con
 }
 
 // Deleting a chat is asked first: only its file goes.
-bool delete_chat(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
-                 const Rect& screen, const screens::dialog::DeleteChat& d) {
+bool delete_chat(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+                 const screens::dialog::DeleteChat& d) {
     const auto f = frame(ui, p, screen, 460, 164);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
@@ -306,7 +306,7 @@ bool title(const ui::Ui& ui, const theme::Palette& p, const Rect& card, std::str
         .clicked;
 }
 
-void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
+void draw(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     if (!state.dialog) return;
     const theme::Palette p = app.palette();
     const Rect screen = ui::content_rect();
@@ -341,7 +341,7 @@ void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
     if (toast) app.toast(*toast, false);
 }
 
-void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui&) {
+void row_menu(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     if (!state.menu_for) return;
     bool has_video = false;
     for (const auto& p : state.data.projects) {

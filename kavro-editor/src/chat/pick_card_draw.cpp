@@ -5,8 +5,8 @@
 
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/backdrop.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/pick_card.h"
 #include "kavro_editor/chat/pick_pictures.h"
 #include "kavro_editor/chat/run_keep.h"
@@ -300,7 +300,7 @@ Outcome card_view(const ui::Ui& ui, const theme::Palette& p, PickPictures& pictu
 }
 
 // The owner's own file for part `i`: canned answers first, else the file dialog. A cancel changes nothing.
-void own_file(app::KavroApp& app, PickCard& card, std::size_t i) {
+void own_file(AppSide& app, PickCard& card, std::size_t i) {
     auto& dialogs = app.dialogs();
     const kavro_os::dialogs::Request request{
         kavro_os::dialogs::Kind::Open,
@@ -321,7 +321,7 @@ void own_file(app::KavroApp& app, PickCard& card, std::size_t i) {
 
 }  // namespace
 
-void draw(app::KavroApp& app, screens::ChatUi& state) {
+void draw(AppSide& app, screens::ChatUi& state) {
     auto& run = state.video;
     if (!run.card) return;
     PickCard card = std::move(*run.card);

@@ -11,7 +11,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/store.h"
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/sources.h"
 #include "kavro_editor/editor/commands.h"
@@ -174,7 +174,7 @@ using Write = std::function<tl::expected<void, std::string>()>;
 
 // Shows the change at once and makes `write` on the store's job, where it waits behind every change asked before;
 // the answer comes back through `w.done`, and a refusal is said there as `refused` and the reason.
-Said write_row(app::KavroApp& app, screens::ChatUi& s, RowWrite w, std::string refused, Write write) {
+Said write_row(AppSide& app, screens::ChatUi& s, RowWrite w, std::string refused, Write write) {
     app.change_store(
         [write = std::move(write), done = w.done, refused = std::move(refused)]() -> app::StoreResult<void> {
             auto changed = write();
@@ -191,7 +191,7 @@ Said write_row(app::KavroApp& app, screens::ChatUi& s, RowWrite w, std::string r
 }
 
 // `write_row` for a title, pin or archiving: the one key set in the chat's file.
-Said write_key(app::KavroApp& app, screens::ChatUi& s, const fs::path& path, RowWrite w, std::string refused) {
+Said write_key(AppSide& app, screens::ChatUi& s, const fs::path& path, RowWrite w, std::string refused) {
     Write write = [path, key = std::string(key_name(w.key)), value = new_value(w)] {
         return agent_chat::change_saved(path, key, value);
     };
@@ -246,7 +246,7 @@ void RowWrite::show_on(sources::ChatRow& row) const {
     }
 }
 
-void take_row_writes(app::KavroApp& app, screens::ChatUi& s) {
+void take_row_writes(AppSide& app, screens::ChatUi& s) {
     for (auto& w : s.row_writes) {
         if (w.written) continue;
         auto got = w.done->try_receive();
@@ -284,7 +284,7 @@ std::string pending(const screens::ChatUi& s, std::string_view id) {
     return w->key == RowWrite::Key::Deleted ? "Deleting\u2026" : "Moving\u2026";
 }
 
-Said rename_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, std::string_view name) {
+Said rename_chat(AppSide& app, screens::ChatUi& s, std::string_view id, std::string_view name) {
     const std::string title(kavro_core::text::trim(name));
     if (title.empty()) return no("Give the chat a name.");
     if (title.size() > MAX_TITLE) return no("That name is too long \u2014 200 characters at most.");
@@ -299,7 +299,7 @@ Said rename_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, st
     return write_key(app, s, row->path, std::move(w), fmt::format("\u201c{}\u201d keeps its name", row->title));
 }
 
-Said pin_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id) {
+Said pin_chat(AppSide& app, screens::ChatUi& s, std::string_view id) {
     auto row = own_row(s, id);
     if (!row) return no(row.error());
     const bool pinned = !row->pinned;
@@ -312,7 +312,7 @@ Said pin_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id) {
                      fmt::format("\u201c{}\u201d stays {}", row->title, pinned ? "unpinned" : "pinned"));
 }
 
-Said archive_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, bool archived) {
+Said archive_chat(AppSide& app, screens::ChatUi& s, std::string_view id, bool archived) {
     auto row = own_row(s, id);
     if (!row) return no(row.error());
     if (row->archived == archived)
@@ -328,7 +328,7 @@ Said archive_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, b
                      fmt::format("\u201c{}\u201d stays {}", title, archived ? "in the sidebar" : "archived"));
 }
 
-Said move_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, const std::optional<std::string>& project) {
+Said move_chat(AppSide& app, screens::ChatUi& s, std::string_view id, const std::optional<std::string>& project) {
     auto row = own_row(s, id);
     if (!row) return no(row.error());
     std::string into = "No project";
@@ -361,7 +361,7 @@ Said move_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id, cons
                      std::move(write));
 }
 
-Said delete_chat(app::KavroApp& app, screens::ChatUi& s, std::string_view id) {
+Said delete_chat(AppSide& app, screens::ChatUi& s, std::string_view id) {
     auto row = own_row(s, id);
     if (!row) return no(row.error());
     RowWrite w;
@@ -417,7 +417,7 @@ Result done_or_no(const Said& said) {
     return Done{std::nullopt, *said};
 }
 
-Said rename_project(app::KavroApp& app, screens::ChatUi& s, std::string_view id, std::string_view name) {
+Said rename_project(AppSide& app, screens::ChatUi& s, std::string_view id, std::string_view name) {
     const auto* row = listed_project(s, id);
     if (row == nullptr) return no("That project is not listed any more.");
     if (!row->own) return no(fmt::format("{}\u2019s projects are read only here.", sources::EARLIER_NAME));
@@ -437,7 +437,7 @@ Said rename_project(app::KavroApp& app, screens::ChatUi& s, std::string_view id,
 
 }  // namespace
 
-void add_commands(editor::commands::Table& table, app::KavroApp& app) {
+void add_commands(editor::commands::Table& table, AppSide& app) {
     const auto row = [&](std::string_view id, std::string_view label,
                          std::function<Said(screens::ChatUi&, const std::string&, const std::string&)> run) {
         table.add({std::string(id),

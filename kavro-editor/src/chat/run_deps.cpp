@@ -133,8 +133,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
         if (!made) {
             applog::record(applog::Level::Warn, target,
-                           fmt::format("voiceover failed after {} ms: {}", ms, made.error()));
-            return tl::unexpected(made.error().message);
+                           fmt::format("voiceover failed after {} ms: {}", ms, made.error().sentence));
+            return tl::unexpected(made.error().sentence);
         }
         applog::record(applog::Level::Info, target,
                        fmt::format("voiceover finished: {:.1f} s of sound, {} words, {} parts in {} ms", made->seconds,
@@ -209,7 +209,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
         progress(0, 1);
         auto made = voice::voice_upload(v, upload.path, script);
-        if (!made) return tl::unexpected(made.error().message);
+        if (!made) return tl::unexpected(made.error().sentence);
         progress(1, 1);
         rn::Voiced out;
         out.words = std::move(made->words);

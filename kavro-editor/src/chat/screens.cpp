@@ -5,9 +5,9 @@
 
 #include "kavro_ai/key_ais.h"
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/dialogs.h"
@@ -33,7 +33,7 @@ namespace {
 
 class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
   public:
-    AppHost(app::KavroApp& app, ChatUi& state, kavro_os::window::Context* ctx) : app_(app), s_(state), ctx_(ctx) {}
+    AppHost(AppSide& app, ChatUi& state, kavro_os::window::Context* ctx) : app_(app), s_(state), ctx_(ctx) {}
 
     agent_chat::AgentChat& agent() override { return s_.agent; }
     void toast(std::string_view text) override { app_.toast(text, false); }
@@ -141,7 +141,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     }
 
   private:
-    app::KavroApp& app_;
+    AppSide& app_;
     ChatUi& s_;
     kavro_os::window::Context* ctx_;
 };
@@ -163,11 +163,11 @@ std::unique_ptr<services::Working> quit_stopper(ChatUi& state) {
     return std::make_unique<Stopper>(state);
 }
 
-std::unique_ptr<agent_chat::ChatHost> host_of(app::KavroApp& app, ChatUi& state, kavro_os::window::Context* ctx) {
+std::unique_ptr<agent_chat::ChatHost> host_of(AppSide& app, ChatUi& state, kavro_os::window::Context* ctx) {
     return std::make_unique<AppHost>(app, state, ctx);
 }
 
-void video_tick(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
+void video_tick(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
     AppHost host(app, state, &ctx);
     video_run::tick(host);
 }
@@ -199,7 +199,7 @@ void list_covers(ChatUi& state, ui::Gui& gui, const std::filesystem::path& proje
 
 }  // namespace
 
-std::optional<ui::Texture> picture(app::KavroApp& app, ChatUi& state, ui::Gui& gui, std::size_t index,
+std::optional<ui::Texture> picture(AppSide& app, ChatUi& state, ui::Gui& gui, std::size_t index,
                                    const live::demo::Project& project) {
     if (state.sample) {
         state.stills.show(gui, state.sample_pics);
@@ -245,7 +245,7 @@ void open_earlier(ChatUi& state, const live::Where& where, const agent_chat::Sta
 
 }  // namespace
 
-void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx) {
+void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
     const auto start = [&app, wake = ctx.waker()](std::function<void()> body) {
         app.jobs().start(wake, [body = std::move(body)](const std::stop_token&) { body(); });
     };
@@ -404,7 +404,7 @@ std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view c
 namespace {
 
 // The pill over the content that says the connection is gone, with the dizzy mascot.
-void offline_pill(const app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& content) {
+void offline_pill(const AppSide& app, ChatUi& state, const ui::Ui& ui, const Rect& content) {
     const bool night = app.night();
     const auto font = fonts::sf(590, 12);
     const float w = widgets::text_width(ui, NO_INTERNET, font) + 52;
@@ -422,7 +422,7 @@ void offline_pill(const app::KavroApp& app, ChatUi& state, const ui::Ui& ui, con
 
 }  // namespace
 
-void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
+void page(AppSide& app, ChatUi& state, const ui::Ui& ui, const Rect& rect, kavro_os::window::Context& ctx) {
     update(app, state, ctx);
     state.offline = !app.editor_services().net.library.online();
     ui::fill_rect(ui, rect, app.night() ? ui::Color{13, 13, 13, 255} : ui::Color{245, 245, 245, 255});

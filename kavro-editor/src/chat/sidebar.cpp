@@ -8,7 +8,7 @@
 
 #include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -161,7 +161,7 @@ float limits(const ui::Ui& ui, const theme::Palette& p, faces::Faces& faces, std
     return top + 36 + 30 * n;
 }
 
-void panel(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& parent, const Rect& rect) {
+void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& parent, const Rect& rect) {
     const theme::Palette p = app.palette();
     ui::fill_rect(parent, rect, p.bg_soft);
     ui::line(parent, rect.max_x - 0.5f, rect.min_y, rect.max_x - 0.5f, rect.max_y, p.line, 1);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
@@ -70,7 +70,7 @@ Color mix(Color a, Color b, float t) {
     return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), 255};
 }
 
-void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, const std::string& chat_id) {
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, const std::string& chat_id) {
     const theme::Palette p = app.palette();
     const float L = rect.min_x, T = rect.min_y, R = rect.max_x, B = rect.max_y, W = rect.width();
     const float cx = rect.center_x();

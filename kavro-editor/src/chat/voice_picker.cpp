@@ -6,7 +6,7 @@
 
 #include "kavro_core/icu_text.h"
 #include "kavro_core/text.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/chat/video_run.h"
@@ -214,7 +214,7 @@ prefs::AiVoice offered_voice(prefs::AiVoice voice, const Wanted& wanted, const V
     return voice;
 }
 
-void step(app::KavroApp& app, VoicePick& pick, ui::Gui& gui) {
+void step(AppSide& app, VoicePick& pick, ui::Gui& gui) {
     auto& window = gui.window();
     const auto start = [&app, wake = window.waker()](std::shared_ptr<Slot> slot, Wanted wanted) {
         const auto& net = app.network();
@@ -236,7 +236,7 @@ void step(app::KavroApp& app, VoicePick& pick, ui::Gui& gui) {
     if (loading_step(pick, start)) window.repaint_after(PICKER_REPAINT);
 }
 
-bool draw(app::KavroApp& app, VoicePick& pick, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+bool draw(AppSide& app, VoicePick& pick, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
           std::optional<std::string>& toast) {
     step(app, pick, ui.gui());
 

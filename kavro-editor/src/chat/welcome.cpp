@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "kavro_core/utf8.h"
-#include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/screens.h"
@@ -43,7 +43,7 @@ int local_hour() {
     return tm.tm_hour;
 }
 
-void chips(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, float cx, float top) {
+void chips(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, float cx, float top) {
     const auto font = fonts::jk(600, 13);
     float widths[3];
     float sum = 0;
@@ -108,7 +108,7 @@ void thumb_box(const ui::Ui& ui, const theme::Palette& p, const Rect& rect, std:
     }
 }
 
-void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect) {
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect) {
     const theme::Palette p = app.palette();
     const float cx = rect.center_x(), W = rect.width();
     const float C = std::clamp(W - 96, 420.0f, 680.0f);

@@ -20,6 +20,11 @@ namespace el = kavro_voice::elevenlabs;
 
 namespace {
 
+// The voiceover library's failure sentences that say more than that a service failed.
+constexpr std::string_view CANCELLED = "Voiceover generation was cancelled.";
+constexpr std::string_view EMPTY_SCRIPT = "The script is empty.";
+constexpr std::string_view SETTINGS_UNREADABLE = "The ElevenLabs voice settings can't be read.";
+
 // The speech model as the word timing reaches it.
 class KeptModel final : public kavro_voice::emissions::RunModel {
   public:
@@ -50,19 +55,28 @@ std::string parts(std::size_t n) { return n == 1 ? "1 part" : fmt::format("{} pa
 
 }  // namespace
 
-tl::expected<std::vector<float>, kavro_voice::VoiceError> decode_piece(const fs::path& data_folder,
-                                                                       const std::string& bytes) {
+VoiceError voiceover_error(std::string sentence) {
+    using Code = VoiceError::Code;
+    const Code code = sentence == CANCELLED             ? Code::Cancelled
+                      : sentence == EMPTY_SCRIPT        ? Code::EmptyScript
+                      : sentence == SETTINGS_UNREADABLE ? Code::Settings
+                                                        : Code::Service;
+    return VoiceError{code, std::move(sentence)};
+}
+
+tl::expected<std::vector<float>, VoiceError> decode_piece(const fs::path& data_folder, const std::string& bytes) {
+    using Code = VoiceError::Code;
     const fs::path folder = data_folder / "cache" / "voice";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return tl::make_unexpected(ec.message());
+    if (ec) return tl::make_unexpected(VoiceError{Code::Files, ec.message()});
     const fs::path file = folder / ("piece-" + kavro_core::fsx::random_hex(6) + ".audio");
     if (auto written = kavro_core::fsx::atomic_write(file, bytes); !written)
-        return tl::make_unexpected(written.error().text);
+        return tl::make_unexpected(VoiceError{Code::Files, written.error().text});
     auto sound = kavro_media::audio::decode_sound_track(file, std::nullopt, gen::SAMPLE_RATE, std::nullopt);
     fs::remove(file, ec);
-    if (!sound) return tl::make_unexpected(sound.error().text);
-    if (!*sound) return tl::make_unexpected(std::string("The voice service's audio has no sound."));
+    if (!sound) return tl::make_unexpected(VoiceError{Code::Decode, sound.error().text});
+    if (!*sound) return tl::make_unexpected(VoiceError{Code::NoSound, "The voice service's audio has no sound."});
     return mono_of(**sound);
 }
 
@@ -111,17 +125,20 @@ std::unique_ptr<kavro_voice::emissions::RunModel> kept_word_model(
 namespace {
 
 // The chunks of `script` voiced by `speak`, decoded, timed and joined.
-tl::expected<Voiced, kavro_voice::VoiceError> voice_with(const VoiceDeps& deps, std::string_view script,
-                                                         std::span<const kavro_core::lines::ScriptPhrase> phrases,
-                                                         const gen::Synthesize& speak, bool ai33,
-                                                         const gen::Progress& progress) {
+tl::expected<Voiced, VoiceError> voice_with(const VoiceDeps& deps, std::string_view script,
+                                            std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                            const gen::Synthesize& speak, bool ai33, const gen::Progress& progress) {
     std::unique_ptr<kavro_voice::emissions::RunModel> model = deps.word_model ? deps.word_model() : nullptr;
     std::optional<gen::ModelAligner> aligner;
     if (model) aligner.emplace(*model);
     const auto chunks = kavro_voice::chunks::plan_voiceover_chunks(script, phrases, CHUNK_CHARS);
-    auto decode = [&](const std::string& bytes) { return decode_piece(deps.data_folder, bytes); };
+    auto decode = [&](const std::string& bytes) -> tl::expected<std::vector<float>, kavro_voice::VoiceError> {
+        auto samples = decode_piece(deps.data_folder, bytes);
+        if (!samples) return tl::make_unexpected(std::move(samples.error().sentence));
+        return std::move(*samples);
+    };
     auto made = gen::generate_voiceover(chunks, speak, decode, aligner ? &*aligner : nullptr, deps.stop, progress);
-    if (!made) return tl::make_unexpected(std::move(made.error()));
+    if (!made) return tl::make_unexpected(voiceover_error(std::move(made.error().message)));
     Voiced out;
     out.words = std::move(made->words);
     out.detail = voice_detail(ai33, made->chunks, made->timing_note);
@@ -133,13 +150,13 @@ tl::expected<Voiced, kavro_voice::VoiceError> voice_with(const VoiceDeps& deps, 
 
 }  // namespace
 
-tl::expected<Voiced, kavro_voice::VoiceError> voice_eleven(const VoiceDeps& deps, std::string_view script,
-                                                           std::span<const kavro_core::lines::ScriptPhrase> phrases,
-                                                           const gen::Progress& progress) {
+tl::expected<Voiced, VoiceError> voice_eleven(const VoiceDeps& deps, std::string_view script,
+                                              std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                              const gen::Progress& progress) {
     const auto options = el::read_options(deps.eleven_settings);
     auto speak =
         [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
-        if (!options) return tl::make_unexpected(std::string("The ElevenLabs voice settings can't be read."));
+        if (!options) return tl::make_unexpected(std::string(SETTINGS_UNREADABLE));
         // One request without a cancel flag: a stop is seen between chunks, and a request under way ends within
         // the transport's time-out.
         auto speech = el::speech_with_timestamps(
@@ -150,10 +167,10 @@ tl::expected<Voiced, kavro_voice::VoiceError> voice_eleven(const VoiceDeps& deps
     return voice_with(deps, script, phrases, speak, false, progress);
 }
 
-tl::expected<Voiced, kavro_voice::VoiceError> voice_ai33(const VoiceDeps& deps, const kavro_core::json::Value& settings,
-                                                         std::string_view script,
-                                                         std::span<const kavro_core::lines::ScriptPhrase> phrases,
-                                                         const gen::Progress& progress) {
+tl::expected<Voiced, VoiceError> voice_ai33(const VoiceDeps& deps, const kavro_core::json::Value& settings,
+                                            std::string_view script,
+                                            std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                            const gen::Progress& progress) {
     std::string voice_id;
     double speed = 1;
     if (const auto* o = settings.if_object()) {
@@ -196,18 +213,17 @@ std::string upload_detail(const std::optional<std::string>& why, double length, 
     return "your recording \u00b7 " + how;
 }
 
-tl::expected<Voiced, kavro_voice::VoiceError> voice_upload(const VoiceDeps& deps, const fs::path& path,
-                                                           std::string_view script) {
+tl::expected<Voiced, VoiceError> voice_upload(const VoiceDeps& deps, const fs::path& path, std::string_view script) {
     auto sound = kavro_media::audio::decode_sound_track(path, std::nullopt, gen::SAMPLE_RATE, std::nullopt);
-    if (!sound) return tl::make_unexpected(sound.error().text);
-    if (!*sound) return tl::make_unexpected(std::string("The recording has no sound."));
+    if (!sound) return tl::make_unexpected(VoiceError{VoiceError::Code::Decode, sound.error().text});
+    if (!*sound) return tl::make_unexpected(VoiceError{VoiceError::Code::NoSound, "The recording has no sound."});
     auto mono = mono_of(**sound);
     std::unique_ptr<kavro_voice::emissions::RunModel> model = deps.word_model ? deps.word_model() : nullptr;
     std::optional<gen::ModelAligner> aligner;
     if (model) aligner.emplace(*model);
     auto made =
         gen::time_uploaded_voice(script, std::move(mono), gen::SAMPLE_RATE, aligner ? &*aligner : nullptr, deps.stop);
-    if (!made) return tl::make_unexpected(std::move(made.error()));
+    if (!made) return tl::make_unexpected(voiceover_error(std::move(made.error().message)));
     Voiced out;
     out.words = std::move(made->words);
     out.detail = upload_detail(made->timing_note, made->seconds, made->aligned_until);

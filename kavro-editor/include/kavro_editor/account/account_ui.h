@@ -17,119 +17,18 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_editor/account/account_jobs.h"
 #include "kavro_editor/account/dots.h"
 #include "kavro_editor/account/face.h"
 #include "kavro_editor/account/mood.h"
 #include "kavro_editor/account/splash.h"
+#include "kavro_editor/account/trouble.h"
 #include "kavro_net/account.h"
 
 namespace kavro_editor::account {
 
-using kavro_net::account::Account;
-using kavro_net::account::AccountError;
-using kavro_net::account::AccountProfile;
-using kavro_net::account::AccountState;
-using kavro_net::account::AccountUser;
-
-namespace trouble {
-
-/// A field of the sign-in forms.
-enum class Spot : std::uint8_t { Email = 0, Password = 1, NewPassword = 2, Code = 3, Name = 4 };
-
-/// The failure belongs to one field: `words` under it, `line` said by the mascot.
-struct Field {
-    std::string words;
-    std::string_view line;
-    Spot spot;
-    bool operator==(const Field&) const = default;
-};
-struct Offline {
-    bool operator==(const Offline&) const = default;
-};
-struct TooMany {
-    bool operator==(const TooMany&) const = default;
-};
-struct Server {
-    bool operator==(const Server&) const = default;
-};
-struct Other {
-    std::string words;
-    bool operator==(const Other&) const = default;
-};
-using Trouble = std::variant<Field, Offline, TooMany, Server, Other>;
-
-/// What a failed sign-in call means for the screen, by its error code (compared exactly).
-[[nodiscard]] Trouble trouble_of(std::string_view code, std::string words, bool caps_lock, Spot password_spot);
-/// True when the text should not be sent as an e-mail address.
-[[nodiscard]] bool email_looks_wrong(std::string_view text);
-
-}  // namespace trouble
-
 using trouble::Spot;
 using trouble::Trouble;
-
-/// The account server calls, in this order (the numbers are compared).
-enum class Job : std::uint8_t {
-    CheckSession = 0,
-    SignIn,
-    SignUp,
-    SendCode,
-    VerifyCode,
-    Recover,
-    VerifyRecovery,
-    SetPassword,
-    Mfa,
-    MfaRecovery,
-    SignOut,
-    Rename,
-    Profile,
-    Photo,
-    SetPhoto,
-    RemovePhoto,
-    Sessions,
-    SignOutDevice,
-    SignOutOthers,
-    Activity,
-    MfaEnroll,
-    MfaConfirm,
-    MfaNewCodes,
-    MfaDisable,
-    ChangePassword,
-    ChangeEmail,
-    VerifyEmail,
-    DeleteAccount,
-};
-
-namespace out {
-struct State {
-    AccountState state;
-};
-struct SignUp {
-    kavro_net::account::SignUp outcome;
-};
-struct Finished {};
-struct Profile {
-    AccountProfile profile;
-};
-struct Photo {
-    std::optional<kavro_net::account::Photo> photo;
-};
-struct Rows {
-    std::vector<kavro_net::account::Value> rows;
-};
-struct Enroll {
-    kavro_net::account::Value reply;
-};
-struct Codes {
-    std::vector<std::string> codes;
-};
-}  // namespace out
-
-/// The answer of a successful call.
-using Out =
-    std::variant<out::State, out::SignUp, out::Finished, out::Profile, out::Photo, out::Rows, out::Enroll, out::Codes>;
-using Result = tl::expected<Out, AccountError>;
-using Message = std::pair<Job, Result>;
 
 /// Which sign-in form is shown.
 enum class SignInView : std::uint8_t { Password = 0, EmailCode, Create, ConfirmEmail, Reset };
@@ -140,17 +39,6 @@ struct Said {
     double at = 0;
     double until = 0;
     bool keep = false;
-};
-
-/// The messages' channel: any number of senders, one receiver; unbounded.
-class Channel {
-  public:
-    void send(Message message);
-    [[nodiscard]] std::optional<Message> take();
-
-  private:
-    std::mutex lock_;
-    std::deque<Message> queue_;
 };
 
 // ---- Words, the client and the local test account -----------------------------------------------------------------
@@ -330,8 +218,5 @@ class AccountUi {
     std::shared_ptr<Channel> channel_ = std::make_shared<Channel>();
     std::function<void()> wake_;
 };
-
-/// Runs one job's client calls and makes its result; any thread.
-[[nodiscard]] Result run_job(Account& client, Job job, const std::vector<std::string>& inputs);
 
 }  // namespace kavro_editor::account

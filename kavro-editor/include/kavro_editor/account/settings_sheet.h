@@ -104,9 +104,34 @@ class SettingsSheet final : public services::Sheets {
   private:
     /// The page list down the sheet's side; a click opens that page.
     void navigation(const ui::Ui& ui, const ui::Rect& sheet, const theme::Palette& p, int shown);
+    // The steps of `draw`, in order.
+    /// The shortcut being recorded, else whether Escape was pressed (and nothing else has the keyboard).
+    bool take_keys(app::PageServices& app, const ui::Ui& ui, int shown);
+    /// Toasts what the key writes said since the last frame; a kept dialog's key closes its dialog.
+    void take_key_writes(app::PageServices& app);
+    /// The page's work before it draws: the sound outputs and the storage figures it shows.
+    void prepare_pages(app::PageServices& app, int shown);
+    /// The card, the page list down its side and its close button; true when that was clicked.
+    bool sheet_frame(const ui::Ui& area, const ui::Rect& screen, const ui::Rect& sheet, const theme::Palette& p,
+                     int shown);
+    /// The AI dialog and the "Remove downloads" question over the sheet; Escape closes the one on show.
+    void over_sheet(app::PageServices& app, const ui::Ui& ui, const ui::Rect& sheet, const theme::Palette& p,
+                    bool& escaped);
     /// Draws the open page; the edit settings view is changed in place.
     prefs_pages::PageOut draw_page(app::PageServices& app, const ui::Ui& ui, int shown, prefs::EditSettings& view,
                                    bool& clock, float x, float y, float width);
+    /// The Look page, with the assistant's General groups in the assistant edition.
+    prefs_pages::PageOut look_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
+    /// A page under its header: the AI, keys, About, account and remaining pages.
+    prefs_pages::PageOut headed_page(app::PageServices& app, const ui::Ui& ui, int shown, float x, float y,
+                                     float width);
+    /// The About page at `y`; its height.
+    float about_page(app::PageServices& app, const ui::Ui& ui, float x, float y, float width);
+    /// The account or security page (`shown` 5 or 6) from `top`: the bottom it reached; none without an account.
+    std::optional<float> own_account_page(app::PageServices& app, const ui::Ui& ui, int shown, float x, float top,
+                                          float width);
+    /// The presets page, or a page this build has no service for, from `top`: the bottom it reached.
+    float other_page(app::PageServices& app, const ui::Ui& ui, int shown, float x, float top, float width);
     /// Measures storage of `folders` into the shared slot on a job of `jobs` (inline when jobs run inline); the
     /// frame after it is done is asked of `gui`'s window.
     void measure(app::Jobs& jobs, ui::Gui& gui, const app::Folders& folders);

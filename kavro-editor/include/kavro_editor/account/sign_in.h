@@ -5,6 +5,7 @@
 #include <tl/expected.hpp>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,9 +69,17 @@ inline constexpr std::string_view PHOTO_UNREADABLE = "Choose a JPEG, PNG or WebP
 inline constexpr std::string_view PHOTO_TOO_LARGE = "The picture is too large.";
 /// The most bytes of the photo sent to the server.
 inline constexpr std::size_t PHOTO_BYTES = 262'144;
+/// Why a picture cannot be the photo: it does not read as a picture, or no quality fits `PHOTO_BYTES`; with the
+/// sentence the page shows.
+struct PhotoError {
+    enum class Code : std::uint8_t { Unreadable, TooLarge };
+    Code code = Code::Unreadable;
+    std::string sentence;
+    bool operator==(const PhotoError&) const = default;
+};
 /// The photo to upload made from a picture file's bytes: the centred square, 256 × 256, as a JPEG of quality 88,
-/// 75 or 60, the first of at most `PHOTO_BYTES`; else one of the two sentences.
-[[nodiscard]] tl::expected<std::string, std::string> square_photo(std::string_view bytes);
+/// 75 or 60, the first of at most `PHOTO_BYTES`; else `PHOTO_UNREADABLE` or `PHOTO_TOO_LARGE`.
+[[nodiscard]] tl::expected<std::string, PhotoError> square_photo(std::string_view bytes);
 /// Asks for a picture and starts its upload, or says why it cannot be used (on the page's error line).
 void photo_flow(AccountUi& account, editor::Dialogs& dialogs);
 /// The words of a security event.

@@ -49,6 +49,7 @@ struct Services;
 
 namespace kavro_editor::app {
 
+/// The overrides do what `PageServices` and `chat::AppSide` say of them.
 class KavroApp : public AppParts {
   public:
     /// Makes the application over the program's project store; creates the data folder and the projects root
@@ -61,14 +62,8 @@ class KavroApp : public AppParts {
     void ui(kavro_os::window::Context& ctx);
 
     // Pages.
-    /// Switches to a page: closes the open home menu and ends a rename in progress.
     void go(Page page) override;
     void new_chat() override;
-    /// Opens a project: logs it, records it as last opened, shows its page and reads it through the store on a
-    /// job (inline jobs read it at once), which also builds the editor's document; the editor of that page is
-    /// built by the editor screen from the result (see `draw_editor`). Until then the page says it is opening; a
-    /// project the store refuses shows the refusal on its page. A later `open`, `close_editor` or leaving the
-    /// page drops an opening still under way.
     void open(std::string_view id) override;
     /// Leaves the open project: stops a running export, saves what is pending, drops the editor (its document is
     /// freed on a job), goes home and reads the home lists again on a job; the home page shows the lists it had
@@ -76,17 +71,13 @@ class KavroApp : public AppParts {
     void close_editor();
     /// Shows the keyboard shortcuts: the open editor's list over the editor, else the settings sheet's page.
     void show_shortcuts();
-    /// The project the "Last opened" card offers: the most recently opened one still listed, else the first
-    /// listed; none when nothing is listed.
     [[nodiscard]] std::optional<home::view::HomeProject> last_opened() const override;
 
     // Toasts and jobs.
-    /// Shows a toast; a flagged one lasts 10 s and is written to the log as "said: {text}".
     void toast(std::string_view text, bool flagged) override;
 
     // The projects kept on the account.
-    /// Opens the dialog of the projects on the account and starts reading them; nothing without an account.
-    void open_cloud_dialog();
+    void open_cloud_dialog() override;
     /// Applies the message of the dialog's finished job, if one arrived.
     void cloud_done();
     /// Deletes a project from the account, or brings it back to this computer (the dialog must be open).
@@ -99,18 +90,9 @@ class KavroApp : public AppParts {
     /// Reads the home lists on a job; the home page shows them when they arrive. When a listing is already under
     /// way, another starts once it is in (what it read may predate the change that asked).
     void refresh_later();
-    /// Makes a change to the store on the next listing's job, before it lists (so after every change asked for
-    /// before, in order); a refusal is toasted ("That didn’t work: …") when the listing comes in.
-    void change_store(StoreChange change);
-    /// Makes an empty own-footage project named after today on a job and opens it when it is made; a failure is
-    /// toasted.
+    void change_store(StoreChange change) override;
     void create_empty() override;
-    /// Picks pictures and videos ("Choose pictures and videos") and makes a project of them (`create_with_files`);
-    /// a cancelled or empty choice does nothing.
     void choose_files() override;
-    /// Makes a new own-footage project from the media files among `files` (picked, dropped on the home page, or
-    /// from the menu): the project is made at once, its files are copied in and laid on its main track by a job,
-    /// and the result opens it. With no media file among them: "Only pictures and videos start a project.".
     void create_with_files(std::vector<std::filesystem::path> files) override;
     /// Picks pictures and videos and adds them to the open project's media bin (`editor_import` without placing).
     void editor_import_dialog();
@@ -131,46 +113,21 @@ class KavroApp : public AppParts {
     /// Reads one file into the open project's media folder on this thread (a single picture or clip, as a clip's
     /// replacement or a background picture needs at once); room for at least one bin entry. Empty without a project.
     [[nodiscard]] ReadFiles read_one(const std::filesystem::path& file);
-    /// Asks for a project package and unpacks it into a new project on a job; the result opens the project (or
-    /// says why not) when it arrives. Nothing happens when the dialog is cancelled.
     void open_kavro_file() override;
-    /// Asks where to save a listed project's package and writes it on a job; the result is a toast. A project that
-    /// is not listed or a cancelled dialog does nothing.
     void export_project(std::string_view id) override;
-    /// Asks where to write project `id`'s package (named after `name`) and writes it on a job; any project of the
-    /// store, listed on the home page or not (a chat's video project).
-    void export_package(std::string_view id, const std::string& name);
-    /// Renames a listed project on a job (`change_store`); an unchanged, empty or too long name is ignored.
+    void export_package(std::string_view id, const std::string& name) override;
     void rename(std::string_view id, std::string_view name) override;
-    /// Renames project `id` of the store (listed on the home page or not: a chat's project) to the checked `name`
-    /// on the next listing's job (`change_store`); a refusal says that the project keeps `old_name`.
-    void rename_project(std::string_view id, std::string name, std::string old_name);
-    /// Copies a project on a job.
+    void rename_project(std::string_view id, std::string name, std::string old_name) override;
     void duplicate(std::string_view id) override;
-    /// Moves projects to the trash on a job (`change_store`); the selection is cleared at once.
     void trash_projects(const std::vector<std::string>& ids) override;
-    /// Shows a project's folder in the file manager (canned dialogs: recorded in their revealed list).
     void reveal(std::string_view id) override;
-    /// Grid (false) or list (true) view; clears the selection and saves the preferences.
     void set_list_view(bool list) override;
     /// Uses another projects root.
     void set_projects_root(const std::filesystem::path& folder);
-    /// Asks for a projects folder ("Choose a projects folder"); unless cancelled or the one in use, records it in
-    /// the data folder and switches to it ("Projects now in {}"), or says why it could not ("Couldn't use that
-    /// folder: {}").
     void pick_projects_folder() override;
-    /// Empties the data folder's cache on a job and says how much it freed ("Cache cleared — {} freed"); `then`
-    /// runs on the job's thread afterwards.
     void clear_cache(std::function<void()> then = {}) override;
-    /// Deletes the smooth-playback copies of every project on a job and says how much that freed ("Copies deleted
-    /// — {} freed"); `then` runs on the job's thread afterwards.
     void delete_copies(std::function<void()> then = {}) override;
-    /// Stops the library service, then on a job (once its thread has left) deletes the data folder's library,
-    /// puts the starter library back, publishes what is kept now and says so ("Downloaded library removed — items
-    /// download again when used"); `then` runs on the job's thread afterwards. A signed-in account's service starts
-    /// again on the next frame and downloads what is used, as on a first start.
     void remove_library_downloads(std::function<void()> then = {}) override;
-    /// A project's preview pictures, read on a job once while it stays listed; none until they arrive.
     [[nodiscard]] std::vector<std::string> glance_of(std::string_view id) override;
 
     // Templates.
@@ -178,47 +135,33 @@ class KavroApp : public AppParts {
     /// project that cannot be a template says "Only a video of your own with pictures or clips can be a template.".
     /// Nothing happens without an open project.
     void save_as_template();
-    /// Makes a new own-footage project in the template's frame and reads the filling's files into it on a job; the
-    /// result opens the project, whose editor is then filled from the template.
     void fill_template(templates::Filling filling) override;
-    /// Asks for pictures and videos and makes a new own-footage project of them (in the next-project shape) on a
-    /// job; the result opens the project, whose editor then puts the text template at its start or its end. A
-    /// cancelled choice or one without pictures and videos does nothing.
     void use_template(templates::TextTemplate use) override;
-    /// The presets folder's preset lists, each one that reads, replace ours (at start, and when the user switches to
-    /// a folder that already holds presets).
     void take_shared_presets() override;
-    /// Takes every kept template with this id out of the list and saves the preferences at once.
     void remove_template(std::string_view id) override;
 
     // The brand kit card.
     /// Opens the brand kit card with the kit read afresh.
     void open_brand_kit();
-    /// Adds picked files to the brand kit on a job; the result is said and the open card shows the kit again.
     void add_brand_files(std::vector<std::filesystem::path> files) override;
     void brand_kit_changed() override;
 
     // Trash drawer.
-    /// Opens the drawer, showing the trash as last listed while it is read afresh on a job, or closes it.
     void open_trash(bool open) override;
-    /// Restore, delete and empty run on a job (`change_store`), and the drawer shows the trash read after them.
     void restore(std::string_view id) override;
     void delete_forever(std::string_view id) override;
     void empty_trash() override;
 
     // Home lists and state.
-    /// The home projects that pass the shape filter, sorted as the preferences say.
     [[nodiscard]] std::vector<home::view::HomeProject> shown() const override;
 
     // Preferences and the look.
-    /// Writes the preferences now (UI thread).
     void save_prefs() const override;
     /// The preferences as they are now, for another thread to write: the returned call (any thread, once) writes
     /// them unless a later save came first, so an older copy never replaces a newer file. Keeps a slow disk's
     /// write out of the UI thread's frame where a worker starts anyway (an export).
     [[nodiscard]] std::function<void()> prefs_writer() const;
 
-    /// The system's sound output, opened the first time it is asked for.
     [[nodiscard]] const std::shared_ptr<kavro_os::audio::Output>& audio_output() override;
 
     /// The process's start instant, set by the launcher's factory.
@@ -264,11 +207,7 @@ class KavroApp : public AppParts {
     /// and it is installed and drawn in the one after (each step asks for the next frame). Inline jobs do it all
     /// at once.
     bool editor_for(std::string_view id);
-    /// Runs menu id `id` ("new:9:16": command "new" with the argument "9:16") from the table in force; `now` is
-    /// this frame's toolkit clock in seconds.
     editor::commands::Result run_command(std::string_view id, double now = 0) override;
-    /// The services the editor screen, its panels and its windows are drawn with (toasts, dialogs, preferences,
-    /// the settings sheet and the open project); they stay valid as long as the application.
     [[nodiscard]] const editor::Services& editor_services() override;
 
   private:

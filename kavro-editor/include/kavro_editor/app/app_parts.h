@@ -24,6 +24,7 @@
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/app/toasts.h"
 #include "kavro_editor/brand_ui.h"
+#include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/cloud/hub.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
@@ -68,7 +69,7 @@ using editor::Dialogs;
 using editor::extension_of;
 using editor::is_media;
 
-class AppParts : public PageServices {
+class AppParts : public chat::AppSide {
   public:
     /// The templates page's tab and the template being filled.
     templates::TemplatesUi templates_ui;
@@ -95,7 +96,7 @@ class AppParts : public PageServices {
     std::optional<updates::whats_new::Pending> notes_pending;
     [[nodiscard]] std::optional<updates::whats_new::Pending>& pending_notes() override { return notes_pending; }
     /// The one web transport and the user's own service keys.
-    [[nodiscard]] const editor::Network& network() const { return net_; }
+    [[nodiscard]] const editor::Network& network() const override { return net_; }
     /// The assistant's chat screens and chat agent (the assistant edition).
     std::shared_ptr<chat::screens::ChatUi> chat;
     /// The assistant's running chat turn and script-to-video run, taken by the shell on exit.
@@ -133,9 +134,9 @@ class AppParts : public PageServices {
     [[nodiscard]] const std::filesystem::path& program() const override { return program_; }
     /// Shows the installed files of `program` instead of the running program's (tests).
     void use_program(std::filesystem::path program) { program_ = std::move(program); }
-    [[nodiscard]] ProjectStore& store() { return *store_; }
+    [[nodiscard]] ProjectStore& store() override { return *store_; }
     /// The store, for work that reads it off the UI thread.
-    [[nodiscard]] std::shared_ptr<ProjectStore> shared_store() const { return store_; }
+    [[nodiscard]] std::shared_ptr<ProjectStore> shared_store() const override { return store_; }
     [[nodiscard]] ui::Gui& gui() override { return gui_; }
     [[nodiscard]] const ui::a11y::Tree& a11y() const { return gui_.a11y(); }
     [[nodiscard]] textures::Textures& textures() override { return textures_; }
@@ -148,12 +149,17 @@ class AppParts : public PageServices {
     [[nodiscard]] chat::screens::ChatUi* chat_ui() override { return chat.get(); }
     /// The settings sheet (the same object as `sheets`).
     [[nodiscard]] account::SettingsSheet& settings_sheet() { return *settings_; }
+    [[nodiscard]] bool no_account_server() const override;
+    [[nodiscard]] std::optional<int> settings_page_named(std::string_view name) const override;
+    void open_ai_keys(std::optional<std::uint8_t> tab) override;
+    [[nodiscard]] std::optional<DrawnPage> ai_connections_page(const ui::Ui& ui, const theme::Palette& p, float x,
+                                                               float y, float width) override;
     /// Time from the start instant to the end of the first frame; none until then.
     [[nodiscard]] std::optional<std::chrono::milliseconds> first_frame() const { return first_frame_; }
 
     // The open project.
     /// The open project's editor, or null.
-    [[nodiscard]] editor::EditorState* editor() { return editor_.get(); }
+    [[nodiscard]] editor::EditorState* editor() override { return editor_.get(); }
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
     /// The open project's editing session (its editor's), or null.
     [[nodiscard]] editor::Session* session();

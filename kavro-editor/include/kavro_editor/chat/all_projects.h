@@ -8,8 +8,8 @@
 #include "kavro_editor/services.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::screens {
@@ -28,6 +28,6 @@ inline constexpr std::string_view SIGN_IN_FIRST = "Sign in to your Kavro account
 [[nodiscard]] std::string cloud_line(const services::Cloud& cloud, std::string_view id);
 
 /// Draws the page over the content rectangle `rect`, with the chat dialogs over it.
-void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect);
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect);
 
 }  // namespace kavro_editor::chat::all_projects

@@ -12,8 +12,8 @@
 #include "kavro_editor/chat/agent_run.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::agent_chat {
@@ -56,18 +56,17 @@ inline constexpr std::string_view MENU_PROVIDERS[] = {"Claude", "ChatGPT", "Gemi
 /// The composer box over `rect`: the message field showing `hint` while empty, the attach button, the model pill and
 /// the round send button, which stops the running reply while the AI works. Enter sends; Shift+Enter starts a new
 /// line.
-void composer(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect,
-              std::string_view hint);
+void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect, std::string_view hint);
 
 /// Asks for a script file (.txt, .md or .json, 1 MB at most) and puts its text into the composer after what is typed
 /// there already; one that cannot be read is refused in a toast and the composer is left as it was. The attach
 /// button and the welcome page's "Choose a file" both ask through here.
-void choose_script(app::KavroApp& app, screens::ChatUi& state);
+void choose_script(AppSide& app, screens::ChatUi& state);
 
 /// The model pill with its right edge at `right` and its middle at `middle`; a click opens or closes the menu.
-void model_pill(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle);
+void model_pill(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle);
 
 /// The model menu over the page while it is open; `view` is the window's content rectangle.
-void model_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Rect& view);
+void model_menu(AppSide& app, screens::ChatUi& state, const ui::Rect& view);
 
 }  // namespace kavro_editor::chat::composer

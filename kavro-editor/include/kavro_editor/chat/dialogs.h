@@ -10,8 +10,8 @@
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::screens {
@@ -34,10 +34,10 @@ struct MenuItem {
 [[nodiscard]] std::vector<MenuItem> menu_items(bool project, bool has_video, bool pinned = false);
 
 /// The open dialog over the page, if any; applies what was chosen in it.
-void draw(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui);
+void draw(AppSide& app, screens::ChatUi& state, const ui::Ui& ui);
 
 /// The open row menu, if any; runs the chosen item.
-void row_menu(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui);
+void row_menu(AppSide& app, screens::ChatUi& state, const ui::Ui& ui);
 
 /// Paints the dimmed, blurred screen and an empty card `width` × `height` centred on it; the card, and whether the
 /// screen beside it was clicked.

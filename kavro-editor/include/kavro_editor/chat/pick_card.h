@@ -20,8 +20,8 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_run/pick.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 namespace kavro_editor::chat::screens {
 struct ChatUi;
@@ -93,7 +93,7 @@ class PickCard {
 /// Draws the chat video run's card, if it holds one, over the page (the last thing a chat page draws), and sends
 /// its answer when the owner gives one: "Use my picks", "Leave them all", or "Stop the video" (which also stops
 /// a working run and answers nothing).
-void draw(app::KavroApp& app, screens::ChatUi& state);
+void draw(AppSide& app, screens::ChatUi& state);
 
 // ---- Texts -------------------------------------------------------------------------------------
 

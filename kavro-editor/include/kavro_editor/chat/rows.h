@@ -20,8 +20,8 @@
 #include "kavro_core/work/channel.h"
 #include "kavro_editor/chat/sources.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 namespace kavro_editor::editor::commands {
 class Table;
@@ -61,7 +61,7 @@ struct RowWrite {
 
 /// Once a frame: takes the answers of the row writes (a written change is said, a failed one is shown undone again,
 /// also in the open chat), and asks for the lists to be read again after each answer.
-void take_row_writes(app::KavroApp& app, screens::ChatUi& state);
+void take_row_writes(AppSide& app, screens::ChatUi& state);
 /// A reading of the lists starts: the writes answered so far are in the files it reads.
 void lists_asked(screens::ChatUi& state);
 /// A reading of the lists came in (`state.live`'s listing): the row writes it may predate are shown on it again and
@@ -80,21 +80,21 @@ inline constexpr std::string_view PINNED_PROJECTS = "pinned-projects.json";
 /// Gives chat `id` the title `name` (trimmed; at most 200 characters). This and the two below show the change at
 /// once and write it on `app`'s store job (a `RowWrite`): the sentence saying it is done comes with the answer, so
 /// the one returned is empty.
-[[nodiscard]] Said rename_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id, std::string_view name);
+[[nodiscard]] Said rename_chat(AppSide& app, screens::ChatUi& state, std::string_view id, std::string_view name);
 /// Pins chat `id` above the others of its list, or unpins it when it is pinned.
-[[nodiscard]] Said pin_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id);
+[[nodiscard]] Said pin_chat(AppSide& app, screens::ChatUi& state, std::string_view id);
 /// Archives chat `id` (it leaves the sidebar for Settings › General › Archived chats) or, with `archived` false,
 /// brings it back.
-[[nodiscard]] Said archive_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id, bool archived);
+[[nodiscard]] Said archive_chat(AppSide& app, screens::ChatUi& state, std::string_view id, bool archived);
 /// Moves chat `id` into project `project` of the own projects root, or out of every project when none. Its file
 /// goes to the data folder's chats, naming the project. Shown at once where it goes, its row saying that it is being
 /// moved, and written on the store's job; a move that fails leaves the file where it was and says so.
-[[nodiscard]] Said move_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id,
+[[nodiscard]] Said move_chat(AppSide& app, screens::ChatUi& state, std::string_view id,
                              const std::optional<std::string>& project);
 /// Deletes chat `id`'s file, and only it: the project it was in and every other chat stay. The chat closes at once
 /// when open and its row shows that it is being deleted while the file is removed on the store's job; it leaves the
 /// lists once the file is gone, and a removal that fails leaves it listed (and opens it again) and says so.
-[[nodiscard]] Said delete_chat(app::KavroApp& app, screens::ChatUi& state, std::string_view id);
+[[nodiscard]] Said delete_chat(AppSide& app, screens::ChatUi& state, std::string_view id);
 /// Pins project `id` above the other projects, or unpins it when it is pinned.
 [[nodiscard]] Said pin_project(screens::ChatUi& state, const std::filesystem::path& data_dir, std::string_view id);
 
@@ -102,6 +102,6 @@ inline constexpr std::string_view PINNED_PROJECTS = "pinned-projects.json";
 /// "chatRename:{id}:{name}", "chatPin:{id}", "chatMove:{id}:{project id, empty for none}", "chatArchive:{id}",
 /// "chatRestore:{id}", "chatDelete:{id}", "projectRename:{id}:{name}", "projectPin:{id}", "projectExport:{id}",
 /// "projectNewChat:{id}".
-void add_commands(editor::commands::Table& table, app::KavroApp& app);
+void add_commands(editor::commands::Table& table, AppSide& app);
 
 }  // namespace kavro_editor::chat::rows

@@ -26,8 +26,8 @@
 #include "kavro_editor/ui.h"
 #include "kavro_net/models.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::screens {
@@ -172,17 +172,17 @@ struct ChatUi {
 [[nodiscard]] std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view chat_id);
 
 /// The chat agent's view of the application.
-[[nodiscard]] std::unique_ptr<agent_chat::ChatHost> host_of(app::KavroApp& app, ChatUi& state,
+[[nodiscard]] std::unique_ptr<agent_chat::ChatHost> host_of(AppSide& app, ChatUi& state,
                                                             kavro_os::window::Context* ctx);
 
 /// One frame's work of the chat video run: the owner's answers and presses, then the run's progress.
-void video_tick(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx);
+void video_tick(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx);
 
 /// What the shell calls on quit: stops the running turn, if any, waiting at most the given time.
 [[nodiscard]] std::unique_ptr<services::Working> quit_stopper(ChatUi& state);
 
 /// Brings the lists, the limits and the open chat up to date for this frame.
-void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx);
+void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx);
 
 /// Whether this edition's own storage holds anything: a chat in the data folder's "chats" or anything in the
 /// projects root.
@@ -191,7 +191,7 @@ void update(app::KavroApp& app, ChatUi& state, kavro_os::window::Context& ctx);
 /// The cover of `project`, the `index`th listed project: a design still in sample mode, else the picture its
 /// summary names (a data address, or the copy the project keeps of a web picture); none while it is read, and
 /// for a project without one (the pages draw a letter box instead).
-[[nodiscard]] std::optional<ui::Texture> picture(app::KavroApp& app, ChatUi& state, ui::Gui& gui, std::size_t index,
+[[nodiscard]] std::optional<ui::Texture> picture(AppSide& app, ChatUi& state, ui::Gui& gui, std::size_t index,
                                                  const live::demo::Project& project);
 
 /// A fresh chat: nothing open, the composer emptied and the model menu closed.
@@ -199,6 +199,6 @@ void new_chat(ChatUi& state);
 
 /// Draws the chat home page over `rect`: the sidebar at its left, the thread and composer beside it, the model
 /// menu over them.
-void page(app::KavroApp& app, ChatUi& state, const ui::Ui& ui, const ui::Rect& rect, kavro_os::window::Context& ctx);
+void page(AppSide& app, ChatUi& state, const ui::Ui& ui, const ui::Rect& rect, kavro_os::window::Context& ctx);
 
 }  // namespace kavro_editor::chat::screens

@@ -11,8 +11,8 @@
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::screens {
@@ -25,7 +25,7 @@ namespace kavro_editor::chat::sidebar {
 inline constexpr float WIDTH = 272;
 
 /// Draws the whole sidebar over `rect` for one frame.
-void panel(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect);
+void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect);
 
 /// A section header at `top` between `left` and `right`, with an optional action button (icon, label); the top of
 /// the first row below it. `acted` is set when the action was clicked.

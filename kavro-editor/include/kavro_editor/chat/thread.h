@@ -13,8 +13,8 @@
 #include "kavro_editor/ui.h"
 #include "kavro_editor/widgets.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::screens {
@@ -31,8 +31,7 @@ inline constexpr std::string_view FOOTER =
 [[nodiscard]] float column_width(float page_width);
 
 /// Draws the open chat `chat_id` over `rect`.
-void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect,
-          const std::string& chat_id);
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect, const std::string& chat_id);
 
 /// The head of a card: the icon tile, the title, the subtitle and, when busy, the spinner.
 void card_head(const ui::Ui& ui, const theme::Palette& p, const ui::Rect& card, std::string_view icon,
@@ -59,7 +58,7 @@ float para(const ui::Ui& ui, std::string_view text, const widgets::FontId& font,
 
 /// Draws one item at (x, y) in a column `width` wide and handles its clicks; its height. `key` is the chat id, a
 /// hyphen and the item's index.
-float item(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
+float item(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p,
            const real_chat::Event& item, const std::string& key, float x, float y, float width);
 
 /// The height `item` gives an item in a column `width` wide, without drawing it (the thread skips the items out of

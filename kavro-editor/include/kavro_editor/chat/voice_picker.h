@@ -22,8 +22,8 @@
 #include "kavro_net/keys.h"
 #include "kavro_voice/voices.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::voice_picker {
@@ -99,10 +99,10 @@ void choose(prefs::AiVoice& voice, const Wanted& shown, const kavro_voice::voice
 [[nodiscard]] prefs::AiVoice offered_voice(prefs::AiVoice voice, const Wanted& wanted, const VoicePick& pick);
 
 /// One frame's loading step of `pick` on the application's jobs, repainting while a load is under way.
-void step(app::KavroApp& app, VoicePick& pick, ui::Gui& gui);
+void step(AppSide& app, VoicePick& pick, ui::Gui& gui);
 
 /// Draws the picker over `screen`; true when it closes. A chosen voice is saved and said in `toast`.
-bool draw(app::KavroApp& app, VoicePick& pick, const ui::Ui& ui, const theme::Palette& p, const ui::Rect& screen,
+bool draw(AppSide& app, VoicePick& pick, const ui::Ui& ui, const theme::Palette& p, const ui::Rect& screen,
           std::optional<std::string>& toast);
 
 }  // namespace kavro_editor::chat::voice_picker

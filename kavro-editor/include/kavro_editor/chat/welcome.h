@@ -8,8 +8,8 @@
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
 
-namespace kavro_editor::app {
-class KavroApp;
+namespace kavro_editor::chat {
+class AppSide;
 }
 
 namespace kavro_editor::chat::screens {
@@ -30,6 +30,6 @@ namespace kavro_editor::chat::welcome {
 void thumb_box(const ui::Ui& ui, const theme::Palette& p, const ui::Rect& rect, std::string_view name);
 
 /// Draws the welcome page over the content rectangle `rect`.
-void page(app::KavroApp& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect);
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const ui::Rect& rect);
 
 }  // namespace kavro_editor::chat::welcome

@@ -10,12 +10,11 @@
 #include <kavro_voice/emissions.h>
 #include <kavro_voice/generate.h>
 
-#include "kavro_voice/error.h"
-
 #include <tl/expected.hpp>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,26 +53,46 @@ struct Voiced {
     std::vector<kavro_voice::generate::ChunkInfo> chunks;
 };
 
+/// Why the voice step failed: what went wrong, and the sentence that says it.
+struct VoiceError {
+    enum class Code : std::uint8_t {
+        Settings,     ///< the owner's voice settings can't be read
+        Service,      ///< the voice service refused or failed (its own sentence)
+        Cancelled,    ///< the step was stopped
+        EmptyScript,  ///< the script has nothing to voice
+        NoSound,      ///< the recording or the service's audio has no sound
+        Decode,       ///< the recording or the service's audio could not be decoded (the decoder's sentence)
+        Files,        ///< the data folder's cache could not be written (the file system's sentence)
+    };
+    Code code = Code::Service;
+    std::string sentence;
+    bool operator==(const VoiceError&) const = default;
+};
+
+/// The voiceover library's failure sentence as a voice step's error.
+[[nodiscard]] VoiceError voiceover_error(std::string sentence);
+
 /// The most script characters (UTF-16 code units) one request speaks.
 inline constexpr std::size_t CHUNK_CHARS = 2400;
 
 /// Voices `script` (cut into `phrases`) with ElevenLabs; progress is (chunks done, chunks) on the calling thread.
 /// The first chunk's failure, "The ElevenLabs voice settings can't be read.", or the cancel sentence.
-[[nodiscard]] tl::expected<Voiced, kavro_voice::VoiceError> voice_eleven(
-    const VoiceDeps& deps, std::string_view script, std::span<const kavro_core::lines::ScriptPhrase> phrases,
-    const kavro_voice::generate::Progress& progress);
+[[nodiscard]] tl::expected<Voiced, VoiceError> voice_eleven(const VoiceDeps& deps, std::string_view script,
+                                                            std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                                            const kavro_voice::generate::Progress& progress);
 
 /// Voices `script` with AI33 Pro, with the "voiceId" (empty when missing) and "speed" (1 when missing or not a
 /// number) of `settings`; each chunk's words are timed by the service's transcript where it has one.
-[[nodiscard]] tl::expected<Voiced, kavro_voice::VoiceError> voice_ai33(
-    const VoiceDeps& deps, const kavro_core::json::Value& settings, std::string_view script,
-    std::span<const kavro_core::lines::ScriptPhrase> phrases, const kavro_voice::generate::Progress& progress);
+[[nodiscard]] tl::expected<Voiced, VoiceError> voice_ai33(const VoiceDeps& deps,
+                                                          const kavro_core::json::Value& settings,
+                                                          std::string_view script,
+                                                          std::span<const kavro_core::lines::ScriptPhrase> phrases,
+                                                          const kavro_voice::generate::Progress& progress);
 
 /// Times `script`'s words in the owner's recording at `path` (decoded to mono at 44,100 Hz): "The recording has no
 /// sound.", the decoder's sentence, or the cancel sentence.
-[[nodiscard]] tl::expected<Voiced, kavro_voice::VoiceError> voice_upload(const VoiceDeps& deps,
-                                                                         const std::filesystem::path& path,
-                                                                         std::string_view script);
+[[nodiscard]] tl::expected<Voiced, VoiceError> voice_upload(const VoiceDeps& deps, const std::filesystem::path& path,
+                                                            std::string_view script);
 
 /// The line saying how an own recording's word times were made: "your recording · word times placed on this
 /// computer", "… up to 1:15, estimated after that" or "… word times estimated", each with the reason in brackets.
@@ -82,8 +101,8 @@ inline constexpr std::size_t CHUNK_CHARS = 2400;
 /// The audio bytes of one chunk as mono samples at 44,100 Hz, decoded from a file of their own in the data folder's
 /// "cache/voice" (removed afterwards): the file system's or the decoder's sentence, or "The voice service's audio
 /// has no sound.".
-[[nodiscard]] tl::expected<std::vector<float>, kavro_voice::VoiceError> decode_piece(
-    const std::filesystem::path& data_folder, const std::string& bytes);
+[[nodiscard]] tl::expected<std::vector<float>, VoiceError> decode_piece(const std::filesystem::path& data_folder,
+                                                                        const std::string& bytes);
 
 /// The line saying how a generated voice's word times were made ("word times placed on this computer for 2 parts
 /// · word times estimated for 1 part (…)"); none when there is nothing to say.
