@@ -89,7 +89,7 @@ std::vector<Shot> shots() {
         {"effects", {open, click("Effects", 0), hover("Crisp details", 0), click("Add Crisp details"), wait(20)}},
         {"colour", {open, clip, click("Filters", 0), click("Warm", 2), click("Colour")}},
         {"audio", {open, click("Audio", 0)}},
-        {"sound", {open, clip, click("Sound"), scroll("Clip sound", -250), wait(10)}},
+        {"sound", {open, clip, click("Sound"), scroll("Clip sound", -50), hover("Player"), wait(10)}},
         {"speed", {open, clip, click("Speed"), click("Curve")}},
         {"keyframes", {open, clip, click("Add keyframe"), key("Alt+KeyK"), hover("Player")}},
         {"record", {open, click("Record screen")}},
