@@ -6,6 +6,7 @@
 //   kavro_guide_shots OUT_FOLDER STARTER_LIBRARY MEDIA_FILE... [--only NAME] [--quality Q]
 #include <fmt/format.h>
 #include <webp/encode.h>
+#include <boost/json.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -38,7 +39,7 @@ constexpr float MARK_SCALE = 1600.0f / WIDTH;
 
 /// One act of a screen's script.
 struct Act {
-    enum class Kind { Open, Click, RightClick, Hover, DoubleClick, Scroll, Key, Type, Command, Wait, Patch };
+    enum class Kind { Open, Click, RightClick, Hover, DoubleClick, Scroll, Key, Type, Command, Wait, Patch, Camera };
     Kind kind = Kind::Wait;
     std::string what;  ///< a label, a key combination, text or a command; what a patch looks for
     int nth = -1;      ///< which node of that label in drawing order; -1 the last drawn
@@ -60,6 +61,8 @@ Act wait(int frames) { return {Act::Kind::Wait, "", frames, {}}; }
 // Adds `with` to the project's document after the first `after` (before it is opened): what no click can make here,
 // such as a screen recording's or a camera's keys.
 Act patch(std::string after, std::string with) { return {Act::Kind::Patch, std::move(after), -1, std::move(with)}; }
+// Lays the second clip's video over the first as a camera bubble in the lower right corner (before it is opened).
+Act camera_layer() { return {Act::Kind::Camera, "", -1, {}}; }
 [[maybe_unused]] Act double_click(std::string label, int nth = -1) {
     return {Act::Kind::DoubleClick, std::move(label), nth, {}};
 }
@@ -95,7 +98,7 @@ std::vector<Shot> shots() {
         {"record", {open, click("Record screen")}},
         {"screen", {patch(R"("index":0,)", SCREEN_KEYS), open, clip, click("Screen")}},
         {"transcript", {open, click("Captions", 0), click("Transcript")}},
-        {"camera", {open, clip, click("Picture"), scroll("Transform", -700), wait(10)}},
+        {"camera", {camera_layer(), open, click("Layer waves.mp4"), click("Camera"), hover("Player"), wait(90)}},
         {"shape", {open, click("Ratio"), click("9:16"), key("Escape")}},
         {"export", {open, command("export"), wait(60)}},
         {"check", {command("check")}},
@@ -215,6 +218,9 @@ class Camera final : public kavro_os::window::App {
             case Act::Kind::Patch:
                 patch_project(act);
                 return;
+            case Act::Kind::Camera:
+                add_camera();
+                return;
             default:
                 break;
         }
@@ -246,6 +252,28 @@ class Camera final : public kavro_os::window::App {
         text.insert(at + act.what.size(), act.with);
         if (!kavro_os::atomic_write(file, text))
             problem += fmt::format("{}: the project was not written\n", shot_.name);
+    }
+
+    void add_camera() {
+        const fs::path file = data_ / "projects" / project_ / "project.json";
+        boost::system::error_code ec;
+        boost::json::value doc = boost::json::parse(kavro_os::read_all(file).value_or(std::string{}), ec);
+        auto* items = doc.is_object() ? doc.as_object().if_contains("items") : nullptr;
+        if (ec || items == nullptr || !items->is_array() || items->as_array().size() < 2) {
+            problem += fmt::format("{}: the project has no second clip to lay over the first\n", shot_.name);
+            return;
+        }
+        boost::json::object layer =
+            boost::json::parse(R"({"id":"cam","lane":0,"start":0,"end":6,"videoOffset":0,)"
+                               R"("camera":{"shrink":true},"mask":{"shape":"circle","x":0,"y":0,"w":1,"h":1,)"
+                               R"("rotation":0,"feather":0},"transform":{"scale":0.32,"x":0.3,"y":0.28,)"
+                               R"("rotation":0}})")
+                .as_object();
+        layer["visual"] = items->as_array()[1].as_object().at("visual");
+        doc.as_object()["overlays"] = boost::json::array{layer};
+        if (!kavro_os::atomic_write(file, boost::json::serialize(doc))) {
+            problem += fmt::format("{}: the project was not written\n", shot_.name);
+        }
     }
 
     fs::path data_;
@@ -318,14 +346,20 @@ bool take(const fs::path& data, const Shot& shot, const std::string& project, bo
 }
 
 /// The prepared data folder: the starter library installed, and one project made of the media files.
-std::optional<std::string> prepare(const fs::path& base, const fs::path& starter, const std::vector<fs::path>& media) {
+std::optional<std::string> prepare(const fs::path& base, const fs::path& starter, const std::vector<fs::path>& media,
+                                   const fs::path& out) {
     const fs::path library = base / "data" / "library";
     (void)kavro_starter::install(starter, library,
                                  [](const std::string& p) { std::fprintf(stderr, "%s\n", p.c_str()); });
     if (!take(base, {"prepare", {wait(60)}}, "", true, media, base, 0)) return std::nullopt;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(base / "projects", ec)) {
-        if (fs::exists(entry.path() / "project.json")) return entry.path().filename().string();
+        if (!fs::exists(entry.path() / "project.json")) continue;
+        // The document the screens start from, for writing their patches.
+        std::error_code copied;
+        fs::copy_file(entry.path() / "project.json", out / "project.json", fs::copy_options::overwrite_existing,
+                      copied);
+        return entry.path().filename().string();
     }
     std::fputs("no project was made of the media files\n", stderr);
     return std::nullopt;
@@ -368,7 +402,7 @@ int main(int argc, char** argv) {
 
     const fs::path work = kavro_os::folders::fresh_temp_dir("kavro-guide-shots");
     const fs::path base = work / "base";
-    const auto project = prepare(base, starter, media);
+    const auto project = prepare(base, starter, media, out);
     if (!project) return 1;
     auto items = kavro_qm::library::read_item_folder(base / "data" / "library");
     for (const auto& p : library_watch::install(items)) std::fprintf(stderr, "%s\n", p.c_str());

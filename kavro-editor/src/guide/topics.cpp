@@ -210,7 +210,7 @@ Topic topic_cutout() {
         "Remove a background",
         "eraser",
         "Keep the person, clear what is behind them \u2014 no green screen needed.",
-        {picture("camera", "A camera\u2019s background removed", {{1, 1528, 500}, {2, 802, 321}})},
+        {picture("camera", "A camera\u2019s background removed", {{1, 1530, 534}, {2, 960, 404}})},
         {{1,
           "Remove the background (AI) on the Camera page, or Keep the person (AI) under Picture \u203A Remove BG for "
           "any clip."},
