@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/window.h"
@@ -39,7 +40,21 @@ constexpr float MARK_SCALE = 1600.0f / WIDTH;
 
 /// One act of a screen's script.
 struct Act {
-    enum class Kind { Open, Click, RightClick, Hover, DoubleClick, Scroll, Key, Type, Command, Wait, Patch, Camera };
+    enum class Kind {
+        Open,
+        Click,
+        RightClick,
+        Hover,
+        DoubleClick,
+        Scroll,
+        Key,
+        Type,
+        Command,
+        Wait,
+        Patch,
+        Camera,
+        Captions
+    };
     Kind kind = Kind::Wait;
     std::string what;  ///< a label, a key combination, text or a command; what a patch looks for
     int nth = -1;      ///< which node of that label in drawing order; -1 the last drawn
@@ -63,6 +78,8 @@ Act wait(int frames) { return {Act::Kind::Wait, "", frames, {}}; }
 Act patch(std::string after, std::string with) { return {Act::Kind::Patch, std::move(after), -1, std::move(with)}; }
 // Lays the second clip's video over the first as a camera bubble in the lower right corner (before it is opened).
 Act camera_layer() { return {Act::Kind::Camera, "", -1, {}}; }
+// The next file a file dialog is asked for: a short caption file of spoken words, written beside the project.
+Act caption_file() { return {Act::Kind::Captions, "", -1, {}}; }
 [[maybe_unused]] Act double_click(std::string label, int nth = -1) {
     return {Act::Kind::DoubleClick, std::move(label), nth, {}};
 }
@@ -97,7 +114,9 @@ std::vector<Shot> shots() {
         {"keyframes", {open, clip, click("Add keyframe"), key("Alt+KeyK"), hover("Player")}},
         {"record", {open, click("Record screen")}},
         {"screen", {patch(R"("index":0,)", SCREEN_KEYS), open, clip, click("Screen")}},
-        {"transcript", {open, click("Captions", 0), click("Transcript")}},
+        {"transcript",
+         {caption_file(), open, click("Captions", 0), click("Local captions"), scroll("Caption file", -300),
+          click("Import file\u2026"), wait(40), click("Transcript"), click("calm", 0), wait(10)}},
         {"camera", {camera_layer(), open, click("Layer waves.mp4"), click("Camera"), hover("Player"), wait(90)}},
         {"shape", {open, click("Ratio"), click("9:16"), key("Escape")}},
         {"export", {open, command("export"), wait(60)}},
@@ -221,6 +240,9 @@ class Camera final : public kavro_os::window::App {
             case Act::Kind::Camera:
                 add_camera();
                 return;
+            case Act::Kind::Captions:
+                answer_with_captions();
+                return;
             default:
                 break;
         }
@@ -252,6 +274,15 @@ class Camera final : public kavro_os::window::App {
         text.insert(at + act.what.size(), act.with);
         if (!kavro_os::atomic_write(file, text))
             problem += fmt::format("{}: the project was not written\n", shot_.name);
+    }
+
+    void answer_with_captions() {
+        const fs::path file = data_ / "talk.srt";
+        (void)kavro_os::atomic_write(file,
+                                     "1\n00:00:00,500 --> 00:00:02,500\nSo um this is the first cut of our trip\n\n"
+                                     "2\n00:00:03,000 --> 00:00:05,500\nuh the sea was calm and the light was warm\n\n"
+                                     "3\n00:00:06,000 --> 00:00:08,000\nand then we drove up to the hills\n");
+        app_.set_dialogs(editor::Dialogs::canned({file}, data_ / "out"));
     }
 
     void add_camera() {

@@ -193,7 +193,7 @@ Topic topic_transcript() {
         "Edit by the words",
         "file-text",
         "Cut a video by deleting words in its transcript.",
-        {picture("transcript", "Captions \u203A Transcript", {{1, 232, 162}, {2, 87, 262}, {3, 232, 250}})},
+        {picture("transcript", "Captions \u203A Transcript", {{1, 330, 342}, {2, 232, 242}, {3, 232, 200}})},
         {{1, "The words said, as text. Click a word to jump there; drag over words to pick them."},
          {2,
           "Delete (or {Backspace}) cuts those words out of the video \u2014 the picture, the camera, the sound and "
