@@ -1,11 +1,15 @@
-// The guide: its search over titles, leads and steps, this system's key names in its steps, and the window that
-// lists the topics, shows one and opens other windows from its buttons.
+// The guide: its search over titles, leads and steps, this system's key names in its steps, its built-in pictures
+// and their badges, and the window that lists the topics, shows one with its pictures and opens other windows from
+// its buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kavro_editor/guide.h"
+#include "kavro_media/picture.h"
 #include "support/app_on_project.h"
 
 using namespace kavro_editor;
@@ -47,6 +51,102 @@ TEST(GuideSearch, StepsUseThisSystemsKeyNames) {
     }
 }
 
+TEST(GuidePictures, EveryPictureIsBuiltInAndIsA1280By800WebP) {
+    std::set<std::string_view> names;
+    for (const guide::Topic& topic : guide::topics()) {
+        ASSERT_FALSE(topic.pictures.empty()) << topic.key;
+        for (const guide::Picture& picture : topic.pictures) {
+            SCOPED_TRACE(picture.name);
+            EXPECT_TRUE(names.insert(picture.name).second) << "picture names are unique";
+            ASSERT_GT(picture.bytes.size(), 12u) << "the picture is built into the program";
+            EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(picture.bytes.data()) + 8, 4), "WEBP");
+            const auto decoded = kavro_media::picture::load_picture(picture.bytes, 4096);
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->width, 1280u);
+            EXPECT_EQ(decoded->height, 800u);
+            EXPECT_FALSE(picture.caption.empty());
+        }
+    }
+    EXPECT_EQ(names.size(), 19u);
+}
+
+TEST(GuidePictures, EveryMarkLiesOnItsPictureAndNamesAStepOfItsTopic) {
+    // Marks are placed in a space 1600 wide over a 1280 × 800 picture: 1000 high.
+    for (const guide::Topic& topic : guide::topics()) {
+        std::set<unsigned> marked;
+        for (const guide::Picture& picture : topic.pictures) {
+            for (const guide::Mark& mark : picture.marks) {
+                SCOPED_TRACE(fmt::format("{} mark {}", picture.name, mark.number));
+                EXPECT_GE(mark.x, 0);
+                EXPECT_LE(mark.x, guide::MARK_SPACE_WIDTH);
+                EXPECT_GE(mark.y, 0);
+                EXPECT_LE(mark.y, guide::MARK_SPACE_WIDTH * 800 / 1280);
+                EXPECT_NE(mark.number, 0u);
+                EXPECT_TRUE(std::any_of(topic.steps.begin(), topic.steps.end(),
+                                        [&](const guide::Step& s) { return s.number == mark.number; }))
+                    << "the mark names a step of " << topic.key;
+                EXPECT_TRUE(marked.insert(mark.number).second) << "one mark a step";
+            }
+        }
+        for (const guide::Step& step : topic.steps) {
+            if (step.number != 0) {
+                EXPECT_TRUE(marked.count(step.number)) << topic.key << " step " << +step.number;
+            }
+        }
+    }
+}
+
+namespace {
+
+const guide::Topic& topic_of(std::string_view key) {
+    for (const guide::Topic& t : guide::topics()) {
+        if (t.key == key) return t;
+    }
+    throw std::runtime_error("no topic");
+}
+
+// The step numbers of a list, 0 for a tip.
+std::vector<int> numbers(const std::vector<const guide::Step*>& steps) {
+    std::vector<int> out;
+    for (const auto* s : steps) out.push_back(s->number);
+    return out;
+}
+
+}  // namespace
+
+TEST(GuideSteps, StepsGoUnderThePictureThatMarksThemAndTipsAfter) {
+    struct Case {
+        std::string_view topic;
+        std::vector<bool> drawn;
+        std::vector<std::vector<int>> under;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {"cutout", {true}, {{1, 2}}, {0, 0}},
+        {"sound", {true, true}, {{1, 2}, {3, 4, 5}}, {}},
+        {"cut", {true}, {{1, 2, 3, 4}}, {0, 0}},
+        // A picture that cannot be shown leaves its steps to the list after the pictures, in table order.
+        {"sound", {false, true}, {{}, {3, 4, 5}}, {1, 2}},
+        {"cutout", {false}, {{}}, {1, 0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.topic, c.drawn[0]));
+        const guide::StepPlaces places = guide::place_steps(topic_of(c.topic), c.drawn);
+        ASSERT_EQ(places.under.size(), c.under.size());
+        for (std::size_t i = 0; i < c.under.size(); ++i) EXPECT_EQ(numbers(places.under[i]), c.under[i]);
+        EXPECT_EQ(numbers(places.after), c.after);
+    }
+}
+
+TEST(GuideSteps, BadgesGrowWithThePictureWithinTenToFifteen) {
+    const std::pair<float, float> cases[] = {{820, 13}, {500, 10},  {1000, 15},
+                                             {200, 10}, {2000, 15}, {900, 900.0f / 820 * 13}};
+    for (const auto& [width, radius] : cases) {
+        SCOPED_TRACE(width);
+        EXPECT_FLOAT_EQ(guide::badge_radius(width), radius);
+    }
+}
+
 namespace {
 
 using ui::a11y::Role;
@@ -60,6 +160,18 @@ struct GuideWindow : support::AppOnProject {
         ASSERT_NE(n, nullptr) << "no node " << label;
         window.click(drive, n->bounds.center_x(), n->bounds.center_y());
         frame();
+    }
+    // Turns the wheel over the topic until the node lies above the card's bottom edge (the pictures push the
+    // buttons below it); false when it never does.
+    bool scroll_to(std::string_view label, Role role) {
+        for (int i = 0; i < 40; ++i) {
+            const auto* n = node(label, role);
+            if (n != nullptr && n->bounds.max_y < 860) return true;
+            window.move_pointer(900, 500);
+            window.scroll_wheel(0, -3);
+            frame();
+        }
+        return false;
     }
     void search(std::string_view text) {
         click("Search the guide", Role::TextField);
@@ -106,12 +218,14 @@ TEST_F(GuideWindow, TheSearchNarrowsTheListAndTheShownTopicFollows) {
 TEST_F(GuideWindow, ALinkClosesTheGuideAndOpensItsWindow) {
     open();
     click("If something is wrong", Role::Button);
+    ASSERT_TRUE(scroll_to("Check this computer", Role::Button));
     click("Check this computer", Role::Button);
     EXPECT_FALSE(app->guide_ui.open);
     EXPECT_TRUE(app->env_check.shown());
 
     app->env_check = {};
     open();
+    ASSERT_TRUE(scroll_to("What\u2019s new", Role::Button));
     click("What\u2019s new", Role::Button);
     EXPECT_FALSE(app->guide_ui.open);
     EXPECT_EQ(app->update_ui.open, std::optional<updates::ui::NotesView>(updates::ui::AllNotes{}));
@@ -125,4 +239,49 @@ TEST_F(GuideWindow, TheCloseButtonAndAClickOutsideCloseIt) {
     window.click(drive, 720, 915);
     frame();
     EXPECT_FALSE(app->guide_ui.open);
+}
+
+TEST_F(GuideWindow, APictureShowsWithItsCaptionAsLabelAndItsStepsUnderIt) {
+    open();
+    click("Sound and music", Role::Button);
+    const auto* audio = node("Audio: music and sound effects", Role::Image);
+    const auto* sound = node("A clip\u2019s Sound page", Role::Image);
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(sound, nullptr);
+    const ui::Rect audio_box = audio->bounds;
+    const ui::Rect sound_box = sound->bounds;
+    EXPECT_NEAR(audio_box.height() / audio_box.width(), 800.0 / 1280.0, 0.01) << "drawn in its own proportions";
+    const auto* step1 = node("Audio has music by mood, sound effects, and sounds you took out of clips.", Role::Label);
+    const auto* step3 = node(
+        "Reduce noise removes hiss and hum by AI on this computer; Enhance voice makes speech clear.", Role::Label);
+    ASSERT_NE(step1, nullptr);
+    ASSERT_NE(step3, nullptr);
+    EXPECT_GT(step1->bounds.min_y, audio_box.max_y) << "step 1 under the first picture";
+    EXPECT_LT(step1->bounds.max_y, sound_box.min_y);
+    EXPECT_GT(step3->bounds.min_y, sound_box.max_y) << "step 3 under the second";
+
+    // Each picture is decoded and loaded once, under its name; later frames only draw it.
+    ASSERT_TRUE(app->guide_ui.textures.count("audio"));
+    EXPECT_TRUE(app->guide_ui.textures.at("audio").has_value());
+    const auto loaded = std::count(window.texture_names.begin(), window.texture_names.end(), "guide-audio");
+    EXPECT_EQ(loaded, 1);
+    frame();
+    frame();
+    EXPECT_EQ(std::count(window.texture_names.begin(), window.texture_names.end(), "guide-audio"), loaded);
+}
+
+TEST_F(GuideWindow, APictureThatCannotBeShownLeavesItsStepsShown) {
+    // A picture that did not decode is not tried again and is left out with its caption; its steps stay.
+    app->guide_ui.textures["audio"] = std::nullopt;
+    open();
+    click("Sound and music", Role::Button);
+    EXPECT_EQ(node("Audio: music and sound effects", Role::Image), nullptr);
+    EXPECT_EQ(node("Audio: music and sound effects", Role::Label), nullptr) << "its caption goes with it";
+    const auto* sound = node("A clip\u2019s Sound page", Role::Image);
+    ASSERT_NE(sound, nullptr);
+    const ui::Rect sound_box = sound->bounds;
+    const auto* step1 = node("Audio has music by mood, sound effects, and sounds you took out of clips.", Role::Label);
+    ASSERT_NE(step1, nullptr) << "the step is still shown";
+    EXPECT_GT(step1->bounds.min_y, sound_box.max_y) << "after the pictures";
+    EXPECT_EQ(std::count(window.texture_names.begin(), window.texture_names.end(), "guide-audio"), 0);
 }

@@ -35,6 +35,8 @@ std::string_view role_name(ui::a11y::Role role) {
             return "CheckBox";
         case ui::a11y::Role::Slider:
             return "Slider";
+        case ui::a11y::Role::Image:
+            return "Image";
     }
     return "Unknown";
 }

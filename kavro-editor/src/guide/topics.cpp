@@ -1,178 +1,272 @@
-// The guide's topics in the order its list shows them. Keys and the file manager are named by marks that
-// `keys_here` turns into this system's words: {Mod}, {Shift}, {Alt}, {Backspace}, {Files}.
+// The guide's topics in the order its list shows them, one function a topic. Keys and the file manager are named
+// by marks that `keys_here` turns into this system's words: {Mod}, {Shift}, {Alt}, {Backspace}, {Files}.
+#include "detail/resources.h"
 #include "kavro_editor/guide.h"
 
 namespace kavro_editor::guide {
+namespace {
+
+// A picture built into the program, found by its name.
+Picture picture(std::string_view name, std::string_view caption, std::vector<Mark> marks) {
+    const resources::Blob blob = resources::guide_picture(name);
+    return {name, {blob.data, blob.size}, caption, std::move(marks)};
+}
+
+Topic topic_start() {
+    return {"start",
+            "Start a project",
+            "house",
+            "Home is where every video starts and where your projects wait.",
+            {picture("home", "Home", {{1, 254, 380}, {2, 336, 476}, {3, 1156, 532}, {4, 278, 778}, {5, 442, 73}})},
+            {{1, "Drag clips onto New project, or press Choose files\u2026. Kavro makes the project and opens it."},
+             {2, "The first clip sets the video\u2019s shape. Pick 9:16, 16:9, 1:1 or 4:5 first if you want another."},
+             {3, "Last opened: Resume takes you back to where you stopped."},
+             {4, "Your projects. Right-click one to rename, duplicate, export it as a file or move it to the Trash."},
+             {5, "Search projects, templates and actions \u2014 or press {Mod}K anywhere."}},
+            {}};
+}
+
+Topic topic_editor() {
+    return {
+        "editor",
+        "The editor at a glance",
+        "layout-grid",
+        "Every part of the editor, and what it is for.",
+        {picture(
+            "editor", "The editor",
+            {{1, 44, 296}, {2, 372, 226}, {3, 802, 321}, {4, 1202, 261}, {5, 272, 594}, {6, 613, 770}, {7, 1382, 58}})},
+        {{1, "Tools: Media, Audio, Text, Stickers, Effects, Transitions, Captions, Filters and Adjustment."},
+         {2, "The library of the tool you picked. Drag anything from it onto the timeline, or press its +."},
+         {3, "The player. Space plays and pauses; drag a picture in it to move or resize it."},
+         {4,
+          "Details of what you picked \u2014 Picture, Mask, Speed, Motion, Colour, Sound. Nothing picked: the "
+          "project."},
+         {5, "Timeline tools: split, delete, marker, keyframe, and the switches on the right (snapping, linkage)."},
+         {6, "The timeline: your video from left to right. The main track at the bottom, layers above it."},
+         {7, "Export when you are done."}},
+        {}};
+}
+
+Topic topic_cut() {
+    return {"cut",
+            "Cut, trim and move",
+            "scissors",
+            "The timeline is where the video is put together.",
+            {picture("timeline", "A clip picked on the timeline",
+                     {{1, 416, 770}, {2, 272, 594}, {3, 385, 594}, {4, 232, 115}})},
+            {{1, "Click a clip to pick it. Drag it to move it; drag its left or right edge to trim it."},
+             {2, "Put the playhead where you want and press {Mod}B (Split) to cut the clip in two."},
+             {3, "Delete ({Backspace}) removes the picked clip; the clips after it close up."},
+             {4, "Add your own clips, pictures and sounds with Import, or drag them in from {Files}."},
+             {0, "{Mod}Z undoes, {Shift}{Mod}Z redoes \u2014 everything you do can be undone."},
+             {0, "Zoom the timeline with a pinch, or {Mod} and scroll."}},
+            {{GuideAction::Shortcuts, "All keyboard shortcuts"}}};
+}
+
+Topic topic_text() {
+    return {"text",
+            "Add text",
+            "type",
+            "Titles, labels and styled text that can move.",
+            {picture("text", "Text", {{1, 87, 112}, {2, 232, 140}, {3, 802, 321}, {4, 1096, 322}, {5, 374, 722}})},
+            {{1, "Add text puts a text at the playhead. Text template and Styles give ready-made looks."},
+             {2, "Point at a look to see it move; click it to use it on the picked text."},
+             {3, "Type on the player: double-click the text. Drag it to place it, its corners to size it."},
+             {4, "Details: font, size, colour, stroke and shadow; Motion makes it come in, loop and go out."},
+             {5, "The text is a clip of its own: trim it to show it for as long as you want."}},
+            {}};
+}
+
+Topic topic_captions() {
+    return {
+        "captions",
+        "Captions",
+        "captions",
+        "Words on screen from what is said \u2014 free, on this computer.",
+        {picture("captions", "Auto captions", {{1, 87, 112}, {2, 234, 265}, {3, 232, 545}, {4, 802, 321}})},
+        {{1,
+          "Auto captions listens to the video\u2019s speech. Enter manually, Templates and Local captions are below "
+          "it."},
+         {2, "This computer is free and private (the model is downloaded once). ElevenLabs is the paid choice."},
+         {3, "Generate. The captions come on the Captions track, one undo step."},
+         {4, "Click a caption to change its words, style and motion. Add language makes a second language."}},
+        {}};
+}
+
+Topic topic_transitions() {
+    return {
+        "transitions",
+        "Transitions",
+        "film",
+        "How one clip turns into the next.",
+        {picture("transitions", "A transition picked", {{1, 301, 276}, {2, 529, 770}, {3, 1094, 292}, {4, 1479, 532}})},
+        {{1, "Point at a transition to see it; drag it onto the place between two clips, or click it there."},
+         {2, "Its mark sits between the clips. Click it to pick it."},
+         {3, "Its length and its own settings."},
+         {4, "Apply to all puts it between every two clips."}},
+        {}};
+}
+
+Topic topic_effects() {
+    return {
+        "effects",
+        "Effects",
+        "sparkles",
+        "Looks over the video: glow, shake, blur, glitch and more.",
+        {picture("effects", "Effects", {{1, 301, 279}, {2, 346, 722}, {3, 87, 150}})},
+        {{1, "Point at an effect to see it on a picture; drag it onto the timeline over the clips it should change."},
+         {2, "The effect is a clip of its own above the video: move and trim it like any clip."},
+         {3, "Blur a part blurs or pixelates just an area \u2014 a face, a number plate."}},
+        {}};
+}
+
+Topic topic_colour() {
+    return {
+        "colour",
+        "Colour and filters",
+        "palette",
+        "Make a clip warmer, brighter, moodier \u2014 or match two clips.",
+        {picture("colour", "A filter and the Colour page",
+                 {{1, 299, 400}, {2, 1398, 110}, {3, 1268, 294}, {4, 1112, 578}})},
+        {{1, "Filters: click one to put it on the picked clip, or drag it onto the timeline to cover several clips."},
+         {2, "The Colour page of a picked clip: Basic, HSL, Curves, Colour wheel."},
+         {3, "How strong the filter is."},
+         {4, "Auto adjust fixes light and colour in one click; Colour match makes it look like another clip."}},
+        {}};
+}
+
+Topic topic_sound() {
+    return {"sound",
+            "Sound and music",
+            "music",
+            "Music, sound effects, and a clip\u2019s own sound made clean.",
+            {picture("audio", "Audio: music and sound effects", {{1, 87, 150}, {2, 264, 145}}),
+             picture("sound", "A clip\u2019s Sound page", {{3, 1112, 282}, {4, 1112, 366}, {5, 1112, 489}})},
+            {{1, "Audio has music by mood, sound effects, and sounds you took out of clips."},
+             {2, "Search, press \u25B6 to listen, + to add it at the playhead."},
+             {3, "Reduce noise removes hiss and hum by AI on this computer; Enhance voice makes speech clear."},
+             {4, "Isolate voice keeps only the voice \u2014 or removes it and keeps the music."},
+             {5, "Separate audio puts a clip\u2019s sound on its own track to edit it apart."}},
+            {}};
+}
+
+Topic topic_speed() {
+    return {
+        "speed",
+        "Speed and keyframes",
+        "zap",
+        "Slow motion, speed ramps, and anything that changes over time.",
+        {picture("speed", "Speed \u203A Curve", {{1, 1444, 180}, {2, 1389, 230}, {3, 1112, 402}}),
+         picture("keyframes", "Keyframes", {{4, 1515, 180}, {5, 504, 905}})},
+        {{1, "Standard: one speed for the clip (0.1\u00D7 to 100\u00D7). Curve: speed that changes along the clip."},
+         {2, "Ready-made curves \u2014 Hero, Bullet, Montage\u2026 \u2014 or draw your own."},
+         {3, "Freeze frame holds the frame at the playhead."},
+         {4,
+          "The \u25C7 beside a value adds a keyframe at the playhead; set another value later on and it moves between "
+          "them."},
+         {5, "{Alt}K shows the clip\u2019s keyframes under it; drag one to move it."}},
+        {}};
+}
+
+Topic topic_record() {
+    return {"record",
+            "Record your screen",
+            "monitor-play",
+            "Record a screen or a window, with your voice and your camera \u2014 then polish it.",
+            {picture("record", "Record screen",
+                     {{1, 340, 319}, {2, 803, 262}, {3, 803, 415}, {4, 803, 518}, {5, 1032, 858}}),
+             picture("screen", "A recording\u2019s Screen page", {{6, 1110, 214}, {7, 1097, 384}, {8, 360, 790}})},
+            {{1, "Pick a whole screen or one window."},
+             {2, "Your microphone and the computer\u2019s own sound."},
+             {3, "Your camera, as a bubble you can move on the screen."},
+             {4, "Auto zoom zooms in where you click; Smooth pointer draws a clean, smooth pointer."},
+             {5, "Start recording. {Mod}{Shift}2 stops it any time."},
+             {6, "Zooms: Auto zoom again, Add zoom, or pick one to change how close and where it looks."},
+             {7, "The pointer: your computer\u2019s own or Kavro\u2019s, its size, smoothing and click rings."},
+             {8, "Zooms are blocks on the clip \u2014 drag them, stretch them, {Backspace} deletes."}},
+            {}};
+}
+
+Topic topic_transcript() {
+    return {
+        "transcript",
+        "Edit by the words",
+        "file-text",
+        "Cut a video by deleting words in its transcript.",
+        {picture("transcript", "Captions \u203A Transcript", {{1, 330, 342}, {2, 232, 242}, {3, 232, 200}})},
+        {{1, "The words said, as text. Click a word to jump there; drag over words to pick them."},
+         {2,
+          "Delete (or {Backspace}) cuts those words out of the video \u2014 the picture, the camera, the sound and "
+          "the "
+          "captions together."},
+         {3, "Remove fillers takes out every \u201Cum\u201D and \u201Cuh\u201D; Shorten pauses cuts long silences."},
+         {0, "First let Auto captions hear the speech; then the Transcript has the words."}},
+        {}};
+}
+
+Topic topic_cutout() {
+    return {
+        "cutout",
+        "Remove a background",
+        "eraser",
+        "Keep the person, clear what is behind them \u2014 no green screen needed.",
+        {picture("camera", "A camera\u2019s background removed", {{1, 1530, 534}, {2, 960, 404}})},
+        {{1,
+          "Remove the background (AI) on the Camera page, or Keep the person (AI) under Picture \u203A Remove BG for "
+          "any clip."},
+         {0, "Fast works at once. Better (a one-time 26 MB download) keeps hair and edges finer; it is slower."},
+         {2, "Only the person shows; what is under them shows through."},
+         {0, "A green or blue screen? Chroma key under Remove BG removes one colour."}},
+        {}};
+}
+
+Topic topic_shape() {
+    return {"shape",
+            "Change the shape",
+            "square",
+            "Make the same video for YouTube, Reels or a square post.",
+            {picture("shape", "The video in 9:16", {{1, 908, 542}, {2, 1542, 542}})},
+            {{1, "The ratio button under the player: 16:9, 9:16, 1:1, 4:5 and more, and what fills the sides."},
+             {2, "Project settings (Modify) set the shape, size and frame rate too."}},
+            {}};
+}
+
+Topic topic_export() {
+    return {
+        "export",
+        "Export",
+        "download",
+        "Make the video file.",
+        {picture("export", "The export window", {{1, 432, 426}, {2, 677, 438}, {3, 677, 532}, {4, 1197, 931}})},
+        {{1, "The cover: drag along to pick the frame it shows."},
+         {2, "Resolution (up to 4K) and frame rate. Presets for YouTube, Reels and TikTok set them for you."},
+         {3, "Codec and format: H.264 MP4 plays everywhere. Also: the sound on its own, captions as a file, a GIF."},
+         {4, "Export. Keep editing while it works; it tells you when it is done."}},
+        {}};
+}
+
+Topic topic_help() {
+    return {
+        "help",
+        "If something is wrong",
+        "circle-help",
+        "Find out why, and tell us.",
+        {picture("check", "Check this computer", {{1, 512, 581}, {2, 1068, 768}})},
+        {{1, "Check this computer shows what Kavro can use here: graphics, video export, disk space, the internet."},
+         {2, "Copy results and send them to us with Send feedback (you can add screenshots)."},
+         {0, "If Kavro closes by itself, it offers to send a crash report the next time it opens."}},
+        {{GuideAction::Check, "Check this computer"},
+         {GuideAction::Feedback, "Send feedback"},
+         {GuideAction::WhatsNew, "What\u2019s new"}}};
+}
+
+}  // namespace
 
 std::span<const Topic> topics() {
     static const std::vector<Topic> TOPICS = {
-        {"start",
-         "Start a project",
-         "house",
-         "Home is where every video starts and where your projects wait.",
-         {{1, "Drag clips onto New project, or press Choose files\u2026. Kavro makes the project and opens it."},
-          {2, "The first clip sets the video\u2019s shape. Pick 9:16, 16:9, 1:1 or 4:5 first if you want another."},
-          {3, "Last opened: Resume takes you back to where you stopped."},
-          {4, "Your projects. Right-click one to rename, duplicate, export it as a file or move it to the Trash."},
-          {5, "Search projects, templates and actions \u2014 or press {Mod}K anywhere."}},
-         {}},
-        {"editor",
-         "The editor at a glance",
-         "layout-grid",
-         "Every part of the editor, and what it is for.",
-         {{1, "Tools: Media, Audio, Text, Stickers, Effects, Transitions, Captions, Filters and Adjustment."},
-          {2, "The library of the tool you picked. Drag anything from it onto the timeline, or press its +."},
-          {3, "The player. Space plays and pauses; drag a picture in it to move or resize it."},
-          {4,
-           "Details of what you picked \u2014 Picture, Mask, Speed, Motion, Colour, Sound. Nothing picked: the "
-           "project."},
-          {5, "Timeline tools: split, delete, marker, keyframe, and the switches on the right (snapping, linkage)."},
-          {6, "The timeline: your video from left to right. The main track at the bottom, layers above it."},
-          {7, "Export when you are done."}},
-         {}},
-        {"cut",
-         "Cut, trim and move",
-         "scissors",
-         "The timeline is where the video is put together.",
-         {{1, "Click a clip to pick it. Drag it to move it; drag its left or right edge to trim it."},
-          {2, "Put the playhead where you want and press {Mod}B (Split) to cut the clip in two."},
-          {3, "Delete ({Backspace}) removes the picked clip; the clips after it close up."},
-          {4, "Add your own clips, pictures and sounds with Import, or drag them in from {Files}."},
-          {0, "{Mod}Z undoes, {Shift}{Mod}Z redoes \u2014 everything you do can be undone."},
-          {0, "Zoom the timeline with a pinch, or {Mod} and scroll."}},
-         {{GuideAction::Shortcuts, "All keyboard shortcuts"}}},
-        {"text",
-         "Add text",
-         "type",
-         "Titles, labels and styled text that can move.",
-         {{1, "Add text puts a text at the playhead. Text template and Styles give ready-made looks."},
-          {2, "Point at a look to see it move; click it to use it on the picked text."},
-          {3, "Type on the player: double-click the text. Drag it to place it, its corners to size it."},
-          {4, "Details: font, size, colour, stroke and shadow; Motion makes it come in, loop and go out."},
-          {5, "The text is a clip of its own: trim it to show it for as long as you want."}},
-         {}},
-        {"captions",
-         "Captions",
-         "captions",
-         "Words on screen from what is said \u2014 free, on this computer.",
-         {{1,
-           "Auto captions listens to the video\u2019s speech. Enter manually, Templates and Local captions are below "
-           "it."},
-          {2, "This computer is free and private (the model is downloaded once). ElevenLabs is the paid choice."},
-          {3, "Generate. The captions come on the Captions track, one undo step."},
-          {4, "Click a caption to change its words, style and motion. Add language makes a second language."}},
-         {}},
-        {"transitions",
-         "Transitions",
-         "film",
-         "How one clip turns into the next.",
-         {{1, "Point at a transition to see it; drag it onto the place between two clips, or click it there."},
-          {2, "Its mark sits between the clips. Click it to pick it."},
-          {3, "Its length and its own settings."},
-          {4, "Apply to all puts it between every two clips."}},
-         {}},
-        {"effects",
-         "Effects",
-         "sparkles",
-         "Looks over the video: glow, shake, blur, glitch and more.",
-         {{1, "Point at an effect to see it on a picture; drag it onto the timeline over the clips it should change."},
-          {2, "The effect is a clip of its own above the video: move and trim it like any clip."},
-          {3, "Blur a part blurs or pixelates just an area \u2014 a face, a number plate."}},
-         {}},
-        {"colour",
-         "Colour and filters",
-         "palette",
-         "Make a clip warmer, brighter, moodier \u2014 or match two clips.",
-         {{1, "Filters: click one to put it on the picked clip, or drag it onto the timeline to cover several clips."},
-          {2, "The Colour page of a picked clip: Basic, HSL, Curves, Colour wheel."},
-          {3, "How strong the filter is."},
-          {4, "Auto adjust fixes light and colour in one click; Colour match makes it look like another clip."}},
-         {}},
-        {"sound",
-         "Sound and music",
-         "music",
-         "Music, sound effects, and a clip\u2019s own sound made clean.",
-         {{1, "Audio has music by mood, sound effects, and sounds you took out of clips."},
-          {2, "Search, press \u25B6 to listen, + to add it at the playhead."},
-          {3, "Reduce noise removes hiss and hum by AI on this computer; Enhance voice makes speech clear."},
-          {4, "Isolate voice keeps only the voice \u2014 or removes it and keeps the music."},
-          {5, "Separate audio puts a clip\u2019s sound on its own track to edit it apart."}},
-         {}},
-        {"speed",
-         "Speed and keyframes",
-         "zap",
-         "Slow motion, speed ramps, and anything that changes over time.",
-         {{1, "Standard: one speed for the clip (0.1\u00D7 to 100\u00D7). Curve: speed that changes along the clip."},
-          {2, "Ready-made curves \u2014 Hero, Bullet, Montage\u2026 \u2014 or draw your own."},
-          {3, "Freeze frame holds the frame at the playhead."},
-          {4,
-           "The \u25C7 beside a value adds a keyframe at the playhead; set another value later on and it moves between "
-           "them."},
-          {5, "{Alt}K shows the clip\u2019s keyframes under it; drag one to move it."}},
-         {}},
-        {"record",
-         "Record your screen",
-         "monitor-play",
-         "Record a screen or a window, with your voice and your camera \u2014 then polish it.",
-         {{1, "Pick a whole screen or one window."},
-          {2, "Your microphone and the computer\u2019s own sound."},
-          {3, "Your camera, as a bubble you can move on the screen."},
-          {4, "Auto zoom zooms in where you click; Smooth pointer draws a clean, smooth pointer."},
-          {5, "Start recording. {Mod}{Shift}2 stops it any time."},
-          {6, "Zooms: Auto zoom again, Add zoom, or pick one to change how close and where it looks."},
-          {7, "The pointer: your computer\u2019s own or Kavro\u2019s, its size, smoothing and click rings."},
-          {8, "Zooms are blocks on the clip \u2014 drag them, stretch them, {Backspace} deletes."}},
-         {}},
-        {"transcript",
-         "Edit by the words",
-         "file-text",
-         "Cut a video by deleting words in its transcript.",
-         {{1, "The words said, as text. Click a word to jump there; drag over words to pick them."},
-          {2,
-           "Delete (or {Backspace}) cuts those words out of the video \u2014 the picture, the camera, the sound and "
-           "the "
-           "captions together."},
-          {3, "Remove fillers takes out every \u201Cum\u201D and \u201Cuh\u201D; Shorten pauses cuts long silences."},
-          {0, "First let Auto captions hear the speech; then the Transcript has the words."}},
-         {}},
-        {"cutout",
-         "Remove a background",
-         "eraser",
-         "Keep the person, clear what is behind them \u2014 no green screen needed.",
-         {{1,
-           "Remove the background (AI) on the Camera page, or Keep the person (AI) under Picture \u203A Remove BG for "
-           "any clip."},
-          {0, "Fast works at once. Better (a one-time 26 MB download) keeps hair and edges finer; it is slower."},
-          {2, "Only the person shows; what is under them shows through."},
-          {0, "A green or blue screen? Chroma key under Remove BG removes one colour."}},
-         {}},
-        {"shape",
-         "Change the shape",
-         "square",
-         "Make the same video for YouTube, Reels or a square post.",
-         {{1, "The ratio button under the player: 16:9, 9:16, 1:1, 4:5 and more, and what fills the sides."},
-          {2, "Project settings (Modify) set the shape, size and frame rate too."}},
-         {}},
-        {"export",
-         "Export",
-         "download",
-         "Make the video file.",
-         {{1, "The cover: drag along to pick the frame it shows."},
-          {2, "Resolution (up to 4K) and frame rate. Presets for YouTube, Reels and TikTok set them for you."},
-          {3, "Codec and format: H.264 MP4 plays everywhere. Also: the sound on its own, captions as a file, a GIF."},
-          {4, "Export. Keep editing while it works; it tells you when it is done."}},
-         {}},
-        {"help",
-         "If something is wrong",
-         "circle-help",
-         "Find out why, and tell us.",
-         {{1, "Check this computer shows what Kavro can use here: graphics, video export, disk space, the internet."},
-          {2, "Copy results and send them to us with Send feedback (you can add screenshots)."},
-          {0, "If Kavro closes by itself, it offers to send a crash report the next time it opens."}},
-         {{GuideAction::Check, "Check this computer"},
-          {GuideAction::Feedback, "Send feedback"},
-          {GuideAction::WhatsNew, "What\u2019s new"}}},
-    };
+        topic_start(),   topic_editor(), topic_cut(),    topic_text(),  topic_captions(), topic_transitions(),
+        topic_effects(), topic_colour(), topic_sound(),  topic_speed(), topic_record(),   topic_transcript(),
+        topic_cutout(),  topic_shape(),  topic_export(), topic_help()};
     return TOPICS;
 }
 

@@ -9,6 +9,7 @@
 #include "kavro_editor/icons.h"
 #include "kavro_editor/menu_panel.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_media/picture.h"
 
 namespace kavro_editor::guide {
 namespace {
@@ -17,6 +18,8 @@ namespace kui = kavro_editor::ui;
 using kui::Rect;
 
 constexpr float SIDEBAR_W = 250;
+// Pictures are 800 pixels high; a taller one is scaled down on decoding rather than kept at any size.
+constexpr std::uint32_t PICTURE_MAX_HEIGHT = 1600;
 
 std::string_view trimmed_query(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -39,15 +42,33 @@ float step_row(const kui::Ui& ui, const theme::Palette& p, const Step& step, flo
     return std::max(h, 24.0f) + 12;
 }
 
+// A picture's caption and the steps placed under it, from `y`; the height used.
+float under_picture(const kui::Ui& ui, const theme::Palette& p, const Picture& picture,
+                    const std::vector<const Step*>& steps, float x, float y, float w) {
+    const float top = y;
+    y += 6;
+    y += widgets::paragraph(ui, picture.caption, fonts::sf(400, 12), p.muted, x, y, w) + 12;
+    for (const Step* step : steps) y += step_row(ui, p, *step, x, y, w);
+    return y - top + 14;
+}
+
 // The chosen topic from the top of its scroll area; its height and the link clicked, if any.
-float topic_body(const kui::Ui& ui, const theme::Palette& p, const Topic& topic, float x, float y, float w,
-                 std::optional<GuideAction>& clicked) {
+float topic_body(const kui::Ui& ui, GuideUi& state, const theme::Palette& p, const Topic& topic, float x, float y,
+                 float w, std::optional<GuideAction>& clicked) {
     const float top = y;
     widgets::text(ui, widgets::LEFT_TOP, topic.title, fonts::jk(700, 22), p.text, x, y, 0);
     y += 38;
     y += widgets::paragraph(ui, topic.lead, fonts::sf(400, 14), p.muted, x, y, w - 60) + 16;
-    // This build carries no screenshots, so every step is listed in the topic's own order.
-    for (const Step& step : topic.steps) y += step_row(ui, p, step, x, y, w);
+    std::vector<bool> drawn;
+    for (const Picture& picture : topic.pictures) drawn.push_back(state.texture(ui, picture).has_value());
+    const StepPlaces places = place_steps(topic, drawn);
+    for (std::size_t i = 0; i < topic.pictures.size(); ++i) {
+        const auto h = state.picture(ui, topic.pictures[i], p.line, x, y, w);
+        if (!h) continue;
+        y += *h;
+        y += under_picture(ui, p, topic.pictures[i], places.under[i], x, y, w);
+    }
+    for (const Step* step : places.after) y += step_row(ui, p, *step, x, y, w);
     if (!topic.links.empty()) {
         y += 6;
         float bx = x;
@@ -84,6 +105,57 @@ std::vector<std::size_t> found(std::string_view query) {
         if (hit) out.push_back(i);
     }
     return out;
+}
+
+StepPlaces place_steps(const Topic& topic, const std::vector<bool>& drawn) {
+    StepPlaces out;
+    out.under.resize(topic.pictures.size());
+    for (const Step& step : topic.steps) {
+        bool placed = false;
+        for (std::size_t i = 0; i < topic.pictures.size() && step.number != 0 && !placed; ++i) {
+            const auto& marks = topic.pictures[i].marks;
+            if (i < drawn.size() && drawn[i] &&
+                std::any_of(marks.begin(), marks.end(), [&](const Mark& m) { return m.number == step.number; })) {
+                out.under[i].push_back(&step);
+                placed = true;
+            }
+        }
+        if (!placed) out.after.push_back(&step);
+    }
+    return out;
+}
+
+float badge_radius(float width) { return std::clamp(width / 820 * 13, 10.0f, 15.0f); }
+
+std::optional<kui::Texture> GuideUi::texture(const kui::Ui& ui, const Picture& picture) {
+    const auto known = textures.find(picture.name);
+    if (known != textures.end()) return known->second;
+    std::optional<kui::Texture> loaded;
+    if (const auto decoded = kavro_media::picture::load_picture(picture.bytes, PICTURE_MAX_HEIGHT)) {
+        kavro_os::window::Image image{static_cast<int>(decoded->width), static_cast<int>(decoded->height),
+                                      decoded->rgba};
+        if (const auto id = ui.gui().window().load_texture(fmt::format("guide-{}", picture.name), image)) {
+            loaded = kui::Texture{*id, image.width, image.height};
+        }
+    }
+    textures.emplace(std::string(picture.name), loaded);
+    return loaded;
+}
+
+std::optional<float> GuideUi::picture(const kui::Ui& ui, const Picture& picture, kui::Color frame, float x, float y,
+                                      float width) {
+    const auto tex = texture(ui, picture);
+    if (!tex) return std::nullopt;
+    const float h = width * static_cast<float>(tex->height) / static_cast<float>(std::max(tex->width, 1));
+    const Rect rect{x, y, x + width, y + h};
+    kui::fill_rect(ui, {x - 1, y - 1, x + width + 1, y + h + 1}, frame, 10);
+    kui::image(ui, *tex, rect, 0, 0, 1, 1, kui::Color{255, 255, 255, 255}, 9);
+    ui.gui().a11y().add(
+        {ui.id_of("guide-pic", picture.name), kui::a11y::Role::Image, std::string(picture.caption), rect, true, {}});
+    const float s = width / MARK_SPACE_WIDTH;
+    const float r = badge_radius(width);
+    for (const Mark& m : picture.marks) badge(ui, m.number, x + m.x * s, y + m.y * s, r);
+    return h;
 }
 
 std::string keys_here(std::string_view text) {
@@ -189,7 +261,7 @@ void window(app::PageServices& app, GuideUi& state, const kui::Ui& ui, const Rec
     const Rect body{card.min_x + SIDEBAR_W + 28, card.min_y + 56, card.max_x - 28, card.max_y - 16};
     std::optional<GuideAction> link;
     const kui::Scroll scroll = kui::begin_scroll(area, fmt::format("guide-scroll-{}", topic.key), body);
-    const float used = topic_body(scroll.ui, p, topic, scroll.left, scroll.top, body.width() - 14, link);
+    const float used = topic_body(scroll.ui, state, p, topic, scroll.left, scroll.top, body.width() - 14, link);
     kui::end_scroll(used + 10);
 
     const bool close =

@@ -72,7 +72,7 @@ struct Response {
 /// Accessibility record of one frame: every painted text and every clickable area, for outside tools and tests.
 namespace a11y {
 
-enum class Role { Button, Label, RadioButton, TextField, CheckBox, Slider };
+enum class Role { Button, Label, RadioButton, TextField, CheckBox, Slider, Image };
 
 struct Node {
     std::uint32_t id = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Resources built into the program: the interface typeface, icon and brand drawings.
+// Resources built into the program: the interface typeface, icon and brand drawings, the guide's pictures.
 
 #include <cstddef>
 #include <span>
@@ -29,5 +29,9 @@ std::span<const Drawing> own_icons();
 std::span<const Drawing> brand_marks();
 /// The program's logos and logo face pieces ("kavro-logo", "logo-body" …), sorted by name.
 std::span<const Drawing> own_brand();
+
+/// The guide's picture `name` (a WebP file of kavro-editor/resources/guide); empty when the build has none of
+/// that name.
+Blob guide_picture(std::string_view name);
 
 }  // namespace kavro_editor::resources
