@@ -155,28 +155,31 @@ std::map<fs::path, Moved>& moved() {
     return out;
 }
 
-tl::expected<void, std::string> write_file(const ChatFile& file) {
+tl::expected<void, ChatError> write_file(const ChatFile& file) {
     const auto& [path, doc, writable] = file;
-    if (!writable) return tl::make_unexpected(fmt::format("{}'s chats are read only here.", EARLIER_EDITION));
+    if (!writable)
+        return tl::make_unexpected(
+            chat_error("read-only", fmt::format("{}'s chats are read only here.", EARLIER_EDITION)));
     if (auto r = ch::validate_chat(doc); !r) {
-        return tl::make_unexpected(fmt::format("The chat can't be saved: {}.", r.error()));
+        return tl::make_unexpected(chat_error("not-a-chat", fmt::format("The chat can't be saved: {}.", r.error())));
     }
     const std::string text = jv::to_text(doc);
-    if (text.size() > MAX_CHAT_TEXT) return tl::make_unexpected(std::string("The chat is too large to save."));
+    if (text.size() > MAX_CHAT_TEXT)
+        return tl::make_unexpected(chat_error("too-large", "The chat is too large to save."));
     if (path.has_parent_path()) {
         if (auto made = kavro_os::make_folders(path.parent_path()); !made) {
-            return tl::make_unexpected(made.error().text);
+            return tl::make_unexpected(chat_error("not-saved", made.error().text));
         }
     }
     if (auto written = kavro_core::fsx::atomic_write(path, text); !written) {
-        return tl::make_unexpected(written.error().text);
+        return tl::make_unexpected(chat_error("not-saved", written.error().text));
     }
     return {};
 }
 
 // A copy naming a file just moved (read before the move and saved before its answer was taken) is written where
 // the chat went, in its new project, instead of bringing the old file back.
-tl::expected<void, std::string> write_chat(const ChatFile& file) {
+tl::expected<void, ChatError> write_chat(const ChatFile& file) {
     const auto at = moved().find(file.path);
     if (at == moved().end()) return write_file(file);
     ChatFile there{at->second.to, file.doc, file.writable};
@@ -186,26 +189,27 @@ tl::expected<void, std::string> write_chat(const ChatFile& file) {
 
 }  // namespace
 
-tl::expected<void, std::string> ChatFile::save() const {
+tl::expected<void, ChatError> ChatFile::save() const {
     const std::lock_guard lock(chat_writes());
     return write_chat(*this);
 }
 
-tl::expected<void, std::string> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
+tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(path);
-    if (!read) return tl::make_unexpected(read.error());
+    if (!read) return tl::make_unexpected(chat_error("not-read", read.error()));
     ChatFile file{path, std::move(read->tree), true};
     file.doc.as_object()[key] = std::move(value);
     return write_chat(file);
 }
 
-tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
+tl::expected<void, ChatError> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(from);
-    if (!read) return tl::make_unexpected(read.error());
+    if (!read) return tl::make_unexpected(chat_error("not-read", read.error()));
     ChatFile file{to, std::move(read->tree), true};
-    if (!file.doc.is_object()) return tl::make_unexpected(std::string("The chat file does not hold a chat."));
+    if (!file.doc.is_object())
+        return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
     file.doc.as_object()["projectId"] = project;
     // A file already where the chat goes (a copy of it) is put back as it was if the chat cannot leave its place.
     std::optional<std::string> there_before;
@@ -215,7 +219,7 @@ tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path&
     if (from != to && !fs::remove(from, ec) && ec) {
         // The chat stays where it was: the copy just written goes again, or gives way to the one it replaced.
         if (!there_before || !kavro_core::fsx::atomic_write(to, *there_before)) kavro_os::remove_quietly(to);
-        return tl::make_unexpected(kavro_os::os_error(ec).text);
+        return tl::make_unexpected(chat_error("not-moved", kavro_os::os_error(ec).text));
     }
     moved()[from] = Moved{to, std::move(project)};
     return {};
@@ -226,10 +230,10 @@ void move_taken(const fs::path& from) {
     moved().erase(from);
 }
 
-tl::expected<void, std::string> remove_saved(const fs::path& path) {
+tl::expected<void, ChatError> remove_saved(const fs::path& path) {
     const std::lock_guard lock(chat_writes());
     std::error_code ec;
-    if (!fs::remove(path, ec) && ec) return tl::make_unexpected(kavro_os::os_error(ec).text);
+    if (!fs::remove(path, ec) && ec) return tl::make_unexpected(chat_error("not-removed", kavro_os::os_error(ec).text));
     return {};
 }
 
@@ -396,7 +400,7 @@ bool send(ChatHost& host, std::string_view message_in) {
         return false;
     }
     if (auto saved = file->save(); !saved) {
-        host.toast(saved.error());
+        host.toast(saved.error().message);
         return false;
     }
     auto request = turn_request(host, *record, n, message, turn_id, provider, model);
@@ -607,7 +611,7 @@ void end_turn(ChatHost& host, const Working& w, const TurnEnd& end) {
     if (!sources.empty()) jv::set(*reply, "sources", bj::value(sources));
     write_ending(*reply, w, end);
     jv::set(file->doc.as_object(), "updatedAt", bj::value(now));
-    if (auto saved = file->save(); !saved) host.toast(saved.error());
+    if (auto saved = file->save(); !saved) host.toast(saved.error().message);
 }
 
 }  // namespace
@@ -633,13 +637,13 @@ void tick(ChatHost& host) {
     host.reread_chats();
 }
 
-tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event) {
+tl::expected<void, ChatError> undo_reply(ChatHost& host, std::size_t event) {
     AgentChat& agent = host.agent();
-    if (agent.working) return tl::make_unexpected(std::string("Wait for the AI to finish."));
+    if (agent.working) return tl::make_unexpected(chat_error("busy", "Wait for the AI to finish."));
     auto& held = host.held();
-    if (!held || !held->writable) return tl::make_unexpected(std::string("That reply is gone."));
+    if (!held || !held->writable) return tl::make_unexpected(chat_error("reply-gone", "That reply is gone."));
     auto record = ch::validate_chat(held->doc);
-    if (!record) return tl::make_unexpected(std::string("That reply is gone."));
+    if (!record) return tl::make_unexpected(chat_error("reply-gone", "That reply is gone."));
     kavro_ai::turn::TurnCtx context;
     auto changes = std::move(agent.changes);
     agent.changes = {};
@@ -650,7 +654,7 @@ tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event) {
         return tools.turn_back(*record, event, true, "reply");
     }();
     agent.changes = std::move(changes);
-    if (!outcome.ok) return tl::make_unexpected(outcome.summary);
+    if (!outcome.ok) return tl::make_unexpected(chat_error("not-undone", outcome.summary));
     auto& events = held->events_mut();
     for (const auto& [index, flag] : marks) {
         if (index < events.size() && events[index].is_object()) {

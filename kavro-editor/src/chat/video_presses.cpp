@@ -38,7 +38,7 @@ void finish(VideoHost& host, ChatFile file) {
     const bool same = host.open_chat() && file.id() == *host.open_chat();
     kavro_core::json::set(file.doc.get_object(), "updatedAt", bj::value(now_iso()));
     if (auto saved = file.save(); !saved) {
-        host.toast(saved.error());
+        host.toast(saved.error().message);
         return;
     }
     if (same) host.held() = std::move(file);

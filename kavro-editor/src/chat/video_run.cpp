@@ -104,19 +104,20 @@ std::string grouped(std::uint64_t n) {
 
 // ---- Chat files ---------------------------------------------------------------------------------------------------
 
-tl::expected<ChatFile, std::string> open_file(VideoHost& host, std::string_view title) {
+tl::expected<ChatFile, ChatError> open_file(VideoHost& host, std::string_view title) {
     if (!host.open_chat()) return ChatFile::make(host.data_dir() / "chats", title, now_iso());
     const std::string id = *host.open_chat();
     if (auto own = host.own_file(id)) return std::move(*own);
     if (host.held() && host.held()->id() == id) {
         if (!host.held()->writable) {
             return tl::unexpected(
-                std::string("This chat belongs to the earlier desktop edition \u2014 Continue here makes your own copy "
-                            "to chat in."));
+                chat_error("read-only",
+                           "This chat belongs to the earlier desktop edition \u2014 Continue here makes "
+                           "your own copy to chat in."));
         }
         return *host.held();
     }
-    return tl::unexpected(std::string("That chat is gone."));
+    return tl::unexpected(chat_error("chat-gone", "That chat is gone."));
 }
 
 bool keep(VideoHost& host, ChatFile file) {
@@ -128,7 +129,7 @@ bool keep(VideoHost& host, ChatFile file) {
         kavro_core::json::set(doc, "version", bj::value(2));
     }
     if (auto saved = file.save(); !saved) {
-        host.toast(saved.error());
+        host.toast(saved.error().message);
         return false;
     }
     host.open_chat() = file.id();
@@ -159,7 +160,7 @@ bool send_script(VideoHost& host, std::string_view script) {
     }
     auto file = open_file(host, script);
     if (!file) {
-        host.toast(file.error());
+        host.toast(file.error().message);
         return false;
     }
     auto& events = file->events_mut();
@@ -291,7 +292,7 @@ tl::expected<RunProject, std::string> project_for(VideoHost& host, ChatFile& fil
     kavro_core::json::set(doc, "projectId", bj::value(project.id));
     const fs::path old = file.path;
     file.path = project.folder / "chats" / fmt::format("{}.json", file.id());
-    if (auto saved = file.save(); !saved) return tl::unexpected(saved.error());
+    if (auto saved = file.save(); !saved) return tl::unexpected(saved.error().message);
     if (old != file.path) {
         std::error_code ec;
         fs::remove(old, ec);

@@ -103,12 +103,22 @@ std::optional<VoiceRow> voice_rows(const ui::Ui& ui, const theme::Palette& p, co
 }  // namespace
 
 Listed load(kavro_net::http::Http& http, const kavro_net::keys::OwnKeys& keys, const Wanted& wanted) {
+    // The voice service's sentence, whether it comes as text or as an error with its message.
+    const auto unlisted = [](const auto& e) {
+        if constexpr (requires { e.message; }) {
+            return chat_error("voices-unlisted", std::string(e.message));
+        } else {
+            return chat_error("voices-unlisted", std::string(e));
+        }
+    };
     if (!wanted.ai33)
         return kavro_voice::voices::eleven_labs(http, keys.get(KeyField::ElevenLabsApiKey),
-                                                kavro_voice::elevenlabs::api_base());
+                                                kavro_voice::elevenlabs::api_base())
+            .map_error(unlisted);
     return kavro_voice::voices::ai33(http, keys.get(KeyField::Ai33ProApiKey),
                                      SOURCES[std::min(wanted.source, SOURCES.size() - 1)].first,
-                                     kavro_voice::ai33::api_base());
+                                     kavro_voice::ai33::api_base())
+        .map_error(unlisted);
 }
 
 bool loading_step(VoicePick& pick, const std::function<void(std::shared_ptr<Slot>, Wanted)>& start) {
@@ -205,7 +215,7 @@ void step(app::KavroApp& app, VoicePick& pick, ui::Gui& gui) {
         auto keys = net.keys ? net.keys->load() : kavro_net::keys::OwnKeys{};
         if (!http) {
             std::lock_guard lock(slot->mutex);
-            slot->result = Listed(tl::make_unexpected(std::string("The voice list couldn't be reached.")));
+            slot->result = Listed(tl::make_unexpected(chat_error("offline", "The voice list couldn't be reached.")));
             return;
         }
         app.jobs().start(wake, [http, keys = std::move(keys), slot, wanted](const std::stop_token&) {
@@ -239,8 +249,8 @@ bool draw(app::KavroApp& app, VoicePick& pick, const ui::Ui& ui, const theme::Pa
     const Rect list{c.min_x + 20, box.min_y + 46, c.max_x - 20, c.max_y - 16};
     const bool for_shown = pick.voices && pick.voices->first == pick.shown;
     if (for_shown && !pick.voices->second) {
-        (void)thread::para(ui, pick.voices->second.error(), fonts::sf(400, 13), p.danger, list.min_x, list.min_y + 6,
-                           c.width() - 40);
+        (void)thread::para(ui, pick.voices->second.error().message, fonts::sf(400, 13), p.danger, list.min_x,
+                           list.min_y + 6, c.width() - 40);
         return false;
     }
     prefs::AiVoice voice = prefs::ai_voice(app.prefs());

@@ -148,7 +148,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice);
 void tick(VideoHost& host);
 
 /// The chat file to write to: the one shown, or a new one.
-[[nodiscard]] tl::expected<ChatFile, std::string> open_file(VideoHost& host, std::string_view title);
+[[nodiscard]] tl::expected<ChatFile, ChatError> open_file(VideoHost& host, std::string_view title);
 /// Stamps, saves and shows the chat; true when saved.
 bool keep(VideoHost& host, ChatFile file);
 /// The run's chat with its run event rebuilt (not saved).
