@@ -468,7 +468,7 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
     if (server.adding) {
         if (auto result = server.adding->result()) {
             out.notice = *result ? std::pair<std::string, bool>{**result, false}
-                                 : std::pair<std::string, bool>{result->error(), true};
+                                 : std::pair<std::string, bool>{result->error().message, true};
             server.adding.reset();
             server.pending.reset();
             check_clis(app, server);
@@ -492,7 +492,7 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
         } else if (auto prepared = connect::prepare_desktop(*config, program)) {
             server.pending = std::move(*prepared);
         } else {
-            out.notice = {prepared.error(), true};
+            out.notice = {prepared.error().message, true};
         }
     }
     y += 40;
@@ -504,7 +504,7 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
             if (auto prepared = connect::prepare_cli(CLIS[i], server.find_cli(CLIS[i]), command)) {
                 server.pending = std::move(*prepared);
             } else {
-                out.notice = {prepared.error(), true};
+                out.notice = {prepared.error().message, true};
             }
         }
         y += 40;
@@ -565,7 +565,7 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
                 out.notice = done ? std::pair<std::string, bool>{"Added to Claude Desktop \u2014 quit and open "
                                                                  "Claude Desktop again to use Kavro there.",
                                                                  false}
-                                  : std::pair<std::string, bool>{done.error(), true};
+                                  : std::pair<std::string, bool>{done.error().message, true};
                 server.pending.reset();
                 check_clis(app, server);
             }
