@@ -239,8 +239,8 @@ tl::expected<void, StageFail> make_plan(const Inputs& in, Stage& stage) {
     std::size_t batches = 0;
     const std::size_t lines = std::max<std::size_t>(in.setup.plan_lines, 1);
     const keywords::Ask ask = [&](const std::string& prompt,
-                                  const bj::value& schema) -> tl::expected<keywords::Answer, std::string> {
-        if (in.cancel.load()) return tl::unexpected(std::string(STOPPED_ASK));
+                                  const bj::value& schema) -> tl::expected<keywords::Answer, RunError> {
+        if (in.cancel.load()) return tl::unexpected(run_error("stopped", std::string(STOPPED_ASK)));
         return in.deps.keywords(prompt, schema);
     };
     const keywords::Progress batch = [&](const keywords::KeywordExtraction& so_far, std::span<const ScriptPhrase>) {
@@ -252,7 +252,7 @@ tl::expected<void, StageFail> make_plan(const Inputs& in, Stage& stage) {
         });
     };
     auto plan = keywords::extract(in.phrases, in.setup.orientation, in.marked, std::nullopt, ask, batch, lines);
-    if (!plan) return tl::unexpected(StageFail{StepName::Keywords, plan.error()});
+    if (!plan) return tl::unexpected(StageFail{StepName::Keywords, plan.error().message});
     stage.plan = std::move(*plan);
     auto resolved = parts::resolve_line_parts(in.phrases, in.words, in.marks.ranges, in.marks.broken,
                                               stage.plan.ai_parts, stage.plan.parted_lines, stage.plan.keywords);
@@ -354,9 +354,8 @@ bool reuse_search(const Inputs& in, Stage& stage, const std::string& key) {
 
 // The search on the stock sites (and the name pictures beside it when extra sources are on): each part's pictures
 // go to the early picture check and into the progress as they are found.
-tl::expected<search::SearchOutcome, std::string> search_found(const Inputs& in, const Stage& stage,
-                                                              const SearchAsk& ask,
-                                                              std::vector<search::NamePicture>& names) {
+tl::expected<search::SearchOutcome, RunError> search_found(const Inputs& in, const Stage& stage, const SearchAsk& ask,
+                                                           std::vector<search::NamePicture>& names) {
     const auto& ss = ask.setup;
     const std::size_t part_count = stage.parts.size();
     std::vector<std::string> sites{"Pexels"};
@@ -479,7 +478,7 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
     std::vector<search::NamePicture> names;
     auto outcome = search_found(in, stage, ask, names);
     in.queue.close();
-    if (!outcome) return tl::unexpected(StageFail{StepName::Search, outcome.error()});
+    if (!outcome) return tl::unexpected(StageFail{StepName::Search, outcome.error().message});
     stage.outcome = std::move(*outcome);
     settle_search(in, stage, std::move(names), ask.key);
     return stage;
@@ -590,9 +589,9 @@ Script prepare(const RunSetup& setup) {
 }
 
 // The voiceover: the one kept for the same voice and script, else made now and kept; the step shows how it went.
-tl::expected<Voiced, std::string> voiceover(RunDeps& deps, std::mutex& cache_lock, RunCache& cache,
-                                            const std::string& voice_key, const Script& script, Progress& progress,
-                                            const std::atomic<bool>& cancel) {
+tl::expected<Voiced, RunError> voiceover(RunDeps& deps, std::mutex& cache_lock, RunCache& cache,
+                                         const std::string& voice_key, const Script& script, Progress& progress,
+                                         const std::atomic<bool>& cancel) {
     {
         std::lock_guard lock(cache_lock);
         if (const auto it = cache.voiceovers.find(voice_key); it != cache.voiceovers.end()) {
@@ -619,7 +618,7 @@ tl::expected<Voiced, std::string> voiceover(RunDeps& deps, std::mutex& cache_loc
         });
     });
     if (!made) {
-        report_failure(progress, StepName::Voiceover, made.error(), cancel);
+        report_failure(progress, StepName::Voiceover, made.error().message, cancel);
         return tl::unexpected(made.error());
     }
     std::lock_guard lock(cache_lock);
@@ -717,7 +716,8 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     const std::string voice_key = compact(bj::array{"voice", deps.voice_key(), cleaned});
 
     // The parallel stage: the voice on its own thread, the plan and the search here.
-    tl::expected<Voiced, std::string> voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
+    tl::expected<Voiced, RunError> voiced =
+        tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
     tl::expected<Stage, StageFail> stage = tl::unexpected(StageFail{StepName::Keywords, ""});
     ReadyFlag ready;
     LookQueue queue;
@@ -741,7 +741,7 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
             try {
                 voiced = voiceover(deps, cache_lock, cache, voice_key, script, progress, cancel);
             } catch (...) {
-                voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
+                voiced = tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
             }
         });
         stage = keywords_and_search(Inputs{setup, deps, cache_lock, cache, cancel, progress, phrase_list, script.words,
@@ -753,7 +753,7 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     if (cancel.load()) return Ended{Ended::Stopped{}};
     Ended::Failed failures;
     if (!stage && stage.error().first == StepName::Keywords) failures.push_back(stage.error());
-    if (!voiced) failures.emplace_back(StepName::Voiceover, voiced.error());
+    if (!voiced) failures.emplace_back(StepName::Voiceover, voiced.error().message);
     if (!stage && stage.error().first != StepName::Keywords) failures.push_back(stage.error());
     if (!failures.empty()) return Ended{std::move(failures)};
 

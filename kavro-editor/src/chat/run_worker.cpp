@@ -108,13 +108,13 @@ Asking::Asking(fs::path data_folder, std::unique_ptr<rn::RunDeps> inner, std::sh
                std::function<bool(Msg)> send)
     : data_folder_(std::move(data_folder)), inner_(std::move(inner)), stop_(std::move(stop)), send_(std::move(send)) {}
 
-tl::expected<kavro_run::keywords::Answer, std::string> Asking::keywords(const std::string& prompt,
-                                                                        const bj::value& schema) {
+tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> Asking::keywords(const std::string& prompt,
+                                                                                const bj::value& schema) {
     return inner_->keywords(prompt, schema);
 }
-tl::expected<rn::Voiced, std::string> Asking::voice(const std::string& script,
-                                                    std::span<const kavro_run::phrases::ScriptPhrase> phrases,
-                                                    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+tl::expected<rn::Voiced, kavro_run::RunError> Asking::voice(
+    const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> phrases,
+    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
     return inner_->voice(script, phrases, progress);
 }
 std::string Asking::voice_key() { return inner_->voice_key(); }

@@ -125,9 +125,9 @@ class Asking final : public kavro_run::run::RunDeps {
     /// `send` queues a message for the chat page; false when the page is gone.
     Asking(fs::path data_folder, std::unique_ptr<kavro_run::run::RunDeps> inner,
            std::shared_ptr<std::atomic<bool>> stop, std::function<bool(Msg)> send);
-    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
-                                                                    const boost::json::value& schema) override;
-    tl::expected<kavro_run::run::Voiced, std::string> voice(
+    tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string& prompt,
+                                                                            const boost::json::value& schema) override;
+    tl::expected<kavro_run::run::Voiced, kavro_run::RunError> voice(
         const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> phrases,
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override;
     std::string voice_key() override;
