@@ -274,25 +274,26 @@ struct RunProject {
 
 /// The chat's project: the one the chat names, or a new one named after the chat, which the chat then moves into;
 /// the sentence of the failure when there is none.
-tl::expected<RunProject, std::string> project_for(VideoHost& host, ChatFile& file) {
+tl::expected<RunProject, ChatError> project_for(VideoHost& host, ChatFile& file) {
     kavro_core::store::Store store(host.projects_root(), kavro_core::utc::system_clock());
     auto& doc = file.doc.get_object();
     const std::string title(str_at(doc, "title"));
     if (const auto* pid = doc.if_contains("projectId"); pid && pid->is_string()) {
         RunProject project{std::string(pid->get_string()), {}, {}};
-        if (!valid_project_id(project.id)) return tl::unexpected(std::string("That project id is not valid."));
+        if (!valid_project_id(project.id))
+            return tl::unexpected(chat_error("bad-project-id", "That project id is not valid."));
         project.folder = host.projects_root() / project.id;
         if (auto p = store.open(project.id)) project.name = std::string(str_at(p->data(), "name"));
         if (project.name.empty()) project.name = title.empty() ? "Video" : title;
         return project;
     }
     auto made = store.create(title.empty() ? std::string_view("Video") : std::string_view(title));
-    if (!made) return tl::unexpected(made.error().message);
+    if (!made) return tl::unexpected(chat_error("no-project", made.error().message));
     RunProject project{made->id, made->name, made->folder};
     kavro_core::json::set(doc, "projectId", bj::value(project.id));
     const fs::path old = file.path;
     file.path = project.folder / "chats" / fmt::format("{}.json", file.id());
-    if (auto saved = file.save(); !saved) return tl::unexpected(saved.error().message);
+    if (auto saved = file.save(); !saved) return tl::unexpected(saved.error());
     if (old != file.path) {
         std::error_code ec;
         fs::remove(old, ec);
@@ -332,7 +333,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
         answers = q->contains("answers") ? q->at("answers") : nullptr;
     auto project = project_for(host, file);
     if (!project) {
-        file.events_mut().push_back(bj::object{{"type", "error"}, {"message", project.error()}});
+        file.events_mut().push_back(bj::object{{"type", "error"}, {"message", project.error().message}});
         (void)keep(host, std::move(file));
         return;
     }
