@@ -696,6 +696,63 @@ timeline::build::TimelineInput timeline_input(const RunSetup& setup, const Stage
     return input;
 }
 
+// What the run's calls share: its setup and dependencies, the results kept between runs, its stop flag and progress.
+struct RunContext {
+    const RunSetup& setup;
+    RunDeps& deps;
+    std::mutex& cache_lock;
+    RunCache& cache;
+    const std::atomic<bool>& cancel;
+    Progress& progress;
+};
+
+// What the parallel stage made: the voiceover, and the keyword plan with its search.
+struct Parallel {
+    tl::expected<Voiced, RunError> voiced =
+        tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
+    tl::expected<Stage, StageFail> stage = tl::unexpected(StageFail{StepName::Keywords, ""});
+};
+
+// The voice on its own thread, the plan and the search here; with a picture check, its model gets ready and its
+// workers look at the pictures the search finds (`early`) while it runs.
+Parallel parallel_stage(const RunContext& run, const Script& script, check::Looker* looker,
+                        const std::string& keyword_key, const std::string& voice_key, ReadyFlag& ready,
+                        EarlyStore& early) {
+    Progress& progress = run.progress;
+    const std::atomic<bool>& cancel = run.cancel;
+    Parallel out;
+    LookQueue queue;
+    std::jthread ready_thread;
+    std::vector<std::jthread> workers;
+    if (looker != nullptr) {
+        ready_thread = std::jthread([&] { get_ready(*looker, ready, progress); });
+        for (std::size_t w = 0; w < EARLY_WORKERS; ++w)
+            workers.emplace_back([&] { look_worker(*looker, ready, queue, early, cancel); });
+    } else {
+        ready.set(false);
+    }
+    // Every way out closes the queue first, so the workers end and can be joined.
+    struct Closer {
+        LookQueue& queue;
+        ~Closer() { queue.close(); }
+    } closer{queue};
+    {
+        std::jthread voice_thread([&] {
+            try {
+                out.voiced = voiceover(run.deps, run.cache_lock, run.cache, voice_key, script, progress, cancel);
+            } catch (...) {
+                out.voiced = tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
+            }
+        });
+        out.stage =
+            keywords_and_search(Inputs{run.setup, run.deps, run.cache_lock, run.cache, cancel, progress, script.phrases,
+                                       script.words, script.marks, script.marked, keyword_key, looker, queue});
+        queue.close();
+        if (!out.stage) report_failure(progress, out.stage.error().first, out.stage.error().second, cancel);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& cache_lock, RunCache& cache,
@@ -716,39 +773,10 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     const std::string voice_key = compact(bj::array{"voice", deps.voice_key(), cleaned});
 
     // The parallel stage: the voice on its own thread, the plan and the search here.
-    tl::expected<Voiced, RunError> voiced =
-        tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
-    tl::expected<Stage, StageFail> stage = tl::unexpected(StageFail{StepName::Keywords, ""});
     ReadyFlag ready;
-    LookQueue queue;
     EarlyStore early;
-    {
-        std::jthread ready_thread;
-        std::vector<std::jthread> workers;
-        if (looker != nullptr) {
-            ready_thread = std::jthread([&] { get_ready(*looker, ready, progress); });
-            for (std::size_t w = 0; w < EARLY_WORKERS; ++w)
-                workers.emplace_back([&] { look_worker(*looker, ready, queue, early, cancel); });
-        } else {
-            ready.set(false);
-        }
-        // Every way out of this block closes the queue first, so the workers end and can be joined.
-        struct Closer {
-            LookQueue& queue;
-            ~Closer() { queue.close(); }
-        } closer{queue};
-        std::jthread voice_thread([&] {
-            try {
-                voiced = voiceover(deps, cache_lock, cache, voice_key, script, progress, cancel);
-            } catch (...) {
-                voiced = tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
-            }
-        });
-        stage = keywords_and_search(Inputs{setup, deps, cache_lock, cache, cancel, progress, phrase_list, script.words,
-                                           script.marks, script.marked, keyword_key, looker, queue});
-        queue.close();
-        if (!stage) report_failure(progress, stage.error().first, stage.error().second, cancel);
-    }
+    auto [voiced, stage] = parallel_stage(RunContext{setup, deps, cache_lock, cache, cancel, progress}, script, looker,
+                                          keyword_key, voice_key, ready, early);
 
     if (cancel.load()) return Ended{Ended::Stopped{}};
     Ended::Failed failures;
