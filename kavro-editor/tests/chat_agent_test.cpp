@@ -367,7 +367,8 @@ TEST(ChatFile, TitlesSavesAndEvents) {
     for (int i = 0; i < 501; ++i) full.events_mut().push_back(bj::object{{"type", "user"}, {"text", "x"}});
     const auto refused = full.save();
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().rfind("The chat can't be saved: ", 0), 0u) << refused.error();
+    EXPECT_EQ(refused.error().code, "not-a-chat");
+    EXPECT_EQ(refused.error().message.rfind("The chat can't be saved: ", 0), 0u) << refused.error();
 
     auto nulled = file;
     jv::set(nulled.doc.as_object(), "events", nullptr);
@@ -419,7 +420,8 @@ TEST(ChatFile, AMoveTakesTheFileAlongAndAStaleSaveFollowsIt) {
     // A file that is not there is not moved, and nothing is made where it would go.
     const auto missing = ac::move_saved(dir / "p" / "chats" / "gone.json", dir / "d" / "chats" / "gone.json", nullptr);
     ASSERT_FALSE(missing);
-    EXPECT_FALSE(missing.error().empty());
+    EXPECT_EQ(missing.error().code, "not-read");
+    EXPECT_FALSE(missing.error().message.empty());
     EXPECT_FALSE(fs::exists(dir / "d" / "chats" / "gone.json"));
 
     // A removal takes the file; one gone already counts as removed; what cannot go says why.
@@ -429,7 +431,8 @@ TEST(ChatFile, AMoveTakesTheFileAlongAndAStaleSaveFollowsIt) {
     fs::create_directories(dir / "busy.json" / "inside");
     const auto busy = ac::remove_saved(dir / "busy.json");
     ASSERT_FALSE(busy);
-    EXPECT_FALSE(busy.error().empty());
+    EXPECT_EQ(busy.error().code, "not-removed");
+    EXPECT_FALSE(busy.error().message.empty());
     EXPECT_TRUE(fs::exists(dir / "busy.json" / "inside"));
 }
 }  // namespace

@@ -125,8 +125,13 @@ TEST_F(KeepServer, OneFileByItsAnswer) {
     for (const auto& f : fs::directory_iterator(stock())) EXPECT_NE(f.path().extension(), ".part") << f.path();
 
     EXPECT_EQ(rk::get(deps, at("/media/r2.jpg")), std::string("jpeg-bytes"));
-    EXPECT_EQ(rk::get(deps, at("/media/gone.jpg")), tl::unexpected(std::string("gone")));
-    EXPECT_EQ(rk::get(deps, at("/media/r4.jpg")), tl::unexpected(std::string("failed")));
+    const auto gone = rk::get(deps, at("/media/gone.jpg"));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, "gone");
+    EXPECT_EQ(gone.error(), "The site no longer has it.");
+    const auto failed = rk::get(deps, at("/media/r4.jpg"));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, "failed");
 }
 
 TEST_F(KeepServer, AProjectsFilesAreKeptOnceWithTheirFailures) {

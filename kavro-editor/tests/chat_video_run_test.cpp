@@ -54,7 +54,7 @@ struct StandInSources final : se::Sources {
                                                                const std::string&) override {
         return std::vector<se::Visual>{};
     }
-    tl::expected<std::vector<se::Visual>, std::string> youtube(const se::YoutubeAsk&) override {
+    tl::expected<std::vector<se::Visual>, kavro_run::RunError> youtube(const se::YoutubeAsk&) override {
         return std::vector<se::Visual>{};
     }
     tl::expected<std::vector<se::Visual>, se::SiteErr> extra(se::Extra, se::Kind, const std::string&,
@@ -85,15 +85,16 @@ struct StandInDeps final : rn::RunDeps {
     bool hold_voice = false;
     StandInSources sources_;
 
-    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string&, const bj::value&) override {
+    tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string&,
+                                                                            const bj::value&) override {
         return kavro_run::keywords::Answer{"Stand-in AI", bj::object{}, {}};
     }
-    tl::expected<rn::Voiced, std::string> voice(
+    tl::expected<rn::Voiced, kavro_run::RunError> voice(
         const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
         ++*voices;
         while (hold_voice && !cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (cancel->load()) return tl::unexpected(std::string("The voiceover was stopped."));
+        if (cancel->load()) return tl::unexpected(kavro_run::run_error("stopped", "The voiceover was stopped."));
         rn::Voiced v;
         double t = 0;
         for (const auto& w : kavro_run::phrases::word_texts(script)) {

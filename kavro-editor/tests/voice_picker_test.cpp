@@ -59,7 +59,8 @@ TEST(VoicePicker, OnlyTheLoadOfTheShownListCountsAndAKeptListNeedsNoLoad) {
     pick.shown = {false, 1};
     EXPECT_TRUE(vp::loading_step(pick, loads.start()));
     EXPECT_EQ(loads.started.size(), 4u);
-    loads.answer(3, tl::make_unexpected(std::string("Failed to load voices from ElevenLabs (HTTP 401).")));
+    loads.answer(3, tl::make_unexpected(kavro_editor::chat::chat_error(
+                        "voices-unlisted", "Failed to load voices from ElevenLabs (HTTP 401).")));
     (void)vp::loading_step(pick, loads.start());
     ASSERT_TRUE(pick.voices.has_value());
     EXPECT_FALSE(pick.voices->second.has_value());

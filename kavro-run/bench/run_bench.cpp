@@ -48,7 +48,7 @@ struct MemorySources final : se::Sources {
                                                                const std::string&) override {
         return std::vector<se::Visual>{};
     }
-    tl::expected<std::vector<se::Visual>, std::string> youtube(const se::YoutubeAsk&) override {
+    tl::expected<std::vector<se::Visual>, kavro_run::RunError> youtube(const se::YoutubeAsk&) override {
         return std::vector<se::Visual>{};
     }
     tl::expected<std::vector<se::Visual>, se::SiteErr> extra(se::Extra, se::Kind, const std::string&,
@@ -74,13 +74,13 @@ struct MemoryDeps final : rn::RunDeps {
     MemorySources stock;
     MemoryLooker looking;
     bool check = false;
-    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string&,
-                                                                    const boost::json::value&) override {
+    tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string&,
+                                                                            const boost::json::value&) override {
         return kavro_run::keywords::Answer{"Memory", boost::json::object{}, {}};
     }
-    tl::expected<rn::Voiced, std::string> voice(const std::string& script,
-                                                std::span<const kavro_run::phrases::ScriptPhrase>,
-                                                const std::function<void(std::uint64_t, std::uint64_t)>&) override {
+    tl::expected<rn::Voiced, kavro_run::RunError> voice(
+        const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
+        const std::function<void(std::uint64_t, std::uint64_t)>&) override {
         rn::Voiced v;
         double t = 0;
         for (const auto& w : kavro_run::phrases::word_texts(script)) {

@@ -27,10 +27,10 @@ BatchLines batch(std::span<const ScriptPhrase> all, std::size_t b, std::size_t s
 }
 
 // One batch's request and reading; an error is the request's.
-tl::expected<KeywordExtraction, std::string> run_batch(const BatchLines& b, std::string_view orientation,
-                                                       const std::map<std::uint64_t, std::string>& marked,
-                                                       const std::optional<TopicForPrompt>& topic,
-                                                       const boost::json::value& schema, const Ask& ask) {
+tl::expected<KeywordExtraction, RunError> run_batch(const BatchLines& b, std::string_view orientation,
+                                                    const std::map<std::uint64_t, std::string>& marked,
+                                                    const std::optional<TopicForPrompt>& topic,
+                                                    const boost::json::value& schema, const Ask& ask) {
     const std::string prompt = build_keyword_prompt(b.lines, b.context, orientation, marked, topic);
     auto answer = ask(prompt, schema);
     if (!answer) return tl::make_unexpected(answer.error());
@@ -58,7 +58,7 @@ void merge(KeywordExtraction& into, KeywordExtraction&& batch) {
 
 // The workers' results, unbounded; the collector waits on it.
 struct Channel {
-    using Message = std::pair<std::size_t, tl::expected<KeywordExtraction, std::string>>;
+    using Message = std::pair<std::size_t, tl::expected<KeywordExtraction, RunError>>;
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<Message> queue;
@@ -91,10 +91,10 @@ struct Channel {
 
 }  // namespace
 
-tl::expected<KeywordExtraction, std::string> extract(std::span<const ScriptPhrase> lines, std::string_view orientation,
-                                                     const std::map<std::uint64_t, std::string>& marked,
-                                                     const std::optional<topic::GivenTopic>& topic, const Ask& ask,
-                                                     const Progress& progress, std::size_t batch_lines) {
+tl::expected<KeywordExtraction, RunError> extract(std::span<const ScriptPhrase> lines, std::string_view orientation,
+                                                  const std::map<std::uint64_t, std::string>& marked,
+                                                  const std::optional<topic::GivenTopic>& topic, const Ask& ask,
+                                                  const Progress& progress, std::size_t batch_lines) {
     if (lines.empty()) return KeywordExtraction{};
     const boost::json::value schema = keyword_schema();
     const std::size_t size = std::max<std::size_t>(batch_lines, 1);
@@ -120,7 +120,7 @@ tl::expected<KeywordExtraction, std::string> extract(std::span<const ScriptPhras
     Channel channel;
     const std::size_t workers = std::min(batches - 1, MAX_WORKERS);
     channel.running = workers;
-    std::optional<std::string> error;
+    std::optional<RunError> error;
     {
         std::vector<std::jthread> threads;
         threads.reserve(workers);

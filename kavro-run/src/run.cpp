@@ -197,86 +197,95 @@ struct Inputs {
     LookQueue& queue;
 };
 
-tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
-    const std::size_t phrase_count = in.phrases.size();
-    Stage stage;
+// The keyword plan kept from an earlier run of the same script and setup, shown as reused; false when there is none.
+bool reuse_plan(const Inputs& in, Stage& stage) {
     std::vector<std::string> notes;
-    bool kept = false;
     {
         std::lock_guard lock(in.cache_lock);
-        if (const auto it = in.cache.keyword_plans.find(in.keyword_key); it != in.cache.keyword_plans.end()) {
-            stage.plan = it->second.plan;
-            stage.parts = it->second.parts;
-            notes = it->second.notes;
-            kept = true;
-        }
+        const auto it = in.cache.keyword_plans.find(in.keyword_key);
+        if (it == in.cache.keyword_plans.end()) return false;
+        stage.plan = it->second.plan;
+        stage.parts = it->second.parts;
+        notes = it->second.notes;
     }
-    if (kept) {
-        std::string names;
-        for (const auto& a : stage.plan.answered_by) names += (names.empty() ? "" : ", ") + a;
-        const std::string detail = names.empty()
-                                       ? parts_text(stage.parts.size())
-                                       : fmt::format("by {} \u00b7 {}", names, parts_text(stage.parts.size()));
-        in.progress.change([&](RunState& s) {
-            s.set(StepName::Keywords, [&](Step& st) {
-                st.state = StepState::Reused;
-                st.detail = detail;
-                st.done = st.total = phrase_count;
-            });
-            s.topic = stage.plan.topic;
-            s.notes = notes;
+    const std::size_t phrase_count = in.phrases.size();
+    std::string names;
+    for (const auto& a : stage.plan.answered_by) names += (names.empty() ? "" : ", ") + a;
+    const std::string detail = names.empty() ? parts_text(stage.parts.size())
+                                             : fmt::format("by {} \u00b7 {}", names, parts_text(stage.parts.size()));
+    in.progress.change([&](RunState& s) {
+        s.set(StepName::Keywords, [&](Step& st) {
+            st.state = StepState::Reused;
+            st.detail = detail;
+            st.done = st.total = phrase_count;
         });
-    } else {
-        in.progress.change([&](RunState& s) {
-            s.set(StepName::Keywords, [&](Step& st) {
-                st.state = StepState::Running;
-                st.detail = "Cutting lines on their words";
-                st.done = 0;
-                st.total = phrase_count;
-            });
-        });
-        std::size_t batches = 0;
-        const std::size_t lines = std::max<std::size_t>(in.setup.plan_lines, 1);
-        const keywords::Ask ask = [&](const std::string& prompt,
-                                      const bj::value& schema) -> tl::expected<keywords::Answer, std::string> {
-            if (in.cancel.load()) return tl::unexpected(std::string(STOPPED_ASK));
-            return in.deps.keywords(prompt, schema);
-        };
-        const keywords::Progress batch = [&](const keywords::KeywordExtraction& so_far, std::span<const ScriptPhrase>) {
-            ++batches;
-            in.progress.change([&](RunState& s) {
-                s.set(StepName::Keywords,
-                      [&](Step& st) { st.done = std::min<std::uint64_t>(phrase_count, lines * batches); });
-                if (so_far.topic && !s.topic) s.topic = so_far.topic;
-            });
-        };
-        auto plan = keywords::extract(in.phrases, in.setup.orientation, in.marked, std::nullopt, ask, batch, lines);
-        if (!plan) return tl::unexpected(StageFail{StepName::Keywords, plan.error()});
-        stage.plan = std::move(*plan);
-        auto resolved = parts::resolve_line_parts(in.phrases, in.words, in.marks.ranges, in.marks.broken,
-                                                  stage.plan.ai_parts, stage.plan.parted_lines, stage.plan.keywords);
-        auto guarded = parts::guard_line_parts(std::move(resolved.parts), stage.plan.topic);
-        stage.parts = std::move(guarded.parts);
-        notes = std::move(resolved.notes);
-        notes.insert(notes.end(), guarded.notes.begin(), guarded.notes.end());
-        {
-            std::lock_guard lock(in.cache_lock);
-            in.cache.keyword_plans.insert_or_assign(in.keyword_key, KeptPlan{stage.plan, stage.parts, notes});
-        }
-        const std::string detail = join_detail(keyword_detail(stage.plan), parts_text(stage.parts.size()));
-        in.progress.change([&](RunState& s) {
-            s.set(StepName::Keywords, [&](Step& st) {
-                st.state = StepState::Done;
-                st.detail = detail;
-                st.done = st.total = phrase_count;
-            });
-            s.topic = stage.plan.topic;
-            s.notes = notes;
-        });
-    }
+        s.topic = stage.plan.topic;
+        s.notes = notes;
+    });
+    return true;
+}
 
-    // The search.
-    if (in.cancel.load()) return tl::unexpected(StageFail{StepName::Search, std::string(STOPPED_ASK)});
+// The keyword plan asked of the AI batch by batch, its line parts resolved and guarded, and kept for the next run.
+tl::expected<void, StageFail> make_plan(const Inputs& in, Stage& stage) {
+    const std::size_t phrase_count = in.phrases.size();
+    in.progress.change([&](RunState& s) {
+        s.set(StepName::Keywords, [&](Step& st) {
+            st.state = StepState::Running;
+            st.detail = "Cutting lines on their words";
+            st.done = 0;
+            st.total = phrase_count;
+        });
+    });
+    std::size_t batches = 0;
+    const std::size_t lines = std::max<std::size_t>(in.setup.plan_lines, 1);
+    const keywords::Ask ask = [&](const std::string& prompt,
+                                  const bj::value& schema) -> tl::expected<keywords::Answer, RunError> {
+        if (in.cancel.load()) return tl::unexpected(run_error("stopped", std::string(STOPPED_ASK)));
+        return in.deps.keywords(prompt, schema);
+    };
+    const keywords::Progress batch = [&](const keywords::KeywordExtraction& so_far, std::span<const ScriptPhrase>) {
+        ++batches;
+        in.progress.change([&](RunState& s) {
+            s.set(StepName::Keywords,
+                  [&](Step& st) { st.done = std::min<std::uint64_t>(phrase_count, lines * batches); });
+            if (so_far.topic && !s.topic) s.topic = so_far.topic;
+        });
+    };
+    auto plan = keywords::extract(in.phrases, in.setup.orientation, in.marked, std::nullopt, ask, batch, lines);
+    if (!plan) return tl::unexpected(StageFail{StepName::Keywords, plan.error().message});
+    stage.plan = std::move(*plan);
+    auto resolved = parts::resolve_line_parts(in.phrases, in.words, in.marks.ranges, in.marks.broken,
+                                              stage.plan.ai_parts, stage.plan.parted_lines, stage.plan.keywords);
+    auto guarded = parts::guard_line_parts(std::move(resolved.parts), stage.plan.topic);
+    stage.parts = std::move(guarded.parts);
+    std::vector<std::string> notes = std::move(resolved.notes);
+    notes.insert(notes.end(), guarded.notes.begin(), guarded.notes.end());
+    {
+        std::lock_guard lock(in.cache_lock);
+        in.cache.keyword_plans.insert_or_assign(in.keyword_key, KeptPlan{stage.plan, stage.parts, notes});
+    }
+    const std::string detail = join_detail(keyword_detail(stage.plan), parts_text(stage.parts.size()));
+    in.progress.change([&](RunState& s) {
+        s.set(StepName::Keywords, [&](Step& st) {
+            st.state = StepState::Done;
+            st.detail = detail;
+            st.done = st.total = phrase_count;
+        });
+        s.topic = stage.plan.topic;
+        s.notes = notes;
+    });
+    return {};
+}
+
+// The footage search a plan asks for: its setup, the topic's line for the picture check, and the key it is kept
+// under between runs.
+struct SearchAsk {
+    search::SearchSetup setup;
+    std::optional<std::string> topic_line;
+    std::string key;
+};
+
+SearchAsk search_ask(const Inputs& in, const Stage& stage) {
     const auto& setup = in.setup;
     const std::size_t part_count = stage.parts.size();
     const auto& topic = stage.plan.topic;
@@ -285,9 +294,9 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
         topic_words = topic->subject;
         for (const auto& q : topic->searches) topic_words += " " + q;
     }
-    const std::optional<std::string> topic_line = topic ? std::optional(topic_text(*topic)) : std::nullopt;
-
-    search::SearchSetup ss;
+    SearchAsk ask;
+    ask.topic_line = topic ? std::optional(topic_text(*topic)) : std::nullopt;
+    search::SearchSetup& ss = ask.setup;
     if (setup.web_clips) {
         const std::size_t q = topic ? topic->searches.size() : 0;
         const std::size_t plain = std::clamp<std::size_t>((3 * (part_count + q) + 1) / 2, 100, 400);
@@ -307,7 +316,7 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
         ss.extras.space_topic = kavro_net::sources::is_space_text(topic_words);
         ss.extras.military_topic = kavro_net::sources::is_military_text(topic_words);
     }
-    ss.first_part = phrase_count;
+    ss.first_part = in.phrases.size();
     ss.pexels_on = setup.pexels;
     ss.pixabay_on = setup.pixabay;
 
@@ -319,26 +328,38 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
     bj::array topic_searches;
     if (topic)
         for (const auto& q : topic->searches) topic_searches.emplace_back(q);
-    const std::string search_key =
+    ask.key =
         compact(bj::array{"search", std::move(part_keys), setup.mix, setup.orientation, setup.quality, setup.pexels,
                           setup.pixabay, std::move(topic_searches), setup.web_clips, search::extras_text(ss.extras)});
-    {
-        std::lock_guard lock(in.cache_lock);
-        if (const auto it = in.cache.searches.find(search_key); it != in.cache.searches.end()) {
-            stage.outcome = it->second;
-            in.progress.change([&](RunState& s) {
-                s.set(StepName::Search, [&](Step& st) {
-                    st.state = StepState::Reused;
-                    st.detail = "reused, 0 requests";
-                    st.done = st.total = part_count;
-                });
-                s.requests = 0;
-            });
-            return stage;
-        }
-    }
+    return ask;
+}
+
+// The search kept from an earlier run under the same key, shown as reused; false when there is none.
+bool reuse_search(const Inputs& in, Stage& stage, const std::string& key) {
+    std::lock_guard lock(in.cache_lock);
+    const auto it = in.cache.searches.find(key);
+    if (it == in.cache.searches.end()) return false;
+    stage.outcome = it->second;
+    const std::size_t part_count = stage.parts.size();
+    in.progress.change([&](RunState& s) {
+        s.set(StepName::Search, [&](Step& st) {
+            st.state = StepState::Reused;
+            st.detail = "reused, 0 requests";
+            st.done = st.total = part_count;
+        });
+        s.requests = 0;
+    });
+    return true;
+}
+
+// The search on the stock sites (and the name pictures beside it when extra sources are on): each part's pictures
+// go to the early picture check and into the progress as they are found.
+tl::expected<search::SearchOutcome, RunError> search_found(const Inputs& in, const Stage& stage, const SearchAsk& ask,
+                                                           std::vector<search::NamePicture>& names) {
+    const auto& ss = ask.setup;
+    const std::size_t part_count = stage.parts.size();
     std::vector<std::string> sites{"Pexels"};
-    if (setup.pixabay) sites.emplace_back("Pixabay");
+    if (in.setup.pixabay) sites.emplace_back("Pixabay");
     if (ss.extras.unsplash != 0) sites.emplace_back("Unsplash");
     if (ss.extras.openverse != 0) sites.emplace_back("Openverse");
     in.progress.change([&](RunState& s) {
@@ -351,58 +372,58 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
     });
 
     search::Sources& sources = in.deps.sources();
-    std::vector<search::NamePicture> names;
     std::mutex with_mutex;
     std::set<std::size_t> with_pictures;
-    tl::expected<search::SearchOutcome, std::string> outcome;
-    {
-        std::jthread names_thread;
-        if (ss.extras.any()) {
-            std::vector<search::NameAsk> asks;
-            for (const auto& p : stage.parts) asks.push_back({p.kind, p.text});
-            names_thread = std::jthread([&names, &sources, asks = std::move(asks), topic_line] {
-                try {
-                    names = sources.names(asks, topic_line);
-                } catch (...) {
-                    names.clear();
-                }
-            });
-        }
-        outcome =
-            search::run_search(ss, sources, in.cancel, [&](std::size_t i, const std::vector<search::Visual>& pics) {
-                if (in.looker != nullptr && i < part_count && in.queue.open()) {
-                    const std::string text = check::similarity_text(stage.parts[i].brief.show, topic_line);
-                    for (const auto& p : pics) {
-                        if (search::is_web_clip(p)) continue;
-                        if (!in.queue.send(LookJob{look_key(i, p.id), text, p})) break;
-                    }
-                }
-                bool fresh = false;
-                std::size_t count = 0;
-                {
-                    std::lock_guard lock(with_mutex);
-                    fresh = with_pictures.insert(i).second;
-                    count = std::min(with_pictures.size(), part_count);
-                }
-                std::vector<std::string> thumbs;
-                for (const auto& p : pics) {
-                    if (thumbs.size() == 3) break;
-                    if (const auto t = kavro_core::json::str_of(p.extra, "thumbnailUrl")) thumbs.emplace_back(*t);
-                }
-                in.progress.change([&](RunState& s) {
-                    if (fresh) s.set(StepName::Search, [&](Step& st) { st.done = count; });
-                    const auto it = std::ranges::find_if(s.found, [&](const Found& f) { return f.part == i; });
-                    if (it != s.found.end()) {
-                        it->pictures += pics.size();
-                    } else {
-                        s.found.push_back(Found{i, pics.size(), thumbs});
-                    }
-                });
-            });
+    std::jthread names_thread;
+    if (ss.extras.any()) {
+        std::vector<search::NameAsk> asks;
+        for (const auto& p : stage.parts) asks.push_back({p.kind, p.text});
+        names_thread = std::jthread([&names, &sources, asks = std::move(asks), topic_line = ask.topic_line] {
+            try {
+                names = sources.names(asks, topic_line);
+            } catch (...) {
+                names.clear();
+            }
+        });
     }
-    in.queue.close();
-    if (!outcome) return tl::unexpected(StageFail{StepName::Search, outcome.error()});
-    stage.outcome = std::move(*outcome);
+    return search::run_search(ss, sources, in.cancel, [&](std::size_t i, const std::vector<search::Visual>& pics) {
+        if (in.looker != nullptr && i < part_count && in.queue.open()) {
+            const std::string text = check::similarity_text(stage.parts[i].brief.show, ask.topic_line);
+            for (const auto& p : pics) {
+                if (search::is_web_clip(p)) continue;
+                if (!in.queue.send(LookJob{look_key(i, p.id), text, p})) break;
+            }
+        }
+        bool fresh = false;
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(with_mutex);
+            fresh = with_pictures.insert(i).second;
+            count = std::min(with_pictures.size(), part_count);
+        }
+        std::vector<std::string> thumbs;
+        for (const auto& p : pics) {
+            if (thumbs.size() == 3) break;
+            if (const auto t = kavro_core::json::str_of(p.extra, "thumbnailUrl")) thumbs.emplace_back(*t);
+        }
+        in.progress.change([&](RunState& s) {
+            if (fresh) s.set(StepName::Search, [&](Step& st) { st.done = count; });
+            const auto it = std::ranges::find_if(s.found, [&](const Found& f) { return f.part == i; });
+            if (it != s.found.end()) {
+                it->pictures += pics.size();
+            } else {
+                s.found.push_back(Found{i, pics.size(), thumbs});
+            }
+        });
+    });
+}
+
+// The search's outcome settled: the name pictures lead their parts, the parts without pictures are counted, a full
+// search is kept for the next run, and the step says what was searched and what came of it.
+void settle_search(const Inputs& in, Stage& stage, std::vector<search::NamePicture> names, const std::string& key) {
+    const auto& setup = in.setup;
+    const std::size_t phrase_count = in.phrases.size();
+    const std::size_t part_count = stage.parts.size();
     auto& out = stage.outcome;
     for (auto& [number, picture] : names) {
         const std::size_t index = phrase_count + number;
@@ -419,7 +440,7 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
     }
     if (!out.pixabay_note && !out.pexels_limited) {
         std::lock_guard lock(in.cache_lock);
-        in.cache.searches.insert_or_assign(search_key, out);
+        in.cache.searches.insert_or_assign(key, out);
     }
     std::vector<std::string> used{"Pexels"};
     if (setup.pixabay) used.emplace_back("Pixabay");
@@ -443,6 +464,23 @@ tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
         s.requests = out.stock_requests;
         s.warning = warning;
     });
+}
+
+tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
+    Stage stage;
+    if (!reuse_plan(in, stage)) {
+        if (auto made = make_plan(in, stage); !made) return tl::unexpected(made.error());
+    }
+    // The search.
+    if (in.cancel.load()) return tl::unexpected(StageFail{StepName::Search, std::string(STOPPED_ASK)});
+    const SearchAsk ask = search_ask(in, stage);
+    if (reuse_search(in, stage, ask.key)) return stage;
+    std::vector<search::NamePicture> names;
+    auto outcome = search_found(in, stage, ask, names);
+    in.queue.close();
+    if (!outcome) return tl::unexpected(StageFail{StepName::Search, outcome.error().message});
+    stage.outcome = std::move(*outcome);
+    settle_search(in, stage, std::move(names), ask.key);
     return stage;
 }
 
@@ -531,124 +569,88 @@ void report_failure(Progress& progress, StepName step, const std::string& text, 
 
 }  // namespace
 
-std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& cache_lock, RunCache& cache,
-                              const std::atomic<bool>& cancel, const ProgressFn& callback) {
-    // Preparation.
-    const std::string normalized = phrases::normalize_script(setup.script);
-    const marks::ScriptMarks marks = marks::parse_script_marks(normalized);
-    const std::string& cleaned = marks.text;
-    const std::vector<ScriptPhrase> phrase_list = phrases::split_script_into_phrases(cleaned);
-    const std::vector<std::string> words = phrases::word_texts(cleaned);
-    const auto marked = items::marked_texts(phrase_list, words, marks.ranges, marks.broken);
+namespace {
 
-    check::Looker* const looker = setup.check ? deps.looker() : nullptr;
-    RunState initial;
-    initial.no_check = looker == nullptr;
-    initial.web_video = setup.web_clips;
-    Progress progress(std::move(initial), callback);
+// The script as the run reads it: its marks taken out, its phrases and words, and the texts of its marked ranges.
+struct Script {
+    marks::ScriptMarks marks;
+    std::vector<ScriptPhrase> phrases;
+    std::vector<std::string> words;
+    std::map<std::uint64_t, std::string> marked;
+};
 
-    const std::string marks_text = marks::ranges_json(marks.ranges);
-    const std::string keyword_key = compact(bj::array{"keywords", cleaned, setup.orientation, marks_text});
-    const std::string voice_key = compact(bj::array{"voice", deps.voice_key(), cleaned});
+Script prepare(const RunSetup& setup) {
+    Script s;
+    s.marks = marks::parse_script_marks(phrases::normalize_script(setup.script));
+    s.phrases = phrases::split_script_into_phrases(s.marks.text);
+    s.words = phrases::word_texts(s.marks.text);
+    s.marked = items::marked_texts(s.phrases, s.words, s.marks.ranges, s.marks.broken);
+    return s;
+}
 
-    // The parallel stage: the voice on its own thread, the plan and the search here.
-    tl::expected<Voiced, std::string> voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
-    tl::expected<Stage, StageFail> stage = tl::unexpected(StageFail{StepName::Keywords, ""});
-    ReadyFlag ready;
-    LookQueue queue;
-    EarlyStore early;
+// The voiceover: the one kept for the same voice and script, else made now and kept; the step shows how it went.
+tl::expected<Voiced, RunError> voiceover(RunDeps& deps, std::mutex& cache_lock, RunCache& cache,
+                                         const std::string& voice_key, const Script& script, Progress& progress,
+                                         const std::atomic<bool>& cancel) {
     {
-        std::jthread ready_thread;
-        std::vector<std::jthread> workers;
-        if (looker != nullptr) {
-            ready_thread = std::jthread([&] { get_ready(*looker, ready, progress); });
-            for (std::size_t w = 0; w < EARLY_WORKERS; ++w)
-                workers.emplace_back([&] { look_worker(*looker, ready, queue, early, cancel); });
-        } else {
-            ready.set(false);
-        }
-        // Every way out of this block closes the queue first, so the workers end and can be joined.
-        struct Closer {
-            LookQueue& queue;
-            ~Closer() { queue.close(); }
-        } closer{queue};
-        std::jthread voice_thread([&] {
-            try {
-                std::optional<Voiced> kept;
-                {
-                    std::lock_guard lock(cache_lock);
-                    if (const auto it = cache.voiceovers.find(voice_key); it != cache.voiceovers.end()) {
-                        kept = it->second;
-                        progress.change([&](RunState& s) {
-                            s.set(StepName::Voiceover, [&](Step& st) {
-                                st.state = StepState::Reused;
-                                st.detail.reset();
-                                st.done = st.total = kept->voice_parts;
-                            });
-                            s.voice_seconds = kept->seconds;
-                            s.own_voice = kept->own_voice;
-                        });
-                    }
-                }
-                if (kept) {
-                    voiced = std::move(*kept);
-                    return;
-                }
-                progress.change(
-                    [](RunState& s) { s.set(StepName::Voiceover, [](Step& st) { st.state = StepState::Running; }); });
-                auto made = deps.voice(cleaned, phrase_list, [&](std::uint64_t done, std::uint64_t total) {
-                    progress.change([&](RunState& s) {
-                        s.set(StepName::Voiceover, [&](Step& st) {
-                            st.done = done;
-                            st.total = total;
-                        });
-                    });
+        std::lock_guard lock(cache_lock);
+        if (const auto it = cache.voiceovers.find(voice_key); it != cache.voiceovers.end()) {
+            const Voiced& kept = it->second;
+            progress.change([&](RunState& s) {
+                s.set(StepName::Voiceover, [&](Step& st) {
+                    st.state = StepState::Reused;
+                    st.detail.reset();
+                    st.done = st.total = kept.voice_parts;
                 });
-                if (!made) {
-                    report_failure(progress, StepName::Voiceover, made.error(), cancel);
-                    voiced = tl::unexpected(made.error());
-                    return;
-                }
-                {
-                    std::lock_guard lock(cache_lock);
-                    cache.voiceovers.insert_or_assign(voice_key, *made);
-                    progress.change([&](RunState& s) {
-                        s.set(StepName::Voiceover, [&](Step& st) {
-                            st.state = StepState::Done;
-                            st.detail = made->note;
-                            st.done = st.total = made->voice_parts;
-                        });
-                        s.voice_seconds = made->seconds;
-                        s.own_voice = made->own_voice;
-                    });
-                }
-                voiced = std::move(*made);
-            } catch (...) {
-                voiced = tl::unexpected(std::string("The voice stopped unexpectedly."));
-            }
-        });
-        stage = keywords_and_search(Inputs{setup, deps, cache_lock, cache, cancel, progress, phrase_list, words, marks,
-                                           marked, keyword_key, looker, queue});
-        queue.close();
-        if (!stage) report_failure(progress, stage.error().first, stage.error().second, cancel);
+                s.voice_seconds = kept.seconds;
+                s.own_voice = kept.own_voice;
+            });
+            return kept;
+        }
     }
+    progress.change([](RunState& s) { s.set(StepName::Voiceover, [](Step& st) { st.state = StepState::Running; }); });
+    auto made = deps.voice(script.marks.text, script.phrases, [&](std::uint64_t done, std::uint64_t total) {
+        progress.change([&](RunState& s) {
+            s.set(StepName::Voiceover, [&](Step& st) {
+                st.done = done;
+                st.total = total;
+            });
+        });
+    });
+    if (!made) {
+        report_failure(progress, StepName::Voiceover, made.error().message, cancel);
+        return tl::unexpected(made.error());
+    }
+    std::lock_guard lock(cache_lock);
+    cache.voiceovers.insert_or_assign(voice_key, *made);
+    progress.change([&](RunState& s) {
+        s.set(StepName::Voiceover, [&](Step& st) {
+            st.state = StepState::Done;
+            st.detail = made->note;
+            st.done = st.total = made->voice_parts;
+        });
+        s.voice_seconds = made->seconds;
+        s.own_voice = made->own_voice;
+    });
+    return made;
+}
 
-    if (cancel.load()) return Ended{Ended::Stopped{}};
-    Ended::Failed failures;
-    if (!stage && stage.error().first == StepName::Keywords) failures.push_back(stage.error());
-    if (!voiced) failures.emplace_back(StepName::Voiceover, voiced.error());
-    if (!stage && stage.error().first != StepName::Keywords) failures.push_back(stage.error());
-    if (!failures.empty()) return Ended{std::move(failures)};
-
-    Stage& st = *stage;
-    Voiced& voice = *voiced;
-    const std::size_t phrase_count = phrase_list.size();
-    const std::optional<std::string> topic_line =
-        st.plan.topic ? std::optional(topic_text(*st.plan.topic)) : std::nullopt;
+// Which pictures the timeline may place: with the check's verdicts, those scoring at least `min_score`.
+struct PictureRule {
     bool with_verdicts = false;
     double min_score = 6;
+};
+
+// With a picture check ready, the found pictures checked; without one, more searches for line parts that have
+// fewer different pictures than cuts. How the run ended when it ended there.
+std::variant<PictureRule, Ended> check_or_search_more(const RunSetup& setup, RunDeps& deps, check::Looker* looker,
+                                                      ReadyFlag& ready, EarlyStore& early, Stage& st,
+                                                      const Voiced& voice, std::size_t phrase_count, Progress& progress,
+                                                      const std::atomic<bool>& cancel) {
+    const auto earlier = progress.copy().step(StepName::Search).detail;
     if (looker != nullptr && ready.is_true()) {
-        const auto earlier = progress.copy().step(StepName::Search).detail;
+        const std::optional<std::string> topic_line =
+            st.plan.topic ? std::optional(topic_text(*st.plan.topic)) : std::nullopt;
         EarlyLooks looks;
         {
             std::lock_guard lock(early.mutex);
@@ -658,26 +660,24 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
         const CheckInput check_in{setup, deps, st.parts, st.plan.topic, topic_line, phrase_count, cancel, earlier};
         auto checked = check_pictures(*looker, check_in, st.outcome, std::move(looks), progress);
         if (auto* ended = std::get_if<Ended>(&checked)) return std::move(*ended);
-        with_verdicts = true;
         // Strong pictures score 8 and up.
-        min_score = setup.strong_only ? std::max(8.0, std::get<double>(checked)) : std::get<double>(checked);
-    } else {
-        // Without a picture check: more searches for line parts that have fewer different pictures than cuts.
-        const auto slots = timeline::cuts::plan_part_cuts(st.parts, voice.words, setup.cut_lengths.first,
-                                                          setup.cut_lengths.second, voice.seconds);
-        const auto earlier = progress.copy().step(StepName::Search).detail;
-        if (!extra_rounds(setup, deps, cancel, st.parts, phrase_count, slots, st.outcome, earlier, progress))
-            return Ended{Ended::Stopped{}};
+        const double score = std::get<double>(checked);
+        return PictureRule{true, setup.strong_only ? std::max(8.0, score) : score};
     }
-    st.outcome.empty_parts = 0;
-    for (std::size_t i = 0; i < st.parts.size(); ++i) {
-        const std::size_t index = phrase_count + i;
-        if (index >= st.outcome.found.size() || st.outcome.found[index].empty()) ++st.outcome.empty_parts;
-    }
+    const auto slots = timeline::cuts::plan_part_cuts(st.parts, voice.words, setup.cut_lengths.first,
+                                                      setup.cut_lengths.second, voice.seconds);
+    if (!extra_rounds(setup, deps, cancel, st.parts, phrase_count, slots, st.outcome, earlier, progress))
+        return Ended{Ended::Stopped{}};
+    return PictureRule{};
+}
 
+// What the timeline is built from: the voice's words, the phrases, each part's candidates and the setup's rules.
+timeline::build::TimelineInput timeline_input(const RunSetup& setup, const Stage& st, const Voiced& voice,
+                                              const std::vector<ScriptPhrase>& phrase_list, const PictureRule& rule) {
+    const std::size_t phrase_count = phrase_list.size();
     timeline::build::TimelineInput input;
-    input.with_verdicts = with_verdicts;
-    input.min_score = min_score;
+    input.with_verdicts = rule.with_verdicts;
+    input.min_score = rule.min_score;
     input.words = voice.words;
     for (const auto& p : phrase_list) input.phrases.push_back(p.text);
     input.parts = st.parts;
@@ -693,7 +693,112 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     input.max_cut = setup.cut_lengths.second;
     input.topic = st.plan.topic;
     input.seed = setup.seed;
-    auto built = timeline::build::run_timeline(input, setup.transition, setup.orientation == "portrait");
+    return input;
+}
+
+// What the run's calls share: its setup and dependencies, the results kept between runs, its stop flag and progress.
+struct RunContext {
+    const RunSetup& setup;
+    RunDeps& deps;
+    std::mutex& cache_lock;
+    RunCache& cache;
+    const std::atomic<bool>& cancel;
+    Progress& progress;
+};
+
+// What the parallel stage made: the voiceover, and the keyword plan with its search.
+struct Parallel {
+    tl::expected<Voiced, RunError> voiced =
+        tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
+    tl::expected<Stage, StageFail> stage = tl::unexpected(StageFail{StepName::Keywords, ""});
+};
+
+// The voice on its own thread, the plan and the search here; with a picture check, its model gets ready and its
+// workers look at the pictures the search finds (`early`) while it runs.
+Parallel parallel_stage(const RunContext& run, const Script& script, check::Looker* looker,
+                        const std::string& keyword_key, const std::string& voice_key, ReadyFlag& ready,
+                        EarlyStore& early) {
+    Progress& progress = run.progress;
+    const std::atomic<bool>& cancel = run.cancel;
+    Parallel out;
+    LookQueue queue;
+    std::jthread ready_thread;
+    std::vector<std::jthread> workers;
+    if (looker != nullptr) {
+        ready_thread = std::jthread([&] { get_ready(*looker, ready, progress); });
+        for (std::size_t w = 0; w < EARLY_WORKERS; ++w)
+            workers.emplace_back([&] { look_worker(*looker, ready, queue, early, cancel); });
+    } else {
+        ready.set(false);
+    }
+    // Every way out closes the queue first, so the workers end and can be joined.
+    struct Closer {
+        LookQueue& queue;
+        ~Closer() { queue.close(); }
+    } closer{queue};
+    {
+        std::jthread voice_thread([&] {
+            try {
+                out.voiced = voiceover(run.deps, run.cache_lock, run.cache, voice_key, script, progress, cancel);
+            } catch (...) {
+                out.voiced = tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
+            }
+        });
+        out.stage =
+            keywords_and_search(Inputs{run.setup, run.deps, run.cache_lock, run.cache, cancel, progress, script.phrases,
+                                       script.words, script.marks, script.marked, keyword_key, looker, queue});
+        queue.close();
+        if (!out.stage) report_failure(progress, out.stage.error().first, out.stage.error().second, cancel);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& cache_lock, RunCache& cache,
+                              const std::atomic<bool>& cancel, const ProgressFn& callback) {
+    // Preparation.
+    const Script script = prepare(setup);
+    const std::string& cleaned = script.marks.text;
+    const std::vector<ScriptPhrase>& phrase_list = script.phrases;
+
+    check::Looker* const looker = setup.check ? deps.looker() : nullptr;
+    RunState initial;
+    initial.no_check = looker == nullptr;
+    initial.web_video = setup.web_clips;
+    Progress progress(std::move(initial), callback);
+
+    const std::string marks_text = marks::ranges_json(script.marks.ranges);
+    const std::string keyword_key = compact(bj::array{"keywords", cleaned, setup.orientation, marks_text});
+    const std::string voice_key = compact(bj::array{"voice", deps.voice_key(), cleaned});
+
+    // The parallel stage: the voice on its own thread, the plan and the search here.
+    ReadyFlag ready;
+    EarlyStore early;
+    auto [voiced, stage] = parallel_stage(RunContext{setup, deps, cache_lock, cache, cancel, progress}, script, looker,
+                                          keyword_key, voice_key, ready, early);
+
+    if (cancel.load()) return Ended{Ended::Stopped{}};
+    Ended::Failed failures;
+    if (!stage && stage.error().first == StepName::Keywords) failures.push_back(stage.error());
+    if (!voiced) failures.emplace_back(StepName::Voiceover, voiced.error().message);
+    if (!stage && stage.error().first != StepName::Keywords) failures.push_back(stage.error());
+    if (!failures.empty()) return Ended{std::move(failures)};
+
+    Stage& st = *stage;
+    Voiced& voice = *voiced;
+    const std::size_t phrase_count = phrase_list.size();
+    auto rule = check_or_search_more(setup, deps, looker, ready, early, st, voice, phrase_count, progress, cancel);
+    if (auto* ended = std::get_if<Ended>(&rule)) return std::move(*ended);
+    st.outcome.empty_parts = 0;
+    for (std::size_t i = 0; i < st.parts.size(); ++i) {
+        const std::size_t index = phrase_count + i;
+        if (index >= st.outcome.found.size() || st.outcome.found[index].empty()) ++st.outcome.empty_parts;
+    }
+
+    auto built =
+        timeline::build::run_timeline(timeline_input(setup, st, voice, phrase_list, std::get<PictureRule>(rule)),
+                                      setup.transition, setup.orientation == "portrait");
     const bool finished = !built.cuts.empty();
     progress.change([&](RunState& s) { s.finished = finished; });
 

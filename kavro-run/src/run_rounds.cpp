@@ -7,10 +7,12 @@ namespace kavro_run::run {
 
 namespace detail {
 
-tl::expected<search::MoreFound, std::string> search_round(
-    const RunSetup& setup, RunDeps& deps, const std::vector<parts::LinePart>& parts, std::size_t first_part,
-    search::SearchOutcome& outcome, const std::atomic<bool>& cancel,
-    const std::vector<std::pair<std::size_t, std::string>>& wanted, const search::Extras& extras) {
+tl::expected<search::MoreFound, RunError> search_round(const RunSetup& setup, RunDeps& deps,
+                                                       const std::vector<parts::LinePart>& parts,
+                                                       std::size_t first_part, search::SearchOutcome& outcome,
+                                                       const std::atomic<bool>& cancel,
+                                                       const std::vector<std::pair<std::size_t, std::string>>& wanted,
+                                                       const search::Extras& extras) {
     search::SearchSetup ss;
     for (const auto& p : parts) ss.parts.push_back(search::search_part_of(p));
     ss.mix = setup.mix;
@@ -45,7 +47,7 @@ std::optional<std::string> search_again(const RunSetup& setup, RunDeps& deps, co
                                         const std::atomic<bool>& cancel,
                                         const std::vector<std::pair<std::size_t, std::string>>& wanted) {
     auto more = detail::search_round(setup, deps, parts, first_part, outcome, cancel, wanted, setup.extras);
-    if (!more) return more.error();
+    if (!more) return more.error().message;
     if (more->pexels_limited) outcome.pexels_limited = true;
     if (!outcome.pixabay_note) outcome.pixabay_note = more->pixabay_note;
     return std::nullopt;

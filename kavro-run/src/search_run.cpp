@@ -59,7 +59,7 @@ class SearchRun {
     }
 
     /// The found lists grouped by part, or the sentence that ends the round.
-    tl::expected<std::vector<std::pair<std::size_t, std::vector<Visual>>>, std::string> round(
+    tl::expected<std::vector<std::pair<std::size_t, std::vector<Visual>>>, RunError> round(
         RoundStats& stats, const std::vector<PartQuery>& queries, const Found& progress) {
         std::vector<std::optional<Answer>> slots(queries.size());
         std::atomic<std::size_t> next{0};
@@ -79,14 +79,15 @@ class SearchRun {
                 });
             }
         }
-        if (cancel_.load()) return tl::unexpected(std::string("The search was cancelled."));
+        if (cancel_.load()) return tl::unexpected(run_error("stopped", "The search was cancelled."));
         for (const auto& s : slots) {
             if (s && !*s) {
-                if (const auto* e = std::get_if<Fatal::Error>(&s->error().why)) return tl::unexpected(e->text);
+                if (const auto* e = std::get_if<Fatal::Error>(&s->error().why))
+                    return tl::unexpected(run_error("site-refused", e->text));
             }
         }
         for (const auto& s : slots) {
-            if (!s || !*s) return tl::unexpected(std::string("The search was cancelled."));
+            if (!s || !*s) return tl::unexpected(run_error("stopped", "The search was cancelled."));
         }
         std::vector<std::pair<std::size_t, std::vector<Visual>>> groups;
         for (std::size_t i = 0; i < queries.size(); ++i) {
@@ -361,8 +362,8 @@ class SearchRun {
 
 }  // namespace
 
-tl::expected<SearchOutcome, std::string> run_search(const SearchSetup& setup, Sources& sources,
-                                                    const std::atomic<bool>& cancel, const Found& found) {
+tl::expected<SearchOutcome, RunError> run_search(const SearchSetup& setup, Sources& sources,
+                                                 const std::atomic<bool>& cancel, const Found& found) {
     SearchRun run(setup, sources, cancel);
     const std::size_t n = setup.parts.size();
     const std::size_t first = setup.first_part;
@@ -441,9 +442,9 @@ tl::expected<SearchOutcome, std::string> run_search(const SearchSetup& setup, So
     return out;
 }
 
-tl::expected<MoreFound, std::string> search_more(const SearchSetup& setup, Sources& sources,
-                                                 const std::atomic<bool>& cancel,
-                                                 const std::vector<std::pair<std::size_t, std::string>>& asks) {
+tl::expected<MoreFound, RunError> search_more(const SearchSetup& setup, Sources& sources,
+                                              const std::atomic<bool>& cancel,
+                                              const std::vector<std::pair<std::size_t, std::string>>& asks) {
     SearchRun run(setup, sources, cancel);
     std::vector<PartQuery> queries;
     for (const auto& [position, text] : asks)

@@ -66,12 +66,14 @@ Found NetSources::pixabay(Kind kind, const std::string& query, const std::string
     return ask();
 }
 
-tl::expected<std::vector<Visual>, std::string> NetSources::youtube(const search::YoutubeAsk& ask) {
+tl::expected<std::vector<Visual>, RunError> NetSources::youtube(const search::YoutubeAsk& ask) {
     if (!reader_program) return std::vector<Visual>{};
     static const std::atomic<bool> NEVER{false};
     auto hits = kavro_net::ytdlp::search_youtube(*reader_program, ask.query, ask.deep ? 10 : 3, reader_folder,
                                                  cancel != nullptr ? *cancel : NEVER);
-    if (!hits) return tl::unexpected(std::string(kavro_net::ytdlp::skip_sentence(hits.error())));
+    if (!hits)
+        return tl::unexpected(
+            run_error("web-video-skipped", std::string(kavro_net::ytdlp::skip_sentence(hits.error()))));
     std::vector<Visual> out;
     out.reserve(hits->size());
     for (auto& h : *hits) {

@@ -176,7 +176,7 @@ struct FakeAi {
     std::vector<std::string> prompts;
     std::atomic<int> calls{0};
 
-    tl::expected<kw::Answer, std::string> operator()(const std::string& prompt, const boost::json::value&) {
+    tl::expected<kw::Answer, kavro_run::RunError> operator()(const std::string& prompt, const boost::json::value&) {
         ++calls;
         const std::size_t at = prompt.find("\nLines:\n[");
         const std::size_t first = std::stoul(prompt.substr(at + 9));
@@ -184,7 +184,9 @@ struct FakeAi {
             const std::lock_guard lock(mutex);
             prompts.push_back(prompt);
         }
-        if (fail.contains(first / 10)) return tl::make_unexpected("batch " + std::to_string(first / 10) + " failed");
+        if (fail.contains(first / 10))
+            return tl::make_unexpected(
+                kavro_run::run_error("failed", "batch " + std::to_string(first / 10) + " failed"));
         boost::json::array items;
         for (std::size_t i = first; i < first + 10; ++i)
             items.push_back({{"phraseIndex", i}, {"keyword", "word" + std::to_string(i)}});

@@ -58,7 +58,7 @@ struct StockSources final : se::Sources {
         ++requests;
         return std::vector<Visual>{};
     }
-    tl::expected<std::vector<Visual>, std::string> youtube(const se::YoutubeAsk&) override {
+    tl::expected<std::vector<Visual>, kavro_run::RunError> youtube(const se::YoutubeAsk&) override {
         return std::vector<Visual>{};
     }
     tl::expected<std::vector<Visual>, se::SiteErr> extra(se::Extra, se::Kind, const std::string&, const std::string&,
@@ -79,21 +79,21 @@ struct FakeDeps final : rn::RunDeps {
     std::optional<std::string> voice_error;
     const std::atomic<bool>* hold_voice_until = nullptr;
 
-    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string&,
-                                                                    const boost::json::value&) override {
+    tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string&,
+                                                                            const boost::json::value&) override {
         ++asks;
-        if (keyword_error) return tl::unexpected(*keyword_error);
+        if (keyword_error) return tl::unexpected(kavro_run::run_error("failed", *keyword_error));
         return kavro_run::keywords::Answer{"Test AI", boost::json::object{}, {}};
     }
-    tl::expected<rn::Voiced, std::string> voice(
+    tl::expected<rn::Voiced, kavro_run::RunError> voice(
         const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
         ++voices;
         if (hold_voice_until != nullptr) {
             while (!hold_voice_until->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return tl::unexpected(std::string("The voice was stopped."));
+            return tl::unexpected(kavro_run::run_error("stopped", "The voice was stopped."));
         }
-        if (voice_error) return tl::unexpected(*voice_error);
+        if (voice_error) return tl::unexpected(kavro_run::run_error("failed", *voice_error));
         progress(0, 1);
         auto v = kavro_run_testing::estimated_voice(script);
         progress(1, 1);
@@ -568,11 +568,11 @@ TEST(RunPictureCheck, TheOwnerPicksSearchesAndIsAskedAtMostThreeTimes) {
     struct Answering final : rn::RunDeps {
         FakeDeps& inner;
         explicit Answering(FakeDeps& d) : inner(d) {}
-        tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& p,
-                                                                        const boost::json::value& s) override {
+        tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string& p,
+                                                                                const boost::json::value& s) override {
             return inner.keywords(p, s);
         }
-        tl::expected<rn::Voiced, std::string> voice(
+        tl::expected<rn::Voiced, kavro_run::RunError> voice(
             const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> ph,
             const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
             return inner.voice(script, ph, progress);

@@ -155,7 +155,7 @@ struct FakeSources final : se::Sources {
         if (pixabay_error) return tl::unexpected(*pixabay_error);
         return answer("pixabay", kind, q);
     }
-    tl::expected<std::vector<Visual>, std::string> youtube(const se::YoutubeAsk& ask) override {
+    tl::expected<std::vector<Visual>, kavro_run::RunError> youtube(const se::YoutubeAsk& ask) override {
         return answer("youtube", Kind::Video, ask.query);
     }
     tl::expected<std::vector<Visual>, se::SiteErr> extra(se::Extra s, Kind kind, const std::string& q,
@@ -260,6 +260,7 @@ TEST(FootageSearch, PexelsLimitWithPixabayOffEndsTheRoundsAndAFatalAnswerEndsThe
     const auto fatal = se::run_search(setup_of({part("a")}), sources, cancel, [](std::size_t, const auto&) {});
     ASSERT_FALSE(fatal);
     EXPECT_EQ(fatal.error(), "Pexels API key is missing.");
+    EXPECT_EQ(fatal.error().code, "site-refused");
 
     sources.pexels_error.reset();
     sources.pixabay_error = se::SiteErr{se::SiteErr::Kind::Limit, "Pixabay's hourly limit is reached."};
@@ -277,6 +278,7 @@ TEST(FootageSearch, ACancelDuringARoundFailsItOnceItsWorkersAreDone) {
         se::run_search(setup_of({part("a"), part("b"), part("c")}), sources, cancel, [](std::size_t, const auto&) {});
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error(), "The search was cancelled.");
+    EXPECT_EQ(out.error().code, "stopped");
 }
 
 TEST(FootageSearch, ExtraSourcesByTopicAndKindWithTheirCaps) {

@@ -158,6 +158,7 @@ TEST(NetSources, WebAsksSearchThroughTheReader) {
     const auto failed = l.net.youtube(se::YoutubeAsk{"ocean", false, false});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Kavro couldn't read a video on this page.");
+    EXPECT_EQ(failed.error().code, "web-video-skipped");
 }
 
 // The run's deps over the loopback stock sites and a stand-in reader; the plan and the voice made on the spot.
@@ -168,11 +169,11 @@ struct LoopbackDeps final : kavro_run::run::RunDeps {
         loop.net.reader_program = reader.exe;
         loop.net.reader_folder = reader.folder.path() / "work";
     }
-    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string&,
-                                                                    const boost::json::value&) override {
+    tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string&,
+                                                                            const boost::json::value&) override {
         return kavro_run::keywords::Answer{"Test AI", boost::json::object{}, {}};
     }
-    tl::expected<kavro_run::run::Voiced, std::string> voice(
+    tl::expected<kavro_run::run::Voiced, kavro_run::RunError> voice(
         const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
         const std::function<void(std::uint64_t, std::uint64_t)>&) override {
         return kavro_run_testing::estimated_voice(script);

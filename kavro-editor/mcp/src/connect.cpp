@@ -122,12 +122,13 @@ std::optional<fs::path> claude_cli() { return find_cli("claude", CliPlaces::of_t
 
 std::optional<fs::path> codex_cli() { return find_cli("codex", CliPlaces::of_this_process()); }
 
-tl::expected<CliAddition, std::string> prepare_cli(Cli cli, const std::optional<fs::path>& program,
-                                                   const ServerCommand& server) {
+tl::expected<CliAddition, McpError> prepare_cli(Cli cli, const std::optional<fs::path>& program,
+                                                const ServerCommand& server) {
     if (!program) {
-        return tl::make_unexpected(std::string(cli == Cli::ClaudeCode
-                                                   ? "Claude Code (the claude command) isn't on this computer."
-                                                   : "ChatGPT's Codex (the codex command) isn't on this computer."));
+        return tl::make_unexpected(
+            mcp_error("not-found", cli == Cli::ClaudeCode ? "Claude Code (the claude command) isn't on this computer."
+                                                          : "ChatGPT's Codex (the codex command) isn't on this "
+                                                            "computer."));
     }
     CliAddition a;
     a.name = std::string(cli_name(cli));
@@ -161,23 +162,25 @@ fs::path agent_folder() {
 
 }  // namespace
 
-tl::expected<std::string, std::string> apply_cli(const CliAddition& addition, std::chrono::nanoseconds limit) {
+tl::expected<std::string, McpError> apply_cli(const CliAddition& addition, std::chrono::nanoseconds limit) {
     const auto folder = agent_folder();
     (void)kavro_ai::cli::run(addition.program, addition.remove_args, folder, "", limit, {});
     const auto ran = kavro_ai::cli::run(addition.program, addition.add_args, folder, "", limit, {});
     const std::string program = kavro_core::utf8::lossy(addition.program.native());
     if (!ran) {
         if (ran.error().kind == kavro_ai::cli::CliEnd::Kind::TimedOut) {
-            return tl::make_unexpected(fmt::format("{} took too long and was stopped.", addition.name));
+            return tl::make_unexpected(
+                mcp_error("timed-out", fmt::format("{} took too long and was stopped.", addition.name)));
         }
-        return tl::make_unexpected(fmt::format("Couldn't run {}: {}", program, ran.error().message));
+        return tl::make_unexpected(
+            mcp_error("not-run", fmt::format("Couldn't run {}: {}", program, ran.error().message)));
     }
     if (ran->code != 0) {
         std::string said(kavro_core::text::trim(ran->stderr_text));
         if (said.empty()) {
             said = ran->code ? fmt::format("it ended with status {}.", *ran->code) : "it was stopped.";
         }
-        return tl::make_unexpected(fmt::format("{} said: {}", addition.name, said));
+        return tl::make_unexpected(mcp_error("refused", fmt::format("{} said: {}", addition.name, said)));
     }
     return fmt::format("Added to {} \u2014 its new sessions can use Kavro.", addition.name);
 }
@@ -227,12 +230,12 @@ void start_check(std::optional<fs::path> program, std::shared_ptr<CliCheck> chec
     }
 }
 
-std::optional<tl::expected<std::string, std::string>> CliAdding::result() const {
+std::optional<tl::expected<std::string, McpError>> CliAdding::result() const {
     const std::lock_guard lock(mutex_);
     return result_;
 }
 
-void CliAdding::put(tl::expected<std::string, std::string> result) {
+void CliAdding::put(tl::expected<std::string, McpError> result) {
     const std::lock_guard lock(mutex_);
     result_ = std::move(result);
 }
@@ -248,7 +251,7 @@ bool start_adding(CliAddition addition, std::shared_ptr<CliAdding> adding, std::
         }).detach();
         return true;
     } catch (const std::system_error& e) {
-        adding->put(tl::make_unexpected(fmt::format("Couldn't run {}: {}", program, e.what())));
+        adding->put(tl::make_unexpected(mcp_error("not-run", fmt::format("Couldn't run {}: {}", program, e.what()))));
         return false;
     }
 }
@@ -281,7 +284,7 @@ struct Settings {
     std::optional<kavro_os::Access> access;
 };
 
-tl::expected<Settings, std::string> read_settings(const fs::path& file) {
+tl::expected<Settings, McpError> read_settings(const fs::path& file) {
     Settings s;
     s.version = kavro_os::identity(file);
     s.access = kavro_os::access_of(file);
@@ -289,7 +292,7 @@ tl::expected<Settings, std::string> read_settings(const fs::path& file) {
     if (text) {
         s.text = std::move(*text);
         if (s.access && (s.access->mode & S_IWUSR) == 0) {
-            return tl::make_unexpected(std::string(READ_ONLY));
+            return tl::make_unexpected(mcp_error("read-only", std::string(READ_ONLY)));
         }
         return s;
     }
@@ -298,13 +301,14 @@ tl::expected<Settings, std::string> read_settings(const fs::path& file) {
         s.version.reset();
         return s;
     }
-    return tl::make_unexpected(std::string(text.error().code == EFBIG ? TOO_LARGE : UNREADABLE));
+    if (text.error().code == EFBIG) return tl::make_unexpected(mcp_error("too-large", std::string(TOO_LARGE)));
+    return tl::make_unexpected(mcp_error("unreadable", std::string(UNREADABLE)));
 }
 
 // The text with "mcpServers"."kavro" set, and the number of other servers; a sentence for what is no object of
 // settings, whose every other part would be lost.
-tl::expected<DesktopAddition, std::string> edited(const fs::path& file, const std::optional<std::string>& text,
-                                                  std::string_view program) {
+tl::expected<DesktopAddition, McpError> edited(const fs::path& file, const std::optional<std::string>& text,
+                                               std::string_view program) {
     DesktopAddition a;
     a.file = file;
     a.as_read = text;
@@ -313,10 +317,10 @@ tl::expected<DesktopAddition, std::string> edited(const fs::path& file, const st
     if (text) {
         auto parsed = kavro_core::json::parse(*text);
         if (!parsed) {
-            return tl::make_unexpected(std::string(NOT_JSON));
+            return tl::make_unexpected(mcp_error("not-json", std::string(NOT_JSON)));
         }
         if (!parsed->is_object()) {
-            return tl::make_unexpected(std::string(NOT_OBJECT));
+            return tl::make_unexpected(mcp_error("not-object", std::string(NOT_OBJECT)));
         }
         doc = std::move(parsed->as_object());
     }
@@ -324,7 +328,7 @@ tl::expected<DesktopAddition, std::string> edited(const fs::path& file, const st
     if (servers == nullptr) {
         servers = &(doc["mcpServers"] = bj::object{});
     } else if (!servers->is_object()) {
-        return tl::make_unexpected(std::string(SERVERS_NOT_OBJECT));
+        return tl::make_unexpected(mcp_error("servers-not-object", std::string(SERVERS_NOT_OBJECT)));
     }
     auto& list = servers->as_object();
     a.other_servers = list.size() - (list.contains("kavro") ? 1 : 0);
@@ -347,9 +351,10 @@ enum class Put { Done, Changed };
 
 // Writes `text` in place of `file` whole, with the access the file had, unless the file is no longer the version
 // read.
-tl::expected<Put, std::string> put_settings(const fs::path& file, std::string_view text, const Settings& read) {
+tl::expected<Put, McpError> put_settings(const fs::path& file, std::string_view text, const Settings& read) {
     const auto failed = [](const kavro_os::IoError& e) {
-        return tl::make_unexpected(fmt::format("Couldn't write Claude Desktop's settings: {}", e.text));
+        return tl::make_unexpected(
+            mcp_error("not-written", fmt::format("Couldn't write Claude Desktop's settings: {}", e.text)));
     };
     if (auto made = kavro_os::make_folders(file.parent_path()); !made) {
         return failed(made.error());
@@ -380,7 +385,7 @@ constexpr int APPLY_ROUNDS = 3;
 
 }  // namespace
 
-tl::expected<DesktopAddition, std::string> prepare_desktop(const fs::path& file, std::string_view program) {
+tl::expected<DesktopAddition, McpError> prepare_desktop(const fs::path& file, std::string_view program) {
     auto read = read_settings(file);
     if (!read) {
         return tl::make_unexpected(read.error());
@@ -395,8 +400,8 @@ fs::path backup_of(const fs::path& file, std::chrono::system_clock::time_point w
     return fs::path(file.string() + fmt::format(".bak-kavro-{:%Y%m%d-%H%M%S}", local));
 }
 
-tl::expected<void, std::string> apply_desktop(const DesktopAddition& addition,
-                                              std::chrono::system_clock::time_point when) {
+tl::expected<void, McpError> apply_desktop(const DesktopAddition& addition,
+                                           std::chrono::system_clock::time_point when) {
     const fs::path target = written_file(addition.file);
     // What killed writes of earlier additions left beside the file (only this program's temporary naming).
     (void)kavro_os::sweep_temp_files(target.parent_path(), fs::file_time_type::clock::now());
@@ -411,7 +416,8 @@ tl::expected<void, std::string> apply_desktop(const DesktopAddition& addition,
         }
         if (read->text) {
             if (auto kept = kavro_os::write_new(backup_of(addition.file, when), *read->text, read->access); !kept) {
-                return tl::make_unexpected(fmt::format("Couldn't keep a backup: {}", kept.error().text));
+                return tl::make_unexpected(
+                    mcp_error("no-backup", fmt::format("Couldn't keep a backup: {}", kept.error().text)));
             }
         }
         auto put = put_settings(target, change->new_text, *read);
@@ -422,7 +428,7 @@ tl::expected<void, std::string> apply_desktop(const DesktopAddition& addition,
             return {};
         }
     }
-    return tl::make_unexpected(std::string(KEEPS_CHANGING));
+    return tl::make_unexpected(mcp_error("keeps-changing", std::string(KEEPS_CHANGING)));
 }
 
 Added desktop_state(const fs::path& file, std::string_view program) {

@@ -258,24 +258,26 @@ std::vector<Step> input::glide(const Screen& screen, Held held, float x, float y
     return out;
 }
 
-tl::expected<std::vector<Step>, std::string> input::steps(std::string_view tool, const bj::value& args, Held held,
-                                                          const Screen& screen) {
+tl::expected<std::vector<Step>, McpError> input::steps(std::string_view tool, const bj::value& args, Held held,
+                                                       const Screen& screen) {
+    // Each input's own sentence says what is wrong with its arguments.
+    const auto wrong = [](std::string sentence) { return mcp_error("bad-arguments", std::move(sentence)); };
     if (tool == "click") {
-        return click(args, held, screen);
+        return click(args, held, screen).map_error(wrong);
     }
     if (tool == "drag") {
-        return drag(args, held, screen);
+        return drag(args, held, screen).map_error(wrong);
     }
     if (tool == "scroll") {
-        return scroll(args, held, screen);
+        return scroll(args, held, screen).map_error(wrong);
     }
     if (tool == "type_text") {
-        return type_text(args, held);
+        return type_text(args, held).map_error(wrong);
     }
     if (tool == "press_key") {
-        return press_key(args, held);
+        return press_key(args, held).map_error(wrong);
     }
-    return tl::make_unexpected(std::string("Unknown input."));
+    return tl::make_unexpected(mcp_error("unknown-input", "Unknown input."));
 }
 
 std::optional<std::string> input::combo_of(std::string_view name, Held held) {

@@ -165,6 +165,142 @@ void add_recording_tools(bj::array& out) {
                                  {{"cut", typed("integer")}, {"layer", typed("string")}}, {}, false));
 }
 
+// What Kavro shows: its state and a picture of its window.
+void add_window_tools(bj::array& out) {
+    out.emplace_back(
+        tools::tool("get_state", "Kavro's state",
+                    "Where Kavro is (home, editor \u2026), the open project, its length, the playhead, what is "
+                    "selected, the window's size in points.",
+                    {}, {}, true));
+    out.emplace_back(
+        tools::tool("screenshot", "Screenshot of Kavro",
+                    "A picture of the whole Kavro window, one pixel a point: its pixels are the coordinates "
+                    "click, drag and scroll take.",
+                    {{"max_width", typed("integer",
+                                         "Make the picture at most this wide (pixels); coordinates "
+                                         "then scale by window width / picture width.")}},
+                    {}, true));
+}
+
+// The projects on this computer: listing, opening, making one, going back home.
+void add_project_tools(bj::array& out) {
+    out.emplace_back(tools::tool("list_projects", "Projects",
+                                 "The projects on this computer: id, name, length, shape, last changed.", {}, {},
+                                 true));
+    out.emplace_back(tools::tool("open_project", "Open a project",
+                                 "Open a project in the editor by its id (list_projects).", {{"id", typed("string")}},
+                                 {"id"}, false));
+    out.emplace_back(tools::tool("new_project", "New project", "Make an empty project and open it.",
+                                 {{"name", typed("string")},
+                                  {"shape", typed("string",
+                                                  "\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"4:3\", \"21:9\" or "
+                                                  "\"original\" (the first picture's).")}},
+                                 {}, false));
+    out.emplace_back(tools::tool("go_home", "Back to Home",
+                                 "Close the editor (the project is saved) and go back to Home.", {}, {}, false));
+}
+
+// The open project's timeline and file, the editor's actions, the playhead and the selection.
+void add_edit_tools(bj::array& out) {
+    out.emplace_back(
+        tools::tool("get_timeline", "The whole timeline",
+                    "The open project's timeline: shape, frame rate, length, playhead, selection, the main "
+                    "track's clips and gaps (times, files, speed, transitions), every layer (pictures, clips, "
+                    "texts, stickers), music and sounds, effects, markers, captions.",
+                    {{"full", typed("boolean", "Every field of every clip (long). Off: the main facts.")}}, {}, true));
+    out.emplace_back(tools::tool(
+        "get_project_json", "The project's file",
+        "The open project as Kavro saves it (project.json) \u2014 every setting of every clip.", {}, {}, true));
+    out.emplace_back(
+        tools::tool("list_actions", "The editor's actions",
+                    "Every action of the editor (split, delete, copy, paste, undo, play, zoom, markers, speed "
+                    "\u2026): id, name, keys.",
+                    {}, {}, true));
+    out.emplace_back(
+        tools::tool("run_action", "Run an editor action",
+                    "Run one of the editor's actions by id (list_actions) on what is selected / at the playhead "
+                    "\u2014 as its keys would.",
+                    {{"id", typed("string")}}, {"id"}, false));
+    out.emplace_back(tools::tool("set_playhead", "Move the playhead", "Put the playhead at a time (seconds).",
+                                 {{"seconds", typed("number")}}, {"seconds"}, false));
+    out.emplace_back(
+        tools::tool("select", "Select",
+                    "Select a clip: kind \"cut\" (main track, by index), \"overlay\" (a layer, by id), "
+                    "\"music\", \"effect\", \"marker\" (by id), \"caption\" (by index), \"voice\", or \"none\".",
+                    {{"kind", choice({"cut", "overlay", "music", "effect", "marker", "caption", "voice", "none"})},
+                     {"index", typed("integer")},
+                     {"id", typed("string")}},
+                    {"kind"}, false));
+}
+
+// The project's timelines, and its captions in each language.
+void add_timeline_and_caption_tools(bj::array& out) {
+    out.emplace_back(
+        tools::tool("list_timelines", "Timelines",
+                    "The open project's timelines in their tabs' order: id, name, open, pinned. Each has its own "
+                    "clips, captions, shape and undo.",
+                    {}, {}, true));
+    out.emplace_back(
+        tools::tool("switch_timeline", "Switch timeline",
+                    "Open another timeline of the project (by id or name, list_timelines); get_timeline then "
+                    "reads it.",
+                    {{"id", typed("string")}, {"name", typed("string")}}, {}, false));
+    out.emplace_back(
+        tools::tool("list_caption_languages", "Caption languages",
+                    "The open project's captions: the main ones (lang \"main\") and each other language \u2014 "
+                    "code, name, shown, how many captions.",
+                    {}, {}, true));
+    out.emplace_back(
+        tools::tool("get_captions", "A language's captions",
+                    "Every caption of one language, in order: index, start and end (seconds), its words. lang: "
+                    "\"main\" or a language's code (list_caption_languages).",
+                    {{"lang", typed("string")}}, {"lang"}, true));
+    out.emplace_back(
+        tools::tool("add_caption_language", "Add a caption language",
+                    "Add captions in another language (at most 4 a video): start \"copy_main\" copies the main "
+                    "captions' timing and words \u2014 then translate them with set_caption_texts \u2014 or "
+                    "\"empty\".",
+                    {{"lang", typed("string",
+                                    "Two-letter code: en ur hi ar pa bn fa ps tr id ms es pt fr de it ru zh ja "
+                                    "ko.")},
+                     {"start", choice({"copy_main", "empty"})}},
+                    {"lang"}, false));
+    out.emplace_back(tools::tool(
+        "set_caption_texts", "Write a language's captions",
+        "Give captions new words caption by caption \u2014 a translation into a caption language, or lang \"main\" to "
+        "put misheard words right; each caption keeps its time. One undo step.",
+        {{"lang", typed("string")},
+         {"texts", bj::object{{"type", "array"},
+                              {"items", bj::object{{"type", "object"},
+                                                   {"properties", bj::object{{"index", bj::object{{"type", "integer"}}},
+                                                                             {"text", bj::object{{"type", "string"}}}}},
+                                                   {"required", bj::array{"index", "text"}}}}}}},
+        {"lang", "texts"}, false));
+}
+
+// Undo, redo and the export.
+void add_history_and_export_tools(bj::array& out) {
+    out.emplace_back(tools::tool("undo", "Undo", "Undo the last change.", {}, {}, false));
+    out.emplace_back(tools::tool("redo", "Redo", "Redo what was undone.", {}, {}, false));
+    out.emplace_back(tools::tool(
+        "export", "Export",
+        "Export the video. With start (or any setting) it runs in the background at once: resolution (\"720p\", "
+        "\"1080p\", \"2k\", \"4k\" \u2026), fps, format (mp4, mov, webm \u2026), codec, bitrate, range (all, inout, "
+        "selection), name, folder; wait: true answers once the file is made (else get_state shows how far). Without "
+        "them: the export window opens to set by hand (click its Export button). A file is never overwritten.",
+        {{"start", typed("boolean")},
+         {"resolution", typed("string")},
+         {"fps", typed("number")},
+         {"format", typed("string")},
+         {"codec", typed("string")},
+         {"bitrate", typed("string")},
+         {"range", choice({"all", "inout", "selection"})},
+         {"name", typed("string")},
+         {"folder", typed("string")},
+         {"wait", typed("boolean")}},
+        {}, false));
+}
+
 }  // namespace
 
 bj::value tools::tool(std::string_view name, std::string_view title, std::string_view description,
@@ -186,113 +322,13 @@ bj::value tools::tool(std::string_view name, std::string_view title, std::string
 
 bj::array tools::list() {
     bj::array out;
-    out.emplace_back(tool("get_state", "Kavro's state",
-                          "Where Kavro is (home, editor \u2026), the open project, its length, the playhead, what is "
-                          "selected, the window's size in points.",
-                          {}, {}, true));
-    out.emplace_back(tool("screenshot", "Screenshot of Kavro",
-                          "A picture of the whole Kavro window, one pixel a point: its pixels are the coordinates "
-                          "click, drag and scroll take.",
-                          {{"max_width", typed("integer",
-                                               "Make the picture at most this wide (pixels); coordinates "
-                                               "then scale by window width / picture width.")}},
-                          {}, true));
+    add_window_tools(out);
     add_input_tools(out);
-    out.emplace_back(tool("list_projects", "Projects",
-                          "The projects on this computer: id, name, length, shape, last changed.", {}, {}, true));
-    out.emplace_back(tool("open_project", "Open a project", "Open a project in the editor by its id (list_projects).",
-                          {{"id", typed("string")}}, {"id"}, false));
-    out.emplace_back(tool("new_project", "New project", "Make an empty project and open it.",
-                          {{"name", typed("string")},
-                           {"shape", typed("string",
-                                           "\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"4:3\", \"21:9\" or "
-                                           "\"original\" (the first picture's).")}},
-                          {}, false));
-    out.emplace_back(
-        tool("go_home", "Back to Home", "Close the editor (the project is saved) and go back to Home.", {}, {}, false));
-    out.emplace_back(tool("get_timeline", "The whole timeline",
-                          "The open project's timeline: shape, frame rate, length, playhead, selection, the main "
-                          "track's clips and gaps (times, files, speed, transitions), every layer (pictures, clips, "
-                          "texts, stickers), music and sounds, effects, markers, captions.",
-                          {{"full", typed("boolean", "Every field of every clip (long). Off: the main facts.")}}, {},
-                          true));
-    out.emplace_back(tool("get_project_json", "The project's file",
-                          "The open project as Kavro saves it (project.json) \u2014 every setting of every clip.", {},
-                          {}, true));
-    out.emplace_back(tool("list_actions", "The editor's actions",
-                          "Every action of the editor (split, delete, copy, paste, undo, play, zoom, markers, speed "
-                          "\u2026): id, name, keys.",
-                          {}, {}, true));
-    out.emplace_back(tool("run_action", "Run an editor action",
-                          "Run one of the editor's actions by id (list_actions) on what is selected / at the playhead "
-                          "\u2014 as its keys would.",
-                          {{"id", typed("string")}}, {"id"}, false));
-    out.emplace_back(tool("set_playhead", "Move the playhead", "Put the playhead at a time (seconds).",
-                          {{"seconds", typed("number")}}, {"seconds"}, false));
-    out.emplace_back(
-        tool("select", "Select",
-             "Select a clip: kind \"cut\" (main track, by index), \"overlay\" (a layer, by id), "
-             "\"music\", \"effect\", \"marker\" (by id), \"caption\" (by index), \"voice\", or \"none\".",
-             {{"kind", choice({"cut", "overlay", "music", "effect", "marker", "caption", "voice", "none"})},
-              {"index", typed("integer")},
-              {"id", typed("string")}},
-             {"kind"}, false));
+    add_project_tools(out);
+    add_edit_tools(out);
     add_recording_tools(out);
-    out.emplace_back(tool("list_timelines", "Timelines",
-                          "The open project's timelines in their tabs' order: id, name, open, pinned. Each has its own "
-                          "clips, captions, shape and undo.",
-                          {}, {}, true));
-    out.emplace_back(tool("switch_timeline", "Switch timeline",
-                          "Open another timeline of the project (by id or name, list_timelines); get_timeline then "
-                          "reads it.",
-                          {{"id", typed("string")}, {"name", typed("string")}}, {}, false));
-    out.emplace_back(tool("list_caption_languages", "Caption languages",
-                          "The open project's captions: the main ones (lang \"main\") and each other language \u2014 "
-                          "code, name, shown, how many captions.",
-                          {}, {}, true));
-    out.emplace_back(tool("get_captions", "A language's captions",
-                          "Every caption of one language, in order: index, start and end (seconds), its words. lang: "
-                          "\"main\" or a language's code (list_caption_languages).",
-                          {{"lang", typed("string")}}, {"lang"}, true));
-    out.emplace_back(tool("add_caption_language", "Add a caption language",
-                          "Add captions in another language (at most 4 a video): start \"copy_main\" copies the main "
-                          "captions' timing and words \u2014 then translate them with set_caption_texts \u2014 or "
-                          "\"empty\".",
-                          {{"lang", typed("string",
-                                          "Two-letter code: en ur hi ar pa bn fa ps tr id ms es pt fr de it ru zh ja "
-                                          "ko.")},
-                           {"start", choice({"copy_main", "empty"})}},
-                          {"lang"}, false));
-    out.emplace_back(tool(
-        "set_caption_texts", "Write a language's captions",
-        "Give captions new words caption by caption \u2014 a translation into a caption language, or lang \"main\" to "
-        "put misheard words right; each caption keeps its time. One undo step.",
-        {{"lang", typed("string")},
-         {"texts", bj::object{{"type", "array"},
-                              {"items", bj::object{{"type", "object"},
-                                                   {"properties", bj::object{{"index", bj::object{{"type", "integer"}}},
-                                                                             {"text", bj::object{{"type", "string"}}}}},
-                                                   {"required", bj::array{"index", "text"}}}}}}},
-        {"lang", "texts"}, false));
-    out.emplace_back(tool("undo", "Undo", "Undo the last change.", {}, {}, false));
-    out.emplace_back(tool("redo", "Redo", "Redo what was undone.", {}, {}, false));
-    out.emplace_back(tool(
-        "export", "Export",
-        "Export the video. With start (or any setting) it runs in the background at once: resolution (\"720p\", "
-        "\"1080p\", \"2k\", \"4k\" \u2026), fps, format (mp4, mov, webm \u2026), codec, bitrate, range (all, inout, "
-        "selection), name, folder; wait: true answers once the file is made (else get_state shows how far). Without "
-        "them: the export window opens to set by hand (click its Export button). A file is never overwritten.",
-        {{"start", typed("boolean")},
-         {"resolution", typed("string")},
-         {"fps", typed("number")},
-         {"format", typed("string")},
-         {"codec", typed("string")},
-         {"bitrate", typed("string")},
-         {"range", choice({"all", "inout", "selection"})},
-         {"name", typed("string")},
-         {"folder", typed("string")},
-         {"wait", typed("boolean")}},
-        {}, false));
+    add_timeline_and_caption_tools(out);
+    add_history_and_export_tools(out);
     for (auto& entry : direct::list()) {
         out.push_back(std::move(entry));
     }
@@ -460,36 +496,8 @@ bj::object spans_schema() {
                                            {"required", bj::array{"start", "end"}}}}};
 }
 
-}  // namespace
-
-bj::object direct::entry_json(const Entry& e) {
-    return bj::object{{"id", e.id}, {"name", e.name}, {"group", e.group}, {"kept", e.kept}};
-}
-
-std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::string_view query) {
-    const auto lower = [](std::string_view s) {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-        return out;
-    };
-    const std::string q = lower(query);
-    const std::function<bool(const Entry&)> passes[] = {
-        [&](const Entry& e) { return e.id == query; },
-        [&](const Entry& e) { return lower(e.name) == q; },
-        [&](const Entry& e) { return lower(e.name).find(q) != std::string::npos; },
-        [&](const Entry& e) { return lower(e.id).find(q) != std::string::npos; },
-    };
-    for (const auto& pass : passes) {
-        const auto it = std::find_if(entries.begin(), entries.end(), pass);
-        if (it != entries.end()) {
-            return *it;
-        }
-    }
-    return std::nullopt;
-}
-
-bj::array direct::list() {
-    bj::array out;
+// Watching the video, and the left panel's tabs.
+void add_watch_tools(bj::array& out) {
     out.emplace_back(tools::tool(
         "watch_video", "Watch the video",
         "Understand the open video before editing it, in one call: a storyboard picture of its frames (each numbered "
@@ -509,6 +517,10 @@ bj::array direct::list() {
                                  {{"tab", choice({"Media", "Audio", "Text", "Stickers", "Effects", "Transitions",
                                                   "Captions", "Filters", "Adjustment"})}},
                                  {"tab"}, false));
+}
+
+// Putting in a text or the owner's own files.
+void add_adding_tools(bj::array& out) {
     out.emplace_back(tools::tool(
         "add_text", "Add a text",
         "A text over the video with its words, in one undo step: at (seconds, default the playhead), length "
@@ -530,6 +542,10 @@ bj::array direct::list() {
                                  {{"paths", bj::object{{"type", "array"}, {"items", bj::object{{"type", "string"}}}}},
                                   {"to_track", typed("boolean")}},
                                  {"paths"}, false));
+}
+
+// The library's items, and putting its transitions, effects and filters on the video.
+void add_library_tools(bj::array& out) {
     out.emplace_back(tools::tool(
         "list_library", "The library's items",
         "Names (and ids) of what apply_transition, apply_effect, apply_filter, add_music and set_captions (style) "
@@ -554,6 +570,10 @@ bj::array direct::list() {
                                  "neither: the selection, else the cut at the playhead.",
                                  {{"name", typed("string")}, {"cut", typed("integer")}, {"layer", typed("string")}},
                                  {"name"}, false));
+}
+
+// A clip's settings, and the captions from the speech and their look.
+void add_clip_and_caption_tools(bj::array& out) {
     out.emplace_back(tools::tool(
         "set_clip", "Change a clip",
         "Change a clip in one undo step: cut (main track index), layer (id) or music (id) \u2014 or just id. fit "
@@ -593,6 +613,10 @@ bj::array direct::list() {
          {"text_color", typed("string")},
          {"highlight_color", typed("string")}},
         {}, false));
+}
+
+// Music and sounds, and cutting stretches of time out.
+void add_sound_and_cut_tools(bj::array& out) {
     out.emplace_back(tools::tool(
         "add_music", "Add music or a sound",
         "Music or a sound effect at a time (at, seconds; default the playhead): from the Kavro library by name or id "
@@ -617,6 +641,43 @@ bj::array direct::list() {
     out.emplace_back(tools::tool("close_gaps", "Close gaps",
                                  "Close the main track's black gaps (all, or the one at index).",
                                  {{"index", typed("integer")}}, {}, false));
+}
+
+}  // namespace
+
+bj::object direct::entry_json(const Entry& e) {
+    return bj::object{{"id", e.id}, {"name", e.name}, {"group", e.group}, {"kept", e.kept}};
+}
+
+std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::string_view query) {
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    const std::string q = lower(query);
+    const std::function<bool(const Entry&)> passes[] = {
+        [&](const Entry& e) { return e.id == query; },
+        [&](const Entry& e) { return lower(e.name) == q; },
+        [&](const Entry& e) { return lower(e.name).find(q) != std::string::npos; },
+        [&](const Entry& e) { return lower(e.id).find(q) != std::string::npos; },
+    };
+    for (const auto& pass : passes) {
+        const auto it = std::find_if(entries.begin(), entries.end(), pass);
+        if (it != entries.end()) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+bj::array direct::list() {
+    bj::array out;
+    add_watch_tools(out);
+    add_adding_tools(out);
+    add_library_tools(out);
+    add_clip_and_caption_tools(out);
+    add_sound_and_cut_tools(out);
     return out;
 }
 

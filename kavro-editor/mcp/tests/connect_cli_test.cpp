@@ -165,7 +165,9 @@ TEST(McpConnectCli, AFailedAdditionIsSaidInOneSentence) {
     missing.program = tmp / "missing";
     const auto refused = connect::apply_cli(missing);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().starts_with("Couldn't run " + (tmp / "missing").string() + ": ")) << refused.error();
+    EXPECT_EQ(refused.error().code, "not-run");
+    EXPECT_TRUE(refused.error().message.starts_with("Couldn't run " + (tmp / "missing").string() + ": "))
+        << refused.error();
 
     EXPECT_FALSE(connect::cli_has_kavro(tmp / "missing"));
     EXPECT_TRUE(connect::cli_has_kavro(agent));

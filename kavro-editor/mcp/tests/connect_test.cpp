@@ -83,12 +83,14 @@ TEST(McpConnect, AFileThatCannotBeChangedGetsOneSentence) {
     auto broken = connect::prepare_desktop(file, PROGRAM);
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error(), connect::NOT_JSON);
+    EXPECT_EQ(broken.error().code, "not-json");
 
     std::ofstream(file, std::ios::trunc) << "{}";
     ::chmod(file.c_str(), 0444);
     auto read_only = connect::prepare_desktop(file, PROGRAM);
     ASSERT_FALSE(read_only);
     EXPECT_EQ(read_only.error(), connect::READ_ONLY);
+    EXPECT_EQ(read_only.error().code, "read-only");
     ::chmod(file.c_str(), 0644);
 
     // Something there that cannot be read is never written over without its backup.
@@ -97,6 +99,7 @@ TEST(McpConnect, AFileThatCannotBeChangedGetsOneSentence) {
     auto unreadable = connect::prepare_desktop(folder, PROGRAM);
     ASSERT_FALSE(unreadable);
     EXPECT_EQ(unreadable.error(), connect::UNREADABLE);
+    EXPECT_EQ(unreadable.error().code, "unreadable");
 
     // Something in the backup's place is passed over, never replaced.
     auto a = connect::prepare_desktop(file, PROGRAM);

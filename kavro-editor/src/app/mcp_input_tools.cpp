@@ -228,7 +228,7 @@ std::optional<Wait> input_tool(KavroApp& app, kavro_os::window::Context& ctx, mc
     const mcp::Held held = mcp::input::modifiers(call.args);
     auto steps = mcp::input::steps(call.tool, call.args, held, screen);
     if (!steps) {
-        return now(call, fail(steps.error()));
+        return now(call, fail(steps.error().message));
     }
     plugin.queue(std::move(*steps));
     ctx.repaint_after(std::chrono::milliseconds(0));

@@ -460,7 +460,7 @@ void take_addition(PageServices& app, mcp_tools::Server& server, PageOut& out) {
     if (server.adding) {
         if (auto result = server.adding->result()) {
             out.notice = *result ? std::pair<std::string, bool>{**result, false}
-                                 : std::pair<std::string, bool>{result->error(), true};
+                                 : std::pair<std::string, bool>{result->error().message, true};
             server.adding.reset();
             server.pending.reset();
             check_clis(app, server);
@@ -486,7 +486,7 @@ float app_rows(mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette
         } else if (auto prepared = connect::prepare_desktop(*config, program)) {
             server.pending = std::move(*prepared);
         } else {
-            out.notice = {prepared.error(), true};
+            out.notice = {prepared.error().message, true};
         }
     }
     y += 40;
@@ -498,7 +498,7 @@ float app_rows(mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette
             if (auto prepared = connect::prepare_cli(CLIS[i], server.find_cli(CLIS[i]), command)) {
                 server.pending = std::move(*prepared);
             } else {
-                out.notice = {prepared.error(), true};
+                out.notice = {prepared.error().message, true};
             }
         }
         y += 40;
@@ -547,7 +547,7 @@ void add_now(PageServices& app, mcp_tools::Server& server, mcp_tools::Settings& 
         out.notice = done ? std::pair<std::string, bool>{"Added to Claude Desktop \u2014 quit and open "
                                                          "Claude Desktop again to use Kavro there.",
                                                          false}
-                          : std::pair<std::string, bool>{done.error(), true};
+                          : std::pair<std::string, bool>{done.error().message, true};
         server.pending.reset();
         check_clis(app, server);
     }

@@ -381,15 +381,17 @@ using ac::resolve_template;
 using ac::SLOTS;
 using caps::types::CaptionTemplate;
 
-ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
-    const bj::object args = args_value.is_object() ? args_value.get_object() : bj::object{};
-    const auto has = [&](std::string_view k) { return given(args, k) != nullptr; };
-    if (std::none_of(std::begin(KEYS), std::end(KEYS), has)) {
-        return ToolOutcome::fail(
-            "Say what to change: on, template, size, position, text_color, highlight_color, reset_style, font or a "
-            "Basic option.");
-    }
-    // Validation, in order; nothing is read from the project before it passes.
+namespace {
+
+// What a captions call asks for, once its arguments have passed the checks.
+struct CaptionsAsk {
+    std::optional<CaptionTemplate> chosen;
+    bj::object slots;  // each animation slot given, with its animation id
+};
+
+// The call's arguments checked, in order, before anything is read from the project; the refusal of the first one
+// that is wrong.
+std::variant<CaptionsAsk, ToolOutcome> checked_args(const bj::object& args) {
     if (const auto* f = given(args, "font")) {
         const auto& fonts = ac::caption_fonts();
         const bool ok =
@@ -405,18 +407,17 @@ ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
             return ToolOutcome::fail(fmt::format("{} is a colour like #RRGGBB.", key));
         }
     }
-    std::optional<CaptionTemplate> chosen;
+    CaptionsAsk ask;
     if (const auto* t = given(args, "template")) {
         auto found = resolve_template(*t);
         if (!found) return ToolOutcome::fail(found.error());
-        chosen = std::move(*found);
+        ask.chosen = std::move(*found);
     }
-    bj::object slots;
     for (const auto slot : SLOTS) {
         if (const auto* v = given(args, fmt::format("{}_animation", slot))) {
             auto found = resolve_animation(slot, *v);
             if (!found) return ToolOutcome::fail(found.error());
-            slots[slot] = *found;
+            ask.slots[slot] = *found;
         }
     }
     for (const auto key : {"in_length", "out_length", "loop_speed", "size", "position"}) {
@@ -432,47 +433,53 @@ ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
     if (const auto* v = given(args, "on"); v != nullptr && !v->is_bool()) {
         return ToolOutcome::fail("on is true or false.");
     }
+    return ask;
+}
 
-    auto edit = for_edit();
-    if (auto* refused = std::get_if<ToolOutcome>(&edit)) return std::move(*refused);
-    auto& project = std::get<std::pair<ChatRecord, Project>>(edit).second;
-    const std::optional<jv::Value> before = agent_captions::captions_of(project.options);
-    bj::object current = before && before->is_object() ? before->get_object() : DEFAULT_CAPTIONS;
-
-    if (chosen) {
-        const auto* now = current.if_contains("template");
-        if (now == nullptr || !now->is_string() || now->get_string() != chosen->id) {
-            bj::object fresh{{"on", true}, {"template", chosen->id}};
-            for (const auto k : {"font", "edits"}) {
-                if (const auto* v = current.if_contains(k); v != nullptr && !v->is_null()) fresh[k] = *v;
-            }
-            current = std::move(fresh);
+// A new template starts its captions afresh, keeping only the font and the word edits, and turns them on unless
+// the call says.
+void apply_template(bj::object& current, const CaptionsAsk& ask, const bj::object& args) {
+    if (!ask.chosen) return;
+    const auto* now = current.if_contains("template");
+    if (now == nullptr || !now->is_string() || now->get_string() != ask.chosen->id) {
+        bj::object fresh{{"on", true}, {"template", ask.chosen->id}};
+        for (const auto k : {"font", "edits"}) {
+            if (const auto* v = current.if_contains(k); v != nullptr && !v->is_null()) fresh[k] = *v;
         }
-        if (!has("on")) current["on"] = true;
+        current = std::move(fresh);
     }
+    if (given(args, "on") == nullptr) current["on"] = true;
+}
+
+// The animations of the slots given, and their lengths and loop speed.
+void apply_animation(bj::object& current, const CaptionsAsk& ask, const bj::object& args) {
     bj::object anim;
     if (const auto* a = current.if_contains("anim"); a != nullptr && a->is_object()) anim = a->get_object();
-    for (const auto& kv : slots) anim[kv.key()] = kv.value();
+    for (const auto& kv : ask.slots) anim[kv.key()] = kv.value();
     const std::pair<std::string_view, std::string_view> lengths[] = {
         {"in_length", "inLength"}, {"out_length", "outLength"}, {"loop_speed", "loopSpeed"}};
     for (const auto& [arg, key] : lengths) {
         if (const auto n = finite(given(args, arg))) anim[key] = jv::num_value(*n);
     }
     if (!anim.empty()) current["anim"] = std::move(anim);
+}
+
+CaptionTemplate template_now(const bj::object& current) {
+    const auto* t = current.if_contains("template");
+    return ac::template_of(t != nullptr && t->is_string() ? std::string_view(t->get_string()) : "bold-pop");
+}
+
+// The look: a style reset, the size, position and colours, on or off, the font and the Basic options. A highlight
+// colour the template cannot show is left out with a note.
+void apply_look(bj::object& current, const bj::object& args, std::vector<std::string>& notes) {
     if (const auto* r = given(args, "reset_style"); r != nullptr && r->is_bool() && r->get_bool()) {
         current = only(current, {"on", "template", "edits"});
     }
     if (const auto n = finite(given(args, "size"))) current["size"] = jv::num_value(*n);
     if (const auto n = finite(given(args, "position"))) current["y"] = jv::num_value(*n);
     if (const auto* v = given(args, "text_color")) current["textColor"] = *v;
-
-    const auto template_now = [&] {
-        const auto* t = current.if_contains("template");
-        return ac::template_of(t != nullptr && t->is_string() ? std::string_view(t->get_string()) : "bold-pop");
-    };
-    std::vector<std::string> notes;
     if (const auto* v = given(args, "highlight_color")) {
-        const auto look = template_now();
+        const auto look = template_now(current);
         if (look.highlight.mode == "none" && !look.lab) {
             notes.push_back(
                 fmt::format("{} has no spoken-word colour, so the highlight colour was left out.", look.name));
@@ -490,9 +497,35 @@ ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
     }
     const auto* style_now = current.if_contains("style");
     const auto style = ac::style_from_args(
-        args, style_now != nullptr && style_now->is_object() ? style_now->get_object() : bj::object{}, template_now());
+        args, style_now != nullptr && style_now->is_object() ? style_now->get_object() : bj::object{},
+        template_now(current));
     if (std::holds_alternative<ac::EmptyStyle>(style)) current.erase("style");
     if (const auto* o = std::get_if<bj::object>(&style)) current["style"] = *o;
+}
+
+}  // namespace
+
+ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
+    const bj::object args = args_value.is_object() ? args_value.get_object() : bj::object{};
+    const auto has = [&](std::string_view k) { return given(args, k) != nullptr; };
+    if (std::none_of(std::begin(KEYS), std::end(KEYS), has)) {
+        return ToolOutcome::fail(
+            "Say what to change: on, template, size, position, text_color, highlight_color, reset_style, font or a "
+            "Basic option.");
+    }
+    auto checked = checked_args(args);
+    if (auto* refused = std::get_if<ToolOutcome>(&checked)) return std::move(*refused);
+    const auto& ask = std::get<CaptionsAsk>(checked);
+
+    auto edit = for_edit();
+    if (auto* refused = std::get_if<ToolOutcome>(&edit)) return std::move(*refused);
+    auto& project = std::get<std::pair<ChatRecord, Project>>(edit).second;
+    const std::optional<jv::Value> before = agent_captions::captions_of(project.options);
+    bj::object current = before && before->is_object() ? before->get_object() : DEFAULT_CAPTIONS;
+    apply_template(current, ask, args);
+    apply_animation(current, ask, args);
+    std::vector<std::string> notes;
+    apply_look(current, args, notes);
 
     const jv::Value as_value(current);
     const auto settings = caps::settings::read_settings(&as_value);

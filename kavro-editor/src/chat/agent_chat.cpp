@@ -155,28 +155,31 @@ std::map<fs::path, Moved>& moved() {
     return out;
 }
 
-tl::expected<void, std::string> write_file(const ChatFile& file) {
+tl::expected<void, ChatError> write_file(const ChatFile& file) {
     const auto& [path, doc, writable] = file;
-    if (!writable) return tl::make_unexpected(fmt::format("{}'s chats are read only here.", EARLIER_EDITION));
+    if (!writable)
+        return tl::make_unexpected(
+            chat_error("read-only", fmt::format("{}'s chats are read only here.", EARLIER_EDITION)));
     if (auto r = ch::validate_chat(doc); !r) {
-        return tl::make_unexpected(fmt::format("The chat can't be saved: {}.", r.error()));
+        return tl::make_unexpected(chat_error("not-a-chat", fmt::format("The chat can't be saved: {}.", r.error())));
     }
     const std::string text = jv::to_text(doc);
-    if (text.size() > MAX_CHAT_TEXT) return tl::make_unexpected(std::string("The chat is too large to save."));
+    if (text.size() > MAX_CHAT_TEXT)
+        return tl::make_unexpected(chat_error("too-large", "The chat is too large to save."));
     if (path.has_parent_path()) {
         if (auto made = kavro_os::make_folders(path.parent_path()); !made) {
-            return tl::make_unexpected(made.error().text);
+            return tl::make_unexpected(chat_error("not-saved", made.error().text));
         }
     }
     if (auto written = kavro_core::fsx::atomic_write(path, text); !written) {
-        return tl::make_unexpected(written.error().text);
+        return tl::make_unexpected(chat_error("not-saved", written.error().text));
     }
     return {};
 }
 
 // A copy naming a file just moved (read before the move and saved before its answer was taken) is written where
 // the chat went, in its new project, instead of bringing the old file back.
-tl::expected<void, std::string> write_chat(const ChatFile& file) {
+tl::expected<void, ChatError> write_chat(const ChatFile& file) {
     const auto at = moved().find(file.path);
     if (at == moved().end()) return write_file(file);
     ChatFile there{at->second.to, file.doc, file.writable};
@@ -186,26 +189,27 @@ tl::expected<void, std::string> write_chat(const ChatFile& file) {
 
 }  // namespace
 
-tl::expected<void, std::string> ChatFile::save() const {
+tl::expected<void, ChatError> ChatFile::save() const {
     const std::lock_guard lock(chat_writes());
     return write_chat(*this);
 }
 
-tl::expected<void, std::string> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
+tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(path);
-    if (!read) return tl::make_unexpected(read.error());
+    if (!read) return tl::make_unexpected(chat_error("not-read", read.error()));
     ChatFile file{path, std::move(read->tree), true};
     file.doc.as_object()[key] = std::move(value);
     return write_chat(file);
 }
 
-tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
+tl::expected<void, ChatError> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(from);
-    if (!read) return tl::make_unexpected(read.error());
+    if (!read) return tl::make_unexpected(chat_error("not-read", read.error()));
     ChatFile file{to, std::move(read->tree), true};
-    if (!file.doc.is_object()) return tl::make_unexpected(std::string("The chat file does not hold a chat."));
+    if (!file.doc.is_object())
+        return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
     file.doc.as_object()["projectId"] = project;
     // A file already where the chat goes (a copy of it) is put back as it was if the chat cannot leave its place.
     std::optional<std::string> there_before;
@@ -215,7 +219,7 @@ tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path&
     if (from != to && !fs::remove(from, ec) && ec) {
         // The chat stays where it was: the copy just written goes again, or gives way to the one it replaced.
         if (!there_before || !kavro_core::fsx::atomic_write(to, *there_before)) kavro_os::remove_quietly(to);
-        return tl::make_unexpected(kavro_os::os_error(ec).text);
+        return tl::make_unexpected(chat_error("not-moved", kavro_os::os_error(ec).text));
     }
     moved()[from] = Moved{to, std::move(project)};
     return {};
@@ -226,10 +230,10 @@ void move_taken(const fs::path& from) {
     moved().erase(from);
 }
 
-tl::expected<void, std::string> remove_saved(const fs::path& path) {
+tl::expected<void, ChatError> remove_saved(const fs::path& path) {
     const std::lock_guard lock(chat_writes());
     std::error_code ec;
-    if (!fs::remove(path, ec) && ec) return tl::make_unexpected(kavro_os::os_error(ec).text);
+    if (!fs::remove(path, ec) && ec) return tl::make_unexpected(chat_error("not-removed", kavro_os::os_error(ec).text));
     return {};
 }
 
@@ -271,47 +275,38 @@ Turn scripted_turn(std::vector<Step> steps) {
     return Turn{std::move(events), std::move(calls), std::move(stop)};
 }
 
-bool send(ChatHost& host, std::string_view message_in) {
-    AgentChat& agent = host.agent();
-    const std::string message(trim_unicode(message_in));
-    if (message.empty()) return false;
-    if (agent.working) {
-        host.toast("The AI is already working \u2014 wait for it, or Stop.");
-        return false;
-    }
-    if (char_count(message) > 20'000) {
-        host.toast("That message is too long (20,000 characters at most).");
-        return false;
-    }
-    if (kavro_ai::turn::is_script(message)) {
-        if (!host.send_script(message, std::nullopt)) return false;
-        host.clear_composer();
-        return true;
-    }
-    const std::string now = now_iso();
-    const fs::path folder = host.data_dir() / "chats";
+namespace {
 
+// Why a message cannot be sent now (one toast), none when it can.
+std::optional<std::string> refusal(const AgentChat& agent, const std::string& message) {
+    if (agent.working) return "The AI is already working \u2014 wait for it, or Stop.";
+    if (char_count(message) > 20'000) return "That message is too long (20,000 characters at most).";
+    return std::nullopt;
+}
+
+// The chat the message goes into: the one shown, or a new one (in the project's folder when a project asks for
+// it); none, with a toast, when the chat shown is an earlier edition's.
+std::optional<ChatFile> chat_for(ChatHost& host, const std::string& message, const std::string& now) {
     const auto& open = host.open_chat();
     auto& held = host.held();
-    std::optional<ChatFile> file;
-    if (held && open && held->id() == *open) file = *held;
-    if (!file || !file->writable) {
-        if (file && !file->writable) {
-            host.toast(fmt::format("This is one of {}'s chats \u2014 Continue here makes your own copy to chat in.",
-                                   EARLIER_EDITION));
-            return false;
-        }
-        if (const auto place = host.new_chat_place()) {
-            file = ChatFile::make(place->folder, message, now);
-            file->doc.as_object()["projectId"] = place->project;
-        } else {
-            file = ChatFile::make(folder, message, now);
-        }
+    if (held && open && held->id() == *open) {
+        if (held->writable) return *held;
+        host.toast(fmt::format("This is one of {}'s chats \u2014 Continue here makes your own copy to chat in.",
+                               EARLIER_EDITION));
+        return std::nullopt;
     }
-    auto& events = file->events_mut();
-    const std::size_t n = events.size();
-    const std::string turn_id = new_turn_id();
-    const auto [provider, model] = host.choice();
+    if (const auto place = host.new_chat_place()) {
+        auto file = ChatFile::make(place->folder, message, now);
+        file.doc.as_object()["projectId"] = place->project;
+        return file;
+    }
+    return ChatFile::make(host.data_dir() / "chats", message, now);
+}
+
+// The owner's message and the reply that is being written, stamped into the chat.
+void add_turn(ChatFile& file, const std::string& message, const std::string& turn_id, agent_run::Provider provider,
+              const std::string& model, const std::string& now) {
+    auto& events = file.events_mut();
     events.push_back(bj::object{{"type", "user"}, {"text", message}});
     events.push_back(bj::object{{"type", "agent"},
                                 {"turn", turn_id},
@@ -321,36 +316,31 @@ bool send(ChatHost& host, std::string_view message_in) {
                                 {"state", "working"},
                                 {"text", ""},
                                 {"tools", bj::array{}}});
-    auto& doc = file->doc.as_object();
+    auto& doc = file.doc.as_object();
     jv::set(doc, "updatedAt", bj::value(now));
     const auto* version = doc.if_contains("version");
     if (version == nullptr || !version->is_number() || !(jv::as_number(*version).value_or(0) >= 2)) {
         jv::set(doc, "version", bj::value(2));
     }
-    auto record = ch::validate_chat(file->doc);
-    if (!record) {
-        host.toast("This chat can't take another message (it is full) \u2014 start a new chat.");
-        return false;
-    }
-    if (auto saved = file->save(); !saved) {
-        host.toast(saved.error());
-        return false;
-    }
+}
 
-    // The prompt: the project's facts (live, else from the chat's saved video), the history before this message.
+// The prompt: the project's facts (live, else from the chat's saved video), the history before message `n`.
+agent_run::TurnRequest turn_request(ChatHost& host, const ch::ChatRecord& record, std::size_t n,
+                                    const std::string& message, const std::string& turn_id,
+                                    agent_run::Provider provider, const std::string& model) {
     Marks marks;
-    auto world = host.world(*record, marks);
+    auto world = host.world(record, marks);
     auto project = world->project();
     std::optional<kavro_ai::facts::Facts> facts;
     if (project && !project->items.empty()) facts = agent_facts::facts_of(*project);
-    if (!facts) facts = kavro_ai::facts::facts_from_record(*record);
+    if (!facts) facts = kavro_ai::facts::facts_from_record(record);
     kavro_ai::history::StateInput state;
     state.project = project ? std::optional<std::string>(project->name) : std::nullopt;
     state.voice_saved = project ? world->voice_saved() : std::nullopt;
     state.turn = turn_id;
     state.facts = std::move(facts);
-    state.record = &*record;
-    const auto history = kavro_ai::history::history_entries(*record, n);
+    state.record = &record;
+    const auto history = kavro_ai::history::history_entries(record, n);
     agent_run::TurnRequest request;
     request.prompt = kavro_ai::prompt::build_prompt(message, history, kavro_ai::history::state_block(state));
     request.system = kavro_ai::prompt::agent_system_prompt(std::nullopt);
@@ -359,6 +349,61 @@ bool send(ChatHost& host, std::string_view message_in) {
     request.keys = host.ai_keys();
     request.data_dir = host.data_dir();
     request.program = agent_run::agent_program();
+    return request;
+}
+
+// The turn: the prepared reply when one waits, else the AI's run with the editor's tools open to it; none, with a
+// toast, when the tools cannot be opened.
+std::optional<Turn> start_turn(ChatHost& host, AgentChat& agent, agent_run::TurnRequest request) {
+    if (agent.script) {
+        auto steps = std::move(*agent.script);
+        agent.script.reset();
+        return scripted_turn(std::move(steps));
+    }
+    if (!agent.tools) {
+        auto server = tools_socket::ToolsServer::start(tools_socket::socket_path(host.data_dir()),
+                                                       [](std::string_view line) { applog::line(line); });
+        if (!server) {
+            host.toast(fmt::format("Kavro AI couldn't open its tools for the AI: {}", server.error()));
+            return std::nullopt;
+        }
+        agent.tools = std::move(*server);
+    }
+    return agent_run::start(std::move(request), host.providers(agent.tools.get()));
+}
+
+}  // namespace
+
+bool send(ChatHost& host, std::string_view message_in) {
+    AgentChat& agent = host.agent();
+    const std::string message(trim_unicode(message_in));
+    if (message.empty()) return false;
+    if (const auto refused = refusal(agent, message)) {
+        host.toast(*refused);
+        return false;
+    }
+    if (kavro_ai::turn::is_script(message)) {
+        if (!host.send_script(message, std::nullopt)) return false;
+        host.clear_composer();
+        return true;
+    }
+    const std::string now = now_iso();
+    auto file = chat_for(host, message, now);
+    if (!file) return false;
+    const std::size_t n = file->events_mut().size();
+    const std::string turn_id = new_turn_id();
+    const auto [provider, model] = host.choice();
+    add_turn(*file, message, turn_id, provider, model, now);
+    auto record = ch::validate_chat(file->doc);
+    if (!record) {
+        host.toast("This chat can't take another message (it is full) \u2014 start a new chat.");
+        return false;
+    }
+    if (auto saved = file->save(); !saved) {
+        host.toast(saved.error().message);
+        return false;
+    }
+    auto request = turn_request(host, *record, n, message, turn_id, provider, model);
 
     const std::string chat_id = file->id();
     host.open_chat() = chat_id;
@@ -366,23 +411,8 @@ bool send(ChatHost& host, std::string_view message_in) {
     host.clear_composer();
     host.invalidate_thread();
 
-    std::optional<Turn> turn;
-    if (agent.script) {
-        auto steps = std::move(*agent.script);
-        agent.script.reset();
-        turn = scripted_turn(std::move(steps));
-    } else {
-        if (!agent.tools) {
-            auto server = tools_socket::ToolsServer::start(tools_socket::socket_path(host.data_dir()),
-                                                           [](std::string_view line) { applog::line(line); });
-            if (!server) {
-                host.toast(fmt::format("Kavro AI couldn't open its tools for the AI: {}", server.error()));
-                return false;
-            }
-            agent.tools = std::move(*server);
-        }
-        turn = agent_run::start(std::move(request), host.providers(agent.tools.get()));
-    }
+    std::optional<Turn> turn = start_turn(host, agent, std::move(request));
+    if (!turn) return false;
     Working w{std::move(*turn), chat_id, {}, n + 1, 0, std::nullopt, std::nullopt, {}, false, false, 0};
     w.context.chat_id = chat_id;
     w.context.turn_id = turn_id;
@@ -445,27 +475,19 @@ kavro_ai::tools::ToolOutcome redacted(ChatHost& host, kavro_ai::tools::ToolOutco
     return outcome;
 }
 
-}  // namespace
-
-void tick(ChatHost& host) {
-    copy_done(host);
-    after_reply_actions(host);
-    AgentChat& agent = host.agent();
-    if (!agent.working) return;
-    Working w = std::move(*agent.working);
-    agent.working.reset();
-    host.redraw_within(std::chrono::milliseconds(60));
+// The AI's tool calls since the last frame, each carried out on the chat's world, written into the reply's tool
+// list and answered; whether the chat changed.
+bool answer_calls(ChatHost& host, AgentChat& agent, Working& w) {
     bool touched = false;
-
     for (auto& call : w.handle.calls.take()) {
         auto& held = host.held();
         std::optional<ch::ChatRecord> record;
         if (held && held->id() == w.chat) {
             if (auto r = ch::validate_chat(held->doc)) record = std::move(*r);
         }
+        touched = true;
         if (!record) {
             (void)call.reply.send(kavro_ai::tools::ToolOutcome::fail("This chat is gone."));
-            touched = true;
             continue;
         }
         auto changes = std::move(agent.changes);
@@ -502,15 +524,16 @@ void tick(ChatHost& host) {
             if (auto saved = now_held->save(); !saved) host.log(fmt::format("chat not saved: {}", saved.error()));
         }
         (void)call.reply.send(std::move(outcome));
-        touched = true;
     }
+    return touched;
+}
 
-    std::optional<TurnEnd> end;
+// The run's events since the last frame: the service's limits are kept, an attempt and the reply's text go into
+// the reply. The turn's end when it came, and whether the chat changed.
+std::pair<std::optional<TurnEnd>, bool> take_events(ChatHost& host, AgentChat& agent, Working& w) {
+    bool touched = false;
     while (auto event = w.handle.events->try_receive()) {
-        if (auto* e = std::get_if<RunEvent::End>(&event->what)) {
-            end = std::move(e->end);
-            break;
-        }
+        if (auto* e = std::get_if<RunEvent::End>(&event->what)) return {std::move(e->end), touched};
         if (auto* l = std::get_if<RunEvent::Limits>(&event->what)) {
             if (auto* c = std::get_if<kavro_ai::codex::ChatgptLimits>(&l->limits)) {
                 agent.chatgpt_limits = std::move(*c);
@@ -539,72 +562,93 @@ void tick(ChatHost& host) {
         }
         touched = true;
     }
+    return {std::nullopt, touched};
+}
 
+// How the turn ended, in the reply: done, stopped with its reason, or the error with its code.
+void write_ending(bj::object& reply, const Working& w, const TurnEnd& end) {
+    std::visit(
+        [&](const auto& how) {
+            using T = std::decay_t<decltype(how)>;
+            if constexpr (std::is_same_v<T, TurnEnd::Done>) {
+                jv::set(reply, "state", bj::value("done"));
+            } else if constexpr (std::is_same_v<T, TurnEnd::Stopped>) {
+                jv::set(reply, "state", bj::value("stopped"));
+                jv::set(reply, "stopReason", bj::value(w.stop_reason ? std::string(*w.stop_reason) : how.reason));
+                // Stopped before the next AI said a word: the note keeps its reasons, not that it answered.
+                if (!w.replied && w.before_note && !w.why.empty()) {
+                    const auto why = fmt::format("{}.", fmt::join(w.why, "; "));
+                    jv::set(reply, "text", bj::value(w.before_note->empty() ? why : *w.before_note + "\n\n" + why));
+                }
+            } else {
+                jv::set(reply, "state", bj::value("error"));
+                jv::set(reply, "errorCode", bj::value(agent_run::code_text(how.code)));
+                std::string error = how.also_failed ? fmt::format("{} {} couldn't answer either.", how.message,
+                                                                  agent_run::label(*how.also_failed))
+                                                    : how.message;
+                // Nobody answered: the notes that said someone did go, and the first one's reason (the chosen AI
+                // isn't set up) leads the error instead.
+                if (!w.replied && w.before_note) {
+                    jv::set(reply, "text", bj::value(*w.before_note));
+                    if (w.first_noted && how.also_failed) error = fmt::format("{}. {}", w.why.front(), error);
+                }
+                jv::set(reply, "error", bj::value(kavro_ai::jstext::slice(error, 4000)));
+            }
+        },
+        end.how);
+}
+
+// The turn's end written into the reply and saved: when it ended, the edits it made, the pictures it swapped, the
+// sources its text names, and how it ended.
+void end_turn(ChatHost& host, const Working& w, const TurnEnd& end) {
+    ChatFile* file = turn_chat(host, w);
+    bj::object* reply = file != nullptr ? agent_event(*file, w.agent_index) : nullptr;
+    if (reply == nullptr) return;
+    const std::string now = now_iso();
+    jv::set(*reply, "endedAt", bj::value(now));
+    if (w.edits > 0) jv::set(*reply, "edits", bj::value(w.edits));
+    if (!w.context.swaps.empty()) {
+        jv::set(*reply, "pictures", bj::value(bj::array(w.context.swaps.begin(), w.context.swaps.end())));
+    }
+    const auto* text = reply->if_contains("text");
+    const auto sources = w.context.refs.sources(
+        text != nullptr && text->is_string() ? std::string_view(text->get_string()) : std::string_view());
+    if (!sources.empty()) jv::set(*reply, "sources", bj::value(sources));
+    write_ending(*reply, w, end);
+    jv::set(file->doc.as_object(), "updatedAt", bj::value(now));
+    if (auto saved = file->save(); !saved) host.toast(saved.error().message);
+}
+
+}  // namespace
+
+void tick(ChatHost& host) {
+    copy_done(host);
+    after_reply_actions(host);
+    AgentChat& agent = host.agent();
+    if (!agent.working) return;
+    Working w = std::move(*agent.working);
+    agent.working.reset();
+    host.redraw_within(std::chrono::milliseconds(60));
+    const bool called = answer_calls(host, agent, w);
+    auto [end, wrote] = take_events(host, agent, w);
     if (!end) {
-        if (touched) host.invalidate_thread();
+        if (called || wrote) host.invalidate_thread();
         agent.working = std::move(w);
         return;
     }
-
-    const std::string now = now_iso();
-    if (ChatFile* file = turn_chat(host, w)) {
-        if (bj::object* reply = agent_event(*file, w.agent_index)) {
-            jv::set(*reply, "endedAt", bj::value(now));
-            if (w.edits > 0) jv::set(*reply, "edits", bj::value(w.edits));
-            if (!w.context.swaps.empty()) {
-                jv::set(*reply, "pictures", bj::value(bj::array(w.context.swaps.begin(), w.context.swaps.end())));
-            }
-            const auto* text = reply->if_contains("text");
-            const auto sources = w.context.refs.sources(
-                text != nullptr && text->is_string() ? std::string_view(text->get_string()) : std::string_view());
-            if (!sources.empty()) jv::set(*reply, "sources", bj::value(sources));
-            std::visit(
-                [&](const auto& how) {
-                    using T = std::decay_t<decltype(how)>;
-                    if constexpr (std::is_same_v<T, TurnEnd::Done>) {
-                        jv::set(*reply, "state", bj::value("done"));
-                    } else if constexpr (std::is_same_v<T, TurnEnd::Stopped>) {
-                        jv::set(*reply, "state", bj::value("stopped"));
-                        jv::set(*reply, "stopReason",
-                                bj::value(w.stop_reason ? std::string(*w.stop_reason) : how.reason));
-                        // Stopped before the next AI said a word: the note keeps its reasons, not that it answered.
-                        if (!w.replied && w.before_note && !w.why.empty()) {
-                            const auto why = fmt::format("{}.", fmt::join(w.why, "; "));
-                            jv::set(*reply, "text",
-                                    bj::value(w.before_note->empty() ? why : *w.before_note + "\n\n" + why));
-                        }
-                    } else {
-                        jv::set(*reply, "state", bj::value("error"));
-                        jv::set(*reply, "errorCode", bj::value(agent_run::code_text(how.code)));
-                        std::string error = how.also_failed ? fmt::format("{} {} couldn't answer either.", how.message,
-                                                                          agent_run::label(*how.also_failed))
-                                                            : how.message;
-                        // Nobody answered: the notes that said someone did go, and the first one's reason (the
-                        // chosen AI isn't set up) leads the error instead.
-                        if (!w.replied && w.before_note) {
-                            jv::set(*reply, "text", bj::value(*w.before_note));
-                            if (w.first_noted && how.also_failed) error = fmt::format("{}. {}", w.why.front(), error);
-                        }
-                        jv::set(*reply, "error", bj::value(kavro_ai::jstext::slice(error, 4000)));
-                    }
-                },
-                end->how);
-            jv::set(file->doc.as_object(), "updatedAt", bj::value(now));
-            if (auto saved = file->save(); !saved) host.toast(saved.error());
-        }
-    }
+    end_turn(host, w, *end);
     agent.pending = std::move(w.context.pending);
     host.invalidate_thread();
     host.reread_chats();
 }
 
-tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event) {
+tl::expected<void, ChatError> undo_reply(ChatHost& host, std::size_t event) {
     AgentChat& agent = host.agent();
-    if (agent.working) return tl::make_unexpected(std::string("Wait for the AI to finish."));
+    if (agent.working) return tl::make_unexpected(chat_error("busy", "Wait for the AI to finish."));
     auto& held = host.held();
-    if (!held || !held->writable) return tl::make_unexpected(std::string("That reply is gone."));
+    if (!held || !held->writable) return tl::make_unexpected(chat_error("reply-gone", "That reply is gone."));
     auto record = ch::validate_chat(held->doc);
-    if (!record) return tl::make_unexpected(std::string("That reply is gone."));
+    if (!record) return tl::make_unexpected(chat_error("reply-gone", "That reply is gone."));
     kavro_ai::turn::TurnCtx context;
     auto changes = std::move(agent.changes);
     agent.changes = {};
@@ -615,7 +659,7 @@ tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event) {
         return tools.turn_back(*record, event, true, "reply");
     }();
     agent.changes = std::move(changes);
-    if (!outcome.ok) return tl::make_unexpected(outcome.summary);
+    if (!outcome.ok) return tl::make_unexpected(chat_error("not-undone", outcome.summary));
     auto& events = held->events_mut();
     for (const auto& [index, flag] : marks) {
         if (index < events.size() && events[index].is_object()) {

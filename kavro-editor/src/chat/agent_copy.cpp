@@ -40,26 +40,26 @@ tl::expected<void, std::error_code> copy_tree(const fs::path& from, const fs::pa
     return {};
 }
 
-tl::expected<void, std::string> copy_chat(const CopyFolders& folders, std::string_view chat_id,
-                                          const std::optional<std::string>& project) {
+tl::expected<void, ChatError> copy_chat(const CopyFolders& folders, std::string_view chat_id,
+                                        const std::optional<std::string>& project) {
     if (!folders.earlier_projects || !folders.projects || !folders.earlier_data || !folders.data) {
-        return tl::make_unexpected(std::string("Kavro AI couldn\u2019t find where to copy this chat."));
+        return tl::make_unexpected(chat_error("no-folders", "Kavro AI couldn\u2019t find where to copy this chat."));
     }
     if (project) {
         if (regular_file(*folders.projects / *project / "project.json")) return {};
         if (auto copied = copy_tree(*folders.earlier_projects / *project, *folders.projects / *project); !copied) {
-            return tl::make_unexpected(io_text(copied.error()));
+            return tl::make_unexpected(chat_error("not-copied", io_text(copied.error())));
         }
         return {};
     }
     const fs::path chats = *folders.data / "chats";
     std::error_code ec;
     fs::create_directories(chats, ec);
-    if (ec) return tl::make_unexpected(io_text(ec));
+    if (ec) return tl::make_unexpected(chat_error("not-copied", io_text(ec)));
     const std::string name = fmt::format("{}.json", chat_id);
     if (regular_file(chats / name)) return {};
     fs::copy_file(*folders.earlier_data / "chats" / name, chats / name, fs::copy_options::none, ec);
-    if (ec) return tl::make_unexpected(io_text(ec));
+    if (ec) return tl::make_unexpected(chat_error("not-copied", io_text(ec)));
     return {};
 }
 
@@ -74,7 +74,7 @@ void continue_here(ChatHost& host, const live::Live& lists, const CopyFolders& f
     }
     host.toast("Copying this chat to Kavro AI\u2026");
     // A copy still running is left to finish; only the newest one's result is shown.
-    auto reader = std::make_shared<kavro_core::work::Channel<tl::expected<void, std::string>>>();
+    auto reader = std::make_shared<kavro_core::work::Channel<tl::expected<void, ChatError>>>();
     host.agent().copy_reader = reader;
     start([to = std::move(reader), folders, id = *open, project = where->project] {
         (void)to->send(copy_chat(folders, id, project));

@@ -220,7 +220,7 @@ float reply(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme:
         if (auto done = agent_chat::undo_reply(*host, r.index); done) {
             app.toast("Undone.", false);
         } else {
-            app.toast(done.error(), true);
+            app.toast(done.error().message, true);
         }
     }
     return b + 60;

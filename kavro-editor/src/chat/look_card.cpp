@@ -265,13 +265,250 @@ bool arrived(const Glide& g, const Rect& tile, float card_x, float card_y) {
     return std::hypot(at.center_x() - tile.center_x(), at.center_y() - tile.center_y()) < 24;
 }
 
+namespace {
+
+// One frame of a look card: what its sections draw with, and what the owner did in them.
+struct CardFrame {
+    screens::ChatUi& state;
+    const ui::Ui& ui;
+    const theme::Palette& p;
+    const std::string& id;
+    LookState& st;
+    Choice cur;
+    bool locked;
+    widgets::Sense sense;
+    float left, top, dt;
+    double time;
+    float inner, cl, cr, tile, picture, row;
+    std::optional<std::pair<std::size_t, std::size_t>> change{};
+    std::array<std::vector<Rect>, 4> tiles{};  // each section's tiles, for the highlights and check marks
+    bool moving = false;
+
+    [[nodiscard]] auto ink_of(bool dim) const { return dim ? p.faint : p.text; }
+
+    // The head.
+    void head() const {
+        const Rect box = Rect::xywh(left + 16, top + 16, 34, 34);
+        ui::fill_rect(ui, box, accent_tint(p), 10);
+        icons::paint(ui, box, "eye", p.accent, 17);
+        widgets::text(ui, LEFT_CENTER, "How should it look?", fonts::jk(700, 15), p.text, left + 60, top + 25, 0);
+        widgets::text(ui, LEFT_CENTER, locked ? "Your picks" : "Your defaults are picked \u00b7 change any",
+                      fonts::sf(400, 12), p.muted, left + 60, top + 42, 0);
+    }
+
+    // 1. Size and quality.
+    void sizes(const float st_top) {
+        section_label(ui, p, "Video size and quality?",
+                      fmt::format("{} \u00b7 {}", ratio(cur[FORMAT]), quality(cur[FORMAT])), cl, cr, st_top);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Rect r = Rect::xywh(cl + (tile + 8) * static_cast<float>(i), st_top + 26, tile, 96);
+            tiles[0].push_back(r);
+            const bool sel = cur[FORMAT] == i, dim = locked && !sel;
+            const bool come = sel && arrived(st.glides[0], r, left, top);
+            const auto hit =
+                widgets::hit(ui, r, ui.id_of(id, "size", i), fmt::format("{} {}", ratio(i), quality(i)), sense);
+            tile_frame(ui, p, r, hit.hovered, dim);
+            ratio_glyph(ui, i, r.min_x + 12, r.min_y + 12, come ? p.accent : dim ? p.faint.times(0.6f) : p.muted);
+            widgets::text(ui, LEFT_CENTER, ratio(i), fonts::jk(700, 13), ink_of(dim), r.min_x + 12, r.min_y + 58, 0);
+            widgets::text(ui, LEFT_CENTER, quality(i), fonts::sf(400, 11.5f), p.muted, r.min_x + 12, r.min_y + 77, 0);
+            if (hit.clicked) change = std::pair{std::size_t{FORMAT}, i};
+        }
+    }
+
+    // 2. Pictures, clips or both.
+    void media_kinds(const float st_top) {
+        section_label(ui, p, "Pictures, clips, or both?", media(cur[VISUALS]), cl, cr, st_top);
+        const float mw = (inner - 16) / 3;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Rect r = Rect::xywh(cl + (mw + 8) * static_cast<float>(i), st_top + 26, mw, 92);
+            tiles[1].push_back(r);
+            const bool sel = cur[VISUALS] == i, dim = locked && !sel;
+            const bool come = sel && arrived(st.glides[1], r, left, top);
+            const auto hit = widgets::hit(ui, r, ui.id_of(id, "media", i), MEDIA[i][0], sense);
+            tile_frame(ui, p, r, hit.hovered, dim);
+            const float t = inspector::animate_bool(ui, ui.id_of("spread", id, i), come || hit.hovered, 0.3f);
+            media_icon(ui, p, i, r.min_x + 12, r.min_y + 14, t, come ? p.accent : p.muted);
+            widgets::text(ui, LEFT_CENTER, MEDIA[i][0], fonts::jk(700, 13), ink_of(dim), r.min_x + 12, r.min_y + 54,
+                          r.width() - 20);
+            widgets::text(ui, LEFT_CENTER, MEDIA[i][1], fonts::sf(400, 11.5f), p.muted, r.min_x + 12, r.min_y + 73,
+                          r.width() - 20);
+            if (hit.clicked) change = std::pair{std::size_t{VISUALS}, i};
+        }
+    }
+
+    // 3. The transition between lines, each tile playing its own while picked or hovered.
+    void transitions(const float st_top) {
+        section_label(ui, p, "Transition between lines?", transition(cur[TRANSITION]), cl, cr, st_top);
+        const float tw = (inner - 32) / 5;
+        for (std::size_t i = 0; i < 5; ++i) {
+            const Rect r = Rect::xywh(cl + (tw + 8) * static_cast<float>(i), st_top + 26, tw, 76);
+            tiles[2].push_back(r);
+            const bool sel = cur[TRANSITION] == i, dim = locked && !sel;
+            const auto hit = widgets::hit(ui, r, ui.id_of(id, "tr", i), TRANSITIONS[i], sense);
+            tile_frame(ui, p, r, hit.hovered, dim);
+            preview(ui, Rect::xywh(r.min_x + 7, r.min_y + 7, tw - 14, 30), i, !locked && (sel || hit.hovered), time);
+            const float wrap = std::max(1.0f, tw - 14);
+            widgets::paint_wrapped(ui, fonts::jk(700, 11.5f), r.min_x + 7, r.min_y + 42, ink_of(dim), TRANSITIONS[i],
+                                   wrap);
+            if (hit.clicked) change = std::pair{std::size_t{TRANSITION}, i};
+        }
+    }
+
+    // 4. The style: each tile shows the style's picture, or its name's first letter while there is none.
+    void styles(const float st_top) {
+        section_label(ui, p, "Style \u00b7 Your default", style(cur[STYLE]).name, cl, cr, st_top);
+        for (std::size_t i = 0; i < 12; ++i) {
+            const float x = cl + (tile + 8) * static_cast<float>(i % 4);
+            const float y = st_top + 26 + (row + 8) * static_cast<float>(i / 4);
+            const Rect r = Rect::xywh(x, y, tile, row);
+            tiles[3].push_back(r);
+            const bool sel = cur[STYLE] == i, dim = locked && !sel;
+            const auto hit = widgets::hit(ui, r, ui.id_of(id, "style", i), STYLES[i].name, sense);
+            ui::fill_rect(ui, r, tile_fill(p), 12);
+            const Rect pic{r.min_x, r.min_y, r.max_x, r.min_y + picture};
+            ui::push_clip(ui, pic);
+            if (const auto shot = style_picture(state, ui.gui(), i)) {
+                // Grown a little when picked or pointed at; dimmed once the card is answered.
+                const float zoom = sel ? 1.08f : hit.hovered && !locked ? 1.06f : 1.0f;
+                const float gw = pic.width() * (zoom - 1) / 2, gh = pic.height() * (zoom - 1) / 2;
+                textures::paint_cover(ui, *shot,
+                                      Rect{pic.min_x - gw, pic.min_y - gh, pic.max_x + gw, pic.max_y + 12 + gh}, 12,
+                                      dim ? 0.43f : 1.0f);
+                ui::pop_clip(ui);
+            } else {
+                ui::fill_rect(ui, Rect{pic.min_x, pic.min_y, pic.max_x, pic.max_y + 12}, p.control, 12);
+                ui::pop_clip(ui);
+                widgets::text(ui, CENTER, STYLES[i].name.substr(0, 1), fonts::jk(700, 20), p.faint, pic.center_x(),
+                              pic.center_y(), 0);
+            }
+            if (i == st.default_style) {
+                const float bw = widgets::text_width(ui, "Your default", fonts::sf(590, 9.5f)) + 12;
+                const Rect badge = Rect::xywh(r.min_x + 5, r.min_y + 5, bw, 16);
+                ui::fill_rect(ui, badge, Color{0, 0, 0, 185}, 8);
+                widgets::text(ui, CENTER, "Your default", fonts::sf(590, 9.5f), ui::WHITE, badge.center_x(),
+                              badge.center_y(), 0);
+            }
+            ui::stroke_rect(ui, r, hit.hovered ? p.faint : p.line, 12, 1);
+            widgets::text(ui, LEFT_CENTER, STYLES[i].name, fonts::sf(590, 11), ink_of(dim), r.min_x + 7, pic.max_y + 13,
+                          std::max(1.0f, tile - 14));
+            if (hit.clicked) change = std::pair{std::size_t{STYLE}, i};
+        }
+    }
+
+    // 5. The cinematic hook, below the styles; its row's bottom.
+    float hook(const float st_top) {
+        const float hook_top = st_top;
+        const Rect hook_row{cl, hook_top, cr, hook_top + 60};
+        ui::fill_rect(ui, hook_row, tile_fill(p), 14);
+        ui::stroke_rect(ui, hook_row, p.line, 14, 1);
+        const Rect thumb = Rect::xywh(cl + 12, hook_row.center_y() - 18, 64, 36);
+        ui::fill_rect(ui, thumb, p.control, 7);
+        const float bars = inspector::animate_bool(ui, ui.id_of(id, "bars"), cur[HOOK] == 1, 0.4f);
+        if (bars > 0) {
+            const float bh = 0.22f * bars * 36;
+            ui::push_clip(ui, Rect{thumb.min_x, thumb.min_y, thumb.max_x, thumb.min_y + bh});
+            ui::fill_rect(ui, thumb, Color{0, 0, 0, 255}, 7);
+            ui::pop_clip(ui);
+            ui::push_clip(ui, Rect{thumb.min_x, thumb.max_y - bh, thumb.max_x, thumb.max_y});
+            ui::fill_rect(ui, thumb, Color{0, 0, 0, 255}, 7);
+            ui::pop_clip(ui);
+        }
+        widgets::text(ui, LEFT_CENTER, "Cinematic hook", fonts::jk(700, 13), p.text, thumb.max_x + 12,
+                      hook_row.center_y() - 9, 0);
+        widgets::text(ui, LEFT_CENTER, "A short trailer before the voice", fonts::sf(400, 12), p.muted,
+                      thumb.max_x + 12, hook_row.center_y() + 9, 0);
+        if (!locked &&
+            widgets::toggle(ui.child(id), p, "Cinematic hook", cur[HOOK] == 1, cr - 12, hook_row.center_y() - 12)) {
+            change = std::pair{std::size_t{HOOK}, 1 - cur[HOOK]};
+        }
+        return hook_row.max_y;
+    }
+
+    // 6. The speed; its track's bottom.
+    float speeds(const float st_top) {
+        section_label(ui, p, "Speed", speed(cur[SPEED]), cl, cr, st_top);
+        const Rect track{cl, st_top + 26, cr, st_top + 76};
+        ui::fill_rect(ui, track, p.control, 12);
+        const float sw = (inner - 6) / 2;
+        {
+            const Rect target =
+                Rect::xywh(track.min_x + 3 + sw * static_cast<float>(cur[SPEED]), track.min_y + 3, sw, 44);
+            moving |= st.glides[4].step(relative(target, left, top), dt);
+            ui::fill_rect(ui, st.glides[4].at(left, top), p.card, 9);
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Rect seg = Rect::xywh(track.min_x + 3 + sw * static_cast<float>(i), track.min_y + 3, sw, 44);
+            const bool sel = cur[SPEED] == i;
+            const auto hit = widgets::hit(ui, seg, ui.id_of(id, "speed", i), SPEEDS[i][0], sense);
+            widgets::text(ui, CENTER, SPEEDS[i][0], fonts::jk(700, 12.5f), sel ? p.text : p.muted, seg.center_x(),
+                          seg.min_y + 15, 0);
+            widgets::text(ui, CENTER, SPEEDS[i][1], fonts::sf(400, 11), sel ? p.muted : p.faint, seg.center_x(),
+                          seg.min_y + 31, std::max(1.0f, sw - 8));
+            if (hit.clicked) change = std::pair{std::size_t{SPEED}, i};
+        }
+        return track.max_y;
+    }
+
+    // 7. The highlights spring onto the picked tiles, and the picked tiles' check marks grow in.
+    void highlights() {
+        constexpr Field FIELDS[4] = {FORMAT, VISUALS, TRANSITION, STYLE};
+        for (std::size_t s = 0; s < 4; ++s) {
+            const auto& list = tiles[s];
+            const std::size_t picked = cur[FIELDS[s]];
+            std::vector<bool> come(list.size());
+            for (std::size_t i = 0; i < list.size(); ++i)
+                come[i] = i == picked && arrived(st.glides[s], list[i], left, top);
+            moving |= st.glides[s].step(relative(list[picked], left, top), dt);
+            const Rect at = st.glides[s].at(left, top);
+            if (s == 3) {
+                ui::stroke_rect(ui, at, p.accent_fill, 12, 2);
+            } else {
+                highlight(ui, p, at);
+            }
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                tick(ui, p, list[i],
+                     inspector::animate_bool(ui, ui.id_of(id, static_cast<int>(FIELDS[s]), i, "tick"), come[i], 0.25f));
+            }
+        }
+    }
+
+    // 8. The summary chips and "Use these"; whether it was pressed.
+    bool summary(const float line_y) {
+        ui::line(ui, cl, line_y, cr, line_y, p.line, 1);
+        const float bw = widgets::text_width(ui, "Use these", fonts::jk(700, 13.5f)) + 32;
+        const float limit = locked ? cr : cr - bw - 12;
+        std::vector<std::string> chips = {fmt::format("{} \u00b7 {}", ratio(cur[FORMAT]), quality(cur[FORMAT])),
+                                          std::string(media(cur[VISUALS])), std::string(transition(cur[TRANSITION]))};
+        if (cur[HOOK] == 1) chips.emplace_back("Hook");
+        chips.emplace_back(style(cur[STYLE]).name);
+        chips.emplace_back(speed(cur[SPEED]));
+        float cx = cl;
+        for (const auto& c : chips) {
+            const float w = widgets::text_width(ui, c, fonts::sf(510, 11.5f)) + 16;
+            if (cx + w > limit) break;
+            const Rect chip = Rect::xywh(cx, line_y + 18, w, 22);
+            ui::fill_rect(ui, chip, p.hover, 11);
+            widgets::text(ui, CENTER, c, fonts::sf(510, 11.5f), p.muted, chip.center_x(), chip.center_y(), 0);
+            cx += w + 4;
+        }
+        bool use = false;
+        if (!locked) {
+            use = widgets::button(ui.child(id), p, Rect{cr - bw, line_y + 12, cr, line_y + 48}, "Use these",
+                                  std::nullopt, widgets::ButtonKind::Primary, false, true)
+                      .clicked;
+        }
+        return use;
+    }
+};
+
+}  // namespace
+
 float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id, bool answered,
            const Choice& defaults, float left, float top, float width) {
     auto [it, fresh] = state.looks.try_emplace(id);
     LookState& st = it->second;
     if (fresh) st.default_style = std::min<std::size_t>(defaults[STYLE], 11);
     const float dt = frame_step(st.last_clock);
-    const double time = ui::clock();
     Choice cur = st.own.value_or(defaults);
     for (std::size_t f = 0; f < 6; ++f) cur[f] = std::min(cur[f], LIMITS[f] - 1);
     const bool locked = answered || st.used;
@@ -283,215 +520,27 @@ float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, co
     ui::fill_rect(ui, Rect::xywh(left, top, width, h), p.card, 20);
     ui::stroke_rect(ui, Rect::xywh(left, top, width, h), p.line, 20, 1);
 
-    // The head.
-    const Rect box = Rect::xywh(left + 16, top + 16, 34, 34);
-    ui::fill_rect(ui, box, accent_tint(p), 10);
-    icons::paint(ui, box, "eye", p.accent, 17);
-    widgets::text(ui, LEFT_CENTER, "How should it look?", fonts::jk(700, 15), p.text, left + 60, top + 25, 0);
-    widgets::text(ui, LEFT_CENTER, locked ? "Your picks" : "Your defaults are picked \u00b7 change any",
-                  fonts::sf(400, 12), p.muted, left + 60, top + 42, 0);
-
-    std::optional<std::pair<std::size_t, std::size_t>> change;
-    std::array<std::vector<Rect>, 4> tiles;  // each section's tiles, for the highlights and check marks
-    const auto ink_of = [&](bool dim) { return dim ? p.faint : p.text; };
-
-    // 1. Size and quality.
-    float st_top = top + 58;
-    section_label(ui, p, "Video size and quality?",
-                  fmt::format("{} \u00b7 {}", ratio(cur[FORMAT]), quality(cur[FORMAT])), cl, cr, st_top);
-    for (std::size_t i = 0; i < 4; ++i) {
-        const Rect r = Rect::xywh(cl + (tile + 8) * static_cast<float>(i), st_top + 26, tile, 96);
-        tiles[0].push_back(r);
-        const bool sel = cur[FORMAT] == i, dim = locked && !sel;
-        const bool come = sel && arrived(st.glides[0], r, left, top);
-        const auto hit =
-            widgets::hit(ui, r, ui.id_of(id, "size", i), fmt::format("{} {}", ratio(i), quality(i)), sense);
-        tile_frame(ui, p, r, hit.hovered, dim);
-        ratio_glyph(ui, i, r.min_x + 12, r.min_y + 12, come ? p.accent : dim ? p.faint.times(0.6f) : p.muted);
-        widgets::text(ui, LEFT_CENTER, ratio(i), fonts::jk(700, 13), ink_of(dim), r.min_x + 12, r.min_y + 58, 0);
-        widgets::text(ui, LEFT_CENTER, quality(i), fonts::sf(400, 11.5f), p.muted, r.min_x + 12, r.min_y + 77, 0);
-        if (hit.clicked) change = std::pair{std::size_t{FORMAT}, i};
-    }
-
-    // 2. Pictures, clips or both.
-    st_top = top + 180;
-    section_label(ui, p, "Pictures, clips, or both?", media(cur[VISUALS]), cl, cr, st_top);
-    const float mw = (inner - 16) / 3;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const Rect r = Rect::xywh(cl + (mw + 8) * static_cast<float>(i), st_top + 26, mw, 92);
-        tiles[1].push_back(r);
-        const bool sel = cur[VISUALS] == i, dim = locked && !sel;
-        const bool come = sel && arrived(st.glides[1], r, left, top);
-        const auto hit = widgets::hit(ui, r, ui.id_of(id, "media", i), MEDIA[i][0], sense);
-        tile_frame(ui, p, r, hit.hovered, dim);
-        const float t = inspector::animate_bool(ui, ui.id_of("spread", id, i), come || hit.hovered, 0.3f);
-        media_icon(ui, p, i, r.min_x + 12, r.min_y + 14, t, come ? p.accent : p.muted);
-        widgets::text(ui, LEFT_CENTER, MEDIA[i][0], fonts::jk(700, 13), ink_of(dim), r.min_x + 12, r.min_y + 54,
-                      r.width() - 20);
-        widgets::text(ui, LEFT_CENTER, MEDIA[i][1], fonts::sf(400, 11.5f), p.muted, r.min_x + 12, r.min_y + 73,
-                      r.width() - 20);
-        if (hit.clicked) change = std::pair{std::size_t{VISUALS}, i};
-    }
-
-    // 3. The transition between lines, each tile playing its own while picked or hovered.
-    st_top = top + 298;
-    section_label(ui, p, "Transition between lines?", transition(cur[TRANSITION]), cl, cr, st_top);
-    const float tw = (inner - 32) / 5;
-    for (std::size_t i = 0; i < 5; ++i) {
-        const Rect r = Rect::xywh(cl + (tw + 8) * static_cast<float>(i), st_top + 26, tw, 76);
-        tiles[2].push_back(r);
-        const bool sel = cur[TRANSITION] == i, dim = locked && !sel;
-        const auto hit = widgets::hit(ui, r, ui.id_of(id, "tr", i), TRANSITIONS[i], sense);
-        tile_frame(ui, p, r, hit.hovered, dim);
-        preview(ui, Rect::xywh(r.min_x + 7, r.min_y + 7, tw - 14, 30), i, !locked && (sel || hit.hovered), time);
-        const float wrap = std::max(1.0f, tw - 14);
-        widgets::paint_wrapped(ui, fonts::jk(700, 11.5f), r.min_x + 7, r.min_y + 42, ink_of(dim), TRANSITIONS[i], wrap);
-        if (hit.clicked) change = std::pair{std::size_t{TRANSITION}, i};
-    }
-
-    // 4. The style: each tile shows the style's picture, or its name's first letter while there is none.
-    st_top = top + 400;
-    section_label(ui, p, "Style \u00b7 Your default", style(cur[STYLE]).name, cl, cr, st_top);
-    for (std::size_t i = 0; i < 12; ++i) {
-        const float x = cl + (tile + 8) * static_cast<float>(i % 4);
-        const float y = st_top + 26 + (row + 8) * static_cast<float>(i / 4);
-        const Rect r = Rect::xywh(x, y, tile, row);
-        tiles[3].push_back(r);
-        const bool sel = cur[STYLE] == i, dim = locked && !sel;
-        const auto hit = widgets::hit(ui, r, ui.id_of(id, "style", i), STYLES[i].name, sense);
-        ui::fill_rect(ui, r, tile_fill(p), 12);
-        const Rect pic{r.min_x, r.min_y, r.max_x, r.min_y + picture};
-        ui::push_clip(ui, pic);
-        if (const auto shot = style_picture(state, ui.gui(), i)) {
-            // Grown a little when picked or pointed at; dimmed once the card is answered.
-            const float zoom = sel ? 1.08f : hit.hovered && !locked ? 1.06f : 1.0f;
-            const float gw = pic.width() * (zoom - 1) / 2, gh = pic.height() * (zoom - 1) / 2;
-            textures::paint_cover(ui, *shot, Rect{pic.min_x - gw, pic.min_y - gh, pic.max_x + gw, pic.max_y + 12 + gh},
-                                  12, dim ? 0.43f : 1.0f);
-            ui::pop_clip(ui);
-        } else {
-            ui::fill_rect(ui, Rect{pic.min_x, pic.min_y, pic.max_x, pic.max_y + 12}, p.control, 12);
-            ui::pop_clip(ui);
-            widgets::text(ui, CENTER, STYLES[i].name.substr(0, 1), fonts::jk(700, 20), p.faint, pic.center_x(),
-                          pic.center_y(), 0);
-        }
-        if (i == st.default_style) {
-            const float bw = widgets::text_width(ui, "Your default", fonts::sf(590, 9.5f)) + 12;
-            const Rect badge = Rect::xywh(r.min_x + 5, r.min_y + 5, bw, 16);
-            ui::fill_rect(ui, badge, Color{0, 0, 0, 185}, 8);
-            widgets::text(ui, CENTER, "Your default", fonts::sf(590, 9.5f), ui::WHITE, badge.center_x(),
-                          badge.center_y(), 0);
-        }
-        ui::stroke_rect(ui, r, hit.hovered ? p.faint : p.line, 12, 1);
-        widgets::text(ui, LEFT_CENTER, STYLES[i].name, fonts::sf(590, 11), ink_of(dim), r.min_x + 7, pic.max_y + 13,
-                      std::max(1.0f, tile - 14));
-        if (hit.clicked) change = std::pair{std::size_t{STYLE}, i};
-    }
-
-    // 5. The cinematic hook.
-    const float hook_top = st_top + 26 + 3 * row + 30;
-    const Rect hook_row{cl, hook_top, cr, hook_top + 60};
-    ui::fill_rect(ui, hook_row, tile_fill(p), 14);
-    ui::stroke_rect(ui, hook_row, p.line, 14, 1);
-    const Rect thumb = Rect::xywh(cl + 12, hook_row.center_y() - 18, 64, 36);
-    ui::fill_rect(ui, thumb, p.control, 7);
-    const float bars = inspector::animate_bool(ui, ui.id_of(id, "bars"), cur[HOOK] == 1, 0.4f);
-    if (bars > 0) {
-        const float bh = 0.22f * bars * 36;
-        ui::push_clip(ui, Rect{thumb.min_x, thumb.min_y, thumb.max_x, thumb.min_y + bh});
-        ui::fill_rect(ui, thumb, Color{0, 0, 0, 255}, 7);
-        ui::pop_clip(ui);
-        ui::push_clip(ui, Rect{thumb.min_x, thumb.max_y - bh, thumb.max_x, thumb.max_y});
-        ui::fill_rect(ui, thumb, Color{0, 0, 0, 255}, 7);
-        ui::pop_clip(ui);
-    }
-    widgets::text(ui, LEFT_CENTER, "Cinematic hook", fonts::jk(700, 13), p.text, thumb.max_x + 12,
-                  hook_row.center_y() - 9, 0);
-    widgets::text(ui, LEFT_CENTER, "A short trailer before the voice", fonts::sf(400, 12), p.muted, thumb.max_x + 12,
-                  hook_row.center_y() + 9, 0);
-    if (!locked &&
-        widgets::toggle(ui.child(id), p, "Cinematic hook", cur[HOOK] == 1, cr - 12, hook_row.center_y() - 12)) {
-        change = std::pair{std::size_t{HOOK}, 1 - cur[HOOK]};
-    }
-
-    // 6. The speed.
-    st_top = hook_row.max_y;
-    section_label(ui, p, "Speed", speed(cur[SPEED]), cl, cr, st_top);
-    const Rect track{cl, st_top + 26, cr, st_top + 76};
-    ui::fill_rect(ui, track, p.control, 12);
-    const float sw = (inner - 6) / 2;
-    bool moving = false;
-    {
-        const Rect target = Rect::xywh(track.min_x + 3 + sw * static_cast<float>(cur[SPEED]), track.min_y + 3, sw, 44);
-        moving |= st.glides[4].step(relative(target, left, top), dt);
-        ui::fill_rect(ui, st.glides[4].at(left, top), p.card, 9);
-    }
-    for (std::size_t i = 0; i < 2; ++i) {
-        const Rect seg = Rect::xywh(track.min_x + 3 + sw * static_cast<float>(i), track.min_y + 3, sw, 44);
-        const bool sel = cur[SPEED] == i;
-        const auto hit = widgets::hit(ui, seg, ui.id_of(id, "speed", i), SPEEDS[i][0], sense);
-        widgets::text(ui, CENTER, SPEEDS[i][0], fonts::jk(700, 12.5f), sel ? p.text : p.muted, seg.center_x(),
-                      seg.min_y + 15, 0);
-        widgets::text(ui, CENTER, SPEEDS[i][1], fonts::sf(400, 11), sel ? p.muted : p.faint, seg.center_x(),
-                      seg.min_y + 31, std::max(1.0f, sw - 8));
-        if (hit.clicked) change = std::pair{std::size_t{SPEED}, i};
-    }
-
-    // 7. The highlights spring onto the picked tiles, and the picked tiles' check marks grow in.
-    constexpr Field FIELDS[4] = {FORMAT, VISUALS, TRANSITION, STYLE};
-    for (std::size_t s = 0; s < 4; ++s) {
-        const auto& list = tiles[s];
-        const std::size_t picked = cur[FIELDS[s]];
-        std::vector<bool> come(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            come[i] = i == picked && arrived(st.glides[s], list[i], left, top);
-        moving |= st.glides[s].step(relative(list[picked], left, top), dt);
-        const Rect at = st.glides[s].at(left, top);
-        if (s == 3) {
-            ui::stroke_rect(ui, at, p.accent_fill, 12, 2);
-        } else {
-            highlight(ui, p, at);
-        }
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            tick(ui, p, list[i],
-                 inspector::animate_bool(ui, ui.id_of(id, static_cast<int>(FIELDS[s]), i, "tick"), come[i], 0.25f));
-        }
-    }
-
-    // 8. The summary chips and "Use these".
-    const float line_y = track.max_y + 14;
-    ui::line(ui, cl, line_y, cr, line_y, p.line, 1);
-    const float bw = widgets::text_width(ui, "Use these", fonts::jk(700, 13.5f)) + 32;
-    const float limit = locked ? cr : cr - bw - 12;
-    std::vector<std::string> chips = {fmt::format("{} \u00b7 {}", ratio(cur[FORMAT]), quality(cur[FORMAT])),
-                                      std::string(media(cur[VISUALS])), std::string(transition(cur[TRANSITION]))};
-    if (cur[HOOK] == 1) chips.emplace_back("Hook");
-    chips.emplace_back(style(cur[STYLE]).name);
-    chips.emplace_back(speed(cur[SPEED]));
-    float cx = cl;
-    for (const auto& c : chips) {
-        const float w = widgets::text_width(ui, c, fonts::sf(510, 11.5f)) + 16;
-        if (cx + w > limit) break;
-        const Rect chip = Rect::xywh(cx, line_y + 18, w, 22);
-        ui::fill_rect(ui, chip, p.hover, 11);
-        widgets::text(ui, CENTER, c, fonts::sf(510, 11.5f), p.muted, chip.center_x(), chip.center_y(), 0);
-        cx += w + 4;
-    }
-    bool use = false;
-    if (!locked) {
-        use = widgets::button(ui.child(id), p, Rect{cr - bw, line_y + 12, cr, line_y + 48}, "Use these", std::nullopt,
-                              widgets::ButtonKind::Primary, false, true)
-                  .clicked;
-    }
+    CardFrame f{state, ui, p,           id,    st, cur, locked, sense,   left,
+                top,   dt, ui::clock(), inner, cl, cr,  tile,   picture, row};
+    f.head();
+    f.sizes(top + 58);
+    f.media_kinds(top + 180);
+    f.transitions(top + 298);
+    f.styles(top + 400);
+    const float hook_bottom = f.hook(top + 400 + 26 + 3 * row + 30);
+    const float track_bottom = f.speeds(hook_bottom);
+    f.highlights();
+    const bool use = f.summary(track_bottom + 14);
 
     // 9. The frame's end.
+    cur = f.cur;
     if (use) {
         st.used = true;
         if (!state.sample) state.video.answers.emplace_back(id, cur);
     }
-    if (change) cur[change->first] = std::min(change->second, LIMITS[change->first] - 1);
+    if (f.change) cur[f.change->first] = std::min(f.change->second, LIMITS[f.change->first] - 1);
     st.own = cur;
-    if (moving) ui.gui().window().repaint_after(GLIDING);
+    if (f.moving) ui.gui().window().repaint_after(GLIDING);
     return h;
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::size_t MAX_TITLE = 200;
 
-tl::unexpected<std::string> no(std::string text) { return tl::make_unexpected(std::move(text)); }
+tl::unexpected<ChatError> no(std::string text) { return tl::make_unexpected(chat_error("refused", std::move(text))); }
 
 // A chat Kavro AI is writing to now is left alone until it is done.
 bool busy(const screens::ChatUi& s, std::string_view id) {
@@ -56,7 +56,7 @@ const RowWrite* moving(const screens::ChatUi& s, std::string_view id) {
 // The chat `id` that a row change may write: listed, this edition's own, not being written to by Kavro AI and not
 // being moved or deleted. Its row as the lists show it (with the changes asked for so far) says what it holds;
 // nothing is read here.
-tl::expected<sources::ChatRow, std::string> own_row(const screens::ChatUi& s, std::string_view id) {
+tl::expected<sources::ChatRow, ChatError> own_row(const screens::ChatUi& s, std::string_view id) {
     if (busy(s, id)) return no("Wait until Kavro AI is done with this chat.");
     const auto where = s.live.find(id);
     if (!where) return no("That chat is not listed any more.");
@@ -170,7 +170,7 @@ void take_delete(screens::ChatUi& s, const RowWrite& w) {
     if (w.was_open && !s.open) s.open = w.chat;
 }
 
-using Write = std::function<tl::expected<void, std::string>()>;
+using Write = std::function<tl::expected<void, ChatError>()>;
 
 // Shows the change at once and makes `write` on the store's job, where it waits behind every change asked before;
 // the answer comes back through `w.done`, and a refusal is said there as `refused` and the reason.
@@ -198,7 +198,7 @@ Said write_key(AppSide& app, screens::ChatUi& s, const fs::path& path, RowWrite 
     return write_row(app, s, std::move(w), std::move(refused), std::move(write));
 }
 
-tl::expected<void, std::string> write_pins(const fs::path& data_dir, const std::vector<std::string>& ids) {
+tl::expected<void, ChatError> write_pins(const fs::path& data_dir, const std::vector<std::string>& ids) {
     jv::Array list;
     for (const auto& id : ids) list.emplace_back(id);
     if (auto made = kavro_os::make_folders(data_dir); !made) return no(made.error().text);
@@ -289,7 +289,7 @@ Said rename_chat(AppSide& app, screens::ChatUi& s, std::string_view id, std::str
     if (title.empty()) return no("Give the chat a name.");
     if (title.size() > MAX_TITLE) return no("That name is too long \u2014 200 characters at most.");
     auto row = own_row(s, id);
-    if (!row) return no(row.error());
+    if (!row) return tl::make_unexpected(row.error());
     if (row->title == title) return no("The chat has that name already.");
     RowWrite w;
     w.chat = row->id;
@@ -301,7 +301,7 @@ Said rename_chat(AppSide& app, screens::ChatUi& s, std::string_view id, std::str
 
 Said pin_chat(AppSide& app, screens::ChatUi& s, std::string_view id) {
     auto row = own_row(s, id);
-    if (!row) return no(row.error());
+    if (!row) return tl::make_unexpected(row.error());
     const bool pinned = !row->pinned;
     RowWrite w;
     w.chat = row->id;
@@ -314,7 +314,7 @@ Said pin_chat(AppSide& app, screens::ChatUi& s, std::string_view id) {
 
 Said archive_chat(AppSide& app, screens::ChatUi& s, std::string_view id, bool archived) {
     auto row = own_row(s, id);
-    if (!row) return no(row.error());
+    if (!row) return tl::make_unexpected(row.error());
     if (row->archived == archived)
         return no(archived ? "That chat is archived already." : "That chat is not archived.");
     RowWrite w;
@@ -330,7 +330,7 @@ Said archive_chat(AppSide& app, screens::ChatUi& s, std::string_view id, bool ar
 
 Said move_chat(AppSide& app, screens::ChatUi& s, std::string_view id, const std::optional<std::string>& project) {
     auto row = own_row(s, id);
-    if (!row) return no(row.error());
+    if (!row) return tl::make_unexpected(row.error());
     std::string into = "No project";
     if (project) {
         const auto* p = listed_project(s, *project);
@@ -363,7 +363,7 @@ Said move_chat(AppSide& app, screens::ChatUi& s, std::string_view id, const std:
 
 Said delete_chat(AppSide& app, screens::ChatUi& s, std::string_view id) {
     auto row = own_row(s, id);
-    if (!row) return no(row.error());
+    if (!row) return tl::make_unexpected(row.error());
     RowWrite w;
     w.chat = row->id;
     w.key = RowWrite::Key::Deleted;
@@ -413,7 +413,7 @@ std::pair<std::string, std::string> split(std::string_view tail) {
 }
 
 Result done_or_no(const Said& said) {
-    if (!said) return tl::make_unexpected(CommandError{said.error()});
+    if (!said) return tl::make_unexpected(CommandError{said.error().message});
     return Done{std::nullopt, *said};
 }
 

@@ -61,8 +61,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
           looker_(d_.folder, run_keep::KeepDeps{d_.transport, stand_in_hosts(d_)}, d_.cancel,
                   siglip_looker::ModelSource{d_.picture_model, picture_download()}) {}
 
-    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
-                                                                    const boost::json::value& schema) override {
+    tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string& prompt,
+                                                                            const boost::json::value& schema) override {
         using agent_run::Provider;
         const kavro_ai::key_ais::Hosts hosts = kavro_ai::key_ais::Hosts::from_env();
         std::unique_ptr<os::Provider> provider;
@@ -94,7 +94,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         request.schema = schema;
         const CancelBridge cancel(d_.cancel);
         auto asked = os::ask({provider.get()}, request, kavro_ai::json::shallow_schema(schema), cancel.flag());
-        if (!asked) return tl::unexpected(asked.error().message);
+        if (!asked) return tl::unexpected(kavro_run::run_error("keywords-failed", asked.error().message));
         kavro_run::keywords::Answer answer;
         answer.label = answer_label(asked->provider, d_.model);
         answer.answer = std::move(asked->value);
@@ -102,7 +102,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         return answer;
     }
 
-    tl::expected<rn::Voiced, std::string> voice(
+    tl::expected<rn::Voiced, kavro_run::RunError> voice(
         const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> phrases,
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
         const auto* eleven = std::get_if<video_run::VoiceChoice::Eleven>(&d_.voice.voice);
@@ -134,7 +134,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         if (!made) {
             applog::record(applog::Level::Warn, target,
                            fmt::format("voiceover failed after {} ms: {}", ms, made.error().sentence));
-            return tl::unexpected(made.error().sentence);
+            return tl::unexpected(kavro_run::run_error("voice-failed", made.error().sentence));
         }
         applog::record(applog::Level::Info, target,
                        fmt::format("voiceover finished: {:.1f} s of sound, {} words, {} parts in {} ms", made->seconds,
@@ -179,7 +179,7 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         kavro_run::search::Kind kind, const std::string& q, const std::string& orientation) override {
         return net().pixabay(kind, q, orientation);
     }
-    tl::expected<std::vector<kavro_run::search::Visual>, std::string> youtube(
+    tl::expected<std::vector<kavro_run::search::Visual>, kavro_run::RunError> youtube(
         const kavro_run::search::YoutubeAsk& ask) override {
         // The reader is looked for on the first web ask, on the run's own thread: a run without web clips never
         // needs it, and a missing reader only means web asks find nothing.
@@ -204,12 +204,12 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
 
   private:
     // The owner's recording as the voiceover, its words timed on this computer.
-    tl::expected<rn::Voiced, std::string> own_recording(
+    tl::expected<rn::Voiced, kavro_run::RunError> own_recording(
         const voice::VoiceDeps& v, const video_run::VoiceChoice::Upload& upload, const std::string& script,
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
         progress(0, 1);
         auto made = voice::voice_upload(v, upload.path, script);
-        if (!made) return tl::unexpected(made.error().sentence);
+        if (!made) return tl::unexpected(kavro_run::run_error("voice-failed", made.error().sentence));
         progress(1, 1);
         rn::Voiced out;
         out.words = std::move(made->words);

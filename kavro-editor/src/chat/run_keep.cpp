@@ -134,24 +134,35 @@ std::optional<std::string> keep_one(const std::string& url, const fs::path& targ
     return "failed";
 }
 
-tl::expected<std::string, std::string> get(const KeepDeps& deps, const std::string& url) {
-    if (!deps.transport) return tl::unexpected(std::string("offline"));
+namespace {
+
+// Why a file could not be had: its code and the sentence for it.
+ChatError fetch_error(std::string_view code) {
+    if (code == "offline") return chat_error("offline", "The site could not be reached.");
+    if (code == "gone") return chat_error("gone", "The site no longer has it.");
+    return chat_error("failed", "The site did not send it.");
+}
+
+}  // namespace
+
+tl::expected<std::string, ChatError> get(const KeepDeps& deps, const std::string& url) {
+    if (!deps.transport) return tl::unexpected(fetch_error("offline"));
     std::string current = url;
     for (int asked = 1; asked <= MOST_REQUESTS; ++asked) {
         auto reply = deps.transport->send(request_for(current));
-        if (!reply) return tl::unexpected(std::string("offline"));
+        if (!reply) return tl::unexpected(fetch_error("offline"));
         const std::uint16_t status = reply->status;
         if (redirect(status)) {
             auto next = follow(*reply, current, deps);
-            if (!next || asked == MOST_REQUESTS) return tl::unexpected(std::string("failed"));
+            if (!next || asked == MOST_REQUESTS) return tl::unexpected(fetch_error("failed"));
             current = std::move(*next);
             continue;
         }
         if (status == 200 && !reply->body.empty()) return std::move(reply->body);
-        if (status == 404 || status == 410) return tl::unexpected(std::string("gone"));
-        return tl::unexpected(std::string("failed"));
+        if (status == 404 || status == 410) return tl::unexpected(fetch_error("gone"));
+        return tl::unexpected(fetch_error("failed"));
     }
-    return tl::unexpected(std::string("failed"));
+    return tl::unexpected(fetch_error("failed"));
 }
 
 Kept keep_media(const fs::path& project, std::span<const kavro_run::timeline::Cut> cuts, std::string_view orientation,

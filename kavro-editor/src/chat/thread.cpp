@@ -70,18 +70,15 @@ Color mix(Color a, Color b, float t) {
     return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), 255};
 }
 
-void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, const std::string& chat_id) {
-    const theme::Palette p = app.palette();
-    const float L = rect.min_x, T = rect.min_y, R = rect.max_x, B = rect.max_y, W = rect.width();
-    const float cx = rect.center_x();
+namespace {
 
-    const auto thread = screens::shown(state, chat_id);
-    state.stills.show(ui.gui(), thread && state.shown ? state.shown->pics : nullptr);
-    const DrawingStills drawing(state.stills);
+// The header bar: the chat's picture, title and line, "Continue here" for an earlier edition's chat, "Open editor"
+// once it has a video, and the saved badge.
+void header_bar(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& rect,
+                const std::string& chat_id, const real_chat::Thread* thread) {
+    const float L = rect.min_x, T = rect.min_y, R = rect.max_x;
     static const real_chat::Header OPENING{std::nullopt, "Opening the chat\u2026", "", false};
     const real_chat::Header& header = thread ? thread->header : OPENING;
-
-    // The header bar.
     const float M = T + 30;
     ui::line(ui, L, T + 60, R, T + 60, p.line, 1);
     const Rect pic = Rect::xywh(L + 22, M - 17, 34, 34);
@@ -119,6 +116,64 @@ void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& re
     const float x0 = pic.max_x + 12;
     widgets::text(ui, LEFT_CENTER, header.title, fonts::jk(700, 15), p.text, x0, M - 9, std::max(1.0f, E - x0));
     widgets::text(ui, LEFT_CENTER, header.subtitle, fonts::jk(500, 12), p.muted, x0, M + 10, std::max(1.0f, E - x0));
+}
+
+// The thread's items in `area`, in a scroll that follows its end; only those in sight are drawn.
+void thread_items(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& area,
+                  const std::string& chat_id, const real_chat::Thread* thread, float cx, float C) {
+    // The thread follows its end (a reply as it grows, the row under it when the turn ends, a smaller window)
+    // while the owner has not scrolled away from it.
+    auto scroll = ui::begin_scroll(ui, fmt::format("chat-thread-{}", chat_id), area, ui::Follow::End);
+    if (state.scroll_to) {
+        ui::set_scroll(*state.scroll_to);
+        state.scroll_to.reset();
+    }
+    float y = 20;
+    if (thread) {
+        // A message sent from the composer above drops the thread's cache (the chat is read again): the
+        // thread then counts by measured heights alone this frame, and is drawn from the new reading next.
+        screens::ShownThread* cache = state.shown ? &*state.shown : nullptr;
+        if (cache != nullptr && (cache->width != C || cache->heights.size() != thread->items.size())) {
+            cache->width = C;
+            cache->heights.assign(thread->items.size(), 0.0f);
+        }
+        const float left = cx - C / 2;
+        for (std::size_t i = 0; i < thread->items.size(); ++i) {
+            float h = cache != nullptr ? cache->heights[i] : 0.0f;
+            if (h == 0) {
+                h = height(thread->items[i], C);
+                if (cache != nullptr) cache->heights[i] = h;
+            }
+            const float top = scroll.top + y;
+            // Only the items in sight are drawn; the others count by their heights.
+            if (cache != nullptr && top + h >= scroll.visible.min_y && top <= scroll.visible.max_y) {
+                h = item(app, state, scroll.ui, p, thread->items[i], fmt::format("{}-{}", chat_id, i), left, top, C);
+                // A press in the item may have dropped the thread's cache (an undone reply is read again): the
+                // rest is drawn from the new reading next frame, and counts by its heights until then so the
+                // thread keeps its length.
+                if (!state.shown) {
+                    cache = nullptr;
+                } else {
+                    cache->heights[i] = h;
+                }
+            }
+            y += h + 14;
+        }
+    }
+    ui::end_scroll(scroll, y + 12);
+}
+
+}  // namespace
+
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, const std::string& chat_id) {
+    const theme::Palette p = app.palette();
+    const float L = rect.min_x, T = rect.min_y, R = rect.max_x, B = rect.max_y, W = rect.width();
+    const float cx = rect.center_x();
+
+    const auto thread = screens::shown(state, chat_id);
+    state.stills.show(ui.gui(), thread && state.shown ? state.shown->pics : nullptr);
+    const DrawingStills drawing(state.stills);
+    header_bar(app, state, ui, p, rect, chat_id, thread.get());
 
     // The composer, then the thread above it.
     const float C = column_width(W);
@@ -130,49 +185,7 @@ void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& re
                            cx - C / 2, T + 80, C);
     }
     const Rect area{L, T + 60, R, box.min_y - 8};
-    if (area.height() > 0) {
-        // The thread follows its end (a reply as it grows, the row under it when the turn ends, a smaller window)
-        // while the owner has not scrolled away from it.
-        auto scroll = ui::begin_scroll(ui, fmt::format("chat-thread-{}", chat_id), area, ui::Follow::End);
-        if (state.scroll_to) {
-            ui::set_scroll(*state.scroll_to);
-            state.scroll_to.reset();
-        }
-        float y = 20;
-        if (thread) {
-            // A message sent from the composer above drops the thread's cache (the chat is read again): the
-            // thread then counts by measured heights alone this frame, and is drawn from the new reading next.
-            screens::ShownThread* cache = state.shown ? &*state.shown : nullptr;
-            if (cache != nullptr && (cache->width != C || cache->heights.size() != thread->items.size())) {
-                cache->width = C;
-                cache->heights.assign(thread->items.size(), 0.0f);
-            }
-            const float left = cx - C / 2;
-            for (std::size_t i = 0; i < thread->items.size(); ++i) {
-                float h = cache != nullptr ? cache->heights[i] : 0.0f;
-                if (h == 0) {
-                    h = height(thread->items[i], C);
-                    if (cache != nullptr) cache->heights[i] = h;
-                }
-                const float top = scroll.top + y;
-                // Only the items in sight are drawn; the others count by their heights.
-                if (cache != nullptr && top + h >= scroll.visible.min_y && top <= scroll.visible.max_y) {
-                    h = item(app, state, scroll.ui, p, thread->items[i], fmt::format("{}-{}", chat_id, i), left, top,
-                             C);
-                    // A press in the item may have dropped the thread's cache (an undone reply is read again): the
-                    // rest is drawn from the new reading next frame, and counts by its heights until then so the
-                    // thread keeps its length.
-                    if (!state.shown) {
-                        cache = nullptr;
-                    } else {
-                        cache->heights[i] = h;
-                    }
-                }
-                y += h + 14;
-            }
-        }
-        ui::end_scroll(scroll, y + 12);
-    }
+    if (area.height() > 0) thread_items(app, state, ui, p, area, chat_id, thread.get(), cx, C);
 
     widgets::text(ui, widgets::CENTER, FOOTER, fonts::jk(500, 11), p.faint, cx, B - 16, std::max(1.0f, W - 48));
 }

@@ -115,11 +115,10 @@ void ToolsServer::Shared::serve(us::Accepted accepted) {
     }
 }
 
-tl::expected<std::shared_ptr<ToolsServer>, std::string> ToolsServer::start(const fs::path& path, Log log,
-                                                                           Limits limits) {
+tl::expected<std::shared_ptr<ToolsServer>, ChatError> ToolsServer::start(const fs::path& path, Log log, Limits limits) {
     kavro_os::folders::create_all(path.parent_path());
     auto listener = us::listen(path, us::ListenOptions{0600, 16});
-    if (!listener) return tl::make_unexpected(listener.error().message);
+    if (!listener) return tl::make_unexpected(chat_error("tools-closed", listener.error().message));
     auto shared = std::make_shared<Shared>();
     shared->listener = std::move(*listener);
     shared->log = log ? std::move(log) : Log([](std::string_view) {});

@@ -103,15 +103,16 @@ std::optional<VoiceRow> voice_rows(const ui::Ui& ui, const theme::Palette& p, co
 }  // namespace
 
 Listed load(kavro_net::http::Http& http, const kavro_net::keys::OwnKeys& keys, const Wanted& wanted) {
-    const auto sentence = [](const kavro_voice::VoiceError& e) { return e.message; };
+    // The voice service's sentence as the chat's error.
+    const auto unlisted = [](const kavro_voice::VoiceError& e) { return chat_error("voices-unlisted", e.message); };
     if (!wanted.ai33)
         return kavro_voice::voices::eleven_labs(http, keys.get(KeyField::ElevenLabsApiKey),
                                                 kavro_voice::elevenlabs::api_base())
-            .map_error(sentence);
+            .map_error(unlisted);
     return kavro_voice::voices::ai33(http, keys.get(KeyField::Ai33ProApiKey),
                                      SOURCES[std::min(wanted.source, SOURCES.size() - 1)].first,
                                      kavro_voice::ai33::api_base())
-        .map_error(sentence);
+        .map_error(unlisted);
 }
 
 std::size_t key_stamp(const kavro_net::keys::OwnKeys& keys, const Wanted& wanted) {
@@ -222,7 +223,7 @@ void step(AppSide& app, VoicePick& pick, ui::Gui& gui) {
         auto keys = net.keys ? net.keys->load() : kavro_net::keys::OwnKeys{};
         if (!http) {
             std::lock_guard lock(slot->mutex);
-            slot->result = Listed(tl::make_unexpected(std::string("The voice list couldn't be reached.")));
+            slot->result = Listed(tl::make_unexpected(chat_error("offline", "The voice list couldn't be reached.")));
             return;
         }
         app.jobs().start(wake, [http, keys = std::move(keys), slot, wanted](const std::stop_token&) {
@@ -258,8 +259,8 @@ bool draw(AppSide& app, VoicePick& pick, const ui::Ui& ui, const theme::Palette&
     const Rect list{c.min_x + 20, box.min_y + 46, c.max_x - 20, c.max_y - 16};
     const bool for_shown = pick.voices && pick.voices->first == pick.shown;
     if (for_shown && !pick.voices->second) {
-        (void)thread::para(ui, pick.voices->second.error(), fonts::sf(400, 13), p.danger, list.min_x, list.min_y + 6,
-                           c.width() - 40);
+        (void)thread::para(ui, pick.voices->second.error().message, fonts::sf(400, 13), p.danger, list.min_x,
+                           list.min_y + 6, c.width() - 40);
         return false;
     }
     prefs::AiVoice voice = prefs::ai_voice(app.prefs());

@@ -2,6 +2,7 @@
 // fallbacks, and the keyword step that asks for the whole script in batches of ten lines.
 #pragma once
 
+#include <kavro_run/error.h>
 #include <kavro_run/parts.h>
 #include <kavro_run/phrases.h>
 #include <kavro_run/topic.h>
@@ -116,8 +117,7 @@ struct Answer {
 };
 
 /// Asks the AI once (safe to call from several threads at a time); an error is one sentence.
-using Ask =
-    std::function<tl::expected<Answer, std::string>(const std::string& prompt, const boost::json::value& schema)>;
+using Ask = std::function<tl::expected<Answer, RunError>(const std::string& prompt, const boost::json::value& schema)>;
 /// Told each batch's result in batch order, on the calling thread.
 using Progress = std::function<void(const KeywordExtraction& batch, std::span<const ScriptPhrase> lines)>;
 
@@ -128,11 +128,11 @@ inline constexpr std::size_t MAX_WORKERS = 5;
 /// The picture plan of the whole script in batches of `batch_lines` lines (at least one): the first batch alone
 /// (its answer names the topic), the rest on up to five threads; results merged in batch order. The first failed
 /// request's error ends it.
-[[nodiscard]] tl::expected<KeywordExtraction, std::string> extract(std::span<const ScriptPhrase> lines,
-                                                                   std::string_view orientation,
-                                                                   const std::map<std::uint64_t, std::string>& marked,
-                                                                   const std::optional<topic::GivenTopic>& topic,
-                                                                   const Ask& ask, const Progress& progress,
-                                                                   std::size_t batch_lines = BATCH_LINES);
+[[nodiscard]] tl::expected<KeywordExtraction, RunError> extract(std::span<const ScriptPhrase> lines,
+                                                                std::string_view orientation,
+                                                                const std::map<std::uint64_t, std::string>& marked,
+                                                                const std::optional<topic::GivenTopic>& topic,
+                                                                const Ask& ask, const Progress& progress,
+                                                                std::size_t batch_lines = BATCH_LINES);
 
 }  // namespace kavro_run::keywords

@@ -171,9 +171,9 @@ struct RunCache {
 class RunDeps {
   public:
     virtual ~RunDeps() = default;
-    [[nodiscard]] virtual tl::expected<keywords::Answer, std::string> keywords(const std::string& prompt,
-                                                                               const boost::json::value& schema) = 0;
-    [[nodiscard]] virtual tl::expected<Voiced, std::string> voice(
+    [[nodiscard]] virtual tl::expected<keywords::Answer, RunError> keywords(const std::string& prompt,
+                                                                            const boost::json::value& schema) = 0;
+    [[nodiscard]] virtual tl::expected<Voiced, RunError> voice(
         const std::string& script, std::span<const ScriptPhrase> phrases,
         const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) = 0;
     [[nodiscard]] virtual std::string voice_key() = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kavro_core/model/visual.h>
+#include <kavro_run/error.h>
 #include <kavro_run/parts.h>
 
 #include <tl/expected.hpp>
@@ -173,7 +174,7 @@ class Sources {
                                                                             const std::string& quality) = 0;
     [[nodiscard]] virtual tl::expected<std::vector<Visual>, SiteErr> pixabay(Kind kind, const std::string& query,
                                                                              const std::string& orientation) = 0;
-    [[nodiscard]] virtual tl::expected<std::vector<Visual>, std::string> youtube(const YoutubeAsk& ask) = 0;
+    [[nodiscard]] virtual tl::expected<std::vector<Visual>, RunError> youtube(const YoutubeAsk& ask) = 0;
     [[nodiscard]] virtual tl::expected<std::vector<Visual>, SiteErr> extra(Extra source, Kind kind,
                                                                            const std::string& query,
                                                                            const std::string& orientation,
@@ -192,8 +193,8 @@ class Sources {
 using Found = std::function<void(std::size_t part, const std::vector<Visual>& pictures)>;
 
 /// Candidates for every part in up to three rounds of queries, or the one sentence that ends the search.
-[[nodiscard]] tl::expected<SearchOutcome, std::string> run_search(const SearchSetup& setup, Sources& sources,
-                                                                  const std::atomic<bool>& cancel, const Found& found);
+[[nodiscard]] tl::expected<SearchOutcome, RunError> run_search(const SearchSetup& setup, Sources& sources,
+                                                               const std::atomic<bool>& cancel, const Found& found);
 
 /// What one extra round found.
 struct MoreFound {
@@ -203,7 +204,7 @@ struct MoreFound {
     bool pexels_limited = false;
 };
 /// One round for the given (part position, query) pairs with a cache and gates of its own.
-[[nodiscard]] tl::expected<MoreFound, std::string> search_more(
+[[nodiscard]] tl::expected<MoreFound, RunError> search_more(
     const SearchSetup& setup, Sources& sources, const std::atomic<bool>& cancel,
     const std::vector<std::pair<std::size_t, std::string>>& asks);
 

@@ -30,7 +30,7 @@ struct NetSources final : search::Sources {
                                                                       const std::string& quality) override;
     tl::expected<std::vector<search::Visual>, search::SiteErr> pixabay(search::Kind kind, const std::string& query,
                                                                        const std::string& orientation) override;
-    tl::expected<std::vector<search::Visual>, std::string> youtube(const search::YoutubeAsk& ask) override;
+    tl::expected<std::vector<search::Visual>, RunError> youtube(const search::YoutubeAsk& ask) override;
     tl::expected<std::vector<search::Visual>, search::SiteErr> extra(search::Extra source, search::Kind kind,
                                                                      const std::string& query,
                                                                      const std::string& orientation,

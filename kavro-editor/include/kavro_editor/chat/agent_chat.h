@@ -21,6 +21,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/chat/agent_run.h"
 #include "kavro_editor/chat/agent_tools.h"
+#include "kavro_editor/chat/error.h"
 #include "kavro_editor/chat/live.h"
 
 namespace kavro_editor::editor {
@@ -55,7 +56,7 @@ struct ChatFile {
     /// A new chat in `folder` ("chat-" and 12 hex digits, ".json"), titled from `message`; nothing is written yet.
     [[nodiscard]] static ChatFile make(const fs::path& folder, std::string_view message, std::string_view now);
     /// Checks and writes the document whole; one sentence when it cannot.
-    [[nodiscard]] tl::expected<void, std::string> save() const;
+    [[nodiscard]] tl::expected<void, ChatError> save() const;
     /// The document's "id" text; empty when it has none.
     [[nodiscard]] std::string id() const;
     /// The "events" array, made an empty one first when it is missing or not an array.
@@ -64,20 +65,20 @@ struct ChatFile {
 
 /// Reads the chat file at `path`, sets its `key` to `value` and writes it back whole, with no `save` in between (a
 /// change of one row's title or flag made on a job); one sentence when it cannot. Any thread.
-[[nodiscard]] tl::expected<void, std::string> change_saved(const fs::path& path, std::string_view key,
-                                                           kavro_core::json::Value value);
+[[nodiscard]] tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_view key,
+                                                         kavro_core::json::Value value);
 
 /// Moves the chat file at `from` to `to` with its "projectId" set to `project` (null: none), with no `save` in
 /// between (the same path: only the project changes); one sentence when it cannot, and then the chat is where it
 /// was. Until `move_taken(from)`, a save of a copy that still names `from` is written to `to` with that project.
 /// Any thread.
-[[nodiscard]] tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path& to,
-                                                         kavro_core::json::Value project);
+[[nodiscard]] tl::expected<void, ChatError> move_saved(const fs::path& from, const fs::path& to,
+                                                       kavro_core::json::Value project);
 /// A move's answer has been taken: the copies in memory name its new file and project now. Any thread.
 void move_taken(const fs::path& from);
 /// Removes the chat file at `path`, with no `save` in between; a file gone already counts as removed. One
 /// sentence when it cannot. Any thread.
-[[nodiscard]] tl::expected<void, std::string> remove_saved(const fs::path& path);
+[[nodiscard]] tl::expected<void, ChatError> remove_saved(const fs::path& path);
 
 /// The largest chat text a save writes.
 inline constexpr std::size_t MAX_CHAT_TEXT = 16u << 20;
@@ -139,7 +140,7 @@ struct AgentChat {
     std::shared_ptr<kavro_core::work::Channel<std::optional<kavro_ai::codex::ChatgptLimits>>> limits_reader;
     std::shared_ptr<kavro_core::work::Channel<std::optional<std::vector<kavro_ai::claude::ModelEntry>>>> models_reader;
     /// The result of the running "Continue here" copy: nothing, or the sentence of its failure. At most one.
-    std::shared_ptr<kavro_core::work::Channel<tl::expected<void, std::string>>> copy_reader;
+    std::shared_ptr<kavro_core::work::Channel<tl::expected<void, ChatError>>> copy_reader;
 };
 
 /// The local wall-clock time of an instant (seconds since 1970, UTC) as "%H:%M"; empty outside the calendar.
@@ -223,7 +224,7 @@ bool send(ChatHost& host, std::string_view message);
 /// One frame's work of the running turn and of the last one's after-reply actions.
 void tick(ChatHost& host);
 /// Takes back the edits of the reply at `event`; the sentence to show when it cannot.
-tl::expected<void, std::string> undo_reply(ChatHost& host, std::size_t event);
+tl::expected<void, ChatError> undo_reply(ChatHost& host, std::size_t event);
 /// Raises the turn's stop flag and waits at most `limit` for its end; true when it ended in time.
 bool stop_and_wait(Working& working, std::chrono::milliseconds limit);
 
@@ -243,8 +244,8 @@ using StartJob = std::function<void(std::function<void()> body)>;
 /// result; an earlier copy's result is no longer shown.
 void continue_here(ChatHost& host, const live::Live& lists, const CopyFolders& folders, const StartJob& start);
 /// The copy's body: what lies in this edition's folders already counts as copied.
-[[nodiscard]] tl::expected<void, std::string> copy_chat(const CopyFolders& folders, std::string_view chat_id,
-                                                        const std::optional<std::string>& project);
+[[nodiscard]] tl::expected<void, ChatError> copy_chat(const CopyFolders& folders, std::string_view chat_id,
+                                                      const std::optional<std::string>& project);
 /// Copies a folder tree: files with their contents and permissions, folders in turn; links, sockets and devices
 /// are skipped. What was copied before a failure stays.
 [[nodiscard]] tl::expected<void, std::error_code> copy_tree(const fs::path& from, const fs::path& to);

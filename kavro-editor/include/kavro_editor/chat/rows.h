@@ -18,6 +18,7 @@
 #include <tl/expected.hpp>
 
 #include "kavro_core/work/channel.h"
+#include "kavro_editor/chat/error.h"
 #include "kavro_editor/chat/sources.h"
 
 namespace kavro_editor::chat {
@@ -33,7 +34,7 @@ struct ChatUi;
 namespace kavro_editor::chat::rows {
 
 /// What an action came to: the sentence it says when done, or the one sentence of why nothing changed.
-using Said = tl::expected<std::string, std::string>;
+using Said = tl::expected<std::string, ChatError>;
 
 /// A change of one chat's row asked for and shown at once, while its file is written on a job.
 struct RowWrite {

@@ -17,6 +17,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/chat/error.h"
 #include "kavro_editor/editor/link/work.h"
 #include "kavro_net/http.h"
 #include "kavro_run/timeline.h"
@@ -63,9 +64,9 @@ struct KeepDeps {
 [[nodiscard]] std::optional<std::string> keep_one(const std::string& url, const std::filesystem::path& target,
                                                   const KeepDeps& deps, const std::atomic<bool>& stop);
 
-/// One file into memory ("offline", "gone" or "failed" when it could not be had). The first address is not
-/// checked with `allowed`: the caller does that; redirect targets are.
-[[nodiscard]] tl::expected<std::string, std::string> get(const KeepDeps& deps, const std::string& url);
+/// One file into memory; when it could not be had, an error of code "offline", "gone" or "failed". The first address is
+/// not checked with `allowed`: the caller does that; redirect targets are.
+[[nodiscard]] tl::expected<std::string, ChatError> get(const KeepDeps& deps, const std::string& url);
 
 /// Keeps every stock file of the cuts in `project/media/stock` on up to six threads; `progress` (done, total) is
 /// called from them. Files not started when `stop` is set are neither kept nor failed.

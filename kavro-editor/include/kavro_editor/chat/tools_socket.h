@@ -17,6 +17,7 @@
 #include <tl/expected.hpp>
 
 #include "kavro_ai/tools/bridge.h"
+#include "kavro_editor/chat/error.h"
 
 namespace kavro_editor::chat::tools_socket {
 
@@ -43,8 +44,8 @@ class ToolsServer {
 
     /// Binds the socket at `path` (permission bits 0600) and starts its accept thread. `log` hears of refused
     /// connections, never with their token.
-    [[nodiscard]] static tl::expected<std::shared_ptr<ToolsServer>, std::string> start(
-        const std::filesystem::path& path, Log log, Limits limits = {});
+    [[nodiscard]] static tl::expected<std::shared_ptr<ToolsServer>, ChatError> start(const std::filesystem::path& path,
+                                                                                     Log log, Limits limits = {});
     ~ToolsServer();
     ToolsServer(const ToolsServer&) = delete;
     ToolsServer& operator=(const ToolsServer&) = delete;

@@ -5,30 +5,23 @@
 // out once a frame.
 
 #include <array>
-#include <atomic>
-#include <cstdint>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "kavro_core/json.h"
-#include "kavro_core/work/channel.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/pick_card.h"
-#include "kavro_editor/chat/run_keep.h"
+#include "kavro_editor/chat/run_setup.h"
+#include "kavro_editor/chat/run_worker.h"
 #include "kavro_editor/prefs.h"
-#include "kavro_net/http.h"
 #include "kavro_net/keys.h"
-#include "kavro_net/stock.h"
 #include "kavro_run/run.h"
 
 namespace kavro_editor::chat::pick_card {
@@ -39,22 +32,6 @@ namespace kavro_editor::chat::video_run {
 
 namespace fs = std::filesystem;
 using agent_chat::ChatFile;
-
-/// The voice a run speaks with.
-struct VoiceChoice {
-    struct Eleven {
-        kavro_core::json::Value settings;
-    };
-    struct Ai33 {
-        kavro_core::json::Value settings;
-    };
-    struct Upload {
-        std::string path, name, digest;
-    };
-    std::variant<Eleven, Ai33, Upload> voice;
-};
-/// "elevenlabs|{settings}", "ai33pro|{voiceId}|{speed}" or "upload|{digest}".
-[[nodiscard]] std::string voice_key_text(const VoiceChoice& choice);
 
 /// A press on a video-run card.
 enum class Press : std::uint8_t {
@@ -84,94 +61,6 @@ struct AfterOpen {
     std::string project, command;
 };
 
-/// What the run's worker tells the UI thread.
-struct Msg {
-    struct State {
-        std::unique_ptr<kavro_run::run::RunState> state;
-    };
-    struct Keeping {
-        std::uint64_t done = 0, total = 0;
-    };
-    struct Done {
-        kavro_core::json::Object steps;
-        std::vector<std::string> lines;
-        kavro_core::json::Object video;
-        /// Who made each cut whose file could not be kept on this computer (black in the video), in cut order.
-        std::vector<std::string> unkept;
-    };
-    struct Ended {
-        kavro_run::run::Ended ended;
-        bool voice_failed = false;
-    };
-    struct Failed {
-        std::string text;
-    };
-    /// The run asks the owner to choose pictures; the answer goes back on `reply`.
-    struct Pick {
-        std::vector<kavro_run::pick::PickAsk> asks;
-        std::shared_ptr<pick_card::Reply> reply;
-    };
-    std::variant<State, Keeping, Done, Ended, Failed, Pick> what;
-};
-using MsgChannel = kavro_core::work::Channel<Msg>;
-
-/// The running run.
-struct Working {
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> keeping;
-    std::shared_ptr<MsgChannel> rx;
-    std::optional<kavro_run::run::RunState> state;
-    std::string chat_id;
-    std::string started_at;
-    fs::path project_folder;
-    std::shared_ptr<std::atomic<bool>> cancel;
-    double last_write = 0;
-    bool dirty = false;
-};
-
-/// The results kept between runs, with their lock.
-struct SharedCache {
-    std::mutex lock;
-    kavro_run::run::RunCache cache;
-};
-
-/// The run's worker thread. Starting another run first joins the one before (it has ended by then); when the chat
-/// page goes (the application quits) the running run is told to stop and waited for, so no run outlives the
-/// services it uses.
-class RunThread {
-  public:
-    RunThread() = default;
-    RunThread(RunThread&&) noexcept = default;
-    RunThread& operator=(RunThread&& other) noexcept {
-        if (this != &other) {
-            stop_and_join();
-            cancel_ = std::move(other.cancel_);
-            thread_ = std::move(other.thread_);
-        }
-        return *this;
-    }
-    RunThread(const RunThread&) = delete;
-    RunThread& operator=(const RunThread&) = delete;
-    ~RunThread() { stop_and_join(); }
-
-    template <class Work>
-    void start(Work work, std::shared_ptr<std::atomic<bool>> cancel) {
-        stop_and_join();
-        cancel_ = std::move(cancel);
-        thread_ = std::jthread(std::move(work));
-    }
-    /// Sets the stop flag of the run and waits for its thread to end.
-    void stop_and_join() {
-        if (cancel_) cancel_->store(true, std::memory_order_release);
-        if (thread_.joinable()) thread_.join();
-        cancel_.reset();
-    }
-    [[nodiscard]] bool joinable() const { return thread_.joinable(); }
-
-  private:
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    std::jthread thread_;
-};
-
 /// The chat page's state of the chat video run.
 struct VideoRun {
     std::optional<Working> working;
@@ -188,56 +77,6 @@ struct VideoRun {
     /// Last, so it is joined first when the page goes.
     RunThread thread;
 };
-
-/// The run's dependencies as the run sees them: everything goes to `inner` except the owner's picks, which are
-/// sent to the chat (`Msg::Pick`) and waited for, polling `stop` every 150 ms. An answer is appended to the pick
-/// records in `data_folder` before it goes back to the run.
-class Asking final : public kavro_run::run::RunDeps {
-  public:
-    /// `send` queues a message for the chat page; false when the page is gone.
-    Asking(fs::path data_folder, std::unique_ptr<kavro_run::run::RunDeps> inner,
-           std::shared_ptr<std::atomic<bool>> stop, std::function<bool(Msg)> send);
-    tl::expected<kavro_run::keywords::Answer, std::string> keywords(const std::string& prompt,
-                                                                    const boost::json::value& schema) override;
-    tl::expected<kavro_run::run::Voiced, std::string> voice(
-        const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase> phrases,
-        const std::function<void(std::uint64_t, std::uint64_t)>& progress) override;
-    std::string voice_key() override;
-    kavro_run::search::Sources& sources() override;
-    kavro_run::check::Looker* looker() override;
-    std::optional<std::vector<kavro_run::pick::PickAnswer>> choose(
-        const std::vector<kavro_run::pick::PickAsk>& asks) override;
-
-  private:
-    fs::path data_folder_;
-    std::unique_ptr<kavro_run::run::RunDeps> inner_;
-    std::shared_ptr<std::atomic<bool>> stop_;
-    std::function<bool(Msg)> send_;
-};
-
-/// What the run's setup is made of besides the answers.
-struct SetupKeys {
-    bool unsplash = false;
-    bool openverse = false;
-    bool dvids = false;
-    bool pexels = false;
-    bool pixabay = false;
-};
-/// The run's settings from a question card's answers (null when there was none) and the owner's video defaults
-/// (the lengths of cuts and transitions).
-[[nodiscard]] kavro_run::run::RunSetup setup_of(std::string_view script, const kavro_core::json::Value& answers,
-                                                const SetupKeys& keys, std::uint32_t seed,
-                                                const prefs::AiVideo& video = {});
-/// The owner's picture check settings over a run's settings: whether the check runs, whether only strong pictures
-/// are placed, and how many script lines one picture-plan request asks about.
-void apply_check(kavro_run::run::RunSetup& setup, const prefs::AiCheck& check);
-/// The choice indices a new question card starts with, from the owner's video defaults (format, transition).
-[[nodiscard]] std::array<std::size_t, 6> preset_picks(const prefs::AiVideo& video);
-/// The picks a new look card opens on: the `asked` ones with the owner's format and transition and, when every
-/// video starts with one style, that style.
-[[nodiscard]] std::array<std::size_t, 6> opening_picks(std::array<std::size_t, 6> asked, const prefs::Prefs& prefs);
-/// The answers object of the six choice indices (format, visuals, transition, hook, style, speed).
-[[nodiscard]] kavro_core::json::Object answers_of(const std::array<std::size_t, 6>& indices);
 
 /// What the chat video run needs of the application.
 class VideoHost {
@@ -268,12 +107,8 @@ class VideoHost {
                                                                         agent_run::Provider provider, std::string model,
                                                                         kavro_net::keys::OwnKeys keys,
                                                                         std::shared_ptr<std::atomic<bool>> cancel) = 0;
-    /// What the run needs once its project is saved: the fetches that keep its stock files and the stock client
-    /// that tells Unsplash which of its photos were used (none: nobody is told).
-    struct AfterSave {
-        run_keep::KeepDeps keep;
-        std::shared_ptr<kavro_net::stock::StockClient> stock;
-    };
+    /// What the run needs once its project is saved.
+    using AfterSave = video_run::AfterSave;
     [[nodiscard]] virtual AfterSave after_save() = 0;
     /// Whether the editor shows the project.
     [[nodiscard]] virtual bool editor_shows(std::string_view id) = 0;
@@ -313,7 +148,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice);
 void tick(VideoHost& host);
 
 /// The chat file to write to: the one shown, or a new one.
-[[nodiscard]] tl::expected<ChatFile, std::string> open_file(VideoHost& host, std::string_view title);
+[[nodiscard]] tl::expected<ChatFile, ChatError> open_file(VideoHost& host, std::string_view title);
 /// Stamps, saves and shows the chat; true when saved.
 bool keep(VideoHost& host, ChatFile file);
 /// The run's chat with its run event rebuilt (not saved).

@@ -16,6 +16,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/chat/error.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/ui.h"
@@ -39,7 +40,7 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 7> SO
     {"fishaudio", "Fish Audio"},
 }};
 
-using Listed = tl::expected<std::vector<kavro_voice::voices::VoiceRow>, std::string>;
+using Listed = tl::expected<std::vector<kavro_voice::voices::VoiceRow>, ChatError>;
 
 /// Which list: a service and, for AI33 Pro, a source.
 struct Wanted {

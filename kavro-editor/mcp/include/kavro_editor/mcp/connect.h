@@ -20,6 +20,8 @@
 
 #include <boost/json/object.hpp>
 
+#include "kavro_editor/mcp/error.h"
+
 namespace kavro_editor::mcp::connect {
 
 /// The command other applications start the server with: this executable's path (invalid bytes replaced; "kavro"
@@ -74,8 +76,8 @@ inline constexpr std::string_view KEEPS_CHANGING =
 /// Reads the file and prepares its new text with "mcpServers"."kavro" set to the entry of `program`. One sentence
 /// when the file is not JSON, is read-only, is larger than `MAX_SETTINGS_BYTES`, holds no object of settings or of
 /// servers, or is there but cannot be read (it would be written over unkept).
-[[nodiscard]] tl::expected<DesktopAddition, std::string> prepare_desktop(const std::filesystem::path& file,
-                                                                         std::string_view program);
+[[nodiscard]] tl::expected<DesktopAddition, McpError> prepare_desktop(const std::filesystem::path& file,
+                                                                      std::string_view program);
 
 /// The backup's first name for a file changed at `when` (local time): "{name}.bak-kavro-%Y%m%d-%H%M%S"; when that is
 /// taken, "-2", "-3"… follow it.
@@ -87,8 +89,8 @@ inline constexpr std::string_view KEEPS_CHANGING =
 /// new text replaces it whole, with the file's permissions and owner, through a temporary file beside it (a link
 /// in its place stays, and so does the file it names). When the file changes again meanwhile the change is made
 /// afresh. One sentence on failure; the file is then as it was.
-[[nodiscard]] tl::expected<void, std::string> apply_desktop(const DesktopAddition& addition,
-                                                            std::chrono::system_clock::time_point when);
+[[nodiscard]] tl::expected<void, McpError> apply_desktop(const DesktopAddition& addition,
+                                                         std::chrono::system_clock::time_point when);
 
 /// What the settings file says of "kavro": not there, this program's, or another copy's.
 enum class Added { No, Yes, OtherCopy };
@@ -124,17 +126,17 @@ struct CliAddition {
     std::vector<std::string> add_args;
 };
 /// The addition for `cli` found at `program`; the sentence that it is not on this computer without one.
-[[nodiscard]] tl::expected<CliAddition, std::string> prepare_cli(Cli cli,
-                                                                 const std::optional<std::filesystem::path>& program,
-                                                                 const ServerCommand& server);
+[[nodiscard]] tl::expected<CliAddition, McpError> prepare_cli(Cli cli,
+                                                              const std::optional<std::filesystem::path>& program,
+                                                              const ServerCommand& server);
 /// "This will run:", an empty line, then the program and the addition's arguments.
 [[nodiscard]] std::string cli_message(const CliAddition& addition);
 
 /// How long one run of an agent's "mcp" subcommand may take before it is ended.
 inline constexpr std::chrono::seconds CLI_LIMIT{60};
 /// Runs the removal and then the addition: the notice to show when the addition succeeded, else its sentence.
-[[nodiscard]] tl::expected<std::string, std::string> apply_cli(const CliAddition& addition,
-                                                               std::chrono::nanoseconds limit = CLI_LIMIT);
+[[nodiscard]] tl::expected<std::string, McpError> apply_cli(const CliAddition& addition,
+                                                            std::chrono::nanoseconds limit = CLI_LIMIT);
 
 /// Whether the agent at `program` lists a server named "kavro" ("mcp get kavro" ends with status 0); false also when
 /// it cannot be started or does not end within the limit.
@@ -163,12 +165,12 @@ void start_check(std::optional<std::filesystem::path> program, std::shared_ptr<C
 /// An addition under way on a thread of its own (the page stays usable while the agent runs): none until it ends.
 class CliAdding {
   public:
-    [[nodiscard]] std::optional<tl::expected<std::string, std::string>> result() const;
-    void put(tl::expected<std::string, std::string> result);
+    [[nodiscard]] std::optional<tl::expected<std::string, McpError>> result() const;
+    void put(tl::expected<std::string, McpError> result);
 
   private:
     mutable std::mutex mutex_;
-    std::optional<tl::expected<std::string, std::string>> result_;
+    std::optional<tl::expected<std::string, McpError>> result_;
 };
 /// Runs `apply_cli` on a detached thread, keeps its outcome in `adding` and then calls `wake`. False when no thread
 /// could be started (`adding` then holds the sentence).

@@ -17,6 +17,8 @@
 
 #include "kavro_os/window.h"
 
+#include "kavro_editor/mcp/error.h"
+
 namespace kavro_editor::mcp {
 
 /// The modifier keys held during a step; the window's synthetic input plays them.
@@ -74,8 +76,8 @@ struct Screen {
 
 /// The steps of input tool `tool` ("click", "drag", "scroll", "type_text", "press_key") for its arguments, or the
 /// sentence why there are none.
-[[nodiscard]] tl::expected<std::vector<Step>, std::string> steps(std::string_view tool, const boost::json::value& args,
-                                                                 Held held, const Screen& screen);
+[[nodiscard]] tl::expected<std::vector<Step>, McpError> steps(std::string_view tool, const boost::json::value& args,
+                                                              Held held, const Screen& screen);
 
 /// The combination a key name of `press_key` presses with `held` ("S" with Control → "Mod+KeyS"); none for a name
 /// that is no key.
