@@ -76,6 +76,28 @@ TEST(Fonts, ShortcutKeySymbolsAreInTheAtlas) {
     }
 }
 
+// Every printable ASCII character has a drawn glyph of its own in every family: the apostrophe of "a clip's own
+// sound" was once drawn as a gap.
+TEST(Fonts, EveryFamilyDrawsEveryPrintableAsciiCharacter) {
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.step();
+    scene.step();
+    ASSERT_TRUE(fonts::installed());
+    for (const fonts::FontId& id : {fonts::sf(400, 12), fonts::sf(510, 12), fonts::sf(590, 12), fonts::jk(400, 12),
+                                    fonts::jk(600, 12), fonts::jk(800, 12)}) {
+        SCOPED_TRACE(id.family);
+        const ImFont* font = fonts::detail::font_for(id);
+        ASSERT_NE(font, nullptr);
+        for (ImWchar c = 0x21; c < 0x7F; ++c) {
+            SCOPED_TRACE(static_cast<char>(c));
+            const ImFontGlyph* glyph = font->FindGlyphNoFallback(c);
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_TRUE(glyph->Visible && glyph->X1 > glyph->X0) << "drawn blank";
+        }
+    }
+}
+
 // Hover text is drawn at the interface's text size (12 pt), not at the size the atlas is baked at.
 TEST(Fonts, TooltipsAreDrawnAtTheInterfaceTextSize) {
     kavro_os::window::Headless window(400, 300);

@@ -77,7 +77,7 @@ Response interact(const Ui& ui, const Rect& rect, std::uint32_t id, Sense sense,
         // Hover-only areas never take the pointer from clickable ones.
         ImGuiContext& g = *GImGui;
         r.hovered = g.HoveredWindow == g.CurrentWindow && ImGui::IsMouseHoveringRect(bb.Min, bb.Max);
-        (void)ui;
+        if (r.hovered) ui.gui().note_hovered(rect, false);
         return r;
     }
     // The toolkit drops an active (held) area that does not say it is still there; drags last many frames.
@@ -93,6 +93,7 @@ Response interact(const Ui& ui, const Rect& rect, std::uint32_t id, Sense sense,
         ImGui::SetItemAllowOverlap();
     }
     r.hovered = hovered;
+    if (hovered) ui.gui().note_hovered(rect, true);
     r.pressed = held;
     r.secondary_clicked = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right);
     r.double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
