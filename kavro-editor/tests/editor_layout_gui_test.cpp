@@ -78,7 +78,9 @@ TEST_F(EditorLayout, AHoverTextNeverCoversItsControlAndStaysInTheWindow) {
             frames(3);
             const ImGuiWindow* tip = shown_tip();
             ASSERT_NE(tip, nullptr) << "the control has its hover text";
-            const ui::Rect drawn = ui::Rect::xywh(tip->Pos.x, tip->Pos.y, tip->Size.x, tip->Size.y);
+            // Where the window's frame was drawn, not only where it says it is.
+            const ImRect frame = tip->OuterRectClipped;
+            const ui::Rect drawn{frame.Min.x, frame.Min.y, frame.Max.x, frame.Max.y};
             EXPECT_FALSE(drawn.overlaps(control)) << "the tip covers its control";
             const ImVec2 screen = ImGui::GetIO().DisplaySize;
             EXPECT_GE(drawn.min_x, 0);

@@ -76,6 +76,22 @@ TEST(Fonts, ShortcutKeySymbolsAreInTheAtlas) {
     }
 }
 
+// How much ink a glyph's picture in the atlas holds (its alpha summed).
+long inked(ImFontAtlas& atlas, const ImFontGlyph& glyph) {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    long ink = 0;
+    const int x0 = static_cast<int>(glyph.U0 * static_cast<float>(width));
+    const int x1 = static_cast<int>(glyph.U1 * static_cast<float>(width));
+    const int y0 = static_cast<int>(glyph.V0 * static_cast<float>(height));
+    const int y1 = static_cast<int>(glyph.V1 * static_cast<float>(height));
+    for (int y = y0; y < y1 && pixels != nullptr; ++y)
+        for (int x = x0; x < x1; ++x) ink += pixels[y * width + x];
+    return ink;
+}
+
 // Every printable ASCII character has a drawn glyph of its own in every family: the apostrophe of "a clip's own
 // sound" was once drawn as a gap.
 TEST(Fonts, EveryFamilyDrawsEveryPrintableAsciiCharacter) {
@@ -94,6 +110,7 @@ TEST(Fonts, EveryFamilyDrawsEveryPrintableAsciiCharacter) {
             const ImFontGlyph* glyph = font->FindGlyphNoFallback(c);
             ASSERT_NE(glyph, nullptr);
             EXPECT_TRUE(glyph->Visible && glyph->X1 > glyph->X0) << "drawn blank";
+            EXPECT_GT(inked(*font->ContainerAtlas, *glyph), 0) << "its picture in the atlas is empty";
         }
     }
 }

@@ -423,21 +423,22 @@ bool window_sized(const Rect& r) {
 }
 
 void tooltip_text(const Ui& ui, std::optional<Rect> control, std::string_view text) {
-    // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
-    // the one drawn before it instead of stacking under it.
-    // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
-    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
     // The font atlas is baked at twice the interface's text size for sharp letters: the hover text is drawn at
     // the interface's own 12 pt, not over the controls at the atlas's size.
-    if (const float base = ImGui::GetCurrentContext()->FontBaseSize; base > 0) {
-        ImGui::SetWindowFontScale(TOOLTIP_PT / base);
-    }
-    const float wrap = ImGui::GetFontSize() * 18.0f;
+    // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
+    const float base = ImGui::GetCurrentContext()->FontBaseSize;
+    const float px = TOOLTIP_PT * ImGui::GetIO().FontGlobalScale;
+    const float wrap = px * 18.0f;
     const ImVec2 pad = ImGui::GetStyle().WindowPadding;
-    const ImVec2 inner = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
+    const ImVec2 inner = ImGui::GetFont()->CalcTextSizeA(px, FLT_MAX, wrap, text.data(), text.data() + text.size());
     const ImVec2 size(inner.x + pad.x * 2, inner.y + pad.y * 2);
     // Next to the control it explains rather than at the pointer, which stands on the control.
-    if (const auto place = control ? tip_place(*control, size) : std::nullopt) ImGui::SetWindowPos(*place);
+    const auto place = control ? tip_place(*control, size) : std::nullopt;
+    if (place) ImGui::SetNextWindowPos(*place, ImGuiCond_Always);
+    // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
+    // the one drawn before it instead of stacking under it.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    if (base > 0) ImGui::SetWindowFontScale(TOOLTIP_PT / base);
     const ImVec2 at = ImGui::GetWindowPos();
     ui.gui().set_tip({std::string(text), Rect::xywh(at.x, at.y, size.x, size.y), control.value_or(Rect{})});
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
