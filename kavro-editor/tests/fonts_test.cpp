@@ -92,8 +92,8 @@ long inked(ImFontAtlas& atlas, const ImFontGlyph& glyph) {
     return ink;
 }
 
-// Every printable ASCII character has a drawn glyph of its own in every family: the apostrophe of "a clip's own
-// sound" was once drawn as a gap.
+// Every printable ASCII character has a drawn glyph of its own in every family, wide enough to reach a screen
+// pixel at the smallest text: the apostrophe of "a clip's own sound" was once drawn as a gap.
 TEST(Fonts, EveryFamilyDrawsEveryPrintableAsciiCharacter) {
     kavro_os::window::Headless window(400, 300);
     harness::Scene scene(window);
@@ -111,6 +111,8 @@ TEST(Fonts, EveryFamilyDrawsEveryPrintableAsciiCharacter) {
             ASSERT_NE(glyph, nullptr);
             EXPECT_TRUE(glyph->Visible && glyph->X1 > glyph->X0) << "drawn blank";
             EXPECT_GT(inked(*font->ContainerAtlas, *glyph), 0) << "its picture in the atlas is empty";
+            // At the interface's smallest text a picture narrower than a pixel can fall between the screen's pixels.
+            EXPECT_GE((glyph->X1 - glyph->X0) * 10.0f / font->FontSize, 1.0f) << "thinner than a pixel at 10 pt";
         }
     }
 }
