@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kavro_editor/editor/captions/shelves.h"
+#include "kavro_text/captions/track_words.h"
 #include "support/text_world.h"
 
 namespace {
@@ -71,6 +72,22 @@ TEST(CaptionShelves, EveryShelfOfAFreshInstallHasItsOwnTemplates) {
         }
         EXPECT_GE(sh::on_shelf(world->captions->templates(), shelf.id).size(), 3U);
     }
+}
+
+// A track without settings starts from the default template: on a fresh install that is the Bold pop tile, and a
+// project saved when that tile went by its older id still draws it.
+TEST(CaptionShelves, ANewCaptionTrackOfAFreshInstallStartsInTheBoldPopLook) {
+    const auto world = support::starter_world();
+    for (const char* id : {kavro_text::captions::track_words::DEFAULT_TEMPLATE, "cap-bold-pop"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(world->captions->find(id)->name, "Bold pop");
+    }
+    std::size_t tiles = 0;
+    for (const auto& t : world->captions->templates()) tiles += t->name == "Bold pop" ? 1 : 0;
+    EXPECT_EQ(tiles, 1U) << "the Bold pop stands on its shelf once";
+    EXPECT_EQ(world->captions->find(kavro_text::captions::track_words::DEFAULT_TEMPLATE)->id,
+              kavro_text::captions::track_words::DEFAULT_TEMPLATE)
+        << "the tile shown chosen is the one whose id the track names";
 }
 
 TEST(CaptionShelves, TheGridHasTilesOfAbout84PointsAndTwoColumnsAtLeast) {

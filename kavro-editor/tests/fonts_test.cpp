@@ -76,6 +76,47 @@ TEST(Fonts, ShortcutKeySymbolsAreInTheAtlas) {
     }
 }
 
+// How much ink a glyph's picture in the atlas holds (its alpha summed).
+long inked(ImFontAtlas& atlas, const ImFontGlyph& glyph) {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    long ink = 0;
+    const int x0 = static_cast<int>(glyph.U0 * static_cast<float>(width));
+    const int x1 = static_cast<int>(glyph.U1 * static_cast<float>(width));
+    const int y0 = static_cast<int>(glyph.V0 * static_cast<float>(height));
+    const int y1 = static_cast<int>(glyph.V1 * static_cast<float>(height));
+    for (int y = y0; y < y1 && pixels != nullptr; ++y)
+        for (int x = x0; x < x1; ++x) ink += pixels[y * width + x];
+    return ink;
+}
+
+// Every printable ASCII character has a drawn glyph of its own in every family, wide enough to reach a screen
+// pixel at the smallest text: the apostrophe of "a clip's own sound" was once drawn as a gap.
+TEST(Fonts, EveryFamilyDrawsEveryPrintableAsciiCharacter) {
+    kavro_os::window::Headless window(400, 300);
+    harness::Scene scene(window);
+    scene.step();
+    scene.step();
+    ASSERT_TRUE(fonts::installed());
+    for (const fonts::FontId& id : {fonts::sf(400, 12), fonts::sf(510, 12), fonts::sf(590, 12), fonts::jk(400, 12),
+                                    fonts::jk(600, 12), fonts::jk(800, 12)}) {
+        SCOPED_TRACE(id.family);
+        const ImFont* font = fonts::detail::font_for(id);
+        ASSERT_NE(font, nullptr);
+        for (ImWchar c = 0x21; c < 0x7F; ++c) {
+            SCOPED_TRACE(static_cast<char>(c));
+            const ImFontGlyph* glyph = font->FindGlyphNoFallback(c);
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_TRUE(glyph->Visible && glyph->X1 > glyph->X0) << "drawn blank";
+            EXPECT_GT(inked(*font->ContainerAtlas, *glyph), 0) << "its picture in the atlas is empty";
+            // At the interface's smallest text a picture narrower than a pixel can fall between the screen's pixels.
+            EXPECT_GE((glyph->X1 - glyph->X0) * 10.0f / font->FontSize, 1.0f) << "thinner than a pixel at 10 pt";
+        }
+    }
+}
+
 // Hover text is drawn at the interface's text size (12 pt), not at the size the atlas is baked at.
 TEST(Fonts, TooltipsAreDrawnAtTheInterfaceTextSize) {
     kavro_os::window::Headless window(400, 300);

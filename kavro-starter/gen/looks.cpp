@@ -82,6 +82,7 @@ struct Filter {
     const char* grade;
 };
 
+// None goes by the name of one of the program's built-in looks, which the Filters tab lists beside these.
 constexpr Filter FILTERS[] = {
     {"natural-bright", "Natural bright", "natural", R"({"exposure":0.15,"vibrance":0.15})"},
     {"clear-day", "Clear day", "natural", R"({"contrast":0.1,"saturation":0.1,"highlights":-0.1})"},
@@ -91,10 +92,10 @@ constexpr Filter FILTERS[] = {
     {"blue-hour", "Blue hour", "cool", R"({"temperature":-0.25,"tint":0.1,"shadows":0.1})"},
     {"classic-mono", "Classic mono", "mono", R"({"mono":{"amount":1},"contrast":0.15})"},
     {"soft-mono", "Soft mono", "mono", R"({"mono":{"amount":1},"fade":0.2})"},
-    {"noir", "Noir", "mono", R"({"mono":{"amount":1},"contrast":0.4,"vignette":{"amount":0.4}})"},
+    {"noir", "Deep noir", "mono", R"({"mono":{"amount":1},"contrast":0.4,"vignette":{"amount":0.4}})"},
     {"faded-film", "Faded film", "film", R"({"fade":0.25,"contrast":-0.1,"curves":{"master":[[0,0.08],[1,0.92]]}})"},
     {"warm-film", "Warm film", "film", R"({"temperature":0.3,"contrast":0.15,"grain":{"amount":0.15}})"},
-    {"teal-orange", "Teal and orange", "cinematic",
+    {"teal-orange", "Teal shadows", "cinematic",
      R"({"split":{"shadowHue":190,"shadowAmount":0.4,"highlightHue":30,"highlightAmount":0.35},"contrast":0.15})"},
     {"blockbuster", "Blockbuster", "cinematic",
      R"({"contrast":0.25,"saturation":-0.1,"vignette":{"amount":0.3},"split":{"shadowHue":200,"shadowAmount":0.3}})"},
@@ -102,7 +103,7 @@ constexpr Filter FILTERS[] = {
     {"polaroid", "Instant photo", "retro", R"({"fade":0.15,"curves":{"blue":[[0,0.1],[1,0.9]]},"temperature":0.1})"},
     {"punchy", "Punchy", "vivid", R"({"contrast":0.3,"saturation":0.3})"},
     {"candy", "Candy", "vivid", R"({"vibrance":0.5,"tint":0.15,"exposure":0.1})"},
-    {"matte", "Matte", "matte", R"({"curves":{"master":[[0,0.12],[0.5,0.5],[1,0.9]]},"saturation":-0.1})"},
+    {"matte", "Soft matte", "matte", R"({"curves":{"master":[[0,0.12],[0.5,0.5],[1,0.9]]},"saturation":-0.1})"},
     {"pastel", "Pastel", "pastel", R"({"fade":0.3,"saturation":-0.2,"exposure":0.2})"},
     {"moody", "Moody", "moody", R"({"exposure":-0.2,"contrast":0.2,"saturation":-0.25,"temperature":-0.1})"},
     {"night-city", "Night city", "night", R"({"temperature":-0.2,"tint":0.2,"contrast":0.2,"shadows":-0.1})"},

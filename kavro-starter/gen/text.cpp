@@ -34,7 +34,8 @@ constexpr Caption CAPTIONS[] = {
     {"cap-boxed", "Boxed", "#FFFFFF",
      R"("background":{"color":"#1E40AF","opacity":0.9,"padXEm":0.3,"padYEm":0.15,"radiusEm":0.25,"mode":"line"})",
      R"("highlight":{"mode":"none"})", R"({"in":{"type":"pop","durationMs":250,"fromScale":0.8}})", 80},
-    {"cap-bold-pop", "Bold pop", "#FFFFFF", R"("stroke":{"color":"#000000","widthEm":0.1})",
+    // A new caption track starts from this one, by the id the program gives its default template.
+    {"bold-pop", "Bold pop", "#FFFFFF", R"("stroke":{"color":"#000000","widthEm":0.1})",
      R"("highlight":{"mode":"activeWord"},"active":{"fill":"#22D3EE","scale":1.15})",
      R"({"in":{"type":"pop","durationMs":220,"fromScale":0.6,"easing":"spring"}})", 70},
     {"cap-highlighter", "Highlighter", "#111111",

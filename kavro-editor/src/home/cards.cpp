@@ -159,7 +159,9 @@ void last_card(app::PageServices& app, const ui::Ui& ui, const Rect& r, const vi
     ui::fill_rect(ui, cover, ui::Color{0, 0, 0, 255}, 10);
     if (project.thumbnail) {
         if (const auto tex = app.textures().data_url(app.gui(), *project.thumbnail)) {
-            // The whole picture, fitted inside the cover at its own shape: a wide project is not cut to a tall one.
+            // The picture fills the cover, dimmed, and the whole picture stands on it at its own shape: a wide
+            // project is neither cut to the tall cover nor left between black bars.
+            textures::paint_cover(ui, *tex, cover, 10, 0.3f);
             textures::paint_cover(ui, *tex, fitted_inside(cover, tex->width, tex->height), 10, 1);
         }
     }

@@ -194,6 +194,26 @@ void exact_advances(ImFontAtlas& atlas, const ImFont* skip) {
     }
 }
 
+// Texts are drawn at about half the size the atlas is baked at, and a glyph only a pixel or two wide in the atlas
+// (the apostrophe, "|", "l" of some faces) is then a picture narrower than one screen pixel: where it falls
+// between two pixels' centres the screen draws nothing of it, and "a clip's" read "a clip s". Such a glyph's
+// picture takes in the empty pixel of padding on each side, so that it always reaches a pixel's centre.
+void widen_thin_glyphs(ImFontAtlas& atlas, const ImFont* skip) {
+    if (atlas.TexGlyphPadding < 1 || atlas.TexWidth <= 0) return;
+    constexpr float THIN = 3.0f;
+    const float u = 1.0f / static_cast<float>(atlas.TexWidth);
+    for (ImFont* font : atlas.Fonts) {
+        if (font == skip) continue;
+        for (ImFontGlyph& glyph : font->Glyphs) {
+            if (!glyph.Visible || glyph.X1 - glyph.X0 >= THIN || glyph.U1 <= glyph.U0) continue;
+            glyph.X0 -= 1;
+            glyph.X1 += 1;
+            glyph.U0 -= u;
+            glyph.U1 += u;
+        }
+    }
+}
+
 // What identifies an atlas's input: each family's name and its faces' names and sources, and for each face read
 // from a file, the file's size and time.
 struct AtlasKey {
@@ -350,6 +370,7 @@ void build(const std::vector<Family>& defs) {
         if (kept == nullptr || !(kept->key == key) || !restore_built(atlas, *kept)) {
             atlas.Build();
             exact_advances(atlas, fallback_default);
+            widen_thin_glyphs(atlas, fallback_default);
             built_atlas() = keep_built(atlas, std::move(key));
         }
     }

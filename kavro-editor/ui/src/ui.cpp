@@ -50,6 +50,9 @@ void Gui::begin_frame(kavro_os::window::Context& window) {
     window_ = &window;
     ++frame_;
     a11y_.clear();
+    hovered_click_.reset();
+    hovered_any_.reset();
+    tip_.reset();
 }
 
 std::optional<Texture> Gui::svg(std::string_view address, std::string_view svg, int size_px) {
@@ -401,17 +404,44 @@ void keyboard_asked() {
 namespace {
 constexpr float TOOLTIP_PT = 12.0f;
 
-void tooltip_text(std::string_view text) {
-    // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
-    // the one drawn before it instead of stacking under it.
-    // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
-    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+// Where a tip of `size` goes by `control`: under it with a gap, above it when the window has no room below, moved
+// sideways to stay inside the window; none when it fits on neither side.
+std::optional<ImVec2> tip_place(const Rect& control, ImVec2 size) {
+    constexpr float GAP = 6;
+    constexpr float MARGIN = 4;
+    const ImVec2 window = ImGui::GetIO().DisplaySize;
+    const float x = std::max(MARGIN, std::min(control.min_x, window.x - MARGIN - size.x));
+    if (control.max_y + GAP + size.y <= window.y - MARGIN) return ImVec2(x, control.max_y + GAP);
+    if (control.min_y - GAP - size.y >= MARGIN) return ImVec2(x, control.min_y - GAP - size.y);
+    return std::nullopt;
+}
+
+// Whether an area is most of the window (a backdrop that takes clicks), which no tip is placed by.
+bool window_sized(const Rect& r) {
+    const ImVec2 window = ImGui::GetIO().DisplaySize;
+    return r.width() > window.x * 0.6f && r.height() > window.y * 0.6f;
+}
+
+void tooltip_text(const Ui& ui, std::optional<Rect> control, std::string_view text) {
     // The font atlas is baked at twice the interface's text size for sharp letters: the hover text is drawn at
     // the interface's own 12 pt, not over the controls at the atlas's size.
-    if (const float base = ImGui::GetCurrentContext()->FontBaseSize; base > 0) {
-        ImGui::SetWindowFontScale(TOOLTIP_PT / base);
-    }
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 18.0f);
+    // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.
+    const float base = ImGui::GetCurrentContext()->FontBaseSize;
+    const float px = TOOLTIP_PT * ImGui::GetIO().FontGlobalScale;
+    const float wrap = px * 18.0f;
+    const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+    const ImVec2 inner = ImGui::GetFont()->CalcTextSizeA(px, FLT_MAX, wrap, text.data(), text.data() + text.size());
+    const ImVec2 size(inner.x + pad.x * 2, inner.y + pad.y * 2);
+    // Next to the control it explains rather than at the pointer, which stands on the control.
+    const auto place = control ? tip_place(*control, size) : std::nullopt;
+    if (place) ImGui::SetNextWindowPos(*place, ImGuiCond_Always);
+    // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
+    // the one drawn before it instead of stacking under it.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    if (base > 0) ImGui::SetWindowFontScale(TOOLTIP_PT / base);
+    const ImVec2 at = ImGui::GetWindowPos();
+    ui.gui().set_tip({std::string(text), Rect::xywh(at.x, at.y, size.x, size.y), control.value_or(Rect{})});
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
@@ -419,20 +449,22 @@ void tooltip_text(std::string_view text) {
 
 }  // namespace
 
-void tooltip(const Ui&, std::string_view text) { tooltip_text(text); }
-
-void tooltip_below(const Ui&, const Rect& rect, std::string_view text) {
-    constexpr float GAP = 6;
-    // A one-line tip is about two text lines tall with its padding; a tip that would leave the window goes above.
-    const float tall = TOOLTIP_PT * 2.5f;
-    const bool room_below = rect.max_y + GAP + tall <= ImGui::GetIO().DisplaySize.y;
-    if (room_below) {
-        ImGui::SetNextWindowPos(ImVec2(rect.min_x, rect.max_y + GAP), ImGuiCond_Always, ImVec2(0, 0));
-    } else {
-        ImGui::SetNextWindowPos(ImVec2(rect.min_x, rect.min_y - GAP), ImGuiCond_Always, ImVec2(0, 1));
+void tooltip(const Ui& ui, std::string_view text) {
+    std::optional<Rect> control = ui.gui().hovered_control();
+    if (control && window_sized(*control)) control.reset();
+    // A toolkit field draws itself: its own rectangle when it is under the pointer and not part of the control.
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) {
+        const ImVec2 a = ImGui::GetItemRectMin();
+        const ImVec2 b = ImGui::GetItemRectMax();
+        const Rect item{a.x, a.y, b.x, b.y};
+        const bool inside = control && control->contains(item.min_x, item.min_y) &&
+                            control->contains(item.max_x - 0.5f, item.max_y - 0.5f);
+        if (!inside && !window_sized(item)) control = item;
     }
-    tooltip_text(text);
+    tooltip_text(ui, control, text);
 }
+
+void tooltip_below(const Ui& ui, const Rect& rect, std::string_view text) { tooltip_text(ui, rect, text); }
 
 void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }
 

@@ -109,7 +109,20 @@ CaptionLibrary CaptionLibrary::of(const std::vector<ItemRef>& items) {
         lib.by_id_[shared->id] = shared;
         lib.templates_.push_back(std::move(shared));
     }
+    lib.take_former_ids();
     return lib;
+}
+
+// Templates of the program's own library that were renamed keep answering to the id they went by, so a project
+// saved with it keeps its look; a data folder that still holds the item under its old id shows it once.
+void CaptionLibrary::take_former_ids() {
+    static constexpr std::pair<std::string_view, std::string_view> FORMER[] = {{"cap-bold-pop", "bold-pop"}};
+    for (const auto& [former, now] : FORMER) {
+        const auto it = by_id_.find(std::string(now));
+        if (it == by_id_.end()) continue;
+        std::erase_if(templates_, [&](const TemplatePtr& t) { return t->id == former; });
+        by_id_[std::string(former)] = it->second;
+    }
 }
 
 CaptionLibrary CaptionLibrary::from_folder(const std::filesystem::path& folder) {

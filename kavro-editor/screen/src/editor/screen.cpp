@@ -540,21 +540,17 @@ static void player_view(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
     player_row::transport(ui.child("player-row"), ed, row, row_parts);
 }
 
-void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
-    const tokens::Ed ed = tokens::Ed::of(host.prefs.prefs().night);
-    ui::fill_rect(ui, screen, ed.base);
-    EditorState* state = host.project.editor();
-    if (state == nullptr) {
-        return;
-    }
-    auto& window = ui.gui().window();
+namespace {
 
-    // While recording the editor is out of the picture: the recording bar takes its place.
-    if (const auto again = state->tick_screen()) window.repaint_after(*again);
-    if (const auto again = state->tick_recorder()) window.repaint_after(*again);
-    record_screen::follow_bar(window, *state);
-    record_screen::bubble(window, *state);
-    if (const auto& b = state->screen_ui.bubble_rect) {
+// The recording steps of a frame: while recording the editor is out of the picture and the recording bar takes its
+// place (true then).
+bool recording_frame(const ui::Ui& ui, const ui::Rect& screen, EditorState& state) {
+    auto& window = ui.gui().window();
+    if (const auto again = state.tick_screen()) window.repaint_after(*again);
+    if (const auto again = state.tick_recorder()) window.repaint_after(*again);
+    record_screen::follow_bar(window, state);
+    record_screen::bubble(window, state);
+    if (const auto& b = state.screen_ui.bubble_rect) {
         // The bubble is a window of its own: its label goes into this window's tree, where it lies on the desktop.
         const auto at = window.placement();
         const auto x = static_cast<float>(b->x - (at ? at->x : 0));
@@ -562,94 +558,123 @@ void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
         widgets::readable(ui, {x, y, x + static_cast<float>(b->width), y + static_cast<float>(b->height)},
                           "Camera bubble \u2014 drag to move, drag its corner to size it");
     }
-    if (record_screen::bar(ui, screen, *state)) {
-        return;
-    }
+    return record_screen::bar(ui, screen, state);
+}
 
+// Advances play and asks for the next frames the jobs under way and the playing need.
+void advance(const Services& host, kavro_os::window::Context& window, EditorState& state) {
     // Every panel counts its library uses through the application's library hub, whichever is drawn first.
-    state->library.service = &host.net.library;
+    state.library.service = &host.net.library;
     // Advance play; the tool jobs that poll here come with their panels.
-    state->tick();
-    if (state->stab_job || state->reverse_job || state->upscale.job || state->isolate_ui.rx) {
+    state.tick();
+    if (state.stab_job || state.reverse_job || state.upscale.job || state.isolate_ui.rx) {
         window.repaint_after(200ms);
     }
-    if (state->playing || state->shuttle != 0) {
+    if (state.playing || state.shuttle != 0) {
         window.repaint_after(0ms);
     }
-    if (state->library_ui.pending || state->audio_ui.pending) {
+    if (state.library_ui.pending || state.audio_ui.pending) {
         window.repaint_after(100ms);
     }
+}
 
+// The page's regions, the drop of outside files and the drags that started on a panel.
+void panels(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Regions& g,
+            EditorState& state) {
+    rail(ui, ed, g.rail, state.left_tab);
+    left_panel(host, ui, ed, g.left, state);
+    // The player fills its region once it exists.
+    player_view(ui, ed, g.player, state);
+    details::right_panel(host, ui, ed, g.right, state, state.details_parts());
+    timeline::timeline(ui.child("timeline"), ed, g.timeline, state.timeline_parts());
+    edges(ui, g, screen, state);
+    file_drop(host, ui, ed, screen, g);
+    if (!transition_drag(ui, ed, screen, state, state, state.transition_drag, state.timeline_view,
+                         state.transitions_ui.prefs) &&
+        !effects::effect_drag(ui, ed, screen, state,
+                              {state.layer_drag,
+                               state.timeline_view,
+                               state.zoom,
+                               state.library,
+                               {state.effects_ui, state.pin_ui, state.mask_ui}})) {
+        media_drag(host, ui, ed, screen, state);
+    }
+}
+
+// The menus, dialogs and windows drawn over the page.
+void overlays(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
+              EditorState& state) {
+    player_row::menus(ui, ed, state.player_row_parts());
+    layouts::layout_menu(ui, host.prefs.prefs().night, state, state, screen.height() - TOP_BAR);
+    project_settings::dialog(ui, ed, screen, state, state.ps_draft, state.text_ui);
+    {
+        RecordPrefs prefs = state.record_prefs;
+        if (record_screen::panel(ui, ed, screen, state, prefs)) state.record_prefs = std::move(prefs);
+    }
+    {
+        // Opened from the Media tab before the timeline was drawn, the panel sits at the window's lower right.
+        const ui::Rect anchor = state.timeline_view.recorder_button.value_or(
+            ui::Rect{screen.max_x - 40, screen.max_y - 40, screen.max_x - 12, screen.max_y - 12});
+        RecordPrefs prefs = state.record_prefs;
+        if (record::panel(ui, ed, screen, state, prefs, anchor)) state.record_prefs = std::move(prefs);
+    }
+    attr_dialog::window(ui, ed, screen, state);
+    state.link_work = host.net.link;
+    link::window::window(ui, ed, screen, state, false);
+    details::crop_window(ui, ed, screen, state, state.details_ui.crop);
+    details::trim_window(ui, ed, screen, state, state.details_ui.trim);
+    cover::window(ui, ed, screen, state, state.cover);
+    tracks_view::link_window(ui, ed, screen, state, state.timeline_view);
+    tracks_view::delete_ask(ui, ed, screen, state, state.timeline_view, state.captions_ui.track, state.lane_sizes);
+    timelines::delete_ask(ui, ed, screen, state, state.timelines_parts());
+    captions::tab::remove_ask(ui, ed, screen, state, state.captions_ui);
+    timelines::media_menu(ui, ed, state, state.timelines_parts(),
+                          kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
+    if (shortcuts::window(ui, ed, screen, state.shortcuts_open)) {
+        host.sheets.open_settings(account::SHORTCUTS_PAGE);
+    }
+}
+
+// What the frame's drawing asked for, served after it.
+void serve_after(const Services& host, const ui::Ui& ui, EditorState& state) {
+    // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
+    player::follow(ui, state.player_parts());
+    project_settings::serve_picture(host, state, state.ps_draft);
+    cover::serve_pick(host, state, state.cover);
+    details::serve_canvas_picture(host, state, state.details_ui.canvas_picture);
+    details::serve_backdrop_picture(host, state, state.details_ui.backdrop_picture);
+    serve_requests(host);
+    save_snapshot(host);
+}
+
+}  // namespace
+
+void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
+    const tokens::Ed ed = tokens::Ed::of(host.prefs.prefs().night);
+    ui::fill_rect(ui, screen, ed.base);
+    EditorState* state = host.project.editor();
+    if (state == nullptr || recording_frame(ui, screen, *state)) {
+        return;
+    }
+    auto& window = ui.gui().window();
+    advance(host, window, *state);
     // Before the full-screen player returns early, so the second window stays while the player fills the screen.
     player_tools::second_screen(ui, state->tools_ui, state->player, *state);
     if (player_row::full_screen(ui, screen, state->player_row_parts(), window,
                                 [&](const ui::Rect& r) { player::paint(ui, r, state->player_parts()); })) {
         return;
     }
-
     const Regions g = frame(screen, *state);
     if (top_bar(host, ui, ed, g.top, state->top_bar_parts())) {
         return;
     }
-    rail(ui, ed, g.rail, state->left_tab);
-    left_panel(host, ui, ed, g.left, *state);
-    // The player fills its region once it exists.
-    player_view(ui, ed, g.player, *state);
-    details::right_panel(host, ui, ed, g.right, *state, state->details_parts());
-    timeline::timeline(ui.child("timeline"), ed, g.timeline, state->timeline_parts());
-    edges(ui, g, screen, *state);
-    file_drop(host, ui, ed, screen, g);
-    if (!transition_drag(ui, ed, screen, *state, *state, state->transition_drag, state->timeline_view,
-                         state->transitions_ui.prefs) &&
-        !effects::effect_drag(ui, ed, screen, *state,
-                              {state->layer_drag,
-                               state->timeline_view,
-                               state->zoom,
-                               state->library,
-                               {state->effects_ui, state->pin_ui, state->mask_ui}})) {
-        media_drag(host, ui, ed, screen, *state);
-    }
-    player_row::menus(ui, ed, state->player_row_parts());
-    layouts::layout_menu(ui, host.prefs.prefs().night, *state, *state, screen.height() - TOP_BAR);
-    project_settings::dialog(ui, ed, screen, *state, state->ps_draft, state->text_ui);
-    {
-        RecordPrefs prefs = state->record_prefs;
-        if (record_screen::panel(ui, ed, screen, *state, prefs)) state->record_prefs = std::move(prefs);
-    }
-    {
-        // Opened from the Media tab before the timeline was drawn, the panel sits at the window's lower right.
-        const ui::Rect anchor = state->timeline_view.recorder_button.value_or(
-            ui::Rect{screen.max_x - 40, screen.max_y - 40, screen.max_x - 12, screen.max_y - 12});
-        RecordPrefs prefs = state->record_prefs;
-        if (record::panel(ui, ed, screen, *state, prefs, anchor)) state->record_prefs = std::move(prefs);
-    }
-    attr_dialog::window(ui, ed, screen, *state);
-    state->link_work = host.net.link;
-    link::window::window(ui, ed, screen, *state, false);
-    details::crop_window(ui, ed, screen, *state, state->details_ui.crop);
-    details::trim_window(ui, ed, screen, *state, state->details_ui.trim);
-    cover::window(ui, ed, screen, *state, state->cover);
-    tracks_view::link_window(ui, ed, screen, *state, state->timeline_view);
-    tracks_view::delete_ask(ui, ed, screen, *state, state->timeline_view, state->captions_ui.track, state->lane_sizes);
-    timelines::delete_ask(ui, ed, screen, *state, state->timelines_parts());
-    captions::tab::remove_ask(ui, ed, screen, *state, state->captions_ui);
-    timelines::media_menu(ui, ed, *state, state->timelines_parts(),
-                          kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
-    if (shortcuts::window(ui, ed, screen, state->shortcuts_open)) {
-        host.sheets.open_settings(account::SHORTCUTS_PAGE);
-    }
+    panels(host, ui, ed, screen, g, *state);
+    overlays(host, ui, ed, screen, *state);
     export_window::window(host, ui, screen);
     if (host.project.editor() == nullptr) {
         return;
     }
-    // Whatever moved the playhead after the player was painted (the timeline, a menu) has its frame asked for now.
-    player::follow(ui, state->player_parts());
-    project_settings::serve_picture(host, *state, state->ps_draft);
-    cover::serve_pick(host, *state, state->cover);
-    details::serve_canvas_picture(host, *state, state->details_ui.canvas_picture);
-    details::serve_backdrop_picture(host, *state, state->details_ui.backdrop_picture);
-    serve_requests(host);
-    save_snapshot(host);
+    serve_after(host, ui, *state);
 }
 
 void serve_requests(const Services& host) {

@@ -31,6 +31,29 @@ bool group_has_chosen_sub(std::span<const Item> items, std::size_t at, std::span
     return false;
 }
 
+// A row's label: on one line when it fits, else on one line a little smaller, else over two lines at 11 points (a
+// long name such as "Find and replace" is read whole rather than cut), cut with an ellipsis only when even that is
+// too little room.
+void label(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, ui::Color ink, float x,
+           const ui::Rect& row, float width) {
+    constexpr float SMALLEST = 10.5f;
+    const float whole = widgets::text_width(ui, text, font);
+    if (whole > width) {
+        const fonts::FontId small{std::max(SMALLEST, font.size * width / whole * 0.99f), font.family};
+        if (widgets::text_width(ui, text, small) <= width) {
+            widgets::text(ui, widgets::LEFT_CENTER, text, small, ink, x, row.center_y(), width);
+            return;
+        }
+        const fonts::FontId two{std::min(font.size, 11.0f), font.family};
+        const auto [w, h] = widgets::wrapped_size(two, text, width);
+        if (w <= width && h <= row.height()) {
+            widgets::paragraph(ui, text, two, ink, x, row.center_y() - h / 2, width);
+            return;
+        }
+    }
+    widgets::text(ui, widgets::LEFT_CENTER, text, font, ink, x, row.center_y(), width);
+}
+
 }  // namespace
 
 Result<std::string> nav(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::span<const Item> items,
@@ -67,8 +90,7 @@ Result<std::string> nav(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& 
         }
         const float label_end = row.max_x - (item.chevron != Chevron::None ? 16.0f : 6.0f);
         const fonts::FontId font{item.sub ? 11.5f : 12.0f, chosen ? "sf590" : "sf510"};
-        widgets::text(inner, widgets::LEFT_CENTER, item.label, font, ink, label_x, row.center_y(),
-                      std::max(label_end - label_x, 1.0f));
+        label(inner, item.label, font, ink, label_x, row, std::max(label_end - label_x, 1.0f));
         if (item.chevron != Chevron::None) {
             const float cx = row.max_x - 10;
             icons::paint(inner, ui::Rect::xywh(cx - 5, row.center_y() - 5, 10, 10),

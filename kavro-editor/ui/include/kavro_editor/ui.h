@@ -29,6 +29,9 @@ struct Rect {
     [[nodiscard]] float center_x() const { return (min_x + max_x) * 0.5f; }
     [[nodiscard]] float center_y() const { return (min_y + max_y) * 0.5f; }
     [[nodiscard]] bool contains(float x, float y) const { return x >= min_x && x < max_x && y >= min_y && y < max_y; }
+    [[nodiscard]] bool overlaps(const Rect& o) const {
+        return min_x < o.max_x && o.min_x < max_x && min_y < o.max_y && o.min_y < max_y;
+    }
     static Rect xywh(float x, float y, float w, float h) { return {x, y, x + w, y + h}; }
     bool operator==(const Rect&) const = default;
 };
@@ -148,10 +151,25 @@ class Gui {
     /// How many SVG textures were made or refused (each address and size once).
     [[nodiscard]] std::size_t svg_count() const { return svgs_.size(); }
 
+    /// The hover text shown this frame: its text, where it is drawn and the control it explains.
+    struct Tip {
+        std::string text;
+        Rect rect;
+        Rect control;
+    };
+    /// Notes an area under the pointer this frame; the latest clickable one is the control a tooltip explains.
+    void note_hovered(const Rect& rect, bool clickable) { (clickable ? hovered_click_ : hovered_any_) = rect; }
+    [[nodiscard]] std::optional<Rect> hovered_control() const { return hovered_click_ ? hovered_click_ : hovered_any_; }
+    void set_tip(Tip tip) { tip_ = std::move(tip); }
+    [[nodiscard]] const std::optional<Tip>& tip() const { return tip_; }
+
   private:
     kavro_os::window::Context* window_;
     std::uint64_t frame_ = 0;
     a11y::Tree a11y_;
+    std::optional<Rect> hovered_click_;
+    std::optional<Rect> hovered_any_;
+    std::optional<Tip> tip_;
     std::map<std::pair<std::string, int>, std::optional<Texture>> svgs_;
     std::unique_ptr<detail::SvgWorker> worker_;
 };
@@ -284,10 +302,10 @@ void keyboard_asked();
 /// it (UI thread only).
 [[nodiscard]] std::uint64_t context_serial();
 
-/// Shows `text` as hover text next to the pointer this frame, in place of any shown earlier in the frame.
+/// Shows `text` as hover text this frame, in place of any shown earlier in the frame: just under the control under
+/// the pointer (above it when the window has no room below), kept inside the window, never over the control.
 void tooltip(const Ui& ui, std::string_view text);
-/// Shows `text` as hover text just under `rect` (above it when the window has no room below), left-aligned with
-/// it: a card's tip that would cover the card's own label next to the pointer.
+/// The same hover text placed by `rect`: a card's tip that explains the whole card.
 void tooltip_below(const Ui& ui, const Rect& rect, std::string_view text);
 /// Sets the pointer to the pointing hand for this frame.
 void pointing_hand();

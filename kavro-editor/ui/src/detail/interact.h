@@ -17,6 +17,10 @@ Response interact(const Ui& ui, const Rect& rect, std::uint32_t id, Sense sense,
 /// Paints text with its top-left corner at (x, y); letter spacing is added between characters.
 void paint_text(const Ui& ui, const FontId& font, float x, float y, Color color, std::string_view text,
                 float letter_spacing);
+/// Decodes the next UTF-8 character of `s` at byte `at` into `c`; returns its length in bytes (at least 1).
+int next_char(std::string_view s, std::size_t at, unsigned* c);
+/// Whether the text's emoji are drawn as pictures (a painter for them is set).
+bool with_pictures(std::string_view text);
 /// Width of `text` on one line.
 float measure(const FontId& font, std::string_view text, float letter_spacing);
 

@@ -55,9 +55,10 @@ class CaptionLibrary {
     /// gives an empty library.
     [[nodiscard]] static CaptionLibrary from_folder(const std::filesystem::path& folder);
 
-    /// The template with this id, or the plain template.
+    /// The template with this id (or an id a renamed template of the program's own went by), or the plain template.
     [[nodiscard]] const TemplatePtr& find(std::string_view id) const;
-    /// Every accepted template in item order (duplicates included).
+    /// Every accepted template in item order (duplicates included; an item under a renamed template's former id is
+    /// left out when the template is there under its new one).
     [[nodiscard]] const std::vector<TemplatePtr>& templates() const { return templates_; }
     /// The caption animation definitions by id (a later item with the same id wins).
     [[nodiscard]] const anims::AnimDefs& animations() const { return anims_; }
@@ -70,6 +71,8 @@ class CaptionLibrary {
     [[nodiscard]] double nearest_weight(std::string_view family, bool italic, double wanted) const;
 
   private:
+    void take_former_ids();
+
     std::vector<TemplatePtr> templates_;
     std::unordered_map<std::string, TemplatePtr> by_id_;
     anims::AnimDefs anims_;

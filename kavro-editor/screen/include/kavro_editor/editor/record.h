@@ -51,9 +51,19 @@ struct Mic {
 /// What a recorder says when no microphone can be opened: the voiceover recorder and the screen recorder alike.
 inline constexpr std::string_view NO_MICROPHONE = "No microphone was found.";
 
+/// Why no microphone could be opened: its code and one sentence for the user.
+struct MicError {
+    enum class Code {
+        NoMicrophone,  ///< no source records: no sound server, or none of its sources opens
+    };
+    Code code = Code::NoMicrophone;
+    std::string message;
+    bool operator==(const MicError&) const = default;
+};
+
 /// Opens the microphone named `name` (the sound server's source name), or the server's default when none is
 /// given or no source of that name records. `NO_MICROPHONE` when there is no sound server to record from.
-[[nodiscard]] tl::expected<Mic, std::string> open_mic(const std::optional<std::string>& name);
+[[nodiscard]] tl::expected<Mic, MicError> open_mic(const std::optional<std::string>& name);
 /// The names of the sources that record; empty when they can't be listed.
 [[nodiscard]] std::vector<std::string> mic_names();
 
@@ -106,7 +116,7 @@ struct RecordUi {
     bool mic_open = false;  ///< the microphone drop-down is open
     bool quick = false;     ///< 5 ms count steps and the take kept on the UI thread (tests)
     /// How a microphone is opened and the sources listed: the sound server, or a test's stand-in.
-    std::function<tl::expected<Mic, std::string>(const std::optional<std::string>&)> open = open_mic;
+    std::function<tl::expected<Mic, MicError>(const std::optional<std::string>&)> open = open_mic;
     std::function<std::vector<std::string>()> list = mic_names;
     /// The source the server records from when none is chosen, read with the list; none when it names none.
     std::function<std::optional<std::string>()> default_source = [] {

@@ -80,7 +80,7 @@ void AudioUi::collect() {
             found[s.kind] = std::move(*s.result);
             results[s.kind].reset();
         } else {
-            results[s.kind] = std::move(s.result.error());
+            results[s.kind] = std::move(s.result.error().message);
         }
     }
 }
@@ -189,16 +189,21 @@ constexpr std::string_view OPENVERSE_KEYS = "Openverse client id and secret";
 
 Searched effects_search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::string words,
                         const std::stop_token& stop) {
-    Searched out{1, words, tl::make_unexpected(std::string(SIGN_IN_OR_KEYS)), false, {}};
+    Searched out{1, words, tl::make_unexpected(search_error(std::string(SIGN_IN_OR_KEYS))), false, {}};
     auto effects = freesound_tracks(sources, keys, words, 0.2, 15, stop);
     if (effects.tracks) effects.tracks = kavro_core::stock::merged(std::move(*effects.tracks), words);
     left_out(out.notes, effects, 0.2, 15);
-    out.result = std::move(effects.tracks);
+    out.result = std::move(effects.tracks).map_error(search_error);
     out.stopped = stop.stop_requested();
     return out;
 }
 
 }  // namespace
+
+AudioError search_error(std::string message) {
+    const auto code = message == SIGN_IN_OR_KEYS ? AudioError::Code::NoSource : AudioError::Code::SearchFailed;
+    return {code, std::move(message)};
+}
 
 Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::size_t kind, std::string words,
                 const std::stop_token& stop) {
@@ -220,7 +225,7 @@ Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& key
         }
         left_out(out.notes, music, 20, 600);
         if (!openverse && !music.tracks) {
-            out.result = tl::make_unexpected(openverse.error());
+            out.result = tl::make_unexpected(search_error(openverse.error()));
             // The answer is Openverse's sentence; the note saying the same is not repeated under it.
             std::erase_if(out.notes, [](const std::string& n) { return n.starts_with("Openverse"); });
         } else {
@@ -240,7 +245,7 @@ Searched search(const AudioSources& sources, const kavro_net::keys::OwnKeys& key
                        fmt::format("search finished: {} tracks in {} ms", out.result->size(), ms));
     } else {
         applog::record(applog::Level::Warn, LOG_TARGET,
-                       fmt::format("search failed after {} ms: {}", ms, out.result.error()));
+                       fmt::format("search failed after {} ms: {}", ms, out.result.error().message));
     }
     for (const auto& note : out.notes) applog::record(applog::Level::Info, LOG_TARGET, note);
     return out;

@@ -475,10 +475,15 @@ ui::Response button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
     }
     ui::fill_rect(ui, rect, fill, 6);
     const ui::Color ink = primary ? ui::WHITE : (enabled ? ed.text_strong : ed.text_disabled);
-    // A label wider than the button ends in "…" (the whole label stays the button's name).
-    const fonts::FontId font{12.5F, primary ? "sf510" : "sf400"};
-    text(ui, widgets::CENTER, timeline::paint::fit_text(font, label, rect.width() - 12), primary ? 510 : 400, ink,
-         rect.center_x(), rect.center_y(), 12.5F);
+    // A label wider than the button is drawn a little smaller, and only past that ends in "…" (the whole label
+    // stays the button's name).
+    const float room = rect.width() - 12;
+    fonts::FontId font{12.5F, primary ? "sf510" : "sf400"};
+    if (const float whole = widgets::text_width(ui, label, font); whole > room) {
+        font.size = std::max(11.0F, font.size * room / whole * 0.99F);
+    }
+    text(ui, widgets::CENTER, timeline::paint::fit_text(font, label, room), primary ? 510 : 400, ink, rect.center_x(),
+         rect.center_y(), font.size);
     r.clicked = r.clicked && enabled;
     return r;
 }

@@ -52,7 +52,7 @@ void EditorState::start_recording() {
     if (!r.mic) {
         auto opened = r.open(record_prefs.mic);
         if (!opened) {
-            say(opened.error());
+            say(opened.error().message);
             return;
         }
         r.mic.emplace(std::move(*opened));

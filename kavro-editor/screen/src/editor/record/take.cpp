@@ -51,7 +51,7 @@ bool all_finite(const std::vector<float>& x) {
 
 }  // namespace
 
-tl::expected<Mic, std::string> open_mic(const std::optional<std::string>& name) {
+tl::expected<Mic, MicError> open_mic(const std::optional<std::string>& name) {
     auto clock = std::make_shared<kavro_capture::clock::SharedClock>();
     const auto open = [&](std::string source) {
         sound::Spec spec;
@@ -64,7 +64,7 @@ tl::expected<Mic, std::string> open_mic(const std::optional<std::string>& name) 
     // A saved microphone that is no longer there: the server's default.
     auto opened = name && !name->empty() ? open(*name) : open(std::string());
     if (!opened && name && !name->empty()) opened = open(std::string());
-    if (!opened) return tl::unexpected(std::string(NO_MICROPHONE));
+    if (!opened) return tl::unexpected(MicError{MicError::Code::NoMicrophone, std::string(NO_MICROPHONE)});
     const std::uint32_t rate = opened->rate();
     return Mic{std::move(*opened), std::move(clock), rate};
 }

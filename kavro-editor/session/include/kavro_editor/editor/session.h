@@ -19,6 +19,7 @@
 #include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/freeze_work.h"
 #include "kavro_editor/editor/media_actions.h"
+#include "kavro_editor/editor/recorded.h"
 #include "kavro_editor/editor/session_bin.h"
 #include "kavro_editor/editor/session_project.h"
 #include "kavro_media/import.h"
@@ -29,25 +30,6 @@ namespace kavro_editor::editor {
 enum class Paste : std::uint8_t { Paste, Duplicate };
 /// Whether copied cuts are pasted whole or only their look.
 enum class Look : std::uint8_t { Whole, Only };
-
-/// A sound recorded with a screen recording: its track (a file in the project's media) and its start in seconds
-/// from the start of the screen video.
-struct RecordedSound {
-    kavro_core::music::MusicTrack track;
-    double offset = 0;
-};
-
-/// A camera recorded with a screen recording: its movie, where it starts from the start of the screen movie, and
-/// the first look of its layer (`kavro_core::recording::camera_look`) when the bubble was on the screen.
-struct RecordedCamera {
-    kavro_core::model::Visual visual;
-    double offset = 0;
-    std::optional<kavro_core::json::Object> look;
-};
-
-/// A fresh name for a sound recorded into the project's media folder: "music-" and 12 lower-case hex digits with
-/// ".wav", the only form of a project's own sound file that a project keeps when it is opened again.
-[[nodiscard]] std::string recorded_sound_file();
 
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };

@@ -22,6 +22,7 @@
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/session_listener.h"
 
 namespace kavro_editor::editor {
 
@@ -41,21 +42,6 @@ using Change = std::function<Snapshot(Snapshot)>;
 
 /// Latest end of a layer or clip placed in an own project, in seconds (elsewhere the project's duration).
 inline constexpr double OWN_LATEST_END = 4294967295.0;
-
-/// What a session tells the one who shows it (the editor screen) about changes it cannot make itself. Every call is
-/// on the UI thread, from inside the session's own call; the defaults do nothing (a session without a screen).
-class SessionListener {
-  public:
-    virtual ~SessionListener() = default;
-    /// A snapshot went in; `sound`: what the soundtrack is mixed from changed, or a row's mute switch flipped.
-    virtual void installed(bool sound) { (void)sound; }
-    /// The edit point was moved by a command (`seek`): a running play goes on from there.
-    virtual void sought() {}
-    /// A command asks for play to stop (stepping to a cut point).
-    virtual void halt() {}
-    /// A visual was placed in the project; the screen may now look at its file.
-    virtual void placed(const kavro_core::model::Visual& visual) { (void)visual; }
-};
 
 class SessionCore {
   public:

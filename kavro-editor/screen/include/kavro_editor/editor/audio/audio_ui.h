@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stop_token>
 #include <string>
 #include <tuple>
@@ -75,12 +76,29 @@ struct AudioSources {
     std::optional<kavro_net::media::MediaApi> api{};
 };
 
+/// Why a search or a previewed track's download gave nothing: what went wrong and one sentence for the user.
+struct AudioError {
+    enum class Code {
+        NoSource,        ///< nothing can be asked: not signed in and no own key
+        SearchFailed,    ///< the services asked gave no answer
+        Offline,         ///< the file needs the internet, which this computer lacks
+        DownloadFailed,  ///< the file could not be fetched or kept
+    };
+    Code code = Code::SearchFailed;
+    std::string message;
+    bool operator==(const AudioError&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const AudioError& e) { return out << e.message; }
+};
+
+/// A search's failure as its sentence says it: nothing to ask for the sign-in-or-keys sentence, else a failure.
+[[nodiscard]] AudioError search_error(std::string message);
+
 /// A finished search of one kind (0 music, 1 sound effects): the words searched and the tracks found, or the
 /// sentence in their place.
 struct Searched {
     std::size_t kind = 0;
     std::string words;
-    tl::expected<std::vector<kavro_core::json::Object>, std::string> result;
+    tl::expected<std::vector<kavro_core::json::Object>, AudioError> result;
     /// The search was stopped: no answer to show.
     bool stopped = false;
     /// Sentences shown with the answer: a service that could not be asked and why, and the hits left out for
@@ -99,10 +117,10 @@ struct Searched {
 /// Whether a search can be run at all: signed in, an own Freesound key, or both halves of an Openverse key.
 [[nodiscard]] bool can_search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys);
 
-/// A previewed searched track's downloaded file, or the sentence why not.
+/// A previewed searched track's downloaded file, or why not.
 struct Previewed {
     std::string url;
-    tl::expected<std::filesystem::path, std::string> file;
+    tl::expected<std::filesystem::path, AudioError> file;
 };
 
 /// The words a search of `kind` looks for: music with a genre (an index below 12) its words, then the text after a

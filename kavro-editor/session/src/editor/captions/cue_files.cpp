@@ -1,0 +1,123 @@
+// Caption files in and out of a track: cues read from a file's bytes and put on the track, the track written out
+// in a caption format, and typed lines made into captions.
+#include "kavro_editor/editor/captions/actions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "kavro_core/caption_tracks.h"
+#include "kavro_core/caption_words.h"
+#include "kavro_core/text.h"
+#include "kavro_editor/editor/session_core.h"
+#include "kavro_text/captions/settings.h"
+
+namespace kavro_editor::editor::captions {
+namespace {
+
+namespace json = kavro_core::json;
+namespace tw = kavro_text::captions::track_words;
+
+}  // namespace
+tl::expected<std::vector<Cue>, commands::CommandError> read_cues(std::string_view bytes,
+                                                                 std::optional<std::string_view> name) {
+    auto read = kavro_text::captions::files::read_caption_bytes(bytes, name);
+    if (!read || read->second.empty()) {
+        return tl::make_unexpected(commands::CommandError{std::string(NO_CAPTIONS_READ)});
+    }
+    return std::move(read->second);
+}
+
+std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration) {
+    std::vector<Cue> out;
+    for (const Cue& c : cues) {
+        if (c.start < duration - 0.05) {
+            out.push_back(Cue{c.start, std::min(c.end, duration), c.text});
+        }
+    }
+    return out;
+}
+
+commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues) {
+    // A project of the user's own footage takes the cues as they are (10,000 of them are not copied).
+    std::vector<Cue> cut;
+    std::span<const Cue> fitted = cues;
+    if (!kavro_core::model::is_own(session.doc.project)) {
+        cut = cues_that_fit(cues, session.doc.project.duration);
+        fitted = cut;
+    }
+    CaptionWords words = tw::srt_words(fitted, std::numeric_limits<double>::infinity());
+    if (words.size() == 0) {
+        return session.refuse(std::string(NO_CAPTIONS_READ));
+    }
+    if (words.size() > tw::MAX_TRACK_WORDS) {
+        return session.refuse(std::string(TOO_MANY_WORDS));
+    }
+    const auto read = static_cast<std::size_t>(std::count(words.breaks.begin(), words.breaks.end(), true));
+    // A cue that lies wholly inside the one before it has no time of its own and is left out: the user is told.
+    const auto usable = static_cast<std::size_t>(std::count_if(fitted.begin(), fitted.end(), [](const Cue& c) {
+        return c.start < c.end && !kavro_core::text::trim(c.text).empty();
+    }));
+    if (!set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true)) {
+        return session.refuse();
+    }
+    const std::string said = read == 1 ? std::string("Read 1 caption") : fmt::format("Read {} captions", read);
+    const std::size_t inside = usable > read ? usable - read : 0;
+    session.say(inside == 0   ? said + "."
+                : inside == 1 ? said + "; 1 lay inside the one before it and was left out."
+                              : fmt::format("{}; {} lay inside the ones before them and were left out.", said, inside));
+    return commands::Done{};
+}
+
+tl::expected<std::pair<std::string, std::string>, commands::CommandError> export_text(const SessionCore& session,
+                                                                                      std::size_t track,
+                                                                                      std::string_view ext) {
+    const auto& project = session.doc.project;
+    const std::vector<Cue> cues = kavro_text::captions::caption_cues_of(project, track);
+    if (cues.empty()) {
+        return tl::make_unexpected(commands::CommandError{"There are no captions to export."});
+    }
+    std::string stem = project.name;
+    for (char& c : stem) {
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+            c = ' ';
+        }
+    }
+    stem = std::string(kavro_core::text::trim(stem));
+    if (stem.empty()) {
+        stem = "captions";
+    }
+    std::string suffix;
+    if (track >= 1) {
+        const std::string code = kavro_text::captions::language_code(project, track);
+        if (!code.empty()) {
+            suffix = "." + code;
+        }
+    }
+    auto bytes = kavro_text::captions::files::write_caption_file(cues, ext, project.options.frame_rate.value_or(30));
+    if (!bytes) {
+        return tl::make_unexpected(commands::CommandError{fmt::format("Captions can't be written as {}.", ext)});
+    }
+    return std::pair{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes)};
+}
+
+commands::Result add_manual_captions(SessionCore& session, std::size_t track, std::string_view typed, double at) {
+    std::vector<Cue> cues = tw::manual_cues(typed, at);
+    if (cues.empty()) {
+        return session.refuse("Type a caption first \u2014 one a line.");
+    }
+    if (!kavro_core::model::is_own(session.doc.project)) {
+        cues = cues_that_fit(cues, session.doc.project.duration);
+        if (cues.empty()) {
+            return session.refuse("There\u2019s no room for captions after the playhead.");
+        }
+    }
+    const auto shown = shown_view(session, track);
+    const TrackView& view = *shown;
+    if (!set_words(session, track, tw::with_cues(view.words, cues), "Typed captions", std::nullopt, true)) {
+        return session.refuse();
+    }
+    return commands::Done{};
+}
+
+}  // namespace kavro_editor::editor::captions

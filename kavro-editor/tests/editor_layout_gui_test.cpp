@@ -1,0 +1,144 @@
+// The editor's pages as a person reads them: hover texts beside the control they explain, inside the window and
+// clear of it; names read whole, not cut; and no two looks that go by the same name.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_editor/editor/colour/filters_tab.h"
+#include "kavro_qm/library.h"
+#include "kavro_starter/install.h"
+#include "kavro_text/live.h"
+#include "library_watch.h"
+#include "support/editor_gui.h"
+
+namespace editor_layout_gui_test {
+namespace {
+
+using namespace kavro_editor;
+
+class EditorLayout : public support::EditorGui {
+  protected:
+    EditorLayout() : EditorGui("kavro-editor-layout") {}
+
+    void click(std::string_view label) {
+        press(label, Role::Button);
+        frames(3);
+    }
+    // The hover text's window shown this frame, or null.
+    static const ImGuiWindow* shown_tip() {
+        const ImGuiWindow* tip = nullptr;
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active) tip = w;
+        }
+        return tip;
+    }
+    // The editor on a one-cut project over a data folder holding the starter library, installed for drawing as the
+    // program's start installs it.
+    void open_fresh() {
+        const auto library = data / "data" / "library";
+        ASSERT_GT(kavro_starter::install(STARTER_LIBRARY, library).added, 0U);
+        (void)library_watch::install(kavro_qm::library::read_item_folder(library));
+        ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({""})));
+    }
+    void TearDown() override {
+        EditorGui::TearDown();
+        (void)library_watch::install({});
+        kavro_text::live::set_world(nullptr);
+    }
+};
+
+TEST_F(EditorLayout, AHoverTextNeverCoversItsControlAndStaysInTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(open_fresh());
+    struct Case {
+        std::vector<std::string_view> path;  // the tabs clicked on the way
+        std::string_view control;
+    };
+    for (const Case& c : {
+             Case{{"Captions"}, "Import file\u2026"},
+             Case{{"Audio", "Yours"}, "Add a music file\u2026"},
+             Case{{}, "Light mode"},
+         }) {
+        SCOPED_TRACE(c.control);
+        for (const auto tab : c.path) ASSERT_NO_FATAL_FAILURE(click(tab));
+        const auto* n = node(c.control, Role::Button);
+        ASSERT_NE(n, nullptr) << "no control " << c.control;
+        const ui::Rect control = n->bounds;
+        // Wherever the pointer stands on the control, the tip is in the same place, clear of it.
+        for (const auto& [x, y] :
+             {std::pair{control.min_x + 3, control.min_y + 3}, std::pair{control.center_x(), control.center_y()},
+              std::pair{control.max_x - 3, control.max_y - 3}}) {
+            window.move_pointer(x, y);
+            frames(3);
+            const ImGuiWindow* tip = shown_tip();
+            ASSERT_NE(tip, nullptr) << "the control has its hover text";
+            // Where the window's frame was drawn, not only where it says it is.
+            const ImRect frame = tip->OuterRectClipped;
+            const ui::Rect drawn{frame.Min.x, frame.Min.y, frame.Max.x, frame.Max.y};
+            EXPECT_FALSE(drawn.overlaps(control)) << "the tip covers its control";
+            const ImVec2 screen = ImGui::GetIO().DisplaySize;
+            EXPECT_GE(drawn.min_x, 0);
+            EXPECT_GE(drawn.min_y, 0);
+            EXPECT_LE(drawn.max_x, screen.x);
+            EXPECT_LE(drawn.max_y, screen.y);
+            const auto& told = app->gui().tip();
+            ASSERT_TRUE(told.has_value());
+            EXPECT_EQ(told->control, control) << "the tip is placed by the control under the pointer";
+        }
+    }
+}
+
+// A name cut short shows its start and an ellipsis ("Find and rep…") where its control's own name is longer: on each
+// tab's side list every name is read whole.
+TEST_F(EditorLayout, NoNameOnATabsSideListIsCutShort) {
+    ASSERT_NO_FATAL_FAILURE(open_fresh());
+    for (const std::string_view tab :
+         {"Media", "Audio", "Text", "Stickers", "Effects", "Transitions", "Captions", "Filters", "Adjustment"}) {
+        SCOPED_TRACE(tab);
+        ASSERT_NO_FATAL_FAILURE(click(tab));
+        const auto& nodes = app->a11y().nodes();
+        for (const auto& shown : nodes) {
+            const std::string_view text = shown.label;
+            if (shown.role != Role::Label || !text.ends_with("\u2026")) continue;
+            const std::string_view start = text.substr(0, text.size() - std::string_view("\u2026").size());
+            for (const auto& control : nodes) {
+                if (control.role == Role::Button && control.label != text && control.label.starts_with(start) &&
+                    control.bounds.contains(shown.bounds.center_x(), shown.bounds.center_y())) {
+                    ADD_FAILURE() << "\"" << control.label << "\" is shown as \"" << text << "\"";
+                }
+            }
+        }
+    }
+}
+
+// The Filters tab lists the built-in looks and the library's filters together: each look goes by a name of its own.
+TEST_F(EditorLayout, EveryLookOfTheFiltersTabHasANameOfItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(open_fresh());
+    ASSERT_NO_FATAL_FAILURE(click("Filters"));
+    std::vector<editor::colour::LookItem> looks;
+    ASSERT_TRUE(frames_until([&] {
+        looks = editor::colour::look_items(state->filters_parts());
+        return looks.size() > 13;
+    })) << "the library's filters are listed";
+    // "Teal & orange" and "teal and orange" read as one name.
+    const auto read_as = [](std::string name) {
+        for (std::size_t at = name.find(" & "); at != std::string::npos; at = name.find(" & "))
+            name.replace(at, 3, " and ");
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        return name;
+    };
+    std::set<std::string> names;
+    for (const auto& look : looks) {
+        EXPECT_TRUE(names.insert(read_as(look.name)).second)
+            << look.name << " (" << look.id << ") is a second look of the name";
+    }
+}
+
+}  // namespace
+}  // namespace editor_layout_gui_test

@@ -1,0 +1,464 @@
+// The text fields: one line and many, their keyboard, and the emoji they hold as stand-ins while edited.
+#include "kavro_editor/widgets.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "detail/draw.h"
+#include "detail/fonts.h"
+#include "detail/interact.h"
+#include "detail/stand_ins.h"
+#include "kavro_editor/emoji.h"
+#include "kavro_editor/field_focus.h"
+#include "kavro_os/key_queue.h"
+
+namespace kavro_editor::widgets {
+
+using detail::next_char;
+
+namespace {
+// The toolkit's text field in `font` and `color` on no fill, `pad_y` points inside its top and bottom, under the
+// id `id`; the toolkit's style is restored when it ends.
+class FieldStyle {
+  public:
+    FieldStyle(std::uint32_t id, const FontId& font, Color color, float pad_y) {
+        ImFont* f = fonts::detail::font_for(font);
+        ImGui::PushID(static_cast<int>(id));
+        ImGui::PushFont(f);
+        ImGui::SetWindowFontScale(font.size / f->FontSize);
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(color)));
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, pad_y));
+    }
+    FieldStyle(const FieldStyle&) = delete;
+    FieldStyle& operator=(const FieldStyle&) = delete;
+    ~FieldStyle() {
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(2);
+        ImGui::SetWindowFontScale(1.0f);
+        ImGui::PopFont();
+        ImGui::PopID();
+    }
+};
+
+// The text a field edits: the caller's own, or, while it holds characters outside the Basic Multilingual Plane,
+// a copy with their stand-ins (one table of them, on the UI thread).
+struct Bound {
+    Bound(std::uint32_t field, std::string& caller) : id(field) {
+        if (detail::has_wide(caller) || ins().keeps(id)) {
+            standing = true;
+            text = ins().shown(id, caller);
+        } else {
+            text = std::move(caller);
+        }
+    }
+    // Gives the edited text back to the caller; a field no longer edited lets its stand-ins go.
+    void back(std::string& caller, bool active) {
+        // Writing a field's text back can count bytes the toolkit never wrote: nothing after a zero byte is text.
+        if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+        if (!standing) {
+            caller = std::move(text);
+            return;
+        }
+        caller = ins().text(id, text);
+        if (!active) ins().forget(id);
+    }
+    static detail::StandIns& ins() {
+        static detail::StandIns table;
+        return table;
+    }
+    std::uint32_t id;
+    bool standing = false;
+    std::string text;
+};
+
+// The field being edited in the last frame: typed characters the toolkit cannot hold become its stand-ins.
+struct Editing {
+    std::uint32_t id = 0;
+    int frame = -10;
+};
+Editing& editing() {
+    static Editing now;
+    return now;
+}
+// Typed text holding such characters, as stand-ins, waiting for the field to put it in at its caret (the toolkit
+// drops private-use characters typed through its input queue).
+struct Waiting {
+    std::uint32_t id = 0;
+    std::string text;
+};
+Waiting& waiting() {
+    static Waiting now;
+    return now;
+}
+void note_editing(std::uint32_t id) {
+    static const bool filtered = [] {
+        kavro_os::window::set_typed_text_filter([](std::string_view typed) {
+            const Editing& e = editing();
+            if (!detail::has_wide(typed) || e.frame < ImGui::GetFrameCount() - 1) return std::string(typed);
+            Waiting& w = waiting();
+            if (w.id != e.id) w = {e.id, {}};
+            w.text += Bound::ins().shown(e.id, typed);
+            return std::string();
+        });
+        return true;
+    }();
+    (void)filtered;
+    editing() = {id, ImGui::GetFrameCount()};
+}
+
+int grow_string(ImGuiInputTextCallbackData* data);
+
+// The storage key, salted with a field's id, of its request to take the keyboard back.
+constexpr ImGuiID BACK_KEY = 0x3B6E09D1u;
+
+int text_hash(const std::string& text) { return static_cast<int>(ImHashStr(text.c_str(), text.size())); }
+
+// Makes the field `item`, drawn next, hold the keyboard again. With its text as it was (`same_text`) and the
+// toolkit's editing state still its own, it is made the active field directly, so the toolkit keeps its caret and
+// selection (focusing it would select the whole text, and typing would replace it); else it is focused anew.
+void take_keyboard_back(const Ui& ui, ImGuiID item, bool same_text) {
+    ImGuiContext& g = *GImGui;
+    if (!same_text || g.InputTextState.ID != item || g.ActiveId != 0) {
+        ImGui::SetKeyboardFocusHere();
+        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+        return;
+    }
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::SetActiveID(item, window);
+    ImGui::SetFocusID(item, window);
+    ImGui::FocusWindow(window);
+    // What the toolkit claims for a one-line field it makes active itself.
+    g.ActiveIdUsingNavDirMask |= (1u << ImGuiDir_Left) | (1u << ImGuiDir_Right);
+    g.ActiveIdUsingNavInputMask |= (1u << ImGuiNavInput_Cancel);
+    g.ActiveIdUsingKeyInputMask |= (ImU64{1} << ImGuiKey_Home) | (ImU64{1} << ImGuiKey_End);
+    g.InputTextState.CursorAnimReset();
+    ui::keyboard_asked();
+}
+
+// What a field's toolkit callback needs: the string it grows and the field.
+struct FieldText {
+    std::string* text;
+    std::uint32_t id;
+};
+
+// Grows the field's string, and puts waiting typed text in at the caret, over the selection.
+int grow_and_put(ImGuiInputTextCallbackData* data) {
+    auto* field = static_cast<FieldText*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackAlways) {
+        Waiting& w = waiting();
+        if (w.id == field->id && !w.text.empty()) {
+            if (data->HasSelection()) {
+                const int from = std::min(data->SelectionStart, data->SelectionEnd);
+                data->DeleteChars(from, std::abs(data->SelectionEnd - data->SelectionStart));
+                data->CursorPos = from;
+            }
+            data->InsertChars(data->CursorPos, w.text.c_str());
+            data->SelectionStart = data->SelectionEnd = data->CursorPos;
+            w.text.clear();
+        }
+        return 0;
+    }
+    data->UserData = field->text;
+    const int r = grow_string(data);
+    data->UserData = field;
+    return r;
+}
+
+// While a field is edited, its emoji are stand-ins the toolkit draws as blank room: each is drawn over its room as
+// its picture, where the toolkit placed it (its own font, padding and scroll).
+void draw_stand_ins(const Ui& ui, const FontId& font, const Rect& rect, const Bound& bound) {
+    const ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID());
+    if (typing == nullptr || !emoji::has_painter()) return;
+    const std::string_view shown(bound.text.c_str());
+    ImFont* f = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const ImVec2 item = ImGui::GetItemRectMin();
+    const ImVec2 origin(item.x + ImGui::GetStyle().FramePadding.x, item.y + ImGui::GetStyle().FramePadding.y);
+    const float left = origin.x - typing->ScrollX;
+    const float room = detail::STAND_IN_ROOM * size;
+    const float s = std::min(emoji::side(font), room);
+    const float mid = origin.y + size / 2;
+    ui::push_clip(ui, rect);
+    for (std::size_t i = 0; i < shown.size();) {
+        unsigned c = 0;
+        const std::size_t at = i;
+        i += static_cast<std::size_t>(std::max(1, next_char(shown, i, &c)));
+        if (c > detail::LAST_STAND_IN || detail::LAST_STAND_IN - c >= detail::ROOMY_STAND_INS) continue;
+        const std::string wide = Bound::ins().wide_of(bound.id, c);
+        if (wide.empty()) continue;
+        const float x = left + f->CalcTextSizeA(size, FLT_MAX, 0, shown.data(), shown.data() + at).x;
+        if (x + room < rect.min_x || x > rect.max_x) continue;
+        if (const auto texture = emoji::picture(ui, wide, s)) {
+            const float x0 = x + (room - s) / 2;
+            ui::image(ui, *texture, {x0, mid - s / 2, x0 + s, mid + s / 2}, 0, 0, 1, 1, ui::WHITE);
+        }
+    }
+    ui::pop_clip(ui);
+}
+
+int grow_string(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* str = static_cast<std::string*>(data->UserData);
+        str->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = str->data();
+    }
+    return 0;
+}
+// A multi-line editor whose Enter leaves: the string it grows, and whether Enter without Shift came this frame.
+struct LeavingArea {
+    std::string* text;
+    bool entered = false;
+};
+
+int grow_or_leave(ImGuiInputTextCallbackData* data) {
+    auto* area = static_cast<LeavingArea*>(data->UserData);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+        if (data->EventChar != '\n' || ImGui::GetIO().KeyShift) return 0;
+        area->entered = true;
+        return 1;  // Enter without Shift starts no line
+    }
+    data->UserData = area->text;
+    return grow_string(data);
+}
+}  // namespace
+
+Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               std::string_view label, bool take_focus, bool secret, std::optional<FieldHint> hint) {
+    Edit out;
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID focused_key = id ^ 0x5F0C05EDu;
+    // A field that was not drawn in the last frame lost the toolkit's focus without saying so: shown again, it is
+    // drawn for the first time once more.
+    const ImGuiID drawn_key = id ^ 0x0D1A3F7Bu;
+    const ImGuiID back_key = id ^ BACK_KEY;
+    if (storage->GetInt(drawn_key, -2) != ImGui::GetFrameCount() - 1) {
+        storage->SetBool(focused_key, false);
+        storage->SetBool(back_key, false);
+    }
+    storage->SetInt(drawn_key, ImGui::GetFrameCount());
+    std::optional<FieldStyle> style(std::in_place, id, font, color, std::max(0.0f, (rect.height() - font.size) / 2));
+    ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
+    ImGui::SetNextItemWidth(rect.width());
+    if (take_focus && !storage->GetBool(focused_key, false) && !ImGui::IsAnyItemActive()) {
+        ImGui::SetKeyboardFocusHere();
+        ui::keyboard_asked();
+        storage->SetBool(focused_key, true);
+        // The focus moves in the next frame; without asking for it now, an idle window draws that frame only
+        // when the first key arrives, and that key is lost.
+        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+    }
+    // A click selects the whole text, so that typing replaces it; the toolkit's password mode refuses to copy or
+    // cut a secret however much of it is selected.
+    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll |
+                                      (secret ? ImGuiInputTextFlags_Password : 0);
+    const std::string hint_text(hint ? hint->text : std::string_view{});
+    if (hint) {
+        ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(ui::detail::im_color(hint->color)));
+    }
+    // A field not being edited whose text holds emoji shows them as pictures: the toolkit, which has no glyph for
+    // them, draws its text unseen and the kit draws the text over it (while editing, the toolkit's own drawing).
+    const bool kit_draws = !secret && detail::with_pictures(text) && ImGui::GetActiveID() != ImGui::GetID("##edit");
+    if (kit_draws) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
+    Bound bound(id, text);
+    FieldText field{&bound.text, id};
+    const ImGuiID text_key = id ^ 0x71C2A845u;
+    if (storage->GetBool(back_key, false)) {
+        storage->SetBool(back_key, false);
+        take_keyboard_back(ui, ImGui::GetID("##edit"), storage->GetInt(text_key, 0) == text_hash(bound.text));
+    }
+    ImGui::InputTextWithHint("##edit", hint_text.c_str(), bound.text.data(), bound.text.capacity() + 1,
+                             flags | ImGuiInputTextFlags_CallbackAlways, grow_and_put, &field);
+    if (ImGui::IsItemActive()) {
+        note_editing(id);
+        if (!secret && bound.standing) draw_stand_ins(ui, font, rect, bound);
+        storage->SetInt(text_key, text_hash(bound.text));
+    }
+    bound.back(text, ImGui::IsItemActive());
+    if (kit_draws) {
+        ImGui::PopStyleColor();
+        ui::push_clip(ui, rect);
+        detail::paint_text(ui, font, rect.min_x, rect.min_y + std::max(0.0f, (rect.height() - font.size) / 2), color,
+                           text, 0);
+        ui::pop_clip(ui);
+    }
+    if (hint) {
+        ImGui::PopStyleColor();
+    }
+    out.focused = ImGui::IsItemActive();
+    out.lost_focus = ImGui::IsItemDeactivated();
+    out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    out.entered = out.lost_focus && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+    style.reset();
+    if (out.lost_focus) {
+        storage->SetBool(focused_key, false);
+    }
+    ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
+    return out;
+}
+
+void focus_next_field(const Ui& ui) {
+    ImGui::SetKeyboardFocusHere();
+    ui::keyboard_asked();
+    ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+}
+
+void give_keyboard_back(const Ui& ui, std::uint32_t id) {
+    ImGui::GetStateStorage()->SetBool(id ^ BACK_KEY, true);
+    ui::keyboard_asked();
+    ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+}
+
+namespace {
+
+// Lines longer than this in a text area are drawn by the kit (a line of the composer rarely passes a few hundred).
+constexpr std::size_t LONG_LINE_BYTES = 4096;
+
+bool has_long_line(std::string_view text) {
+    if (text.size() <= LONG_LINE_BYTES) return false;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (end - start > LONG_LINE_BYTES) return true;
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return false;
+}
+
+// Draws the lines of the text area just drawn by the toolkit (item `item`) that lie in view, each only from the
+// first character that reaches the area's left to the last that starts before its right, where the toolkit
+// would have drawn them (its scroll across while editing, its frame's scroll down); and the caret while editing.
+void paint_area_in_view(const Ui& ui, const FontId& font, Color color, const Rect& rect, ImGuiID item,
+                        std::string_view text) {
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    const ImGuiWindow* frame = ImGui::FindWindowByName(fmt::format("{}/{:08X}", parent->Name, item).c_str());
+    const ImGuiInputTextState* editing = ImGui::GetActiveID() == item ? ImGui::GetInputTextState(item) : nullptr;
+    const float scroll_x = editing != nullptr ? editing->ScrollX : 0.0f;
+    const float scroll_y = frame != nullptr ? frame->Scroll.y : 0.0f;
+    ImFont* f = fonts::detail::font_for(font);
+    const float scale = font.size / f->FontSize;
+    const auto advance = [&](unsigned c) {
+        return f->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale;
+    };
+    // The caret's place: its line and its character in that line, counted as the toolkit counts (UTF-16 units),
+    // from the toolkit's own wide copy of the text.
+    std::optional<std::pair<std::size_t, std::size_t>> caret;
+    if (editing != nullptr) {
+        const ImWchar* wide = editing->TextW.Data;
+        const auto cursor = static_cast<std::size_t>(std::clamp(editing->Stb.cursor, 0, editing->CurLenW));
+        const auto line = static_cast<std::size_t>(std::count(wide, wide + cursor, ImWchar('\n')));
+        const ImWchar* line_start = wide + cursor;
+        while (line_start > wide && line_start[-1] != '\n') --line_start;
+        caret = std::pair{line, static_cast<std::size_t>(wide + cursor - line_start)};
+    }
+    ui::push_clip(ui, rect);
+    float y = rect.min_y - scroll_y;
+    std::size_t line = 0;
+    for (std::size_t start = 0; start <= text.size() && y < rect.max_y; ++line, y += font.size) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (y + font.size >= rect.min_y) {
+            float x = rect.min_x - scroll_x;
+            std::size_t first = start;
+            std::size_t column = 0;
+            const bool caret_here = caret && caret->first == line;
+            std::optional<float> caret_x;
+            // Characters wholly left of the area are passed over, measuring only.
+            while (first < end) {
+                if (caret_here && column == caret->second) caret_x = x;
+                unsigned c = 0;
+                const int n = std::max(1, next_char(text, first, &c));
+                const float w = advance(c);
+                if (x + w >= rect.min_x) break;
+                x += w;
+                first += static_cast<std::size_t>(n);
+                ++column;
+            }
+            std::size_t last = first;
+            float right = x;
+            while (last < end && right <= rect.max_x) {
+                if (caret_here && column == caret->second) caret_x = right;
+                unsigned c = 0;
+                const int n = std::max(1, next_char(text, last, &c));
+                right += advance(c);
+                last += static_cast<std::size_t>(n);
+                ++column;
+            }
+            if (caret_here && !caret_x && column == caret->second) caret_x = right;
+            detail::paint_text(ui, font, x, y, color, text.substr(first, last - first), 0);
+            if (caret_x) {
+                ui::fill_rect(ui, Rect{*caret_x, y, *caret_x + 1, y + font.size}, color, 0);
+            }
+        }
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    ui::pop_clip(ui);
+}
+
+}  // namespace
+
+Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter) {
+    Edit out;
+    std::optional<FieldStyle> style(std::in_place, id, font, color, 0.0f);
+    ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
+    Bound bound(id, text);
+    // The toolkit walks every character of each line it draws, also far outside the area: a text with a long line
+    // (a pasted book) is drawn by the kit instead, only the part of each line in view; the toolkit draws it unseen.
+    const bool kit_draws = has_long_line(bound.text);
+    if (kit_draws) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
+    if (enter == AreaEnter::NewLine) {
+        ImGui::InputTextMultiline("##area", bound.text.data(), bound.text.capacity() + 1,
+                                  ImVec2(rect.width(), rect.height()), ImGuiInputTextFlags_CallbackResize, grow_string,
+                                  &bound.text);
+    } else {
+        LeavingArea area{&bound.text};
+        ImGui::InputTextMultiline(
+            "##area", bound.text.data(), bound.text.capacity() + 1, ImVec2(rect.width(), rect.height()),
+            ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackCharFilter, grow_or_leave, &area);
+        // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
+        // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
+        // character by character in every frame.
+        if (ImGui::IsItemActivated() && !kit_draws) {
+            if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
+        }
+        if (area.entered && ImGui::IsItemActive()) {
+            while (!bound.text.empty() && (bound.text.back() == '\n' || bound.text.back() == '\r')) {
+                bound.text.pop_back();
+            }
+            ImGui::ClearActiveID();
+            out.entered = true;
+        }
+    }
+    if (kit_draws) {
+        ImGui::PopStyleColor();
+        paint_area_in_view(ui, font, color, rect, ImGui::GetItemID(), bound.text);
+    }
+    if (ImGui::IsItemActive()) note_editing(id);
+    bound.back(text, ImGui::IsItemActive());
+    out.focused = ImGui::IsItemActive() && !out.entered;
+    if (out.focused) {
+        if (enter == AreaEnter::NewLine) out.entered = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+        const ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID());
+        if (typing != nullptr && typing->HasSelection()) {
+            const auto [a, b] = std::minmax(typing->Stb.select_start, typing->Stb.select_end);
+            out.selection = std::pair{static_cast<std::size_t>(a), static_cast<std::size_t>(b)};
+        }
+    }
+    out.lost_focus = ImGui::IsItemDeactivated();
+    out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    style.reset();
+    if (text.empty() && !out.focused) {
+        paint_wrapped(ui, font, rect.min_x, rect.min_y, hint_color, hint, rect.width());
+    }
+    ui.gui().a11y().add({id, ui::a11y::Role::TextField, std::string(label), rect, true, std::nullopt});
+    return out;
+}
+
+}  // namespace kavro_editor::widgets
