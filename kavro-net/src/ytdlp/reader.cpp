@@ -209,14 +209,9 @@ std::string_view skip_sentence(Skip skip) {
     return SENTENCES[static_cast<std::size_t>(skip)];
 }
 
-tl::expected<fs::path, std::string> reader() {
-    fs::path exe = "/usr/bin/yt-dlp";
-    if (const char* given = std::getenv("KAVRO_YTDLP"); given != nullptr && *given != '\0') exe = given;
-    std::error_code ec;
-    if (!fs::is_regular_file(exe, ec)) {
-        return tl::make_unexpected(std::string("The web-video reader (yt-dlp) is not installed."));
-    }
-    return exe;
+tl::expected<fs::path, Error> reader() {
+    if (auto found = system_reader()) return *found;
+    return tl::make_unexpected(Error{ErrorCode::Missing, "The web-video reader (yt-dlp) is not installed."});
 }
 
 Environment reader_env(const fs::path& folder) {
