@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "kavro_core/media_files.h"
 #include "kavro_editor/applog.h"
@@ -15,6 +16,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_media/probe.h"
 #include "kavro_media/trim.h"
+#include "kavro_net_testing/reader_release.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/process.h"
@@ -360,6 +362,75 @@ TEST(LinkCard, AReadPageShowsItsFirstMinuteAndTheMarkedStretchLandsOnTheMainTrac
     ASSERT_TRUE(shown) << "the still was written";
     EXPECT_EQ(shown->kind, kavro_core::media_files::ThumbSource::Kind::File);
     EXPECT_EQ(kavro_os::read_all(shown->file).value_or(""), jpeg);
+}
+
+// Where the system has no reader, the worker installs its own copy into the data folder's "bin" on first use, once:
+// later asks reuse it without a request. A download under way shows its bytes and ends when asked to stop (the
+// card's Cancel), leaving nothing that passes for an install; the next ask downloads again.
+TEST(LinkWork, WithoutTheSystemsReaderItsOwnCopyIsInstalledOnFirstUse) {
+    kavro_os::folders::TempFolder data{"link-install"};
+    const std::string bytes = kavro_net::testing::reader_release_zip("echo 2026.08.19");
+    TestServer host(Scheme::Https);
+    std::atomic<bool> cut{true};
+    host.route("GET", std::string(kavro_net::testing::READER_RELEASE_PATH), [&](const Asked&) {
+        if (cut) return Answer{.chunks = {bytes.substr(0, bytes.size() / 2)}, .hold_open = true};
+        return Answer{.body = bytes};
+    });
+    kavro_net::http::HttpOptions options;
+    options.ca_file = host.ca_file();
+    lw::Reach reach;
+    reach.reader = kavro_net::ytdlp::Source{.system = {data.path() / "no-yt-dlp"},
+                                            .release = kavro_net::testing::reader_release_on(host, bytes),
+                                            .http = std::make_shared<kavro_net::http::HttpClient>(options)};
+    lw::LinkWork work(data.path(), std::nullopt, std::chrono::seconds(120), reach);
+
+    tl::expected<fs::path, std::string> stopped = tl::make_unexpected(std::string());
+    std::thread asking([&] { stopped = work.bin(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (work.installing().value_or(0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto got = work.installing();
+    ASSERT_TRUE(got);
+    EXPECT_GT(*got, 0u);
+    EXPECT_LE(*got, bytes.size() / 2);
+    work.stop_install();
+    asking.join();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "Getting the web-video reader was stopped.");
+    EXPECT_FALSE(work.installing());
+    EXPECT_FALSE(fs::exists(data.path() / "bin" / "yt-dlp_linux.zip.version"));
+
+    cut = false;
+    const auto exe = work.bin();
+    ASSERT_TRUE(exe) << exe.error();
+    EXPECT_EQ(*exe, data.path() / "bin" / "yt-dlp_linux_dir" / "yt-dlp_linux");
+    EXPECT_EQ(work.bin(), exe);
+    EXPECT_EQ(host.hits(kavro_net::testing::READER_RELEASE_PATH), 2u);
+}
+
+// A build without the release's digest downloads nothing: the card says so, with what to do, instead of blaming
+// the page.
+TEST(LinkCard, WithoutAReaderOrItsDigestTheCardSaysWhatToDo) {
+    kavro_os::folders::TempFolder data{"link-no-reader"};
+    TestServer host(Scheme::Https);
+    lw::Reach reach;
+    reach.reader = kavro_net::ytdlp::Source{.system = {data.path() / "no-yt-dlp"},
+                                            .release = kavro_net::testing::reader_release_on(host, "")};
+    reach.reader.release.digest.clear();
+    kavro_core::model::Project own;
+    own.kind = kavro_core::model::Kind::Own;
+    kavro_editor::editor::EditorState state(
+        "p-1", kavro_core::editor_doc::EditorDoc::make(std::move(own), data.path() / "project"), true);
+    state.link_work = std::make_shared<lw::LinkWork>(data.path(), std::nullopt, std::chrono::seconds(120), reach);
+    state.open_link("https://clips.example.com/watch");
+    state.read_link(true, nullptr);
+    const auto* failed = std::get_if<kavro_editor::editor::link::stage::Failed>(&state.link_ui.stage);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text,
+              "yt-dlp could not be checked: this app has no checksum for this system. Install the system's yt-dlp "
+              "package to read web video.");
+    EXPECT_EQ(host.total_hits(), 0u);
 }
 
 TEST(LinkWork, Sha16IsTheDigestsFirstEightBytes) {

@@ -149,8 +149,7 @@ struct PageInfo {
 
 /// The arguments of a page read through the guard at `proxy` ("http://127.0.0.1:{port}"); the sentence when the
 /// proxy is not the guard.
-[[nodiscard]] tl::expected<std::vector<std::string>, std::string> reader_args(std::string_view page,
-                                                                              std::string_view proxy);
+[[nodiscard]] tl::expected<std::vector<std::string>, Error> reader_args(std::string_view page, std::string_view proxy);
 /// The order a video codec is preferred in for direct cuts, lower first: H.264, VP9, AV1, HEVC, others; 4 for none.
 [[nodiscard]] unsigned codec_rank(std::optional<std::string_view> codec);
 /// Reads the reader's JSON description of a page. `longest`: the longest video taken, in seconds.
@@ -158,10 +157,9 @@ struct PageInfo {
 /// The reader's format choice for downloads: at most 720 pixels high, H.264 first, over https first.
 [[nodiscard]] std::string web_format();
 /// The arguments of a download to "{output}.%(ext)s" through the guard.
-[[nodiscard]] tl::expected<std::vector<std::string>, std::string> download_args(std::string_view page,
-                                                                                std::string_view proxy,
-                                                                                const std::filesystem::path& output,
-                                                                                std::string_view ffmpeg);
+[[nodiscard]] tl::expected<std::vector<std::string>, Error> download_args(std::string_view page, std::string_view proxy,
+                                                                          const std::filesystem::path& output,
+                                                                          std::string_view ffmpeg);
 
 /// Settings of the reader's runs; the defaults are what the program uses.
 struct RunSettings {
@@ -178,7 +176,7 @@ struct RunSettings {
 
 /// Downloads a page's video through the guard into `folder` as "{stem}.{ext}" and gives the file. `progress` gets the
 /// share done (0–1) as the reader reports it. On any failure nothing of the download is left in the folder.
-[[nodiscard]] tl::expected<std::filesystem::path, std::string> download(
+[[nodiscard]] tl::expected<std::filesystem::path, Error> download(
     const std::filesystem::path& exe, std::string_view page, std::string_view proxy,
     const std::filesystem::path& folder, std::string_view stem, const std::atomic<bool>& cancel,
     const std::function<void(float)>& progress, const RunSettings& settings = {});

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -265,6 +266,9 @@ tl::expected<fs::path, Error> ensure(const fs::path& folder, http::Http& http, c
         return tl::make_unexpected(install_fail(
             ErrorCode::Unchecked, "yt-dlp could not be checked: this app has no checksum for this system."));
     }
+    // Installs of this process never overlap: the link worker and the video run share the one folder.
+    static std::mutex one_install;
+    const std::lock_guard lock(one_install);
     install_drop_old(folder, release);
     if (auto program = install_found(folder, release)) return *program;
     auto bytes = install_fetch(http, release, options);

@@ -267,9 +267,11 @@ tl::expected<Ran, Skip> run(const fs::path& exe, const std::vector<std::string>&
     return ran;
 }
 
-tl::expected<std::vector<std::string>, std::string> reader_args(std::string_view page, std::string_view proxy) {
+tl::expected<std::vector<std::string>, Error> reader_args(std::string_view page, std::string_view proxy) {
     const auto guard = guard_address(proxy);
-    if (!guard) return tl::make_unexpected(std::string("yt-dlp reads web pages only through the guard on 127.0.0.1."));
+    if (!guard)
+        return tl::make_unexpected(
+            Error{ErrorCode::Refused, "yt-dlp reads web pages only through the guard on 127.0.0.1."});
     return std::vector<std::string>{
         "--no-update",    "--ignore-config",  "--no-cookies", "--no-playlist", "-I",   "1",  "--match-filters",
         "!is_live",       "--socket-timeout", "20",           "--proxy",       *guard, "-J", "--",
@@ -353,12 +355,12 @@ std::string web_format() {
     return out;
 }
 
-tl::expected<std::vector<std::string>, std::string> download_args(std::string_view page, std::string_view proxy,
-                                                                  const fs::path& output, std::string_view ffmpeg) {
+tl::expected<std::vector<std::string>, Error> download_args(std::string_view page, std::string_view proxy,
+                                                            const fs::path& output, std::string_view ffmpeg) {
     const auto checked = guard::check_page_url(page);
-    if (!checked) return tl::make_unexpected(std::string("This web page is not a public https address."));
+    if (!checked) return tl::make_unexpected(Error{ErrorCode::Refused, "This web page is not a public https address."});
     const auto guard = guard_address(proxy);
-    if (!guard) return tl::make_unexpected(std::string("Web pages are read only through the guard."));
+    if (!guard) return tl::make_unexpected(Error{ErrorCode::Refused, "Web pages are read only through the guard."});
     return std::vector<std::string>{"--no-update",
                                     "--ignore-config",
                                     "--no-cookies",

@@ -108,7 +108,9 @@ void EditorState::collect_link(bool in_place, kavro_os::window::Context* window)
     if (link_ui.read_rx) {
         if (auto got = link_ui.read_rx->try_receive()) {
             link_ui.read_rx.reset();
-            if (!got->page) {
+            if (got->problem) {
+                link_ui.stage = stage::Failed{std::move(*got->problem)};
+            } else if (!got->page) {
                 link_ui.stage = stage::Failed{std::string(skip_text(got->page.error()))};
             } else {
                 if (got->still && window != nullptr) {

@@ -131,6 +131,11 @@ std::string tenths(double x) {
 
 ReadAnswer read_job(work::LinkWork& work, const std::string& text) {
     const std::atomic<bool> never{false};
+    // The reader comes first (it may be downloaded now): without one the card says why, not that the page failed.
+    if (auto exe = work.bin(); !exe) {
+        return ReadAnswer{tl::make_unexpected(kavro_net::ytdlp::Skip::Unreadable), std::nullopt,
+                          std::move(exe.error())};
+    }
     ReadAnswer answer{work.read(text, never), std::nullopt};
     if (answer.page && !answer.page->web_stills.empty()) answer.still = work.still(answer.page->web_stills.front());
     return answer;
@@ -196,6 +201,13 @@ bool link_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
     (void)widgets::text(ui, widgets::CENTER, label, fonts::sf(510, 12.5f), words, r.center_x(), r.center_y(), 0);
     if (got.hovered && enabled) ui::pointing_hand();
     return enabled && got.clicked;
+}
+
+// The status line while a link is read: the reader's download first, when it is being fetched.
+std::string reading_text(const EditorState& state) {
+    const auto got = state.link_work != nullptr ? state.link_work->installing() : std::nullopt;
+    if (!got) return "Reading the link\u2026";
+    return fmt::format("Getting the web-video reader\u2026 {:.1f} MB", static_cast<double>(*got) / 1e6);
 }
 
 // The frame of the minute at the playhead, uploaded when it is another than the one shown.
@@ -280,7 +292,10 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
     // The status line, or the page's facts.
     float top = card.min_y + 94;
     if (reading) {
-        link_text(area, widgets::LEFT_TOP, "Reading the link\u2026", 400, 12, ed.text_muted, left, top, width);
+        link_text(area, widgets::LEFT_TOP, reading_text(state), 400, 12, ed.text_muted, left, top, width);
+        if (state.link_work != nullptr && state.link_work->installing()) {
+            gui_window.repaint_after(std::chrono::milliseconds(250));
+        }
     } else if (const auto* failed = std::get_if<stage::Failed>(&link.stage)) {
         link_text(area, widgets::LEFT_TOP, failed->text, 400, 12, ed.red_text, left, top, width);
     }
@@ -420,6 +435,11 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
 
     const auto keys = gui_window.pressed_keys();
     if (std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; })) {
+        action = Action::Close;
+    }
+    // Closing the card stops what it started: a download of the reader under way ends too.
+    if (action == Action::Close) {
+        if (state.link_work != nullptr) state.link_work->stop_install();
         link.close();
         return;
     }
@@ -443,7 +463,6 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
             state.add_link(in_place, &gui_window);
             break;
         case Action::Close:
-            link.close();
             break;
     }
 }

@@ -330,11 +330,36 @@ tl::expected<fs::path, std::string> LinkWork::bin() {
         const std::lock_guard lock(tool_mutex_);
         if (tool_) return *tool_;
     }
-    auto found = ytdlp::reader();
-    if (!found) return tl::make_unexpected(std::move(found.error()));
+    // One install at a time; a caller that waited finds the path the first one kept.
+    const std::lock_guard install(install_mutex_);
+    {
+        const std::lock_guard lock(tool_mutex_);
+        if (tool_) return *tool_;
+    }
+    install_stop_ = false;
+    install_got_ = 0;
+    install_running_ = true;
+    ytdlp::InstallOptions options;
+    options.cancel = &install_stop_;
+    options.progress = [this](std::uint64_t got) { install_got_ = got; };
+    auto found = ytdlp::find_reader(folder_ / "bin", reach_.reader, options);
+    install_running_ = false;
+    if (!found) {
+        link_log(applog::Level::Info, fmt::format("web-video reader: {}", found.error().sentence));
+        if (found.error().code == kavro_net::ErrorCode::Unchecked) {
+            return tl::make_unexpected(found.error().sentence +
+                                       " Install the system's yt-dlp package to read web video.");
+        }
+        return tl::make_unexpected(std::move(found.error().sentence));
+    }
     const std::lock_guard lock(tool_mutex_);
     tool_ = *found;
     return *tool_;
+}
+
+std::optional<std::uint64_t> LinkWork::installing() const {
+    if (!install_running_) return std::nullopt;
+    return install_got_.load();
 }
 
 tl::expected<fs::path, std::string> LinkWork::youtube_file(std::string_view id, const std::atomic<bool>& cancel) {

@@ -52,6 +52,8 @@ inline constexpr std::uint32_t FRAME_HEIGHT = 360;
 struct ReadAnswer {
     tl::expected<kavro_net::link::LinkInfo, kavro_net::ytdlp::Skip> page;
     std::optional<std::string> still;
+    /// Why no page could be read at all: the web-video reader is missing and could not be installed.
+    std::optional<std::string> problem{};
 };
 /// What a minute job says: the request's number and the minute's file, or why it could not be cut.
 struct MinuteAnswer {

@@ -46,6 +46,9 @@ struct Reach {
     std::function<tl::expected<kavro_net::guard::GuardProxy, std::string>()> start_guard{};
     std::vector<std::string> reader_args{};
     std::filesystem::path ca_file{};
+    /// Where the reader comes from when the worker is given none: the system's, else this program's own copy in
+    /// the data folder's "bin", installed on first use.
+    kavro_net::ytdlp::Source reader{};
 };
 
 /// The reach for this run: `KAVRO_LINK_STAND_IN` ("{name}.test={port}") sends that one reserved test name to a
@@ -57,14 +60,19 @@ struct Reach {
 
 class LinkWork {
   public:
-    /// `data` is the application's data folder. `program` names the reader to run (tests); none: the system's
-    /// (`kavro_net::ytdlp::reader`), found on first use.
+    /// `data` is the application's data folder. `program` names the reader to run (tests); none: the system's,
+    /// else this program's own copy, found (and installed) on first use.
     explicit LinkWork(std::filesystem::path data, std::optional<std::filesystem::path> program = std::nullopt,
                       std::chrono::milliseconds limit = std::chrono::seconds(600), Reach reach = {})
         : folder_(std::move(data)), tool_(std::move(program)), limit_(limit), reach_(std::move(reach)) {}
 
-    /// The reader's path, found once; the sentence when there is none.
+    /// The reader's path, found once: the system's where present, else this program's own copy in "bin" of the
+    /// data folder, downloaded and checked on first use (one install at a time). The sentence when there is none.
     [[nodiscard]] tl::expected<std::filesystem::path, std::string> bin();
+    /// The bytes of the reader's release received so far while it is being downloaded; none otherwise.
+    [[nodiscard]] std::optional<std::uint64_t> installing() const;
+    /// Stops a download of the reader under way (its caller then gets the stopped sentence).
+    void stop_install() { install_stop_ = true; }
 
     /// The folder YouTube downloads are kept in.
     [[nodiscard]] std::filesystem::path videos() const { return folder_ / "youtube" / "videos"; }
@@ -116,6 +124,10 @@ class LinkWork {
     std::filesystem::path folder_;
     std::mutex tool_mutex_;
     std::optional<std::filesystem::path> tool_;
+    std::mutex install_mutex_;
+    std::atomic<bool> install_running_{false};
+    std::atomic<std::uint64_t> install_got_{0};
+    std::atomic<bool> install_stop_{false};
     std::chrono::milliseconds limit_;
     Reach reach_;
     std::mutex guard_mutex_;
