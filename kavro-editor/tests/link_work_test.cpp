@@ -58,7 +58,7 @@ lw::Reach reach_of(const TestServer& site) {
     lw::Reach reach;
     reach.reader_args = {"--no-check-certificates"};
     reach.ca_file = site.ca_file();
-    reach.start_guard = [port = site.port()]() -> tl::expected<kavro_net::guard::GuardProxy, std::string> {
+    reach.start_guard = [port = site.port()]() {
         auto g = kavro_net::guard::GuardProxy::start_with(
             [](const std::string& host) {
                 return host == "clips.example.com" ? std::vector{boost::asio::ip::make_address("93.184.216.34")}
@@ -67,8 +67,7 @@ lw::Reach reach_of(const TestServer& site) {
             [port](const boost::asio::ip::address&, std::uint16_t) {
                 return kavro_net::guard::Endpoint{boost::asio::ip::make_address("127.0.0.1"), port};
             });
-        if (!g) return tl::make_unexpected(g.error().text);
-        return std::move(*g);
+        return g;
     };
     return reach;
 }
@@ -105,14 +104,14 @@ TEST(LinkWork, APageIsReadOnceAndItsStretchesCutStraightFromTheWeb) {
     };
     const fs::path out = data.path() / "clips" / "a.mp4";
     const auto made = work.make_clip(info->url, out, cancel, 1, 3);
-    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made) << made.error().text;
     EXPECT_GT(cut_length(out), 1.5);
     EXPECT_LT(cut_length(out), 3.5);
     EXPECT_FALSE(fs::exists(work.cache() / "whole")) << "nothing is downloaded whole";
 
     const auto short_one = work.make_clip(info->url, data.path() / "clips" / "b.mp4", cancel, 3.9, 4.2);
     ASSERT_FALSE(short_one);
-    EXPECT_EQ(short_one.error(), "too-short");
+    EXPECT_EQ(short_one.error().text, "too-short");
     EXPECT_FALSE(fs::exists(data.path() / "clips" / "b.mp4"));
     EXPECT_EQ(site.hits("/watch"), reads) << "the page read is reused";
 
@@ -121,7 +120,7 @@ TEST(LinkWork, APageIsReadOnceAndItsStretchesCutStraightFromTheWeb) {
     std::vector<float> shares;
     const auto fell_back =
         work.make_clip(info->url, whole_cut, cancel, 0.5, 2.5, [&](float s) { shares.push_back(s); });
-    ASSERT_TRUE(fell_back) << fell_back.error();
+    ASSERT_TRUE(fell_back) << fell_back.error().text;
     EXPECT_GT(cut_length(whole_cut), 1.5);
     EXPECT_FALSE(shares.empty()) << "the download showed its progress";
     EXPECT_TRUE(fs::is_empty(work.cache() / "whole")) << "the whole file is removed after the cut";
@@ -327,12 +326,12 @@ TEST(LinkCard, AReadPageShowsItsFirstMinuteAndTheMarkedStretchLandsOnTheMainTrac
     EXPECT_NE(state.link_ui.reader->frame_at(1), nullptr);
 
     // A late answer of an older request changes nothing.
-    state.link_ui.minute_rx =
-        lk::run<lk::MinuteAnswer>(true,
-                                  [] {
-                                      return lk::MinuteAnswer{0, tl::make_unexpected(std::string("unreadable"))};
-                                  },
-                                  {});
+    state.link_ui.minute_rx = lk::run<lk::MinuteAnswer>(
+        true,
+        [] {
+            return lk::MinuteAnswer{0, tl::make_unexpected(lw::LinkError{lw::LinkCode::Page, "unreadable"})};
+        },
+        {});
     state.collect_link(true, nullptr);
     EXPECT_TRUE(std::holds_alternative<lk::minute::Ready>(state.link_ui.minute));
 
@@ -384,7 +383,7 @@ TEST(LinkWork, WithoutTheSystemsReaderItsOwnCopyIsInstalledOnFirstUse) {
                                             .http = std::make_shared<kavro_net::http::HttpClient>(options)};
     lw::LinkWork work(data.path(), std::nullopt, std::chrono::seconds(120), reach);
 
-    tl::expected<fs::path, std::string> stopped = tl::make_unexpected(std::string());
+    tl::expected<fs::path, lw::LinkError> stopped = tl::make_unexpected(lw::LinkError{});
     std::thread asking([&] { stopped = work.bin(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (work.installing().value_or(0) == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -397,13 +396,13 @@ TEST(LinkWork, WithoutTheSystemsReaderItsOwnCopyIsInstalledOnFirstUse) {
     work.stop_install();
     asking.join();
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error(), "Getting the web-video reader was stopped.");
+    EXPECT_EQ(stopped.error(), (lw::LinkError{lw::LinkCode::Reader, "Getting the web-video reader was stopped."}));
     EXPECT_FALSE(work.installing());
     EXPECT_FALSE(fs::exists(data.path() / "bin" / "yt-dlp_linux.zip.version"));
 
     cut = false;
     const auto exe = work.bin();
-    ASSERT_TRUE(exe) << exe.error();
+    ASSERT_TRUE(exe) << exe.error().text;
     EXPECT_EQ(*exe, data.path() / "bin" / "yt-dlp_linux_dir" / "yt-dlp_linux");
     EXPECT_EQ(work.bin(), exe);
     EXPECT_EQ(host.hits(kavro_net::testing::READER_RELEASE_PATH), 2u);

@@ -200,9 +200,9 @@ TEST(ReaderInstall, ACutOffOrStoppedDownloadLeavesNothingAndTheNextTryInstalls) 
         std::mutex mutex;
         std::condition_variable changed;
         bool started = false;
-        std::atomic<bool> stop{false};
+        std::stop_source stop;
         InstallOptions options;
-        options.cancel = &stop;
+        options.stop = stop.get_token();
         options.progress = [&](std::uint64_t) {
             const std::lock_guard lock(mutex);
             started = true;
@@ -215,7 +215,7 @@ TEST(ReaderInstall, ACutOffOrStoppedDownloadLeavesNothingAndTheNextTryInstalls) 
             ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return started; }));
         }
         if (cancel_it) {
-            stop = true;
+            stop.request_stop();
         } else {
             server.reset();  // the connection is lost in the middle of the file
         }

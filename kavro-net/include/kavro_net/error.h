@@ -19,6 +19,7 @@ enum class ErrorCode : std::uint8_t {
     Disk,       ///< the file system refused (the system's own sentence)
     Stopped,    ///< the caller's cancel flag ended the call
     Missing,    ///< what the call needs is not there
+    Invalid,    ///< a file or an answer does not read as it must
 };
 
 struct Error {

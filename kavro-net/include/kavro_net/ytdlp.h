@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,8 +79,8 @@ struct Release {
 [[nodiscard]] Release pinned_release();
 
 struct InstallOptions {
-    /// Set by another thread to stop the download (looked at every 50 ms); may be null.
-    const std::atomic<bool>* cancel = nullptr;
+    /// Stops the download when another thread asks.
+    std::stop_token stop{};
     /// The bytes of the release file received so far, on the downloading thread.
     std::function<void(std::uint64_t)> progress{};
 };

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <mutex>
 #include <stop_token>
-#include <thread>
 
 #include "kavro_core/text.h"
 #include "kavro_net/app_http.h"
@@ -84,27 +83,7 @@ std::optional<std::string> install_resolved(const std::string& current, const st
     return std::string(out.buffer());
 }
 
-// Sets `stop` once `cancel` is set, looking every 50 ms, until it is dropped.
-class InstallCancelWatch {
-  public:
-    InstallCancelWatch(const std::atomic<bool>* cancel, std::stop_source& stop) {
-        if (cancel == nullptr) return;
-        watcher_ = std::jthread([cancel, stop](std::stop_token own) mutable {
-            while (!own.stop_requested()) {
-                if (cancel->load()) {
-                    stop.request_stop();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-    }
-
-  private:
-    std::jthread watcher_;
-};
-
-bool install_cancelled(const InstallOptions& options) { return options.cancel != nullptr && options.cancel->load(); }
+bool install_cancelled(const InstallOptions& options) { return options.stop.stop_requested(); }
 
 Error install_stopped() { return install_fail(ErrorCode::Stopped, "Getting the web-video reader was stopped."); }
 
@@ -136,10 +115,8 @@ tl::expected<InstallGot, Error> install_get(http::Http& http, const std::string&
         if (options.progress) options.progress(got.body.size());
         return true;
     };
-    std::stop_source stop;
-    const InstallCancelWatch watch(options.cancel, stop);
     http::HttpRequest request{.url = url, .headers = {{"user-agent", "Kavro"}}};
-    const auto head = http.stream(std::move(request), sink, stop.get_token());
+    const auto head = http.stream(std::move(request), sink, options.stop);
     if (install_cancelled(options)) return tl::make_unexpected(install_stopped());
     if (too_big) return tl::make_unexpected(install_fail(ErrorCode::Refused, "yt-dlp could not be downloaded."));
     if (!head) {

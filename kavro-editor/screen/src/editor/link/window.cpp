@@ -134,7 +134,7 @@ ReadAnswer read_job(work::LinkWork& work, const std::string& text) {
     // The reader comes first (it may be downloaded now): without one the card says why, not that the page failed.
     if (auto exe = work.bin(); !exe) {
         return ReadAnswer{tl::make_unexpected(kavro_net::ytdlp::Skip::Unreadable), std::nullopt,
-                          std::move(exe.error())};
+                          std::move(exe.error().text)};
     }
     ReadAnswer answer{work.read(text, never), std::nullopt};
     if (answer.page && !answer.page->web_stills.empty()) answer.still = work.still(answer.page->web_stills.front());
@@ -156,11 +156,11 @@ AddAnswer add_job(work::LinkWork& work, const fs::path& project, const kavro_net
     in = millis(in);
     out = millis(out);
     const auto name = kavro_core::media_files::media_key(kavro_net::link::clip_window_url(info.url, in, out));
-    if (!name) return tl::make_unexpected(std::string(NOT_HERE));
+    if (!name) return tl::make_unexpected(AddError{std::string(NOT_HERE)});
     const fs::path folder = project / "media" / "stock";
     const std::atomic<bool> never{false};
     if (!work.make_clip(info.url, folder / *name, never, in, out)) {
-        return tl::make_unexpected(std::string("This minute couldn't be loaded. Try another minute or another link."));
+        return tl::make_unexpected(AddError{"This minute couldn't be loaded. Try another minute or another link."});
     }
     // The still beside the clip serves as its picture; a still that cannot be had leaves the clip without one.
     if (!info.stills.empty() && !info.web_stills.empty()) {
@@ -171,7 +171,7 @@ AddAnswer add_job(work::LinkWork& work, const fs::path& project, const kavro_net
         }
     }
     auto visual = kavro_core::model::read_visual(std::move(record));
-    if (!visual) return tl::make_unexpected(std::string(NOT_HERE));
+    if (!visual) return tl::make_unexpected(AddError{std::string(NOT_HERE)});
     return std::move(*visual);
 }
 
