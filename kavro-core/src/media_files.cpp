@@ -103,13 +103,29 @@ std::optional<std::filesystem::path> local_file(const std::filesystem::path& fol
 std::optional<std::filesystem::path> kept(const std::filesystem::path& folder, std::string_view url) {
     const auto key = media_key(url);
     if (!key) return std::nullopt;
-    return inside_file(folder, "media/stock/" + *key);
+    if (auto file = inside_file(folder, "media/stock/" + *key)) return file;
+    // Projects saved before link clips kept their extension hold them as "{digest}.bin".
+    if (!clip_window(url)) return std::nullopt;
+    return inside_file(folder, "media/stock/" + key->substr(0, key->rfind('.')) + ".bin");
 }
 
 std::optional<std::filesystem::path> music_file(const std::filesystem::path& folder, std::string_view source,
                                                 std::string_view url) {
     if (source != "file") return std::nullopt;
     return inside_file(folder, url);
+}
+
+bool clip_window(std::string_view url) {
+    const std::size_t hash = url.find('#');
+    if (hash == std::string_view::npos || !url.substr(hash + 1).starts_with("t=")) return false;
+    const std::string_view window = url.substr(hash + 3);
+    const std::size_t comma = window.find(',');
+    if (comma == std::string_view::npos) return false;
+    const auto number = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+    };
+    return number(window.substr(0, comma)) && number(window.substr(comma + 1));
 }
 
 std::optional<std::string_view> web_still_ext(std::string_view text) {
@@ -178,6 +194,8 @@ std::optional<std::string> media_key(std::string_view url) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](char c) { return std::tolower(static_cast<unsigned char>(c)); });
     if (std::find(KEPT_EXTENSIONS.begin(), KEPT_EXTENSIONS.end(), ext) == KEPT_EXTENSIONS.end()) ext = "bin";
+    // A stretch cut from a web page's video is always written as MP4, whatever the page's own address ends with.
+    if (clip_window(url)) ext = "mp4";
 
     auto digest = sha256_hex(url);
     if (!digest) return std::nullopt;

@@ -2,6 +2,10 @@
 
 #include "support/temp_dir.h"
 
+#include "kavro_core/model.h"
+#include "kavro_os/fs.h"
+#include "kavro_test/paths.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,6 +196,51 @@ TEST(WebStill, KeptUnderItsKeyAndShownFromTheProject) {
     EXPECT_EQ(media_files::thumb_source_of(dir.path(), "data:image/png;base64,AA")->kind, Kind::Data);
     EXPECT_EQ(media_files::thumb_source_of(dir.path(), ""), std::nullopt);
     EXPECT_EQ(media_files::thumb_source_of(dir.path(), "notes.txt"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// A stretch cut from a web page's video is kept under its address's digest as ".mp4". Projects saved before that
+// kept it as ".bin": the clip of such a project still finds its file, and a clip kept under both names finds the
+// new one. Only such stretches look for the old name.
+TEST(LinkClipFile, NewClipsKeepMp4AndOldProjectsBinStillOpens) {
+    using namespace kavro_core;
+    const std::string digest = "7ed580d842be54ddee39f491907a8778dafc5d334f80a66135ba87e6b2099004";
+    const std::string window = "https://clips.example.com/watch#t=1,3";
+    EXPECT_EQ(media_files::media_key(window), digest + ".mp4");
+    const std::pair<const char*, bool> windows[] = {
+        {"https://clips.example.com/watch#t=1,3", true}, {"https://clips.example.com/v?x=1#t=0.5,60.25", true},
+        {"https://clips.example.com/watch#t=1", false},  {"https://clips.example.com/watch#t=a,b", false},
+        {"https://clips.example.com/watch#top", false},  {"https://clips.example.com/watch", false},
+        {"https://clips.example.com/watch#t=1,", false},
+    };
+    for (const auto& [url, is_window] : windows) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(media_files::clip_window(url), is_window);
+        EXPECT_EQ(media_files::media_key(url).value_or("").ends_with(".mp4"), is_window);
+    }
+
+    const auto text =
+        kavro_os::read_all(std::filesystem::path(kavro_test::paths::CORE_DATA) / "project-link-clip.json");
+    ASSERT_TRUE(text);
+    auto project = model::read_project(*json::parse(*text));
+    ASSERT_TRUE(project) << project.error().message;
+    ASSERT_EQ(project->items.size(), 1u);
+    const auto& visual = project->items[0].shot().visual;
+    ASSERT_TRUE(visual);
+    TempDir dir;
+    EXPECT_EQ(media_files::local_file(dir.path(), *visual), std::nullopt);
+    put(dir / "media" / "stock" / (digest + ".bin"), "kept as before");
+    EXPECT_EQ(media_files::local_file(dir.path(), *visual), dir / "media" / "stock" / (digest + ".bin"));
+    put(dir / "media" / "stock" / (digest + ".mp4"), "kept now");
+    EXPECT_EQ(media_files::local_file(dir.path(), *visual), dir / "media" / "stock" / (digest + ".mp4"));
+
+    // Another address never takes a ".bin" of its digest for its own kept file.
+    const std::string stock = "https://cdn.example.org/clips/a.MP4?token=1#t";
+    put(dir / "media" / "stock" / "faa3e7ce39e3818d7ba72b1e82e6d3bfa310d0d130d6eaf2bdcbd78b7027cecd.bin", "x");
+    EXPECT_EQ(media_files::kept(dir.path(), stock), std::nullopt);
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST(LinkWork, AYouTubeVideoIsFetchedByTheFirstPlayerClientThatGivesItAndKept) {
         EXPECT_NE(read_text(record).find(" https://www.youtube.com/watch?v=abcdefghij_\n"), std::string::npos)
             << "the page is the id's own";
         if (!got) {
-            EXPECT_EQ(got.error(), c.result);
+            EXPECT_EQ(got.error().text, c.result);
             for (const auto& e : fs::directory_iterator(work.videos())) {
                 EXPECT_FALSE(e.path().string().ends_with(".part")) << e.path();
             }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "kavro_core/media_files.h"
 #include "kavro_editor/applog.h"
@@ -15,6 +16,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_media/probe.h"
 #include "kavro_media/trim.h"
+#include "kavro_net_testing/reader_release.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/process.h"
@@ -56,7 +58,7 @@ lw::Reach reach_of(const TestServer& site) {
     lw::Reach reach;
     reach.reader_args = {"--no-check-certificates"};
     reach.ca_file = site.ca_file();
-    reach.start_guard = [port = site.port()]() -> tl::expected<kavro_net::guard::GuardProxy, std::string> {
+    reach.start_guard = [port = site.port()]() {
         auto g = kavro_net::guard::GuardProxy::start_with(
             [](const std::string& host) {
                 return host == "clips.example.com" ? std::vector{boost::asio::ip::make_address("93.184.216.34")}
@@ -65,8 +67,7 @@ lw::Reach reach_of(const TestServer& site) {
             [port](const boost::asio::ip::address&, std::uint16_t) {
                 return kavro_net::guard::Endpoint{boost::asio::ip::make_address("127.0.0.1"), port};
             });
-        if (!g) return tl::make_unexpected(g.error().text);
-        return std::move(*g);
+        return g;
     };
     return reach;
 }
@@ -103,14 +104,14 @@ TEST(LinkWork, APageIsReadOnceAndItsStretchesCutStraightFromTheWeb) {
     };
     const fs::path out = data.path() / "clips" / "a.mp4";
     const auto made = work.make_clip(info->url, out, cancel, 1, 3);
-    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made) << made.error().text;
     EXPECT_GT(cut_length(out), 1.5);
     EXPECT_LT(cut_length(out), 3.5);
     EXPECT_FALSE(fs::exists(work.cache() / "whole")) << "nothing is downloaded whole";
 
     const auto short_one = work.make_clip(info->url, data.path() / "clips" / "b.mp4", cancel, 3.9, 4.2);
     ASSERT_FALSE(short_one);
-    EXPECT_EQ(short_one.error(), "too-short");
+    EXPECT_EQ(short_one.error().text, "too-short");
     EXPECT_FALSE(fs::exists(data.path() / "clips" / "b.mp4"));
     EXPECT_EQ(site.hits("/watch"), reads) << "the page read is reused";
 
@@ -119,7 +120,7 @@ TEST(LinkWork, APageIsReadOnceAndItsStretchesCutStraightFromTheWeb) {
     std::vector<float> shares;
     const auto fell_back =
         work.make_clip(info->url, whole_cut, cancel, 0.5, 2.5, [&](float s) { shares.push_back(s); });
-    ASSERT_TRUE(fell_back) << fell_back.error();
+    ASSERT_TRUE(fell_back) << fell_back.error().text;
     EXPECT_GT(cut_length(whole_cut), 1.5);
     EXPECT_FALSE(shares.empty()) << "the download showed its progress";
     EXPECT_TRUE(fs::is_empty(work.cache() / "whole")) << "the whole file is removed after the cut";
@@ -325,12 +326,12 @@ TEST(LinkCard, AReadPageShowsItsFirstMinuteAndTheMarkedStretchLandsOnTheMainTrac
     EXPECT_NE(state.link_ui.reader->frame_at(1), nullptr);
 
     // A late answer of an older request changes nothing.
-    state.link_ui.minute_rx =
-        lk::run<lk::MinuteAnswer>(true,
-                                  [] {
-                                      return lk::MinuteAnswer{0, tl::make_unexpected(std::string("unreadable"))};
-                                  },
-                                  {});
+    state.link_ui.minute_rx = lk::run<lk::MinuteAnswer>(
+        true,
+        [] {
+            return lk::MinuteAnswer{0, tl::make_unexpected(lw::LinkError{lw::LinkCode::Page, "unreadable"})};
+        },
+        {});
     state.collect_link(true, nullptr);
     EXPECT_TRUE(std::holds_alternative<lk::minute::Ready>(state.link_ui.minute));
 
@@ -360,6 +361,75 @@ TEST(LinkCard, AReadPageShowsItsFirstMinuteAndTheMarkedStretchLandsOnTheMainTrac
     ASSERT_TRUE(shown) << "the still was written";
     EXPECT_EQ(shown->kind, kavro_core::media_files::ThumbSource::Kind::File);
     EXPECT_EQ(kavro_os::read_all(shown->file).value_or(""), jpeg);
+}
+
+// Where the system has no reader, the worker installs its own copy into the data folder's "bin" on first use, once:
+// later asks reuse it without a request. A download under way shows its bytes and ends when asked to stop (the
+// card's Cancel), leaving nothing that passes for an install; the next ask downloads again.
+TEST(LinkWork, WithoutTheSystemsReaderItsOwnCopyIsInstalledOnFirstUse) {
+    kavro_os::folders::TempFolder data{"link-install"};
+    const std::string bytes = kavro_net::testing::reader_release_zip("echo 2026.08.19");
+    TestServer host(Scheme::Https);
+    std::atomic<bool> cut{true};
+    host.route("GET", std::string(kavro_net::testing::READER_RELEASE_PATH), [&](const Asked&) {
+        if (cut) return Answer{.chunks = {bytes.substr(0, bytes.size() / 2)}, .hold_open = true};
+        return Answer{.body = bytes};
+    });
+    kavro_net::http::HttpOptions options;
+    options.ca_file = host.ca_file();
+    lw::Reach reach;
+    reach.reader = kavro_net::ytdlp::Source{.system = {data.path() / "no-yt-dlp"},
+                                            .release = kavro_net::testing::reader_release_on(host, bytes),
+                                            .http = std::make_shared<kavro_net::http::HttpClient>(options)};
+    lw::LinkWork work(data.path(), std::nullopt, std::chrono::seconds(120), reach);
+
+    tl::expected<fs::path, lw::LinkError> stopped = tl::make_unexpected(lw::LinkError{});
+    std::thread asking([&] { stopped = work.bin(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (work.installing().value_or(0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto got = work.installing();
+    ASSERT_TRUE(got);
+    EXPECT_GT(*got, 0u);
+    EXPECT_LE(*got, bytes.size() / 2);
+    work.stop_install();
+    asking.join();
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), (lw::LinkError{lw::LinkCode::Reader, "Getting the web-video reader was stopped."}));
+    EXPECT_FALSE(work.installing());
+    EXPECT_FALSE(fs::exists(data.path() / "bin" / "yt-dlp_linux.zip.version"));
+
+    cut = false;
+    const auto exe = work.bin();
+    ASSERT_TRUE(exe) << exe.error().text;
+    EXPECT_EQ(*exe, data.path() / "bin" / "yt-dlp_linux_dir" / "yt-dlp_linux");
+    EXPECT_EQ(work.bin(), exe);
+    EXPECT_EQ(host.hits(kavro_net::testing::READER_RELEASE_PATH), 2u);
+}
+
+// A build without the release's digest downloads nothing: the card says so, with what to do, instead of blaming
+// the page.
+TEST(LinkCard, WithoutAReaderOrItsDigestTheCardSaysWhatToDo) {
+    kavro_os::folders::TempFolder data{"link-no-reader"};
+    TestServer host(Scheme::Https);
+    lw::Reach reach;
+    reach.reader = kavro_net::ytdlp::Source{.system = {data.path() / "no-yt-dlp"},
+                                            .release = kavro_net::testing::reader_release_on(host, "")};
+    reach.reader.release.digest.clear();
+    kavro_core::model::Project own;
+    own.kind = kavro_core::model::Kind::Own;
+    kavro_editor::editor::EditorState state(
+        "p-1", kavro_core::editor_doc::EditorDoc::make(std::move(own), data.path() / "project"), true);
+    state.link_work = std::make_shared<lw::LinkWork>(data.path(), std::nullopt, std::chrono::seconds(120), reach);
+    state.open_link("https://clips.example.com/watch");
+    state.read_link(true, nullptr);
+    const auto* failed = std::get_if<kavro_editor::editor::link::stage::Failed>(&state.link_ui.stage);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text,
+              "yt-dlp could not be checked: this app has no checksum for this system. Install the system's yt-dlp "
+              "package to read web video.");
+    EXPECT_EQ(host.total_hits(), 0u);
 }
 
 TEST(LinkWork, Sha16IsTheDigestsFirstEightBytes) {

@@ -16,6 +16,13 @@
 #include <thread>
 #include <vector>
 
+// A guard call's answer with its error as the sentence a person is shown.
+template <class T>
+tl::expected<T, std::string> guard_sentence_of(tl::expected<T, kavro_net::Error> got) {
+    if (!got) return tl::make_unexpected(got.error().sentence);
+    return std::move(*got);
+}
+
 namespace {
 
 using kavro_net::guard::check_host;
@@ -167,12 +174,12 @@ TEST(GuardAddresses, ResolvesOnlyNamesWhoseEveryAddressIsPublic) {
         const auto it = names.find(host);
         return it == names.end() ? std::vector<IpAddress>{} : it->second;
     };
-    EXPECT_EQ(resolve_public("good.example.", resolver), names.at("good.example"));
-    EXPECT_EQ(resolve_public("mixed.example", resolver),
+    EXPECT_EQ(guard_sentence_of(resolve_public("good.example.", resolver)), names.at("good.example"));
+    EXPECT_EQ(guard_sentence_of(resolve_public("mixed.example", resolver)),
               tl::make_unexpected(std::string("mixed.example is not a public internet address.")));
-    EXPECT_EQ(resolve_public("none.example", resolver),
+    EXPECT_EQ(guard_sentence_of(resolve_public("none.example", resolver)),
               tl::make_unexpected(std::string("none.example is not a public internet address.")));
-    EXPECT_EQ(resolve_public("printer.local.", resolver),
+    EXPECT_EQ(guard_sentence_of(resolve_public("printer.local.", resolver)),
               tl::make_unexpected(std::string("printer.local is not a public web address.")));
 }
 
@@ -453,7 +460,8 @@ class GuardedGet : public ::testing::Test {
     }
 
     tl::expected<std::string, std::string> fetch(const std::string& path, std::uint64_t limit = 1 << 20) {
-        return guarded_get(g.guard.address(), "https://media.example-public.test" + path, limit, options);
+        return guard_sentence_of(
+            guarded_get(g.guard.address(), "https://media.example-public.test" + path, limit, options));
     }
 };
 
@@ -493,18 +501,18 @@ TEST_F(GuardedGet, SaysWhyAFetchWasNotMade) {
 }
 
 TEST_F(GuardedGet, RefusesLinksAndGuardsItCannotUse) {
-    EXPECT_EQ(guarded_get(g.guard.address(), "http://media.example-public.test/x", 100, options),
+    EXPECT_EQ(guard_sentence_of(guarded_get(g.guard.address(), "http://media.example-public.test/x", 100, options)),
               tl::make_unexpected(std::string("This link is not a public https address.")));
-    EXPECT_EQ(guarded_get(g.guard.address(), "https://127.0.0.1/x", 100, options),
+    EXPECT_EQ(guard_sentence_of(guarded_get(g.guard.address(), "https://127.0.0.1/x", 100, options)),
               tl::make_unexpected(std::string("This link is not a public https address.")));
-    EXPECT_EQ(guarded_get("not a proxy", "https://media.example-public.test/x", 100, options),
+    EXPECT_EQ(guard_sentence_of(guarded_get("not a proxy", "https://media.example-public.test/x", 100, options)),
               tl::make_unexpected(std::string("The guard isn't running.")));
     std::string stopped_guard;
     {
         Guarded gone(site.port());
         stopped_guard = gone.guard.address();
     }
-    EXPECT_EQ(guarded_get(stopped_guard, "https://media.example-public.test/bytes/1", 100, options),
+    EXPECT_EQ(guard_sentence_of(guarded_get(stopped_guard, "https://media.example-public.test/bytes/1", 100, options)),
               tl::make_unexpected(std::string("The site did not answer.")));
     EXPECT_EQ(site.total_hits(), 0u);
 }

@@ -38,7 +38,7 @@ TEST(UpdateDownload, TheDigestOfAStreamAndOfAFileAgree) {
     const kavro_os::folders::TempFolder dir("kavro-download");
     std::ofstream(dir / "abc") << "abc";
     const auto whole = digest_file(dir / "abc");
-    ASSERT_TRUE(whole) << whole.error();
+    ASSERT_TRUE(whole) << whole.error().sentence;
     EXPECT_EQ(whole->first, ABC);
     // A file larger than one read block.
     std::string big(3u << 20, 'x');
@@ -81,10 +81,10 @@ TEST(UpdateDownload, OnlyTheExactFileIsAccepted) {
         SCOPED_TRACE(c.name);
         const auto r = check_download(c.path, c.file);
         if (!c.said) {
-            EXPECT_TRUE(r) << r.error();
+            EXPECT_TRUE(r) << r.error().sentence;
         } else {
             ASSERT_FALSE(r);
-            EXPECT_EQ(r.error(), *c.said);
+            EXPECT_EQ(r.error().sentence, *c.said);
         }
     }
 }

@@ -96,7 +96,7 @@ TEST(UpdateFeed, GoodSignatureGivesTheManifest) {
     EXPECT_EQ(asked->header("cache-control"), "no-cache");
 
     const auto read = update::read_mac_manifest(*fetched, feed.server.url("/feed"));
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().sentence;
     EXPECT_EQ(read->version, "1.3.0");
     ASSERT_EQ(read->files.size(), 1u);
     EXPECT_EQ(read->files[0], (update::MacFile{"arm64", feed.server.url("/feed/files/Kavro-arm64.zip"), SHA, 1234}));
@@ -165,7 +165,8 @@ TEST(UpdateFeed, HugeManifestIsRefusedBeforeItsSignatureIsFetched) {
     const auto fetched = feed.fetch(key.public_text());
     ASSERT_FALSE(fetched);
     EXPECT_EQ(feed.server.hits("/feed/" + update::sig_name("latest-mac.json", huge)), 0u);
-    EXPECT_EQ(update::read_mac_manifest(huge, feed.base()).error(), "The update file is not readable.");
+    EXPECT_EQ(update::read_mac_manifest(huge, feed.base()).error(),
+              (kavro_net::Error{kavro_net::ErrorCode::Invalid, "The update file is not readable."}));
     // Over the manifest bound but within what the transport holds: refused as an unreadable answer.
     const std::string large(update::MANIFEST_LIMIT + 1, ' ');
     Feed second;
@@ -217,7 +218,7 @@ TEST(UpdateFeed, SignedManifestsThatFailTheirChecksAreRefusedWithTheirSentence) 
         ASSERT_TRUE(fetched);
         const auto read = update::read_mac_manifest(*fetched, feed.base());
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error(), c.sentence);
+        EXPECT_EQ(read.error().sentence, c.sentence);
     }
 }
 
@@ -242,7 +243,7 @@ TEST(UpdateManifest, LinksNotesAndMissingUrls) {
                       "\xf0\x9f\x8e\xac\"}";
     const auto document = boost::json::parse(text);
     const auto read = update::parse_mac_manifest(document, "https://h.example/feed");
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().sentence;
     // A file without a url resolves the text "null" against the folder; a number is taken as its JSON text.
     EXPECT_EQ(read->files[0].url, "https://h.example/feed/null");
     EXPECT_EQ(read->files[1].url, "https://h.example/feed/7");

@@ -51,7 +51,8 @@ TEST(ReaderArgs, OnlyThroughTheGuardAndOnlyPublicPages) {
     }
     for (const char* page : {"javascript:alert(1)", "http://clips.example.com/", "https://192.168.1.2/v",
                              "https://localhost/v", "https://user@clips.example.com/"}) {
-        EXPECT_EQ(download_args(page, GUARD, "/tmp/x", "/none").error(), "This web page is not a public https address.")
+        EXPECT_EQ(download_args(page, GUARD, "/tmp/x", "/none").error().sentence,
+                  "This web page is not a public https address.")
             << page;
     }
     const auto download = download_args("https://clips.example.com/watch", GUARD, "/media/link-1", "/none");
@@ -231,7 +232,7 @@ echo "[download]  50.0% of 1.00KiB"; echo "[download] 100% of 1.00KiB")";
     const auto kept =
         download(script(folder.path(), writes + "\nprintf '\\000\\000\\000\\030ftypmp42' > \"$out\"; echo \"$out\""),
                  "https://clips.example.com/w", GUARD, media.path(), "link-1", cancel, seen);
-    ASSERT_TRUE(kept) << kept.error();
+    ASSERT_TRUE(kept) << kept.error().sentence;
     EXPECT_EQ(kept->filename(), "link-1.mp4");
     EXPECT_EQ(shares, (std::vector<float>{0.5f, 1.0f}));
     fs::remove(*kept);
@@ -253,7 +254,7 @@ echo "[download]  50.0% of 1.00KiB"; echo "[download] 100% of 1.00KiB")";
         const auto failed = download(script(folder.path(), c.body), "https://clips.example.com/w", GUARD, media.path(),
                                      "link-2", cancel, seen);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), c.sentence);
+        EXPECT_EQ(failed.error().sentence, c.sentence);
         EXPECT_TRUE(fs::is_empty(media.path()));
     }
 }
@@ -309,7 +310,7 @@ TEST(SystemReader, ReadsAndDownloadsAPageThroughTheGuard) {
     const auto file = download(
         "/usr/bin/yt-dlp", "https://clips.example.com/watch", guard->address(), media.path(), "link-9", cancel,
         [&](float s) { shares.push_back(s); }, test);
-    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file) << file.error().sentence;
     EXPECT_EQ(fs::file_size(*file), bytes.size());
     ASSERT_FALSE(shares.empty());
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << ::testing::PrintToString(shares);

@@ -42,8 +42,9 @@ struct LinkPaths {
 [[nodiscard]] std::optional<std::filesystem::path> local_file(const std::filesystem::path& folder,
                                                               const model::Visual& visual);
 
-/// The copy of the web address `url` that the project keeps in its "media/stock" folder (under `media_key`); none
-/// when the address has no key or no such file exists.
+/// The copy of the web address `url` that the project keeps in its "media/stock" folder (under `media_key`, or for
+/// a stretch of a page's video also under the "bin" name older projects kept it as); none when the address has no
+/// key or no such file exists.
 [[nodiscard]] std::optional<std::filesystem::path> kept(const std::filesystem::path& folder, std::string_view url);
 
 /// The local file of a music track: for source "file" its URL read as a path inside the project folder when that
@@ -53,9 +54,14 @@ struct LinkPaths {
 
 /// The file name a downloaded copy of the web address `url` is kept under: the lower-case hexadecimal SHA-256 of
 /// the address, a point and the extension of the address's last path part when it is jpg, png, webp, mp4 or webm
-/// (any case; else "bin"). A kept web still address ("kavro-media://web/{sha256}.{ext}") keys to the SHA-256 of the
-/// whole address and its own extension. None for any other address that is not http or https with a host.
+/// (any case; else "bin"); a stretch of a page's video (`clip_window`) is always "mp4". A kept web still address
+/// ("kavro-media://web/{sha256}.{ext}") keys to the SHA-256 of the whole address and its own extension. None for
+/// any other address that is not http or https with a host.
 [[nodiscard]] std::optional<std::string> media_key(std::string_view url);
+
+/// Whether `url` names a stretch of a web page's video: the page's address and the fragment "#t={from},{to}" in
+/// seconds, as a clip from a link records it.
+[[nodiscard]] bool clip_window(std::string_view url);
 
 /// The extension of a kept web still address: "kavro-media://web/", 64 lower-case hexadecimal digits, "." and one of
 /// "jpg", "png", "jpeg", "webp" exactly; none for any other text.

@@ -118,7 +118,7 @@ prefs_pages::PageOut SettingsSheet::ai_defaults(app::PageServices& app, const ui
             // then it is placed by hand again.
             const auto removed = models::remove(data, models::WAV2VEC2);
             if (!removed) {
-                out.act = ai_pages::AiAct::say(removed.error());
+                out.act = ai_pages::AiAct::say(removed.error().sentence);
             } else if (models::WAV2VEC2.sha256.empty()) {
                 out.act = ai_pages::AiAct::say("Word-timing model removed.");
             } else {

@@ -184,7 +184,8 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
         // The reader is looked for on the first web ask, on the run's own thread: a run without web clips never
         // needs it, and a missing reader only means web asks find nothing.
         std::call_once(reader_once_, [this] {
-            if (auto found = kavro_net::ytdlp::reader()) reader_ = std::move(*found);
+            // The system's reader, else this program's own copy in the data folder (installed now when missing).
+            if (auto found = kavro_net::ytdlp::find_reader(d_.folder / "bin")) reader_ = std::move(*found);
         });
         auto n = net();
         n.reader_program = reader_;

@@ -53,7 +53,7 @@ std::optional<std::string> keep_video(const std::string& id, const fs::path& tar
                                       const std::atomic<bool>& stop) {
     if (!deps.link) return "no-file";
     const auto file = deps.link->youtube_file(id, stop);
-    if (!file) return file.error();
+    if (!file) return file.error().text;
     std::error_code ec;
     fs::create_hard_link(*file, target, ec);
     if (!ec) return std::nullopt;

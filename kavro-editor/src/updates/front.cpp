@@ -90,7 +90,7 @@ UpdateStatus FeedChecker::check(bool automatic) {
     if (!manifest) {
         next.state = UpdateState::Error;
         next.kind = update::ErrorKind::Server;
-        next.detail = manifest.error();
+        next.detail = manifest.error().sentence;
         publish(next);
         return status_;
     }

@@ -9,6 +9,7 @@
 // - `guarded_get`: one small file fetched through the guard, every redirect hop checked again.
 #pragma once
 
+#include "kavro_net/error.h"
 #include "kavro_net/http.h"
 #include "kavro_os/fs.h"
 
@@ -97,8 +98,8 @@ inline constexpr std::size_t MAX_HEAD_BYTES = 16'384;
 
 /// The host's addresses when the name passes `check_host` and every address it resolves to is public; else the
 /// sentence "{host} is not a public web address." or "{host} is not a public internet address.".
-[[nodiscard]] tl::expected<std::vector<IpAddress>, std::string> resolve_public(std::string_view host,
-                                                                               const GuardResolver& resolver);
+[[nodiscard]] tl::expected<std::vector<IpAddress>, Error> resolve_public(std::string_view host,
+                                                                         const GuardResolver& resolver);
 
 /// The normalised text of a URL that may be fetched: absolute https, at most 2,048 UTF-16 code units, port absent
 /// or 443, no user name or password, a host passing `check_host`. Names only: addresses are judged by the guard.
@@ -113,8 +114,8 @@ struct GetOptions {
 };
 
 /// Fetches one file of at most `limit` bytes through the guard at `proxy`, following at most 3 redirects, each
-/// hop passing `check_page_url`. The error is a sentence to show.
-[[nodiscard]] tl::expected<std::string, std::string> guarded_get(std::string_view proxy, std::string_view url,
-                                                                 std::uint64_t limit, const GetOptions& options = {});
+/// hop passing `check_page_url`. The error carries the sentence to show.
+[[nodiscard]] tl::expected<std::string, Error> guarded_get(std::string_view proxy, std::string_view url,
+                                                           std::uint64_t limit, const GetOptions& options = {});
 
 }  // namespace kavro_net::guard

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <variant>
 
+#include "kavro_net/error.h"
 #include "kavro_net/http.h"
 
 namespace kavro_net::models {
@@ -120,7 +121,7 @@ using Progress = std::function<void(std::uint64_t)>;
 
 /// Removes `model`'s kept file under `root` with its marker and any part of a stopped download, so it downloads
 /// again when next needed; a model not kept removes nothing. One sentence when a file stays.
-[[nodiscard]] tl::expected<void, std::string> remove(const std::filesystem::path& root, const SpeechModel& model);
+[[nodiscard]] tl::expected<void, Error> remove(const std::filesystem::path& root, const SpeechModel& model);
 
 /// The structure check of a model file placed by hand: none when the file is what its descriptor names, else why
 /// not (a short phrase).

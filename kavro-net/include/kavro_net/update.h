@@ -3,6 +3,7 @@
 // an argument; none keeps state between calls, and all may run on any thread.
 #pragma once
 
+#include "kavro_net/error.h"
 #include "kavro_net/http.h"
 
 #include <tl/expected.hpp>
@@ -174,13 +175,12 @@ class Sha512Stream {
 
 /// The SHA-512 (base64) and byte count of the regular file at `path`, read in blocks; the sentence why not for a
 /// file that is missing, unreadable or not a regular file.
-[[nodiscard]] tl::expected<std::pair<std::string, std::uint64_t>, std::string> digest_file(
-    const std::filesystem::path& path);
+[[nodiscard]] tl::expected<std::pair<std::string, std::uint64_t>, Error> digest_file(const std::filesystem::path& path);
 
 /// Whether the file at `path` is the download `file` names: its byte count equals `size` exactly and its SHA-512
 /// equals `sha512` byte for byte. The checksum sentence otherwise ("The download wasn’t the right file …"), or the
 /// sentence why the file could not be read.
-[[nodiscard]] tl::expected<void, std::string> check_download(const std::filesystem::path& path, const MacFile& file);
+[[nodiscard]] tl::expected<void, Error> check_download(const std::filesystem::path& path, const MacFile& file);
 
 struct MacManifest {
     /// As written in the file.
@@ -203,11 +203,11 @@ struct Links {
 
 /// Reads a parsed manifest; links resolve against the folder `base`. The error is the first failed check's
 /// sentence ("The update file lists no download.").
-[[nodiscard]] tl::expected<MacManifest, std::string> parse_mac_manifest(const boost::json::value& document,
-                                                                        std::string_view base);
+[[nodiscard]] tl::expected<MacManifest, Error> parse_mac_manifest(const boost::json::value& document,
+                                                                  std::string_view base);
 /// Reads manifest bytes: the same, and "The update file is not readable." for bytes that are not JSON or are over
 /// `MANIFEST_LIMIT`.
-[[nodiscard]] tl::expected<MacManifest, std::string> read_mac_manifest(std::string_view bytes, std::string_view base);
+[[nodiscard]] tl::expected<MacManifest, Error> read_mac_manifest(std::string_view bytes, std::string_view base);
 /// The manifest's download links: the first file of each architecture and the document's `links.windows`.
 [[nodiscard]] Links manifest_links(const MacManifest& manifest, const boost::json::value& document,
                                    std::string_view base);

@@ -10,11 +10,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "kavro_net/error.h"
+#include "kavro_net/http.h"
 
 namespace kavro_net::ytdlp {
 
@@ -46,9 +51,61 @@ struct Ran {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-/// The reader this system runs: the system's own package ("/usr/bin/yt-dlp"), or `KAVRO_YTDLP` when set (tests);
-/// the sentence when there is none.
-[[nodiscard]] tl::expected<std::filesystem::path, std::string> reader();
+/// The system's own reader: `KAVRO_YTDLP` when set, else the package's ("/usr/bin/yt-dlp", "/usr/local/bin/yt-dlp").
+[[nodiscard]] std::vector<std::filesystem::path> system_readers();
+/// The first of `candidates` that is an executable regular file.
+[[nodiscard]] std::optional<std::filesystem::path> system_reader(
+    const std::vector<std::filesystem::path>& candidates = system_readers());
+/// The system's reader; `Missing` with its sentence when there is none.
+[[nodiscard]] tl::expected<std::filesystem::path, Error> reader();
+
+// ---- The reader's own copy, for computers without the system's ----------------------------------------------------
+
+/// The release this build installs: fixed at build time with its digest.
+struct Release {
+    std::string version;       ///< "2026.08.19"
+    std::string asset;         ///< the release file, a zip archive ("yt-dlp_linux.zip")
+    std::string folder;        ///< the folder of the install folder the archive is unpacked into
+    std::string program;       ///< the executable inside that folder
+    std::string url;           ///< the release file's https address
+    std::string digest;        ///< its SHA-256 as 64 lower-case hex digits; empty: none built in, nothing downloads
+    std::string code_host;     ///< the publisher's code host; requests go there …
+    std::string files_domain;  ///< … or to hosts under this domain (its downloads), empty for none
+    std::optional<std::uint16_t> port{};  ///< the one explicit port allowed (a release host on this computer)
+};
+
+/// The release of this build. `KAVRO_YTDLP_BASE` ("https://127.0.0.1:{port}", loopback only) fetches it from a
+/// release host on this computer instead, checked against `KAVRO_YTDLP_DIGEST`.
+[[nodiscard]] Release pinned_release();
+
+struct InstallOptions {
+    /// Stops the download when another thread asks.
+    std::stop_token stop{};
+    /// The bytes of the release file received so far, on the downloading thread.
+    std::function<void(std::uint64_t)> progress{};
+};
+
+/// The installed program in `folder`, installing the release first unless that version is there already (no request
+/// is then made). The download is proved against the release's digest before anything of it is written; it is
+/// unpacked into "{folder}.new" and renamed into place, and only then is the version file written. Blocks.
+[[nodiscard]] tl::expected<std::filesystem::path, Error> ensure(const std::filesystem::path& folder, http::Http& http,
+                                                                const Release& release = pinned_release(),
+                                                                const InstallOptions& options = {});
+/// Unpacks a zip archive into `destination`; entries named outside it, and links, are refused.
+[[nodiscard]] tl::expected<void, Error> unpack(std::string_view archive, const std::filesystem::path& destination);
+/// Two lower-case hex digits per byte.
+[[nodiscard]] std::string hex(std::string_view bytes);
+
+/// Where the reader comes from.
+struct Source {
+    std::vector<std::filesystem::path> system = system_readers();
+    Release release = pinned_release();
+    std::shared_ptr<http::Http> http{};  ///< none: the application's client
+};
+/// The system's reader where there is one, else this program's own copy in `folder` (installed on first use).
+[[nodiscard]] tl::expected<std::filesystem::path, Error> find_reader(const std::filesystem::path& folder,
+                                                                     const Source& source = {},
+                                                                     const InstallOptions& options = {});
 
 /// The whole environment of a reader run: a few locale and home variables of ours and a PATH that starts with the
 /// reader's folder. No proxy variables, no configuration paths.
@@ -93,8 +150,7 @@ struct PageInfo {
 
 /// The arguments of a page read through the guard at `proxy` ("http://127.0.0.1:{port}"); the sentence when the
 /// proxy is not the guard.
-[[nodiscard]] tl::expected<std::vector<std::string>, std::string> reader_args(std::string_view page,
-                                                                              std::string_view proxy);
+[[nodiscard]] tl::expected<std::vector<std::string>, Error> reader_args(std::string_view page, std::string_view proxy);
 /// The order a video codec is preferred in for direct cuts, lower first: H.264, VP9, AV1, HEVC, others; 4 for none.
 [[nodiscard]] unsigned codec_rank(std::optional<std::string_view> codec);
 /// Reads the reader's JSON description of a page. `longest`: the longest video taken, in seconds.
@@ -102,10 +158,9 @@ struct PageInfo {
 /// The reader's format choice for downloads: at most 720 pixels high, H.264 first, over https first.
 [[nodiscard]] std::string web_format();
 /// The arguments of a download to "{output}.%(ext)s" through the guard.
-[[nodiscard]] tl::expected<std::vector<std::string>, std::string> download_args(std::string_view page,
-                                                                                std::string_view proxy,
-                                                                                const std::filesystem::path& output,
-                                                                                std::string_view ffmpeg);
+[[nodiscard]] tl::expected<std::vector<std::string>, Error> download_args(std::string_view page, std::string_view proxy,
+                                                                          const std::filesystem::path& output,
+                                                                          std::string_view ffmpeg);
 
 /// Settings of the reader's runs; the defaults are what the program uses.
 struct RunSettings {
@@ -122,7 +177,7 @@ struct RunSettings {
 
 /// Downloads a page's video through the guard into `folder` as "{stem}.{ext}" and gives the file. `progress` gets the
 /// share done (0–1) as the reader reports it. On any failure nothing of the download is left in the folder.
-[[nodiscard]] tl::expected<std::filesystem::path, std::string> download(
+[[nodiscard]] tl::expected<std::filesystem::path, Error> download(
     const std::filesystem::path& exe, std::string_view page, std::string_view proxy,
     const std::filesystem::path& folder, std::string_view stem, const std::atomic<bool>& cancel,
     const std::function<void(float)>& progress, const RunSettings& settings = {});

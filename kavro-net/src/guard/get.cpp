@@ -28,13 +28,13 @@ std::optional<std::string> next_hop(const std::string& current, const std::optio
 
 }  // namespace
 
-tl::expected<std::string, std::string> guarded_get(std::string_view proxy, std::string_view url, std::uint64_t limit,
-                                                   const GetOptions& options) {
+tl::expected<std::string, Error> guarded_get(std::string_view proxy, std::string_view url, std::uint64_t limit,
+                                             const GetOptions& options) {
     auto current = check_page_url(url);
-    if (!current) return tl::make_unexpected(std::string("This link is not a public https address."));
+    if (!current) return tl::make_unexpected(Error{ErrorCode::Refused, "This link is not a public https address."});
     const auto proxy_host = http::detail::url_host(std::string(proxy));
     if (!proxy_host || proxy.substr(0, 7) != "http://")
-        return tl::make_unexpected(std::string("The guard isn't running."));
+        return tl::make_unexpected(Error{ErrorCode::Missing, "The guard isn't running."});
     const std::string proxy_text(proxy);
 
     http::detail::Channels channels;
@@ -57,25 +57,29 @@ tl::expected<std::string, std::string> guarded_get(std::string_view proxy, std::
             // A 200 whose body went over the limit is a file too big to take; a site that stalled, sent no head or
             // broke off did not answer.
             if (reply.error() == http::detail::Failure::TooBig)
-                return tl::make_unexpected(std::string("The file is too big."));
+                return tl::make_unexpected(Error{ErrorCode::Refused, "The file is too big."});
             if (head_status == 200 || reply.error() == http::detail::Failure::Stalled)
-                return tl::make_unexpected(std::string("The site did not answer."));
+                return tl::make_unexpected(Error{ErrorCode::Offline, "The site did not answer."});
             if (head_status != 0 && !is_redirect(head_status))
-                return tl::make_unexpected(fmt::format("The site answered HTTP {}.", head_status));
-            if (head_status == 0) return tl::make_unexpected(std::string("The site did not answer."));
-            return tl::make_unexpected(std::string("The site redirected to an address that is not allowed."));
+                return tl::make_unexpected(
+                    Error{ErrorCode::Status, fmt::format("The site answered HTTP {}.", head_status)});
+            if (head_status == 0) return tl::make_unexpected(Error{ErrorCode::Offline, "The site did not answer."});
+            return tl::make_unexpected(
+                Error{ErrorCode::Refused, "The site redirected to an address that is not allowed."});
         }
         if (is_redirect(reply->status)) {
             auto next = next_hop(*current, reply->location);
             if (!next)
-                return tl::make_unexpected(std::string("The site redirected to an address that is not allowed."));
-            if (followed == MAX_REDIRECTS) return tl::make_unexpected(std::string("The site sent too many redirects."));
+                return tl::make_unexpected(
+                    Error{ErrorCode::Refused, "The site redirected to an address that is not allowed."});
+            if (followed == MAX_REDIRECTS)
+                return tl::make_unexpected(Error{ErrorCode::Status, "The site sent too many redirects."});
             current = std::move(next);
             ++followed;
             continue;
         }
         if (reply->status == 200) return std::move(reply->body);
-        return tl::make_unexpected(fmt::format("The site answered HTTP {}.", reply->status));
+        return tl::make_unexpected(Error{ErrorCode::Status, fmt::format("The site answered HTTP {}.", reply->status)});
     }
 }
 

@@ -126,13 +126,16 @@ bool is_public_ip(const IpAddress& address) {
     return public_v6(address.to_v6());
 }
 
-tl::expected<std::vector<IpAddress>, std::string> resolve_public(std::string_view raw, const GuardResolver& resolver) {
+tl::expected<std::vector<IpAddress>, Error> resolve_public(std::string_view raw, const GuardResolver& resolver) {
     const std::string host(without_trailing_dot(raw));
-    if (!check_host(host)) return tl::make_unexpected(fmt::format("{} is not a public web address.", host));
+    if (!check_host(host))
+        return tl::make_unexpected(Error{ErrorCode::Refused, fmt::format("{} is not a public web address.", host)});
     auto found = resolver(host);
     bool all_public = !found.empty();
     for (const auto& a : found) all_public = all_public && is_public_ip(a);
-    if (!all_public) return tl::make_unexpected(fmt::format("{} is not a public internet address.", host));
+    if (!all_public)
+        return tl::make_unexpected(
+            Error{ErrorCode::Refused, fmt::format("{} is not a public internet address.", host)});
     return found;
 }
 

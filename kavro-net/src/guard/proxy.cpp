@@ -141,7 +141,7 @@ class Session : public std::enable_shared_from_this<Session> {
         });
     }
 
-    void on_resolved(tl::expected<std::vector<IpAddress>, std::string> found) {
+    void on_resolved(tl::expected<std::vector<IpAddress>, Error> found) {
         if (!client_.is_open()) return;
         if (!found) return reply_and_close(REFUSED);
         // The tunnel goes to the address that was judged, never to a fresh lookup of the name.

@@ -469,13 +469,16 @@ std::optional<std::filesystem::path> model_path(const std::filesystem::path& roo
     return file;
 }
 
-tl::expected<void, std::string> remove(const std::filesystem::path& root, const SpeechModel& model) {
+tl::expected<void, Error> remove(const std::filesystem::path& root, const SpeechModel& model) {
     const auto folder = root / "models" / model.folder;
     // The marker first: a file whose marker is gone is no longer taken as kept, whatever stays.
     for (const std::string& name : {model.file + ".ok", model.file + ".placed", model.file, model.file + ".part"}) {
         std::error_code ec;
         std::filesystem::remove(folder / name, ec);
-        if (ec) return tl::make_unexpected(fmt::format("{} could not be removed: {}.", model.label, ec.message()));
+        if (ec) {
+            return tl::make_unexpected(
+                Error{ErrorCode::Disk, fmt::format("{} could not be removed: {}.", model.label, ec.message())});
+        }
     }
     return {};
 }

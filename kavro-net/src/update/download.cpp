@@ -47,16 +47,16 @@ std::pair<std::string, std::uint64_t> Sha512Stream::finish() {
     return {std::move(text), bytes};
 }
 
-tl::expected<std::pair<std::string, std::uint64_t>, std::string> digest_file(const std::filesystem::path& path) {
+tl::expected<std::pair<std::string, std::uint64_t>, Error> digest_file(const std::filesystem::path& path) {
     // Opened without waiting, so a FIFO in its place cannot hang the check; only a regular file is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return tl::make_unexpected(std::string("The downloaded update file can\u2019t be read."));
+        return tl::make_unexpected(Error{ErrorCode::Disk, "The downloaded update file can\u2019t be read."});
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return tl::make_unexpected(std::string("The downloaded update is not a file."));
+        return tl::make_unexpected(Error{ErrorCode::Missing, "The downloaded update is not a file."});
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     Sha512Stream digest;
@@ -68,7 +68,7 @@ tl::expected<std::pair<std::string, std::uint64_t>, std::string> digest_file(con
         }
         if (got < 0) {
             ::close(fd);
-            return tl::make_unexpected(std::string("The downloaded update file can\u2019t be read."));
+            return tl::make_unexpected(Error{ErrorCode::Disk, "The downloaded update file can\u2019t be read."});
         }
         if (got == 0) {
             break;
@@ -79,7 +79,7 @@ tl::expected<std::pair<std::string, std::uint64_t>, std::string> digest_file(con
     return digest.finish();
 }
 
-tl::expected<void, std::string> check_download(const std::filesystem::path& path, const MacFile& file) {
+tl::expected<void, Error> check_download(const std::filesystem::path& path, const MacFile& file) {
     auto got = digest_file(path);
     if (!got) {
         return tl::make_unexpected(std::move(got.error()));
@@ -88,7 +88,7 @@ tl::expected<void, std::string> check_download(const std::filesystem::path& path
         UpdateStatus failed;
         failed.state = UpdateState::Error;
         failed.kind = ErrorKind::Checksum;
-        return tl::make_unexpected(update_line(failed));
+        return tl::make_unexpected(Error{ErrorCode::Checksum, update_line(failed)});
     }
     return {};
 }

@@ -55,20 +55,20 @@ const json::object& empty_object() {
     return none;
 }
 
-tl::expected<MacFile, std::string> read_file(const json::value& entry, const std::string& folder) {
+tl::expected<MacFile, Error> read_file(const json::value& entry, const std::string& folder) {
     const auto* object = entry.if_object();
     const auto* arch = object ? object->if_contains("arch") : nullptr;
     if (!arch || !arch->is_string() || (arch->get_string() != "x64" && arch->get_string() != "arm64")) {
-        return tl::make_unexpected(std::string(kavro_os::words::UPDATE_UNKNOWN_MACHINE));
+        return tl::make_unexpected(Error{ErrorCode::Invalid, std::string(kavro_os::words::UPDATE_UNKNOWN_MACHINE)});
     }
     const auto* sha = object->if_contains("sha512");
     if (!sha || !sha->is_string() || !sha512_text_ok(sha->get_string())) {
-        return tl::make_unexpected(std::string("The update file has no sha512 for a download."));
+        return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file has no sha512 for a download."});
     }
     const auto* size = object->if_contains("size");
     const auto bytes = size ? kavro_core::json::read_f64(*size) : kavro_core::json::Read<double>{};
     if (!size || !bytes || !std::isfinite(*bytes) || *bytes <= 0) {
-        return tl::make_unexpected(std::string("The update file has no size for a download."));
+        return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file has no size for a download."});
     }
     const auto* url = object->if_contains("url");
     std::string link = "null";
@@ -78,27 +78,28 @@ tl::expected<MacFile, std::string> read_file(const json::value& entry, const std
         link = json::serialize(*url);
     }
     const auto resolved = resolve(link, folder);
-    if (!resolved) return tl::make_unexpected(std::string("The update file has a broken download link."));
+    if (!resolved) return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file has a broken download link."});
     if (!is_update_url(*resolved)) {
-        return tl::make_unexpected(std::string("The update file has a download link that is not a safe web link."));
+        return tl::make_unexpected(
+            Error{ErrorCode::Invalid, "The update file has a download link that is not a safe web link."});
     }
     return MacFile{std::string(arch->get_string()), *resolved, std::string(sha->get_string()), *bytes};
 }
 
 }  // namespace
 
-tl::expected<MacManifest, std::string> parse_mac_manifest(const json::value& document, std::string_view base) {
+tl::expected<MacManifest, Error> parse_mac_manifest(const json::value& document, std::string_view base) {
     if (!document.is_object() && !document.is_array()) {
-        return tl::make_unexpected(std::string("The update file is not readable."));
+        return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file is not readable."});
     }
     const auto& object = document.is_object() ? document.get_object() : empty_object();
     const auto* version = object.if_contains("version");
     if (!version || !version->is_string() || !update::parse(std::string_view(version->get_string()))) {
-        return tl::make_unexpected(std::string("The update file has no readable version."));
+        return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file has no readable version."});
     }
     const auto* files = object.if_contains("files");
     if (!files || !files->is_array() || files->get_array().empty()) {
-        return tl::make_unexpected(std::string("The update file lists no download."));
+        return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file lists no download."});
     }
     MacManifest manifest{.version = std::string(version->get_string())};
     const auto folder = folder_of(base);
@@ -116,10 +117,11 @@ tl::expected<MacManifest, std::string> parse_mac_manifest(const json::value& doc
     return manifest;
 }
 
-tl::expected<MacManifest, std::string> read_mac_manifest(std::string_view bytes, std::string_view base) {
-    if (bytes.size() > MANIFEST_LIMIT) return tl::make_unexpected(std::string("The update file is not readable."));
+tl::expected<MacManifest, Error> read_mac_manifest(std::string_view bytes, std::string_view base) {
+    if (bytes.size() > MANIFEST_LIMIT)
+        return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file is not readable."});
     const auto document = kavro_core::json::parse(bytes, kavro_core::json::Bounds{MANIFEST_LIMIT, 0});
-    if (!document) return tl::make_unexpected(std::string("The update file is not readable."));
+    if (!document) return tl::make_unexpected(Error{ErrorCode::Invalid, "The update file is not readable."});
     return parse_mac_manifest(*document, base);
 }
 

@@ -209,14 +209,9 @@ std::string_view skip_sentence(Skip skip) {
     return SENTENCES[static_cast<std::size_t>(skip)];
 }
 
-tl::expected<fs::path, std::string> reader() {
-    fs::path exe = "/usr/bin/yt-dlp";
-    if (const char* given = std::getenv("KAVRO_YTDLP"); given != nullptr && *given != '\0') exe = given;
-    std::error_code ec;
-    if (!fs::is_regular_file(exe, ec)) {
-        return tl::make_unexpected(std::string("The web-video reader (yt-dlp) is not installed."));
-    }
-    return exe;
+tl::expected<fs::path, Error> reader() {
+    if (auto found = system_reader()) return *found;
+    return tl::make_unexpected(Error{ErrorCode::Missing, "The web-video reader (yt-dlp) is not installed."});
 }
 
 Environment reader_env(const fs::path& folder) {
@@ -272,9 +267,11 @@ tl::expected<Ran, Skip> run(const fs::path& exe, const std::vector<std::string>&
     return ran;
 }
 
-tl::expected<std::vector<std::string>, std::string> reader_args(std::string_view page, std::string_view proxy) {
+tl::expected<std::vector<std::string>, Error> reader_args(std::string_view page, std::string_view proxy) {
     const auto guard = guard_address(proxy);
-    if (!guard) return tl::make_unexpected(std::string("yt-dlp reads web pages only through the guard on 127.0.0.1."));
+    if (!guard)
+        return tl::make_unexpected(
+            Error{ErrorCode::Refused, "yt-dlp reads web pages only through the guard on 127.0.0.1."});
     return std::vector<std::string>{
         "--no-update",    "--ignore-config",  "--no-cookies", "--no-playlist", "-I",   "1",  "--match-filters",
         "!is_live",       "--socket-timeout", "20",           "--proxy",       *guard, "-J", "--",
@@ -358,12 +355,12 @@ std::string web_format() {
     return out;
 }
 
-tl::expected<std::vector<std::string>, std::string> download_args(std::string_view page, std::string_view proxy,
-                                                                  const fs::path& output, std::string_view ffmpeg) {
+tl::expected<std::vector<std::string>, Error> download_args(std::string_view page, std::string_view proxy,
+                                                            const fs::path& output, std::string_view ffmpeg) {
     const auto checked = guard::check_page_url(page);
-    if (!checked) return tl::make_unexpected(std::string("This web page is not a public https address."));
+    if (!checked) return tl::make_unexpected(Error{ErrorCode::Refused, "This web page is not a public https address."});
     const auto guard = guard_address(proxy);
-    if (!guard) return tl::make_unexpected(std::string("Web pages are read only through the guard."));
+    if (!guard) return tl::make_unexpected(Error{ErrorCode::Refused, "Web pages are read only through the guard."});
     return std::vector<std::string>{"--no-update",
                                     "--ignore-config",
                                     "--no-cookies",

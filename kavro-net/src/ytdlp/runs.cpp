@@ -65,10 +65,9 @@ tl::expected<PageInfo, Skip> read_page(const fs::path& exe, std::string_view pag
     return parse_page_info(ran->out, longest);
 }
 
-tl::expected<fs::path, std::string> download(const fs::path& exe, std::string_view page, std::string_view proxy,
-                                             const fs::path& folder, std::string_view stem,
-                                             const std::atomic<bool>& cancel,
-                                             const std::function<void(float)>& progress, const RunSettings& settings) {
+tl::expected<fs::path, Error> download(const fs::path& exe, std::string_view page, std::string_view proxy,
+                                       const fs::path& folder, std::string_view stem, const std::atomic<bool>& cancel,
+                                       const std::function<void(float)>& progress, const RunSettings& settings) {
     // No FFmpeg is handed to the reader: it keeps to single files it can fetch whole.
     auto args = download_args(page, proxy, folder / stem, (folder / ".no-ffmpeg").string());
     if (!args) return tl::make_unexpected(args.error());
@@ -76,13 +75,13 @@ tl::expected<fs::path, std::string> download(const fs::path& exe, std::string_vi
                    settings.download_limit, cancel, [&](std::string_view line) {
                        if (const auto share = share_of(line); share && progress) progress(*share);
                    });
-    const auto fail = [&](std::string sentence) -> tl::expected<fs::path, std::string> {
+    const auto fail = [&](std::string sentence, ErrorCode code = ErrorCode::Refused) -> tl::expected<fs::path, Error> {
         remove_leftovers(folder, stem);
-        return tl::make_unexpected(std::move(sentence));
+        return tl::make_unexpected(Error{code, std::move(sentence)});
     };
     if (!ran) {
-        if (cancel.load()) return fail("The download was cancelled.");
-        return fail(std::string(skip_sentence(ran.error())));
+        if (cancel.load()) return fail("The download was cancelled.", ErrorCode::Stopped);
+        return fail(std::string(skip_sentence(ran.error())), ErrorCode::Offline);
     }
     if (!ran->ok()) return fail("The video could not be downloaded from this page.");
     // The reader prints the kept file's path last; it must be a file it made in the folder for this download.

@@ -100,7 +100,7 @@ void EditorState::show_minute(bool in_place, kavro_os::window::Context* window, 
             if (wake) wake();
             return answer;
         },
-        MinuteAnswer{generation, tl::make_unexpected(std::string("unreadable"))});
+        MinuteAnswer{generation, tl::make_unexpected(work::LinkError{work::LinkCode::Page, "unreadable"})});
     collect_link(in_place, window);
 }
 
@@ -108,7 +108,9 @@ void EditorState::collect_link(bool in_place, kavro_os::window::Context* window)
     if (link_ui.read_rx) {
         if (auto got = link_ui.read_rx->try_receive()) {
             link_ui.read_rx.reset();
-            if (!got->page) {
+            if (got->problem) {
+                link_ui.stage = stage::Failed{std::move(*got->problem)};
+            } else if (!got->page) {
                 link_ui.stage = stage::Failed{std::string(skip_text(got->page.error()))};
             } else {
                 if (got->still && window != nullptr) {
@@ -143,7 +145,7 @@ void EditorState::collect_link(bool in_place, kavro_os::window::Context* window)
             link_ui.add_rx.reset();
             link_ui.adding = false;
             if (!*got) {
-                say(got->error());
+                say(got->error().sentence);
             } else {
                 const kavro_net::link::LinkInfo* info = link_ui.ready();
                 const std::string host = info != nullptr ? kavro_net::link::host_of(info->url) : std::string();
@@ -171,7 +173,7 @@ void EditorState::add_link(bool in_place, kavro_os::window::Context* window) {
         [work = link_work, project = doc.folder, info = *info, marks = *link_ui.marks] {
             return add_job(*work, project, info, marks.first, marks.second);
         },
-        AddAnswer{tl::make_unexpected(std::string("Couldn't add it here now."))});
+        AddAnswer{tl::make_unexpected(AddError{"Couldn't add it here now."})});
     (void)window;
     collect_link(in_place, window);
 }

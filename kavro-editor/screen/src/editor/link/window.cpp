@@ -131,6 +131,11 @@ std::string tenths(double x) {
 
 ReadAnswer read_job(work::LinkWork& work, const std::string& text) {
     const std::atomic<bool> never{false};
+    // The reader comes first (it may be downloaded now): without one the card says why, not that the page failed.
+    if (auto exe = work.bin(); !exe) {
+        return ReadAnswer{tl::make_unexpected(kavro_net::ytdlp::Skip::Unreadable), std::nullopt,
+                          std::move(exe.error().text)};
+    }
     ReadAnswer answer{work.read(text, never), std::nullopt};
     if (answer.page && !answer.page->web_stills.empty()) answer.still = work.still(answer.page->web_stills.front());
     return answer;
@@ -151,11 +156,11 @@ AddAnswer add_job(work::LinkWork& work, const fs::path& project, const kavro_net
     in = millis(in);
     out = millis(out);
     const auto name = kavro_core::media_files::media_key(kavro_net::link::clip_window_url(info.url, in, out));
-    if (!name) return tl::make_unexpected(std::string(NOT_HERE));
+    if (!name) return tl::make_unexpected(AddError{std::string(NOT_HERE)});
     const fs::path folder = project / "media" / "stock";
     const std::atomic<bool> never{false};
     if (!work.make_clip(info.url, folder / *name, never, in, out)) {
-        return tl::make_unexpected(std::string("This minute couldn't be loaded. Try another minute or another link."));
+        return tl::make_unexpected(AddError{"This minute couldn't be loaded. Try another minute or another link."});
     }
     // The still beside the clip serves as its picture; a still that cannot be had leaves the clip without one.
     if (!info.stills.empty() && !info.web_stills.empty()) {
@@ -166,7 +171,7 @@ AddAnswer add_job(work::LinkWork& work, const fs::path& project, const kavro_net
         }
     }
     auto visual = kavro_core::model::read_visual(std::move(record));
-    if (!visual) return tl::make_unexpected(std::string(NOT_HERE));
+    if (!visual) return tl::make_unexpected(AddError{std::string(NOT_HERE)});
     return std::move(*visual);
 }
 
@@ -198,6 +203,13 @@ bool link_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std:
     return enabled && got.clicked;
 }
 
+// The status line while a link is read: the reader's download first, when it is being fetched.
+std::string reading_text(const EditorState& state) {
+    const auto got = state.link_work != nullptr ? state.link_work->installing() : std::nullopt;
+    if (!got) return "Reading the link\u2026";
+    return fmt::format("Getting the web-video reader\u2026 {:.1f} MB", static_cast<double>(*got) / 1e6);
+}
+
 // The frame of the minute at the playhead, uploaded when it is another than the one shown.
 void link_frame(const ui::Ui& ui, LinkUi& link, const ui::Rect& view) {
     if (!link.reader) return;
@@ -224,205 +236,209 @@ void link_frame(const ui::Ui& ui, LinkUi& link, const ui::Rect& view) {
 
 }  // namespace
 
-void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state, bool in_place) {
-    LinkUi& link = state.link_ui;
-    auto& gui_window = ui.gui().window();
-    for (const ui::Texture& t : std::exchange(link.stale, {})) gui_window.free_texture(t.id);
-    if (!link.open) return;
-    state.collect_link(in_place, &gui_window);
-    if (!link.open) return;  // an add that landed closed the card
+namespace {
 
-    const double length = link.span ? link.span->second - link.span->first : 0;
-    if (link.playing_since) {
-        const double since =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - *link.playing_since).count();
-        link.playhead = link.play_from + std::max(since, 0.0);
-        if (link.playhead >= length) {
-            link.playhead = length;
-            link.playing_since.reset();
-        }
-        gui_window.repaint_after(std::chrono::milliseconds(0));
-    }
-    const std::optional<kavro_net::link::LinkInfo> info =
-        link.ready() ? std::optional(*link.ready()) : std::optional<kavro_net::link::LinkInfo>{};
-    const bool reading = std::holds_alternative<stage::Reading>(link.stage);
-    const bool minute_ready = std::holds_alternative<minute::Ready>(link.minute);
-
-    const float height = std::min(info ? 620.0f : 200.0f, screen.height() - 40);
-    const ui::Rect card{screen.center_x() - LINK_WIDTH / 2, screen.center_y() - height / 2,
-                        screen.center_x() + LINK_WIDTH / 2, screen.center_y() + height / 2};
-    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-link-window", screen);
-    (void)widgets::modal_card(area, screen, card,
-                              {"ed-link-backdrop", "Close", "ed-link-card", "Clip from a link", ed.card, 12});
-    const float left = card.min_x + LINK_MARGIN;
-    const float width = LINK_WIDTH - 2 * LINK_MARGIN;
+// What one frame of the card draws into and what its controls asked for.
+struct Card {
+    const ui::Ui& area;
+    const tokens::Ed& ed;
+    LinkUi& link;
+    float left = 0;
+    float width = 0;
     Action action = Action::None;
     double show_from = 0;
+};
 
-    link_text(area, widgets::LEFT_CENTER, "Clip from a link", 590, 15, ed.text, left, card.min_y + 26);
+// Moves the playhead of a playing minute on, stopping at its end.
+void advance_play(LinkUi& link, kavro_os::window::Context& gui_window, double length) {
+    if (!link.playing_since) return;
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - *link.playing_since).count();
+    link.playhead = link.play_from + std::max(since, 0.0);
+    if (link.playhead >= length) {
+        link.playhead = length;
+        link.playing_since.reset();
+    }
+    gui_window.repaint_after(std::chrono::milliseconds(0));
+}
 
-    // The link row.
-    const float row = card.min_y + 50;
-    const ui::Rect field{left, row, left + width - 84, row + 30};
-    ui::fill_rect(area, field, ed.field, 6);
+// The link field and its "Open" button (Enter opens too).
+void link_row(Card& c, float row, bool reading) {
+    const ui::Rect field{c.left, row, c.left + c.width - 84, row + 30};
+    ui::fill_rect(c.area, field, c.ed.field, 6);
     const auto edit =
-        widgets::text_edit(area, {field.min_x + 10, field.min_y + 6, field.max_x - 8, field.max_y - 6},
-                           area.id_of("ed-link-field"), link.link_text, fonts::FontId{12.5f, "sf400"}, ed.text,
-                           LINK_HINT, false, false, widgets::FieldHint{LINK_HINT, ed.text_muted});
-    const bool can_read = !reading && !kavro_core::text::trim(link.link_text).empty();
+        widgets::text_edit(c.area, {field.min_x + 10, field.min_y + 6, field.max_x - 8, field.max_y - 6},
+                           c.area.id_of("ed-link-field"), c.link.link_text, fonts::FontId{12.5f, "sf400"}, c.ed.text,
+                           LINK_HINT, false, false, widgets::FieldHint{LINK_HINT, c.ed.text_muted});
+    const bool can_read = !reading && !kavro_core::text::trim(c.link.link_text).empty();
     const bool entered =
         edit.entered || (edit.lost_focus && !edit.escaped && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)));
-    if (link_button(area, ed, {field.max_x + 8, row, field.max_x + 84, row + 30}, "Open", "ed-link-open", can_read) ||
+    if (link_button(c.area, c.ed, {field.max_x + 8, row, field.max_x + 84, row + 30}, "Open", "ed-link-open",
+                    can_read) ||
         (entered && can_read)) {
-        action = Action::Read;
+        c.action = Action::Read;
     }
+}
 
-    // The status line, or the page's facts.
-    float top = card.min_y + 94;
+// The status line: reading (or getting the reader, redrawn while its download runs), or why the link failed.
+void status_line(Card& c, const EditorState& state, kavro_os::window::Context& gui_window, float top, bool reading) {
     if (reading) {
-        link_text(area, widgets::LEFT_TOP, "Reading the link\u2026", 400, 12, ed.text_muted, left, top, width);
-    } else if (const auto* failed = std::get_if<stage::Failed>(&link.stage)) {
-        link_text(area, widgets::LEFT_TOP, failed->text, 400, 12, ed.red_text, left, top, width);
+        link_text(c.area, widgets::LEFT_TOP, reading_text(state), 400, 12, c.ed.text_muted, c.left, top, c.width);
+        if (state.link_work != nullptr && state.link_work->installing()) {
+            gui_window.repaint_after(std::chrono::milliseconds(250));
+        }
+    } else if (const auto* failed = std::get_if<stage::Failed>(&c.link.stage)) {
+        link_text(c.area, widgets::LEFT_TOP, failed->text, 400, 12, c.ed.red_text, c.left, top, c.width);
     }
-    if (info) {
-        const std::string host = kavro_net::link::host_of(info->url);
-        float text_left = left;
-        if (link.still) {
-            const float h = std::min(
-                64.0f * static_cast<float>(link.still->height) / static_cast<float>(std::max(link.still->width, 1)),
-                48.0f);
-            ui::image(area, *link.still, {left, top, left + 64, top + h}, 0, 0, 1, 1, ui::WHITE);
-            text_left = left + 76;
-        }
-        const float room = left + width - text_left;
-        link_text(area, widgets::LEFT_TOP, info->title.empty() ? host : info->title, 590, 13, ed.text, text_left,
-                  top + 4, room);
-        link_text(area, widgets::LEFT_TOP,
-                  fmt::format("{} \u00b7 {}", info->creator.value_or(host), whole_clock(info->duration)), 400, 11.5f,
-                  ed.text_muted, text_left, top + 32, room);
-        top += 58;
+}
 
-        // The minute row, for videos longer than a minute.
-        if (info->duration > MINUTE) {
-            link_text(area, widgets::LEFT_TOP, "Minute from", 400, 12, ed.text_soft, left, top + 14, 80);
-            const ui::Rect box{left + 86, top + 6, left + 158, top + 34};
-            ui::fill_rect(area, box, ed.field, 6);
-            (void)widgets::text_edit(area, {box.min_x + 8, box.min_y + 5, box.max_x - 6, box.max_y - 5},
-                                     area.id_of("ed-link-minute"), link.minute_text, fonts::FontId{12.5f, "sf400"},
-                                     ed.text, "Minute from", false, false, widgets::FieldHint{"0", ed.text_muted});
-            const double start = chosen_start(link.minute_text, info->duration);
-            link_text(area, widgets::LEFT_CENTER, whole_clock(start), 400, 12, ed.text_muted, box.max_x + 10,
-                      box.center_y());
-            if (link_button(area, ed, {box.max_x + 56, box.min_y, box.max_x + 120, box.max_y}, "Show", "ed-link-show",
-                            true)) {
-                action = Action::Show;
-                show_from = start;
-            }
-            top += 40;
-        }
+// The page's still, title, creator and length; the top of what follows.
+float page_facts(Card& c, const kavro_net::link::LinkInfo& info, float top) {
+    const std::string host = kavro_net::link::host_of(info.url);
+    float text_left = c.left;
+    if (c.link.still) {
+        const float h = std::min(
+            64.0f * static_cast<float>(c.link.still->height) / static_cast<float>(std::max(c.link.still->width, 1)),
+            48.0f);
+        ui::image(c.area, *c.link.still, {c.left, top, c.left + 64, top + h}, 0, 0, 1, 1, ui::WHITE);
+        text_left = c.left + 76;
+    }
+    const float room = c.left + c.width - text_left;
+    link_text(c.area, widgets::LEFT_TOP, info.title.empty() ? host : info.title, 590, 13, c.ed.text, text_left, top + 4,
+              room);
+    link_text(c.area, widgets::LEFT_TOP,
+              fmt::format("{} \u00b7 {}", info.creator.value_or(host), whole_clock(info.duration)), 400, 11.5f,
+              c.ed.text_muted, text_left, top + 32, room);
+    return top + 58;
+}
 
-        // The frame view.
-        const ui::Rect view{left, top, left + width, top + 270};
-        ui::fill_rect(area, view, ui::Color{0, 0, 0, 255}, 8);
-        if (std::holds_alternative<minute::Failed>(link.minute)) {
-            link_text(area, widgets::CENTER, "This minute couldn't be loaded. Try another minute or another link.", 400,
-                      12, ed.red_text, view.center_x(), view.center_y());
-        } else if (minute_ready && link.reader) {
-            link_frame(area, link, view);
+// The "Minute from" row, for videos longer than a minute; the top of what follows.
+float minute_row(Card& c, const kavro_net::link::LinkInfo& info, float top) {
+    if (info.duration <= MINUTE) return top;
+    link_text(c.area, widgets::LEFT_TOP, "Minute from", 400, 12, c.ed.text_soft, c.left, top + 14, 80);
+    const ui::Rect box{c.left + 86, top + 6, c.left + 158, top + 34};
+    ui::fill_rect(c.area, box, c.ed.field, 6);
+    (void)widgets::text_edit(c.area, {box.min_x + 8, box.min_y + 5, box.max_x - 6, box.max_y - 5},
+                             c.area.id_of("ed-link-minute"), c.link.minute_text, fonts::FontId{12.5f, "sf400"},
+                             c.ed.text, "Minute from", false, false, widgets::FieldHint{"0", c.ed.text_muted});
+    const double start = chosen_start(c.link.minute_text, info.duration);
+    link_text(c.area, widgets::LEFT_CENTER, whole_clock(start), 400, 12, c.ed.text_muted, box.max_x + 10,
+              box.center_y());
+    if (link_button(c.area, c.ed, {box.max_x + 56, box.min_y, box.max_x + 120, box.max_y}, "Show", "ed-link-show",
+                    true)) {
+        c.action = Action::Show;
+        c.show_from = start;
+    }
+    return top + 40;
+}
+
+// The loaded minute's frame, or why there is none yet; the top of what follows.
+float frame_view(Card& c, float top, bool minute_ready) {
+    const ui::Rect view{c.left, top, c.left + c.width, top + 270};
+    ui::fill_rect(c.area, view, ui::Color{0, 0, 0, 255}, 8);
+    if (std::holds_alternative<minute::Failed>(c.link.minute)) {
+        link_text(c.area, widgets::CENTER, "This minute couldn't be loaded. Try another minute or another link.", 400,
+                  12, c.ed.red_text, view.center_x(), view.center_y());
+    } else if (minute_ready && c.link.reader) {
+        link_frame(c.area, c.link, view);
+    } else {
+        link_text(c.area, widgets::CENTER, "Loading this minute\u2026", 400, 12, ui::Color{200, 200, 200, 255},
+                  view.center_x(), view.center_y());
+    }
+    return view.max_y + 10;
+}
+
+// Play or pause, the scrub track with the marked stretch, and the time; the top of what follows.
+float play_row(Card& c, kavro_os::window::Context& gui_window, float top, bool minute_ready, double length) {
+    LinkUi& link = c.link;
+    const bool playing = link.playing_since.has_value();
+    const ui::Rect play{c.left, top, c.left + 28, top + 28};
+    const auto play_hit =
+        widgets::hit(c.area, play, c.area.id_of("ed-link-play"), playing ? "Pause" : "Play", widgets::Sense::Click);
+    ui::fill_rect(c.area, {play.min_x + 1, play.min_y + 1, play.max_x - 1, play.max_y - 1},
+                  play_hit.hovered ? c.ed.control_hover : c.ed.control, 13);
+    icons::paint(c.area, {play.min_x + 8, play.min_y + 8, play.max_x - 8, play.max_y - 8}, playing ? "pause" : "play",
+                 c.ed.text, 12);
+    if (play_hit.clicked && minute_ready) {
+        if (playing) {
+            link.playing_since.reset();
         } else {
-            link_text(area, widgets::CENTER, "Loading this minute\u2026", 400, 12, ui::Color{200, 200, 200, 255},
-                      view.center_x(), view.center_y());
-        }
-        top = view.max_y + 10;
-
-        // Play, the scrub track and the time.
-        const bool playing = link.playing_since.has_value();
-        const ui::Rect play{left, top, left + 28, top + 28};
-        const auto play_hit =
-            widgets::hit(area, play, area.id_of("ed-link-play"), playing ? "Pause" : "Play", widgets::Sense::Click);
-        ui::fill_rect(area, {play.min_x + 1, play.min_y + 1, play.max_x - 1, play.max_y - 1},
-                      play_hit.hovered ? ed.control_hover : ed.control, 13);
-        icons::paint(area, {play.min_x + 8, play.min_y + 8, play.max_x - 8, play.max_y - 8}, playing ? "pause" : "play",
-                     ed.text, 12);
-        if (play_hit.clicked && minute_ready) {
-            if (playing) {
-                link.playing_since.reset();
-            } else {
-                link.play_from = std::abs(link.playhead - length) <= 0.05 ? 0 : link.playhead;
-                link.playhead = link.play_from;
-                link.playing_since = std::chrono::steady_clock::now();
-                gui_window.repaint_after(std::chrono::milliseconds(0));
-            }
-        }
-        const ui::Rect track{left + 40, top + 9, left + 430, top + 19};
-        ui::fill_rect(area, track, ed.field, 5);
-        const double share_of = std::max(length, 0.000001);
-        const auto x_of = [&](double t) {
-            return track.min_x + track.width() * static_cast<float>(std::clamp(t / share_of, 0.0, 1.0));
-        };
-        if (link.marks && link.span) {
-            const auto dim = [](std::uint8_t c) { return static_cast<std::uint8_t>(std::lround(c * 0.7)); };
-            const ui::Color band{dim(ed.accent.r), dim(ed.accent.g), dim(ed.accent.b), dim(ed.accent.a)};
-            ui::fill_rect(area,
-                          {x_of(link.marks->first - link.span->first), track.min_y,
-                           x_of(link.marks->second - link.span->first), track.max_y},
-                          band, 5);
-        }
-        const float knob = x_of(link.playhead);
-        ui::fill_rect(area, {knob - 6, track.center_y() - 6, knob + 6, track.center_y() + 6}, ui::WHITE, 6);
-        const auto scrub = widgets::hit(area, {track.min_x, track.min_y - 8, track.max_x, track.max_y + 8},
-                                        area.id_of("ed-link-scrub"), "Playhead", widgets::Sense::Click);
-        if (minute_ready && (scrub.pressed || scrub.clicked)) {
-            if (const auto at = ui::pointer()) {
-                const double share =
-                    std::clamp(static_cast<double>(at->first - track.min_x) / std::max(track.width(), 1.0f), 0.0, 1.0);
-                link.playhead = share * length;
-                link.playing_since.reset();
-            }
-        }
-        const double shown_from = link.span ? link.span->first : 0;
-        link_text(area, widgets::RIGHT_CENTER,
-                  fmt::format("{} / {}", fine_clock(shown_from + link.playhead),
-                              whole_clock(link.span ? link.span->second : 0)),
-                  400, 11.5f, ed.text_muted, left + width, top + 14);
-        top += 40;
-
-        // The marks.
-        if (link_button(area, ed, {left, top, left + 80, top + 30}, "Set In", "ed-link-in", minute_ready)) {
-            action = Action::SetIn;
-        }
-        if (link_button(area, ed, {left + 88, top, left + 168, top + 30}, "Set Out", "ed-link-out", minute_ready)) {
-            action = Action::SetOut;
-        }
-        if (link.marks) {
-            link_text(area, widgets::LEFT_CENTER,
-                      fmt::format("In {} \u00b7 Out {} \u00b7 {} s", fine_clock(link.marks->first),
-                                  fine_clock(link.marks->second), tenths(link.marks->second - link.marks->first)),
-                      510, 12, ed.text_soft, left + 180, top + 15);
+            link.play_from = std::abs(link.playhead - length) <= 0.05 ? 0 : link.playhead;
+            link.playhead = link.play_from;
+            link.playing_since = std::chrono::steady_clock::now();
+            gui_window.repaint_after(std::chrono::milliseconds(0));
         }
     }
+    const ui::Rect track{c.left + 40, top + 9, c.left + 430, top + 19};
+    ui::fill_rect(c.area, track, c.ed.field, 5);
+    const double share_of = std::max(length, 0.000001);
+    const auto x_of = [&](double t) {
+        return track.min_x + track.width() * static_cast<float>(std::clamp(t / share_of, 0.0, 1.0));
+    };
+    if (link.marks && link.span) {
+        const auto dim = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * 0.7)); };
+        const ui::Color band{dim(c.ed.accent.r), dim(c.ed.accent.g), dim(c.ed.accent.b), dim(c.ed.accent.a)};
+        ui::fill_rect(c.area,
+                      {x_of(link.marks->first - link.span->first), track.min_y,
+                       x_of(link.marks->second - link.span->first), track.max_y},
+                      band, 5);
+    }
+    const float knob = x_of(link.playhead);
+    ui::fill_rect(c.area, {knob - 6, track.center_y() - 6, knob + 6, track.center_y() + 6}, ui::WHITE, 6);
+    const auto scrub = widgets::hit(c.area, {track.min_x, track.min_y - 8, track.max_x, track.max_y + 8},
+                                    c.area.id_of("ed-link-scrub"), "Playhead", widgets::Sense::Click);
+    if (minute_ready && (scrub.pressed || scrub.clicked)) {
+        if (const auto at = ui::pointer()) {
+            const double share =
+                std::clamp(static_cast<double>(at->first - track.min_x) / std::max(track.width(), 1.0f), 0.0, 1.0);
+            link.playhead = share * length;
+            link.playing_since.reset();
+        }
+    }
+    const double shown_from = link.span ? link.span->first : 0;
+    link_text(
+        c.area, widgets::RIGHT_CENTER,
+        fmt::format("{} / {}", fine_clock(shown_from + link.playhead), whole_clock(link.span ? link.span->second : 0)),
+        400, 11.5f, c.ed.text_muted, c.left + c.width, top + 14);
+    return top + 40;
+}
 
-    // The footer.
+// "Set In", "Set Out" and the marked stretch.
+void marks_row(Card& c, float top, bool minute_ready) {
+    if (link_button(c.area, c.ed, {c.left, top, c.left + 80, top + 30}, "Set In", "ed-link-in", minute_ready)) {
+        c.action = Action::SetIn;
+    }
+    if (link_button(c.area, c.ed, {c.left + 88, top, c.left + 168, top + 30}, "Set Out", "ed-link-out", minute_ready)) {
+        c.action = Action::SetOut;
+    }
+    if (c.link.marks) {
+        link_text(c.area, widgets::LEFT_CENTER,
+                  fmt::format("In {} \u00b7 Out {} \u00b7 {} s", fine_clock(c.link.marks->first),
+                              fine_clock(c.link.marks->second), tenths(c.link.marks->second - c.link.marks->first)),
+                  510, 12, c.ed.text_soft, c.left + 180, top + 15);
+    }
+}
+
+// "Cancel", and "Add to the video" once a page is read.
+void footer(Card& c, const ui::Rect& card, bool has_page) {
     const float foot = card.max_y - 46;
-    const float cancel_right = info ? card.max_x - 170 : card.max_x - 20;
-    if (link_button(area, ed, {cancel_right - 80, foot, cancel_right, foot + 30}, "Cancel", "ed-link-cancel", true)) {
-        action = Action::Close;
+    const float cancel_right = has_page ? card.max_x - 170 : card.max_x - 20;
+    if (link_button(c.area, c.ed, {cancel_right - 80, foot, cancel_right, foot + 30}, "Cancel", "ed-link-cancel",
+                    true)) {
+        c.action = Action::Close;
     }
-    if (info) {
-        const bool can_add = link.marks.has_value() && !link.adding;
-        if (link_button(area, ed, {card.max_x - 160, foot, card.max_x - 20, foot + 30},
-                        link.adding ? "Adding\u2026" : "Add to the video", "ed-link-add", can_add, true)) {
-            action = Action::Add;
+    if (has_page) {
+        const bool can_add = c.link.marks.has_value() && !c.link.adding;
+        if (link_button(c.area, c.ed, {card.max_x - 160, foot, card.max_x - 20, foot + 30},
+                        c.link.adding ? "Adding\u2026" : "Add to the video", "ed-link-add", can_add, true)) {
+            c.action = Action::Add;
         }
     }
-    ui::stroke_rect(area, card, ed.line, 12, 1);
-    ui::end_floating();
+}
 
-    const auto keys = gui_window.pressed_keys();
-    if (std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; })) {
-        link.close();
-        return;
-    }
+// Carries out what the card's controls asked for this frame.
+void carry_out(EditorState& state, kavro_os::window::Context& gui_window, Action action, double show_from,
+               bool in_place) {
+    LinkUi& link = state.link_ui;
     const double p = (link.span ? link.span->first : 0) + link.playhead;
     switch (action) {
         case Action::None:
@@ -443,9 +459,57 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Edit
             state.add_link(in_place, &gui_window);
             break;
         case Action::Close:
+            // Closing the card stops what it started: a download of the reader under way ends too.
+            if (state.link_work != nullptr) state.link_work->stop_install();
             link.close();
             break;
     }
+}
+
+}  // namespace
+
+void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, EditorState& state, bool in_place) {
+    LinkUi& link = state.link_ui;
+    auto& gui_window = ui.gui().window();
+    for (const ui::Texture& t : std::exchange(link.stale, {})) gui_window.free_texture(t.id);
+    if (!link.open) return;
+    state.collect_link(in_place, &gui_window);
+    if (!link.open) return;  // an add that landed closed the card
+
+    const double length = link.span ? link.span->second - link.span->first : 0;
+    advance_play(link, gui_window, length);
+    const std::optional<kavro_net::link::LinkInfo> info =
+        link.ready() ? std::optional(*link.ready()) : std::optional<kavro_net::link::LinkInfo>{};
+    const bool reading = std::holds_alternative<stage::Reading>(link.stage);
+    const bool minute_ready = std::holds_alternative<minute::Ready>(link.minute);
+
+    const float height = std::min(info ? 620.0f : 200.0f, screen.height() - 40);
+    const ui::Rect card{screen.center_x() - LINK_WIDTH / 2, screen.center_y() - height / 2,
+                        screen.center_x() + LINK_WIDTH / 2, screen.center_y() + height / 2};
+    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-link-window", screen);
+    (void)widgets::modal_card(area, screen, card,
+                              {"ed-link-backdrop", "Close", "ed-link-card", "Clip from a link", ed.card, 12});
+    Card c{area, ed, link, card.min_x + LINK_MARGIN, LINK_WIDTH - 2 * LINK_MARGIN};
+    link_text(area, widgets::LEFT_CENTER, "Clip from a link", 590, 15, ed.text, c.left, card.min_y + 26);
+    link_row(c, card.min_y + 50, reading);
+    float top = card.min_y + 94;
+    status_line(c, state, gui_window, top, reading);
+    if (info) {
+        top = page_facts(c, *info, top);
+        top = minute_row(c, *info, top);
+        top = frame_view(c, top, minute_ready);
+        top = play_row(c, gui_window, top, minute_ready, length);
+        marks_row(c, top, minute_ready);
+    }
+    footer(c, card, info.has_value());
+    ui::stroke_rect(area, card, ed.line, 12, 1);
+    ui::end_floating();
+
+    const auto keys = gui_window.pressed_keys();
+    if (std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; })) {
+        c.action = Action::Close;
+    }
+    carry_out(state, gui_window, c.action, c.show_from, in_place);
 }
 
 }  // namespace window

@@ -125,7 +125,7 @@ Reach reach_from_environment() {
     // cuts from the web trust the stand-ins' authority ("KAVRO_CA_FILE") when one is named.
     reach.reader_args = {"--no-check-certificates"};
     if (const char* ca = std::getenv("KAVRO_CA_FILE"); ca != nullptr && *ca != '\0') reach.ca_file = ca;
-    reach.start_guard = [host, p = static_cast<std::uint16_t>(port)]() -> tl::expected<guard::GuardProxy, std::string> {
+    reach.start_guard = [host, p = static_cast<std::uint16_t>(port)]() {
         // A documentation-range address stands for the test name; only it is sent to the loopback port.
         const auto marker = boost::asio::ip::make_address("192.0.32.10");
         auto started = guard::GuardProxy::start_with(
@@ -134,8 +134,7 @@ Reach reach_from_environment() {
                 if (address == marker) return guard::Endpoint{boost::asio::ip::make_address("127.0.0.1"), p};
                 return guard::system_connect(address, port);
             });
-        if (!started) return tl::make_unexpected(started.error().text);
-        return std::move(*started);
+        return started;
     };
     return reach;
 }
@@ -147,15 +146,11 @@ ytdlp::RunSettings LinkWork::settings() const {
     return s;
 }
 
-tl::expected<std::string, std::string> LinkWork::guard_url() {
+tl::expected<std::string, LinkError> LinkWork::guard_url() {
     const std::lock_guard lock(guard_mutex_);
     if (!guard_) {
-        auto started = reach_.start_guard ? reach_.start_guard() : [] {
-            auto g = guard::GuardProxy::start();
-            return g ? tl::expected<guard::GuardProxy, std::string>(std::move(*g))
-                     : tl::expected<guard::GuardProxy, std::string>(tl::unexpect, g.error().text);
-        }();
-        if (!started) return tl::make_unexpected(std::move(started.error()));
+        auto started = reach_.start_guard ? reach_.start_guard() : guard::GuardProxy::start();
+        if (!started) return tl::make_unexpected(LinkError{LinkCode::Guard, std::move(started.error().text)});
         guard_ = std::make_shared<guard::GuardProxy>(std::move(*started));
     }
     return guard_->address();
@@ -225,7 +220,7 @@ tl::expected<kavro_net::link::LinkInfo, ytdlp::Skip> LinkWork::read_now(std::str
     return info;
 }
 
-tl::expected<ytdlp::PageInfo, std::string> LinkWork::page_info(std::string_view page, const std::atomic<bool>& cancel) {
+tl::expected<ytdlp::PageInfo, LinkError> LinkWork::page_info(std::string_view page, const std::atomic<bool>& cancel) {
     {
         const std::lock_guard lock(pages_mutex_);
         if (const auto it = pages_.find(std::string(page)); it != pages_.end()) {
@@ -240,21 +235,22 @@ tl::expected<ytdlp::PageInfo, std::string> LinkWork::page_info(std::string_view 
     std::error_code ec;
     fs::create_directories(cache(), ec);
     auto info = ytdlp::read_page(*exe, page, *proxy, LONGEST_PAGE, cancel, settings());
-    if (!info) return tl::make_unexpected(std::string(ytdlp::skip_code(info.error())));
+    if (!info) return tl::make_unexpected(LinkError{LinkCode::Page, std::string(ytdlp::skip_code(info.error()))});
     const std::lock_guard lock(pages_mutex_);
     pages_[std::string(page)] = {*info, std::chrono::steady_clock::now()};
     return *info;
 }
 
-tl::expected<void, std::string> LinkWork::make_clip(std::string_view page, const fs::path& output,
-                                                    const std::atomic<bool>& cancel, double from, double to,
-                                                    const std::function<void(float)>& progress) {
+tl::expected<void, LinkError> LinkWork::make_clip(std::string_view page, const fs::path& output,
+                                                  const std::atomic<bool>& cancel, double from, double to,
+                                                  const std::function<void(float)>& progress) {
     const auto start = std::chrono::steady_clock::now();
     link_log(applog::Level::Info,
              fmt::format("clip: start, {:.3f}\u2013{:.3f} s of {}", from, to, link_log_host(page)));
     auto done = clip_now(page, output, cancel, from, to, progress);
     if (!done) {
-        link_log(applog::Level::Info, fmt::format("clip failed after {} ms: {}", link_ms_since(start), done.error()));
+        link_log(applog::Level::Info,
+                 fmt::format("clip failed after {} ms: {}", link_ms_since(start), done.error().text));
         return done;
     }
     std::error_code ec;
@@ -264,17 +260,17 @@ tl::expected<void, std::string> LinkWork::make_clip(std::string_view page, const
     return done;
 }
 
-tl::expected<void, std::string> LinkWork::clip_now(std::string_view page, const fs::path& output,
-                                                   const std::atomic<bool>& cancel, double from, double to,
-                                                   const std::function<void(float)>& progress) {
+tl::expected<void, LinkError> LinkWork::clip_now(std::string_view page, const fs::path& output,
+                                                 const std::atomic<bool>& cancel, double from, double to,
+                                                 const std::function<void(float)>& progress) {
     std::error_code ec;
     if (output.has_parent_path()) {
         fs::create_directories(output.parent_path(), ec);
-        if (ec) return tl::make_unexpected(ec.message());
+        if (ec) return tl::make_unexpected(LinkError{LinkCode::Folder, ec.message()});
     }
-    const auto cut = [&](const fs::path& source) -> tl::expected<void, std::string> {
+    const auto cut = [&](const fs::path& source) -> tl::expected<void, LinkError> {
         const auto done = trim::trim_clip(trim::TrimFile{source}, output, cancel, from, to);
-        if (!done) return tl::make_unexpected(std::string(trim::code_of(done.error())));
+        if (!done) return tl::make_unexpected(LinkError{LinkCode::Cut, std::string(trim::code_of(done.error()))});
         return {};
     };
     if (const auto id = ytdlp::youtube_id(page)) {
@@ -296,15 +292,17 @@ tl::expected<void, std::string> LinkWork::clip_now(std::string_view page, const 
         if (done) return {};
         const bool fall_back = info->can_download && (done.error() == trim::TrimError::CannotCopy ||
                                                       done.error() == trim::TrimError::Unreadable);
-        if (!fall_back) return tl::make_unexpected(std::string(trim::code_of(done.error())));
+        if (!fall_back) {
+            return tl::make_unexpected(LinkError{LinkCode::Cut, std::string(trim::code_of(done.error()))});
+        }
         link_log(applog::Level::Debug,
                  fmt::format("clip: the file on the web could not be cut ({}); the whole file is fetched",
                              trim::code_of(done.error())));
     }
-    if (!info->can_download) return tl::make_unexpected(std::string(NO_FILE));
+    if (!info->can_download) return tl::make_unexpected(LinkError{LinkCode::NoFile, std::string(NO_FILE)});
     const fs::path whole = cache() / "whole";
     fs::create_directories(whole, ec);
-    if (ec) return tl::make_unexpected(ec.message());
+    if (ec) return tl::make_unexpected(LinkError{LinkCode::Folder, ec.message()});
     auto exe = bin();
     if (!exe) return tl::make_unexpected(std::move(exe.error()));
     auto proxy = guard_url();
@@ -318,28 +316,62 @@ tl::expected<void, std::string> LinkWork::clip_now(std::string_view page, const 
                  fmt::format("clip: whole file fetched, {} bytes in {} ms", size_ec ? 0 : bytes, link_ms_since(fetch)));
     }
     if (!file)
-        return tl::make_unexpected(cancel.load() ? std::string(trim::code_of(trim::TrimError::Aborted))
-                                                 : std::string(PAGE_REFUSED));
+        return tl::make_unexpected(cancel.load()
+                                       ? LinkError{LinkCode::Cut, std::string(trim::code_of(trim::TrimError::Aborted))}
+                                       : LinkError{LinkCode::Refused, std::string(PAGE_REFUSED)});
     auto done = cut(*file);
     fs::remove(*file, ec);
     return done;
 }
 
-tl::expected<fs::path, std::string> LinkWork::bin() {
+tl::expected<fs::path, LinkError> LinkWork::bin() {
     {
         const std::lock_guard lock(tool_mutex_);
         if (tool_) return *tool_;
     }
-    auto found = ytdlp::reader();
-    if (!found) return tl::make_unexpected(std::move(found.error()));
+    // One install at a time; a caller that waited finds the path the first one kept.
+    const std::lock_guard install(install_mutex_);
+    {
+        const std::lock_guard lock(tool_mutex_);
+        if (tool_) return *tool_;
+    }
+    ytdlp::InstallOptions options;
+    {
+        const std::lock_guard lock(install_stop_mutex_);
+        install_stop_ = std::stop_source();
+        options.stop = install_stop_.get_token();
+    }
+    install_got_ = 0;
+    install_running_ = true;
+    options.progress = [this](std::uint64_t got) { install_got_ = got; };
+    auto found = ytdlp::find_reader(folder_ / "bin", reach_.reader, options);
+    install_running_ = false;
+    if (!found) {
+        link_log(applog::Level::Info, fmt::format("web-video reader: {}", found.error().sentence));
+        if (found.error().code == kavro_net::ErrorCode::Unchecked) {
+            return tl::make_unexpected(LinkError{
+                LinkCode::Reader, found.error().sentence + " Install the system's yt-dlp package to read web video."});
+        }
+        return tl::make_unexpected(LinkError{LinkCode::Reader, std::move(found.error().sentence)});
+    }
     const std::lock_guard lock(tool_mutex_);
     tool_ = *found;
     return *tool_;
 }
 
-tl::expected<fs::path, std::string> LinkWork::youtube_file(std::string_view id, const std::atomic<bool>& cancel) {
+void LinkWork::stop_install() {
+    const std::lock_guard lock(install_stop_mutex_);
+    install_stop_.request_stop();
+}
+
+std::optional<std::uint64_t> LinkWork::installing() const {
+    if (!install_running_) return std::nullopt;
+    return install_got_.load();
+}
+
+tl::expected<fs::path, LinkError> LinkWork::youtube_file(std::string_view id, const std::atomic<bool>& cancel) {
     // The id names the file and goes into the reader's arguments: only a real video id does.
-    if (!ytdlp::is_video_id(id)) return tl::make_unexpected(std::string(YOUTUBE_REFUSED));
+    if (!ytdlp::is_video_id(id)) return tl::make_unexpected(LinkError{LinkCode::Refused, std::string(YOUTUBE_REFUSED)});
     const fs::path folder = videos();
     std::error_code ec;
     for (const std::string_view ext : LINK_KEPT_EXTENSIONS) {
@@ -350,7 +382,7 @@ tl::expected<fs::path, std::string> LinkWork::youtube_file(std::string_view id, 
         }
     }
     fs::create_directories(folder, ec);
-    if (ec) return tl::make_unexpected(ec.message());
+    if (ec) return tl::make_unexpected(LinkError{LinkCode::Folder, ec.message()});
     auto exe = bin();
     if (!exe) return tl::make_unexpected(std::move(exe.error()));
     const fs::path home = exe->has_parent_path() ? exe->parent_path() : fs::path("/");
@@ -369,7 +401,7 @@ tl::expected<fs::path, std::string> LinkWork::youtube_file(std::string_view id, 
             link_drop_leftovers(folder, id);
             link_log(applog::Level::Info, fmt::format("YouTube download failed after {} ms: the video is {}",
                                                       link_ms_since(start), TOO_BIG));
-            return tl::make_unexpected(std::string(TOO_BIG));
+            return tl::make_unexpected(LinkError{LinkCode::TooBig, std::string(TOO_BIG)});
         }
         const fs::path file = link_printed_file(ran->out);
         if (ran->ok() && link_inside(file, folder)) {
@@ -383,7 +415,7 @@ tl::expected<fs::path, std::string> LinkWork::youtube_file(std::string_view id, 
     link_drop_leftovers(folder, id);
     link_log(applog::Level::Info, fmt::format("YouTube download failed after {} ms: {}", link_ms_since(start),
                                               cancel.load() ? std::string_view("stopped") : YOUTUBE_REFUSED));
-    return tl::make_unexpected(std::string(YOUTUBE_REFUSED));
+    return tl::make_unexpected(LinkError{LinkCode::Refused, std::string(YOUTUBE_REFUSED)});
 }
 
 }  // namespace kavro_editor::editor::link::work

@@ -22,6 +22,7 @@
 
 #include "kavro_core/model/visual.h"
 #include "kavro_core/work/channel.h"
+#include "kavro_editor/editor/link/work.h"
 #include "kavro_editor/ui.h"
 #include "kavro_media/decode.h"
 #include "kavro_net/link.h"
@@ -52,14 +53,21 @@ inline constexpr std::uint32_t FRAME_HEIGHT = 360;
 struct ReadAnswer {
     tl::expected<kavro_net::link::LinkInfo, kavro_net::ytdlp::Skip> page;
     std::optional<std::string> still;
+    /// Why no page could be read at all: the web-video reader is missing and could not be installed.
+    std::optional<std::string> problem{};
 };
 /// What a minute job says: the request's number and the minute's file, or why it could not be cut.
 struct MinuteAnswer {
     std::uint64_t generation = 0;
-    tl::expected<std::filesystem::path, std::string> file;
+    tl::expected<std::filesystem::path, work::LinkError> file;
 };
-/// What an add job says: the clip's record, or the sentence to show.
-using AddAnswer = tl::expected<kavro_core::model::Visual, std::string>;
+/// Why a clip was not added: the sentence to show.
+struct AddError {
+    std::string sentence;
+    bool operator==(const AddError&) const = default;
+};
+/// What an add job says: the clip's record, or why not.
+using AddAnswer = tl::expected<kavro_core::model::Visual, AddError>;
 
 /// The receiving end of a job's one answer.
 template <class T>

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,25 @@ inline constexpr std::string_view PAGE_REFUSED = "This web page did not let its 
 /// What it says for a page with no video file it may fetch.
 inline constexpr std::string_view NO_FILE = "no file to download";
 
+/// What kind of failure the worker met.
+enum class LinkCode : std::uint8_t {
+    Folder,   ///< a folder of the data folder could not be made (the system's sentence)
+    Reader,   ///< no web-video reader could be had (the installer's sentence)
+    Guard,    ///< the guard could not start
+    Page,     ///< the page could not be read (a skip's code text)
+    Cut,      ///< the stretch could not be cut (the cutter's code text)
+    TooBig,   ///< `TOO_BIG`
+    Refused,  ///< `YOUTUBE_REFUSED`, `PAGE_REFUSED`
+    NoFile,   ///< `NO_FILE`
+};
+
+/// Why the worker could not do what it was asked: its kind and the text it says (a sentence or a code text).
+struct LinkError {
+    LinkCode code = LinkCode::Refused;
+    std::string text;
+    bool operator==(const LinkError&) const = default;
+};
+
 /// The largest still picture fetched, in bytes (15 MiB).
 inline constexpr std::uint64_t STILL_LIMIT = 15'728'640;
 /// The longest video a page read takes, in seconds.
@@ -43,9 +63,12 @@ inline constexpr std::chrono::seconds PAGE_KEPT{3'000};
 /// How the worker reaches the web. The defaults are the program's: the guard with the system's resolver and
 /// connector, no extra reader arguments, the system's certificate store. A test (or a stand-in site) gives its own.
 struct Reach {
-    std::function<tl::expected<kavro_net::guard::GuardProxy, std::string>()> start_guard{};
+    std::function<tl::expected<kavro_net::guard::GuardProxy, kavro_os::IoError>()> start_guard{};
     std::vector<std::string> reader_args{};
     std::filesystem::path ca_file{};
+    /// Where the reader comes from when the worker is given none: the system's, else this program's own copy in
+    /// the data folder's "bin", installed on first use.
+    kavro_net::ytdlp::Source reader{};
 };
 
 /// The reach for this run: `KAVRO_LINK_STAND_IN` ("{name}.test={port}") sends that one reserved test name to a
@@ -57,14 +80,19 @@ struct Reach {
 
 class LinkWork {
   public:
-    /// `data` is the application's data folder. `program` names the reader to run (tests); none: the system's
-    /// (`kavro_net::ytdlp::reader`), found on first use.
+    /// `data` is the application's data folder. `program` names the reader to run (tests); none: the system's,
+    /// else this program's own copy, found (and installed) on first use.
     explicit LinkWork(std::filesystem::path data, std::optional<std::filesystem::path> program = std::nullopt,
                       std::chrono::milliseconds limit = std::chrono::seconds(600), Reach reach = {})
         : folder_(std::move(data)), tool_(std::move(program)), limit_(limit), reach_(std::move(reach)) {}
 
-    /// The reader's path, found once; the sentence when there is none.
-    [[nodiscard]] tl::expected<std::filesystem::path, std::string> bin();
+    /// The reader's path, found once: the system's where present, else this program's own copy in "bin" of the
+    /// data folder, downloaded and checked on first use (one install at a time). The sentence when there is none.
+    [[nodiscard]] tl::expected<std::filesystem::path, LinkError> bin();
+    /// The bytes of the reader's release received so far while it is being downloaded; none otherwise.
+    [[nodiscard]] std::optional<std::uint64_t> installing() const;
+    /// Stops a download of the reader under way (its caller then gets the stopped sentence).
+    void stop_install();
 
     /// The folder YouTube downloads are kept in.
     [[nodiscard]] std::filesystem::path videos() const { return folder_ / "youtube" / "videos"; }
@@ -72,12 +100,12 @@ class LinkWork {
     /// The file of YouTube video `id` ("{id}.mp4", ".webm" or ".mkv" in `videos()`): the kept one when there is
     /// one, else downloaded by the reader, trying its player clients in turn. The reason text when it cannot be
     /// had: the folder's error, the reader's absence, `TOO_BIG` or `YOUTUBE_REFUSED`.
-    [[nodiscard]] tl::expected<std::filesystem::path, std::string> youtube_file(std::string_view id,
-                                                                                const std::atomic<bool>& cancel);
+    [[nodiscard]] tl::expected<std::filesystem::path, LinkError> youtube_file(std::string_view id,
+                                                                              const std::atomic<bool>& cancel);
 
     /// The guard's address ("http://127.0.0.1:{port}"), started on first use and kept while the worker lives; the
     /// sentence when it cannot start.
-    [[nodiscard]] tl::expected<std::string, std::string> guard_url();
+    [[nodiscard]] tl::expected<std::string, LinkError> guard_url();
 
     /// The bytes of the still picture at `url`, fetched through the guard: only a JPEG, PNG or WebP of at most
     /// `STILL_LIMIT` bytes; none for anything else or any failure.
@@ -96,9 +124,9 @@ class LinkWork {
     /// guard's sentence, a skip or cut code, `TOO_BIG`, `YOUTUBE_REFUSED`, `PAGE_REFUSED` or `NO_FILE`. Nothing is left
     /// at `output` on failure. Page reads and cuts log their start, their end with size and time, or the reason
     /// they failed ("link" records at info; the way taken at debug; never a whole address, which may carry a token).
-    [[nodiscard]] tl::expected<void, std::string> make_clip(std::string_view page, const std::filesystem::path& output,
-                                                            const std::atomic<bool>& cancel, double from, double to,
-                                                            const std::function<void(float)>& progress = {});
+    [[nodiscard]] tl::expected<void, LinkError> make_clip(std::string_view page, const std::filesystem::path& output,
+                                                          const std::atomic<bool>& cancel, double from, double to,
+                                                          const std::function<void(float)>& progress = {});
 
     /// The folder of page reads and minute previews.
     [[nodiscard]] std::filesystem::path cache() const { return folder_ / "cache" / "link"; }
@@ -106,16 +134,21 @@ class LinkWork {
   private:
     [[nodiscard]] tl::expected<kavro_net::link::LinkInfo, kavro_net::ytdlp::Skip> read_now(
         std::string_view text, const std::atomic<bool>& cancel);
-    [[nodiscard]] tl::expected<void, std::string> clip_now(std::string_view page, const std::filesystem::path& output,
-                                                           const std::atomic<bool>& cancel, double from, double to,
-                                                           const std::function<void(float)>& progress);
-    [[nodiscard]] tl::expected<kavro_net::ytdlp::PageInfo, std::string> page_info(std::string_view page,
-                                                                                  const std::atomic<bool>& cancel);
+    [[nodiscard]] tl::expected<void, LinkError> clip_now(std::string_view page, const std::filesystem::path& output,
+                                                         const std::atomic<bool>& cancel, double from, double to,
+                                                         const std::function<void(float)>& progress);
+    [[nodiscard]] tl::expected<kavro_net::ytdlp::PageInfo, LinkError> page_info(std::string_view page,
+                                                                                const std::atomic<bool>& cancel);
     [[nodiscard]] kavro_net::ytdlp::RunSettings settings() const;
 
     std::filesystem::path folder_;
     std::mutex tool_mutex_;
     std::optional<std::filesystem::path> tool_;
+    std::mutex install_mutex_;
+    std::atomic<bool> install_running_{false};
+    std::atomic<std::uint64_t> install_got_{0};
+    std::mutex install_stop_mutex_;
+    std::stop_source install_stop_;
     std::chrono::milliseconds limit_;
     Reach reach_;
     std::mutex guard_mutex_;
