@@ -347,7 +347,11 @@ void KavroApp::sync_cloud() {
     // none.
     const auto* in = account_->state ? std::get_if<kavro_net::account::SignedIn>(&*account_->state) : nullptr;
     if (account_->client && in != nullptr) {
+        const bool was_running = cloud_->running();
         cloud_->start(account_->client, waker());
+        // A backup that starts after the projects were listed hears of them at once: the lists are read again only
+        // while no job runs, and the assistant edition may keep one running for long.
+        if (!was_running && cloud_->running()) cloud_->saw(lists_.seen);
     } else {
         cloud_->stop();
     }

@@ -107,6 +107,7 @@ void KavroApp::take_listing(done::Listed listed) {
         seen.emplace_back(s.id, s.updated_at);
     }
     cloud_->saw(seen);
+    lists_.seen = std::move(seen);
     lists_.projects = std::move(list);
     lists_.unlisted = std::move(listed.unlisted);
     lists_.sizes = std::move(listed.sizes);

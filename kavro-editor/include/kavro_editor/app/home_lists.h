@@ -25,6 +25,7 @@ struct HomeLists {
     bool list_again = false;           ///< another listing was asked for while one was under way
     std::vector<StoreChange> changes;  ///< changes waiting for the next listing's job, in order
     bool listed = false;
+    std::vector<std::pair<std::string, std::string>> seen;  ///< (id, updated at) of each project of the last listing
     std::map<std::string, std::vector<std::string>> glances;
     std::set<std::string> glancing;  ///< projects whose preview pictures are being read
 };
