@@ -159,7 +159,7 @@ tl::expected<void, std::string> write_file(const ChatFile& file) {
     const auto& [path, doc, writable] = file;
     if (!writable) return tl::make_unexpected(fmt::format("{}'s chats are read only here.", EARLIER_EDITION));
     if (auto r = ch::validate_chat(doc); !r) {
-        return tl::make_unexpected(fmt::format("The chat can't be saved: {}.", r.error()));
+        return tl::make_unexpected(fmt::format("The chat can't be saved: {}.", r.error().message));
     }
     const std::string text = jv::to_text(doc);
     if (text.size() > MAX_CHAT_TEXT) return tl::make_unexpected(std::string("The chat is too large to save."));
@@ -194,7 +194,7 @@ tl::expected<void, std::string> ChatFile::save() const {
 tl::expected<void, std::string> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(path);
-    if (!read) return tl::make_unexpected(read.error());
+    if (!read) return tl::make_unexpected(read.error().message);
     ChatFile file{path, std::move(read->tree), true};
     file.doc.as_object()[key] = std::move(value);
     return write_chat(file);
@@ -203,7 +203,7 @@ tl::expected<void, std::string> change_saved(const fs::path& path, std::string_v
 tl::expected<void, std::string> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(from);
-    if (!read) return tl::make_unexpected(read.error());
+    if (!read) return tl::make_unexpected(read.error().message);
     ChatFile file{to, std::move(read->tree), true};
     if (!file.doc.is_object()) return tl::make_unexpected(std::string("The chat file does not hold a chat."));
     file.doc.as_object()["projectId"] = project;
