@@ -245,7 +245,6 @@ void left_out_note(Page& p) {
 // ends there).
 bool zoom_section(Page& p) {
     p.heading("ZOOM");
-    left_out_note(p);
     const float half = (p.cw() - 8) / 2;
     const ui::Rect again{p.cx(), p.y + 38, p.cx() + half, p.y + 68};
     const ui::Rect add{p.cx() + half + 8, p.y + 38, p.right(), p.y + 68};
@@ -254,6 +253,7 @@ bool zoom_section(Page& p) {
     if (view::btn(p.ui, p.ed, add, "Add zoom", "plus", "ed-screen-addzoom").clicked)
         (void)screen_look::add_zoom(p.session, p.target);
     p.y += 78;
+    left_out_note(p);
     if (p.look.zooms.empty()) {
         widgets::text(p.ui, widgets::LEFT_CENTER, "No zooms yet", fonts::sf(400, 11.5f), p.ed.text_muted, p.cx(),
                       p.y + 10, 0);
