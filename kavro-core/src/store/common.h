@@ -2,8 +2,8 @@
 #pragma once
 
 #include "kavro_core/fsx.h"
-#include "kavro_core/project_file.h"
 #include "kavro_core/json.h"
+#include "kavro_core/project_file.h"
 
 #include <array>
 #include <cstdint>

@@ -3,9 +3,9 @@
 
 #include "detail/text.h"
 #include "kavro_core/fsx.h"
-#include "kavro_core/project_file.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/model.h"
+#include "kavro_core/project_file.h"
 #include "kavro_core/utf8.h"
 #include "transfer/zip.h"
 

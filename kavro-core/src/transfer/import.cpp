@@ -3,8 +3,8 @@
 
 #include "detail/text.h"
 #include "kavro_core/fsx.h"
-#include "kavro_core/project_file.h"
 #include "kavro_core/names.h"
+#include "kavro_core/project_file.h"
 #include "kavro_core/text.h"
 #include "kavro_core/validate.h"
 #include "transfer/zip.h"
