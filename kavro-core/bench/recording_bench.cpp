@@ -80,10 +80,12 @@ void BM_PlanMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanMinute)->Unit(benchmark::kMicrosecond);
 
-// A long look: a five-hour recording zoomed every 2 s, asked for the view at frames spread over it. Goal: a
-// frame's view costs what the zooms around it need (microseconds), not a pass that orders every zoom of the look.
+// A long look: a five-hour recording zoomed every 2 s, asked for the view at frames spread over it, as a look holds
+// its zooms (`held`: 1) and as a plain list in start order (0, the view judging every zoom from the first that
+// reaches the time); `spanning`: 1 adds a zoom over the whole recording, which reaches every time. Goal: a frame's
+// view as a look holds it costs a few microseconds whatever the look's length.
 void BM_ViewInALongLook(benchmark::State& state) {
-    std::vector<zoom::Zoom> zooms;
+    std::vector<zoom::Zoom> list;
     const auto n = static_cast<std::size_t>(state.range(0));
     for (std::size_t i = 0; i < n; ++i) {
         zoom::Zoom z;
@@ -91,15 +93,30 @@ void BM_ViewInALongLook(benchmark::State& state) {
         z.start = 2.0 * static_cast<double>(i);
         z.end = z.start + 1.2;
         z.scale = 1.5 + 0.1 * static_cast<double>(i % 10);
-        zooms.push_back(z);
+        list.push_back(z);
     }
     const double span = 2.0 * static_cast<double>(n);
+    if (state.range(2) == 1) {
+        zoom::Zoom all;
+        all.id = "all";
+        all.start = 0.5;
+        all.end = span;
+        all.scale = 1.2;
+        list.insert(list.begin(), all);
+    }
+    const zoom::Zooms held(list);
     int frame = 0;
     for (auto _ : state) {
         const double t = std::fmod(frame++ * 7.31, span);
-        benchmark::DoNotOptimize(zoom::state_at(zooms, nullptr, t));
+        benchmark::DoNotOptimize(state.range(1) == 1 ? zoom::state_at(held, nullptr, t)
+                                                     : zoom::state_at(list, nullptr, t));
     }
 }
-BENCHMARK(BM_ViewInALongLook)->Arg(1000)->Arg(9000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewInALongLook)
+    ->ArgNames({"zooms", "held", "spanning"})
+    ->ArgsProduct({{1000, 9000, 20000}, {0, 1}, {0}})
+    ->Args({20000, 0, 1})
+    ->Args({20000, 1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 // writing or reading its bytes, and listing a root of 1,000 projects cold and cached.
 //
 // Goals: save and open each under 4x their peer; listing 1,000 cached projects under one 60 Hz frame (16 ms).
+// Opening a project file takes at most ten times the file's size in memory at its peak, text included, however
+// its text is laid out: run `BM_OpenAFileOf` one argument at a time under `/usr/bin/time -v` (its own set-up, which
+// makes and writes the text, holds some twice the text).
 #include "fixtures.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/store.h"
@@ -123,5 +126,53 @@ void BM_ListCached(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListCached)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A project file of about `mb` megabytes: the largest real project's lists grown to that size (`Real`), or an empty
+// project with one list of zeros (`Zeros`) or of lists of a zero (`Nested`), whose trees would take some thirty and
+// some fifteen times their text.
+enum class Layout { Real, Zeros, Nested };
+
+std::string file_of(Layout layout, std::size_t mb) {
+    if (layout == Layout::Real) {
+        const int cuts = static_cast<int>(mb * 1'600);
+        return fixtures::large_project_text({cuts, cuts * 2 / 5, cuts / 10, cuts * 2});
+    }
+    std::string text = json::to_text(
+        json::Value(store::empty_own_project("large-1", "Dense", utc::from_unix_ms(1'767'225'600'000), std::nullopt)));
+    text.pop_back();
+    const std::string_view element = layout == Layout::Zeros ? "0" : "[0]";
+    text += R"(,"noise":[)";
+    text += element;
+    text.reserve(mb << 20);
+    while (text.size() + element.size() + 3 < (mb << 20)) (text += ',') += element;
+    text += "]}";
+    return text;
+}
+
+void BM_OpenAFileOf(benchmark::State& state) {
+    const auto layout = static_cast<Layout>(state.range(0));
+    Folder dir;
+    fs::create_directories(dir.path() / "large-1");
+    {
+        const std::string text = file_of(layout, static_cast<std::size_t>(state.range(1)));
+        write_plain(dir.path() / "large-1" / "project.json", text);
+        state.counters["file_mb"] = static_cast<double>(text.size()) / 1e6;
+    }
+    store::Store store(dir.path(), fixed_clock());
+    for (auto _ : state) {
+        auto opened = store.open("large-1");
+        if (layout == Layout::Real && !opened) state.SkipWithError(opened.error().message.c_str());
+        benchmark::DoNotOptimize(opened);
+    }
+}
+BENCHMARK(BM_OpenAFileOf)
+    ->ArgNames({"layout", "mb"})
+    ->Args({0, 31})
+    ->Args({1, 7})
+    ->Args({1, 60})
+    ->Args({2, 60})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace

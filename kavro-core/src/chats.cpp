@@ -8,6 +8,7 @@
 
 #include <array>
 #include <limits>
+#include <ostream>
 #include <system_error>
 #include <type_traits>
 
@@ -212,6 +213,211 @@ static_assert(TYPES.size() == std::variant_size_v<ChatEvent>);
 
 std::string_view type_of(const ChatEvent& e) { return TYPES[e.index()]; }
 
+namespace {
+
+// One reader per kind of event: its required keys and how each of its keys is read.
+Read<ChatEvent> user_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<User>(o, {"text"}, [](User& e, S k, const Value& x) -> Read<bool> {
+        if (k == "text") return put(e.text, str(x));
+        if (k == "file") return put(e.file, opt_value(x));
+        if (k == "script") return put(e.script, opt_text(x));
+        if (k == "topic") return put(e.topic, opt_value(x));
+        if (k == "song") return put(e.song, opt_value(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> ai_text_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<AiText>(o, {"text"}, [](AiText& e, S k, const Value& x) -> Read<bool> {
+        if (k == "text") return put(e.text, str(x));
+        if (k == "actions") return put(e.actions, opt_texts(x));
+        if (k == "says") return put(e.says, opt_value(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> questions_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Questions>(o, {}, [](Questions& e, S k, const Value& x) -> Read<bool> {
+        if (k == "answers") return put(e.answers, optional<Answers>(x, read_answers));
+        if (k == "style") return put(e.style, opt_value(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> trailer_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Trailer>(o, {"seconds", "music", "decided"}, [](Trailer& e, S k, const Value& x) -> Read<bool> {
+        if (k == "seconds") return put(e.seconds, whole(x));
+        if (k == "music") return put(e.music, any(x));
+        if (k == "decided") return put(e.decided, flag(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> hook_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Hook>(o, {"line", "formula", "why"}, [](Hook& e, S k, const Value& x) -> Read<bool> {
+        if (k == "line") return put(e.line, str(x));
+        if (k == "cards") return put(e.cards, opt_texts(x));
+        if (k == "title") return put(e.title, opt_text(x));
+        if (k == "formula") return put(e.formula, str(x));
+        if (k == "why") return put(e.why, str(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> voice_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Voice>(o, {}, [](Voice& e, S k, const Value& x) -> Read<bool> {
+        if (k == "decision") return put(e.decision, opt_text(x));
+        if (k == "voice") return put(e.voice, opt_text(x));
+        if (k == "characters") return put(e.characters, opt_number(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> run_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Run>(o, {"startedAt", "steps", "activity"}, [](Run& e, S k, const Value& x) -> Read<bool> {
+        if (k == "startedAt") return put(e.started_at, str(x));
+        if (k == "endedAt") return put(e.ended_at, opt_text(x));
+        if (k == "steps") return put(e.steps, object(x));
+        if (k == "activity") return put(e.activity, texts(x));
+        if (k == "plan") return put(e.plan, optional<std::vector<Value>>(x, values));
+        if (k == "card") return put(e.card, opt_value(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> video_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Video>(o, {"duration", "lines", "cuts", "weak", "format", "shots", "parts"},
+                        [](Video& e, S k, const Value& x) -> Read<bool> {
+                            if (k == "duration") return put(e.duration, number(x));
+                            if (k == "lines") return put(e.lines, number(x));
+                            if (k == "cuts") return put(e.cuts, number(x));
+                            if (k == "weak") return put(e.weak, number(x));
+                            if (k == "format") return put(e.format, str(x));
+                            if (k == "shots") return put(e.shots, values(x));
+                            if (k == "parts") return put(e.parts, values(x));
+                            if (k == "unchecked") return put(e.unchecked, opt_flag(x));
+                            return false;
+                        });
+}
+
+Read<ChatEvent> error_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Error>(o, {"message"}, [](Error& e, S k, const Value& x) -> Read<bool> {
+        if (k == "message") return put(e.message, str(x));
+        if (k == "step") return put(e.step, opt_text(x));
+        if (k == "service") return put(e.service, opt_text(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> review_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Review>(o, {"startedAt", "state", "by"}, [](Review& e, S k, const Value& x) -> Read<bool> {
+        if (k == "startedAt") return put(e.started_at, str(x));
+        if (k == "endedAt") return put(e.ended_at, opt_text(x));
+        if (k == "state") return put(e.state, str(x));
+        if (k == "by") return put(e.by, str(x));
+        if (k == "error") return put(e.error, opt_text(x));
+        if (k == "changed") return put(e.changed, opt_number(x));
+        if (k == "review") return put(e.review, opt_value(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> agent_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<Agent>(o, {"turn", "model", "startedAt", "state", "text", "tools"},
+                        [](Agent& e, S k, const Value& x) -> Read<bool> {
+                            if (k == "turn") return put(e.turn, str(x));
+                            if (k == "provider") return put(e.provider, opt_text(x));
+                            if (k == "model") return put(e.model, str(x));
+                            if (k == "startedAt") return put(e.started_at, str(x));
+                            if (k == "endedAt") return put(e.ended_at, opt_text(x));
+                            if (k == "state") return put(e.state, str(x));
+                            if (k == "stopReason") return put(e.stop_reason, opt_text(x));
+                            if (k == "error") return put(e.error, opt_text(x));
+                            if (k == "errorCode") return put(e.error_code, opt_text(x));
+                            if (k == "text") return put(e.text, str(x));
+                            if (k == "tools") return put(e.tools, list<AgentTool>(x, read_tool));
+                            if (k == "edits") return put(e.edits, opt_number(x));
+                            if (k == "undone") return put(e.undone, opt_flag(x));
+                            if (k == "sources") return put(e.sources, list<SourceRef>(x, read_source));
+                            return false;
+                        });
+}
+
+Read<ChatEvent> lyric_settings_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<LyricSettings>(o, {}, [](LyricSettings& e, S k, const Value& x) -> Read<bool> {
+        if (k == "part") return put(e.part, opt_text(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> lyric_lines_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<LyricLines>(o, {"lines"}, [](LyricLines& e, S k, const Value& x) -> Read<bool> {
+        if (k == "lines") return put(e.lines, list<SongLine>(x, read_line));
+        if (k == "pick") return put(e.pick, optional<LinePick>(x, read_pick));
+        return false;
+    });
+}
+
+Read<ChatEvent> lyric_run_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<LyricRun>(o, {"startedAt", "card"}, [](LyricRun& e, S k, const Value& x) -> Read<bool> {
+        if (k == "startedAt") return put(e.started_at, str(x));
+        if (k == "endedAt") return put(e.ended_at, opt_text(x));
+        if (k == "waiting") return put(e.waiting, opt_text(x));
+        if (k == "card") return put(e.card, any(x));
+        return false;
+    });
+}
+
+Read<ChatEvent> lyric_video_event(const json::Object& o) {
+    using S = std::string_view;
+    return event<LyricVideo>(o, {"file", "duration", "title", "part", "scenes", "sync"},
+                             [](LyricVideo& e, S k, const Value& x) -> Read<bool> {
+                                 if (k == "file") return put(e.file, str(x));
+                                 if (k == "duration") return put(e.duration, number(x));
+                                 if (k == "title") return put(e.title, str(x));
+                                 if (k == "part") return put(e.part, read_span(x));
+                                 if (k == "scenes") return put(e.scenes, number(x));
+                                 if (k == "sync") return put(e.sync, read_sync(x));
+                                 if (k == "poster") return put(e.poster, opt_text(x));
+                                 return false;
+                             });
+}
+
+using EventReader = Read<ChatEvent> (*)(const json::Object&);
+constexpr std::pair<std::string_view, EventReader> EVENT_READERS[] = {
+    {"user", user_event},
+    {"ai-text", ai_text_event},
+    {"questions", questions_event},
+    {"trailer", trailer_event},
+    {"hook", hook_event},
+    {"voice", voice_event},
+    {"run", run_event},
+    {"video", video_event},
+    {"error", error_event},
+    {"review", review_event},
+    {"agent", agent_event},
+    {"lyric-settings", lyric_settings_event},
+    {"lyric-lines", lyric_lines_event},
+    {"lyric-run", lyric_run_event},
+    {"lyric-video", lyric_video_event},
+};
+
+}  // namespace
+
 Read<ChatEvent> read_event(const Value& v) {
     if (!v.is_object()) return tl::unexpected(json::wrong_type(v, "a map"));
     const auto& o = v.get_object();
@@ -219,143 +425,8 @@ Read<ChatEvent> read_event(const Value& v) {
     if (!tag) return tl::unexpected(json::missing_field("type"));
     if (!tag->is_string()) return tl::unexpected(json::wrong_type(*tag, "a string"));
     const std::string_view type = tag->get_string();
-    using S = std::string_view;
-    if (type == "user")
-        return event<User>(o, {"text"}, [](User& e, S k, const Value& x) -> Read<bool> {
-            if (k == "text") return put(e.text, str(x));
-            if (k == "file") return put(e.file, opt_value(x));
-            if (k == "script") return put(e.script, opt_text(x));
-            if (k == "topic") return put(e.topic, opt_value(x));
-            if (k == "song") return put(e.song, opt_value(x));
-            return false;
-        });
-    if (type == "ai-text")
-        return event<AiText>(o, {"text"}, [](AiText& e, S k, const Value& x) -> Read<bool> {
-            if (k == "text") return put(e.text, str(x));
-            if (k == "actions") return put(e.actions, opt_texts(x));
-            if (k == "says") return put(e.says, opt_value(x));
-            return false;
-        });
-    if (type == "questions")
-        return event<Questions>(o, {}, [](Questions& e, S k, const Value& x) -> Read<bool> {
-            if (k == "answers") return put(e.answers, optional<Answers>(x, read_answers));
-            if (k == "style") return put(e.style, opt_value(x));
-            return false;
-        });
-    if (type == "trailer")
-        return event<Trailer>(o, {"seconds", "music", "decided"}, [](Trailer& e, S k, const Value& x) -> Read<bool> {
-            if (k == "seconds") return put(e.seconds, whole(x));
-            if (k == "music") return put(e.music, any(x));
-            if (k == "decided") return put(e.decided, flag(x));
-            return false;
-        });
-    if (type == "hook")
-        return event<Hook>(o, {"line", "formula", "why"}, [](Hook& e, S k, const Value& x) -> Read<bool> {
-            if (k == "line") return put(e.line, str(x));
-            if (k == "cards") return put(e.cards, opt_texts(x));
-            if (k == "title") return put(e.title, opt_text(x));
-            if (k == "formula") return put(e.formula, str(x));
-            if (k == "why") return put(e.why, str(x));
-            return false;
-        });
-    if (type == "voice")
-        return event<Voice>(o, {}, [](Voice& e, S k, const Value& x) -> Read<bool> {
-            if (k == "decision") return put(e.decision, opt_text(x));
-            if (k == "voice") return put(e.voice, opt_text(x));
-            if (k == "characters") return put(e.characters, opt_number(x));
-            return false;
-        });
-    if (type == "run")
-        return event<Run>(o, {"startedAt", "steps", "activity"}, [](Run& e, S k, const Value& x) -> Read<bool> {
-            if (k == "startedAt") return put(e.started_at, str(x));
-            if (k == "endedAt") return put(e.ended_at, opt_text(x));
-            if (k == "steps") return put(e.steps, object(x));
-            if (k == "activity") return put(e.activity, texts(x));
-            if (k == "plan") return put(e.plan, optional<std::vector<Value>>(x, values));
-            if (k == "card") return put(e.card, opt_value(x));
-            return false;
-        });
-    if (type == "video")
-        return event<Video>(o, {"duration", "lines", "cuts", "weak", "format", "shots", "parts"},
-                            [](Video& e, S k, const Value& x) -> Read<bool> {
-                                if (k == "duration") return put(e.duration, number(x));
-                                if (k == "lines") return put(e.lines, number(x));
-                                if (k == "cuts") return put(e.cuts, number(x));
-                                if (k == "weak") return put(e.weak, number(x));
-                                if (k == "format") return put(e.format, str(x));
-                                if (k == "shots") return put(e.shots, values(x));
-                                if (k == "parts") return put(e.parts, values(x));
-                                if (k == "unchecked") return put(e.unchecked, opt_flag(x));
-                                return false;
-                            });
-    if (type == "error")
-        return event<Error>(o, {"message"}, [](Error& e, S k, const Value& x) -> Read<bool> {
-            if (k == "message") return put(e.message, str(x));
-            if (k == "step") return put(e.step, opt_text(x));
-            if (k == "service") return put(e.service, opt_text(x));
-            return false;
-        });
-    if (type == "review")
-        return event<Review>(o, {"startedAt", "state", "by"}, [](Review& e, S k, const Value& x) -> Read<bool> {
-            if (k == "startedAt") return put(e.started_at, str(x));
-            if (k == "endedAt") return put(e.ended_at, opt_text(x));
-            if (k == "state") return put(e.state, str(x));
-            if (k == "by") return put(e.by, str(x));
-            if (k == "error") return put(e.error, opt_text(x));
-            if (k == "changed") return put(e.changed, opt_number(x));
-            if (k == "review") return put(e.review, opt_value(x));
-            return false;
-        });
-    if (type == "agent")
-        return event<Agent>(o, {"turn", "model", "startedAt", "state", "text", "tools"},
-                            [](Agent& e, S k, const Value& x) -> Read<bool> {
-                                if (k == "turn") return put(e.turn, str(x));
-                                if (k == "provider") return put(e.provider, opt_text(x));
-                                if (k == "model") return put(e.model, str(x));
-                                if (k == "startedAt") return put(e.started_at, str(x));
-                                if (k == "endedAt") return put(e.ended_at, opt_text(x));
-                                if (k == "state") return put(e.state, str(x));
-                                if (k == "stopReason") return put(e.stop_reason, opt_text(x));
-                                if (k == "error") return put(e.error, opt_text(x));
-                                if (k == "errorCode") return put(e.error_code, opt_text(x));
-                                if (k == "text") return put(e.text, str(x));
-                                if (k == "tools") return put(e.tools, list<AgentTool>(x, read_tool));
-                                if (k == "edits") return put(e.edits, opt_number(x));
-                                if (k == "undone") return put(e.undone, opt_flag(x));
-                                if (k == "sources") return put(e.sources, list<SourceRef>(x, read_source));
-                                return false;
-                            });
-    if (type == "lyric-settings")
-        return event<LyricSettings>(o, {}, [](LyricSettings& e, S k, const Value& x) -> Read<bool> {
-            if (k == "part") return put(e.part, opt_text(x));
-            return false;
-        });
-    if (type == "lyric-lines")
-        return event<LyricLines>(o, {"lines"}, [](LyricLines& e, S k, const Value& x) -> Read<bool> {
-            if (k == "lines") return put(e.lines, list<SongLine>(x, read_line));
-            if (k == "pick") return put(e.pick, optional<LinePick>(x, read_pick));
-            return false;
-        });
-    if (type == "lyric-run")
-        return event<LyricRun>(o, {"startedAt", "card"}, [](LyricRun& e, S k, const Value& x) -> Read<bool> {
-            if (k == "startedAt") return put(e.started_at, str(x));
-            if (k == "endedAt") return put(e.ended_at, opt_text(x));
-            if (k == "waiting") return put(e.waiting, opt_text(x));
-            if (k == "card") return put(e.card, any(x));
-            return false;
-        });
-    if (type == "lyric-video")
-        return event<LyricVideo>(o, {"file", "duration", "title", "part", "scenes", "sync"},
-                                 [](LyricVideo& e, S k, const Value& x) -> Read<bool> {
-                                     if (k == "file") return put(e.file, str(x));
-                                     if (k == "duration") return put(e.duration, number(x));
-                                     if (k == "title") return put(e.title, str(x));
-                                     if (k == "part") return put(e.part, read_span(x));
-                                     if (k == "scenes") return put(e.scenes, number(x));
-                                     if (k == "sync") return put(e.sync, read_sync(x));
-                                     if (k == "poster") return put(e.poster, opt_text(x));
-                                     return false;
-                                 });
+    for (const auto& [name, reader] : EVENT_READERS)
+        if (name == type) return reader(o);
     return tl::unexpected(fail(fmt::format("unknown event type `{}`", type)));
 }
 
@@ -389,9 +460,12 @@ bool absent_or_flag(const json::Object& o, std::string_view key) {
 bool is_chat_id(std::string_view text) { return full_match(chat_id(), text); }
 bool is_project_id(std::string_view text) { return full_match(project_id(), text); }
 
-tl::expected<ChatRecord, std::string> validate_chat(const Value& doc) {
-    using R = tl::expected<ChatRecord, std::string>;
-    if (!doc.is_object()) return tl::unexpected(std::string("not a chat"));
+ChatResult<ChatRecord> validate_chat(const Value& doc) {
+    using R = ChatResult<ChatRecord>;
+    const auto refused = [](std::string why) {
+        return tl::unexpected(ChatError{ChatError::Code::Refused, std::move(why)});
+    };
+    if (!doc.is_object()) return refused("not a chat");
     const auto& o = doc.get_object();
 
     const auto* version = o.if_contains("version");
@@ -400,43 +474,41 @@ tl::expected<ChatRecord, std::string> validate_chat(const Value& doc) {
         const std::string shown = !version               ? std::string("undefined")
                                   : version->is_string() ? std::string(version->get_string())
                                                          : json::to_text(*version);
-        return tl::unexpected(fmt::format("unsupported version {}", shown));
+        return refused(fmt::format("unsupported version {}", shown));
     }
 
     const auto* id = o.if_contains("id");
-    if (!id || !id->is_string() || !full_match(chat_id(), id->get_string()))
-        return tl::unexpected(std::string("bad chat id"));
+    if (!id || !id->is_string() || !full_match(chat_id(), id->get_string())) return refused("bad chat id");
 
     const auto* project = o.if_contains("projectId");
     if (!project || !(project->is_null() || (project->is_string() && full_match(project_id(), project->get_string()))))
-        return tl::unexpected(std::string("bad project id"));
+        return refused("bad project id");
 
     if (!short_text(o, "title", 200) || !short_text(o, "createdAt", 40) || !short_text(o, "updatedAt", 40))
-        return tl::unexpected(std::string("bad title or dates"));
+        return refused("bad title or dates");
 
     if (!absent_or_flag(o, "pinned") || !absent_or_flag(o, "archived") || !absent_or_flag(o, "madeProject"))
-        return tl::unexpected(std::string("bad pinned, archived or madeProject"));
+        return refused("bad pinned, archived or madeProject");
 
     const auto* events = o.if_contains("events");
-    if (!events || !events->is_array() || events->get_array().size() > 500)
-        return tl::unexpected(std::string("bad events"));
+    if (!events || !events->is_array() || events->get_array().size() > 500) return refused("bad events");
     const auto& list = events->get_array();
 
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (!event_ok(list[i])) return tl::unexpected(fmt::format("event {} is damaged", i + 1));
+        if (!event_ok(list[i])) return refused(fmt::format("event {} is damaged", i + 1));
 
     if (*vnum == 1)
         for (const auto& e : list) {
             const auto* type = e.get_object().if_contains("type");
             if (type && type->is_string() && type->get_string() == "agent")
-                return tl::unexpected(std::string("an agent reply needs version 2"));
+                return refused("an agent reply needs version 2");
         }
 
     ChatRecord record;
     record.events.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         auto e = read_event(list[i]);
-        if (!e) return tl::unexpected(fmt::format("event {} is damaged", i + 1));
+        if (!e) return refused(fmt::format("event {} is damaged", i + 1));
         record.events.push_back(std::move(*e));
     }
     record.version = static_cast<std::uint8_t>(*vnum);
@@ -473,34 +545,53 @@ std::size_t units(std::string_view s) {
 
 // ---- The chat file ----------------------------------------------------------------------------
 
-tl::expected<LoadedChat, std::string> read_chat_file(const std::filesystem::path& path) {
+namespace {
+
+ChatError chat_error(ChatError::Code code, std::string message) { return ChatError{code, std::move(message)}; }
+
+// The one place a failed write of the file system becomes a chat's error.
+ChatError not_written(const fsx::IoError& e) {
+    return chat_error(ChatError::Code::NotWritten, fmt::format("The chat was not saved: {}.", e.text));
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const ChatError& e) { return out << e.message; }
+
+ChatResult<LoadedChat> read_chat_file(const std::filesystem::path& path) {
+    using Code = ChatError::Code;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return tl::unexpected(std::string("The chat file could not be read."));
+    if (ec) return tl::unexpected(chat_error(Code::Unreadable, "The chat file could not be read."));
     if (size > MAX_CHAT_FILE_BYTES)
-        return tl::unexpected(
-            fmt::format("The chat file is larger than {} MB and was not opened.", MAX_CHAT_FILE_BYTES >> 20));
+        return tl::unexpected(chat_error(
+            Code::TooLarge,
+            fmt::format("The chat file is larger than {} MB and was not opened.", MAX_CHAT_FILE_BYTES >> 20)));
     auto bytes = fsx::read_file(path, MAX_CHAT_FILE_BYTES);
-    if (!bytes) return tl::unexpected(std::string("The chat file could not be read."));
+    if (!bytes) return tl::unexpected(chat_error(Code::Unreadable, "The chat file could not be read."));
     // A chat is messages, cards and small pictures, whose tree takes some two to three times their written text.
     auto tree = json::parse(*bytes, json::Bounds{MAX_CHAT_FILE_BYTES, 3 * MAX_CHAT_FILE_BYTES});
     if (!tree && tree.error().too_large)
-        return tl::unexpected(std::string("The chat file holds more than a chat can and was not opened."));
-    if (!tree) return tl::unexpected(std::string("The chat file is damaged: it is not whole JSON."));
+        return tl::unexpected(
+            chat_error(Code::TooLarge, "The chat file holds more than a chat can and was not opened."));
+    if (!tree) return tl::unexpected(chat_error(Code::Damaged, "The chat file is damaged: it is not whole JSON."));
     auto record = validate_chat(*tree);
-    if (!record) return tl::unexpected(fmt::format("The chat file is damaged: {}.", record.error()));
+    if (!record)
+        return tl::unexpected(
+            chat_error(Code::Damaged, fmt::format("The chat file is damaged: {}.", record.error().message)));
     return LoadedChat{std::move(*tree), std::move(*record)};
 }
 
-tl::expected<void, std::string> write_chat_file(const std::filesystem::path& path, const Value& tree) {
+ChatResult<void> write_chat_file(const std::filesystem::path& path, const Value& tree) {
+    using Code = ChatError::Code;
     if (auto record = validate_chat(tree); !record)
-        return tl::unexpected(fmt::format("The chat was not saved: {}.", record.error()));
+        return tl::unexpected(
+            chat_error(Code::Refused, fmt::format("The chat was not saved: {}.", record.error().message)));
     const auto text = json::to_pretty(tree);
     if (text.size() > MAX_CHAT_FILE_BYTES)
-        return tl::unexpected(
-            fmt::format("The chat was not saved: it is larger than {} MB.", MAX_CHAT_FILE_BYTES >> 20));
-    if (auto written = fsx::atomic_write(path, text); !written)
-        return tl::unexpected(fmt::format("The chat was not saved: {}.", written.error().text));
+        return tl::unexpected(chat_error(Code::TooLarge, fmt::format("The chat was not saved: it is larger than {} MB.",
+                                                                     MAX_CHAT_FILE_BYTES >> 20)));
+    if (auto written = fsx::atomic_write(path, text); !written) return tl::unexpected(not_written(written.error()));
     return {};
 }
 

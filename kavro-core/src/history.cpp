@@ -2,6 +2,7 @@
 
 #include "detail/gzip.h"
 #include "detail/record_text.h"
+#include "kavro_core/project_file.h"
 
 #include <fmt/format.h>
 
@@ -20,7 +21,8 @@ constexpr int GZIP_LEVEL = 6;
 constexpr std::size_t ID_RANDOM_BYTES = 3;
 constexpr std::string_view SNAPSHOT_SUFFIX = ".json.gz";
 // A snapshot is one project document; anything that inflates beyond this is not one of ours.
-constexpr std::size_t MAX_SNAPSHOT_BYTES = std::size_t{1} << 30;
+// A version is a project document: it is read within the same bounds as one.
+constexpr std::size_t MAX_SNAPSHOT_BYTES = project_file::MAX_BYTES;
 
 constexpr std::array<std::string_view, 6> STEP_KEYS = {"id", "at", "labels", "clips", "layers", "duration"};
 
@@ -225,7 +227,7 @@ std::optional<json::Value> read(const fs::path& project_folder, std::string_view
     if (!bytes) return std::nullopt;
     auto text = detail::gunzip(*bytes, MAX_SNAPSHOT_BYTES);
     if (!text) return std::nullopt;
-    auto v = json::parse(*text);
+    auto v = project_file::parse(*text);
     if (!v) return std::nullopt;
     return std::move(*v);
 }

@@ -32,55 +32,6 @@ Value number_form(double x, double bound) {
     return Value(nullptr);
 }
 
-// What a tree being built and the parse's stack have taken, counted from above by the JSON library's layout (a
-// container's block has a 32-byte header; a value is 16 bytes, a member 32 and, in an object of more than 18, 4
-// more for its index; a long string's or a key's characters one more than its length, a string's past a header).
-// The stack holds every value of the containers still open (a key and a value for each member, the pieces of a
-// string being read), starts at 24 values and doubles when full, keeping the old block until the new one holds its
-// values: at most three times its most values at once.
-class Charge {
-  public:
-    explicit Charge(std::size_t limit) : limit_(limit) {}
-
-    [[nodiscard]] bool over() const { return over_; }
-    [[nodiscard]] std::size_t limit() const { return limit_; }
-
-    bool scalar() { return pushed(1, 0); }
-    bool string(std::size_t n) { return pushed(1, n > 14 ? n + 32 : 0); }
-    bool key(std::size_t n) { return pushed(1, n + 8); }
-    bool chars(std::size_t n) {
-        chars_ += n;
-        return check();
-    }
-    bool array(std::size_t n) { return closed(n, 32 + 16 * n); }
-    bool object(std::size_t n) { return closed(2 * n, 32 + 36 * n); }
-
-  private:
-    bool pushed(std::size_t values, std::size_t bytes) {
-        chars_ = 0;
-        live_ += values;
-        tree_ += bytes;
-        return check();
-    }
-    bool closed(std::size_t values, std::size_t bytes) {
-        live_ -= std::min(live_, values);
-        return pushed(1, bytes);
-    }
-    bool check() {
-        const std::size_t slots = live_ + 2 + chars_ / 16;
-        peak_ = std::max(peak_, slots);
-        over_ = over_ || tree_ + 48 * std::max<std::size_t>(peak_, 24) > limit_;
-        return !over_;
-    }
-
-    std::size_t limit_;
-    std::size_t tree_ = 0;
-    std::size_t live_ = 0;
-    std::size_t peak_ = 0;
-    std::size_t chars_ = 0;
-    bool over_ = false;
-};
-
 // Builds the tree as Boost.JSON's own parser does, except for floating-point numbers, which are read correctly
 // rounded (`detail::ExactNumber`). With a charge, the parse stops once the tree would take more than its limit.
 struct TreeBuilder {
@@ -91,9 +42,9 @@ struct TreeBuilder {
 
     boost::json::value_stack st;
     detail::ExactNumber number;
-    std::optional<Charge> charge;
+    std::optional<detail::Charge> charge;
 
-    explicit TreeBuilder(std::optional<Charge> c) : charge(c) { st.reset(); }
+    explicit TreeBuilder(std::optional<detail::Charge> c) : charge(c) { st.reset(); }
 
     using ec_t = boost::system::error_code;
     using sv_t = boost::json::string_view;
@@ -110,33 +61,33 @@ struct TreeBuilder {
     bool on_document_end(ec_t&) { return true; }
     bool on_object_begin(ec_t&) { return true; }
     bool on_object_end(std::size_t n, ec_t& ec) {
-        if (!within(ec, [n](Charge& c) { return c.object(n); })) return false;
+        if (!within(ec, [n](detail::Charge& c) { return c.object(n); })) return false;
         st.push_object(n);
         return true;
     }
     bool on_array_begin(ec_t&) { return true; }
     bool on_array_end(std::size_t n, ec_t& ec) {
-        if (!within(ec, [n](Charge& c) { return c.array(n); })) return false;
+        if (!within(ec, [n](detail::Charge& c) { return c.array(n); })) return false;
         st.push_array(n);
         return true;
     }
     bool on_key_part(sv_t s, std::size_t, ec_t& ec) {
-        if (!within(ec, [&s](Charge& c) { return c.chars(s.size()); })) return false;
+        if (!within(ec, [&s](detail::Charge& c) { return c.chars(s.size()); })) return false;
         st.push_chars(s);
         return true;
     }
     bool on_key(sv_t s, std::size_t n, ec_t& ec) {
-        if (!within(ec, [n](Charge& c) { return c.key(n); })) return false;
+        if (!within(ec, [n](detail::Charge& c) { return c.key(n); })) return false;
         st.push_key(s);
         return true;
     }
     bool on_string_part(sv_t s, std::size_t, ec_t& ec) {
-        if (!within(ec, [&s](Charge& c) { return c.chars(s.size()); })) return false;
+        if (!within(ec, [&s](detail::Charge& c) { return c.chars(s.size()); })) return false;
         st.push_chars(s);
         return true;
     }
     bool on_string(sv_t s, std::size_t n, ec_t& ec) {
-        if (!within(ec, [n](Charge& c) { return c.string(n); })) return false;
+        if (!within(ec, [n](detail::Charge& c) { return c.string(n); })) return false;
         st.push_string(s);
         return true;
     }
@@ -146,13 +97,13 @@ struct TreeBuilder {
     }
     bool on_int64(std::int64_t i, sv_t, ec_t& ec) {
         number.integer();
-        if (!within(ec, [](Charge& c) { return c.scalar(); })) return false;
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
         st.push_int64(i);
         return true;
     }
     bool on_uint64(std::uint64_t u, sv_t, ec_t& ec) {
         number.integer();
-        if (!within(ec, [](Charge& c) { return c.scalar(); })) return false;
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
         st.push_uint64(u);
         return true;
     }
@@ -162,17 +113,17 @@ struct TreeBuilder {
             ec = boost::json::error::exponent_overflow;
             return false;
         }
-        if (!within(ec, [](Charge& c) { return c.scalar(); })) return false;
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
         st.push_double(*x);
         return true;
     }
     bool on_bool(bool b, ec_t& ec) {
-        if (!within(ec, [](Charge& c) { return c.scalar(); })) return false;
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
         st.push_bool(b);
         return true;
     }
     bool on_null(ec_t& ec) {
-        if (!within(ec, [](Charge& c) { return c.scalar(); })) return false;
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
         st.push_null();
         return true;
     }
@@ -180,15 +131,15 @@ struct TreeBuilder {
     bool on_comment(sv_t, ec_t&) { return true; }
 };
 
-Read<Value> parse_with(std::string_view text, int max_depth, std::optional<Charge> charge) {
+Read<Value> parse_with(std::string_view text, int max_depth, std::optional<detail::Charge> charge) {
     boost::json::parse_options opts;
     opts.max_depth = max_depth;
     boost::json::basic_parser<TreeBuilder> p(opts, charge);
     boost::system::error_code ec;
     const std::size_t n = p.write_some(false, text.data(), text.size(), ec);
-    if (const auto& c = p.handler().charge; c && c->over()) {
-        return tl::make_unexpected(ReadError{
-            fmt::format("the text would take more than the {} bytes of memory allowed here", c->limit()), true});
+    if (auto& c = p.handler().charge) {
+        c->flush();
+        if (c->over()) return tl::make_unexpected(detail::over_memory(c->limit()));
     }
     if (auto e = p.handler().number.error()) return tl::make_unexpected(std::move(*e));
     if (!ec && n < text.size()) ec = boost::json::error::extra_data;
@@ -408,18 +359,25 @@ void append_double(std::string& out, double x) {
     }
 }
 
-Read<Value> detail::parse_whole(std::string_view text, int max_depth) {
-    return parse_with(text, max_depth, std::nullopt);
+ReadError detail::over_memory(std::size_t limit) {
+    return ReadError{fmt::format("the text would take more than the {} bytes of memory allowed here", limit), true};
 }
 
-Read<Value> parse(std::string_view text, const Bounds& bounds) {
-    if (text.size() > bounds.max_bytes) {
-        return tl::make_unexpected(ReadError{
-            fmt::format("the text is {} bytes, more than the {} read here", text.size(), bounds.max_bytes), true});
-    }
-    const std::size_t memory =
-        bounds.max_memory != 0 ? bounds.max_memory : std::max(bounds.max_bytes * MEMORY_PER_BYTE, MIN_MEMORY);
-    return parse_with(text, MAX_DEPTH, Charge(memory));
+Read<Value> detail::parse_whole(std::string_view text, int max_depth, Budget* budget) {
+    if (budget == nullptr) return parse_with(text, max_depth, std::nullopt);
+    auto v = parse_with(text, max_depth, Charge(*budget));
+    if (!v && v.error().too_large) budget->over = true;
+    return v;
+}
+
+std::optional<ReadError> detail::too_long(std::string_view text, const Bounds& bounds) {
+    if (text.size() <= bounds.max_bytes) return std::nullopt;
+    return ReadError{fmt::format("the text is {} bytes, more than the {} read here", text.size(), bounds.max_bytes),
+                     true};
+}
+
+std::size_t detail::memory_of(const Bounds& bounds) {
+    return bounds.max_memory != 0 ? bounds.max_memory : std::max(bounds.max_bytes * MEMORY_PER_BYTE, MIN_MEMORY);
 }
 
 std::string to_text(const Value& v) { return text_of(v, 0); }

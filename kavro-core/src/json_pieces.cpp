@@ -87,13 +87,21 @@ std::size_t value_end(std::string_view s, std::size_t i) {
     return NONE;
 }
 
-// The texts of the elements of the list `list` ("[" … "]"); false when it is empty or not laid out as a list.
-bool elements_of(std::string_view list, std::vector<std::string_view>& out) {
+// Where the element after the one ending at `end` of a list laid out as one begins.
+std::size_t next_element(std::string_view list, std::size_t end) {
+    const std::size_t i = skip_space(list, end);
+    return i < list.size() && list[i] == ',' ? skip_space(list, i + 1) : i;
+}
+
+// Counts the elements of the list `list` ("[" … "]") into `count` and notes where every `BLOCK`th begins in
+// `starts` (an index of every element would take up to eight times a list of small numbers); false when it is
+// empty or not laid out as a list.
+bool elements_of(std::string_view list, std::vector<std::size_t>& starts, std::size_t& count) {
     std::size_t i = skip_space(list, 1);
     while (true) {
         const std::size_t end = value_end(list, i);
         if (end == NONE || end == i) return false;
-        out.push_back(list.substr(i, end - i));
+        if (count++ % BLOCK == 0) starts.push_back(i);
         i = skip_space(list, end);
         if (i >= list.size()) return false;
         if (list[i] == ']') return i + 1 == list.size();
@@ -103,9 +111,10 @@ bool elements_of(std::string_view list, std::vector<std::string_view>& out) {
 }
 
 struct Member {
-    std::string_view key;                    // with its quotes
-    std::string_view value;                  // the whole value's text
-    std::vector<std::string_view> elements;  // of a list parsed in pieces; empty otherwise
+    std::string_view key;             // with its quotes
+    std::string_view value;           // the whole value's text
+    std::size_t count = 0;            // the elements of a list parsed in pieces; 0 otherwise
+    std::vector<std::size_t> starts;  // of such a list, where every `BLOCK`th element begins in `value`
 };
 
 // The members of the object that `text` holds, the elements of its lists of `list_bytes` or more found; none when
@@ -119,14 +128,14 @@ std::optional<std::vector<Member>> members_of(std::string_view s, std::size_t li
         if (i >= s.size() || s[i] != '"') return std::nullopt;
         std::size_t end = value_end(s, i);
         if (end == NONE) return std::nullopt;
-        Member m{s.substr(i, end - i), {}, {}};
+        Member m{s.substr(i, end - i), {}, 0, {}};
         i = skip_space(s, end);
         if (i >= s.size() || s[i] != ':') return std::nullopt;
         i = skip_space(s, i + 1);
         end = value_end(s, i);
         if (end == NONE || end == i) return std::nullopt;
         m.value = s.substr(i, end - i);
-        if (m.value.size() >= list_bytes && m.value.front() == '[' && !elements_of(m.value, m.elements)) {
+        if (m.value.size() >= list_bytes && m.value.front() == '[' && !elements_of(m.value, m.starts, m.count)) {
             return std::nullopt;
         }
         out.push_back(std::move(m));
@@ -140,20 +149,23 @@ std::optional<std::vector<Member>> members_of(std::string_view s, std::size_t li
     return out;
 }
 
-// A run of elements of one list, parsed by one thread.
+// A run of elements of one list, parsed by one thread: the first's index and where it begins, and the index past
+// the last.
 struct Block {
     std::size_t member = 0;
     std::size_t first = 0;
+    std::size_t start = 0;
     std::size_t end = 0;
 };
 
 // Parses the elements of every list in `members` into `lists` (one array of nulls per member, sized for its
 // elements) on up to MAX_THREADS threads, the calling one among them; false when an element did not parse.
-bool parse_elements(const std::vector<Member>& members, std::vector<Array>& lists) {
+bool parse_elements(const std::vector<Member>& members, std::vector<Array>& lists, detail::Budget* budget) {
     std::vector<Block> blocks;
     for (std::size_t m = 0; m < members.size(); ++m) {
-        const std::size_t n = members[m].elements.size();
-        for (std::size_t first = 0; first < n; first += BLOCK) blocks.push_back({m, first, std::min(n, first + BLOCK)});
+        const std::size_t n = members[m].count;
+        for (std::size_t first = 0; first < n; first += BLOCK)
+            blocks.push_back({m, first, members[m].starts[first / BLOCK], std::min(n, first + BLOCK)});
     }
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -163,13 +175,17 @@ bool parse_elements(const std::vector<Member>& members, std::vector<Array>& list
             for (std::size_t b = next++; b < blocks.size() && !failed.load(std::memory_order_relaxed); b = next++) {
                 const Block& block = blocks[b];
                 Array& list = lists[block.member];
+                const std::string_view text = members[block.member].value;
+                std::size_t at = block.start;
                 for (std::size_t e = block.first; e < block.end; ++e) {
-                    auto v = detail::parse_whole(members[block.member].elements[e], MAX_DEPTH - 2);
+                    const std::size_t end = value_end(text, at);
+                    auto v = detail::parse_whole(text.substr(at, end - at), MAX_DEPTH - 2, budget);
                     if (!v) {
                         failed = true;
                         return;
                     }
                     list[e] = std::move(*v);
+                    at = next_element(text, end);
                 }
             }
         } catch (...) {
@@ -185,21 +201,30 @@ bool parse_elements(const std::vector<Member>& members, std::vector<Array>& list
     return !failed;
 }
 
-// The document of `text` built from its parsed pieces; none when a piece did not parse or a key repeats.
-std::optional<Value> assembled(const std::vector<Member>& members) {
+// The document of `text` built from its parsed pieces; none when a piece did not parse or a key repeats. With a
+// budget, the lists and the root object are charged to it before their elements are parsed.
+std::optional<Value> assembled(const std::vector<Member>& members, detail::Budget* budget) {
+    if (budget != nullptr) {
+        std::size_t blocks = 32 + 36 * members.size();
+        for (const Member& m : members) blocks += 32 + 16 * m.count;
+        if (budget->spent.fetch_add(blocks) + blocks > budget->limit) {
+            budget->over = true;
+            return std::nullopt;
+        }
+    }
     std::vector<Array> lists;
     lists.reserve(members.size());
-    for (const Member& m : members) lists.emplace_back(m.elements.size(), Value());
-    if (!parse_elements(members, lists)) return std::nullopt;
+    for (const Member& m : members) lists.emplace_back(m.count, Value());
+    if (!parse_elements(members, lists, budget)) return std::nullopt;
     Object out;
     out.reserve(members.size());
     for (std::size_t m = 0; m < members.size(); ++m) {
-        auto key = detail::parse_whole(members[m].key, MAX_DEPTH);
+        auto key = detail::parse_whole(members[m].key, MAX_DEPTH, budget);
         if (!key || !key->is_string() || out.contains(key->get_string())) return std::nullopt;
         Value value;
-        if (!members[m].elements.empty()) {
+        if (members[m].count > 0) {
             value = std::move(lists[m]);
-        } else if (auto v = detail::parse_whole(members[m].value, MAX_DEPTH - 1)) {
+        } else if (auto v = detail::parse_whole(members[m].value, MAX_DEPTH - 1, budget)) {
             value = std::move(*v);
         } else {
             return std::nullopt;
@@ -209,21 +234,43 @@ std::optional<Value> assembled(const std::vector<Member>& members) {
     return Value(std::move(out));
 }
 
+// The value of `text` parsed in pieces where it is laid out for them, else whole; with a budget, within it.
+Read<Value> split_or_whole(std::string_view text, std::size_t list_bytes, std::size_t memory) {
+    std::optional<detail::Budget> budget;
+    if (memory != 0) budget.emplace(memory);
+    detail::Budget* within = budget ? &*budget : nullptr;
+    auto members = members_of(text, list_bytes);
+    const bool split =
+        members && std::any_of(members->begin(), members->end(), [](const Member& m) { return m.count > 0; });
+    if (split) {
+        if (auto whole = assembled(*members, within)) return std::move(*whole);
+        // A tree over the bound is over it whichever way the text is read.
+        if (budget && budget->over) return tl::make_unexpected(detail::over_memory(memory));
+    }
+    // Not laid out for pieces, or a piece did not parse: the whole text gives the value or the parser's message.
+    if (!budget) return detail::parse_whole(text, MAX_DEPTH);
+    detail::Budget fresh(memory);
+    return detail::parse_whole(text, MAX_DEPTH, &fresh);
+}
+
 }  // namespace
 
 Read<Value> parse(std::string_view text) {
     return text.size() >= SPLIT_BYTES ? parse_split(text, SPLIT_BYTES / 8) : detail::parse_whole(text, MAX_DEPTH);
 }
 
-Read<Value> parse_split(std::string_view text, std::size_t list_bytes) {
-    auto members = members_of(text, list_bytes);
-    const bool split =
-        members && std::any_of(members->begin(), members->end(), [](const Member& m) { return !m.elements.empty(); });
-    if (split) {
-        if (auto whole = assembled(*members)) return std::move(*whole);
-    }
-    // Not laid out for pieces, or a piece did not parse: the whole text gives the value or the parser's message.
-    return detail::parse_whole(text, MAX_DEPTH);
+Read<Value> parse_split(std::string_view text, std::size_t list_bytes) { return split_or_whole(text, list_bytes, 0); }
+
+Read<Value> parse(std::string_view text, const Bounds& bounds) {
+    if (auto e = detail::too_long(text, bounds)) return tl::make_unexpected(std::move(*e));
+    if (text.size() >= SPLIT_BYTES) return split_or_whole(text, SPLIT_BYTES / 8, detail::memory_of(bounds));
+    detail::Budget budget(detail::memory_of(bounds));
+    return detail::parse_whole(text, MAX_DEPTH, &budget);
+}
+
+Read<Value> parse_split(std::string_view text, std::size_t list_bytes, const Bounds& bounds) {
+    if (auto e = detail::too_long(text, bounds)) return tl::make_unexpected(std::move(*e));
+    return split_or_whole(text, list_bytes, detail::memory_of(bounds));
 }
 
 }  // namespace kavro_core::json

@@ -1,6 +1,7 @@
 #include "kavro_core/shelf.h"
 
 #include "kavro_core/names.h"
+#include "kavro_core/project_file.h"
 #include "kavro_core/utf8.h"
 
 #include <fmt/format.h>
@@ -21,7 +22,7 @@ bool exists_at(const fs::path& p) {
 }
 
 std::optional<validate::Validated> validated_at(const fs::path& folder) {
-    auto doc = fsx::read_json(folder / "project.json");
+    auto doc = project_file::read(folder / "project.json");
     if (!doc) return std::nullopt;
     auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
     if (!valid) return std::nullopt;

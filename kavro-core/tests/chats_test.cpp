@@ -103,7 +103,7 @@ TEST(ValidateChat, RecordLevelKeysAreCheckedInOrderWithTheirOwnReasons) {
             EXPECT_TRUE(r) << r.error();
         } else {
             ASSERT_FALSE(r);
-            EXPECT_EQ(r.error(), c.reason);
+            EXPECT_EQ(r.error().message, c.reason);
         }
     }
 }
@@ -138,7 +138,7 @@ TEST(ValidateChat, BuildsTheTypedRecordAndLeavesTheTreeAsItWas) {
         for (int i = 0; i < 501; ++i) s += (i ? "," : "") + std::string(HOOK);
         return s;
     }()));
-    EXPECT_EQ(validate_chat(many).error(), "bad events");
+    EXPECT_EQ(validate_chat(many).error().message, "bad events");
 }
 
 TEST(ReadEvent, ReadsEachKindByItsKeysAndRefusesWrongKinds) {
@@ -649,7 +649,7 @@ TEST(ChatFile, WritesOnlyValidChatsAndReadsBadFilesAsOneSentence) {
     const auto saved = kavro_test::slurp(file);
     const auto refused = chats::write_chat_file(file, parse(chat(R"({"type":"hook"})")));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "The chat was not saved: event 1 is damaged.");
+    EXPECT_EQ(refused.error().message, "The chat was not saved: event 1 is damaged.");
     EXPECT_EQ(kavro_test::slurp(file), saved);
 
     struct Case {
@@ -667,7 +667,7 @@ TEST(ChatFile, WritesOnlyValidChatsAndReadsBadFilesAsOneSentence) {
         kavro_test::put(dir / c.name, c.bytes);
         const auto r = chats::read_chat_file(dir / c.name);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), c.message);
+        EXPECT_EQ(r.error().message, c.message);
     }
     {
         // A 100 MB file is refused by its size, before it is read.
@@ -677,7 +677,8 @@ TEST(ChatFile, WritesOnlyValidChatsAndReadsBadFilesAsOneSentence) {
         std::fclose(f);
         const auto r = chats::read_chat_file(dir / "huge");
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), "The chat file is larger than 64 MB and was not opened.");
+        EXPECT_EQ(r.error(), (chats::ChatError{chats::ChatError::Code::TooLarge,
+                                               "The chat file is larger than 64 MB and was not opened."}));
     }
     {
         // 40 MB of tiny numbers, under the size bound: once a tree of a gigabyte, now refused as the parse grows.
@@ -687,9 +688,11 @@ TEST(ChatFile, WritesOnlyValidChatsAndReadsBadFilesAsOneSentence) {
         kavro_test::put(dir / "numbers", numbers);
         const auto r = chats::read_chat_file(dir / "numbers");
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), "The chat file holds more than a chat can and was not opened.");
+        EXPECT_EQ(r.error(), (chats::ChatError{chats::ChatError::Code::TooLarge,
+                                               "The chat file holds more than a chat can and was not opened."}));
     }
-    EXPECT_EQ(chats::read_chat_file(dir / "missing").error(), "The chat file could not be read.");
+    EXPECT_EQ(chats::read_chat_file(dir / "missing").error(),
+              (chats::ChatError{chats::ChatError::Code::Unreadable, "The chat file could not be read."}));
 
     // A chat of most conversation kinds, as the assistant leaves it.
     const auto sample = chats::read_chat_file(fs::path(kavro_test::paths::CORE_DATA) / "chat-sample.json");

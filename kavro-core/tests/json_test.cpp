@@ -577,6 +577,13 @@ std::size_t library_peak(std::string_view text) {
     return counted.peak();
 }
 
+// What the tree of a value holds once built, counted on a copy.
+std::size_t tree_bytes(const json::Value& v) {
+    CountingResource counted;
+    { const boost::json::value copy(v, boost::json::storage_ptr(&counted)); }
+    return counted.peak();
+}
+
 std::string repeated(std::string_view open, std::string_view item, std::size_t n, std::string_view close) {
     std::string s(open);
     for (std::size_t i = 0; i < n; ++i) fmt::format_to(std::back_inserter(s), "{}{}", i > 0 ? "," : "", item);
@@ -667,4 +674,31 @@ TEST(BoundedParse, ALongListOfSmallNumbersIsRefusedWhereLongStringsOfTheSameSize
     const auto read = json::parse(strings, bounds);
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read->get_array().size(), numbers.size() / 1003);
+}
+
+TEST(BoundedParse, InPiecesTheTreesOfAllPiecesTogetherAreHeldToTheBound) {
+    // Each piece is small; only what the threads' pieces take together can pass the bound. A bound one byte under
+    // the finished tree must refuse the text, and one and a half times what the whole parse takes must read it as
+    // `parse` does, errors included.
+    const std::string shapes[] = {
+        repeated(R"({"a":[)", "[0]", 20000, R"(],"b":"x"})"),
+        repeated(R"({"cuts":[)", R"({"t":0.25,"x":12,"y":-3,"name":"a cut of its own"})", 5000, R"(],"n":1})"),
+        kavro_core::fixtures::large_project_text({200, 80, 20, 400}),
+    };
+    for (const std::string& text : shapes) {
+        SCOPED_TRACE(text.substr(0, 60));
+        const auto whole = json::parse(text);
+        ASSERT_TRUE(whole);
+        const std::size_t tree = tree_bytes(*whole);
+        const auto under = json::parse_split(text, 1024, json::Bounds{text.size(), tree - 1});
+        ASSERT_FALSE(under);
+        EXPECT_TRUE(under.error().too_large);
+        EXPECT_EQ(under.error().message,
+                  fmt::format("the text would take more than the {} bytes of memory allowed here", tree - 1));
+        const json::Bounds enough{text.size() + 1, library_peak(text) * 3 / 2 + 1024};
+        EXPECT_EQ(json::parse_split(text, 1024, enough), *whole);
+        std::string broken = text;
+        broken.insert(text.size() / 2, "}");
+        EXPECT_EQ(json::parse_split(broken, 1024, enough), json::parse(broken));
+    }
 }

@@ -1,5 +1,7 @@
 #include "store_test_util.h"
 
+#include "fixtures.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -208,15 +210,40 @@ TEST(StoreRemember, RecordsWhatWasReadOrWritten) {
 
 namespace {
 
-// A FIFO, a link to an endless device, a file above the read limit and a folder, each standing as the
+// A valid project whose one unknown key holds `n` copies of `element`: a short text whose tree would take many
+// times it (a list of zeros some thirty times when read whole; a list of lists of a zero over twelve in pieces).
+std::string dense_text(const char* id, std::string_view element, std::size_t n) {
+    std::string list;
+    list.reserve(n * (element.size() + 1));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0) list += ',';
+        list += element;
+    }
+    return project_text(Doc(id).extra(R"("noise":[)" + list + "],"));
+}
+
+// A FIFO, a link to an endless device, files above the read limit, texts whose trees would take far more than
+// their size (one read whole, one large enough to be read in pieces) and a folder, each standing as the
 // "project.json" of a project folder.
 void place_hostile(const fs::path& root) {
-    for (const char* id : {"fifo", "zero", "huge", "folder"}) fs::create_directories(root / id);
+    for (const char* id : {"fifo", "zero", "huge", "over", "folder"}) fs::create_directories(root / id);
     ASSERT_EQ(::mkfifo((root / "fifo" / "project.json").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", root / "zero" / "project.json");
     put(root / "huge" / "project.json", project_text(Doc("huge")));
     fs::resize_file(root / "huge" / "project.json", std::uint64_t{300} << 20);  // sparse
+    put(root / "over" / "project.json", project_text(Doc("over")));
+    fs::resize_file(root / "over" / "project.json", (std::uint64_t{64} << 20) + 1);
+    put(root / "dense" / "project.json", dense_text("dense", "0", 200'000));
+    put(root / "dense-pieces" / "project.json", dense_text("dense-pieces", "[0]", 2'500'000));
     fs::create_directory(root / "folder" / "project.json");
+}
+
+// What each file is, to see that nothing changed it.
+std::map<std::string, std::string> contents_of(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const char* id : {"dense", "dense-pieces"}) out[id] = kavro_test::slurp(root / id / "project.json");
+    for (const char* id : {"huge", "over"}) out[id] = std::to_string(fs::file_size(root / id / "project.json"));
+    return out;
 }
 
 }  // namespace
@@ -225,6 +252,7 @@ TEST(StoreList, HostileProjectFilesAreSkippedWithoutBlockingAndRefusedOnOpen) {
     Fixture f;
     place(f.root, Doc("good-1"));
     place_hostile(f.root);
+    const auto before = contents_of(f.root);
     EXPECT_EQ(names_of(f.store.list()), "good-1");
     struct Case {
         const char* id;
@@ -234,7 +262,10 @@ TEST(StoreList, HostileProjectFilesAreSkippedWithoutBlockingAndRefusedOnOpen) {
         {"fifo", "This project file can't be opened: it is not a file."},
         {"zero", "This project file can't be opened: it is not a file."},
         {"folder", "This project file can't be opened: it is not a file."},
-        {"huge", "This project file can't be opened: it is larger than 256 MB."},
+        {"huge", "This project file can't be opened: it is larger than 64 MB."},
+        {"over", "This project file can't be opened: it is larger than 64 MB."},
+        {"dense", "This project file can't be opened: it holds more than a project can."},
+        {"dense-pieces", "This project file can't be opened: it holds more than a project can."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -244,4 +275,37 @@ TEST(StoreList, HostileProjectFilesAreSkippedWithoutBlockingAndRefusedOnOpen) {
         EXPECT_TRUE(f.store.glance(c.id).empty());
     }
     EXPECT_TRUE(f.store.open("good-1").has_value());
+    EXPECT_EQ(contents_of(f.root), before) << "a file that was refused is left as it was";
 }
+
+namespace {
+
+// Projects as large as real ones get, read whole and in pieces: the largest lists (cuts, layers, a five-hour
+// transcript's words) and a five-hour screen recording zoomed every 2 s on one clip.
+TEST(StoreOpen, ProjectsAsLargeAsRealOnesOpen) {
+    std::string zooms = R"("screen":{"zooms":[)";
+    for (int i = 0; i < 9'000; ++i) {
+        if (i > 0) zooms += ',';
+        zooms += fmt::format(R"({{"id":"z{:06}","start":{},"end":{},"scale":1.8,"x":0.412,"y":0.618,"auto":true}})", i,
+                             i * 2.0, i * 2.0 + 1.2);
+    }
+    zooms += "]},";
+    struct Case {
+        const char* name;
+        kavro_core::fixtures::LargeSizes sizes;
+    };
+    for (const Case& c :
+         {Case{"read whole", {5'000, 2'000, 500, 45'000}}, Case{"in pieces", {12'000, 2'000, 500, 45'000}}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::string text = kavro_core::fixtures::large_project_text(c.sizes);
+        text.insert(text.find(R"("keyword":"sea")"), zooms);
+        ASSERT_EQ(text.size() >= kavro_core::json::SPLIT_BYTES, std::string_view(c.name) == "in pieces");
+        put(f.root / "large-1" / "project.json", text);
+        auto opened = f.store.open("large-1");
+        ASSERT_TRUE(opened.has_value()) << opened.error().message;
+        EXPECT_EQ(opened->project().items.size(), static_cast<std::size_t>(c.sizes.cuts));
+    }
+}
+
+}  // namespace

@@ -396,7 +396,7 @@ TEST(ChatFile, AMoveTakesTheFileAlongAndAStaleSaveFollowsIt) {
     const fs::path from = file.path, to = dir / "d" / "chats" / from.filename();
     const auto project_of = [](const fs::path& at) {
         const auto read = kavro_core::chats::read_chat_file(at);
-        EXPECT_TRUE(read) << (read ? "" : read.error());
+        EXPECT_TRUE(read) << (read ? "" : read.error().message);
         return read ? bj::value(read->tree.as_object().at("projectId")) : bj::value("(unread)");
     };
 

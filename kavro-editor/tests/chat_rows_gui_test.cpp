@@ -60,7 +60,7 @@ struct ChatRows : support::AssistantApp {
     void put_project() { kavro_test::put(project_dir() / "project.json", chat_fixture::script_project(SPICES)); }
     bj::object file_of(const std::string& id) {
         auto read = kavro_core::chats::read_chat_file(chats() / (id + ".json"));
-        EXPECT_TRUE(read) << (read ? "" : read.error());
+        EXPECT_TRUE(read) << (read ? "" : read.error().message);
         return read ? read->tree.as_object() : bj::object{};
     }
     std::vector<std::string> toasts() const {

@@ -196,7 +196,7 @@ TEST_F(ZoomBlocks, DraggingTheMiddleOrAnEdgeIsOneMoveStep) {
     EXPECT_NE(node("Zoom\u2019s start \u2014 drag to stretch it", Role::Button), nullptr);
     EXPECT_NE(node("2.0\u00D7"), nullptr);
     one_step("Move zoom", [&] { drag(MIDDLE, Role::Button, 60, 2); });
-    auto z = look().zooms.at(0);
+    auto z = look().zooms.list().at(0);
     EXPECT_GT(z.start, 2.3);
     EXPECT_NEAR(z.end - z.start, 2, 1e-6);
     EXPECT_FALSE(z.automatic);
@@ -205,13 +205,13 @@ TEST_F(ZoomBlocks, DraggingTheMiddleOrAnEdgeIsOneMoveStep) {
 
     const double start = z.start;
     one_step("Move zoom", [&] { drag(END, Role::Button, 40, 2); });
-    z = look().zooms.at(0);
+    z = look().zooms.list().at(0);
     EXPECT_NEAR(z.start, start, 1e-9);
     EXPECT_GT(z.end - z.start, 2.3);
     state->undo();
     state->undo();
     frames(2);
-    EXPECT_NEAR(look().zooms.at(0).start, 2, 1e-9);
+    EXPECT_NEAR(look().zooms.list().at(0).start, 2, 1e-9);
 }
 
 TEST_F(ZoomBlocks, AClickPicksTheClipAndDeleteTakesTheZoom) {
@@ -316,7 +316,7 @@ TEST_F(ScreenPage, ThePlacePadMovesAZoomThatDoesNotFollow) {
                      pad->bounds.min_y + pad->bounds.height() * 0.25f);
         frames(2);
     });
-    const auto z = look().zooms.at(0);
+    const auto z = look().zooms.list().at(0);
     EXPECT_NEAR(z.x, 0.75, 0.02);
     EXPECT_NEAR(z.y, 0.25, 0.03);
     click("Follow the pointer", std::nullopt);

@@ -66,7 +66,7 @@ void upload_run(benchmark::State& state, std::size_t mib, bool held_whole) {
     kavro_os::process::Command command{KAVRO_MAKER_SERVER_EXE, {"ada@example.com", "pw", "Ada"}, {}, {}};
     auto server = kavro_os::process::Child::start(command);
     if (!server) {
-        state.SkipWithError(server.error().c_str());
+        state.SkipWithError(server.error().message.c_str());
         return;
     }
     const std::string base = first_line(server->out_fd());

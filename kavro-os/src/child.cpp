@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <thread>
 #include <utility>
 
@@ -168,10 +169,21 @@ Environment allowed(const Environment& from, const std::vector<std::string_view>
 
 // ---- Child ----------------------------------------------------------------------------------------------------
 
-tl::expected<Child, std::string> Child::start(const Command& command) {
+std::ostream& operator<<(std::ostream& out, const ProcessError& e) { return out << e.message; }
+
+namespace {
+
+// The one place a failed system call of starting a program becomes the error.
+ProcessError not_started(const std::string& program, int code) {
+    return ProcessError{code, fmt::format("Could not start {}: {}.", program, system_text(code))};
+}
+
+}  // namespace
+
+tl::expected<Child, ProcessError> Child::start(const Command& command) {
     const std::string program = command.program.string();
     if (program.empty()) {
-        return tl::make_unexpected(std::string("No program was given to start."));
+        return tl::make_unexpected(ProcessError{0, "No program was given to start."});
     }
     std::vector<std::string> words;
     words.reserve(command.args.size() + 1);
@@ -191,7 +203,7 @@ tl::expected<Child, std::string> Child::start(const Command& command) {
     const Stdio modes[3] = {command.in, command.out, command.err};
     for (int i = 0; i < 3; ++i) {
         if (modes[i] == Stdio::Pipe && ::pipe2(pipes[i].fd, O_CLOEXEC) != 0) {
-            return tl::make_unexpected(fmt::format("Could not start {}: {}.", program, system_text(errno)));
+            return tl::make_unexpected(not_started(program, errno));
         }
     }
 
@@ -206,14 +218,14 @@ tl::expected<Child, std::string> Child::start(const Command& command) {
         for (int i = 0; i < 3; ++i) kept.stdio[i] = modes[i] == Stdio::Pipe ? pipes[i].fd[i == 0 ? 0 : 1] : -1;
         const auto started = detail::start_kept(kept);
         if (!started) {
-            return tl::make_unexpected(fmt::format("Could not start {}: {}.", program, system_text(started.error())));
+            return tl::make_unexpected(not_started(program, started.error()));
         }
         pid = started->keeper;
         program_pid = started->program;
     } else {
         const int rc = spawn_plain(command, modes, pipes, argv, envp, pid);
         if (rc != 0) {
-            return tl::make_unexpected(fmt::format("Could not start {}: {}.", program, system_text(rc)));
+            return tl::make_unexpected(not_started(program, rc));
         }
         program_pid = pid;
     }
@@ -273,7 +285,7 @@ void Child::close_in() { close_fd(in_); }
 void Child::close_out() { close_fd(out_); }
 void Child::close_err() { close_fd(err_); }
 
-tl::expected<std::optional<Exit>, std::string> Child::try_wait() {
+tl::expected<std::optional<Exit>, ProcessError> Child::try_wait() {
     if (exit_) return exit_;
     int status = 0;
     for (;;) {
@@ -284,7 +296,9 @@ tl::expected<std::optional<Exit>, std::string> Child::try_wait() {
             return exit_;
         }
         if (errno != EINTR) {
-            return tl::make_unexpected(fmt::format("Could not check on the program: {}.", system_text(errno)));
+            const int code = errno;
+            return tl::make_unexpected(
+                ProcessError{code, fmt::format("Could not check on the program: {}.", system_text(code))});
         }
     }
 }
@@ -410,7 +424,7 @@ std::string seconds_text(std::chrono::nanoseconds t) {
 
 tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& options) {
     auto started = Child::start(command);
-    if (!started) return tl::make_unexpected(Stopped{Stop::Failed, started.error()});
+    if (!started) return tl::make_unexpected(Stopped{Stop::Failed, started.error().message});
     Child& child = *started;
     const auto start = Clock::now();
 
@@ -474,7 +488,7 @@ tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& option
 
         if (!exited) {
             const auto now = child.try_wait();
-            if (!now) return stop(Stop::Failed, now.error());
+            if (!now) return stop(Stop::Failed, now.error().message);
             if (*now) {
                 // The child ended by itself: nothing it left behind in its group may outlive the run, and the
                 // output already written is still read to its end.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 #include "kavro_os/fnv.h"
@@ -16,28 +17,38 @@ namespace kavro_os::unix_socket {
 
 namespace {
 
-// Why `folder` is no private folder of this user; empty when it is one.
-std::string not_private(const std::filesystem::path& folder) {
+// Why `folder` is no private folder of this user (the system's error number, 0 when the folder is there but not
+// private); none when it is one.
+std::optional<SocketError> refusal(const std::filesystem::path& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
-        return fmt::format("{} can't be read ({})", folder.string(), std::generic_category().message(errno));
+        const int code = errno;
+        return SocketError{
+            code, fmt::format("{} can't be read ({})", folder.string(), std::generic_category().message(code))};
     }
-    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) return fmt::format("{} is not a folder", folder.string());
-    if (st.st_uid != ::geteuid()) return fmt::format("{} belongs to another user", folder.string());
-    if ((st.st_mode & 077) != 0) return fmt::format("{} is open to other users", folder.string());
-    return {};
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
+        return SocketError{0, fmt::format("{} is not a folder", folder.string())};
+    if (st.st_uid != ::geteuid()) return SocketError{0, fmt::format("{} belongs to another user", folder.string())};
+    if ((st.st_mode & 077) != 0) return SocketError{0, fmt::format("{} is open to other users", folder.string())};
+    return std::nullopt;
+}
+
+std::string not_private(const std::filesystem::path& folder) {
+    auto why = refusal(folder);
+    return why ? std::move(why->message) : std::string();
 }
 
 }  // namespace
 
-tl::expected<std::filesystem::path, std::string> private_folder(const std::filesystem::path& parent) {
+Result<std::filesystem::path> private_folder(const std::filesystem::path& parent) {
     const std::filesystem::path folder = parent / fmt::format("kavro-{}", ::geteuid());
     // The mode is given to mkdir itself, so the folder is never open to others, not even for a moment.
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return tl::make_unexpected(
-            fmt::format("{} can't be made ({})", folder.string(), std::generic_category().message(errno)));
+        const int code = errno;
+        return tl::make_unexpected(SocketError{
+            code, fmt::format("{} can't be made ({})", folder.string(), std::generic_category().message(code))});
     }
-    if (auto why = not_private(folder); !why.empty()) return tl::make_unexpected(std::move(why));
+    if (auto why = refusal(folder)) return tl::make_unexpected(std::move(*why));
     return folder;
 }
 
@@ -67,8 +78,8 @@ std::vector<Place> places(const std::filesystem::path& folder, std::string_view 
     return out;
 }
 
-tl::expected<void, std::string> prepare(const Place& place) {
-    if (!place.unusable.empty()) return tl::make_unexpected(place.unusable);
+Result<void> prepare(const Place& place) {
+    if (!place.unusable.empty()) return tl::make_unexpected(SocketError{0, place.unusable});
     if (!place.makes_folder) return {};
     if (auto made = private_folder(place.path.parent_path().parent_path()); !made) {
         return tl::make_unexpected(std::move(made.error()));

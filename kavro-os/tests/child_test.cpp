@@ -339,7 +339,7 @@ TEST(ChildRun, EndsGrandchildrenInNewSessions) {
     }
     const pid_t grandchild = std::stoi(line);
     EXPECT_TRUE(is_running(grandchild));
-    child = tl::make_unexpected(std::string("dropped"));
+    child = tl::make_unexpected(kavro_os::process::ProcessError{0, "dropped"});
     EXPECT_FALSE(is_running(grandchild));
     if (is_running(grandchild)) ::kill(grandchild, SIGKILL);
 }
@@ -373,6 +373,6 @@ TEST(Child, EndsItsTreeWhenDropped) {
     ASSERT_EQ(child->group(), group);
     EXPECT_EQ(::getpgid(group), group);
     EXPECT_FALSE(child->try_wait().value().has_value());
-    child = tl::make_unexpected(std::string("dropped"));
+    child = tl::make_unexpected(kavro_os::process::ProcessError{0, "dropped"});
     EXPECT_TRUE(group_gone(group));
 }

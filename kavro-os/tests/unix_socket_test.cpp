@@ -310,7 +310,7 @@ TEST(SocketPlaces, ThePrivateFolderIsMadeOnlyWhenItIsThePlaceUsed) {
 TEST(SocketPlaces, ThePrivateFolderIsTheUsersOwnAndClosedToOthers) {
     const TempFolder parent("kavro-private");
     const auto mine = private_folder(parent.path());
-    ASSERT_TRUE(mine) << mine.error();
+    ASSERT_TRUE(mine) << mine.error().message;
     struct stat st {};
     ASSERT_EQ(::lstat(mine->c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -318,17 +318,17 @@ TEST(SocketPlaces, ThePrivateFolderIsTheUsersOwnAndClosedToOthers) {
     EXPECT_EQ(private_folder(parent.path()), mine) << "an existing private folder is taken as it is";
 
     ::chmod(mine->c_str(), 0755);
-    EXPECT_EQ(private_folder(parent.path()).error(), fmt::format("{} is open to other users", mine->string()));
+    EXPECT_EQ(private_folder(parent.path()).error().message, fmt::format("{} is open to other users", mine->string()));
     fs::remove(*mine);
 
     const TempFolder elsewhere("kavro-private-target");
     fs::create_directory_symlink(elsewhere.path(), *mine);
-    EXPECT_EQ(private_folder(parent.path()).error(), fmt::format("{} is not a folder", mine->string()));
+    EXPECT_EQ(private_folder(parent.path()).error().message, fmt::format("{} is not a folder", mine->string()));
     fs::remove(*mine);
 
     ASSERT_EQ(::mkdir(mine->c_str(), 0700), 0);
     if (::chown(mine->c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only an administrator can give a folder away";
-    EXPECT_EQ(private_folder(parent.path()).error(), fmt::format("{} belongs to another user", mine->string()));
+    EXPECT_EQ(private_folder(parent.path()).error().message, fmt::format("{} belongs to another user", mine->string()));
 }
 
 }  // namespace kavro_os::unix_socket

@@ -272,7 +272,7 @@ std::optional<Rpc> spawn_app_server(const std::filesystem::path& executable, std
     c.own_group = true;
     auto child = process::Child::start(c);
     if (!child) {
-        if (error != nullptr) *error = child.error();
+        if (error != nullptr) *error = child.error().message;
         return std::nullopt;
     }
     return std::optional<Rpc>(std::in_place, std::move(*child));

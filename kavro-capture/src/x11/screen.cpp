@@ -278,7 +278,7 @@ tl::expected<std::vector<Source>, CaptureError> list_sources(const std::string& 
         return tl::unexpected(CaptureError::failed(*choice.note));
     }
     auto x = kavro_os::x11::Connection::open(display);
-    if (!x) return tl::unexpected(CaptureError::failed(x.error()));
+    if (!x) return tl::unexpected(CaptureError::failed(x.error().message));
     std::vector<Source> out;
     for (const auto& s : x->screens()) {
         Source source;
@@ -387,7 +387,8 @@ tl::expected<Recording, CaptureError> start(Spec spec, std::shared_ptr<camera::C
     auto watch = kavro_os::x11::Connection::open(spec.display);
     if (!watch) {
         av_dict_free(&options);
-        return tl::unexpected(CaptureError::failed(fmt::format("The recording couldn't start ({})", watch.error())));
+        return tl::unexpected(
+            CaptureError::failed(fmt::format("The recording couldn't start ({})", watch.error().message)));
     }
     if (spec.kind == Source::Kind::Window && !watch->window(spec.id)) {
         av_dict_free(&options);

@@ -3,6 +3,7 @@
 // form: nothing turns a record back into JSON, so keys the view does not know survive every save.
 #pragma once
 
+#include "kavro_core/chat_error.h"
 #include "kavro_core/json.h"
 
 #include <tl/expected.hpp>
@@ -203,7 +204,7 @@ struct ChatRecord {
 
 /// The typed record of a chat document, or the one-line reason it is refused ("bad chat id", "event 3 is
 /// damaged", ...). Pure: reads only its argument; safe on any thread.
-[[nodiscard]] tl::expected<ChatRecord, std::string> validate_chat(const json::Value& doc);
+[[nodiscard]] ChatResult<ChatRecord> validate_chat(const json::Value& doc);
 
 /// Whether one event of a chat's list is acceptable by the rules of its kind.
 [[nodiscard]] bool event_ok(const json::Value& v);
@@ -278,11 +279,10 @@ struct LoadedChat {
 };
 
 /// Reads and validates one chat file; a missing, oversized, truncated or refused file gives one sentence.
-[[nodiscard]] tl::expected<LoadedChat, std::string> read_chat_file(const std::filesystem::path& path);
+[[nodiscard]] ChatResult<LoadedChat> read_chat_file(const std::filesystem::path& path);
 
 /// Validates the tree and writes it unchanged with the atomic write: a refused tree is not written, and a write
 /// stopped at any moment leaves the old file or the new one, whole.
-[[nodiscard]] tl::expected<void, std::string> write_chat_file(const std::filesystem::path& path,
-                                                              const json::Value& tree);
+[[nodiscard]] ChatResult<void> write_chat_file(const std::filesystem::path& path, const json::Value& tree);
 
 }  // namespace kavro_core::chats

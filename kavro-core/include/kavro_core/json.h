@@ -84,6 +84,9 @@ inline constexpr std::size_t SPLIT_BYTES = 8 << 20;
 /// blocks, and allocating and first touching that memory dominated opening it. Anything unusual about the text
 /// (a syntax error anywhere, a repeated top-level key, a too deep nesting) is parsed again whole.
 [[nodiscard]] Read<Value> parse_split(std::string_view text, std::size_t list_bytes);
+/// The same within `bounds`, as the bounded `parse` does (which parses a text of `SPLIT_BYTES` or more so): the
+/// pieces' trees together are held to the memory bound, and a text over it is refused whichever way it is read.
+[[nodiscard]] Read<Value> parse_split(std::string_view text, std::size_t list_bytes, const Bounds& bounds);
 
 /// Compact text of a value (no spaces). Non-finite floating-point numbers are printed as `null`.
 [[nodiscard]] std::string to_text(const Value& v);

@@ -4,6 +4,8 @@
 
 #include "kavro_core/look_num.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -135,8 +137,9 @@ std::optional<ScreenLook> look_of(const json::Object& item) {
     const auto* o = look_num::object_at(item, "screen");
     if (o == nullptr) return std::nullopt;
     ScreenLook look;
-    look.zooms = zoom::zooms_of(*o);
-    zoom::sort_by_start(look.zooms);
+    auto read = zoom::read_zooms(*o);
+    look.zooms = std::move(read.zooms);
+    look.zooms_left_out = read.left_out;
     look.pointer = pointer_of(object_or_empty(*o, "pointer"));
     look.keys = keys_of(object_or_empty(*o, "keys"));
     look.frame = frame_of(object_or_empty(*o, "frame"));
@@ -185,6 +188,15 @@ json::Object look_json(const ScreenLook& look) {
     }
     o["frame"] = std::move(frame);
     return o;
+}
+
+std::optional<std::string> too_many_zooms(const ScreenLook& look) {
+    static_assert(zoom::MAX_ZOOMS == 20'000, "the sentence names the number");
+    if (look.zooms_left_out == 0) return std::nullopt;
+    return fmt::format(
+        "This recording has more zooms than Kavro can hold: the {} past the first 20,000 are left out, so its look "
+        "can\u2019t be changed here (the project file keeps them all).",
+        look.zooms_left_out);
 }
 
 ScreenLook new_look(std::vector<zoom::Zoom> zooms, bool pointer_shown, KeysMode keys, bool frame_on) {

@@ -2,7 +2,9 @@
 #include "kavro_core/recording/zoom.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace kavro_core::recording::zoom {
@@ -101,14 +103,18 @@ std::vector<Zoom> zooms_of(const json::Value& look) {
     return o ? zooms_of(*o) : std::vector<Zoom>{};
 }
 
-std::vector<Zoom> zooms_of(const json::Object& look) {
-    std::vector<Zoom> out;
+std::vector<Zoom> zooms_of(const json::Object& look) { return read_zooms(look).zooms; }
+
+ZoomsRead read_zooms(const json::Object& look) {
+    ZoomsRead out;
     const auto* list = look.if_contains("zooms");
     if (!list || !list->is_array()) return out;
     const auto& a = list->get_array();
-    for (std::size_t i = 0; i < a.size() && out.size() < MAX_ZOOMS; ++i)
+    std::size_t i = 0;
+    for (; i < a.size() && out.zooms.size() < MAX_ZOOMS; ++i)
         if (const auto* element = a[i].if_object())
-            if (auto z = zoom_of(*element, i)) out.push_back(std::move(*z));
+            if (auto z = zoom_of(*element, i)) out.zooms.push_back(std::move(*z));
+    out.left_out = a.size() - i;
     return out;
 }
 
@@ -132,11 +138,41 @@ json::Object zoom_json(const Zoom& z) {
     return o;
 }
 
+Zooms::Zooms(std::vector<Zoom> zooms) : list_(std::move(zooms)) {
+    sort_by_start(list_);
+    leaves_ = std::bit_ceil(std::max<std::size_t>(list_.size(), 1));
+    latest_.assign(2 * leaves_, -std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < list_.size(); ++i) latest_[leaves_ + i] = list_[i].end;
+    for (std::size_t k = leaves_ - 1; k >= 1; --k) latest_[k] = std::max(latest_[2 * k], latest_[2 * k + 1]);
+}
+
+std::size_t Zooms::next_ending_after(std::size_t from, double time) const {
+    if (from >= list_.size()) return list_.size();
+    // Up from the leaf until a node at or right of it holds such an end, then down to its leftmost leaf that does.
+    std::size_t k = leaves_ + from;
+    while (!(latest_[k] >= time)) {
+        while (k % 2 == 1) {
+            if (k == 1) return list_.size();
+            k /= 2;
+        }
+        ++k;
+    }
+    while (k < leaves_) {
+        k *= 2;
+        if (!(latest_[k] >= time)) ++k;
+    }
+    return std::min(k - leaves_, list_.size());
+}
+
 namespace {
 
-// The zooms in start order, ties in list order: the list itself when it is in that order already (as a look's
-// zooms are, read or planned), so a frame's view orders nothing and allocates nothing; only the zooms from `lo`
-// to `hi` can bear on the time asked about.
+// A zoom bears on a time only from its start less its ramp (at most 2.5 s) to its end plus the longer of its ramp
+// and the second a passing-on takes; a margin of 3 s holds them all.
+constexpr double REACH = 3;
+
+// The zooms of a list in start order, ties in list order: the list itself when it is in that order already, so a
+// frame's view orders nothing and allocates nothing. Only the zooms from `lo` to `hi` can bear on the time asked
+// about; every one between them is judged.
 class InOrder {
   public:
     InOrder(const std::vector<Zoom>& zooms, double t) : zooms_(zooms) {
@@ -147,9 +183,6 @@ class InOrder {
             std::stable_sort(order_.begin(), order_.end(),
                              [&](std::size_t a, std::size_t b) { return zooms[a].start < zooms[b].start; });
         }
-        // A zoom bears on `t` only from its start less its ramp (at most 2.5 s) to its end plus the longer of its
-        // ramp and the second a passing-on takes; a margin of 3 s holds them all.
-        constexpr double REACH = 3;
         double latest_end = -1;
         lo_ = size();
         for (std::size_t p = 0; p < size(); ++p) {
@@ -173,16 +206,42 @@ class InOrder {
     [[nodiscard]] const Zoom& operator[](std::size_t p) const { return order_.empty() ? zooms_[p] : zooms_[order_[p]]; }
     [[nodiscard]] std::size_t lo() const { return lo_; }
     [[nodiscard]] std::size_t hi() const { return hi_; }
-    /// Whether the zoom at `p` passes on to the next one without zooming out.
-    [[nodiscard]] bool passes_on(std::size_t p) const {
-        return p + 1 < size() && (*this)[p + 1].start - (*this)[p].end <= 1.5;
-    }
+    /// The next position from `p` on to judge.
+    [[nodiscard]] std::size_t next(std::size_t p) const { return p; }
 
   private:
     const std::vector<Zoom>& zooms_;
     std::vector<std::size_t> order_;
     std::size_t lo_ = 0, hi_ = 0;
 };
+
+// A look's zooms, of which only those that start by `t` + 3 s and end by `t` − 3 s at the latest are judged, each
+// found in logarithmic time. Those skipped could not bear on `t`, so the view is the one `InOrder` gives.
+class Indexed {
+  public:
+    Indexed(const Zooms& zooms, double t) : zooms_(zooms), reach_(t - REACH) {
+        const auto after = std::upper_bound(zooms.begin(), zooms.end(), t + REACH,
+                                            [](double time, const Zoom& z) { return time < z.start; });
+        lo_ = zooms.next_ending_after(0, reach_);
+        hi_ = std::max(lo_, static_cast<std::size_t>(after - zooms.begin()));
+    }
+    [[nodiscard]] std::size_t size() const { return zooms_.size(); }
+    [[nodiscard]] const Zoom& operator[](std::size_t p) const { return zooms_[p]; }
+    [[nodiscard]] std::size_t lo() const { return lo_; }
+    [[nodiscard]] std::size_t hi() const { return hi_; }
+    [[nodiscard]] std::size_t next(std::size_t p) const { return zooms_.next_ending_after(p, reach_); }
+
+  private:
+    const Zooms& zooms_;
+    double reach_;
+    std::size_t lo_ = 0, hi_ = 0;
+};
+
+/// Whether the zoom at `p` passes on to the next one without zooming out.
+template <class View>
+bool passes_on(const View& in, std::size_t p) {
+    return p + 1 < in.size() && in[p + 1].start - in[p].end <= 1.5;
+}
 
 struct Held {
     std::size_t at = 0;  ///< position in start order
@@ -191,12 +250,13 @@ struct Held {
 
 // The zoom that shows most at `t` of those not passing on to or waiting for a neighbour; of two equally far in,
 // the later.
-std::optional<Held> held_at(const InOrder& in, double t) {
+template <class View>
+std::optional<Held> held_at(const View& in, double t) {
     std::optional<Held> winner;
-    for (std::size_t p = in.lo(); p < in.hi(); ++p) {
+    for (std::size_t p = in.next(in.lo()); p < in.hi(); p = in.next(p + 1)) {
         const auto& z = in[p];
-        const bool left = in.passes_on(p) && t > z.end;
-        const bool waiting = p > 0 && in.passes_on(p - 1) && t < in[p - 1].end + 1;
+        const bool left = passes_on(in, p) && t > z.end;
+        const bool waiting = p > 0 && passes_on(in, p - 1) && t < in[p - 1].end + 1;
         if (left || waiting) continue;
         const double r = ramp_of(z);
         if (t < z.start - r || t > z.end + r) continue;
@@ -212,11 +272,8 @@ std::optional<Held> held_at(const InOrder& in, double t) {
     return winner;
 }
 
-}  // namespace
-
-ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* track, double t) {
-    if (zooms.empty()) return {};
-    const InOrder in(zooms, t);
+template <class View>
+ZoomState view_at(const View& in, const track::PointerTrack* track, double t) {
     const auto centre = [&](const Zoom& z) {
         if (track && z.follow) {
             const double r = ramp_of(z);
@@ -226,8 +283,8 @@ ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* tr
     };
 
     // Passing from one zoom to the next: a zoom that is left for its neighbour, and the neighbour once there.
-    for (std::size_t p = in.lo(); p < in.hi(); ++p) {
-        if (!in.passes_on(p)) continue;
+    for (std::size_t p = in.next(in.lo()); p < in.hi(); p = in.next(p + 1)) {
+        if (!passes_on(in, p)) continue;
         const auto& a = in[p];
         const auto& b = in[p + 1];
         if (a.end <= t && t <= a.end + 1) {
@@ -240,8 +297,8 @@ ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* tr
             return s;
         }
     }
-    for (std::size_t p = std::max<std::size_t>(in.lo(), 1); p < in.hi(); ++p) {
-        if (!in.passes_on(p - 1)) continue;
+    for (std::size_t p = in.next(std::max<std::size_t>(in.lo(), 1)); p < in.hi(); p = in.next(p + 1)) {
+        if (!passes_on(in, p - 1)) continue;
         const auto& a = in[p - 1];
         const auto& b = in[p];
         if (a.end + 1 < t && t < b.end) {
@@ -259,6 +316,18 @@ ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* tr
     auto tilt = tilt_of(z);
     for (auto& v : tilt) v *= best;
     return {c.x - (c.x - 0.5) * pull, c.y - (c.y - 0.5) * pull, s, best, tilt};
+}
+
+}  // namespace
+
+ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* track, double t) {
+    if (zooms.empty()) return {};
+    return view_at(InOrder(zooms, t), track, t);
+}
+
+ZoomState state_at(const Zooms& zooms, const track::PointerTrack* track, double t) {
+    if (zooms.empty()) return {};
+    return view_at(Indexed(zooms, t), track, t);
 }
 
 }  // namespace kavro_core::recording::zoom

@@ -40,38 +40,54 @@ std::optional<std::string> uuid_text(const json::Value* v) {
 
 }  // namespace
 
-std::optional<Visual> footage_visual(const json::Value& record, std::string_view query, std::string_view api) {
+namespace {
+
+// What one footage record says, checked: its id, file, kind and still, and the credit it carries.
+struct Found {
+    std::string uuid, mime, file, page, site, creator, creator_url, title;
+    bool photo = false;
+    std::optional<std::string> still;
+    double width = 0, height = 0;
+};
+
+std::optional<Found> found_of(const json::Value& record, std::string_view api) {
     const json::Object* o = record.if_object();
     if (!o) return std::nullopt;
     const auto uuid = uuid_text(o->if_contains("id"));
     if (!uuid) return std::nullopt;
     const json::Value* mime_value = o->if_contains("mime");
     if (!mime_value || !mime_value->is_string()) return std::nullopt;
-    const std::string mime(mime_value->get_string());
     const json::Value* kind_value = o->if_contains("kind");
     if (!kind_value || !kind_value->is_string()) return std::nullopt;
     const std::string_view kind = kind_value->get_string();
     if (kind != "photo" && kind != "video") return std::nullopt;
 
-    const std::string file = footage_file_url(api, *uuid, mime);
-    std::optional<std::string> still;
-    if (mime.size() >= 6 && mime.starts_with("image/")) {
-        still = file;
+    Found f;
+    f.uuid = *uuid;
+    f.mime = std::string(mime_value->get_string());
+    f.photo = kind == "photo";
+    f.file = footage_file_url(api, f.uuid, f.mime);
+    if (f.mime.size() >= 6 && f.mime.starts_with("image/")) {
+        f.still = f.file;
     } else if (const json::Value* has = o->if_contains("hasStill"); has && has->is_bool() && has->get_bool()) {
-        still = fmt::format("{}/v1/footage/{}/still?ext=jpg", api, *uuid);
+        f.still = fmt::format("{}/v1/footage/{}/still?ext=jpg", api, f.uuid);
     }
-    const std::string page = given(*o, "pageUrl").value_or(file);
-    const std::string site = s(record, "site");
-    const std::string creator = given(*o, "creator").value_or(credits::library_site_name(site));
-    const std::string creator_url = given(*o, "creatorUrl").value_or("");
-    const double width = n(record, "width");
-    const double height = n(record, "height");
-    const std::string title = s(record, "title");
+    f.page = given(*o, "pageUrl").value_or(f.file);
+    f.site = s(record, "site");
+    f.creator = given(*o, "creator").value_or(credits::library_site_name(f.site));
+    f.creator_url = given(*o, "creatorUrl").value_or("");
+    f.width = n(record, "width");
+    f.height = n(record, "height");
+    f.title = s(record, "title");
+    return f;
+}
 
+// The picture's words: its title, what it shows and its first eight keywords.
+std::string alt_of(const json::Value& record, const std::string& title) {
     std::vector<std::string> words;
     if (!title.empty()) words.push_back(title);
     if (auto sees = s(record, "sees"); !sees.empty()) words.push_back(std::move(sees));
-    if (const json::Value* list = o->if_contains("keywords"); list && list->is_array()) {
+    if (const json::Value* list = record.get_object().if_contains("keywords"); list && list->is_array()) {
         std::size_t taken = 0;
         for (const json::Value& k : list->get_array()) {
             if (taken == 8) break;
@@ -82,64 +98,83 @@ std::optional<Visual> footage_visual(const json::Value& record, std::string_view
     }
     std::string alt;
     for (const std::string& w : words) alt += alt.empty() ? w : ", " + w;
+    return alt;
+}
 
-    const std::string id = "library-" + *uuid;
+// The licence and the library's own record of where the footage came from.
+void put_licence(json::Object& out, const json::Object& o, const Found& f) {
+    json::Object license;
+    license["code"] = "web";
+    license["name"] = given(o, "license").value_or("licence not stated");
+    license["url"] = given(o, "licenseUrl").value_or(f.page);
+    out["license"] = std::move(license);
+    json::Object library;
+    library["id"] = f.uuid;
+    library["site"] = f.site;
+    library["licenseUrl"] = raw(o, "licenseUrl");
+    library["sourceStart"] = raw(o, "sourceStart");
+    library["sourceEnd"] = raw(o, "sourceEnd");
+    out["library"] = std::move(library);
+}
+
+// A video's length, its one file and the clip record a cut plays.
+void put_video(json::Object& out, const json::Value& record, const Found& f, const std::string& id,
+               std::string_view query) {
+    const double seconds = n(record, "seconds");
+    out["kind"] = "video";
+    out["thumbnailUrl"] = f.still.value_or("");
+    out["durationSeconds"] = json::num_value(seconds);
+    json::Object entry;
+    entry["url"] = f.file;
+    entry["fileType"] = f.mime;
+    entry["width"] = json::num_value(f.width);
+    entry["height"] = json::num_value(f.height);
+    entry["quality"] = json::to_text(json::num_value(f.height)) + "p";
+    entry["fileSize"] = json::num_value(n(record, "size"));
+    json::Object clip;
+    clip["id"] = id;
+    clip["pexelsVideoId"] = 0;
+    clip["sourceUrl"] = f.page;
+    clip["creatorName"] = f.creator;
+    clip["creatorUrl"] = f.creator_url;
+    clip["previewImageUrl"] = f.still.value_or("");
+    clip["durationSeconds"] = json::num_value(seconds);
+    clip["width"] = json::num_value(f.width);
+    clip["height"] = json::num_value(f.height);
+    clip["files"] = json::Array{json::Value(std::move(entry))};
+    clip["matchedQuery"] = query;
+    clip["score"] = 0;
+    clip["confidence"] = "fair";
+    out["clip"] = std::move(clip);
+}
+
+}  // namespace
+
+std::optional<Visual> footage_visual(const json::Value& record, std::string_view query, std::string_view api) {
+    const auto found = found_of(record, api);
+    if (!found) return std::nullopt;
+    const Found& f = *found;
+    const std::string id = "library-" + f.uuid;
     json::Object out;
     out["id"] = id;
     out["pexelsId"] = 0;
     out["source"] = "library";
     out["query"] = query;
-    out["sourceUrl"] = page;
-    out["creatorName"] = creator;
-    out["creatorUrl"] = creator_url;
-    out["width"] = json::num_value(width);
-    out["height"] = json::num_value(height);
-    out["title"] = title;
-    out["alt"] = alt;
-    json::Object license;
-    license["code"] = "web";
-    license["name"] = given(*o, "license").value_or("licence not stated");
-    license["url"] = given(*o, "licenseUrl").value_or(page);
-    out["license"] = std::move(license);
-    json::Object library;
-    library["id"] = *uuid;
-    library["site"] = site;
-    library["licenseUrl"] = raw(*o, "licenseUrl");
-    library["sourceStart"] = raw(*o, "sourceStart");
-    library["sourceEnd"] = raw(*o, "sourceEnd");
-    out["library"] = std::move(library);
-    if (kind == "photo") {
+    out["sourceUrl"] = f.page;
+    out["creatorName"] = f.creator;
+    out["creatorUrl"] = f.creator_url;
+    out["width"] = json::num_value(f.width);
+    out["height"] = json::num_value(f.height);
+    out["title"] = f.title;
+    out["alt"] = alt_of(record, f.title);
+    put_licence(out, record.get_object(), f);
+    if (f.photo) {
         out["kind"] = "image";
-        out["thumbnailUrl"] = still.value_or(file);
-        out["imageUrl"] = file;
-        out["checkImageUrl"] = file;
+        out["thumbnailUrl"] = f.still.value_or(f.file);
+        out["imageUrl"] = f.file;
+        out["checkImageUrl"] = f.file;
     } else {
-        const double seconds = n(record, "seconds");
-        out["kind"] = "video";
-        out["thumbnailUrl"] = still.value_or("");
-        out["durationSeconds"] = json::num_value(seconds);
-        json::Object entry;
-        entry["url"] = file;
-        entry["fileType"] = mime;
-        entry["width"] = json::num_value(width);
-        entry["height"] = json::num_value(height);
-        entry["quality"] = json::to_text(json::num_value(height)) + "p";
-        entry["fileSize"] = json::num_value(n(record, "size"));
-        json::Object clip;
-        clip["id"] = id;
-        clip["pexelsVideoId"] = 0;
-        clip["sourceUrl"] = page;
-        clip["creatorName"] = creator;
-        clip["creatorUrl"] = creator_url;
-        clip["previewImageUrl"] = still.value_or("");
-        clip["durationSeconds"] = json::num_value(seconds);
-        clip["width"] = json::num_value(width);
-        clip["height"] = json::num_value(height);
-        clip["files"] = json::Array{json::Value(std::move(entry))};
-        clip["matchedQuery"] = query;
-        clip["score"] = 0;
-        clip["confidence"] = "fair";
-        out["clip"] = std::move(clip);
+        put_video(out, record, f, id, query);
     }
     return visual(json::Value(std::move(out)));
 }

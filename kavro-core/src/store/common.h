@@ -3,6 +3,7 @@
 
 #include "kavro_core/fsx.h"
 #include "kavro_core/json.h"
+#include "kavro_core/project_file.h"
 
 #include <array>
 #include <cstdint>
@@ -33,7 +34,7 @@ class LazyJson {
     /// The parsed file; none when it cannot be read or parsed.
     [[nodiscard]] const std::optional<json::Value>& get() {
         if (!read_) {
-            value_ = fsx::read_json(path_);
+            value_ = project_file::read(path_);
             read_ = true;
         }
         return value_;

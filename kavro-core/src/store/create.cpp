@@ -188,7 +188,7 @@ Result<void> Store::rename(std::string_view id, std::string_view raw_name) {
     auto folder = existing_folder(id);
     if (!folder) return tl::make_unexpected(folder.error());
     fs::path path = *folder / "project.json";
-    auto doc = fsx::read_json(path);
+    auto doc = project_file::read(path);
     auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) return tl::make_unexpected(errors::invalid(valid.error().message));
     json::set(valid->data(), "name", json::Value(*name));

@@ -150,7 +150,7 @@ std::vector<Summary> Store::list(std::vector<Unlisted>* unlisted) {
             std::lock_guard lock(summaries_mutex_);
             summaries_.erase(key);
         };
-        auto doc = fsx::read_json(path);
+        auto doc = project_file::read(path);
         if (!doc) {
             forget();
             if (present) skip("its project.json can\u2019t be read as a project file.");
@@ -193,7 +193,7 @@ std::vector<std::string> Store::glance(std::string_view id) const {
             return listed->second.pictures;
         }
     }
-    auto doc = fsx::read_json(path);
+    auto doc = project_file::read(path);
     if (!doc) return {};
     auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
     if (!valid) return {};

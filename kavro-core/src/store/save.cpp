@@ -27,7 +27,7 @@ std::vector<std::string> names_in(const fs::path& folder, bool& listed) {
 
 // The refusal of a "project.json" that was not read: too large, or no regular file (a FIFO, a device, a folder).
 std::optional<StoreError> not_read(const kavro_os::IoError& e) {
-    if (e.code == EFBIG) return errors::invalid("This project file can't be opened: it is larger than 256 MB.");
+    if (e.code == EFBIG) return errors::invalid(std::string(project_file::TOO_LONG));
     if (e.code == EINVAL) return errors::invalid("This project file can't be opened: it is not a file.");
     return std::nullopt;
 }
@@ -93,21 +93,26 @@ Result<Opened> Store::open(std::string_view id) {
     if (!fsx::mark_of(path)) return tl::make_unexpected(errors::not_found());
     // Opening is where a project is next met after a crash, and it runs off the UI thread.
     sweep_leftovers(folder, fs::file_time_type::clock::now());
-    auto bytes = kavro_os::read_all(path);
-    auto doc = bytes ? json::parse(*bytes)
-                           .transform([](json::Value v) { return std::optional(std::move(v)); })
-                           .value_or(std::nullopt)
-                     : std::nullopt;
-    // The text is done with: freeing it before validation lets the typed project reuse its memory.
-    if (bytes) *bytes = std::string();
+    auto bytes = kavro_os::read_all(path, project_file::MAX_BYTES);
+    // A text whose tree would take more than its bounds is refused as it is read, and the file left as it is.
+    bool too_dense = false;
+    std::optional<json::Value> doc;
+    if (bytes) {
+        auto parsed = project_file::parse(*bytes);
+        too_dense = !parsed && parsed.error().too_large;
+        if (parsed) doc = std::move(*parsed);
+        // The text is done with: freeing it before validation lets the typed project reuse its memory.
+        *bytes = std::string();
+    }
     const bool had_items = doc && detail::has_items(*doc);
     auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) {
-        auto backup = fsx::read_json(folder / "project.json.bak");
+        auto backup = project_file::read(folder / "project.json.bak");
         auto from_backup =
             backup ? validate::validate(std::move(*backup), validate::Origin::Text) : tl::make_unexpected(CoreError{});
         if (!from_backup) {
             auto refused = bytes ? std::nullopt : not_read(bytes.error());
+            if (too_dense) refused = errors::invalid(std::string(project_file::TOO_DENSE));
             return tl::make_unexpected(refused ? *refused : errors::invalid(valid.error().message));
         }
         from_backup->repairs.insert(from_backup->repairs.begin(), validate::Repair::BackupRestored);

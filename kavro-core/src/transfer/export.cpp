@@ -5,6 +5,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/model.h"
+#include "kavro_core/project_file.h"
 #include "kavro_core/utf8.h"
 #include "transfer/zip.h"
 
@@ -32,7 +33,7 @@ bool has_entry(const std::vector<Entry>& list, std::string_view name) {
 }
 
 void add_linked_media(const fs::path& project_file, std::vector<Entry>& list) {
-    auto doc = fsx::read_json(project_file);
+    auto doc = kavro_core::project_file::read(project_file);
     if (!doc) return;
     std::vector<json::Object*> visuals;
     media_files::linked_visuals_mut(*doc, visuals);

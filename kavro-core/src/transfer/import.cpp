@@ -4,6 +4,7 @@
 #include "detail/text.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/names.h"
+#include "kavro_core/project_file.h"
 #include "kavro_core/text.h"
 #include "kavro_core/validate.h"
 #include "transfer/zip.h"
@@ -152,7 +153,7 @@ Result<Imported> import_body(const fs::path& package, const fs::path& root, cons
     if (auto u = unpack(za.get(), work, mark ? mark->len : 0); !u) return tl::make_unexpected(u.error());
     za.reset();
 
-    auto doc = fsx::read_json(work / "project.json");
+    auto doc = project_file::read(work / "project.json");
     auto valid = validate::validate(doc ? std::move(*doc) : json::Value(nullptr), validate::Origin::Text);
     if (!valid) return tl::make_unexpected(store::errors::import_invalid("its project could not be read"));
 

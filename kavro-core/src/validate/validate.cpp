@@ -304,28 +304,14 @@ std::string js_string(const Value* value) {
 
 namespace {
 
-// Validation of a borrowed document (`owned` null) or of one handed over (`owned` is its object).
-tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Origin origin) {
-    std::vector<detail::EntryFacts> item_facts;
-    requires_::ItemWalk item_features;
-    std::vector<std::size_t> deferred;
-    if (auto reason = refusal_reason(document, item_facts, item_features, deferred)) return refuse(*reason);
-    const Object& d = document.get_object();
-    detail::Notes notes;
-
-    // A borrowed document is rebuilt in one monotonic resource: it is built once, read once into the typed
-    // project and handed to the caller whole, and allocating its many small objects one by one dominated
-    // validation of a large project. A handed-over one is rebuilt in its own storage, so that its parts move.
-    Object out(d.size() + 4,
-               owned != nullptr ? d.storage() : boost::json::make_shared_resource<boost::json::monotonic_resource>());
-    Rebuild keep(d, owned, out);
+// The script's part of the rebuilt document: its names and dates, options, phrases, keywords and words.
+void rebuild_script(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes) {
     out.emplace("schemaVersion", 1);
     for (std::string_view key : {"id", "name", "createdAt", "updatedAt", "script"}) keep.copy_key(key);
     out.emplace("options", detail::rebuild_options(d.at("options").get_object(), notes));
+}
 
-    const timelines::StoredList saved = timelines::stored(document);
-    if (saved.dropped > 0) notes.add(Repair::SavedTimeline);
-
+void rebuild_words(const Object& d, Rebuild& keep, Object& out) {
     keep.copy_key("phrases");
     const Array& keywords = d.at("keywords").get_array();
     Array cleaned_keywords(out.storage());
@@ -333,7 +319,11 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     for (const Value& k : keywords) cleaned_keywords.emplace_back(clean_keyword(k));
     out.emplace("keywords", std::move(cleaned_keywords));
     for (std::string_view key : {"words", "candidatesByPhrase", "seed"}) keep.copy_key(key);
+}
 
+// The timeline's part: the main track and its length, the sources, lines and the rest of the lists.
+void rebuild_timeline(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes,
+                      const std::vector<detail::EntryFacts>& item_facts, const timelines::StoredList& saved) {
     const double duration = *json::num_of(d, "duration");
     const bool items_hold = detail::timeline_invariants_hold(item_facts, duration);
     if (!items_hold) notes.add(Repair::Items);
@@ -364,7 +354,10 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     write_timelines(d, saved, out);
     keep.copy_if("sound", is_object);
     keep.copy_if("music", is_non_empty_array);
+}
 
+// The project's kind: own footage, or a lyric video whose settings are kept when they read.
+void rebuild_kind(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes) {
     const Value* kind = d.if_contains("kind");
     const Value* lyric = d.if_contains("lyric");
     const bool lyric_kept = lyric != nullptr && detail::is_lyric(*lyric);
@@ -375,10 +368,12 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
         out.emplace("kind", "lyric");
         keep.copy_key("lyric");
     }
+}
 
-    const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
-    // Nothing reads the stored document after this point.
-    keep.finish();
+// The rebuilt document with its schema version and the features it requires, worked out from what it holds.
+Object with_requires(Object out, const std::vector<std::string>& stored_requires,
+                     const std::vector<detail::EntryFacts>& item_facts, requires_::ItemWalk& item_features,
+                     const std::vector<std::size_t>& deferred) {
     Value rebuilt(std::move(out));
     std::vector<std::string> required = requires_of_kept(rebuilt, stored_requires, item_facts, item_features, deferred);
     const std::uint8_t version = requires_::schema_version_of(rebuilt, required);
@@ -390,6 +385,35 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
         for (const std::string& r : required) list.emplace_back(r);
         data.emplace("requires", std::move(list));
     }
+    return data;
+}
+
+// Validation of a borrowed document (`owned` null) or of one handed over (`owned` is its object).
+tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Origin origin) {
+    std::vector<detail::EntryFacts> item_facts;
+    requires_::ItemWalk item_features;
+    std::vector<std::size_t> deferred;
+    if (auto reason = refusal_reason(document, item_facts, item_features, deferred)) return refuse(*reason);
+    const Object& d = document.get_object();
+    detail::Notes notes;
+
+    // A borrowed document is rebuilt in one monotonic resource: it is built once, read once into the typed
+    // project and handed to the caller whole, and allocating its many small objects one by one dominated
+    // validation of a large project. A handed-over one is rebuilt in its own storage, so that its parts move.
+    Object out(d.size() + 4,
+               owned != nullptr ? d.storage() : boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    Rebuild keep(d, owned, out);
+    rebuild_script(d, keep, out, notes);
+    const timelines::StoredList saved = timelines::stored(document);
+    if (saved.dropped > 0) notes.add(Repair::SavedTimeline);
+    rebuild_words(d, keep, out);
+    rebuild_timeline(d, keep, out, notes, item_facts, saved);
+    rebuild_kind(d, keep, out, notes);
+
+    const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
+    // Nothing reads the stored document after this point.
+    keep.finish();
+    Object data = with_requires(std::move(out), stored_requires, item_facts, item_features, deferred);
 
     // NaN and the infinities have no JSON form and are written as null. Every value the checks and the typed
     // read look at refuses them already; one left in a part kept as it is (extra keys) becomes null here, so

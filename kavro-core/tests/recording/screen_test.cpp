@@ -78,7 +78,7 @@ TEST(ScreenLookRead, MissingKeysTakeDefaultsAndNumbersAreClamped) {
              z.id = "z";
              z.start = 1;
              z.end = 2;
-             l.zooms = {z};
+             l.zooms = std::vector<kavro_core::recording::zoom::Zoom>{z};
          })},
     };
     for (const auto& c : cases) {

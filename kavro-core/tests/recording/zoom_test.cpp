@@ -6,7 +6,10 @@
 #include <boost/json/parse.hpp>
 
 #include <fmt/format.h>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
 
 namespace zoom_test {
 
@@ -277,7 +280,8 @@ TEST(StateAt, EasesInHoldsAndEasesOut) {
         EXPECT_NEAR(s.amount, c.want.amount, 1e-12);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.tilt[k], c.want.tilt[k], 1e-12);
     }
-    EXPECT_EQ(state_at({}, nullptr, 5), ZoomState{});
+    EXPECT_EQ(state_at(std::vector<Zoom>{}, nullptr, 5), ZoomState{});
+    EXPECT_EQ(state_at(Zooms{}, nullptr, 5), ZoomState{});
 }
 
 TEST(StateAt, NeighboursChainWithoutZoomingOut) {
@@ -336,6 +340,15 @@ TEST(ZoomRead, ALookHoldsAtMostItsShareOfZooms) {
     const auto z = read_zooms(list + "]");
     ASSERT_EQ(z.size(), MAX_ZOOMS);
     EXPECT_EQ(z.back().id, fmt::format("z{}", MAX_ZOOMS - 1));
+    // What was left unread is counted, so that the look is not written back without it.
+    const auto read =
+        kavro_core::recording::zoom::read_zooms(boost::json::parse(R"({"zooms":)" + list + "]}").as_object());
+    EXPECT_EQ(read.zooms, z);
+    EXPECT_EQ(read.left_out, 3u);
+    EXPECT_EQ(
+        kavro_core::recording::zoom::read_zooms(boost::json::parse(R"({"zooms":[{"start":1,"end":2},3]})").as_object())
+            .left_out,
+        0u);
 }
 
 // A long look: 600 short zooms 3 s apart (none passing on to the next) and one long zoom from 900 s to 5000 s
@@ -366,11 +379,128 @@ TEST(StateAt, ALongLookAnswersFromTheZoomsAboutTheTime) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(state_at(zooms, nullptr, c.t), c.want);
         EXPECT_EQ(state_at(reversed, nullptr, c.t), c.want);
+        EXPECT_EQ(state_at(Zooms(reversed), nullptr, c.t), c.want);
     }
     for (double t = -5; t < 5100; t += 3.7) {
         SCOPED_TRACE(t);
         EXPECT_EQ(state_at(zooms, nullptr, t), state_at(reversed, nullptr, t));
     }
+}
+
+// The view as the rules read, every zoom judged in start order (ties in list order): what the quick answers, which
+// judge only the zooms about the time, must give exactly.
+ZoomState reference_view(std::vector<Zoom> zooms, double t) {
+    std::stable_sort(zooms.begin(), zooms.end(), [](const Zoom& a, const Zoom& b) { return a.start < b.start; });
+    const std::size_t n = zooms.size();
+    const auto passes_on = [&](std::size_t p) { return p + 1 < n && zooms[p + 1].start - zooms[p].end <= 1.5; };
+    const auto tilt_of = [](const Zoom& z) {
+        return z.tilt == "right"  ? std::array<double, 3>{-12, 18, 2}
+               : z.tilt == "left" ? std::array<double, 3>{-12, -18, -2}
+                                  : std::array<double, 3>{0, 0, 0};
+    };
+    for (std::size_t p = 0; p < n; ++p) {
+        const Zoom& a = zooms[p];
+        if (!passes_on(p) || !(a.end <= t && t <= a.end + 1)) continue;
+        const Zoom& b = zooms[p + 1];
+        const double f = cubic_bezier(0.1, 0, 0.2, 1, t - a.end);
+        const double sa = std::max(a.scale, 0.001), sb = std::max(b.scale, 0.001);
+        ZoomState s{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, sa * std::pow(sb / sa, f), 1, {}};
+        for (int k = 0; k < 3; ++k) s.tilt[k] = tilt_of(a)[k] + (tilt_of(b)[k] - tilt_of(a)[k]) * f;
+        return s;
+    }
+    for (std::size_t p = 1; p < n; ++p) {
+        if (passes_on(p - 1) && zooms[p - 1].end + 1 < t && t < zooms[p].end)
+            return {zooms[p].x, zooms[p].y, zooms[p].scale, 1, tilt_of(zooms[p])};
+    }
+    std::optional<std::size_t> best;
+    double most = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const Zoom& z = zooms[p];
+        if ((passes_on(p) && t > z.end) || (p > 0 && passes_on(p - 1) && t < zooms[p - 1].end + 1)) continue;
+        const double r = ramp_of(z);
+        if (t < z.start - r || t > z.end + r) continue;
+        const double amount = t < z.start ? z.eased((t - (z.start - r)) / r)
+                              : t > z.end ? 1 - z.eased((t - z.end) / r)
+                                          : 1;
+        if (!(amount > 0)) continue;
+        if (!best || amount > most || (amount == most && z.start > zooms[*best].start)) {
+            best = p;
+            most = amount;
+        }
+    }
+    if (!best) return {};
+    const Zoom& z = zooms[*best];
+    const double s = std::pow(std::max(z.scale, 0.001), most);
+    const double pull = (1 - most) / std::max(s, 0.001);
+    auto tilt = tilt_of(z);
+    for (auto& v : tilt) v *= most;
+    return {z.x - (z.x - 0.5) * pull, z.y - (z.y - 0.5) * pull, s, most, tilt};
+}
+
+// Random looks: zooms packed closely (chains, ties in start, overlaps) or spread out, short and long, one now and
+// then spanning many others; asked at random times and at the moments where one rule gives way to the next.
+TEST(StateAt, ALooksViewIsTheOneItsRulesGiveAtAnyTime) {
+    std::mt19937 random(20261231);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const char* eases[] = {"spring", "smooth", "snappy", "linear"};
+    for (int look = 0; look < 300; ++look) {
+        SCOPED_TRACE(look);
+        const int n = static_cast<int>(random() % 120);
+        const double gap = look % 3 == 0 ? 0.5 : look % 3 == 1 ? 2.0 : 6.0;
+        std::vector<Zoom> zooms;
+        double at = uniform(0, 3);
+        for (int i = 0; i < n; ++i) {
+            Zoom z;
+            z.id = fmt::format("z{}", i);
+            z.start = random() % 7 == 0 && !zooms.empty() ? zooms.back().start : at;
+            z.end = z.start + (random() % 15 == 0 ? uniform(20, 200) : uniform(0.05, 3));
+            z.scale = uniform(1.1, 5);
+            z.x = uniform(0, 1);
+            z.y = uniform(0, 1);
+            z.ease = eases[random() % 4];
+            if (random() % 2) z.ramp = uniform(0.2, 2.5);
+            if (random() % 4 == 0) z.tilt = random() % 2 ? "right" : "left";
+            zooms.push_back(std::move(z));
+            at = std::max(0.0, at + uniform(-1, 2 * gap));
+        }
+        std::shuffle(zooms.begin(), zooms.end(), random);
+        const Zooms held(zooms);
+        std::vector<double> times;
+        for (int k = 0; k < 60; ++k) times.push_back(uniform(-5, at + 10));
+        for (const auto& z : zooms) {
+            const double r = ramp_of(z);
+            for (double t : {z.start - r, z.start, z.end, z.end + 1, z.end + r, z.end + 1.0001, z.end + 3})
+                times.push_back(t);
+        }
+        for (const double t : times) {
+            SCOPED_TRACE(t);
+            const ZoomState want = reference_view(zooms, t);
+            ASSERT_EQ(state_at(held, nullptr, t), want);
+            ASSERT_EQ(state_at(held.list(), nullptr, t), want);
+            ASSERT_EQ(state_at(zooms, nullptr, t), want);
+        }
+    }
+}
+
+TEST(Zooms, AreHeldInStartOrderAndFindTheNextZoomEndingAfterATime) {
+    std::vector<Zoom> zooms;
+    const double spans[][2] = {{5, 6}, {1, 50}, {1, 2}, {8, 9}, {3, 4}, {8, 8.5}};
+    for (std::size_t i = 0; i < std::size(spans); ++i)
+        zooms.push_back({fmt::format("z{}", i), spans[i][0], spans[i][1], 1.8, 0.5, 0.5, false, false, "spring",
+                         std::nullopt, std::nullopt});
+    const Zooms held(zooms);
+    std::string order;
+    for (const auto& z : held) order += z.id + " ";
+    EXPECT_EQ(order, "z1 z2 z4 z0 z3 z5 ");
+    for (std::size_t from = 0; from <= held.size(); ++from) {
+        for (const double time : {-1.0, 2.0, 4.5, 8.7, 9.0, 20.0, 50.0, 51.0}) {
+            SCOPED_TRACE(fmt::format("from {} after {}", from, time));
+            std::size_t want = from;
+            while (want < held.size() && held[want].end < time) ++want;
+            EXPECT_EQ(held.next_ending_after(from, time), want);
+        }
+    }
+    EXPECT_EQ(Zooms().next_ending_after(0, 0), 0u);
 }
 
 }  // namespace zoom_test

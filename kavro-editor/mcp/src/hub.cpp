@@ -391,7 +391,7 @@ void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& 
         for (const auto& place : socket_places(data_folder)) {
             // A private folder is made here, only when the server binds in it.
             if (auto ready = kavro_os::unix_socket::prepare(place); !ready) {
-                if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), ready.error()));
+                if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), ready.error().message));
                 continue;
             }
             auto bound = kavro_os::unix_socket::listen(place.path);

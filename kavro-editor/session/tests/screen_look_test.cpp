@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -182,6 +183,49 @@ std::vector<std::int16_t> wav_samples(const std::filesystem::path& file) {
     out.resize((bytes.size() - 44) / 2);
     std::memcpy(out.data(), bytes.data() + 44, out.size() * 2);
     return out;
+}
+
+// A look with more zooms than are read is shown with those read, and no edit writes it back without the rest.
+TEST(ScreenLookEdits, ALookWithZoomsLeftOutIsNeverWrittenBackShortened) {
+    const std::size_t total = kavro_core::recording::zoom::MAX_ZOOMS + 2;
+    std::string zooms;
+    for (std::size_t i = 0; i < total; ++i)
+        zooms += fmt::format(R"({}{{"id":"z{}","start":{},"end":{}}})", i ? "," : "", i, i * 1e-4, i * 1e-4 + 0.5);
+    Recording r(true, R"({"zooms":[)" + zooms + "]}");
+    ASSERT_EQ(r.look().zooms.size(), kavro_core::recording::zoom::MAX_ZOOMS);
+    EXPECT_EQ(r.look().zooms_left_out, 2u);
+    const std::string sentence =
+        "This recording has more zooms than Kavro can hold: the 2 past the first 20,000 are left out, so its look "
+        "can\u2019t be changed here (the project file keeps them all).";
+    EXPECT_EQ(kavro_core::recording::screen::too_many_zooms(r.look()), sentence);
+    const auto before =
+        kavro_core::json::to_text(kavro_core::model::shown(r.session->doc.project.items[0]).extra().get());
+    struct Case {
+        const char* name;
+        std::function<bool()> edit;
+    };
+    const Case cases[] = {
+        {"add", [&] { return sl::add_zoom(*r.session, Cut{0}).has_value(); }},
+        {"move", [&] { return sl::set_zoom_span(*r.session, Cut{0}, "z1", 3, 4); }},
+        {"delete", [&] { return sl::delete_zoom(*r.session, Cut{0}, "z1"); }},
+        {"plan again", [&] { return sl::auto_zoom_again(*r.session, Cut{0}); }},
+        {"pointer",
+         [&] {
+             auto look = r.look();
+             look.pointer.size = 3;
+             return sl::put_look(*r.session, Cut{0}, "Pointer", std::nullopt, look);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.session->messages.clear();
+        EXPECT_FALSE(c.edit());
+        ASSERT_FALSE(r.session->messages.empty());
+        EXPECT_EQ(r.session->messages.back(), sentence);
+        EXPECT_EQ(r.steps(), 0u);
+        EXPECT_EQ(kavro_core::json::to_text(kavro_core::model::shown(r.session->doc.project.items[0]).extra().get()),
+                  before);
+    }
 }
 
 TEST(ClickSounds, TheClickIsFixedAndClicksAddUpInTheBuffer) {

@@ -161,7 +161,8 @@ tl::expected<void, ChatError> write_file(const ChatFile& file) {
         return tl::make_unexpected(
             chat_error("read-only", fmt::format("{}'s chats are read only here.", EARLIER_EDITION)));
     if (auto r = ch::validate_chat(doc); !r) {
-        return tl::make_unexpected(chat_error("not-a-chat", fmt::format("The chat can't be saved: {}.", r.error())));
+        return tl::make_unexpected(
+            chat_error("not-a-chat", fmt::format("The chat can't be saved: {}.", r.error().message)));
     }
     const std::string text = jv::to_text(doc);
     if (text.size() > MAX_CHAT_TEXT)
@@ -197,7 +198,7 @@ tl::expected<void, ChatError> ChatFile::save() const {
 tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(path);
-    if (!read) return tl::make_unexpected(chat_error("not-read", read.error()));
+    if (!read) return tl::make_unexpected(chat_error("not-read", read.error().message));
     ChatFile file{path, std::move(read->tree), true};
     file.doc.as_object()[key] = std::move(value);
     return write_chat(file);
@@ -206,7 +207,7 @@ tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_vie
 tl::expected<void, ChatError> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
     const std::lock_guard lock(chat_writes());
     auto read = ch::read_chat_file(from);
-    if (!read) return tl::make_unexpected(chat_error("not-read", read.error()));
+    if (!read) return tl::make_unexpected(chat_error("not-read", read.error().message));
     ChatFile file{to, std::move(read->tree), true};
     if (!file.doc.is_object())
         return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));

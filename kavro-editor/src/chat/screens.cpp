@@ -339,7 +339,7 @@ void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
     }
     auto chat = kavro_core::chats::read_chat_file(where->path);
     if (!chat) {
-        app.toast(fmt::format("That chat couldn\u2019t be opened: {}", chat.error()), false);
+        app.toast(fmt::format("That chat couldn\u2019t be opened: {}", chat.error().message), false);
         state.open.reset();
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "kavro_core/fsx.h"
 #include "kavro_core/json.h"
+#include "kavro_core/project_file.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/keep.h"
 
@@ -60,11 +61,7 @@ struct Channel {
 };
 
 std::optional<json::Value> read_project(const fs::path& root, const std::string& id) {
-    auto text = kavro_os::read_all(root / id / "project.json");
-    if (!text) return std::nullopt;
-    auto parsed = json::parse(*text);
-    if (!parsed) return std::nullopt;
-    return std::move(*parsed);
+    return kavro_core::project_file::read(root / id / "project.json");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 
 #include "kavro_core/json.h"
+#include "kavro_core/project_file.h"
 #include "kavro_net/account.h"
 #include "kavro_os/fs.h"
 
@@ -98,14 +100,18 @@ Account::Account(AccountOptions options)
 
 namespace {
 
-// The bounds of each kind of answer; a larger answer is not one of its kind, and is not read. A list's tree is
-// mostly strings of a few members each, some four times its text; a project's some five times.
-json::Bounds bounds_of(ReplyAs as) {
+// The bounds of each kind of answer of `bytes` bytes; a larger answer is not one of its kind, and is not read. A
+// list's tree is mostly strings of a few members each, some four times its text; a project is read as a project
+// file is, its tree held to a multiple of its own size.
+json::Bounds bounds_of(ReplyAs as, std::size_t bytes) {
     switch (as) {
         case ReplyAs::Listing:
             return {32u << 20, 128u << 20};
-        case ReplyAs::Document:
-            return {kavro_net::http::SEND_LIMIT, 6 * kavro_net::http::SEND_LIMIT};
+        case ReplyAs::Document: {
+            auto bounds = kavro_core::project_file::bounds_of(bytes);
+            bounds.max_bytes = std::min<std::size_t>(bounds.max_bytes, kavro_net::http::SEND_LIMIT);
+            return bounds;
+        }
         default:
             return {1u << 20, 0};
     }
@@ -118,7 +124,7 @@ AccountResult<Reply> reply_of(const kavro_net::http::HttpReply& reply, ReplyAs a
     const bool ok = status >= 200 && status <= 299;
     if (as == ReplyAs::Bytes && ok) return Reply(Bytes{reply.body, reply.content_type});
     // Too large or not JSON alike: an answer of no shape, which every caller tells as not understood.
-    auto parsed = json::parse(reply.body, bounds_of(as));
+    auto parsed = json::parse(reply.body, bounds_of(as, reply.body.size()));
     Value value = parsed ? std::move(*parsed) : Value(nullptr);
     if (ok) return Reply(std::move(value));
     if (status < 500 && status >= 200) {

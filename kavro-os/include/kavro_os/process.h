@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,12 +90,22 @@ struct Exit {
     bool operator==(const Exit&) const = default;
 };
 
+/// Why a child could not be started or checked on: the system's error number (0 when no system call failed, e.g.
+/// no program given) and one sentence with the system's reason.
+struct ProcessError {
+    int code = 0;
+    std::string message;
+    bool operator==(const ProcessError&) const = default;
+};
+/// The sentence, for test and log messages.
+std::ostream& operator<<(std::ostream& out, const ProcessError& e);
+
 /// A started child. It is owned: when the object goes while the child still runs, its tree is ended and the
 /// child waited for, so no process outlives its owner unnoticed. Movable, not copyable; not thread-safe.
 class Child {
   public:
     /// Starts the command. The error is one sentence with the system's reason.
-    [[nodiscard]] static tl::expected<Child, std::string> start(const Command& command);
+    [[nodiscard]] static tl::expected<Child, ProcessError> start(const Command& command);
 
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;
@@ -119,7 +130,7 @@ class Child {
     void close_err();
 
     /// Whether the child has ended, without blocking; its end once it has. An error when the check itself fails.
-    [[nodiscard]] tl::expected<std::optional<Exit>, std::string> try_wait();
+    [[nodiscard]] tl::expected<std::optional<Exit>, ProcessError> try_wait();
     /// Waits until the child has ended (continuing after interruptions).
     Exit wait();
     /// The recorded end, when the child has been waited for.

@@ -180,7 +180,7 @@ struct Place {
 /// The user's private folder for sockets under `parent`: `parent`/kavro-<uid>, made with mode 0700 when missing.
 /// Refused (one sentence) unless it is a real folder (not a link) of this user that nobody else may enter, so that
 /// another user cannot put a socket of theirs where this user's programs look.
-[[nodiscard]] tl::expected<std::filesystem::path, std::string> private_folder(const std::filesystem::path& parent);
+[[nodiscard]] Result<std::filesystem::path> private_folder(const std::filesystem::path& parent);
 
 /// The folders `places` looks in after the data folder; tests give their own.
 struct PlaceBases {
@@ -200,6 +200,6 @@ struct PlaceBases {
 
 /// Readies a usable place for a server to bind at: makes its private folder when it needs one (`private_folder`);
 /// the sentence of why not otherwise.
-[[nodiscard]] tl::expected<void, std::string> prepare(const Place& place);
+[[nodiscard]] Result<void> prepare(const Place& place);
 
 }  // namespace kavro_os::unix_socket

@@ -6,6 +6,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_os/error.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -94,7 +96,7 @@ struct Area {
 class Connection {
   public:
     /// Opens display `name` (":N"); the sentence "There's no X display {name} to record" when it can't.
-    [[nodiscard]] static tl::expected<Connection, std::string> open(const std::string& name);
+    [[nodiscard]] static tl::expected<Connection, PlatformError> open(const std::string& name);
     Connection(Connection&&) noexcept;
     Connection& operator=(Connection&&) noexcept;
     ~Connection();

@@ -72,11 +72,11 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
-tl::expected<Connection, std::string> Connection::open(const std::string& name) {
+tl::expected<Connection, PlatformError> Connection::open(const std::string& name) {
     auto impl = std::make_unique<Impl>();
     int screen = 0;
     impl->connection.reset(xcb_connect(name.c_str(), &screen));
-    if (!impl->usable()) return tl::unexpected(fmt::format("There's no X display {} to record", name));
+    if (!impl->usable()) return tl::unexpected(PlatformError{fmt::format("There's no X display {} to record", name)});
     auto roots = xcb_setup_roots_iterator(xcb_get_setup(impl->c()));
     impl->root = roots.data->root;
     Reply<xcb_xfixes_query_version_reply_t> fixes(

@@ -82,7 +82,10 @@ struct Frame {
 
 /// The look of one screen-recording clip.
 struct ScreenLook {
-    std::vector<zoom::Zoom> zooms;
+    zoom::Zooms zooms;
+    /// Elements of the file's "zooms" past the first `zoom::MAX_ZOOMS` zooms, left unread: such a look is shown with
+    /// the zooms read, and never written back (it would lose the rest).
+    std::size_t zooms_left_out = 0;
     Pointer pointer;
     Keys keys;
     Frame frame;
@@ -90,10 +93,13 @@ struct ScreenLook {
 };
 
 /// The look under the clip's "screen" key; none when it is missing or not an object. Missing or mistyped keys
-/// take their defaults, numbers are clamped into range.
+/// take their defaults, numbers are clamped into range. Only the first `zoom::MAX_ZOOMS` zooms are read.
 [[nodiscard]] std::optional<ScreenLook> look_of(const json::Object& item);
-/// The stored form, keys in their fixed order.
+/// The stored form, keys in their fixed order. A look with zooms left out must not replace the one it was read from:
+/// `too_many_zooms` says why.
 [[nodiscard]] json::Object look_json(const ScreenLook& look);
+/// The sentence for a look whose zooms were not all read; none when they were.
+[[nodiscard]] std::optional<std::string> too_many_zooms(const ScreenLook& look);
 /// The look of a freshly placed recording.
 [[nodiscard]] ScreenLook new_look(std::vector<zoom::Zoom> zooms, bool pointer_shown, KeysMode keys, bool frame_on);
 

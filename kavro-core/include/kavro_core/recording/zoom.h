@@ -6,6 +6,7 @@
 #include "kavro_core/recording/track.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +58,43 @@ inline constexpr std::size_t MAX_ZOOMS = 20'000;
 /// skipped, out-of-range values clamped. Only the first `MAX_ZOOMS` zooms are read.
 [[nodiscard]] std::vector<Zoom> zooms_of(const json::Value& look);
 [[nodiscard]] std::vector<Zoom> zooms_of(const json::Object& look);
+/// The zooms `zooms_of` reads, and how many elements of the array it left unread past the first `MAX_ZOOMS`.
+struct ZoomsRead {
+    std::vector<Zoom> zooms;
+    std::size_t left_out = 0;
+};
+[[nodiscard]] ZoomsRead read_zooms(const json::Object& look);
 /// Puts zooms in start order, zooms that start together in the order they had: the order a look holds them in.
 void sort_by_start(std::vector<Zoom>& zooms);
+/// A look's zooms, always in start order (zooms that start together in the order they were given), indexed by their
+/// ends so that `state_at` finds the few that bear on a time in logarithmic time, however long the look. Read like
+/// a vector; changed by making a new one from a changed copy of `list()`.
+class Zooms {
+  public:
+    Zooms() = default;
+    Zooms(std::vector<Zoom> zooms);  // NOLINT: a list of zooms is held as one, put in order
+
+    [[nodiscard]] const std::vector<Zoom>& list() const { return list_; }
+    operator const std::vector<Zoom>&() const { return list_; }  // NOLINT: read where a list is
+    [[nodiscard]] std::size_t size() const { return list_.size(); }
+    [[nodiscard]] bool empty() const { return list_.empty(); }
+    [[nodiscard]] const Zoom& operator[](std::size_t i) const { return list_[i]; }
+    [[nodiscard]] auto begin() const { return list_.begin(); }
+    [[nodiscard]] auto end() const { return list_.end(); }
+
+    /// The first position at or after `from` whose zoom ends at or after `time`; `size()` when none does.
+    [[nodiscard]] std::size_t next_ending_after(std::size_t from, double time) const;
+
+    bool operator==(const Zooms& other) const { return list_ == other.list_; }
+
+  private:
+    std::vector<Zoom> list_;
+    // The latest end under each node of a complete binary tree over the positions: node 1 the whole list, node k's
+    // children 2k and 2k + 1, the leaves from `leaves_` on (past the list, below any end).
+    std::vector<double> latest_;
+    std::size_t leaves_ = 0;
+};
+
 /// One zoom as written into a look.
 [[nodiscard]] json::Object zoom_json(const Zoom& z);
 
@@ -81,5 +117,7 @@ struct ClicksZoomed {
 /// following zoom is centred on the pointer when `track` is given and has samples. Zooms in start order (as a look
 /// holds them) are answered without ordering or allocating anything; others are ordered first.
 [[nodiscard]] ZoomState state_at(const std::vector<Zoom>& zooms, const track::PointerTrack* track, double t);
+/// The same view for a look's zooms, found from the zooms that bear on `t` alone: logarithmic in their number.
+[[nodiscard]] ZoomState state_at(const Zooms& zooms, const track::PointerTrack* track, double t);
 
 }  // namespace kavro_core::recording::zoom

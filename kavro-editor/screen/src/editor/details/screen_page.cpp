@@ -14,6 +14,7 @@
 
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/style.h"
+#include "kavro_editor/applog.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/screen_look.h"
@@ -161,11 +162,13 @@ void place_pad(Page& p, const zoom::Zoom& z, Put&& put) {
 void zoom_editor(Page& p, const zoom::Zoom& z) {
     const auto change = [&](std::optional<std::string> key, auto&& edit) {
         ScreenLook copy = p.look;
-        for (auto& each : copy.zooms) {
+        auto zooms = copy.zooms.list();
+        for (auto& each : zooms) {
             if (each.id != z.id) continue;
             edit(each);
             each.automatic = false;
         }
+        copy.zooms = std::move(zooms);
         p.put("Zoom", key ? std::optional<std::string_view>(*key) : std::nullopt, copy);
     };
     p.rule();
@@ -222,6 +225,22 @@ void unzoomed_note(Page& p) {
     p.y += widgets::paragraph(p.ui, text, fonts::sf(400, 11.5f), p.ed.text_muted, p.cx(), p.y, p.cw()) + 8;
 }
 
+// A look read without some of its zooms says so, on the page and once in the log; its edits are refused.
+void left_out_note(Page& p) {
+    const auto why = rs::too_many_zooms(p.look);
+    if (!why) return;
+    static std::string logged;  // the last look logged, so that a page drawn every frame logs it once
+    const std::string key = fmt::format("{}:{}", p.look.zooms.empty() ? "" : p.look.zooms[0].id, p.look.zooms_left_out);
+    if (key != logged) {
+        logged = key;
+        applog::record(applog::Level::Warn, "screen",
+                       fmt::format("a screen look holds {} zooms past the {} read; they are left out and the look is "
+                                   "not written back",
+                                   p.look.zooms_left_out, zoom::MAX_ZOOMS));
+    }
+    p.y += widgets::paragraph(p.ui, *why, fonts::sf(400, 11.5f), p.ed.red_text, p.cx(), p.y, p.cw()) + 8;
+}
+
 // ZOOM: the two buttons, a row per zoom and the picked zoom's editor. False when a zoom was deleted (the draw
 // ends there).
 bool zoom_section(Page& p) {
@@ -234,6 +253,7 @@ bool zoom_section(Page& p) {
     if (view::btn(p.ui, p.ed, add, "Add zoom", "plus", "ed-screen-addzoom").clicked)
         (void)screen_look::add_zoom(p.session, p.target);
     p.y += 78;
+    left_out_note(p);
     if (p.look.zooms.empty()) {
         widgets::text(p.ui, widgets::LEFT_CENTER, "No zooms yet", fonts::sf(400, 11.5f), p.ed.text_muted, p.cx(),
                       p.y + 10, 0);

@@ -97,6 +97,11 @@ std::optional<double> to_timeline(const SessionClips& session, const details::Ta
 
 bool put_look(SessionClips& session, const details::Target& target, std::string_view label,
               std::optional<std::string_view> key, const ScreenLook& look) {
+    // The look was read without some of its zooms: written back, it would lose them.
+    if (const auto why = kavro_core::recording::screen::too_many_zooms(look)) {
+        session.say(*why);
+        return false;
+    }
     const kavro_core::json::Object written = kavro_core::recording::screen::look_json(look);
     return session.change_extra(target, label, key,
                                 [&](kavro_core::json::Object& values) { values["screen"] = written; });
@@ -118,8 +123,9 @@ std::optional<std::string> add_zoom(SessionClips& session, const details::Target
             z.x = std::clamp(p->x, 0.0, 1.0);
             z.y = std::clamp(p->y, 0.0, 1.0);
         }
-    look->zooms.push_back(z);
-    zoom::sort_by_start(look->zooms);
+    auto zooms = look->zooms.list();
+    zooms.push_back(z);
+    look->zooms = std::move(zooms);
     if (!put_look(session, target, "Add zoom", std::nullopt, *look)) return std::nullopt;
     session.picked_zoom = std::pair{target, z.id};
     return z.id;
@@ -129,22 +135,22 @@ bool set_zoom_span(SessionClips& session, const details::Target& target, std::st
                    double end) {
     auto look = look_of(session, target);
     if (!look) return false;
-    const auto it =
-        std::find_if(look->zooms.begin(), look->zooms.end(), [&](const zoom::Zoom& z) { return z.id == id; });
-    if (it == look->zooms.end()) return false;
+    auto zooms = look->zooms.list();
+    const auto it = std::find_if(zooms.begin(), zooms.end(), [&](const zoom::Zoom& z) { return z.id == id; });
+    if (it == zooms.end()) return false;
     it->start = std::max(start, 0.0);
     it->end = std::max(end, it->start + 0.3);
     it->automatic = false;
-    zoom::sort_by_start(look->zooms);
+    look->zooms = std::move(zooms);
     return put_look(session, target, "Move zoom", std::nullopt, *look);
 }
 
 bool delete_zoom(SessionClips& session, const details::Target& target, std::string_view id) {
     auto look = look_of(session, target);
     if (!look) return false;
-    const auto before = look->zooms.size();
-    std::erase_if(look->zooms, [&](const zoom::Zoom& z) { return z.id == id; });
-    if (look->zooms.size() == before) return false;
+    auto zooms = look->zooms.list();
+    if (std::erase_if(zooms, [&](const zoom::Zoom& z) { return z.id == id; }) == 0) return false;
+    look->zooms = std::move(zooms);
     if (!put_look(session, target, "Delete zoom", std::nullopt, *look)) return false;
     if (session.picked_zoom && session.picked_zoom->second == id) session.picked_zoom.reset();
     return true;
@@ -175,9 +181,8 @@ bool auto_zoom_again(SessionClips& session, const details::Target& target) {
         if (!z.automatic) kept.push_back(z);
     auto planned = zoom::plan_zooms(*track, kept, length);
     if (planned.empty()) session.say("No clicks to zoom on in this recording");
+    kept.insert(kept.end(), planned.begin(), planned.end());
     look->zooms = std::move(kept);
-    look->zooms.insert(look->zooms.end(), planned.begin(), planned.end());
-    zoom::sort_by_start(look->zooms);
     return put_look(session, target, "Auto zoom", std::nullopt, *look);
 }
 

@@ -1,0 +1,130 @@
+// The frames of the SDL window: fonts rebuilt between frames, a frame drawn and shown, and the window's place and
+// state applied after it.
+#include "sdl_context.h"
+
+namespace kavro_os::window::sdl {
+
+// Font changes asked for during the last frame, made between frames as the GUI toolkit requires.
+void rebuild_fonts(SdlWindow& ctx) {
+    auto rebuilds = std::move(ctx.font_rebuilds_);
+    ctx.font_rebuilds_.clear();
+    if (rebuilds.empty()) {
+        return;
+    }
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    for (auto& rebuild : rebuilds) {
+        rebuild();
+    }
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+// One frame of the application, drawn and shown; screenshots asked for get its pixels.
+void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
+    ctx.next_frame_.reset();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    // The toolkit's backend reads the pointer from the system's pointer state, which on X11 lags behind the events
+    // (a press can be seen where the pointer was before it moved, or not seen when its release came before the
+    // frame): the events' own places and button changes stand in for it, one frame's worth at a time.
+    // Keys likewise: a press and its release before one frame would cancel out, and a repeat would be no press.
+    // The two queues keep their order with each other: keys typed just before a click still reach the field that
+    // had the focus, and those typed just after it the field it focused, however slow the frames.
+    std::vector<KeyEvent> keys = ctx.keys_queue_.next_frame(ctx.pointer_.first_button_arrival());
+    apply_pointer(ctx.pointer_.next_frame(ctx.keys_queue_.first_arrival()));
+    ImGui::GetIO().MouseWheelH += std::exchange(ctx.synthetic_wheel_x_, 0.0f);
+    ImGui::GetIO().MouseWheel += std::exchange(ctx.synthetic_wheel_y_, 0.0f);
+    for (KeyEvent& k : keys) {
+        apply_keys({k});
+        if (k.combo) {
+            ctx.keys_.push_back(std::move(*k.combo));
+            ctx.scancodes_.push_back(k.key);
+        }
+    }
+    if (ctx.zoom_ != 1.0f) {
+        // The zoom draws fewer, larger points on the same pixels: the layout sees a smaller window.
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(io.DisplaySize.x / ctx.zoom_, io.DisplaySize.y / ctx.zoom_);
+        io.DisplayFramebufferScale =
+            ImVec2(io.DisplayFramebufferScale.x * ctx.zoom_, io.DisplayFramebufferScale.y * ctx.zoom_);
+        if (io.MousePos.x > -FLT_MAX && io.MousePos.y > -FLT_MAX) {
+            io.MousePos = ImVec2(io.MousePos.x / ctx.zoom_, io.MousePos.y / ctx.zoom_);
+        }
+    }
+    ctx.crosshair_asked_ = false;
+    ImGui::NewFrame();
+    app.frame(ctx);
+    ImGui::Render();
+    ctx.put_crosshair();
+    ctx.keys_.clear();
+    ctx.scancodes_.clear();
+    ctx.dropped_.clear();
+
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    gl.Viewport(0, 0, dw, dh);
+    const ClearColor c = app.clear_color();
+    gl.ClearColor(c.r, c.g, c.b, c.a);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (!ctx.screenshots_.empty()) {
+        const Image shot = ctx.read_pixels(dw, dh);
+        auto waiting = std::move(ctx.screenshots_);
+        ctx.screenshots_.clear();
+        for (auto& done : waiting) {
+            done(shot);
+        }
+    }
+    ctx.keep_lists(ImGui::GetDrawData(), c, dw, dh);
+    SDL_GL_SwapWindow(window);
+}
+
+// The bar has no frame, stays above the other windows and is as small as asked; leaving it gives the window its
+// frame, its smallest size and its place back.
+void apply_bar(SdlWindow& ctx, SDL_Window* window) {
+    if (!ctx.want_bar_) {
+        return;
+    }
+    const auto [on, p] = *ctx.want_bar_;
+    ctx.want_bar_.reset();
+    if (on) {
+        SDL_GetWindowMinimumSize(window, &ctx.normal_min_size_.first, &ctx.normal_min_size_.second);
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowMinimumSize(window, p.width, p.height);
+        SDL_SetWindowSize(window, p.width, p.height);
+        SDL_SetWindowPosition(window, p.x, p.y);
+        SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
+        return;
+    }
+    SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, p.width, p.height);
+    SDL_SetWindowPosition(window, p.x, p.y);
+    SDL_SetWindowMinimumSize(window, ctx.normal_min_size_.first, ctx.normal_min_size_.second);
+    SDL_RaiseWindow(window);
+}
+
+void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
+    if (std::exchange(ctx.want_minimised_, false)) {
+        SDL_MinimizeWindow(window);
+    }
+    if (!ctx.want_maximised_) {
+        if (ctx.want_full_screen_) {
+            SDL_SetWindowFullscreen(window, *ctx.want_full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            ctx.want_full_screen_.reset();
+        }
+        return;
+    }
+    if (*ctx.want_maximised_) {
+        SDL_MaximizeWindow(window);
+    } else {
+        SDL_RestoreWindow(window);
+    }
+    ctx.want_maximised_.reset();
+    if (ctx.want_full_screen_) {
+        SDL_SetWindowFullscreen(window, *ctx.want_full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        ctx.want_full_screen_.reset();
+    }
+}
+
+}  // namespace kavro_os::window::sdl
