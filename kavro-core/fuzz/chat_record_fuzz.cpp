@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto second = chats::validate_chat(*tree);
     if (first.has_value() != second.has_value()) std::abort();
     if (!first) {
-        if (first.error().empty() || first.error() != second.error()) std::abort();
+        if (first.error().message.empty() || first.error() != second.error()) std::abort();
         return 0;
     }
     const auto& events = tree->get_object().at("events").get_array();

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto r =
             ai::speech_with_transcript(http, {"key", "voice", "Hello there.", 1}, "https://x.test", timing, nullptr);
         if (!r) {
-            if (r.error().empty()) std::abort();
+            if (r.error().message.empty()) std::abort();
             continue;
         }
         if (r->audio.empty()) std::abort();

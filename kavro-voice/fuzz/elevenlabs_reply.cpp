@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint16_t status : {200, 400, 422, 503}) {
         const auto speech = kavro_voice::elevenlabs::read_reply(status, body);
         if (!speech) {
-            if (speech.error().empty()) std::abort();
+            if (speech.error().message.empty()) std::abort();
             continue;
         }
         if (status >= 300 || speech->audio.empty()) std::abort();
