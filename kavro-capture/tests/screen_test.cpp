@@ -32,6 +32,7 @@
 #include <vector>
 
 namespace ks = kavro_capture::screen;
+using kavro_capture_testing::xdotool;
 using kavro_capture_testing::Xvfb;
 
 using kavro_capture_testing::wait_until;
@@ -186,23 +187,7 @@ TEST(ScreenRecordingTest, DisplayGoneMidwayEndsWithASentenceAndKeepsTheFile) {
     ASSERT_NE(reader->frame_at(0.1), nullptr);
 }
 
-namespace {
-
-// Runs xdotool on `display` with `args`; true when it ran and succeeded.
-bool xdotool(const std::string& display, std::vector<std::string> args) {
-    kavro_os::process::Command cmd;
-    cmd.program = "/usr/bin/xdotool";
-    cmd.args = std::move(args);
-    cmd.env = kavro_os::process::parent_environment();
-    cmd.env["DISPLAY"] = display;
-    cmd.in = kavro_os::process::Stdio::Null;
-    cmd.out = kavro_os::process::Stdio::Null;
-    cmd.err = kavro_os::process::Stdio::Null;
-    auto child = kavro_os::process::Child::start(cmd);
-    return child && child->wait().code == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     auto x = Xvfb::start(320, 240);

@@ -181,74 +181,71 @@ TEST(CloudHubSync, UploadsSeenProjectsOnTheirOwnThread) {
     EXPECT_EQ(server.count("/v1/cloud/projects/"), 1u);
 }
 
+// The assistant edition over a projects folder holding the owner's project "trip", with an account client signed in
+// at the stand-in; the edition is put back after.
+class CloudAssistantEdition : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kavro_editor::flavor::FLAVOR.store(1);
+        server.add_user("ada@example.com", "pw", "Ada");
+        client = client_of(server, std::make_shared<kavro_net_test::CountingStore>());
+        ASSERT_TRUE(client->sign_in("ada@example.com", "pw"));
+        const auto project =
+            kavro_core::store::empty_own_project("trip", "Trip", kavro_core::utc::system_clock()(), "16:9");
+        write(folder.path() / "p" / "trip" / "project.json", kavro_core::json::to_text(project));
+    }
+    void TearDown() override { kavro_editor::flavor::FLAVOR.store(edition); }
+    [[nodiscard]] kavro_editor::app::Folders folders() const {
+        return kavro_editor::app::Folders{folder.path() / "d", folder.path() / "p"};
+    }
+    [[nodiscard]] bool saved() { return server.cloud_project("ada@example.com", "trip").has_value(); }
+
+    const std::uint8_t edition = kavro_editor::flavor::FLAVOR.load();
+    MakerServer server;
+    std::shared_ptr<net::Account> client;
+    kavro_os::folders::TempFolder folder{"kavro-cloud-ai"};
+};
+
 // A sign-in after the project list was read starts the backup, which then hears of every project (the assistant
 // edition never shows the editor's home, whose listing would tell it): the owner's project is saved to the account.
-TEST(CloudAssistantEdition, ItsListedProjectsAreSavedToTheAccount) {
-    const std::uint8_t edition = kavro_editor::flavor::FLAVOR.load();
-    kavro_editor::flavor::FLAVOR.store(1);
-    MakerServer server;
-    server.add_user("ada@example.com", "pw", "Ada");
-    auto client = client_of(server, std::make_shared<kavro_net_test::CountingStore>());
-    ASSERT_TRUE(client->sign_in("ada@example.com", "pw"));
-    kavro_os::folders::TempFolder folder{"kavro-cloud-ai"};
-    const auto project =
-        kavro_core::store::empty_own_project("trip", "Trip", kavro_core::utc::system_clock()(), "16:9");
-    write(folder.path() / "p" / "trip" / "project.json", kavro_core::json::to_text(project));
-    {
-        kavro_os::window::Headless window{1400, 900};
-        kavro_editor::app::KavroApp app(kavro_editor::app::Folders{folder.path() / "d", folder.path() / "p"}, window,
-                                        kavro_editor::app::JobMode::Inline);
-        support::Drive drive(app);
+TEST_F(CloudAssistantEdition, ItsListedProjectsAreSavedToTheAccount) {
+    kavro_os::window::Headless window{1400, 900};
+    kavro_editor::app::KavroApp app(folders(), window, kavro_editor::app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    window.frame(drive);
+    ASSERT_TRUE(app.chat) << "the assistant edition";
+    // Signed in once the lists were read, as on the sign-in screen: the backup starts later than the listing.
+    app.use_account(client, true);
+    EXPECT_TRUE(eventually([&] {
         window.frame(drive);
-        window.frame(drive);
-        ASSERT_TRUE(app.chat) << "the assistant edition";
-        // Signed in once the lists were read, as on the sign-in screen: the backup starts later than the listing.
-        app.use_account(client, true);
-        EXPECT_TRUE(eventually([&] {
-            window.frame(drive);
-            return server.cloud_project("ada@example.com", "trip").has_value();
-        })) << "the project the assistant's lists show reaches the account";
-    }
-    kavro_editor::flavor::FLAVOR.store(edition);
+        return saved();
+    })) << "the project the assistant's lists show reaches the account";
 }
 
 // The same with a job that keeps running (a model download, a long turn): the lists are not read again while it
 // runs, yet a backup started then hears of the projects already listed.
-TEST(CloudAssistantEdition, AProjectListedBeforeTheSignInIsSavedWhileAJobKeepsRunning) {
-    const std::uint8_t edition = kavro_editor::flavor::FLAVOR.load();
-    kavro_editor::flavor::FLAVOR.store(1);
-    MakerServer server;
-    server.add_user("ada@example.com", "pw", "Ada");
-    auto client = client_of(server, std::make_shared<kavro_net_test::CountingStore>());
-    ASSERT_TRUE(client->sign_in("ada@example.com", "pw"));
-    kavro_os::folders::TempFolder folder{"kavro-cloud-busy"};
-    const auto project =
-        kavro_core::store::empty_own_project("trip", "Trip", kavro_core::utc::system_clock()(), "16:9");
-    write(folder.path() / "p" / "trip" / "project.json", kavro_core::json::to_text(project));
-    {
-        kavro_os::window::Headless window{1400, 900};
-        kavro_editor::app::KavroApp app(kavro_editor::app::Folders{folder.path() / "d", folder.path() / "p"}, window,
-                                        kavro_editor::app::JobMode::Threads);
-        support::Drive drive(app);
-        ASSERT_TRUE(eventually([&] {
-            window.frame(drive);
-            return app.projects_listed() && app.jobs().running() == 0;
-        }));
-        std::atomic<bool> release{false};
-        app.jobs().run([] {},
-                       [&release] {
-                           while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                           return kavro_editor::app::Done{kavro_editor::app::done::Said{""}};
-                       });
-        app.use_account(client, true);
-        EXPECT_TRUE(eventually([&] {
-            window.frame(drive);
-            return server.cloud_project("ada@example.com", "trip").has_value();
-        })) << "the project listed before the sign-in reaches the account while the job runs";
-        release.store(true);
-        EXPECT_TRUE(app.jobs().wait(std::chrono::seconds(10)));
-    }
-    kavro_editor::flavor::FLAVOR.store(edition);
+TEST_F(CloudAssistantEdition, AProjectListedBeforeTheSignInIsSavedWhileAJobKeepsRunning) {
+    kavro_os::window::Headless window{1400, 900};
+    kavro_editor::app::KavroApp app(folders(), window, kavro_editor::app::JobMode::Threads);
+    support::Drive drive(app);
+    ASSERT_TRUE(eventually([&] {
+        window.frame(drive);
+        return app.projects_listed() && app.jobs().running() == 0;
+    }));
+    std::atomic<bool> release{false};
+    app.jobs().run([] {},
+                   [&release] {
+                       while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                       return kavro_editor::app::Done{kavro_editor::app::done::Said{""}};
+                   });
+    app.use_account(client, true);
+    EXPECT_TRUE(eventually([&] {
+        window.frame(drive);
+        return saved();
+    })) << "the project listed before the sign-in reaches the account while the job runs";
+    release.store(true);
+    EXPECT_TRUE(app.jobs().wait(std::chrono::seconds(10)));
 }
 
 class CloudDialogScreen : public support::AppFrames {

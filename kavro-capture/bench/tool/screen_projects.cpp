@@ -28,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kavro_capture_testing::xdotool;
 using kavro_capture_testing::Xvfb;
 
 constexpr int W = 1920, H = 1080;
@@ -80,19 +81,6 @@ void desktop(const std::string& display, const std::atomic<bool>& stop) {
     }
     XFreeGC(d, gc);
     XCloseDisplay(d);
-}
-
-bool xdotool(const std::string& display, std::vector<std::string> args) {
-    kavro_os::process::Command cmd;
-    cmd.program = "/usr/bin/xdotool";
-    cmd.args = std::move(args);
-    cmd.env = kavro_os::process::parent_environment();
-    cmd.env["DISPLAY"] = display;
-    cmd.in = kavro_os::process::Stdio::Null;
-    cmd.out = kavro_os::process::Stdio::Null;
-    cmd.err = kavro_os::process::Stdio::Null;
-    auto child = kavro_os::process::Child::start(cmd);
-    return child && child->wait().code == 0;
 }
 
 std::string screen_look(const std::string& which, double seconds) {

@@ -70,4 +70,17 @@ bool Xvfb::paint(std::uint32_t rgb) const {
     return true;
 }
 
+bool xdotool(const std::string& display, std::vector<std::string> args) {
+    kavro_os::process::Command cmd;
+    cmd.program = "/usr/bin/xdotool";
+    cmd.args = std::move(args);
+    cmd.env = kavro_os::process::parent_environment();
+    cmd.env["DISPLAY"] = display;
+    cmd.in = kavro_os::process::Stdio::Null;
+    cmd.out = kavro_os::process::Stdio::Null;
+    cmd.err = kavro_os::process::Stdio::Null;
+    auto child = kavro_os::process::Child::start(cmd);
+    return child && child->wait().code == 0;
+}
+
 }  // namespace kavro_capture_testing

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kavro_capture_testing {
 
@@ -34,5 +35,8 @@ class Xvfb {
     std::optional<kavro_os::process::Child> child_;
     std::string display_;
 };
+
+/// Runs xdotool on `display` with `args` (keys, clicks, pointer moves); true when it ran and succeeded.
+[[nodiscard]] bool xdotool(const std::string& display, std::vector<std::string> args);
 
 }  // namespace kavro_capture_testing
