@@ -203,13 +203,13 @@ TEST(StockSites, StatusesBecomeTheirSentences) {
         auto fake = std::make_shared<FakeHttp>();
         fake->answer(reply(status));
         StockClient client(fake, all_at("https://stand.in"));
-        EXPECT_EQ(client.unsplash("k", "q", "landscape").error(), message);
+        EXPECT_EQ(client.unsplash("k", "q", "landscape").error().sentence, message);
         EXPECT_EQ(fake->requests()[0].headers[1],
                   (std::pair<std::string, std::string>{"authorization", "Client-ID k"}));
     }
     auto limited = std::make_shared<FakeHttp>();
     limited->answer(reply(403, "Rate Limit Exceeded"));
-    EXPECT_EQ(StockClient(limited, all_at("https://x")).unsplash("k", "q", "").error(),
+    EXPECT_EQ(StockClient(limited, all_at("https://x")).unsplash("k", "q", "").error().sentence,
               "Unsplash\u2019s hourly limit is used up.");
 }
 
@@ -255,7 +255,7 @@ TEST(StockSites, AnswersThatCannotBeReadAreSaidSoAndOddHitsAreSkipped) {
         for (int i = 0; i < 4; ++i) fake->answer(reply(200, body));
         StockClient client(fake, all_at("https://x"));
         EXPECT_EQ(client.pixabay("k", "q", false, "").error().message, "Pixabay's answer could not be read.");
-        EXPECT_EQ(client.unsplash("k", "q", "").error(), "Unsplash's answer could not be read.");
+        EXPECT_EQ(client.unsplash("k", "q", "").error().sentence, "Unsplash's answer could not be read.");
         const OwnKeys keys = OwnKeys::of({{KeyField::FreesoundApiKey, "fs"}});
         EXPECT_EQ(client.freesound(keys, "x", 5, 1, 2).failure, "Freesound's answer could not be read.");
     }
@@ -385,7 +385,7 @@ TEST(MediaDownload, WholeFilesOnlyAndNothingLeftOnFailure) {
 
     std::atomic<std::uint64_t> received{0};
     const auto kept = download_media(*transport, clip_at(sites.base() + "/media/clip-1.mp4"), where, received);
-    ASSERT_TRUE(kept) << kept.error();
+    ASSERT_TRUE(kept) << kept.error().sentence;
     EXPECT_EQ(kept->filename(), "video-9.mp4");
     EXPECT_EQ(std::filesystem::file_size(*kept), 4096u);
     EXPECT_EQ(received.load(), 4096u);
@@ -413,7 +413,7 @@ TEST(MediaDownload, WholeFilesOnlyAndNothingLeftOnFailure) {
         std::atomic<std::uint64_t> count{0};
         const auto failed = download_media(*transport, clip_at(c.url), where, count);
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), c.sentence);
+        EXPECT_EQ(failed.error().sentence, c.sentence);
         EXPECT_TRUE(folder_empty(folder.path()));
     }
 
@@ -426,7 +426,8 @@ TEST(MediaDownload, WholeFilesOnlyAndNothingLeftOnFailure) {
     });
     const auto cancelled = download_media(*transport, clip_at(sites.base() + "/hang"), where, count, stop.get_token());
     server.release();
-    EXPECT_EQ(cancelled.error(), "The download was cancelled.");
+    EXPECT_EQ(cancelled.error().sentence, "The download was cancelled.");
+    EXPECT_EQ(cancelled.error().code, kavro_net::ErrorCode::Stopped);
     EXPECT_TRUE(folder_empty(folder.path()));
 }
 

@@ -1,5 +1,11 @@
 // More search rounds for line parts after the first search.
+#include <kavro_core/json.h>
 #include <kavro_run/run.h>
+#include <kavro_run/timeline/pools.h>
+
+#include <fmt/format.h>
+
+#include <set>
 
 #include "detail/rounds.h"
 
@@ -38,6 +44,79 @@ tl::expected<search::MoreFound, RunError> search_round(const RunSetup& setup, Ru
         }
     }
     return more;
+}
+
+/// Up to two more rounds for line parts with fewer distinct pictures than cuts, with their second and third
+/// queries; false when the run was stopped inside them.
+bool extra_rounds(const RunSetup& setup, RunDeps& deps, const std::atomic<bool>& cancel,
+                  const std::vector<parts::LinePart>& parts, std::size_t phrase_count,
+                  const std::vector<timeline::Slot>& slots, search::SearchOutcome& outcome,
+                  const std::optional<std::string>& earlier, Progress& progress) {
+    std::uint64_t made = 0;
+    bool limited = outcome.pexels_limited;
+    std::optional<std::string> note = outcome.pixabay_note;
+    bool reported = false;
+    for (std::size_t r = 1; r <= 2; ++r) {
+        std::vector<search::Visual> all;
+        for (const auto& list : outcome.found) all.insert(all.end(), list.begin(), list.end());
+        const auto groups = timeline::pools::picture_groups(all);
+        std::vector<std::size_t> distinct(parts.size()), counts(parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::size_t index = phrase_count + i;
+            if (index >= outcome.found.size()) continue;
+            std::set<std::string> keys;
+            for (const auto& v : outcome.found[index]) {
+                const auto g = groups.find(v.id);
+                keys.insert(g != groups.end() ? g->second : v.id);
+            }
+            distinct[i] = keys.size();
+            counts[i] = outcome.found[index].size();
+        }
+        std::vector<std::pair<std::size_t, std::string>> wanted;
+        for (const std::size_t i : short_parts(slots, distinct, counts)) {
+            const std::string& q = parts[i].brief.queries[r];
+            const std::string norm = search::normal_query(q);
+            if (norm.empty()) continue;
+            if (i < outcome.queries.size() && std::ranges::find(outcome.queries[i], norm) != outcome.queries[i].end())
+                continue;
+            const auto& list = outcome.found[phrase_count + i];
+            if (std::ranges::any_of(list, [&](const search::Visual& v) {
+                    const auto found_by = kavro_core::json::str_of(v.extra, "query");
+                    return found_by && search::normal_query(*found_by) == norm;
+                }))
+                continue;
+            wanted.emplace_back(i, q);
+        }
+        if (wanted.empty()) continue;
+        if (limited && (!setup.pixabay || note)) break;
+        reported = true;
+        progress.change([&](RunState& s) {
+            s.set(StepName::Search, [&](Step& st) {
+                st.state = StepState::Running;
+                st.detail = fmt::format("Searching more pictures for {}", parts_text(wanted.size()));
+            });
+        });
+        auto more = search_round(setup, deps, parts, phrase_count, outcome, cancel, wanted, search::Extras{});
+        if (!more) {
+            if (cancel.load()) return false;
+            break;
+        }
+        made += wanted.size();
+        limited = limited || more->pexels_limited;
+        if (!note) note = more->pixabay_note;
+    }
+    if (reported) {
+        const std::string more_text = made == 1 ? std::string("1 more search for parts short of pictures")
+                                                : fmt::format("{} more searches for parts short of pictures", made);
+        const std::optional<std::string> detail = made == 0 ? earlier : std::optional(join_detail(earlier, more_text));
+        progress.change([&](RunState& s) {
+            s.set(StepName::Search, [&](Step& st) {
+                st.state = StepState::Done;
+                st.detail = detail;
+            });
+        });
+    }
+    return true;
 }
 
 }  // namespace detail

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kavro_core/stock.h"
+#include "kavro_net/error.h"
 #include "kavro_net/http.h"
 #include "kavro_net/keys.h"
 
@@ -128,21 +129,20 @@ class StockClient {
     [[nodiscard]] tl::expected<std::vector<Visual>, StockErr> pixabay(std::string_view key, std::string_view query,
                                                                       bool video, std::string_view orientation,
                                                                       const std::stop_token& stop = {});
-    [[nodiscard]] tl::expected<std::vector<Visual>, std::string> unsplash(std::string_view key, std::string_view query,
-                                                                          std::string_view orientation,
-                                                                          const std::stop_token& stop = {});
+    [[nodiscard]] tl::expected<std::vector<Visual>, Error> unsplash(std::string_view key, std::string_view query,
+                                                                    std::string_view orientation,
+                                                                    const std::stop_token& stop = {});
     [[nodiscard]] http::HttpResult<http::HttpReply> unsplash_get(std::string_view key, std::string url,
                                                                  const std::stop_token& stop = {});
     /// Tells Unsplash that one of its photos was used (its "downloadLocation"); true when it took the notice.
     [[nodiscard]] bool track_unsplash(const keys::OwnKeys& keys, std::string_view address);
     /// Openverse pictures of the four accepted licences.
-    [[nodiscard]] tl::expected<std::vector<Visual>, std::string> openverse(
+    [[nodiscard]] tl::expected<std::vector<Visual>, Error> openverse(
         const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
         std::string_view quality, const std::stop_token& stop = {});
-    /// One authorised Openverse GET: the "results" array of the answer, or a sentence.
-    [[nodiscard]] tl::expected<Hits, std::string> openverse_raw(const std::pair<std::string, std::string>& id_secret,
-                                                                const std::string& url,
-                                                                const std::stop_token& stop = {});
+    /// One authorised Openverse GET: the "results" array of the answer, or the error.
+    [[nodiscard]] tl::expected<Hits, Error> openverse_raw(const std::pair<std::string, std::string>& id_secret,
+                                                          const std::string& url, const std::stop_token& stop = {});
 
     // The script-to-video run's footage sources: each call asks one site, keeps the failure's kind (the run waits
     // on `TooMany`) and caches answers under keys of its own.
@@ -235,10 +235,9 @@ struct MediaDownload {
 /// Downloads a stock visual's file into the folder as "{id}{.ext}" and gives its path. The file appears only once
 /// whole and checked (no web page in place of media); on any failure or a stop nothing is left in the folder and
 /// the error is one sentence. `received` counts the bytes so far, for a progress bar.
-[[nodiscard]] tl::expected<std::filesystem::path, std::string> download_media(http::Http& transport,
-                                                                              const Visual& visual,
-                                                                              const MediaDownload& where,
-                                                                              std::atomic<std::uint64_t>& received,
-                                                                              std::stop_token stop = {});
+[[nodiscard]] tl::expected<std::filesystem::path, Error> download_media(http::Http& transport, const Visual& visual,
+                                                                        const MediaDownload& where,
+                                                                        std::atomic<std::uint64_t>& received,
+                                                                        std::stop_token stop = {});
 
 }  // namespace kavro_net::stock

@@ -48,6 +48,10 @@ std::optional<Hits> array_of(std::string_view body, std::string_view key) {
 
 std::string unreadable(std::string_view site) { return fmt::format("{}'s answer could not be read.", site); }
 
+tl::unexpected<Error> failed(ErrorCode code, std::string sentence) {
+    return tl::make_unexpected(Error{code, std::move(sentence)});
+}
+
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -118,6 +122,10 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
         if (!answer) return tl::make_unexpected(answer.error().message);
         return std::move(*answer);
     };
+    const auto sentence_only = [](auto answer) -> tl::expected<std::vector<Visual>, std::string> {
+        if (!answer) return tl::make_unexpected(answer.error().sentence);
+        return std::move(*answer);
+    };
     std::vector<Site> jobs;
     if (keys.has(keys::KeyField::PexelsApiKey)) {
         const std::string key(keys.get(keys::KeyField::PexelsApiKey));
@@ -132,12 +140,13 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
     }
     if (!video && keys.has(keys::KeyField::UnsplashAccessKey)) {
         const std::string key(keys.get(keys::KeyField::UnsplashAccessKey));
-        jobs.push_back({"Unsplash", keyed("unsplash", [=, this] { return unsplash(key, w200, o, stop); })});
+        jobs.push_back(
+            {"Unsplash", keyed("unsplash", [=, this] { return sentence_only(unsplash(key, w200, o, stop)); })});
     }
     if (!video) {
         if (const auto pair = keys.openverse()) {
             jobs.push_back({"Openverse", keyed("openverse", [=, this, p = *pair] {
-                                return openverse(p, w200, o, quality_text, stop);
+                                return sentence_only(openverse(p, w200, o, quality_text, stop));
                             })});
         }
     }
@@ -263,24 +272,24 @@ http::HttpResult<http::HttpReply> StockClient::unsplash_get(std::string_view key
                {{"authorization", "Client-ID " + std::string(key)}, {"accept-version", "v1"}}, stop);
 }
 
-tl::expected<std::vector<Visual>, std::string> StockClient::unsplash(std::string_view key, std::string_view query,
-                                                                     std::string_view orientation,
-                                                                     const std::stop_token& stop) {
+tl::expected<std::vector<Visual>, Error> StockClient::unsplash(std::string_view key, std::string_view query,
+                                                               std::string_view orientation,
+                                                               const std::stop_token& stop) {
     const std::string url = endpoints_.unsplash + "/search/photos?" +
                             params({{"query", std::string(query)},
                                     {"per_page", "5"},
                                     {"orientation", std::string(orientation)},
                                     {"content_filter", "high"}});
     const auto reply = unsplash_get(key, url, stop);
-    if (!reply) return tl::make_unexpected(std::string("Unsplash could not be reached."));
+    if (!reply) return failed(ErrorCode::Offline, "Unsplash could not be reached.");
     const std::uint16_t status = reply->status;
-    if (status == 401) return tl::make_unexpected(std::string("Unsplash refused the Access Key."));
+    if (status == 401) return failed(ErrorCode::Refused, "Unsplash refused the Access Key.");
     if (status == 429 || (status == 403 && lower_ascii(reply->body).find("rate limit") != std::string::npos)) {
-        return tl::make_unexpected(std::string("Unsplash\u2019s hourly limit is used up."));
+        return failed(ErrorCode::Status, "Unsplash\u2019s hourly limit is used up.");
     }
-    if (!success(status)) return tl::make_unexpected(fmt::format("Unsplash answered HTTP {}.", status));
+    if (!success(status)) return failed(ErrorCode::Status, fmt::format("Unsplash answered HTTP {}.", status));
     const auto hits = array_of(reply->body, "results");
-    if (!hits) return tl::make_unexpected(unreadable("Unsplash"));
+    if (!hits) return failed(ErrorCode::Invalid, unreadable("Unsplash"));
     std::vector<Visual> out;
     for (const json::Value& hit : *hits) {
         if (auto v = core::unsplash_photo(hit, query, orientation)) out.push_back(std::move(*v));
@@ -301,9 +310,9 @@ bool StockClient::track_unsplash(const keys::OwnKeys& keys, std::string_view add
     return reply && success(reply->status);
 }
 
-tl::expected<std::vector<Visual>, std::string> StockClient::openverse(
-    const std::pair<std::string, std::string>& id_secret, std::string_view query, std::string_view orientation,
-    std::string_view quality, const std::stop_token& stop) {
+tl::expected<std::vector<Visual>, Error> StockClient::openverse(const std::pair<std::string, std::string>& id_secret,
+                                                                std::string_view query, std::string_view orientation,
+                                                                std::string_view quality, const std::stop_token& stop) {
     const std::string url = endpoints_.openverse + "/v1/images/?" +
                             params({{"q", std::string(query)},
                                     {"page_size", "5"},
@@ -320,8 +329,8 @@ tl::expected<std::vector<Visual>, std::string> StockClient::openverse(
     return out;
 }
 
-tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::string, std::string>& id_secret,
-                                                           const std::string& url, const std::stop_token& stop) {
+tl::expected<Hits, Error> StockClient::openverse_raw(const std::pair<std::string, std::string>& id_secret,
+                                                     const std::string& url, const std::stop_token& stop) {
     constexpr std::string_view UNREACHABLE = "Openverse could not be reached.";
     constexpr std::string_view REFUSED = "Openverse rejected the client ID or secret. Check them in Settings.";
     constexpr std::string_view TOO_MANY = "Openverse stopped answering (100 requests a minute, 10,000 a day).";
@@ -342,15 +351,16 @@ tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::
                                                 {"client_secret", id_secret.second}}),
                                         "application/x-www-form-urlencoded"};
             const auto reply = transport_->send(std::move(grant), stop);
-            if (!reply) return tl::make_unexpected(std::string(UNREACHABLE));
+            if (!reply) return failed(ErrorCode::Offline, std::string(UNREACHABLE));
             const std::uint16_t status = reply->status;
-            if (status == 400 || status == 401 || status == 403) return tl::make_unexpected(std::string(REFUSED));
-            if (status == 429) return tl::make_unexpected(std::string(TOO_MANY));
-            if (!success(status)) return tl::make_unexpected(fmt::format("Openverse answered HTTP {}.", status));
+            if (status == 400 || status == 401 || status == 403)
+                return failed(ErrorCode::Refused, std::string(REFUSED));
+            if (status == 429) return failed(ErrorCode::Status, std::string(TOO_MANY));
+            if (!success(status)) return failed(ErrorCode::Status, fmt::format("Openverse answered HTTP {}.", status));
             const auto parsed = json::parse(reply->body, ANSWER_BOUNDS);
             const json::Object* o = parsed ? parsed->if_object() : nullptr;
             const auto access = o ? json::str_of(*o, "access_token") : std::nullopt;
-            if (!access || access->empty()) return tl::make_unexpected(std::string("Openverse gave no access token."));
+            if (!access || access->empty()) return failed(ErrorCode::Invalid, "Openverse gave no access token.");
             const double expires = o->contains("expires_in") ? json::as_number(o->at("expires_in")).value_or(0.0) : 0.0;
             const double life_ms = std::isfinite(expires) ? std::max(expires - 60.0, 0.0) * 1000.0 : 0.0;
             bearer = std::string(*access);
@@ -358,11 +368,11 @@ tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::
             token_ = Token{digest, *bearer, now_ms() + static_cast<std::uint64_t>(std::min(life_ms, 1e15))};
         }
         const auto reply = get(*transport_, url, {{"authorization", "Bearer " + *bearer}}, stop);
-        if (!reply) return tl::make_unexpected(std::string(UNREACHABLE));
+        if (!reply) return failed(ErrorCode::Offline, std::string(UNREACHABLE));
         const std::uint16_t status = reply->status;
         if (success(status)) {
             auto hits = array_of(reply->body, "results");
-            if (!hits) return tl::make_unexpected(unreadable("Openverse"));
+            if (!hits) return failed(ErrorCode::Invalid, unreadable("Openverse"));
             return std::move(*hits);
         }
         if (status == 401 && attempt == 0) {
@@ -370,11 +380,11 @@ tl::expected<Hits, std::string> StockClient::openverse_raw(const std::pair<std::
             if (token_ && token_->bearer == *bearer) token_.reset();
             continue;
         }
-        if (status == 401 || status == 403) return tl::make_unexpected(std::string(REFUSED));
-        if (status == 429) return tl::make_unexpected(std::string(TOO_MANY));
-        return tl::make_unexpected(fmt::format("Openverse answered HTTP {}.", status));
+        if (status == 401 || status == 403) return failed(ErrorCode::Refused, std::string(REFUSED));
+        if (status == 429) return failed(ErrorCode::Status, std::string(TOO_MANY));
+        return failed(ErrorCode::Status, fmt::format("Openverse answered HTTP {}.", status));
     }
-    return tl::make_unexpected(std::string(REFUSED));
+    return failed(ErrorCode::Refused, std::string(REFUSED));
 }
 
 std::string_view more_site_name(MoreSite site) {
@@ -438,9 +448,9 @@ tl::expected<std::vector<Visual>, StockErr> StockClient::photos(bool openverse_s
         return StockErrKind::Other;
     };
     const auto with_kind =
-        [&](tl::expected<std::vector<Visual>, std::string> found) -> tl::expected<std::vector<Visual>, StockErr> {
+        [&](tl::expected<std::vector<Visual>, Error> found) -> tl::expected<std::vector<Visual>, StockErr> {
         if (found) return std::move(*found);
-        return tl::make_unexpected(StockErr{found.error(), kind_of(found.error())});
+        return tl::make_unexpected(StockErr{found.error().sentence, kind_of(found.error().sentence)});
     };
     if (openverse_site) {
         const auto pair = keys.openverse();
@@ -533,7 +543,7 @@ SoundAnswer StockClient::openverse_audio(const keys::OwnKeys& keys, std::string_
     if (hits) {
         answer.hits = std::move(*hits);
     } else {
-        answer.failure = std::move(hits.error());
+        answer.failure = std::move(hits.error().sentence);
     }
     return answer;
 }

@@ -81,14 +81,14 @@ std::optional<std::string> media_file_url(const Visual& visual) {
     return std::string(*image);
 }
 
-tl::expected<std::filesystem::path, std::string> download_media(http::Http& transport, const Visual& visual,
-                                                                const MediaDownload& where,
-                                                                std::atomic<std::uint64_t>& received,
-                                                                std::stop_token stop) {
+tl::expected<std::filesystem::path, Error> download_media(http::Http& transport, const Visual& visual,
+                                                          const MediaDownload& where,
+                                                          std::atomic<std::uint64_t>& received, std::stop_token stop) {
     const auto url = media_file_url(visual);
-    if (!url) return tl::make_unexpected(std::string("This stock item names no file to download."));
+    if (!url) return tl::make_unexpected(Error{ErrorCode::Missing, "This stock item names no file to download."});
     if (!picture_url_ok(*url, where.stand_in_hosts)) {
-        return tl::make_unexpected(std::string("This stock item's file is not on a stock site, so it was not added."));
+        return tl::make_unexpected(
+            Error{ErrorCode::Refused, "This stock item's file is not on a stock site, so it was not added."});
     }
     const std::string name = file_stem(visual.id) + extension_for(visual, *url);
     const std::filesystem::path target = where.folder / name;
@@ -99,27 +99,29 @@ tl::expected<std::filesystem::path, std::string> download_media(http::Http& tran
     request.headers.emplace_back("accept", "*/*");
     const auto reply = transport.download_counted(std::move(request), staging, where.limit, received, stop);
     std::error_code ec;
-    const auto fail = [&](std::string sentence) -> tl::expected<std::filesystem::path, std::string> {
+    const auto fail = [&](ErrorCode code, std::string sentence) -> tl::expected<std::filesystem::path, Error> {
         std::filesystem::remove(staging, ec);
-        return tl::make_unexpected(std::move(sentence));
+        return tl::make_unexpected(Error{code, std::move(sentence)});
     };
-    if (stop.stop_requested()) return fail("The download was cancelled.");
+    if (stop.stop_requested()) return fail(ErrorCode::Stopped, "The download was cancelled.");
     if (!reply) {
         // The transport stops a body at the limit without saying why; one read (512 KiB at most) short of it is
         // that stop.
         constexpr std::uint64_t READ = 512 * 1024;
         const bool too_big = received.load() + READ >= where.limit;
-        return fail(too_big ? fmt::format("The file is too large to add (over {} MB).", where.limit >> 20)
+        return fail(too_big ? ErrorCode::Refused : ErrorCode::Offline,
+                    too_big ? fmt::format("The file is too large to add (over {} MB).", where.limit >> 20)
                             : "The stock site could not be reached, or the download broke off. Try again.");
     }
     if (reply->status < 200 || reply->status > 299) {
-        return fail(fmt::format("The stock site refused the download (HTTP {}).", reply->status));
+        return fail(ErrorCode::Status, fmt::format("The stock site refused the download (HTTP {}).", reply->status));
     }
     if (looks_like_page(staging, reply->content_type)) {
-        return fail("The stock site sent a web page instead of the media file, so nothing was added.");
+        return fail(ErrorCode::Invalid,
+                    "The stock site sent a web page instead of the media file, so nothing was added.");
     }
     std::filesystem::rename(staging, target, ec);
-    if (ec) return fail("The downloaded file could not be kept in the project's media folder.");
+    if (ec) return fail(ErrorCode::Disk, "The downloaded file could not be kept in the project's media folder.");
     return target;
 }
 

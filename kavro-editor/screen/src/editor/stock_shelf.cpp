@@ -100,8 +100,8 @@ void start_download(const Services& host, const ui::Ui& ui, StockShelf& shelf, c
                 answer.file = std::move(*file);
             } else {
                 applog::record(applog::Level::Warn, target,
-                               fmt::format("stock download failed after {} ms: {}", ms, file.error()));
-                answer.failure = std::move(file.error());
+                               fmt::format("stock download failed after {} ms: {}", ms, file.error().sentence));
+                answer.failure = std::move(file.error().sentence);
             }
             answers->send(std::move(answer));
         },

@@ -17,32 +17,12 @@
 #include <vector>
 
 #include "kavro_core/preferences.h"
-#include "kavro_editor/editor/all_media.h"
-#include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/commands.h"
-#include "kavro_editor/editor/details/details_ui.h"
-#include "kavro_editor/editor/export_win.h"
-#include "kavro_editor/editor/handles/geometry.h"
-#include "kavro_editor/editor/handles/pin.h"
-#include "kavro_editor/editor/layouts.h"
-#include "kavro_editor/editor/library_search.h"
-#include "kavro_editor/editor/listen.h"
-#include "kavro_editor/editor/media.h"
-#include "kavro_editor/editor/panels.h"
-#include "kavro_editor/editor/parts_fwd.h"
-#include "kavro_editor/editor/playback.h"
-#include "kavro_editor/editor/player.h"
-#include "kavro_editor/editor/screen_layout.h"
 #include "kavro_editor/editor/session.h"
-#include "kavro_editor/editor/sound.h"
-#include "kavro_editor/editor/stock_shelf.h"
-#include "kavro_editor/editor/text/panel.h"
-#include "kavro_editor/editor/timelines_ui.h"
+#include "kavro_editor/editor/state_parts.h"
 #include "kavro_editor/ui.h"
 
 namespace kavro_editor::editor {
-
-using export_window::ExportWin;
 
 class EditorState : public Session, public Playback, public ScreenLayout, private SessionListener {
   public:

@@ -130,7 +130,7 @@ void start_add(const Services& host, const ui::Ui& ui, const EditorState& state,
         std::atomic<std::uint64_t> received{0};
         kavro_net::stock::MediaDownload where{folder, endpoints.stand_in_hosts, CLIP_LIMIT};
         auto file = kavro_net::stock::download_media(*http, item, where, received);
-        if (!file) return AddAnswer{item, How::Green, std::move(file.error())};
+        if (!file) return AddAnswer{item, How::Green, std::move(file.error().sentence)};
         return AddAnswer{item, How::Green, std::move(*file)};
     });
 }
