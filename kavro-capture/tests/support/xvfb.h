@@ -37,6 +37,6 @@ class Xvfb {
 };
 
 /// Runs xdotool on `display` with `args` (keys, clicks, pointer moves); true when it ran and succeeded.
-[[nodiscard]] bool xdotool(const std::string& display, std::vector<std::string> args);
+bool xdotool(const std::string& display, std::vector<std::string> args);
 
 }  // namespace kavro_capture_testing
