@@ -1,104 +1,15 @@
+// The hub's shared side: the calls queued for the UI thread, the connections, and the permissions of the AI apps.
 #include "kavro_editor/mcp/hub.h"
 
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <system_error>
-
-#include "kavro_core/json.h"
-#include "kavro_editor/mcp/protocol.h"
-#include "kavro_os/folders.h"
 
 namespace kavro_editor::mcp {
 
 namespace bj = boost::json;
 using kavro_core::work::Channel;
 using kavro_os::unix_socket::Stream;
-
-namespace {
-
-std::string base64(std::string_view bytes) {
-    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const auto n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16 |
-                                                  static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                                                  static_cast<unsigned char>(bytes[i + 2]));
-        out += ALPHABET[n >> 18 & 63];
-        out += ALPHABET[n >> 12 & 63];
-        out += ALPHABET[n >> 6 & 63];
-        out += ALPHABET[n & 63];
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]) << 16);
-        if (rest == 2) {
-            n |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1]) << 8);
-        }
-        out += ALPHABET[n >> 18 & 63];
-        out += ALPHABET[n >> 12 & 63];
-        out += rest == 2 ? ALPHABET[n >> 6 & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-bj::object image_item(std::string_view bytes, std::string_view mime) {
-    return bj::object{{"type", "image"}, {"data", base64(bytes)}, {"mimeType", mime}};
-}
-
-bj::object text_item(std::string_view text) { return bj::object{{"type", "text"}, {"text", text}}; }
-
-}  // namespace
-
-// ---- Reply -----------------------------------------------------------------------------------------------------
-
-Reply Reply::text(std::string_view text) { return Reply{bj::array{text_item(text)}, false}; }
-
-Reply Reply::json(const bj::value& value) { return text(kavro_core::json::to_pretty(value)); }
-
-Reply Reply::image_png(std::string_view png, std::string_view caption) {
-    return Reply{bj::array{image_item(png, "image/png"), text_item(caption)}, false};
-}
-
-Reply Reply::image_jpeg(std::string_view jpeg, std::string_view caption) {
-    return Reply{bj::array{text_item(caption), image_item(jpeg, "image/jpeg")}, false};
-}
-
-Reply Reply::failed() && {
-    error = true;
-    return std::move(*this);
-}
-
-// ---- Responder -------------------------------------------------------------------------------------------------
-
-Responder& Responder::operator=(Responder&& other) noexcept {
-    if (this != &other) {
-        release();
-        channel_ = std::move(other.channel_);
-    }
-    return *this;
-}
-
-bool Responder::send(Reply reply) {
-    if (!channel_) {
-        return false;
-    }
-    const bool sent = channel_->send(std::move(reply));
-    release();
-    return sent;
-}
-
-void Responder::release() {
-    // Closing wakes a caller still waiting: with the reply queued it takes it, without one it stops waiting.
-    if (channel_) {
-        channel_->close();
-    }
-    channel_.reset();
-}
 
 // ---- Shared ----------------------------------------------------------------------------------------------------
 
@@ -307,68 +218,6 @@ void Shared::shut() {
     close_all();
 }
 
-// ---- Hub -------------------------------------------------------------------------------------------------------
-
-std::vector<kavro_os::unix_socket::Place> socket_places(const std::filesystem::path& data_folder) {
-    return kavro_os::unix_socket::places(data_folder, "mcp.sock");
-}
-
-Hub::Hub() : shared_(std::make_shared<Shared>()), stop_(std::make_shared<std::atomic<bool>>(false)) {}
-
-Hub::~Hub() {
-    stop();
-    shared_->shut();
-}
-
-void Hub::stop() {
-    if (!socket_) {
-        return;
-    }
-    stop_->store(true);
-    if (accept_.joinable()) {
-        accept_.join();
-    }
-    shared_->close_all();
-    kavro_os::unix_socket::remove_socket_file(*socket_);
-    socket_.reset();
-    if (log) {
-        log("mcp: AI connections off");
-    }
-}
-
-namespace {
-
-void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::atomic<bool>> stop,
-                 std::shared_ptr<Shared> shared) {
-    while (!stop->load()) {
-        if (!listener.wait_pending(120)) {
-            continue;
-        }
-        auto accepted = listener.accept();
-        if (!accepted) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            continue;
-        }
-        if (!accepted->has_value()) {
-            continue;
-        }
-        auto conn = std::move(**accepted);
-        // Only the owner's own processes may drive the editor: the kernel's word on the peer, not the peer's.
-        if (conn.peer.uid != shared->owner_uid) {
-            (void)conn.stream.write_line(
-                kavro_core::json::to_text(protocol::err(nullptr, -32000, protocol::OTHER_USER)));
-            continue;
-        }
-        try {
-            std::thread(protocol::serve, std::move(conn.stream), shared).detach();
-        } catch (const std::system_error&) {
-            // No thread for it: the connection closes and the server goes on.
-        }
-    }
-}
-
-}  // namespace
-
 void Shared::set_last_call(LastCall call) {
     const std::lock_guard lock(last_call_mutex_);
     last_call_ = std::move(call);
@@ -377,51 +226,6 @@ void Shared::set_last_call(LastCall call) {
 std::optional<Shared::LastCall> Shared::last_call() const {
     const std::lock_guard lock(last_call_mutex_);
     return last_call_;
-}
-
-void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& data_folder, bool on,
-               const std::vector<std::string>& allowed, const std::vector<std::string>& refused) {
-    shared_->set_waker(waker);
-    shared_->sync_permissions(allowed, refused);
-    const bool was_on = shared_->on.exchange(on);
-    if (on && !socket_) {
-        kavro_os::folders::create_all(data_folder);
-        // The first place that takes the socket; the bridge looks in the same places in the same order.
-        std::optional<kavro_os::unix_socket::Listener> listener;
-        for (const auto& place : socket_places(data_folder)) {
-            // A private folder is made here, only when the server binds in it.
-            if (auto ready = kavro_os::unix_socket::prepare(place); !ready) {
-                if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), ready.error().message));
-                continue;
-            }
-            auto bound = kavro_os::unix_socket::listen(place.path);
-            if (bound) {
-                listener = std::move(*bound);
-                break;
-            }
-            if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), bound.error().message));
-        }
-        if (!listener) return;
-        const std::filesystem::path path = listener->path();
-        stop_ = std::make_shared<std::atomic<bool>>(false);
-        try {
-            accept_ = std::thread(accept_loop, std::move(*listener), stop_, shared_);
-        } catch (const std::system_error& e) {
-            kavro_os::unix_socket::remove_socket_file(path);
-            if (log) {
-                log(fmt::format("mcp: couldn't listen at {}: {}", path.string(), e.what()));
-            }
-            return;
-        }
-        socket_ = path;
-        if (log) {
-            log("mcp: AI connections on");
-        }
-    } else if (!on && socket_) {
-        stop();
-    } else if (!on && was_on) {
-        shared_->close_all();
-    }
 }
 
 }  // namespace kavro_editor::mcp

@@ -1,0 +1,213 @@
+// The direct editing tools' list entries (watching the video, adding, the library's items, a clip's and the
+// captions' values, sounds and cuts) and the finding of a library item by its id or name.
+#include "kavro_editor/mcp/tools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include "tool_schema.h"
+
+namespace kavro_editor::mcp {
+
+namespace bj = boost::json;
+
+namespace {
+
+using tools::detail::choice;
+using tools::detail::typed;
+
+bj::object spans_schema() {
+    return bj::object{{"type", "array"},
+                      {"items", bj::object{{"type", "object"},
+                                           {"properties", bj::object{{"start", bj::object{{"type", "number"}}},
+                                                                     {"end", bj::object{{"type", "number"}}}}},
+                                           {"required", bj::array{"start", "end"}}}}};
+}
+
+// Watching the video, and the left panel's tabs.
+void add_watch_tools(bj::array& out) {
+    out.emplace_back(tools::tool(
+        "watch_video", "Watch the video",
+        "Understand the open video before editing it, in one call: a storyboard picture of its frames (each numbered "
+        "with its time), what is on screen at each frame (cut, layers, effects), every clip of the main track, the "
+        "layers (texts with their words), music, effects, markers, and what is said (the captions). Call it first, "
+        "then plan.",
+        {{"frames", typed("integer",
+                          "How many frames (1\u201336, default 12): one in the middle of each cut when they fit, else "
+                          "spread evenly.")},
+         {"times", bj::object{{"type", "array"},
+                              {"items", bj::object{{"type", "number"}}},
+                              {"description", "Exactly these moments (seconds) instead."}}},
+         {"width", typed("integer", "Each frame's width in the picture (120\u2013640, default 320).")}},
+        {}, true));
+    out.emplace_back(tools::tool("open_tab", "Open a left tab",
+                                 "Open one of the left panel's tabs (Alt+1 \u2026 Alt+9 do the same).",
+                                 {{"tab", choice({"Media", "Audio", "Text", "Stickers", "Effects", "Transitions",
+                                                  "Captions", "Filters", "Adjustment"})}},
+                                 {"tab"}, false));
+}
+
+// Putting in a text or the owner's own files.
+void add_adding_tools(bj::array& out) {
+    out.emplace_back(tools::tool(
+        "add_text", "Add a text",
+        "A text over the video with its words, in one undo step: at (seconds, default the playhead), length "
+        "(seconds), x / y (its middle's place from the frame's middle, as a share of the frame: -0.5 left/top \u2026 "
+        "0.5 right/bottom), size (font size in pixels at the frame's size), color (#rrggbb). Answers its layer id (for "
+        "set_clip).",
+        {{"text", typed("string")},
+         {"at", typed("number")},
+         {"length", typed("number")},
+         {"x", typed("number")},
+         {"y", typed("number")},
+         {"size", typed("number")},
+         {"color", typed("string")}},
+        {"text"}, false));
+    out.emplace_back(tools::tool("import_files", "Add own files",
+                                 "Read pictures, clips or sound files from this computer into the project's Media; "
+                                 "to_track (default true) also puts the pictures and clips at the end of an own "
+                                 "video's main track.",
+                                 {{"paths", bj::object{{"type", "array"}, {"items", bj::object{{"type", "string"}}}}},
+                                  {"to_track", typed("boolean")}},
+                                 {"paths"}, false));
+}
+
+// The library's items, and putting its transitions, effects and filters on the video.
+void add_library_tools(bj::array& out) {
+    out.emplace_back(tools::tool(
+        "list_library", "The library's items",
+        "Names (and ids) of what apply_transition, apply_effect, apply_filter, add_music and set_captions (style) "
+        "take: kind transition, effect, filter, music, sound or caption; search narrows it. kept: on this computer "
+        "already (others download when used).",
+        {{"kind", choice({"transition", "effect", "filter", "music", "sound", "caption"})},
+         {"search", typed("string")},
+         {"limit", typed("integer", "At most so many (default 80).")}},
+        {"kind"}, true));
+    out.emplace_back(tools::tool(
+        "apply_transition", "Put a transition on a cut point",
+        "A transition by its name or id (list_library) between two cuts: cut_point N is between cut index N-1 and N "
+        "(default: the selected one, else the nearest to the playhead); seconds sets its length.",
+        {{"name", typed("string")}, {"cut_point", typed("integer")}, {"seconds", typed("number")}}, {"name"}, false));
+    out.emplace_back(tools::tool("apply_effect", "Add an effect",
+                                 "An effect clip by name or id (list_library) on the effects track: at (seconds, "
+                                 "default the playhead), length (seconds).",
+                                 {{"name", typed("string")}, {"at", typed("number")}, {"length", typed("number")}},
+                                 {"name"}, false));
+    out.emplace_back(tools::tool("apply_filter", "Put a filter on a clip",
+                                 "A filter (look) by name or id (list_library) on a cut (index) or a layer (id); "
+                                 "neither: the selection, else the cut at the playhead.",
+                                 {{"name", typed("string")}, {"cut", typed("integer")}, {"layer", typed("string")}},
+                                 {"name"}, false));
+}
+
+// A clip's settings, and the captions from the speech and their look.
+void add_clip_and_caption_tools(bj::array& out) {
+    out.emplace_back(tools::tool(
+        "set_clip", "Change a clip",
+        "Change a clip in one undo step: cut (main track index), layer (id) or music (id) \u2014 or just id. fit "
+        "\"fill\" makes a clip of another shape (16:9 b-roll in a 9:16 reel) fill the frame, \"fit\" puts it back "
+        "whole. Any of opacity (0\u2013100), scale (%, 100 = its own size), x / y (its middle's place as a share of "
+        "the "
+        "frame from the middle), rotate (degrees), volume (dB, 0 = as it is), speed (0.1\u2013100). Music takes volume "
+        "only.",
+        {{"cut", typed("integer")},
+         {"layer", typed("string")},
+         {"music", typed("string")},
+         {"id", typed("string")},
+         {"fit", choice({"fill", "fit"})},
+         {"opacity", typed("number")},
+         {"scale", typed("number")},
+         {"x", typed("number")},
+         {"y", typed("number")},
+         {"rotate", typed("number")},
+         {"volume", typed("number")},
+         {"speed", typed("number")}},
+        {}, false));
+    out.emplace_back(tools::tool(
+        "auto_captions", "Captions from the speech",
+        "Hear the video's speech on this computer (free; the speech model is downloaded the first time) and make the "
+        "main captions from it \u2014 one undo step. Answers when done. language: a two-letter code, or none to find "
+        "it; quality fast (English) or better (other languages).",
+        {{"language", typed("string")}, {"quality", choice({"fast", "better"})}}, {}, false));
+    out.emplace_back(tools::tool(
+        "set_captions", "Captions' look and place",
+        "The main captions: on (show / hide), style (a caption style's name or id \u2014 list_library kind caption), "
+        "y (where they sit, % of the height from the top, 5\u201395), size (0.5\u20132, 1 = the style's own), "
+        "text_color / highlight_color (#rrggbb). One undo step. watch_video shows them on its frames.",
+        {{"on", typed("boolean")},
+         {"style", typed("string")},
+         {"y", typed("number")},
+         {"size", typed("number")},
+         {"text_color", typed("string")},
+         {"highlight_color", typed("string")}},
+        {}, false));
+}
+
+// Music and sounds, and cutting stretches of time out.
+void add_sound_and_cut_tools(bj::array& out) {
+    out.emplace_back(tools::tool(
+        "add_music", "Add music or a sound",
+        "Music or a sound effect at a time (at, seconds; default the playhead): from the Kavro library by name or id "
+        "(list_library kind music / sound), or a sound file on this computer (path). kind: music (default) or sound.",
+        {{"name", typed("string")},
+         {"path", typed("string")},
+         {"kind", choice({"music", "sound"})},
+         {"at", typed("number")}},
+        {}, false));
+    out.emplace_back(tools::tool(
+        "cut_out", "Cut stretches out",
+        "Take stretches of time (seconds on the timeline now) out of the video on every track at once \u2014 "
+        "pictures, layers, music, effects and captions move up together. One undo step. For an own video (one you put "
+        "files in).",
+        {{"spans", spans_schema()}}, {"spans"}, false));
+    out.emplace_back(tools::tool(
+        "keep_only", "Keep only some stretches",
+        "Keep only these stretches of time (seconds on the timeline now), in order, and take out everything else on "
+        "every track \u2014 the quickest way to cut a long recording down to its best parts. Captions follow. One undo "
+        "step.",
+        {{"spans", spans_schema()}}, {"spans"}, false));
+    out.emplace_back(tools::tool("close_gaps", "Close gaps",
+                                 "Close the main track's black gaps (all, or the one at index).",
+                                 {{"index", typed("integer")}}, {}, false));
+}
+
+}  // namespace
+
+bj::object direct::entry_json(const Entry& e) {
+    return bj::object{{"id", e.id}, {"name", e.name}, {"group", e.group}, {"kept", e.kept}};
+}
+
+std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::string_view query) {
+    const auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    const std::string q = lower(query);
+    const std::function<bool(const Entry&)> passes[] = {
+        [&](const Entry& e) { return e.id == query; },
+        [&](const Entry& e) { return lower(e.name) == q; },
+        [&](const Entry& e) { return lower(e.name).find(q) != std::string::npos; },
+        [&](const Entry& e) { return lower(e.id).find(q) != std::string::npos; },
+    };
+    for (const auto& pass : passes) {
+        const auto it = std::find_if(entries.begin(), entries.end(), pass);
+        if (it != entries.end()) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+bj::array direct::list() {
+    bj::array out;
+    add_watch_tools(out);
+    add_adding_tools(out);
+    add_library_tools(out);
+    add_clip_and_caption_tools(out);
+    add_sound_and_cut_tools(out);
+    return out;
+}
+
+}  // namespace kavro_editor::mcp
