@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "feedback/shot_pick.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/app/page_services.h"
@@ -22,7 +23,6 @@ constexpr ui::Color TRIGGER{0xC9, 0x44, 0x1C, 255};
 constexpr ui::Color TRIGGER_HOVER{0xA9, 0x37, 0x16, 255};
 constexpr ui::Color WHITE{255, 255, 255, 255};
 constexpr std::string_view NO_ACCOUNT = "Feedback needs your Kavro account.";
-constexpr std::string_view NO_SHOT = "The screenshot couldn\u2019t be taken.";
 
 // What the panel's clicks asked for, applied once it is drawn.
 struct Clicks {
@@ -232,39 +232,6 @@ void trigger_button(app::PageServices& app, FeedbackUi& fb, const ui::Ui& ui, co
     }
 }
 
-// The window's picture of a whole-window or area request: asked for once, then waited for.
-// True when the frame goes on (the picture was taken or given up).
-bool capture(app::PageServices& app, FeedbackUi& fb) {
-    auto& window = app.gui().window();
-    if (!fb.pick.asked) {
-        fb.pick.asked = true;
-        window.request_screenshot([got = fb.got, wake = window.waker()](kavro_os::window::Image picture) {
-            {
-                const std::lock_guard lock(got->mutex);
-                got->picture = std::move(picture);
-            }
-            if (wake) {
-                wake();
-            }
-        });
-        window.repaint_after(std::chrono::milliseconds(0));
-        return false;
-    }
-    auto picture = fb.take_got();
-    if (!picture) {
-        window.repaint_after(std::chrono::milliseconds(16));
-        return false;
-    }
-    const ShotPick pick = fb.pick;
-    fb.pick = {};
-    if (auto jpeg = shot_jpeg(*picture, pick, window.pixels_per_point())) {
-        fb.add_shot(std::move(*jpeg));
-    } else {
-        app.toast(NO_SHOT, true);
-    }
-    return true;
-}
-
 }  // namespace
 
 float panel_height(const State& state, std::size_t shots) {
@@ -304,61 +271,6 @@ void send_note(app::PageServices& app, FeedbackUi& fb, std::string_view page) {
     }
 }
 
-bool take_keys(FeedbackUi& fb, ui::Gui& gui) {
-    if (fb.pick.kind != ShotPick::Kind::Picking || !menu_panel::take_escape(gui)) {
-        return false;
-    }
-    fb.pick = {};
-    return true;
-}
-
-void picking(app::PageServices& app, FeedbackUi& fb, const ui::Ui& ui, const ui::Rect& window) {
-    const ui::Ui area = ui::begin_floating(ui.gui(), "fb-pick", window);
-    const auto r =
-        widgets::hit(area, window, area.id_of("fb-pick-layer"), "Select an area to capture", widgets::Sense::Click);
-    ui::fill_rect(area, window, ui::Color{0, 0, 0, 90});
-    const std::string_view hint = "Drag over the part you want \u00b7 Esc to cancel";
-    const fonts::FontId font = fonts::jk(600, 13);
-    const float tw = widgets::text_width(area, hint, font);
-    const float cy = window.min_y + 36;
-    const ui::Rect pill{window.center_x() - (tw + 32) / 2, cy - 17, window.center_x() + (tw + 32) / 2, cy + 17};
-    ui::fill_rect(area, pill, ui::Color{0, 0, 0, 200}, 17);
-    widgets::text(area, widgets::CENTER, hint, font, WHITE, window.center_x(), cy, 0);
-
-    const auto at = ui::pointer();
-    if ((r.drag_started || (r.pressed && !fb.pick.start)) && at) {
-        fb.pick.start = at;
-    }
-    if ((r.dragged || r.pressed) && at) {
-        fb.pick.latest = at;
-    }
-    std::optional<ui::Rect> spanned;
-    if (fb.pick.start && fb.pick.latest) {
-        const auto [x0, y0] = *fb.pick.start;
-        const auto [x1, y1] = *fb.pick.latest;
-        spanned = ui::Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-        ui::stroke_rect(area, *spanned, WHITE, 0, 1.5f);
-    }
-    ui::end_floating();
-
-    const bool ended = (r.drag_stopped || r.clicked) && fb.pick.start;
-    if (menu_panel::take_escape(app.gui())) {
-        fb.pick = {};
-    } else if (ended) {
-        if (spanned && spanned->width() >= MIN_PICK && spanned->height() >= MIN_PICK) {
-            const ui::Rect cut{std::max(spanned->min_x, window.min_x), std::max(spanned->min_y, window.min_y),
-                               std::min(spanned->max_x, window.max_x), std::min(spanned->max_y, window.max_y)};
-            fb.pick = {};
-            fb.pick.kind = ShotPick::Kind::Area;
-            fb.pick.area = cut;
-        } else {
-            fb.pick = {};
-            fb.pick.kind = ShotPick::Kind::Picking;
-        }
-    }
-    app.gui().window().repaint_after(std::chrono::milliseconds(16));
-}
-
 void feedback(app::PageServices& app, FeedbackUi& fb, const ui::Ui& ui, const ui::Rect& window, std::string_view page,
               Trigger trigger) {
     fb.collect(app.gui().window());
@@ -366,7 +278,8 @@ void feedback(app::PageServices& app, FeedbackUi& fb, const ui::Ui& ui, const ui
         picking(app, fb, ui, window);
         return;
     }
-    if ((fb.pick.kind == ShotPick::Kind::WholeApp || fb.pick.kind == ShotPick::Kind::Area) && !capture(app, fb)) {
+    if ((fb.pick.kind == ShotPick::Kind::WholeApp || fb.pick.kind == ShotPick::Kind::Area) &&
+        !detail::capture(app, fb)) {
         return;
     }
     if (fb.open) {
