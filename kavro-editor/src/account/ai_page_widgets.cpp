@@ -16,8 +16,6 @@ namespace {
 
 using ui::Rect;
 
-constexpr float SLIDER_W = 200;
-
 }  // namespace
 
 void value_box(const ui::Ui& ui, const theme::Palette& p, std::string_view text, std::string_view label, float right,

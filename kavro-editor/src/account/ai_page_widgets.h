@@ -10,6 +10,9 @@
 
 namespace kavro_editor::account::ai_pages::detail {
 
+/// How wide a slider's track is.
+inline constexpr float SLIDER_W = 200;
+
 /// A value shown in a box at the right of a row, centred on `middle`: what the setting holds, not a menu.
 void value_box(const ui::Ui& ui, const theme::Palette& p, std::string_view text, std::string_view label, float right,
                float middle, float width);

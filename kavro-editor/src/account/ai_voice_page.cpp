@@ -21,6 +21,7 @@ namespace {
 namespace json = kavro_core::json;
 using detail::reset_card;
 using detail::slider;
+using detail::SLIDER_W;
 using detail::value_box;
 using ui::Rect;
 
