@@ -2,7 +2,6 @@
 
 #include "kavro_os/key_names.h"
 
-#include <fmt/format.h>
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -11,199 +10,14 @@
 #include "kavro_core/json.h"
 #include "kavro_core/preferences.h"
 
+#include "editor/keymap_rows.h"
+
 namespace kavro_editor::editor::keymap {
 namespace {
 
-namespace json = kavro_core::json;
-
-template <class... A>
-constexpr KeyList K(A... keys) {
-    return KeyList{{std::string_view(keys)...}, sizeof...(A)};
-}
-
-struct SetRow {
-    std::string_view id;
-    KeyList keys;
-};
-
-// clang-format off
-constexpr std::array<Def, 94> TABLE = {{
-    {"playPause", K("Space"), "Play / pause", 0},
-    {"shuttleBack", K("KeyJ"), "Play backwards (again, faster)", 0},
-    {"shuttleStop", K("KeyK"), "Stop", 0},
-    {"shuttleForward", K("KeyL"), "Play forwards (again, faster)", 0},
-    {"frameBack", K("ArrowLeft"), "One frame back", 0},
-    {"frameForward", K("ArrowRight"), "One frame on", 0},
-    {"manyBack", K("Shift+ArrowLeft"), "Many frames back", 0},
-    {"manyForward", K("Shift+ArrowRight"), "Many frames on", 0},
-    {"firstFrame", K("Home"), "First frame", 0},
-    {"lastFrame", K("End"), "Last frame", 0},
-    {"prevCutPoint", K("ArrowUp"), "Previous cut point", 0},
-    {"nextCutPoint", K("ArrowDown"), "Next cut point", 0},
-    {"prevCut", K("Alt+BracketLeft"), "Previous cut", 0},
-    {"nextCut", K("Alt+BracketRight"), "Next cut", 0},
-    {"loop", K("Mod+KeyL"), "Loop", 0},
-    {"undo", K("Mod+KeyZ"), "Undo", 1},
-    {"redo", K("Mod+Shift+KeyZ"), "Redo", 1},
-    {"split", K("Mod+KeyB"), "Split at the playhead", 1},
-    {"splitAll", K("Mod+Shift+KeyB"), "Split every track", 1},
-    {"deleteLeft", K("KeyQ"), "Delete left of the playhead", 1},
-    {"deleteRight", K("KeyW"), "Delete right of the playhead", 1},
-    {"delete", K("Backspace", "Delete"), "Delete", 1},
-    {"copy", K("Mod+KeyC"), "Copy", 1},
-    {"cut", K("Mod+KeyX"), "Cut", 1},
-    {"paste", K("Mod+KeyV"), "Paste", 1},
-    {"pasteLook", K("Mod+Alt+KeyV"), "Paste the look", 1},
-    {"pasteInsert", K("Mod+Alt+Shift+KeyV"), "Paste in at the playhead", 1},
-    {"copyAttrs", K("Mod+Shift+KeyC"), "Copy attributes", 1},
-    {"pasteAttrs", K("Mod+Shift+KeyV"), "Paste attributes", 1},
-    {"duplicate", K("Mod+KeyD"), "Duplicate", 1},
-    {"freeze", K("Alt+KeyF"), "Freeze frame", 1},
-    {"find", K("Mod+KeyF"), "Find and replace", 1},
-    {"toggleOff", K("KeyV"), "Turn the clip off / on", 1},
-    {"group", K("Mod+KeyG"), "Group", 1},
-    {"ungroup", K("Mod+Shift+KeyG"), "Ungroup", 1},
-    {"swapLeft", K("Alt+ArrowLeft"), "Swap with the cut before", 1},
-    {"swapRight", K("Alt+ArrowRight"), "Swap with the cut after", 1},
-    {"slipLeft", K("Mod+Alt+ArrowLeft"), "Slip a frame back", 1},
-    {"slipRight", K("Mod+Alt+ArrowRight"), "Slip a frame on", 1},
-    {"slipLeftMore", K("Mod+Alt+Shift+ArrowLeft"), "Slip five frames back", 1},
-    {"slipRightMore", K("Mod+Alt+Shift+ArrowRight"), "Slip five frames on", 1},
-    {"compound", K("Alt+KeyG"), "Make a compound clip", 1},
-    {"speedPanel", K("Mod+KeyR"), "Speed", 1},
-    {"curvePanel", K("Mod+Shift+KeyR"), "Curve speed", 1},
-    {"volumeUp", K("Mod+Period"), "Volume +0.1 dB", 1},
-    {"volumeDown", K("Mod+Alt+Comma"), "Volume −0.1 dB", 1},
-    {"bringForward", K("Mod+BracketRight"), "Bring forward", 1},
-    {"sendBackward", K("Mod+BracketLeft"), "Send backward", 1},
-    {"bringToFront", K("Mod+Alt+BracketRight"), "Bring to front", 1},
-    {"sendToBack", K("Mod+Alt+BracketLeft"), "Send to back", 1},
-    {"uncompound", K("Alt+Shift+KeyG"), "Take the compound clip apart", 1},
-    {"selectTool", K("KeyA"), "Select tool", 2},
-    {"bladeTool", K("KeyB"), "Split tool (blade)", 2},
-    {"selectLeft", K("BracketLeft"), "Select leftward", 2},
-    {"selectRight", K("BracketRight"), "Select rightward", 2},
-    {"handTool", K("KeyH"), "Hand tool (move the view)", 2},
-    {"selectAll", K("Mod+KeyA"), "Select every cut", 2},
-    {"deselect", K("Alt+KeyX"), "Select nothing", 2},
-    {"selectByClip", K("Shift+KeyX"), "Select by clip", 2},
-    {"escape", K("Escape"), "Leave a preview, then the selection", 2},
-    {"contextMenu", K("Shift+F10"), "The selection's right-click menu", 2},
-    {"zoomIn", K("Mod+Equal", "Mod+Shift+Equal"), "Zoom the timeline in", 3},
-    {"zoomOut", K("Mod+Minus"), "Zoom the timeline out", 3},
-    {"zoomFit", K("Shift+KeyZ"), "Fit the timeline", 3},
-    {"snapping", K("KeyN"), "Snapping on / off", 3},
-    {"magnet", K("KeyP"), "Main track magnet on / off", 3},
-    {"linkage", K("Backquote", "Shift+Backquote"), "Linkage on / off", 3},
-    {"previewAxis", K("KeyS"), "Preview axis on / off", 3},
-    {"keyLanes", K("Alt+KeyK"), "Show the keyframes", 3},
-    {"keyEverything", K("Alt+Shift+KeyK"), "Key every property at the playhead", 3},
-    {"addMarker", K("KeyM"), "Add a marker", 4},
-    {"markerColour", K("Alt+KeyM"), "Add a marker in the next colour", 4},
-    {"nextMarker", K("Shift+KeyM"), "Next marker", 4},
-    {"prevMarker", K("Mod+Shift+KeyM"), "Previous marker", 4},
-    {"setIn", K("KeyI"), "Set the in point", 4},
-    {"setOut", K("KeyO"), "Set the out point", 4},
-    {"goIn", K("Shift+KeyI"), "Go to the in point", 4},
-    {"goOut", K("Shift+KeyO"), "Go to the out point", 4},
-    {"clearInOut", K("Mod+Shift+KeyX"), "Clear the in and out points", 4},
-    {"playerZoomIn", K("Alt+Shift+Equal"), "Zoom the player in", 5},
-    {"playerZoomOut", K("Alt+Shift+Minus"), "Zoom the player out", 5},
-    {"playerFit", K("Alt+Shift+KeyZ"), "Fit the player", 5},
-    {"rulers", K("Mod+Alt+KeyR"), "Rulers on / off", 5},
-    {"rulerGuides", K("Mod+Semicolon"), "Show / hide the ruler guides", 5},
-    {"export", K("Mod+KeyE"), "Export", 5},
-    {"tabMedia", K("Alt+Digit1"), "Media", 6},
-    {"tabAudio", K("Alt+Digit2"), "Audio", 6},
-    {"tabText", K("Alt+Digit3"), "Text", 6},
-    {"tabStickers", K("Alt+Digit4"), "Stickers", 6},
-    {"tabEffects", K("Alt+Digit5"), "Effects", 6},
-    {"tabTransitions", K("Alt+Digit6"), "Transitions", 6},
-    {"tabCaptions", K("Alt+Digit7"), "Captions", 6},
-    {"tabFilters", K("Alt+Digit8"), "Filters", 6},
-    {"tabAdjustment", K("Alt+Digit9"), "Adjustment", 6},
-}};
-constexpr std::array<SetRow, 47> SET_1 = {{
-    {"playPause", K("Space")},
-    {"shuttleBack", K("KeyJ")},
-    {"shuttleStop", K("KeyK")},
-    {"shuttleForward", K("KeyL")},
-    {"frameBack", K("ArrowLeft")},
-    {"frameForward", K("ArrowRight")},
-    {"manyBack", K("Shift+ArrowLeft")},
-    {"manyForward", K("Shift+ArrowRight")},
-    {"firstFrame", K("Home")},
-    {"lastFrame", K("End")},
-    {"prevCutPoint", K("Semicolon")},
-    {"nextCutPoint", K("Quote")},
-    {"loop", K("Mod+KeyL")},
-    {"undo", K("Mod+KeyZ")},
-    {"redo", K("Mod+Shift+KeyZ")},
-    {"split", K("Mod+KeyB")},
-    {"splitAll", K("Mod+Shift+KeyB")},
-    {"deleteLeft", K("Alt+BracketLeft")},
-    {"deleteRight", K("Alt+BracketRight")},
-    {"delete", K("Backspace", "Delete")},
-    {"copy", K("Mod+KeyC")},
-    {"cut", K("Mod+KeyX")},
-    {"paste", K("Mod+KeyV")},
-    {"pasteAttrs", K("Mod+Shift+KeyV")},
-    {"duplicate", K("Mod+KeyD")},
-    {"freeze", K("Alt+KeyF")},
-    {"toggleOff", K("KeyV")},
-    {"compound", K("Alt+KeyG")},
-    {"uncompound", K("Mod+Shift+KeyG")},
-    {"speedPanel", K("Mod+KeyR")},
-    {"find", K("Mod+KeyF")},
-    {"selectTool", K("KeyA")},
-    {"bladeTool", K("KeyB")},
-    {"handTool", K("KeyH")},
-    {"selectAll", K("Mod+KeyA")},
-    {"deselect", K("Mod+Shift+KeyA")},
-    {"zoomIn", K("Mod+Equal")},
-    {"zoomOut", K("Mod+Minus")},
-    {"zoomFit", K("Shift+KeyZ")},
-    {"snapping", K("KeyN")},
-    {"addMarker", K("KeyM")},
-    {"nextMarker", K("Mod+Quote")},
-    {"prevMarker", K("Mod+Semicolon")},
-    {"setIn", K("KeyI")},
-    {"setOut", K("KeyO")},
-    {"clearInOut", K("Alt+KeyX")},
-    {"export", K("Mod+KeyE")},
-}};
-constexpr std::array<SetRow, 7> SET_2 = {{
-    {"split", K("Mod+KeyK")},
-    {"splitAll", K("Mod+Shift+KeyK")},
-    {"bladeTool", K("KeyC")},
-    {"selectTool", K("KeyV")},
-    {"deleteLeft", K("KeyQ")},
-    {"deleteRight", K("KeyW")},
-    {"delete", K("Backspace", "Delete", "Shift+Delete")},
-}};
-constexpr std::array<SetRow, 3> SET_3 = {{
-    {"bladeTool", K("KeyB")},
-    {"selectTool", K("KeyA")},
-    {"split", K("Mod+Backslash", "Mod+KeyB")},
-}};
-// clang-format on
-
-std::span<const SetRow> set_rows(int set) {
-    switch (set) {
-        case 1:
-            return SET_1;
-        case 2:
-            return SET_2;
-        case 3:
-            return SET_3;
-        default:
-            return {};
-    }
-}
-
-bool has(const auto& list, std::string_view combo) {
-    return std::any_of(list.begin(), list.end(), [&](const auto& c) { return std::string_view(c) == combo; });
-}
+using detail::has;
+using detail::set_rows;
+using detail::SetRow;
 
 constexpr std::string_view NAMED[] = {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Escape",      "Backspace",
                                       "Enter",     "Space",      "Delete",  "Home",      "End",         "PageUp",
@@ -234,10 +48,8 @@ Keymap current_keymap;
 
 }  // namespace
 
-std::span<const Def> table() { return TABLE; }
-
 const Def* def(std::string_view id) {
-    for (const Def& row : TABLE) {
+    for (const Def& row : table()) {
         if (row.id == id) {
             return &row;
         }
@@ -271,7 +83,7 @@ std::optional<std::string_view> Keymap::action_for(std::string_view combo) const
         }
         return std::nullopt;
     }
-    for (const Def& row : TABLE) {
+    for (const Def& row : table()) {
         if (!keys.contains(row.id) && has(row.keys, combo)) {
             return row.id;
         }
@@ -285,7 +97,7 @@ std::vector<std::string_view> Keymap::clashes_of(std::string_view id) const {
     if (mine.empty()) {
         return out;
     }
-    for (const Def& row : TABLE) {
+    for (const Def& row : table()) {
         if (row.id == id) {
             continue;
         }
@@ -343,7 +155,7 @@ void Keymap::apply_set(int set) {
         fresh[std::string(row.id)] = {row.keys.begin(), row.keys.end()};
     }
     if (!rows.empty()) {
-        for (const Def& row : TABLE) {
+        for (const Def& row : table()) {
             if (fresh.contains(row.id)) {
                 continue;
             }
@@ -432,170 +244,5 @@ void set_current(const Keymap& keymap) {
 }
 
 std::string shortcut_label(std::string_view id) { return current().label_of(id); }
-
-namespace {
-
-tl::expected<std::vector<std::string>, EditorError> read_combos(const json::Value& v) {
-    auto list = json::read_strings(v);
-    if (!list) {
-        return tl::make_unexpected(EditorError{list.error().message});
-    }
-    return std::move(*list);
-}
-
-tl::expected<void, EditorError> read_keys(const json::Value& v, Keymap& out) {
-    const auto* o = v.if_object();
-    if (o == nullptr) {
-        return tl::make_unexpected(EditorError{json::wrong_type(v, "a map").message});
-    }
-    for (const auto& [id, combos] : *o) {
-        auto list = read_combos(combos);
-        if (!list) {
-            return tl::make_unexpected(list.error());
-        }
-        if (list->size() > MOST_KEYS) {
-            list->resize(MOST_KEYS);
-        }
-        out.keys[std::string(id)] = std::move(*list);
-    }
-    return {};
-}
-
-tl::expected<void, EditorError> read_order(const json::Value& v, Keymap& out) {
-    auto list = read_combos(v);
-    if (!list) {
-        return tl::make_unexpected(list.error());
-    }
-    out.order = std::move(*list);
-    return {};
-}
-
-tl::expected<void, EditorError> read_from(const json::Value& v, Keymap& out) {
-    if (v.is_null()) {
-        out.from.reset();
-        return {};
-    }
-    if (!v.is_string()) {
-        return tl::make_unexpected(EditorError{json::wrong_type(v, "a string").message});
-    }
-    out.from = std::string(v.as_string());
-    return {};
-}
-
-}  // namespace
-
-tl::expected<Keymap, EditorError> read(const boost::json::value& v) {
-    Keymap out;
-    using Field = tl::expected<void, EditorError> (*)(const json::Value&, Keymap&);
-    static constexpr std::pair<std::string_view, Field> FIELDS[] = {
-        {"keys", read_keys}, {"order", read_order}, {"from", read_from}};
-    if (const auto* o = v.if_object()) {
-        for (const auto& [key, read_field] : FIELDS) {
-            if (const auto* field = o->if_contains(key)) {
-                if (auto done = read_field(*field, out); !done) {
-                    return tl::make_unexpected(std::move(done.error()));
-                }
-            }
-        }
-        return out;
-    }
-    if (const auto* a = v.if_array()) {
-        if (a->size() > 3) {
-            return tl::make_unexpected(
-                EditorError{json::invalid_length(a->size(), "struct Keymap with 3 elements").message});
-        }
-        for (std::size_t i = 0; i < a->size(); ++i) {
-            if (auto done = FIELDS[i].second((*a)[i], out); !done) {
-                return tl::make_unexpected(std::move(done.error()));
-            }
-        }
-        return out;
-    }
-    return tl::make_unexpected(EditorError{json::wrong_type(v, "struct Keymap").message});
-}
-
-std::string to_json_text(const Keymap& keymap) {
-    json::Object o;
-    json::Object keys;
-    for (const auto& [id, combos] : keymap.keys) {
-        json::Array list;
-        for (std::size_t i = 0; i < combos.size() && i < MOST_KEYS; ++i) {
-            list.emplace_back(combos[i]);
-        }
-        keys[id] = std::move(list);
-    }
-    o["keys"] = std::move(keys);
-    json::Array order;
-    for (const auto& id : keymap.order) {
-        order.emplace_back(id);
-    }
-    o["order"] = std::move(order);
-    o["from"] = keymap.from ? json::Value(*keymap.from) : json::Value(nullptr);
-    return json::to_text(o);
-}
-
-std::vector<std::string> problems(const Keymap& keymap) {
-    std::vector<std::string> out;
-    for (const auto& [id, combos] : keymap.keys) {
-        if (def(id) == nullptr) {
-            out.push_back(fmt::format("The shortcut for \"{}\" was left out: there is no such action.", id));
-            continue;
-        }
-        for (const auto& combo : combos) {
-            if (!well_formed(combo)) {
-                out.push_back(
-                    fmt::format("The key \"{}\" of \"{}\" is not a key this program knows.", combo, def(id)->label));
-            }
-        }
-    }
-    // Each clash once, by the combination two actions share, naming the action that runs.
-    std::set<std::string> said;
-    const Keymap clean = Keymap::clean(keymap);
-    for (const auto& [id, combos] : clean.keys) {
-        for (const auto other : clean.clashes_of(id)) {
-            for (const auto& combo : clean.keys_of(other)) {
-                if (!has(combos, combo) || !said.insert(combo).second) {
-                    continue;
-                }
-                const auto winner = clean.action_for(combo);
-                const std::string_view runs = winner ? def(*winner)->label : def(id)->label;
-                out.push_back(fmt::format("{} is the key of both \"{}\" and \"{}\"; it runs \"{}\".",
-                                          combo_label(combo), def(id)->label, def(other)->label, runs));
-            }
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> install(std::string_view kept_text) {
-    set_current(Keymap{});
-    const auto kept = json::parse(kept_text);
-    const auto* stored = kept && kept->is_object() ? kavro_core::preferences::shortcuts_of(kept->as_object()) : nullptr;
-    if (stored == nullptr) {
-        return std::nullopt;
-    }
-    auto taken = read(*stored);
-    if (!taken) {
-        return "Your keyboard shortcuts could not be read, so the built-in keys are in use.";
-    }
-    set_current(Keymap::clean(*taken));
-    auto said = problems(*taken);
-    if (const auto* keys = stored->is_object() ? stored->as_object().if_contains("keys") : nullptr;
-        keys != nullptr && keys->is_object()) {
-        for (const auto& [id, list] : keys->as_object()) {
-            if (list.is_array() && list.as_array().size() > MOST_KEYS && def(id) != nullptr) {
-                said.insert(said.begin(), fmt::format("\"{}\" had more than {} keys; its first {} are kept.",
-                                                      def(id)->label, MOST_KEYS, MOST_KEYS));
-            }
-        }
-    }
-    if (said.empty()) {
-        return std::nullopt;
-    }
-    if (said.size() == 1) {
-        return said.front();
-    }
-    return fmt::format("{} ({} more problems with your keyboard shortcuts.)", said.front(), said.size() - 1);
-}
 
 }  // namespace kavro_editor::editor::keymap
