@@ -1,10 +1,25 @@
 #pragma once
 // What the home's projects section (projects.cpp), its grid (project_grid.cpp) and its list (project_list.cpp)
-// share: whether a project's name is being edited, and opening a project's menu.
+// share: the names they draw with, whether a project's name is being edited, and opening a project's menu.
 
 #include <string_view>
 
 #include "kavro_editor/app/home_state.h"
+#include "kavro_editor/home/view.h"
+#include "kavro_editor/ui.h"
+#include "kavro_editor/widgets.h"
+
+namespace kavro_editor::home::projects {
+
+using ui::Color;
+using ui::Rect;
+using view::HomeProject;
+using widgets::CENTER;
+using widgets::LEFT_CENTER;
+using widgets::LEFT_TOP;
+using widgets::RIGHT_CENTER;
+
+}  // namespace kavro_editor::home::projects
 
 namespace kavro_editor::home::projects::detail {
 

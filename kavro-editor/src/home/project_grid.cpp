@@ -21,13 +21,6 @@ namespace {
 
 using detail::open_card_menu;
 using detail::renaming;
-using ui::Color;
-using ui::Rect;
-using view::HomeProject;
-using widgets::CENTER;
-using widgets::LEFT_CENTER;
-using widgets::LEFT_TOP;
-using widgets::RIGHT_CENTER;
 constexpr Color BLACK{0, 0, 0, 255};
 constexpr Color CHIP_FILL{0, 0, 0, 148};
 

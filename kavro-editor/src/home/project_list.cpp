@@ -21,13 +21,6 @@ namespace {
 
 using detail::open_card_menu;
 using detail::renaming;
-using ui::Color;
-using ui::Rect;
-using view::HomeProject;
-using widgets::CENTER;
-using widgets::LEFT_CENTER;
-using widgets::LEFT_TOP;
-using widgets::RIGHT_CENTER;
 
 void selection_bar(app::PageServices& app, const ui::Ui& ui, const std::vector<HomeProject>&) {
     const theme::Palette p = app.palette();

@@ -17,14 +17,6 @@
 namespace kavro_editor::home::projects {
 namespace {
 
-using ui::Color;
-using ui::Rect;
-using view::HomeProject;
-using widgets::CENTER;
-using widgets::LEFT_CENTER;
-using widgets::LEFT_TOP;
-using widgets::RIGHT_CENTER;
-
 float header_row(app::PageServices& app, const ui::Ui& ui, std::size_t count, float x, float y, float width) {
     const theme::Palette p = app.palette();
     const float R = x + width;
