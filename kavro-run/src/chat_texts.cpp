@@ -1,4 +1,5 @@
 #include <kavro_core/text.h>
+#include <kavro_core/utf8.h>
 #include <kavro_run/files.h>
 #include <kavro_run/js.h>
 

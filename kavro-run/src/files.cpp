@@ -1,7 +1,6 @@
 #include <kavro_core/json.h>
 #include <kavro_core/requires.h>
 #include <kavro_core/text.h>
-#include <kavro_core/utf8.h>
 #include <kavro_run/files.h>
 #include <kavro_run/js.h>
 
