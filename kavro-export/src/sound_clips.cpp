@@ -18,8 +18,6 @@ namespace kavro_export::sound {
 
 namespace mix = kavro_core::sound::mix;
 namespace model = kavro_core::model;
-using detail::decode;
-using detail::is_muted;
 using kavro_core::editor_doc::EditorDoc;
 
 namespace {
