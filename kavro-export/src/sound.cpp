@@ -30,25 +30,11 @@ namespace kavro_export::sound {
 namespace json = kavro_core::json;
 namespace mix = kavro_core::sound::mix;
 namespace model = kavro_core::model;
+using detail::decode;
+using detail::is_muted;
 using kavro_core::editor_doc::EditorDoc;
 
 namespace {
-
-constexpr double CLIP_FADE = 0.02;
-
-bool is_muted(const TrackSet& muted, TrackId::Kind kind, std::uint64_t lane = 0) {
-    return muted.contains(TrackId{kind, lane});
-}
-
-std::optional<Channels> decode(const std::filesystem::path& path, std::optional<kavro_media::audio::Span> span,
-                               std::uint32_t rate, std::optional<std::uint64_t> track) {
-    auto sound = kavro_media::audio::decode_sound_track(path, span, rate,
-                                                        track ? std::optional<std::size_t>(*track) : std::nullopt);
-    if (!sound || !*sound) return std::nullopt;
-    Channels channels = std::move((*sound)->channels);
-    if (channels.empty() || channels.front().empty()) return std::nullopt;
-    return channels;
-}
 
 std::string ranges_text(std::span<const mix::Range> ranges) {
     auto pointed = [](double x) {
@@ -70,11 +56,25 @@ bool voice_played(const EditorDoc& doc, const TrackSet& muted) {
     return !(kind && *kind != model::Kind::Lyric) && !is_muted(muted, TrackId::Kind::Voice);
 }
 
-double lane_volume(const EditorDoc& doc, std::uint64_t lane) {
-    return kavro_core::kept_options::lane_volume_db(doc.project.options, lane);
+}  // namespace
+
+namespace detail {
+
+bool is_muted(const TrackSet& muted, TrackId::Kind kind, std::uint64_t lane) {
+    return muted.contains(TrackId{kind, lane});
 }
 
-}  // namespace
+std::optional<Channels> decode(const std::filesystem::path& path, std::optional<kavro_media::audio::Span> span,
+                               std::uint32_t rate, std::optional<std::uint64_t> track) {
+    auto sound = kavro_media::audio::decode_sound_track(path, span, rate,
+                                                        track ? std::optional<std::size_t>(*track) : std::nullopt);
+    if (!sound || !*sound) return std::nullopt;
+    Channels channels = std::move((*sound)->channels);
+    if (channels.empty() || channels.front().empty()) return std::nullopt;
+    return channels;
+}
+
+}  // namespace detail
 
 std::optional<std::size_t> soundtrack_channels(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     // As the range mix decides: two when the voiceover bed or some clip is stereo; without the voiceover its bed is
@@ -150,179 +150,6 @@ Channels voice_bed(const EditorDoc& doc, std::uint32_t rate, std::span<const mix
         bed = Channels(1);
     }
     return bed;
-}
-
-}  // namespace detail
-
-namespace {
-
-void split_keys(const std::vector<PropKey>& keys, std::vector<mix::Key>& values, std::vector<std::uint8_t>& eases,
-                bool pan) {
-    for (const auto& [t, v, e] : keys) {
-        values.emplace_back(t, pan ? std::clamp(v / 100, -1.0, 1.0) : v);
-        eases.push_back(e);
-    }
-}
-
-}  // namespace
-
-namespace detail {
-
-namespace {
-
-// The sound of a cut or layer that has a mix entry: what is shown, its sound record and settings, and the file
-// and stream it is decoded from; none when it is no clip, has no sound, is off, lasts nothing or has no file.
-template <class Clip>
-struct Sounding {
-    decltype(model::shown(std::declval<const Clip&>())) shown;
-    kavro_core::clip_sound::ClipSound sound;
-    kavro_core::clip_sound::SoundSettings settings;
-    std::filesystem::path path;
-    std::optional<std::uint64_t> stream;
-};
-
-template <class Clip>
-std::optional<Sounding<Clip>> sounding_of(const EditorDoc& doc, const Clip& clip) {
-    const auto shown = model::shown(clip);
-    if (!shown.is_clip()) return std::nullopt;
-    const auto sound = kavro_core::clip_sound::clip_sound_of(shown.extra());
-    if (!sound || shown.is_off() || !(shown.end() > shown.start())) return std::nullopt;
-    const auto file = kavro_core::media_files::local_file(doc.folder, *shown.visual());
-    if (!file) return std::nullopt;
-    auto settings = kavro_core::clip_sound::sound_settings_of(sound->chain);
-    auto [path, stream] = sound_source(doc.folder, *file, settings);
-    return Sounding<Clip>{shown, *sound, std::move(settings), std::move(path), stream};
-}
-
-template <class Clip>
-std::optional<Plan> plan_of(const EditorDoc& doc, const Clip& clip) {
-    const auto s = sounding_of(doc, clip);
-    if (!s) return std::nullopt;
-    const bool panned = s->settings.pan != 0 ||
-                        !prop_keys(kavro_core::keyframes::keys_of(s->shown.extra()), "pan", s->shown.start()).empty();
-    return Plan{s->path, s->stream, panned, false, true};
-}
-
-}  // namespace
-
-std::optional<Plan> plan_of(const EditorDoc& doc, const model::Item& item, const TrackSet& muted) {
-    if (is_muted(muted, TrackId::Kind::Main)) return std::nullopt;
-    return plan_of(doc, item);
-}
-
-std::optional<Plan> plan_of(const EditorDoc& doc, const kavro_core::overlays::Overlay& layer, const TrackSet& muted) {
-    if (is_muted(muted, TrackId::Kind::Overlay, layer.lane)) return std::nullopt;
-    return plan_of(doc, layer);
-}
-
-std::optional<Plan> plan_of(const EditorDoc& doc, const kavro_core::music::MusicClip& clip, const TrackSet& muted) {
-    if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) return std::nullopt;
-    const auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
-    const auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url);
-    if (!file) return std::nullopt;
-    return Plan{sound_source(doc.folder, *file, settings).first, std::nullopt, settings.pan != 0, clip.duck,
-                !clip.duck && !clip.sfx && clip.track.source == "file"};
-}
-
-template <class Clip>
-std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
-    const auto found = sounding_of(doc, clip);
-    if (!found) return std::nullopt;
-    const auto& shown = found->shown;
-    const auto* sound = &found->sound;
-    const auto& settings = found->settings;
-    const auto& path = found->path;
-    const auto& stream = found->stream;
-    const double average = kavro_core::speed::rate_of(shown);
-    const double a = shown.video_offset(), b = a + (shown.end() - shown.start()) * average;
-    auto channels = decode(path, kavro_media::audio::Span{a, b}, rate, stream);
-    if (!channels) return std::nullopt;
-
-    const auto denoise = settings.denoise;
-    if (denoise) *channels = cleaned(file_key(path), a, b, rate, *denoise, std::move(*channels));
-    if (const auto enhance = settings.voice_enhance) {
-        const std::string key =
-            fmt::format("{}|{}|{}|{}", path.string(), key_number(a), key_number(b), key_strength(denoise));
-        *channels = enhanced(key, rate, std::move(*channels), *enhance);
-    }
-
-    mix::ClipMix m;
-    m.samples = std::move(*channels);
-    m.pieces = kavro_core::speed::curve_pieces(shown);
-    const bool curved = kavro_core::speed::curve_of(shown).has_value();
-    const auto& keys = kavro_core::keyframes::keys_of(shown.extra());
-    split_keys(prop_keys(keys, "volume", shown.start()), m.volume_keys, m.volume_eases, false);
-    split_keys(prop_keys(keys, "pan", shown.start()), m.pan_keys, m.pan_eases, true);
-    m.chain = kavro_core::sound::chain::chain_of(sound->chain);
-    m.start = shown.start();
-    m.end = shown.end();
-    m.offset = 0;
-    m.volume_db = sound->volume_db;
-    m.fade_in = m.fade_out = CLIP_FADE;
-    m.speed = !curved && average != 1 ? average : 0;
-    m.pan = settings.pan;
-    m.heard = true;
-    m.keep_pitch = curved ? !kavro_core::speed::pitch_flag(shown) : !kavro_core::speed::changes_pitch(shown);
-    m.fill = settings.fill;
-    return m;
-}
-
-std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const model::Item& item, std::uint32_t rate,
-                                       const TrackSet& muted) {
-    if (is_muted(muted, TrackId::Kind::Main)) return std::nullopt;
-    return clip_entry(doc, item, rate);
-}
-
-std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::overlays::Overlay& layer,
-                                       std::uint32_t rate, const TrackSet& muted) {
-    if (is_muted(muted, TrackId::Kind::Overlay, layer.lane)) return std::nullopt;
-    return clip_entry(doc, layer, rate);
-}
-
-std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::music::MusicClip& clip,
-                                       std::uint32_t rate, const TrackSet& muted, MusicFiles& decoded) {
-    if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) return std::nullopt;
-    using kavro_core::clip_sound::Isolate;
-    const auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
-    const std::string choice = settings.isolate == Isolate::Voice        ? "Some(true)"
-                               : settings.isolate == Isolate::Background ? "Some(false)"
-                                                                         : "None";
-    // The file the sound is decoded from is part of the key: once a separated voice or background is made, the
-    // enhanced sound kept for the clip's own file is not taken for it.
-    const auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url);
-    const auto source = file ? std::optional(sound_source(doc.folder, *file, settings).first) : std::nullopt;
-    const std::string key = clip.track.url + "|" + choice + (source && source != file ? "|" + source->string() : "");
-    auto [it, fresh] = decoded.try_emplace(key);
-    if (fresh && source) it->second = decode(*source, std::nullopt, rate, std::nullopt);
-    if (!it->second) return std::nullopt;
-
-    mix::ClipMix m;
-    for (const auto& k : clip.volume_keys.value_or(std::vector<kavro_core::music::VolumeKey>{}))
-        m.volume_keys.emplace_back(std::round((clip.start + k.t - clip.offset) * 1e6) / 1e6, k.db);
-    if (const auto enhance = settings.voice_enhance)
-        m.samples = enhanced(key, rate, *it->second, *enhance);
-    else
-        m.samples = *it->second;
-    m.chain = kavro_core::sound::chain::chain_of(clip.extra);
-    m.start = clip.start;
-    m.end = clip.end;
-    m.offset = clip.offset;
-    m.volume_db = clip.volume_db + lane_volume(doc, clip.lane);
-    m.fade_in = clip.fade_in;
-    m.fade_out = clip.fade_out;
-    m.duck_db = kavro_core::music::duck_db_of(clip);
-    m.pan = settings.pan;
-    m.duck = clip.duck;
-    m.heard = !clip.duck && !clip.sfx && clip.track.source == "file";
-    m.fill = settings.fill;
-    return m;
-}
-
-bool widens(const mix::ClipMix& m) { return m.samples.size() > 1 || m.pan != 0 || !m.pan_keys.empty(); }
-
-std::size_t frames_of(const EditorDoc& doc, std::uint32_t rate) {
-    const double duration = std::max(0.0, std::isfinite(doc.project.duration) ? doc.project.duration : 0.0);
-    return static_cast<std::size_t>(std::round(duration * rate));
 }
 
 }  // namespace detail

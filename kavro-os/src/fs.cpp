@@ -1,12 +1,13 @@
 #include "kavro_os/fs.h"
 
+#include "fs_detail.h"
+
 #include <fmt/format.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +16,12 @@
 
 namespace kavro_os {
 
-namespace {
+using fs_detail::Fd;
+using fs_detail::has_nul;
+using fs_detail::nul_in_name;
+using fs_detail::write_all;
 
-constexpr std::size_t MAX_WRITE = 2'147'483'647;
+namespace {
 
 // The parts of a temporary file's name after its target's: "{target}.kavro-{pid}-{8 hex}.tmp". The mark says whose
 // file it is, so that a sweep of a folder others write in (an export's destination) never takes another program's.
@@ -27,50 +31,10 @@ constexpr std::size_t TEMP_RANDOM_BYTES = 4;
 // A process id is at most 20 decimal digits (2^64).
 constexpr std::size_t MAX_PID_DIGITS = 20;
 
-IoError nul_in_name() { return IoError{EINVAL, "file name contained an unexpected NUL byte"}; }
-
 IoError not_regular() { return IoError{EINVAL, "This is not a regular file, so it was not read."}; }
 
 IoError too_large(std::uint64_t limit) {
     return IoError{EFBIG, fmt::format("The file is larger than {} MB, so it was not read.", limit >> 20)};
-}
-
-bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
-
-/// Closes a descriptor once, at the end of its scope unless released.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-    /// Closes now and reports the close's error.
-    [[nodiscard]] Io<void> close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) return tl::make_unexpected(os_error(errno));
-        return {};
-    }
-
-  private:
-    int fd_;
-};
-
-Io<void> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        std::size_t n = std::min(bytes.size(), MAX_WRITE);
-        ssize_t w = ::write(fd, bytes.data(), n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return tl::make_unexpected(os_error(errno));
-        }
-        if (w == 0) return tl::make_unexpected(IoError{0, "failed to write whole buffer"});
-        bytes.remove_prefix(static_cast<std::size_t>(w));
-    }
-    return {};
 }
 
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
@@ -314,109 +278,6 @@ std::string random_hex(std::size_t n) {
         out.push_back(DIGITS[b & 15]);
     }
     return out;
-}
-
-std::optional<Identity> identity(const fs::path& path) {
-    if (has_nul(path)) return std::nullopt;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    Identity id;
-    if (st.st_mtim.tv_sec >= 0) {
-        id.modified_ns = static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1'000'000'000u +
-                         static_cast<unsigned __int128>(st.st_mtim.tv_nsec);
-    }
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.len = static_cast<std::uint64_t>(st.st_size);
-    return id;
-}
-
-Io<void> hard_link(const fs::path& from, const fs::path& to) {
-    if (has_nul(from) || has_nul(to)) return tl::make_unexpected(nul_in_name());
-    if (::link(from.c_str(), to.c_str()) != 0) return tl::make_unexpected(os_error(errno));
-    return {};
-}
-
-Io<void> copy_regular(const fs::path& from, const fs::path& to) {
-    if (has_nul(from) || has_nul(to)) return tl::make_unexpected(nul_in_name());
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return tl::make_unexpected(os_error(ec));
-    return {};
-}
-
-Io<void> sync_fd(int fd) {
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR) return tl::make_unexpected(os_error(errno));
-    }
-    return {};
-}
-
-Io<NewFile> NewFile::create(const fs::path& path) {
-    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return tl::make_unexpected(os_error(errno));
-    return NewFile(fd);
-}
-
-NewFile::~NewFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-Io<void> NewFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
-
-Io<void> NewFile::close() {
-    Fd fd(fd_);
-    fd_ = -1;
-    return fd.close();
-}
-
-Io<void> sync_path(const fs::path& path) {
-    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
-    return sync_fd(fd.get());
-}
-
-Io<void> sync_folder(const fs::path& folder) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
-    return sync_fd(fd.get());
-}
-
-std::uint64_t folder_bytes(const fs::path& folder) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return 0;
-    std::uint64_t total = 0;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const auto& entry = *it;
-        std::error_code e;
-        auto status = entry.symlink_status(e);
-        if (e) continue;
-        if (fs::is_directory(status)) {
-            total += folder_bytes(entry.path());
-        } else if (fs::is_regular_file(status)) {
-            auto size = entry.file_size(e);
-            if (!e) total += size;
-        }
-    }
-    return total;
-}
-
-std::optional<DiskSpace> disk_space(const fs::path& path) {
-    if (has_nul(path)) return std::nullopt;
-    struct statvfs st {};
-    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
-    return DiskSpace{static_cast<std::uint64_t>(st.f_frsize) * st.f_bavail,
-                     static_cast<std::uint64_t>(st.f_frsize) * st.f_blocks};
-}
-
-std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
-
-void remove_quietly(const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
 }
 
 }  // namespace kavro_os

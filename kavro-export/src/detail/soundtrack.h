@@ -5,6 +5,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/sound/mix.h"
 #include "kavro_core/timeline/scene.h"
+#include "kavro_media/audio.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,16 @@ namespace kavro_export::sound::detail {
 
 using kavro_core::sound::Channels;
 using kavro_core::timeline::scene::TrackSet;
+
+/// Whether the row of `kind` (and `lane`) is muted.
+[[nodiscard]] bool is_muted(const TrackSet& muted, kavro_core::timeline::scene::TrackId::Kind kind,
+                            std::uint64_t lane = 0);
+
+/// The sound of the file's stream `track` (the first when none), within `span` when given, at `rate`; none when it
+/// cannot be read or holds no sample.
+[[nodiscard]] std::optional<Channels> decode(const std::filesystem::path& path,
+                                             std::optional<kavro_media::audio::Span> span, std::uint32_t rate,
+                                             std::optional<std::uint64_t> track);
 
 /// Music files decoded during one mix, by track address and isolation choice (none: unreadable).
 using MusicFiles = std::map<std::string, std::optional<Channels>>;

@@ -2,6 +2,7 @@
 #include "kavro_render/sources.h"
 
 #include "frames/read_ahead.h"
+#include "frames/source_entry.h"
 #include "kavro_core/media_files.h"
 #include "kavro_media/decode.h"
 #include "kavro_media/picture.h"
@@ -29,10 +30,6 @@ namespace {
 
 // Still pictures larger than this are not read (a corrupt or hostile file).
 constexpr std::uintmax_t MAX_PICTURE_BYTES = 256ULL << 20;
-// Decoded pictures kept per clip in the player while not playing: about 80 pictures of 1080p, more than one GOP of
-// two seconds, so that a seek near the last one decodes nothing.
-constexpr std::size_t KEPT_BYTES = 256ULL << 20;
-
 // The drawings of a recording's device and backdrop kept from earlier records besides the current one: the moving
 // zoom's one drawing and those of a few places it is held at.
 constexpr std::size_t EARLIER_LIVE = 3;
@@ -76,44 +73,6 @@ MixedPicture mixed(double t, const MixFrame& a, const MixFrame* b, const plan::M
     return out;
 }
 
-struct FrameSources::Entry {
-    // The clip's one reader; with `Ahead::Yes` (the player) shared with its read-ahead worker, which decodes the
-    // pictures of playback ahead of the playhead.
-    std::shared_ptr<detail::SharedReader> reader;
-    std::unique_ptr<detail::ReadAhead> ahead;
-    std::optional<Pixels> still;
-    std::optional<kavro_media::stickers::StickerSheet> sheet;  // a sticker's frames are kept in `sticker_frames`
-    std::vector<Pixels> sticker_frames;
-    std::filesystem::path source;              // the clip's own file
-    std::filesystem::path opened;              // the file a clip's reader reads (a playback copy, or the clip's own)
-    std::optional<std::uint64_t> live_serial;  // the record the live picture was drawn from
-    std::optional<Pixels> live;
-    // A recording's device and backdrop drawn from earlier records, the latest first: a zoom that moves, is held in
-    // a corner and moves again asks for the same drawings again, each costing 40-250 ms at 1080p.
-    std::vector<std::pair<std::uint64_t, std::optional<Pixels>>> live_earlier;
-    // The clip's last exact picture and the time and form it was asked at. A paused frame drawn again (an edit of
-    // its look while a slider is dragged) asks the same time again: the picture is handed over as it was rather
-    // than converted and scaled from the decoded frame again, which cost 6-11 ms a 1080p frame.
-    struct Exact {
-        double at = 0;
-        std::optional<kavro_media::yuv::Space> planes;
-        Pixels pixels;
-    };
-    std::optional<Exact> exact;
-    // The last mixed picture of a clip with a frame mix and what it was made from: the same frames at the same time
-    // with the same cut-out generation give it again without mixing.
-    struct LastMix {
-        std::uint64_t a = 0;
-        std::optional<std::uint64_t> b;
-        double at = 0;
-        std::uint64_t generation = 0;
-        Pixels pixels;
-    };
-    std::optional<LastMix> last_mix;
-    bool failed = false;
-    std::uint64_t last_use = 0;
-};
-
 FrameSources::FrameSources(std::filesystem::path folder, std::uint32_t width, std::uint32_t height, Ahead ahead)
     : folder_(std::move(folder)), width_(width), height_(height), ahead_(ahead) {}
 
@@ -152,28 +111,6 @@ void FrameSources::follow_read_paths() {
     }
 }
 
-std::optional<Pixels> FrameSources::mixed_pixels(Entry& entry, const plan::ClipSource& clip) {
-    const std::lock_guard reading(entry.reader->mutex);
-    auto pair = entry.reader->reader->pair_at(clip.at);
-    if (!pair) return std::nullopt;
-    const decode::Frame& first = pair->first;
-    const decode::Frame* second = pair->second ? &*pair->second : nullptr;
-    const std::uint64_t generation = cutout::GENERATION.load();
-    const std::optional<std::uint64_t> after = second ? std::optional(second->serial) : std::nullopt;
-    if (auto& last = entry.last_mix;
-        last && last->a == first.serial && last->b == after && last->at == clip.at && last->generation == generation) {
-        return last->pixels;
-    }
-    const MixFrame a{first.rgba, first.time, first.serial, first.width, first.height};
-    std::optional<MixFrame> b;
-    if (second) b = MixFrame{second->rgba, second->time, second->serial, second->width, second->height};
-    MixedPicture made = mixed(clip.at, a, b ? &*b : nullptr, *clip.mix);
-    Pixels pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(made.rgba)),
-                  made.width, made.height, std::nullopt};
-    entry.last_mix = Entry::LastMix{first.serial, after, clip.at, generation, pixels};
-    return pixels;
-}
-
 std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
                                            const std::optional<kavro_media::yuv::Space>& planes) {
     ++uses_;
@@ -188,67 +125,6 @@ std::optional<Pixels> FrameSources::pixels(const plan::Source& source,
     if (const auto* live = std::get_if<plan::LiveSource>(&source.v)) return live_pixels(*entry, *live);
     if (const auto* sticker = std::get_if<plan::StickerSource>(&source.v)) return sticker_pixels(*entry, *sticker);
     return std::nullopt;
-}
-
-std::optional<Pixels> FrameSources::clip_pixels(Entry& entry, const plan::ClipSource& clip,
-                                                const std::optional<kavro_media::yuv::Space>& planes) {
-    follow_read_paths();
-    if (!entry.reader) {
-        std::filesystem::path file = read_paths_ ? read_paths_->read_path(clip.path.path) : clip.path.path;
-        auto reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
-        if (!reader && file != clip.path.path) {
-            // A copy that cannot be read: the clip's own file still can.
-            file = clip.path.path;
-            reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
-        }
-        if (!reader) {
-            entry.failed = true;
-            return std::nullopt;
-        }
-        entry.opened = std::move(file);
-        entry.source = clip.path.path;
-        entry.reader = std::make_shared<detail::SharedReader>();
-        reader->set_scaling(scaling_);
-        entry.reader->reader = std::make_unique<decode::VideoReader>(std::move(*reader));
-        if (ahead_ == Ahead::Yes && !clip.mix) {
-            // The pictures the reader decoded while not playing, so that a seek near the last one is
-            // answered without decoding.
-            entry.ahead =
-                std::make_unique<detail::ReadAhead>(entry.reader, std::make_shared<decode::DecodedFrames>(KEPT_BYTES));
-        }
-    }
-    if (clip.mix) return mixed_pixels(entry, clip);
-    if (entry.exact && entry.exact->at == clip.at && entry.exact->planes == planes) {
-        return entry.exact->pixels;
-    }
-    if (pictures_ == Pictures::Ready) {
-        std::optional<Pixels> quick;
-        if (entry.ahead) {
-            quick = entry.ahead->stand_in(clip.at, planes);
-        } else {
-            const std::lock_guard reading(entry.reader->mutex);
-            quick = detail::stand_in(*entry.reader->reader, clip.at);
-        }
-        if (quick) {
-            stood_in_ = true;
-            return quick;
-        }
-    }
-    std::optional<Pixels> exact;
-    if (entry.ahead) {
-        exact = entry.ahead->picture(clip.at, frame_, planes, stop_);
-    } else {
-        const std::lock_guard reading(entry.reader->mutex);
-        if (auto read = detail::read_picture(*entry.reader->reader, clip.at, planes, stop_)) {
-            exact = std::move(read->second);
-        }
-    }
-    if (exact) {
-        entry.exact = Entry::Exact{clip.at, planes, *exact};
-    } else {
-        entry.exact.reset();
-    }
-    return exact;
 }
 
 std::optional<Pixels> FrameSources::still_pixels(Entry& entry, const plan::PictureSource& picture) {

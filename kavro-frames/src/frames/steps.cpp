@@ -1,14 +1,10 @@
-// Planning a frame, fetching its pictures and drawing it.
+// Planning a frame and fetching its pictures.
 #include "kavro_render/frames/steps.h"
 
-#include "kavro_core/buffers.h"
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/gpu/device.h"
 
-#include "by_rows.h"
-
 #include <chrono>
-#include <cstring>
 
 namespace kavro_render::frames {
 
@@ -17,11 +13,6 @@ using sources::Pixels;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr std::string_view UNREADABLE = "A clip of the project could not be read.";
-
-// The bytes of a picture copied as one part of its copy.
-constexpr std::size_t COPIED_AT_ONCE = std::size_t{1} << 20;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -205,137 +196,6 @@ Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
     Prepared p = planned(doc, captions, media, frame, width, height, rate, clear);
     fetch(p, media, planes, clear);
     return p;
-}
-
-namespace {
-
-// The frame under a zoomed picture's corners when it is a backdrop alone, drawn at the frame's size: the renderer
-// would copy that opaque picture texel for pixel, so it is the frame as it is, without the renderer (which a frame
-// of a recording framed on its backdrop then never needs).
-tl::expected<Pixels, RenderError> ground_as_drawn(const plan::FramePlan& under,
-                                                  const std::map<std::string, Pixels>& by_key) {
-    const auto none = tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    const auto* image = std::get_if<plan::GroundImage>(&under.ground);
-    const auto* live = image ? std::get_if<plan::LiveSource>(&image->source.v) : nullptr;
-    if (live == nullptr || !live->draw || live->draw->what.kind != kavro_render::live::LiveKind::Backdrop ||
-        !under.layers.empty() || !under.top.empty() || under.transition || !under.all_looks.empty() ||
-        !under.main_looks.empty())
-        return none;
-    const auto pic = by_key.find(image->source.key());
-    if (pic == by_key.end()) return none;
-    const Pixels& ground = pic->second;
-    const bool at_frame = !ground.origin || *ground.origin == std::array<std::int32_t, 2>{0, 0};
-    if (ground.format != Pixels::Format::Rgba || !ground.bytes || ground.width != under.width ||
-        ground.height != under.height || !at_frame ||
-        ground.bytes->size() < std::size_t{ground.width} * ground.height * 4)
-        return none;
-    return ground;
-}
-
-// Whether a prepared frame is a zoomed picture that came scaled into the frame: the bottom of the frame as it is.
-bool zoomed_alone(const Prepared& p) { return !p.gpu && p.split && p.split->zoomed && p.pictures.size() == 1; }
-
-// `compose`, the zoomed picture `taken` out of `p` when it was handed over: laid over in place when nothing else
-// holds it.
-tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixels> taken, GpuDraw& gpu,
-                                           Timing& timing) {
-    if (p.gpu) return gpu.draw(p.plan, p.by_key, timing, p.space);
-    const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
-    const bool zoomed = zoomed_alone(p);
-    const bool own = taken.has_value();
-    auto picture = !zoomed ? cpu_draw(bottom, p.pictures, p.format, p.space)
-                   : own   ? std::move(taken)
-                           : std::optional(p.pictures.front());
-    if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    const bool corners = zoomed && p.split->under;
-    const bool gpu_above = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
-    if (!p.split || (!corners && !gpu_above && p.split->passes.empty() && p.split->top.empty())) {
-        ++timing.cpu_frames;
-        if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
-        return std::move(*picture);
-    }
-    auto& buffers = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> planes;
-    std::shared_ptr<const std::vector<std::uint8_t>> in_place;
-    if (zoomed && own && picture->bytes.use_count() == 1) {
-        // The zoomed picture was scaled for this frame alone and nothing else holds it: what is laid over it goes
-        // into its own bytes. The recycler's buffers are made writable, and the bytes come back to it with the frame.
-        in_place = std::move(picture->bytes);
-        planes = std::move(*const_cast<std::vector<std::uint8_t>*>(in_place.get()));
-    } else {
-        // One copy of the bottom picture takes all that is laid over it.
-        planes = buffers.take(picture->bytes->size());
-        // In a few parts at once: on one thread the copy of a 1080p RGBA frame (8 MB) was, after the scaling, the
-        // largest step of the player's zoomed frame.
-        const std::size_t bytes = planes.size();
-        by_rows(
-            bytes / COPIED_AT_ONCE + 1,
-            [&](std::size_t first, std::size_t end) {
-                const std::size_t from = first * COPIED_AT_ONCE, to = std::min(bytes, end * COPIED_AT_ONCE);
-                if (from < to) std::memcpy(planes.data() + from, picture->bytes->data() + from, to - from);
-            },
-            1);
-    }
-    if (corners) {
-        // The frame under the zoomed picture shows through its rounded corners.
-        auto under = ground_as_drawn(*p.split->under, p.by_key);
-        if (!under) under = gpu.draw_under(*p.split->under, p.by_key, timing);
-        if (!under) return tl::make_unexpected(under.error());
-        // A picture laid under the zoomed one that gives none lays nothing.
-        std::vector<LaidUnder> laid;
-        for (const auto& layer : p.split->under_laid)
-            if (const auto pic = p.by_key.find(layer.source.key());
-                pic != p.by_key.end() && pic->second.bytes && !pic->second.bytes->empty())
-                laid.push_back({pic->second, laid_at(layer, pic->second, picture->width, picture->height)});
-        if (!lay_corners(planes, picture->width, picture->height, picture->format, p.space, *p.split->zoomed, *under,
-                         laid))
-            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    }
-    if (gpu_above) {
-        auto above = gpu.draw_layers(p.split->above, p.by_key, timing);
-        if (!above) return tl::make_unexpected(above.error());
-        if (!lay_over_planes(planes, picture->width, picture->height, p.space, *above, frames::Alpha::Premultiplied))
-            return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    }
-    if (!apply_passes(p.split->passes, planes, picture->width, picture->height, p.space))
-        return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    // A page that gives no picture lays nothing over the frame.
-    for (const auto& layer : p.split->top)
-        if (const auto page = p.by_key.find(layer.source.key()); page != p.by_key.end() &&
-                                                                 page->second.format == Pixels::Format::Rgba &&
-                                                                 page->second.bytes && !page->second.bytes->empty()) {
-            if (picture->format == Pixels::Format::Rgba)
-                lay_over_frame(planes, picture->width, picture->height, page->second);
-            else if (!lay_over_planes(planes, picture->width, picture->height, p.space, page->second,
-                                      frames::Alpha::Straight))
-                return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-        }
-    if (gpu_above) {
-        ++timing.split_frames;
-    } else {
-        ++timing.cpu_frames;
-        if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
-    }
-    if (in_place) {
-        // The bytes go back into their own buffer, which returns to the recycler when the frame is let go.
-        *const_cast<std::vector<std::uint8_t>*>(in_place.get()) = std::move(planes);
-        picture->bytes = std::move(in_place);
-    } else {
-        picture->bytes = buffers.share(std::move(planes));
-    }
-    return std::move(*picture);
-}
-
-}  // namespace
-
-tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing) {
-    return composed(p, std::nullopt, gpu, timing);
-}
-
-tl::expected<Pixels, RenderError> compose(Prepared&& p, GpuDraw& gpu, Timing& timing) {
-    std::optional<Pixels> taken;
-    if (zoomed_alone(p)) taken = std::move(p.pictures.front());
-    return composed(p, std::move(taken), gpu, timing);
 }
 
 }  // namespace kavro_render::frames

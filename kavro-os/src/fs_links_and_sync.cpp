@@ -1,0 +1,122 @@
+#include "kavro_os/fs.h"
+
+#include "fs_detail.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kavro_os {
+
+using fs_detail::Fd;
+using fs_detail::has_nul;
+using fs_detail::nul_in_name;
+using fs_detail::write_all;
+
+std::optional<Identity> identity(const fs::path& path) {
+    if (has_nul(path)) return std::nullopt;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    Identity id;
+    if (st.st_mtim.tv_sec >= 0) {
+        id.modified_ns = static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1'000'000'000u +
+                         static_cast<unsigned __int128>(st.st_mtim.tv_nsec);
+    }
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.len = static_cast<std::uint64_t>(st.st_size);
+    return id;
+}
+
+Io<void> hard_link(const fs::path& from, const fs::path& to) {
+    if (has_nul(from) || has_nul(to)) return tl::make_unexpected(nul_in_name());
+    if (::link(from.c_str(), to.c_str()) != 0) return tl::make_unexpected(os_error(errno));
+    return {};
+}
+
+Io<void> copy_regular(const fs::path& from, const fs::path& to) {
+    if (has_nul(from) || has_nul(to)) return tl::make_unexpected(nul_in_name());
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return tl::make_unexpected(os_error(ec));
+    return {};
+}
+
+Io<void> sync_fd(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return tl::make_unexpected(os_error(errno));
+    }
+    return {};
+}
+
+Io<NewFile> NewFile::create(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return tl::make_unexpected(os_error(errno));
+    return NewFile(fd);
+}
+
+NewFile::~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Io<void> NewFile::write(std::string_view bytes) { return write_all(fd_, bytes); }
+
+Io<void> NewFile::close() {
+    Fd fd(fd_);
+    fd_ = -1;
+    return fd.close();
+}
+
+Io<void> sync_path(const fs::path& path) {
+    if (has_nul(path)) return tl::make_unexpected(nul_in_name());
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    return sync_fd(fd.get());
+}
+
+Io<void> sync_folder(const fs::path& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return tl::make_unexpected(os_error(errno));
+    return sync_fd(fd.get());
+}
+
+std::uint64_t folder_bytes(const fs::path& folder) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    std::uint64_t total = 0;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const auto& entry = *it;
+        std::error_code e;
+        auto status = entry.symlink_status(e);
+        if (e) continue;
+        if (fs::is_directory(status)) {
+            total += folder_bytes(entry.path());
+        } else if (fs::is_regular_file(status)) {
+            auto size = entry.file_size(e);
+            if (!e) total += size;
+        }
+    }
+    return total;
+}
+
+std::optional<DiskSpace> disk_space(const fs::path& path) {
+    if (has_nul(path)) return std::nullopt;
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    return DiskSpace{static_cast<std::uint64_t>(st.f_frsize) * st.f_bavail,
+                     static_cast<std::uint64_t>(st.f_frsize) * st.f_blocks};
+}
+
+std::uint64_t process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+}  // namespace kavro_os

@@ -1,0 +1,181 @@
+#include "kavro_os/unix_socket.h"
+
+#include "unix_socket_error.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace kavro_os::unix_socket {
+
+using detail::last_error;
+
+// ---- Stream ----------------------------------------------------------------------------------------------------
+
+Stream::~Stream() { close(); }
+
+Stream::Stream(Stream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Stream& Stream::operator=(Stream&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void Stream::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+Result<void> Stream::write_all(std::string_view bytes) const {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return tl::make_unexpected(last_error("Writing to the socket failed"));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+Result<void> Stream::write_line(std::string_view line) const {
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole.push_back('\n');
+    return write_all(whole);
+}
+
+void Stream::shutdown_write() const {
+    if (fd_ >= 0) {
+        ::shutdown(fd_, SHUT_WR);
+    }
+}
+
+void Stream::shutdown_both() const {
+    if (fd_ >= 0) {
+        ::shutdown(fd_, SHUT_RDWR);
+    }
+}
+
+Result<Stream> Stream::duplicate() const {
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return tl::make_unexpected(last_error("The socket could not be duplicated"));
+    }
+    return Stream(copy);
+}
+
+Result<Peer> Stream::peer() const {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        return tl::make_unexpected(last_error("The peer of the socket is unknown"));
+    }
+    return Peer{cred.pid, cred.uid, cred.gid};
+}
+
+// ---- LineReader ------------------------------------------------------------------------------------------------
+
+LineReader::LineReader(int fd, std::size_t max_line_bytes) : fd_(fd), max_(max_line_bytes == 0 ? 1 : max_line_bytes) {}
+
+bool LineReader::fill() {
+    if (start_ > 0) {
+        buf_.erase(0, start_);
+        scan_ -= start_;
+        start_ = 0;
+    }
+    constexpr std::size_t CHUNK = 8192;
+    const std::size_t old = buf_.size();
+    buf_.resize(old + CHUNK);
+    for (;;) {
+        if (deadline_) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                buf_.resize(old);
+                timed_out_ = true;
+                return false;
+            }
+        }
+        const ssize_t n = ::read(fd_, buf_.data() + old, CHUNK);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            buf_.resize(old);
+            failed_ = true;
+            return false;
+        }
+        buf_.resize(old + static_cast<std::size_t>(n));
+        if (n == 0) {
+            ended_ = true;
+            return false;
+        }
+        return true;
+    }
+}
+
+LineReader::Status LineReader::next(std::string& line) {
+    for (;;) {
+        const auto lf = buf_.find('\n', scan_);
+        if (lf != std::string::npos) {
+            std::size_t end = lf;
+            if (end > start_ && buf_[end - 1] == '\r') {
+                --end;
+            }
+            const bool too_long = skipping_ || end - start_ > max_;
+            if (!too_long) {
+                line.assign(buf_, start_, end - start_);
+            }
+            start_ = lf + 1;
+            scan_ = start_;
+            skipping_ = false;
+            return too_long ? Status::TooLong : Status::Line;
+        }
+        scan_ = buf_.size();
+        // No line end yet: a line already past the bound is dropped as it comes, keeping memory bounded.
+        if (buf_.size() - start_ > max_ + 1) {
+            skipping_ = true;
+            buf_.clear();
+            start_ = 0;
+            scan_ = 0;
+        }
+        if (timed_out_) return Status::TimedOut;
+        if (ended_ || failed_) {
+            if (skipping_) {
+                skipping_ = false;
+                return Status::TooLong;
+            }
+            if (start_ < buf_.size()) {
+                std::size_t end = buf_.size();
+                if (buf_[end - 1] == '\r') {
+                    --end;
+                }
+                if (end - start_ > max_) {
+                    start_ = scan_ = buf_.size();
+                    return Status::TooLong;
+                }
+                line.assign(buf_, start_, end - start_);
+                start_ = scan_ = buf_.size();
+                return Status::Line;
+            }
+            return failed_ ? Status::Error : Status::End;
+        }
+        (void)fill();
+    }
+}
+}  // namespace kavro_os::unix_socket
