@@ -1,5 +1,7 @@
 #include "kavro_core/json.h"
 
+#include "detail/member.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
