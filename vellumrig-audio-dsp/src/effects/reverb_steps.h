@@ -3,6 +3,8 @@
 
 #include "vellumrig_audio_dsp/effects/reverbs.h"
 
+#include "detail/land.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,10 +16,7 @@ inline std::size_t samples(double seconds, float rate) {
     return static_cast<std::size_t>(std::min(std::floor(seconds * std::max(rate, 0.0f)), 1e8));
 }
 
-inline void land(smooth::Smoothed& s, double target, bool snap) {
-    s.set_target(target);
-    if (snap) s.snap();
-}
+using detail::land;
 
 inline double pole(double hz, float rate) {
     return std::exp(-2 * std::numbers::pi * std::min(std::max(hz, 1.0), 0.49 * rate) / rate);
