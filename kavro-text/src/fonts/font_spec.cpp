@@ -1,4 +1,4 @@
-// Reading a CSS font shorthand ("italic 700 48px \"Bebas Neue\", sans-serif") into a font request.
+// Reading a CSS font shorthand (style and weight keywords, a size in pixels, the family list) into a font request.
 #include "kavro_text/fonts/book.h"
 
 #include "detail/number.h"
