@@ -1,6 +1,7 @@
 // The colours and sizes of a layer's drawn text or shape graphic, read from and written into the graphic.
 #include "kavro_core/key_values/resolve.h"
 
+#include "kavro_core/key_values/props.h"
 #include "kavro_core/look_num.h"
 
 #include <fmt/format.h>
