@@ -1,7 +1,5 @@
 #include "kavro_core/overlays.h"
 
-#include "detail/object_text.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -75,30 +73,6 @@ json::Kept cleaned_kept_keys(const json::Object& o) {
     return kept;
 }
 
-// Orders doubles as IEEE 754 totalOrder does: -0 before +0, NaNs at the ends by sign.
-std::int64_t total_order_key(double x) {
-    auto bits = std::bit_cast<std::int64_t>(x);
-    return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
-}
-
-// Sorts an index by key and moves each layer once: layers are large, their keys are not.
-void sort_by_lane_and_start(lists::List<Overlay>& list) {
-    struct Key {
-        std::uint64_t lane;
-        std::int64_t start;
-        std::size_t at;
-    };
-    std::vector<Key> keys;
-    keys.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) keys.push_back({list[i].lane, total_order_key(list[i].start), i});
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Key& a, const Key& b) { return a.lane != b.lane ? a.lane < b.lane : a.start < b.start; });
-    lists::List<Overlay> sorted;
-    sorted.reserve(list.size());
-    for (const Key& k : keys) sorted.push_back_from(list, k.at);
-    list = std::move(sorted);
-}
-
 // Prefix maximum of the ends of the layers kept on one lane, indexed by the rank of their start among all
 // candidate starts of that lane: answers "does a kept layer starting before t end after u" in log time.
 class LaneEnds {
@@ -127,58 +101,6 @@ class LaneEnds {
   private:
     std::vector<double> starts_;
     std::vector<double> tree_;
-};
-
-// ---- Strict reading, shared by the tree and the text readers ----------------------------------
-
-struct OverlayReader {
-    Overlay o;
-    bool seen_id = false, seen_lane = false, seen_start = false, seen_end = false, seen_visual = false,
-         seen_offset = false;
-
-    static std::uint64_t lane_of(double x) { return json::to_count(x); }
-
-    bool* seen_flag(std::string_view key) {
-        if (key == "id") return &seen_id;
-        if (key == "lane") return &seen_lane;
-        if (key == "start") return &seen_start;
-        if (key == "end") return &seen_end;
-        if (key == "visual") return &seen_visual;
-        if (key == "videoOffset") return &seen_offset;
-        return nullptr;
-    }
-
-    // Reads one member other than "visual"; the visual is read by the caller, from a tree or from text.
-    tl::expected<void, json::ReadError> member(std::string_view key, json::Value&& v) {
-        if (key == "id") {
-            auto s = json::read_string(v);
-            if (!s) return tl::make_unexpected(s.error());
-            o.id = std::move(*s);
-        } else if (key == "lane" || key == "start" || key == "end" || key == "videoOffset") {
-            auto x = json::read_f64(v);
-            if (!x) return tl::make_unexpected(x.error());
-            if (key == "lane") o.lane = lane_of(*x);
-            if (key == "start") o.start = *x;
-            if (key == "end") o.end = *x;
-            if (key == "videoOffset") o.video_offset = *x;
-        } else {
-            json::set(o.extra, key, std::move(v));
-            return {};
-        }
-        *seen_flag(key) = true;
-        return {};
-    }
-
-    json::Read<Overlay> finish() && {
-        const std::pair<bool, std::string_view> required[] = {
-            {seen_id, "id"},   {seen_lane, "lane"},     {seen_start, "start"},
-            {seen_end, "end"}, {seen_visual, "visual"}, {seen_offset, "videoOffset"},
-        };
-        for (const auto& [seen, key] : required) {
-            if (!seen) return tl::make_unexpected(json::missing_field(key));
-        }
-        return std::move(o);
-    }
 };
 
 }  // namespace
@@ -316,125 +238,6 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
     out.overlays = compact_lanes(std::move(out.overlays));
     out.dropped += out.overlays.erase_if([](const Overlay& o) { return o.lane >= MAX_LANES; });
     out.overlays = clean_groups(std::move(out.overlays));
-    return out;
-}
-
-lists::List<Overlay> compact_lanes(lists::List<Overlay> list) {
-    std::vector<std::uint64_t> used;
-    used.reserve(list.size());
-    for (const Overlay& o : list) used.push_back(o.lane);
-    std::sort(used.begin(), used.end());
-    used.erase(std::unique(used.begin(), used.end()), used.end());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto lane =
-            static_cast<std::uint64_t>(std::lower_bound(used.begin(), used.end(), list[i].lane) - used.begin());
-        if (lane != list[i].lane) list.edit(i).lane = lane;
-    }
-    sort_by_lane_and_start(list);
-    return list;
-}
-
-lists::List<Overlay> move_lane(const lists::List<Overlay>& list, std::uint64_t from, std::uint64_t to) {
-    lists::List<Overlay> out = lists::move_lane(list, from, to);
-    sort_by_lane_and_start(out);
-    return out;
-}
-
-lists::List<Overlay> clean_groups(lists::List<Overlay> list) {
-    std::unordered_map<std::string_view, std::size_t> carriers;
-    for (const Overlay& o : list) {
-        if (auto g = o.group()) ++carriers[*g];
-    }
-    // Decide every layer before editing any: removing a key moves kept values, and the views above with them.
-    std::vector<bool> lone(list.size(), false);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (auto g = list[i].group()) lone[i] = carriers[*g] < 2;
-    }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (lone[i]) json::remove(list.edit(i).extra, "group");
-    }
-    return list;
-}
-
-json::Read<Overlay> read_overlay(json::Object&& o) {
-    OverlayReader r;
-    for (auto& kv : o) {
-        const std::string_view key = kv.key();
-        if (key == "visual") {
-            auto visual = model::read_visual(std::move(kv.value()));
-            if (!visual) return tl::make_unexpected(visual.error());
-            r.o.visual = std::move(*visual);
-            r.seen_visual = true;
-            continue;
-        }
-        if (auto ok = r.member(key, std::move(kv.value())); !ok) return tl::make_unexpected(ok.error());
-    }
-    return std::move(r).finish();
-}
-
-json::Read<Overlay> read_overlay(json::Value&& v) {
-    if (!v.is_object()) return tl::make_unexpected(json::wrong_type(v, "struct Overlay"));
-    return read_overlay(std::move(v.get_object()));
-}
-
-json::Read<Overlay> read_overlay_text(std::string_view text) {
-    auto members = json::detail::object_members(text, "struct Overlay");
-    if (!members) return tl::make_unexpected(members.error());
-    OverlayReader r;
-    for (const json::detail::MemberText& m : *members) {
-        if (const bool* seen = r.seen_flag(m.key); seen != nullptr && *seen) {
-            return tl::make_unexpected(json::duplicate_field(m.key));
-        }
-        if (m.key == "visual") {
-            auto visual = model::read_visual_text(m.value);
-            if (!visual) return tl::make_unexpected(visual.error());
-            r.o.visual = std::move(*visual);
-            r.seen_visual = true;
-            continue;
-        }
-        auto value = json::parse(m.value);
-        if (!value) return tl::make_unexpected(value.error());
-        if (auto ok = r.member(m.key, std::move(*value)); !ok) return tl::make_unexpected(ok.error());
-    }
-    return std::move(r).finish();
-}
-
-json::Read<lists::List<Overlay>> read_overlays(json::Value&& v) {
-    if (!v.is_array()) return tl::make_unexpected(json::wrong_type(v, "a sequence"));
-    lists::List<Overlay> out;
-    out.reserve(v.get_array().size());
-    for (json::Value& element : v.get_array()) {
-        auto o = read_overlay(std::move(element));
-        if (!o) return tl::make_unexpected(o.error());
-        out.push_back(std::move(*o));
-    }
-    return out;
-}
-
-json::Object write_overlay(const Overlay& o) {
-    json::Object out;
-    out.reserve(6 + o.extra.size());
-    out.emplace("id", o.id);
-    // Signed where it fits, as a parsed document holds it.
-    if (o.lane <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        out.emplace("lane", static_cast<std::int64_t>(o.lane));
-    } else {
-        out.emplace("lane", o.lane);
-    }
-    out.emplace("start", json::num(o.start));
-    out.emplace("end", json::num(o.end));
-    out.emplace("visual", model::write_visual(o.visual));
-    out.emplace("videoOffset", json::num(o.video_offset));
-    for (const auto& kv : o.extra) out.emplace(kv.key(), kv.value());
-    return out;
-}
-
-std::string write_overlay_text(const Overlay& o) { return json::to_pretty(json::Value(write_overlay(o))); }
-
-json::Array write_overlays(const lists::List<Overlay>& list) {
-    json::Array out;
-    out.reserve(list.size());
-    for (const Overlay& o : list) out.emplace_back(write_overlay(o));
     return out;
 }
 

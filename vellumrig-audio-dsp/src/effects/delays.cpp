@@ -1,5 +1,7 @@
 #include "vellumrig_audio_dsp/effects/delays.h"
 
+#include "detail/land.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -39,10 +41,7 @@ std::size_t length_of(double seconds, float rate) {
     return static_cast<std::size_t>(std::min(std::floor(seconds * std::max(rate, 0.0f)), 1e9)) + 7;
 }
 
-void land(smooth::Smoothed& s, double target, bool snap) {
-    s.set_target(target);
-    if (snap) s.snap();
-}
+using detail::land;
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "vellumrig_audio_dsp/effects/distortion.h"
 
+#include "detail/land.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -56,10 +58,7 @@ float shape(int curve, float v) {
     }
 }
 
-void land(smooth::Smoothed& s, double target, bool snap) {
-    s.set_target(target);
-    if (snap) s.snap();
-}
+using detail::land;
 
 double dc_coefficient(float rate) { return 1 - 2 * std::numbers::pi * 20 / rate; }
 

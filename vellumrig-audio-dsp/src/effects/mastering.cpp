@@ -1,5 +1,7 @@
 #include "vellumrig_audio_dsp/effects/mastering.h"
 
+#include "detail/land.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -24,10 +26,7 @@ constexpr std::array<ParamSpec, 10> MASTERING_TABLE{{
 constexpr std::array<std::string_view, 3> VOICE_MODES{"Male", "Female", "Music"};
 constexpr std::array<ParamSpec, 1> VOCAL_TABLE{{{"mode", "Mode", VOICE_MODES, 0, 2, 0, Unit::Choice, false}}};
 
-void land(smooth::Smoothed& s, double target, bool snap) {
-    s.set_target(target);
-    if (snap) s.snap();
-}
+using detail::land;
 
 float excite(int mode, float u) {
     if (mode <= 0) return std::clamp(u, -1.0f, 1.0f);

@@ -1,5 +1,7 @@
 #include "vellumrig_audio_dsp/effects/modulation.h"
 
+#include "detail/land.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -48,10 +50,7 @@ double rc(double p) { return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * p); }
 
 smooth::Smoothed ramp(double v, float rate) { return smooth::Smoothed(v, ramp_ticks(rate, 20)); }
 
-void land(smooth::Smoothed& s, double target, bool snap) {
-    s.set_target(target);
-    if (snap) s.snap();
-}
+using detail::land;
 
 std::size_t line_length(double seconds, float rate) {
     return static_cast<std::size_t>(std::min(std::floor(seconds * std::max(rate, 0.0f)), 1e8)) + 3;

@@ -1,5 +1,7 @@
 #include "vellumrig_audio_dsp/effects/spatial.h"
 
+#include "detail/land.h"
+
 #include <cmath>
 
 namespace vellumrig_audio_dsp::effects::special {
@@ -20,10 +22,7 @@ constexpr std::array<ParamSpec, 1> METER_TABLE{{{"target", "Target Loudness", {}
 
 constexpr float DEG = 0.017453292f;
 
-void land(smooth::Smoothed& s, double target, bool snap) {
-    s.set_target(target);
-    if (snap) s.snap();
-}
+using detail::land;
 
 float tidy(float g) {
     if (std::fabs(g) < 1e-6f) return 0;

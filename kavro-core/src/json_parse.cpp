@@ -1,0 +1,161 @@
+// Parsing one JSON text into a tree, within a depth and, when one is given, a memory bound.
+#include "kavro_core/json.h"
+
+#include "detail/exact_number.h"
+#include "detail/member.h"
+#include "detail/pieces.h"
+
+#include <fmt/format.h>
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/value_stack.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace kavro_core::json {
+
+namespace {
+
+// Builds the tree as Boost.JSON's own parser does, except for floating-point numbers, which are read correctly
+// rounded (`detail::ExactNumber`). With a charge, the parse stops once the tree would take more than its limit.
+struct TreeBuilder {
+    static constexpr std::size_t max_object_size = boost::json::object::max_size();
+    static constexpr std::size_t max_array_size = boost::json::array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    boost::json::value_stack st;
+    detail::ExactNumber number;
+    std::optional<detail::Charge> charge;
+
+    explicit TreeBuilder(std::optional<detail::Charge> c) : charge(c) { st.reset(); }
+
+    using ec_t = boost::system::error_code;
+    using sv_t = boost::json::string_view;
+
+    // Whether the charge, if any, still holds; sets the error that ends the parse when it does not.
+    template <class Add>
+    bool within(ec_t& ec, Add add) {
+        if (!charge || add(*charge)) return true;
+        ec = boost::json::error::exception;
+        return false;
+    }
+
+    bool on_document_begin(ec_t&) { return true; }
+    bool on_document_end(ec_t&) { return true; }
+    bool on_object_begin(ec_t&) { return true; }
+    bool on_object_end(std::size_t n, ec_t& ec) {
+        if (!within(ec, [n](detail::Charge& c) { return c.object(n); })) return false;
+        st.push_object(n);
+        return true;
+    }
+    bool on_array_begin(ec_t&) { return true; }
+    bool on_array_end(std::size_t n, ec_t& ec) {
+        if (!within(ec, [n](detail::Charge& c) { return c.array(n); })) return false;
+        st.push_array(n);
+        return true;
+    }
+    bool on_key_part(sv_t s, std::size_t, ec_t& ec) {
+        if (!within(ec, [&s](detail::Charge& c) { return c.chars(s.size()); })) return false;
+        st.push_chars(s);
+        return true;
+    }
+    bool on_key(sv_t s, std::size_t n, ec_t& ec) {
+        if (!within(ec, [n](detail::Charge& c) { return c.key(n); })) return false;
+        st.push_key(s);
+        return true;
+    }
+    bool on_string_part(sv_t s, std::size_t, ec_t& ec) {
+        if (!within(ec, [&s](detail::Charge& c) { return c.chars(s.size()); })) return false;
+        st.push_chars(s);
+        return true;
+    }
+    bool on_string(sv_t s, std::size_t n, ec_t& ec) {
+        if (!within(ec, [n](detail::Charge& c) { return c.string(n); })) return false;
+        st.push_string(s);
+        return true;
+    }
+    bool on_number_part(sv_t s, ec_t&) {
+        number.part({s.data(), s.size()});
+        return true;
+    }
+    bool on_int64(std::int64_t i, sv_t, ec_t& ec) {
+        number.integer();
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
+        st.push_int64(i);
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, sv_t, ec_t& ec) {
+        number.integer();
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
+        st.push_uint64(u);
+        return true;
+    }
+    bool on_double(double rough, sv_t s, ec_t& ec) {
+        const auto x = number.finish(rough, {s.data(), s.size()});
+        if (!x) {
+            ec = boost::json::error::exponent_overflow;
+            return false;
+        }
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
+        st.push_double(*x);
+        return true;
+    }
+    bool on_bool(bool b, ec_t& ec) {
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
+        st.push_bool(b);
+        return true;
+    }
+    bool on_null(ec_t& ec) {
+        if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
+        st.push_null();
+        return true;
+    }
+    bool on_comment_part(sv_t, ec_t&) { return true; }
+    bool on_comment(sv_t, ec_t&) { return true; }
+};
+
+Read<Value> parse_with(std::string_view text, int max_depth, std::optional<detail::Charge> charge) {
+    boost::json::parse_options opts;
+    opts.max_depth = max_depth;
+    boost::json::basic_parser<TreeBuilder> p(opts, charge);
+    boost::system::error_code ec;
+    const std::size_t n = p.write_some(false, text.data(), text.size(), ec);
+    if (auto& c = p.handler().charge) {
+        c->flush();
+        if (c->over()) return tl::make_unexpected(detail::over_memory(c->limit()));
+    }
+    if (auto e = p.handler().number.error()) return tl::make_unexpected(std::move(*e));
+    if (!ec && n < text.size()) ec = boost::json::error::extra_data;
+    if (ec) return tl::make_unexpected(ReadError{ec.message()});
+    return p.handler().st.release();
+}
+
+}  // namespace
+
+ReadError detail::over_memory(std::size_t limit) {
+    return ReadError{fmt::format("the text would take more than the {} bytes of memory allowed here", limit), true};
+}
+
+Read<Value> detail::parse_whole(std::string_view text, int max_depth, Budget* budget) {
+    if (budget == nullptr) return parse_with(text, max_depth, std::nullopt);
+    auto v = parse_with(text, max_depth, Charge(*budget));
+    if (!v && v.error().too_large) budget->over = true;
+    return v;
+}
+
+std::optional<ReadError> detail::too_long(std::string_view text, const Bounds& bounds) {
+    if (text.size() <= bounds.max_bytes) return std::nullopt;
+    return ReadError{fmt::format("the text is {} bytes, more than the {} read here", text.size(), bounds.max_bytes),
+                     true};
+}
+
+std::size_t detail::memory_of(const Bounds& bounds) {
+    return bounds.max_memory != 0 ? bounds.max_memory : std::max(bounds.max_bytes * MEMORY_PER_BYTE, MIN_MEMORY);
+}
+
+}  // namespace kavro_core::json
