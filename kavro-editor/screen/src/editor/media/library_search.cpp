@@ -171,63 +171,63 @@ void take_answers(const Services& host, EditorState& state, Searches& shelf) {
             }
         }
     }
+}
 
-    std::variant<std::filesystem::path, std::string> fetch_footage(kavro_net::library::LibraryApi & route,
-                                                                   std::string_view base, const Visual& item,
-                                                                   const std::filesystem::path& folder) {
-        const bool clip = item.kind == "video";
-        const std::string noun = clip ? "clip" : "picture";
-        const std::string cannot = fmt::format("This {} can\u2019t be downloaded from where it is.", noun);
-        const std::string url(json::str_of(item.extra, clip ? "thumbnailUrl" : "imageUrl").value_or(""));
-        std::string file_url = url;
-        if (clip) {
-            file_url.clear();
-            if (const json::Value* c = item.extra.may_hold("clip") ? item.extra.get().if_contains("clip") : nullptr) {
-                const json::Value* files = c->is_object() ? c->get_object().if_contains("files") : nullptr;
-                if (files && files->is_array() && !files->get_array().empty() && files->get_array()[0].is_object()) {
-                    file_url = std::string(json::str_of(files->get_array()[0].get_object(), "url").value_or(""));
-                }
+std::variant<std::filesystem::path, std::string> fetch_footage(kavro_net::library::LibraryApi& route,
+                                                               std::string_view base, const Visual& item,
+                                                               const std::filesystem::path& folder) {
+    const bool clip = item.kind == "video";
+    const std::string noun = clip ? "clip" : "picture";
+    const std::string cannot = fmt::format("This {} can\u2019t be downloaded from where it is.", noun);
+    const std::string url(json::str_of(item.extra, clip ? "thumbnailUrl" : "imageUrl").value_or(""));
+    std::string file_url = url;
+    if (clip) {
+        file_url.clear();
+        if (const json::Value* c = item.extra.may_hold("clip") ? item.extra.get().if_contains("clip") : nullptr) {
+            const json::Value* files = c->is_object() ? c->get_object().if_contains("files") : nullptr;
+            if (files && files->is_array() && !files->get_array().empty() && files->get_array()[0].is_object()) {
+                file_url = std::string(json::str_of(files->get_array()[0].get_object(), "url").value_or(""));
             }
         }
-        // Only files of the maker's server are fetched with the account's token.
-        if (base.empty() || !file_url.starts_with(fmt::format("{}/v1/footage/", base))) return cannot;
-        const std::string path = file_url.substr(base.size());
-        const auto ext_at = path.rfind("ext=");
-        const std::string ext = ext_at == std::string::npos ? "bin" : path.substr(ext_at + 4);
-        if (ext.empty() || ext.size() > 5 ||
-            !std::ranges::all_of(ext, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-            return cannot;
-        }
-        if (!kavro_core::stock::word_id(item.id)) return cannot;
-        const std::filesystem::path target = folder / fmt::format("{}.{}", item.id, ext);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(target, ec)) return target;
-        auto reply = route.call("GET", path, kavro_net::account::Empty{}, kavro_net::account::ReplyAs::Bytes);
-        if (!reply) {
-            if (reply.error().code == "offline") {
-                return fmt::format(
-                    "This {} couldn\u2019t be downloaded: Kavro can\u2019t reach the internet. Try again in "
-                    "a moment.",
-                    noun);
-            }
-            return fmt::format("This {} couldn\u2019t be downloaded. Try again in a moment.", noun);
-        }
-        const auto* bytes = std::get_if<kavro_net::account::Bytes>(&*reply);
-        if (bytes == nullptr || bytes->bytes.empty()) {
-            return fmt::format("This {} couldn\u2019t be downloaded. Try again in a moment.", noun);
-        }
-        const std::uint64_t limit = clip ? CLIP_LIMIT : PICTURE_LIMIT;
-        if (bytes->bytes.size() > limit) return fmt::format("Files over {} MB are not kept in a project.", limit >> 20);
-        std::filesystem::create_directories(folder, ec);
-        if (!kavro_core::fsx::atomic_write(target, bytes->bytes)) {
-            return fmt::format("This {} couldn\u2019t be downloaded. Try again in a moment.", noun);
-        }
-        return target;
     }
+    // Only files of the maker's server are fetched with the account's token.
+    if (base.empty() || !file_url.starts_with(fmt::format("{}/v1/footage/", base))) return cannot;
+    const std::string path = file_url.substr(base.size());
+    const auto ext_at = path.rfind("ext=");
+    const std::string ext = ext_at == std::string::npos ? "bin" : path.substr(ext_at + 4);
+    if (ext.empty() || ext.size() > 5 ||
+        !std::ranges::all_of(ext, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+        return cannot;
+    }
+    if (!kavro_core::stock::word_id(item.id)) return cannot;
+    const std::filesystem::path target = folder / fmt::format("{}.{}", item.id, ext);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(target, ec)) return target;
+    auto reply = route.call("GET", path, kavro_net::account::Empty{}, kavro_net::account::ReplyAs::Bytes);
+    if (!reply) {
+        if (reply.error().code == "offline") {
+            return fmt::format(
+                "This {} couldn\u2019t be downloaded: Kavro can\u2019t reach the internet. Try again in "
+                "a moment.",
+                noun);
+        }
+        return fmt::format("This {} couldn\u2019t be downloaded. Try again in a moment.", noun);
+    }
+    const auto* bytes = std::get_if<kavro_net::account::Bytes>(&*reply);
+    if (bytes == nullptr || bytes->bytes.empty()) {
+        return fmt::format("This {} couldn\u2019t be downloaded. Try again in a moment.", noun);
+    }
+    const std::uint64_t limit = clip ? CLIP_LIMIT : PICTURE_LIMIT;
+    if (bytes->bytes.size() > limit) return fmt::format("Files over {} MB are not kept in a project.", limit >> 20);
+    std::filesystem::create_directories(folder, ec);
+    if (!kavro_core::fsx::atomic_write(target, bytes->bytes)) {
+        return fmt::format("This {} couldn\u2019t be downloaded. Try again in a moment.", noun);
+    }
+    return target;
+}
 
-    std::string green_key(std::size_t index, std::string_view orientation) {
-        return fmt::format("{}|{}", GREEN_SCREENS[std::min<std::size_t>(index, GREEN_SCREENS.size() - 1)].id,
-                           orientation);
-    }
+std::string green_key(std::size_t index, std::string_view orientation) {
+    return fmt::format("{}|{}", GREEN_SCREENS[std::min<std::size_t>(index, GREEN_SCREENS.size() - 1)].id, orientation);
+}
 
 }  // namespace kavro_editor::editor::library_search
