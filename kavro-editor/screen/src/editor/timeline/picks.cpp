@@ -16,7 +16,7 @@ namespace kavro_editor::editor::timeline::drag {
 
 namespace {
 
-using geometry::LaneHit;
+using kavro_editor::editor::timeline::rules::MIN_SCALE;
 using Kind = Target::Kind;
 
 }  // namespace
