@@ -1,6 +1,7 @@
 #pragma once
 // What the export run's files share: the worker that runs the job (run_worker.cpp), which the run (run.cpp)
-// starts, and the name a written file is shown by, in the plan of files (run_plan.cpp) and in the outcome.
+// starts, and the name a written file is shown by, in the plan of files (run_plan.cpp), the outcome (run.cpp) and
+// the finished view (finished_view.cpp).
 
 #include <filesystem>
 #include <functional>
