@@ -1,7 +1,6 @@
 // The export card's settings view: the left column (the preview with its cover slider, the files it writes, the
-// last outcome), the
-// right column holding the form, and the footer with the estimate, the free space and Export; and the figures
-// they show.
+// last outcome), the right column holding the form, and the footer with the estimate, the free space and Export;
+// and the figures they show.
 #include "editor/export_window/card.h"
 
 #include <fmt/format.h>
