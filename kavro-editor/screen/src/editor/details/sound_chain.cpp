@@ -3,45 +3,23 @@
 #include "kavro_editor/editor/details/sound_page.h"
 
 #include <fmt/format.h>
-#include <imgui.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cmath>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "editor/details/sound_chain_step.h"
-#include "kavro_core/clip_sound.h"
-#include "kavro_core/key_values/props.h"
-#include "kavro_core/media_files.h"
 #include "kavro_core/sound/denoise/ai.h"
-#include "kavro_editor/editor/commands.h"
-#include "kavro_editor/editor/details/details_ui.h"
-#include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
-#include "kavro_editor/editor/isolate.h"
-#include "kavro_editor/editor/session.h"
-#include "kavro_editor/editor/sound.h"
-#include "kavro_editor/editor/sound_panels.h"
-#include "kavro_editor/editor/sound_work.h"
-#include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
-#include "kavro_editor/inspector/cards.h"
-#include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/widgets.h"
-#include "kavro_media/audio.h"
 
 namespace kavro_editor::editor::details {
 namespace {
-namespace json = kavro_core::json;
 namespace chain = kavro_core::sound::chain;
-namespace sp = sound_panels;
-using kavro_core::clip_sound::ClipSound;
 
 // The catalogue of step tiles: its groups in order, each kind with its icon ("none" is the tile that clears).
 struct TileKind {

@@ -30,7 +30,6 @@ namespace kavro_editor::editor::text::motion {
 namespace {
 
 namespace json = kavro_core::json;
-namespace reg = kavro_text::registry;
 
 using parts::Layer;
 using parts::Phase;
@@ -66,8 +65,8 @@ std::vector<Option> targets_of(const kavro_core::library::registry::MotionParts&
 }  // namespace
 
 float parts::settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step, const Layer& layer,
-                      const Phase& phase, const reg::MotionEntry& m, const json::Object& slot, float x, float y,
-                      float w) {
+                      const Phase& phase, const kavro_text::registry::MotionEntry& m, const json::Object& slot, float x,
+                      float y, float w) {
     const float top = y;
     const bool loop = phase.key == "loop";
     const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(slot);
