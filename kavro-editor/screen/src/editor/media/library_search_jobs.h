@@ -1,6 +1,7 @@
 #pragma once
 // The Kavro library and green-screen shelves' searches (library_search.cpp), which their drawing
-// (library_search_shelves.cpp) starts and takes the answers of. Each runs off the UI thread and wakes the window when done.
+// (library_search_shelves.cpp) starts and takes the answers of. Each runs off the UI thread and wakes the window when
+// done.
 
 #include <string_view>
 
