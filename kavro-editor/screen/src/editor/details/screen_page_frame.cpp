@@ -15,6 +15,7 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/style.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/details/details_ui.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/picture_import.h"
 #include "kavro_editor/editor/screen_look.h"

@@ -12,6 +12,7 @@
 #include "editor/details/sound_chain_step.h"
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/inspector/slider.h"
@@ -20,6 +21,7 @@
 namespace kavro_editor::editor::details {
 namespace {
 namespace chain = kavro_core::sound::chain;
+namespace sp = sound_panels;
 
 // The catalogue of step tiles: its groups in order, each kind with its icon ("none" is the tile that clears).
 struct TileKind {

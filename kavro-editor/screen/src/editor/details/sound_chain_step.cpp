@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "kavro_editor/editor/details/kit.h"
+#include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/inspector/cards.h"
+#include "kavro_editor/inspector/fields.h"
 #include "kavro_editor/inspector/slider.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::editor::details {
 namespace {
 namespace chain = kavro_core::sound::chain;
+namespace sp = sound_panels;
 
 constexpr std::string_view NORMALIZE_GUIDE = "Brings this clip to \u221214 LUFS, the level of the voice.";
 
