@@ -11,7 +11,6 @@
 #include "kavro_core/json.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/presets.h"
-#include "kavro_export/sound_cache.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/keep.h"

@@ -8,6 +8,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/voices.h"
+#include "kavro_export/sound_cache.h"
 #include "kavro_media/encode.h"
 
 namespace kavro_editor::prefs {
