@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_editor/theme.h"
 #include "kavro_editor/widgets.h"
 
