@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the title panel's Text page, one file per segment: Basic (title_basic.cpp), Bubble
-// (title_bubble.cpp) and Effects (title_effects.cpp), the style foot under them (title_foot.cpp), and what they
-// share (title_rows.cpp). Every change is one undo step through `change`.
+// (title_bubble.cpp) and Effects (title_effects.cpp, the look parts' bodies in title_parts.cpp), the style foot under
+// them (title_foot.cpp), and what they share (title_rows.cpp). Every change is one undo step through `change`.
 
 #include <cstdint>
 #include <optional>
@@ -71,6 +71,11 @@ float bubble_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
                   float w);
 
 // ---- the Effects segment (title_effects.cpp) ----
+
+// The body of look part `key` under its switch: each row writes its member into a copy of the stored part (of its
+// first entry for a list part) as one gesture of its own merge key. The height used; 0 for a part without a body.
+float part_body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, std::string_view key, float x, float y, float w);
 
 float look_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                 const Shown& t, float x, float y, float w);

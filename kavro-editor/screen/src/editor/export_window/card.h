@@ -2,10 +2,13 @@
 // view and the finished view. Each draws inside the card's frame and asks for larger actions through `CardOut`.
 #pragma once
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/export_window/kit.h"
@@ -39,6 +42,17 @@ struct CardOut {
 /// The files of a result in the order the finished view lists them; the first is the one "reveal" shows.
 [[nodiscard]] std::vector<std::filesystem::path> result_list(const ExportResult& r);
 
+/// Whether `key` was pressed this frame, by ImGui or as the window's key named `name`.
+[[nodiscard]] bool key_pressed(const ui::Ui& ui, ImGuiKey key, std::string_view name);
+/// The settings view's left column inside `card`: the preview, its cover slider, the files it writes and the
+/// last export's outcome.
+void settings_left(const ui::Ui& ui, const Ed& ed, const ui::Rect& card, ExportWin& win, const CardIn& in);
+/// The settings view's right column: the form, scrolled within the card above its footer.
+void settings_right(const ui::Ui& ui, const Ed& ed, const ui::Rect& card, ExportWin& win, const CardIn& in,
+                    CardOut& out);
+/// The settings view's footer: the estimate and free space, Cancel and Export.
+void settings_footer(const ui::Ui& ui, const Ed& ed, const ui::Rect& card, ExportWin& win, const CardIn& in,
+                     CardOut& out);
 /// The settings form in the right column; returns the height it used.
 float form(const ui::Ui& ui, const Ed& ed, ExportWin& win, const CardIn& in, CardOut& out, float x, float y,
            float width);

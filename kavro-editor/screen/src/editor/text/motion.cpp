@@ -1,5 +1,7 @@
 #include "kavro_editor/editor/text/motion.h"
 
+#include "editor/text/motion_parts.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -39,59 +41,11 @@ namespace {
 namespace json = kavro_core::json;
 namespace reg = kavro_text::registry;
 
-struct Phase {
-    std::string_view key, name, heading;
-};
+using parts::Layer;
+using parts::Phase;
+
 constexpr std::array<Phase, 3> PHASES = {
     {{"in", "In", "In motion"}, {"out", "Out", "Out motion"}, {"loop", "Loop", "Loop"}}};
-
-constexpr std::array<Option, 4> TARGETS = {
-    {{"object", "Whole text"}, {"line", "Each line"}, {"word", "Each word"}, {"char", "Each letter"}}};
-constexpr std::array<Option, 7> ORDERS = {{{"forward", "Reading order"},
-                                           {"reverse", "Backwards"},
-                                           {"ltr", "Left to right"},
-                                           {"rtl", "Right to left"},
-                                           {"center-out", "From the middle"},
-                                           {"edges-in", "From the edges"},
-                                           {"random", "Random"}}};
-
-double rounded(double v, int places) {
-    const double scale = std::pow(10.0, places);
-    return std::round(v * scale) / scale;
-}
-
-// One layer's motion slots as the page reads and writes them: a title's, or a live shape's (which keeps the same
-// slots in its own graphic and moves only whole).
-struct Layer {
-    Session& state;
-    std::string_view id;
-    const json::Object& graphic;
-    double length;  ///< seconds on the timeline
-    bool shape = false;
-
-    const json::Object* slot(std::string_view phase) const {
-        const json::Value* v = graphic.if_contains(phase);
-        return v != nullptr && v->is_object() ? &v->get_object() : nullptr;
-    }
-    // Puts `slot` (or null, taking the phase off) into the phase: one step.
-    bool put(std::string_view phase, json::Value slot, std::optional<std::string_view> merge_key = std::nullopt) const {
-        if (shape) {
-            std::optional<json::Value> kept;
-            if (!slot.is_null()) kept = std::move(slot);
-            return shapes::change_shape(state, id, {{std::string(phase), std::move(kept)}}, merge_key);
-        }
-        kavro_text::edits::TextPatch p;
-        (phase == "loop" ? p.loop : phase == "out" ? p.out : p.in) = std::move(slot);
-        return titles::change_text(state, id, p, merge_key);
-    }
-    // The phase's slot with one key set.
-    void set(std::string_view phase, std::string_view key, json::Value value,
-             std::optional<std::string_view> merge_key = std::nullopt) const {
-        json::Object copy = slot(phase) != nullptr ? *slot(phase) : json::Object{};
-        copy[key] = std::move(value);
-        (void)put(phase, json::Value(std::move(copy)), merge_key);
-    }
-};
 
 // "None" (takes the phase off); the height used.
 float none_button(const ui::Ui& ui, const tokens::Ed& ed, const Layer& layer, const Phase& phase, float x, float y) {
@@ -186,142 +140,7 @@ GridClick motion_grid(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui,
     return clicked;
 }
 
-// The targets a motion offers, in their order: those its "targets" list names, or all four; a shape only moves
-// whole.
-std::vector<Option> targets_of(const kavro_core::library::registry::MotionParts& motion, bool shape) {
-    std::vector<Option> out;
-    if (shape) return {TARGETS[0]};
-    const auto& listed = motion.targets;
-    for (const Option& o : TARGETS) {
-        if (!listed || std::find(listed->begin(), listed->end(), o.key) != listed->end()) out.push_back(o);
-    }
-    if (out.empty()) out.push_back(TARGETS[0]);  // a motion naming no known target still moves whole
-    return out;
-}
-
-// The chosen motion's settings under its name; the height used.
-float settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step, const Layer& layer, const Phase& phase,
-               const reg::MotionEntry& m, const json::Object& slot, float x, float y, float w) {
-    const float top = y;
-    const bool loop = phase.key == "loop";
-    const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(slot);
-    const kavro_core::library::registry::MotionParts definition = kavro_core::library::registry::motion_of(m.motion);
-    const inspector::Colours c = details::kit_colours(ed);
-    // Slider labels name their phase, so each phase's sliders are told apart (the settings keep a view of them).
-    // A drag folds into one step within its phase: a phase's merge keys name it.
-    const struct {
-        std::string duration, intensity, duration_key, intensity_key, stagger_key;
-    } labels{fmt::format("{} duration", phase.name), fmt::format("{} intensity", phase.name),
-             fmt::format("gw-anim-duration-{}", phase.key), fmt::format("gw-anim-intensity-{}", phase.key),
-             fmt::format("gw-anim-stagger-{}", phase.key)};
-    view::text(ui, widgets::LEFT_CENTER, m.name, 590, ed.text_strong, x, y + 10, 13);
-    y += 26;
-    if (loop) {
-        const auto speed = details::slider_spec(shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
-        if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, read.speed)) {
-            layer.set(phase.key, kavro_core::motion_slot::SPEED, json::Value(rounded(std::clamp(*v, 0.25, 4.0), 2)),
-                      "gw-anim-speed");
-        }
-    } else {
-        const double most = std::clamp(std::floor(layer.length * 10) / 10, 0.2, 10.0);
-        const auto duration = details::slider_spec(shift_step, labels.duration, " s", 1, 0.1, most, 0.1);
-        const double shown = std::min(read.duration, layer.length);
-        if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, shown)) {
-            layer.set(phase.key, kavro_core::motion_slot::DURATION, json::Value(rounded(std::clamp(*v, 0.1, most), 1)),
-                      labels.duration_key);
-        }
-    }
-    y += details::PANEL_ROW;
-
-    const std::vector<Option> targets = targets_of(definition, layer.shape);
-    std::string_view target = read.target;
-    if (std::none_of(targets.begin(), targets.end(), [&](const Option& o) { return o.key == target; })) {
-        target = targets.front().key;
-    }
-    const auto moves = choices(ui, ed, "Moves", target, targets, x, y, w, fmt::format("{}-target", phase.key));
-    if (moves.key) layer.set(phase.key, kavro_core::motion_slot::TARGET, json::Value(*moves.key));
-    y += moves.height + 6;
-
-    // In and Out keep their order inside "stagger" with the amount; a loop keeps its own "order".
-    const std::string_view order = loop ? read.order : read.stagger.order;
-    const auto ordered = choices(ui, ed, "Order", order, ORDERS, x, y, w, fmt::format("{}-order", phase.key));
-    if (ordered.key) {
-        if (loop) {
-            layer.set(phase.key, kavro_core::motion_slot::ORDER, json::Value(*ordered.key));
-        } else {
-            layer.set(phase.key, kavro_core::motion_slot::STAGGER,
-                      kavro_core::motion_slot::stagger_with(slot, *ordered.key, std::nullopt));
-        }
-    }
-    y += ordered.height + 6;
-
-    if (!loop) {
-        const auto apart = details::slider_spec(shift_step, "One after another", " %", 0, 0, 95, 1);
-        const double amount = std::round(read.stagger.amount * 100);
-        // A text moving whole has nothing to stagger.
-        if (const auto v = inspector::slider_with(ui, c, apart, x, y, w, amount); v && target != "object") {
-            const double apart_by = std::clamp(std::round(*v), 0.0, 95.0) / 100;
-            layer.set(phase.key, kavro_core::motion_slot::STAGGER,
-                      kavro_core::motion_slot::stagger_with(slot, std::nullopt, apart_by), labels.stagger_key);
-        }
-        y += details::PANEL_ROW;
-    }
-    const auto strength = details::slider_spec(shift_step, labels.intensity, " %", 0, 0, 200, 1);
-    const double intensity = std::round(read.intensity * 100);
-    if (const auto v = inspector::slider_with(ui, c, strength, x, y, w, intensity)) {
-        layer.set(phase.key, kavro_core::motion_slot::INTENSITY,
-                  json::Value(std::clamp(std::round(*v), 0.0, 200.0) / 100), labels.intensity_key);
-    }
-    y += details::PANEL_ROW;
-
-    if (!loop && definition.cursor) {
-        const bool cursor = read.cursor;
-        if (inspector::switch_busy(ui, c, {x, y, x + w, y + details::PANEL_ROW}, "Cursor", cursor, std::nullopt,
-                                   false)) {
-            layer.set(phase.key, kavro_core::motion_slot::CURSOR, json::Value(!cursor));
-        }
-        y += details::PANEL_ROW;
-        const bool blinks = read.cursor_blink;
-        y += inspector::cards::smooth(
-            ui, "text-cursor", phase.key, x, y, w, [&](const ui::Ui& inner, float bx, float by, float bw) {
-                if (!cursor) return 0.0f;
-                if (inspector::switch_busy(inner, c, {bx, by, bx + bw, by + details::PANEL_ROW}, "Cursor blinks",
-                                           blinks, std::nullopt, false)) {
-                    layer.set(phase.key, kavro_core::motion_slot::CURSOR_BLINK, json::Value(!blinks));
-                }
-                return details::PANEL_ROW;
-            });
-    }
-    return y - top;
-}
-
 }  // namespace
-
-Chosen choices(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, std::string_view current,
-               std::span<const Option> options, float left, float top, float width, std::string_view id_part) {
-    view::text(ui, widgets::LEFT_CENTER, label, 400, ed.text_muted, left, top + 12, 12);
-    const auto font = fonts::sf(510, 11.5f);
-    Chosen out;
-    float cx = left + 96;
-    float row = top;
-    for (const Option& o : options) {
-        const float cw = widgets::text_width(ui, o.label, font) + 16;
-        if (cx + cw > left + width && cx > left + 96) {
-            cx = left + 96;
-            row += 28;
-        }
-        const ui::Rect r{cx, row + 1, cx + cw, row + 23};
-        const bool on = o.key == current;
-        const auto hit = widgets::hit(ui, r, ui.id_of("ed-gw-anim", id_part, o.key), o.label, widgets::Sense::Click);
-        ui::fill_rect(ui, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.control, 11);
-        widgets::text(ui, widgets::CENTER, o.label, font, on ? ed.text_strong : ed.text, r.center_x(), r.center_y(),
-                      r.width());
-        if (hit.clicked) out.key = o.key;
-        cx += cw + 6;
-    }
-    out.height = row + 28 - top;
-    return out;
-}
 
 float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
                  std::string_view id, float x, float y, float w) {
@@ -396,7 +215,7 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
     const auto chosen =
         std::find_if(of_phase.begin(), of_phase.end(), [&](const reg::MotionEntry& m) { return m.id == *current; });
     if (chosen == of_phase.end()) return y - top;  // a motion no longer in the library keeps its slot, unshown
-    return y - top + settings(ui, ed, shift_step, layer, phase, *chosen, *slot, x, y, w);
+    return y - top + parts::settings(ui, ed, shift_step, layer, phase, *chosen, *slot, x, y, w);
 }
 
 }  // namespace kavro_editor::editor::text::motion

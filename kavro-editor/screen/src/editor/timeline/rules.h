@@ -19,6 +19,9 @@ inline constexpr std::uint8_t CLIP_EDGE = 4;
 /// Whether the open project is made of own footage (its main track closes up and takes gaps).
 inline bool own(const Session& s) { return kavro_core::model::is_own(s.doc.project); }
 
+/// Whether a transition leads into cut `cut`.
+inline bool has_transition(const Session& s, std::size_t cut) { return s.doc.windows.contains(cut); }
+
 /// Half the width of the mark of the picked transition leading into cut `cut` at `zoom`: half its window, at
 /// least 8 points (8 without a window). The mark, its length handles and their hit test share it.
 inline double picked_mark_half(const Session& s, double zoom, std::size_t cut) {
