@@ -64,18 +64,23 @@ std::vector<LineFact> line_facts_of(const kavro_core::chats::Video& video, std::
     return out;
 }
 
-std::optional<PictureFact> shot_picture(const bj::value& shot) {
-    const auto id = text_of(shot, "id");
-    if (id.empty()) return std::nullopt;
+// What a shot and a candidate tell alike of their picture.
+PictureFact picture_basics(const bj::value& v) {
     PictureFact pic;
-    pic.id = id;
-    pic.kind = picture_kind(shot);
-    pic.site = text_of(shot, "source");
-    pic.by = text_of(shot, "by");
-    pic.query = text_of(shot, "query");
-    pic.url = text_of(shot, "url");
+    pic.id = text_of(v, "id");
+    pic.kind = picture_kind(v);
+    pic.site = text_of(v, "source");
+    pic.by = text_of(v, "by");
+    pic.query = text_of(v, "query");
+    pic.url = text_of(v, "url");
+    pic.score = number_at(v, "score");
+    return pic;
+}
+
+std::optional<PictureFact> shot_picture(const bj::value& shot) {
+    if (text_of(shot, "id").empty()) return std::nullopt;
+    PictureFact pic = picture_basics(shot);
     pic.page = text_of(shot, "page");
-    pic.score = number_at(shot, "score");
     return pic;
 }
 
@@ -128,14 +133,7 @@ Facts facts_of_video(const kavro_core::chats::Video& video) {
 }
 
 PictureFact candidate_of(const bj::value& c) {
-    PictureFact pic;
-    pic.id = text_of(c, "id");
-    pic.kind = picture_kind(c);
-    pic.site = text_of(c, "source");
-    pic.by = text_of(c, "by");
-    pic.query = text_of(c, "query");
-    pic.url = text_of(c, "url");
-    pic.score = number_at(c, "score");
+    PictureFact pic = picture_basics(c);
     if (auto tier = text_of(c, "tier"); !tier.empty()) pic.tier = std::move(tier);
     pic.keep = flag_at(c, "keep");
     pic.has_text = flag_at(c, "hasText");
