@@ -42,15 +42,11 @@ const kavro_core::chats::Video* newest_video(const ChatRecord& record) {
     return nullptr;
 }
 
-Facts facts_of_video(const kavro_core::chats::Video& video) {
-    Facts f;
-    f.source = "saved";
-    f.format = video.format;
-    f.duration = round2(video.duration);
-    const double count = std::isfinite(video.lines) && video.lines > 0 ? std::floor(video.lines) : 0;
-    // A count the record cannot have held (more lines than parts could name) is bounded by the parts' own lines.
-    const auto lines = static_cast<std::size_t>(std::min(count, 1e6));
-    f.lines.resize(lines);
+namespace {
+
+// Each of the first `lines` lines with the words of its parts joined, cut to 200 characters.
+std::vector<LineFact> line_facts_of(const kavro_core::chats::Video& video, std::size_t lines) {
+    std::vector<LineFact> out(lines);
     std::vector<std::string> joined(lines);
     std::vector<bool> started(lines, false);
     for (const auto& part : video.parts) {
@@ -62,63 +58,82 @@ Facts facts_of_video(const kavro_core::chats::Video& video) {
         joined[i] += text_of(part, "words");
     }
     for (std::size_t i = 0; i < lines; ++i) {
-        f.lines[i].line = static_cast<double>(i + 1);
-        f.lines[i].text = jstext::slice(joined[i], 200);
+        out[i].line = static_cast<double>(i + 1);
+        out[i].text = jstext::slice(joined[i], 200);
     }
+    return out;
+}
+
+// What a shot and a candidate tell alike of their picture.
+PictureFact picture_basics(const bj::value& v) {
+    PictureFact pic;
+    pic.id = text_of(v, "id");
+    pic.kind = picture_kind(v);
+    pic.site = text_of(v, "source");
+    pic.by = text_of(v, "by");
+    pic.query = text_of(v, "query");
+    pic.url = text_of(v, "url");
+    pic.score = number_at(v, "score");
+    return pic;
+}
+
+std::optional<PictureFact> shot_picture(const bj::value& shot) {
+    if (text_of(shot, "id").empty()) return std::nullopt;
+    PictureFact pic = picture_basics(shot);
+    pic.page = text_of(shot, "page");
+    return pic;
+}
+
+// Cut `k`, numbered from 1, with its part's words and kind; the cut is also listed on its line.
+CutFact cut_fact_of(const kavro_core::chats::Video& video, std::size_t k, std::vector<LineFact>& lines) {
+    const bj::value& shot = video.shots[k];
+    CutFact c;
+    c.cut = static_cast<double>(k + 1);
+    const double p = num_of(shot, "part");
+    const bj::value* part = nullptr;
+    if (p >= 0) {
+        c.part = p;
+        if (std::trunc(p) == p && p < static_cast<double>(video.parts.size())) {
+            part = &video.parts[static_cast<std::size_t>(p)];
+        }
+    }
+    const double line = num_of(shot, "line");
+    if (line >= 0 && std::trunc(line) == line && line < static_cast<double>(lines.size())) {
+        lines[static_cast<std::size_t>(line)].cuts.push_back(static_cast<std::uint32_t>(k + 1));
+    }
+    c.line = line + 1;
+    if (part != nullptr) {
+        c.words = jstext::slice(text_of(*part, "words"), 300);
+        const auto* kind = member(*part, "kind");
+        c.kind = kind != nullptr && kind->is_string() ? std::string(kind->get_string()) : "line";
+    } else {
+        c.kind = "line";
+    }
+    c.picture = shot_picture(shot);
+    c.start = round2(num_of(shot, "start"));
+    c.end = round2(num_of(shot, "end"));
+    c.weak = flag_at(shot, "weak").value_or(false);
+    return c;
+}
+
+}  // namespace
+
+Facts facts_of_video(const kavro_core::chats::Video& video) {
+    Facts f;
+    f.source = "saved";
+    f.format = video.format;
+    f.duration = round2(video.duration);
+    const double count = std::isfinite(video.lines) && video.lines > 0 ? std::floor(video.lines) : 0;
+    // A count the record cannot have held (more lines than parts could name) is bounded by the parts' own lines.
+    const auto lines = static_cast<std::size_t>(std::min(count, 1e6));
+    f.lines = line_facts_of(video, lines);
     f.cuts.reserve(video.shots.size());
-    for (std::size_t k = 0; k < video.shots.size(); ++k) {
-        const bj::value& shot = video.shots[k];
-        CutFact c;
-        c.cut = static_cast<double>(k + 1);
-        const double p = num_of(shot, "part");
-        const bj::value* part = nullptr;
-        if (p >= 0) {
-            c.part = p;
-            if (std::trunc(p) == p && p < static_cast<double>(video.parts.size())) {
-                part = &video.parts[static_cast<std::size_t>(p)];
-            }
-        }
-        const double line = num_of(shot, "line");
-        if (line >= 0 && std::trunc(line) == line && line < static_cast<double>(lines)) {
-            f.lines[static_cast<std::size_t>(line)].cuts.push_back(static_cast<std::uint32_t>(k + 1));
-        }
-        c.line = line + 1;
-        if (part != nullptr) {
-            c.words = jstext::slice(text_of(*part, "words"), 300);
-            const auto* kind = member(*part, "kind");
-            c.kind = kind != nullptr && kind->is_string() ? std::string(kind->get_string()) : "line";
-        } else {
-            c.kind = "line";
-        }
-        if (const auto id = text_of(shot, "id"); !id.empty()) {
-            PictureFact pic;
-            pic.id = id;
-            pic.kind = picture_kind(shot);
-            pic.site = text_of(shot, "source");
-            pic.by = text_of(shot, "by");
-            pic.query = text_of(shot, "query");
-            pic.url = text_of(shot, "url");
-            pic.page = text_of(shot, "page");
-            pic.score = number_at(shot, "score");
-            c.picture = std::move(pic);
-        }
-        c.start = round2(num_of(shot, "start"));
-        c.end = round2(num_of(shot, "end"));
-        c.weak = flag_at(shot, "weak").value_or(false);
-        f.cuts.push_back(std::move(c));
-    }
+    for (std::size_t k = 0; k < video.shots.size(); ++k) f.cuts.push_back(cut_fact_of(video, k, f.lines));
     return f;
 }
 
 PictureFact candidate_of(const bj::value& c) {
-    PictureFact pic;
-    pic.id = text_of(c, "id");
-    pic.kind = picture_kind(c);
-    pic.site = text_of(c, "source");
-    pic.by = text_of(c, "by");
-    pic.query = text_of(c, "query");
-    pic.url = text_of(c, "url");
-    pic.score = number_at(c, "score");
+    PictureFact pic = picture_basics(c);
     if (auto tier = text_of(c, "tier"); !tier.empty()) pic.tier = std::move(tier);
     pic.keep = flag_at(c, "keep");
     pic.has_text = flag_at(c, "hasText");

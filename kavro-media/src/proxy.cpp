@@ -35,6 +35,62 @@ struct Decoded {
     bool unreadable = false;
 };
 
+// The copy's size: the clip's rounded to even, or for a small copy scaled so its short side is `short_side`.
+std::pair<std::uint32_t, std::uint32_t> copy_size(std::uint32_t w, std::uint32_t h, bool small,
+                                                  std::uint32_t short_side) {
+    if (!small) return {even(w), even(h)};
+    const double u = static_cast<double>(short_side) / std::max<std::uint32_t>(std::min(w, h), 1);
+    return {std::max<std::uint32_t>(2 * static_cast<std::uint32_t>(std::llround(u * w / 2)), 2),
+            std::max<std::uint32_t>(2 * static_cast<std::uint32_t>(std::llround(u * h / 2)), 2)};
+}
+
+using DecodedChannel = kavro_core::work::Channel<Decoded>;
+using SpareChannel = kavro_core::work::Channel<std::vector<std::uint8_t>>;
+
+// The reading thread's work: each frame as 4:2:0 planes when the decoder gives them at the copy's size, else as RGBA
+// into a spare buffer; it stops after a frame that can't be read.
+void read_copy_frames(decode::VideoReader& reader, std::size_t frames, double fps, bool planes, yuv::Space space,
+                      std::uint32_t out_w, std::uint32_t out_h, DecodedChannel& decoded, SpareChannel& spare) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / fps;
+        Decoded d;
+        if (planes) {
+            if (FramePtr picture = planes_frame_at(reader, t, space);
+                picture && picture->width == static_cast<int>(out_w) && picture->height == static_cast<int>(out_h)) {
+                d.picture = std::move(picture);
+                if (!decoded.send(std::move(d))) return;
+                continue;
+            }
+        }
+        auto frame = reader.take_at(t, spare.try_receive().value_or(std::vector<std::uint8_t>{}));
+        const bool unreadable = !frame || frame->width != out_w || frame->height != out_h;
+        d.unreadable = unreadable;
+        if (!unreadable) d.rgba = std::move(frame->rgba);
+        if (!decoded.send(std::move(d)) || unreadable) return;
+    }
+    decoded.close();
+}
+
+// Encodes the frames as they come, giving RGBA buffers back for reuse.
+tl::expected<void, MediaError> encode_copy_frames(encode::VideoWriter& writer, std::size_t frames,
+                                                  DecodedChannel& decoded, SpareChannel& spare,
+                                                  const ProgressFn& progress, const std::atomic<bool>& cancel) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
+        auto d = decoded.receive();
+        if (!d || d->unreadable) return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
+        if (d->picture) {
+            if (auto pushed = push_picture(writer, *d->picture); !pushed) return tl::make_unexpected(pushed.error());
+            d->picture.reset();
+        } else {
+            if (auto pushed = writer.push_frame(d->rgba); !pushed) return tl::make_unexpected(pushed.error());
+            spare.send(std::move(d->rgba));
+        }
+        if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
+    }
+    return {};
+}
+
 tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, const std::filesystem::path& copy,
                                           bool small, std::uint32_t short_side, const ProgressFn& progress,
                                           double key_seconds, const std::atomic<bool>& cancel) {
@@ -42,15 +98,9 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
     if (!reader) return tl::make_unexpected(plain("The clip has no picture."));
     const double length = reader->duration();
     if (!(length > 0)) return tl::make_unexpected(plain("The clip has no length."));
-    const std::uint32_t w = reader->out_width();
-    const std::uint32_t h = reader->out_height();
-    std::uint32_t out_w = even(w);
-    std::uint32_t out_h = even(h);
-    if (small) {
-        const double u = static_cast<double>(short_side) / std::max<std::uint32_t>(std::min(w, h), 1);
-        out_w = std::max<std::uint32_t>(2 * static_cast<std::uint32_t>(std::llround(u * w / 2)), 2);
-        out_h = std::max<std::uint32_t>(2 * static_cast<std::uint32_t>(std::llround(u * h / 2)), 2);
-    }
+    const auto size = copy_size(reader->out_width(), reader->out_height(), small, short_side);
+    const std::uint32_t out_w = size.first;
+    const std::uint32_t out_h = size.second;
     reader->set_out_size(out_w, out_h);
     const double fps = reader->fps();
     encode::EncodeSpec spec = copy_spec({out_w, out_h, fps, 0.12, 1'000'000.0, 40'000'000.0, key_seconds});
@@ -67,46 +117,10 @@ tl::expected<void, MediaError> write_copy(const std::filesystem::path& source, c
     const bool planes = writer->takes_planes();
     const yuv::Space space = writer->space();
     // The frames are decoded on a thread of their own, a few ahead of the encoder, which takes them here.
-    kavro_core::work::Channel<Decoded> decoded(READ_AHEAD);
-    kavro_core::work::Channel<std::vector<std::uint8_t>> spare;  // RGBA buffers the encoder is done with
-    std::jthread reading([&] {
-        for (std::size_t i = 0; i < frames; ++i) {
-            const double t = static_cast<double>(i) / fps;
-            Decoded d;
-            if (planes) {
-                if (FramePtr picture = planes_frame_at(*reader, t, space); picture &&
-                                                                           picture->width == static_cast<int>(out_w) &&
-                                                                           picture->height == static_cast<int>(out_h)) {
-                    d.picture = std::move(picture);
-                    if (!decoded.send(std::move(d))) return;
-                    continue;
-                }
-            }
-            auto frame = reader->take_at(t, spare.try_receive().value_or(std::vector<std::uint8_t>{}));
-            const bool unreadable = !frame || frame->width != out_w || frame->height != out_h;
-            d.unreadable = unreadable;
-            if (!unreadable) d.rgba = std::move(frame->rgba);
-            if (!decoded.send(std::move(d)) || unreadable) return;
-        }
-        decoded.close();
-    });
-    const auto written = [&]() -> tl::expected<void, MediaError> {
-        for (std::size_t i = 0; i < frames; ++i) {
-            if (cancel.load()) return tl::make_unexpected(plain(std::string(STOPPED)));
-            auto d = decoded.receive();
-            if (!d || d->unreadable) return tl::make_unexpected(plain("A frame of the clip couldn't be read."));
-            if (d->picture) {
-                if (auto pushed = push_picture(*writer, *d->picture); !pushed)
-                    return tl::make_unexpected(pushed.error());
-                d->picture.reset();
-            } else {
-                if (auto pushed = writer->push_frame(d->rgba); !pushed) return tl::make_unexpected(pushed.error());
-                spare.send(std::move(d->rgba));
-            }
-            if (progress && i % 10 == 0) progress(static_cast<double>(i) / static_cast<double>(frames));
-        }
-        return {};
-    }();
+    DecodedChannel decoded(READ_AHEAD);
+    SpareChannel spare;  // RGBA buffers the encoder is done with
+    std::jthread reading([&] { read_copy_frames(*reader, frames, fps, planes, space, out_w, out_h, decoded, spare); });
+    const auto written = encode_copy_frames(*writer, frames, decoded, spare, progress, cancel);
     decoded.stop();
     reading.join();
     if (!written) return written;

@@ -112,27 +112,36 @@ tl::expected<void, MediaError> push_frames(decode::VideoReader& reader, encode::
     return written;
 }
 
+// The reversal's plan from the clip: its length (at most 5 minutes), rate, even size and frames; the reader is set
+// to give that size and to keep what it decodes on the way.
+tl::expected<Plan, MediaError> reverse_plan(decode::VideoReader& reader) {
+    Plan plan;
+    plan.length = reader.duration();
+    if (!(plan.length > 0)) return tl::make_unexpected(plain("The clip has no length."));
+    if (plan.length > LONGEST_SECONDS) return tl::make_unexpected(plain("The clip is longer than 5 minutes."));
+    plan.fps = reader.fps();
+    // Even sides for 4:2:0; the reader turns the picture upright, so the sides are the shown ones.
+    plan.width = std::max<std::uint32_t>(reader.out_width() & ~1u, 2);
+    plan.height = std::max<std::uint32_t>(reader.out_height() & ~1u, 2);
+    reader.set_out_size(plan.width, plan.height);
+    // The frames decoded on the way from a key frame to a chunk's first frame are the next chunk's: kept, they are
+    // not decoded again from that key frame. The frames nothing refers to are decoded on the way too, for the same
+    // reason (passed over, the next chunk decoded its stretch again: 2,117 frames decoded for 1,800 of a 1080p clip
+    // with 2 s between key frames, against 1,829).
+    reader.keep_in(std::make_shared<decode::DecodedFrames>(CHUNK_BYTES));
+    reader.skip_on_the_way(false);
+    plan.frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(plan.length, plan.fps));
+    return plan;
+}
+
 tl::expected<double, MediaError> write_reversed(const std::filesystem::path& source,
                                                 const std::filesystem::path& output, const ProgressFn& progress,
                                                 const std::atomic<bool>& cancel) {
     auto reader = decode::VideoReader::open(source, 3840, 3840, decode::Decoding::Preferred);
     if (!reader) return tl::make_unexpected(plain("The clip has no picture."));
-    Plan plan;
-    plan.length = reader->duration();
-    if (!(plan.length > 0)) return tl::make_unexpected(plain("The clip has no length."));
-    if (plan.length > LONGEST_SECONDS) return tl::make_unexpected(plain("The clip is longer than 5 minutes."));
-    plan.fps = reader->fps();
-    // Even sides for 4:2:0; the reader turns the picture upright, so the sides are the shown ones.
-    plan.width = std::max<std::uint32_t>(reader->out_width() & ~1u, 2);
-    plan.height = std::max<std::uint32_t>(reader->out_height() & ~1u, 2);
-    reader->set_out_size(plan.width, plan.height);
-    // The frames decoded on the way from a key frame to a chunk's first frame are the next chunk's: kept, they are
-    // not decoded again from that key frame. The frames nothing refers to are decoded on the way too, for the same
-    // reason (passed over, the next chunk decoded its stretch again: 2,117 frames decoded for 1,800 of a 1080p clip
-    // with 2 s between key frames, against 1,829).
-    reader->keep_in(std::make_shared<decode::DecodedFrames>(CHUNK_BYTES));
-    reader->skip_on_the_way(false);
-    plan.frames = static_cast<std::size_t>(kavro_core::frame_grid::copy_frames(plan.length, plan.fps));
+    auto planned = reverse_plan(*reader);
+    if (!planned) return tl::make_unexpected(planned.error());
+    const Plan plan = *planned;
 
     const auto samples = static_cast<std::size_t>(std::llround(plan.length * CLIP_SOUND_RATE));
     auto sound = detail::clip_sound(source, samples, true);

@@ -57,6 +57,17 @@ bool sample(decode::VideoReader& reader, double start, double fps, std::size_t f
     return true;
 }
 
+// The parts joined as one pass would have taken them: a frame shown across a part's edge is kept once.
+std::vector<SceneFrame> joined_parts(std::vector<std::vector<SceneFrame>> got) {
+    std::vector<SceneFrame> frames = std::move(got[0]);
+    for (std::size_t part = 1; part < got.size(); ++part) {
+        for (auto& f : got[part]) {
+            if (frames.empty() || frames.back().time != f.time) frames.push_back(std::move(f));
+        }
+    }
+    return frames;
+}
+
 }  // namespace
 
 std::optional<std::vector<kavro_core::scenes::SceneFrame>> scene_frames(const std::filesystem::path& path,
@@ -116,14 +127,7 @@ std::optional<std::vector<kavro_core::scenes::SceneFrame>> scene_frames(const st
     while (taken.receive()) report();
     for (auto& h : helpers) h.join();
     if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
-    // The parts joined as one pass would have taken them: a frame shown across a part's edge is kept once.
-    std::vector<SceneFrame> frames = std::move(got[0]);
-    for (std::size_t part = 1; part < parts; ++part) {
-        for (auto& f : got[part]) {
-            if (frames.empty() || frames.back().time != f.time) frames.push_back(std::move(f));
-        }
-    }
-    return frames;
+    return joined_parts(std::move(got));
 }
 
 std::optional<std::vector<double>> detect(const std::filesystem::path& path, bool group, const ProgressFn& progress,

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -89,32 +90,12 @@ struct Channel {
     }
 };
 
-}  // namespace
+using BatchRun = std::function<tl::expected<KeywordExtraction, RunError>(std::size_t)>;
 
-tl::expected<KeywordExtraction, RunError> extract(std::span<const ScriptPhrase> lines, std::string_view orientation,
-                                                  const std::map<std::uint64_t, std::string>& marked,
-                                                  const std::optional<topic::GivenTopic>& topic, const Ask& ask,
-                                                  const Progress& progress, std::size_t batch_lines) {
-    if (lines.empty()) return KeywordExtraction{};
-    const boost::json::value schema = keyword_schema();
-    const std::size_t size = std::max<std::size_t>(batch_lines, 1);
-    const std::size_t batches = (lines.size() + size - 1) / size;
-
-    std::optional<TopicForPrompt> first_topic;
-    if (topic) first_topic = TopicForPrompt{topic->subject, topic->theme};
-    const BatchLines first_lines = batch(lines, 0, size);
-    auto first = run_batch(first_lines, orientation, marked, first_topic, schema, ask);
-    if (!first) return tl::make_unexpected(first.error());
-    const auto resolved = topic::resolve_topic(topic, first->ai_topic);
-    first->topic = resolved;
-    std::optional<TopicForPrompt> later_topic;
-    if (resolved) later_topic = TopicForPrompt{resolved->subject, resolved->theme};
-    progress(*first, first_lines.lines);
-    KeywordExtraction merged;
-    merged.topic = resolved;
-    merge(merged, std::move(*first));
-    if (batches == 1) return merged;
-
+// The batches after the first, run by up to MAX_WORKERS threads and reported and merged in order; the first failure
+// when one failed.
+std::optional<RunError> run_later_batches(std::span<const ScriptPhrase> lines, std::size_t size, std::size_t batches,
+                                          const BatchRun& run, const Progress& progress, KeywordExtraction& merged) {
     std::atomic<std::size_t> counter{1};
     std::atomic<bool> stop{false};
     Channel channel;
@@ -129,7 +110,7 @@ tl::expected<KeywordExtraction, RunError> extract(std::span<const ScriptPhrase> 
                 while (!stop.load()) {
                     const std::size_t b = counter.fetch_add(1);
                     if (b >= batches) break;
-                    auto r = run_batch(batch(lines, b, size), orientation, marked, later_topic, schema, ask);
+                    auto r = run(b);
                     if (!r) stop.store(true);
                     channel.send({b, std::move(r)});
                 }
@@ -156,6 +137,39 @@ tl::expected<KeywordExtraction, RunError> extract(std::span<const ScriptPhrase> 
             }
         }
     }
+    return error;
+}
+
+}  // namespace
+
+tl::expected<KeywordExtraction, RunError> extract(std::span<const ScriptPhrase> lines, std::string_view orientation,
+                                                  const std::map<std::uint64_t, std::string>& marked,
+                                                  const std::optional<topic::GivenTopic>& topic, const Ask& ask,
+                                                  const Progress& progress, std::size_t batch_lines) {
+    if (lines.empty()) return KeywordExtraction{};
+    const boost::json::value schema = keyword_schema();
+    const std::size_t size = std::max<std::size_t>(batch_lines, 1);
+    const std::size_t batches = (lines.size() + size - 1) / size;
+
+    std::optional<TopicForPrompt> first_topic;
+    if (topic) first_topic = TopicForPrompt{topic->subject, topic->theme};
+    const BatchLines first_lines = batch(lines, 0, size);
+    auto first = run_batch(first_lines, orientation, marked, first_topic, schema, ask);
+    if (!first) return tl::make_unexpected(first.error());
+    const auto resolved = topic::resolve_topic(topic, first->ai_topic);
+    first->topic = resolved;
+    std::optional<TopicForPrompt> later_topic;
+    if (resolved) later_topic = TopicForPrompt{resolved->subject, resolved->theme};
+    progress(*first, first_lines.lines);
+    KeywordExtraction merged;
+    merged.topic = resolved;
+    merge(merged, std::move(*first));
+    if (batches == 1) return merged;
+
+    const auto error = run_later_batches(
+        lines, size, batches,
+        [&](std::size_t b) { return run_batch(batch(lines, b, size), orientation, marked, later_topic, schema, ask); },
+        progress, merged);
     if (error) return tl::make_unexpected(*error);
     return merged;
 }

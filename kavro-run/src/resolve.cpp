@@ -102,10 +102,12 @@ std::vector<LinePart> around_runs(std::vector<LinePart> parts, const ScriptPhras
     return out;
 }
 
-Resolved resolve_line_parts(std::span<const ScriptPhrase> lines, std::span<const std::string> words,
-                            std::span<const marks::WordRange> marks, std::span<const marks::WordRange> broken,
-                            std::span<const AiPart> ai_parts, std::span<const std::uint64_t> parted_lines,
-                            std::span<const PhraseKeyword> keywords) {
+namespace {
+
+// The marks of each line, leaving out marks on lines with a broken mark.
+std::map<std::uint64_t, std::vector<marks::WordRange>> marks_by_line(std::span<const ScriptPhrase> lines,
+                                                                     std::span<const marks::WordRange> marks,
+                                                                     std::span<const marks::WordRange> broken) {
     const auto finder = items::line_finder(lines);
     const std::vector<std::uint64_t> bad = items::broken_mark_lines(lines, marks, broken);
     std::map<std::uint64_t, std::vector<marks::WordRange>> line_marks;
@@ -115,16 +117,59 @@ Resolved resolve_line_parts(std::span<const ScriptPhrase> lines, std::span<const
         if (std::binary_search(bad.begin(), bad.end(), l)) continue;
         line_marks[l].push_back(m);
     }
+    return line_marks;
+}
+
+const PhraseKeyword* keyword_of_line(std::span<const PhraseKeyword> keywords, std::uint64_t index) {
+    for (const PhraseKeyword& k : keywords)
+        if (k.phrase_index == index) return &k;
+    return nullptr;
+}
+
+// A marked line: the AI's tiles when every mark is one of them, else the marks (as tiled where one matches) with
+// the rule's parts around them.
+std::vector<LinePart> marked_line_parts(const std::vector<marks::WordRange>& ms,
+                                        const std::optional<std::vector<Tile>>& tiles, const ScriptPhrase& line,
+                                        std::span<const std::string> words, const PhraseKeyword* keyword) {
+    auto tile_of = [&](const marks::WordRange& m) -> const Tile* {
+        if (!tiles) return nullptr;
+        for (const Tile& t : *tiles)
+            if (same_range(m, t.word_start, t.word_end)) return &t;
+        return nullptr;
+    };
+    const bool all_tiled =
+        tiles && std::all_of(ms.begin(), ms.end(), [&](const auto& m) { return tile_of(m) != nullptr; });
+    std::vector<LinePart> parts;
+    if (all_tiled) {
+        for (const Tile& t : *tiles) {
+            const bool marked = std::any_of(ms.begin(), ms.end(),
+                                            [&](const auto& m) { return same_range(m, t.word_start, t.word_end); });
+            parts.push_back(from_ai(t.part, t.word_start, t.word_end, words, keyword, marked ? "mark" : "ai"));
+        }
+        return parts;
+    }
+    std::vector<LinePart> given;
+    for (const marks::WordRange& m : ms) {
+        if (const Tile* t = tile_of(m))
+            given.push_back(from_ai(t->part, t->word_start, t->word_end, words, keyword, "mark"));
+        else
+            given.push_back(mark_part(line.index, m, words, keyword));
+    }
+    return around_runs(std::move(given), line, words, keyword);
+}
+
+}  // namespace
+
+Resolved resolve_line_parts(std::span<const ScriptPhrase> lines, std::span<const std::string> words,
+                            std::span<const marks::WordRange> marks, std::span<const marks::WordRange> broken,
+                            std::span<const AiPart> ai_parts, std::span<const std::uint64_t> parted_lines,
+                            std::span<const PhraseKeyword> keywords) {
+    const auto line_marks = marks_by_line(lines, marks, broken);
     const std::vector<items::LineItem> found = items::items_from_rules(lines, words);
 
     Resolved out;
     for (const ScriptPhrase& line : lines) {
-        const PhraseKeyword* keyword = nullptr;
-        for (const PhraseKeyword& k : keywords)
-            if (k.phrase_index == line.index) {
-                keyword = &k;
-                break;
-            }
+        const PhraseKeyword* keyword = keyword_of_line(keywords, line.index);
         std::vector<AiPart> mine;
         for (const AiPart& p : ai_parts)
             if (p.phrase_index == line.index) mine.push_back(p);
@@ -138,31 +183,7 @@ Resolved resolve_line_parts(std::span<const ScriptPhrase> lines, std::span<const
         const auto lm = line_marks.find(line.index);
         std::vector<LinePart> parts;
         if (lm != line_marks.end()) {
-            const std::vector<marks::WordRange>& ms = lm->second;
-            auto tile_of = [&](const marks::WordRange& m) -> const Tile* {
-                if (!tiles) return nullptr;
-                for (const Tile& t : *tiles)
-                    if (same_range(m, t.word_start, t.word_end)) return &t;
-                return nullptr;
-            };
-            const bool all_tiled =
-                tiles && std::all_of(ms.begin(), ms.end(), [&](const auto& m) { return tile_of(m) != nullptr; });
-            if (all_tiled) {
-                for (const Tile& t : *tiles) {
-                    const bool marked = std::any_of(
-                        ms.begin(), ms.end(), [&](const auto& m) { return same_range(m, t.word_start, t.word_end); });
-                    parts.push_back(from_ai(t.part, t.word_start, t.word_end, words, keyword, marked ? "mark" : "ai"));
-                }
-            } else {
-                std::vector<LinePart> given;
-                for (const marks::WordRange& m : ms) {
-                    if (const Tile* t = tile_of(m))
-                        given.push_back(from_ai(t->part, t->word_start, t->word_end, words, keyword, "mark"));
-                    else
-                        given.push_back(mark_part(line.index, m, words, keyword));
-                }
-                parts = around_runs(std::move(given), line, words, keyword);
-            }
+            parts = marked_line_parts(lm->second, tiles, line, words, keyword);
         } else if (tiles) {
             for (const Tile& t : *tiles)
                 parts.push_back(from_ai(t.part, t.word_start, t.word_end, words, keyword, "ai"));

@@ -46,6 +46,70 @@ tl::expected<search::MoreFound, RunError> search_round(const RunSetup& setup, Ru
     return more;
 }
 
+namespace {
+
+// Per line part: how many distinct pictures it found (one per group of the same picture) and how many in all.
+struct PictureTallies {
+    std::vector<std::size_t> distinct, counts;
+};
+
+PictureTallies picture_tallies(const search::SearchOutcome& outcome, std::size_t part_count, std::size_t phrase_count) {
+    std::vector<search::Visual> all;
+    for (const auto& list : outcome.found) all.insert(all.end(), list.begin(), list.end());
+    const auto groups = timeline::pools::picture_groups(all);
+    PictureTallies out{std::vector<std::size_t>(part_count), std::vector<std::size_t>(part_count)};
+    for (std::size_t i = 0; i < part_count; ++i) {
+        const std::size_t index = phrase_count + i;
+        if (index >= outcome.found.size()) continue;
+        std::set<std::string> keys;
+        for (const auto& v : outcome.found[index]) {
+            const auto g = groups.find(v.id);
+            keys.insert(g != groups.end() ? g->second : v.id);
+        }
+        out.distinct[i] = keys.size();
+        out.counts[i] = outcome.found[index].size();
+    }
+    return out;
+}
+
+// The short parts' queries of round `r` not yet searched and not what found any of their pictures.
+std::vector<std::pair<std::size_t, std::string>> round_queries(std::size_t r, const std::vector<parts::LinePart>& parts,
+                                                               std::size_t phrase_count,
+                                                               const std::vector<timeline::Slot>& slots,
+                                                               const search::SearchOutcome& outcome) {
+    const PictureTallies tallies = picture_tallies(outcome, parts.size(), phrase_count);
+    std::vector<std::pair<std::size_t, std::string>> wanted;
+    for (const std::size_t i : short_parts(slots, tallies.distinct, tallies.counts)) {
+        const std::string& q = parts[i].brief.queries[r];
+        const std::string norm = search::normal_query(q);
+        if (norm.empty()) continue;
+        if (i < outcome.queries.size() && std::ranges::find(outcome.queries[i], norm) != outcome.queries[i].end())
+            continue;
+        const auto& list = outcome.found[phrase_count + i];
+        if (std::ranges::any_of(list, [&](const search::Visual& v) {
+                const auto found_by = kavro_core::json::str_of(v.extra, "query");
+                return found_by && search::normal_query(*found_by) == norm;
+            }))
+            continue;
+        wanted.emplace_back(i, q);
+    }
+    return wanted;
+}
+
+void report_more_searches(Progress& progress, std::uint64_t made, const std::optional<std::string>& earlier) {
+    const std::string more_text = made == 1 ? std::string("1 more search for parts short of pictures")
+                                            : fmt::format("{} more searches for parts short of pictures", made);
+    const std::optional<std::string> detail = made == 0 ? earlier : std::optional(join_detail(earlier, more_text));
+    progress.change([&](RunState& s) {
+        s.set(StepName::Search, [&](Step& st) {
+            st.state = StepState::Done;
+            st.detail = detail;
+        });
+    });
+}
+
+}  // namespace
+
 /// Up to two more rounds for line parts with fewer distinct pictures than cuts, with their second and third
 /// queries; false when the run was stopped inside them.
 bool extra_rounds(const RunSetup& setup, RunDeps& deps, const std::atomic<bool>& cancel,
@@ -57,36 +121,7 @@ bool extra_rounds(const RunSetup& setup, RunDeps& deps, const std::atomic<bool>&
     std::optional<std::string> note = outcome.pixabay_note;
     bool reported = false;
     for (std::size_t r = 1; r <= 2; ++r) {
-        std::vector<search::Visual> all;
-        for (const auto& list : outcome.found) all.insert(all.end(), list.begin(), list.end());
-        const auto groups = timeline::pools::picture_groups(all);
-        std::vector<std::size_t> distinct(parts.size()), counts(parts.size());
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const std::size_t index = phrase_count + i;
-            if (index >= outcome.found.size()) continue;
-            std::set<std::string> keys;
-            for (const auto& v : outcome.found[index]) {
-                const auto g = groups.find(v.id);
-                keys.insert(g != groups.end() ? g->second : v.id);
-            }
-            distinct[i] = keys.size();
-            counts[i] = outcome.found[index].size();
-        }
-        std::vector<std::pair<std::size_t, std::string>> wanted;
-        for (const std::size_t i : short_parts(slots, distinct, counts)) {
-            const std::string& q = parts[i].brief.queries[r];
-            const std::string norm = search::normal_query(q);
-            if (norm.empty()) continue;
-            if (i < outcome.queries.size() && std::ranges::find(outcome.queries[i], norm) != outcome.queries[i].end())
-                continue;
-            const auto& list = outcome.found[phrase_count + i];
-            if (std::ranges::any_of(list, [&](const search::Visual& v) {
-                    const auto found_by = kavro_core::json::str_of(v.extra, "query");
-                    return found_by && search::normal_query(*found_by) == norm;
-                }))
-                continue;
-            wanted.emplace_back(i, q);
-        }
+        const auto wanted = round_queries(r, parts, phrase_count, slots, outcome);
         if (wanted.empty()) continue;
         if (limited && (!setup.pixabay || note)) break;
         reported = true;
@@ -105,17 +140,7 @@ bool extra_rounds(const RunSetup& setup, RunDeps& deps, const std::atomic<bool>&
         limited = limited || more->pexels_limited;
         if (!note) note = more->pixabay_note;
     }
-    if (reported) {
-        const std::string more_text = made == 1 ? std::string("1 more search for parts short of pictures")
-                                                : fmt::format("{} more searches for parts short of pictures", made);
-        const std::optional<std::string> detail = made == 0 ? earlier : std::optional(join_detail(earlier, more_text));
-        progress.change([&](RunState& s) {
-            s.set(StepName::Search, [&](Step& st) {
-                st.state = StepState::Done;
-                st.detail = detail;
-            });
-        });
-    }
+    if (reported) report_more_searches(progress, made, earlier);
     return true;
 }
 

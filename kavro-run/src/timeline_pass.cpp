@@ -214,23 +214,26 @@ void Pass::build_cut(const Slot& slot, const std::optional<Choice>& choice) {
     placed.push_back(std::move(cut));
 }
 
-std::vector<Cut> Pass::post_pass() const {
-    std::vector<Cut> cuts = placed;
+namespace {
+
+// The fillers the strong clip after them swallows: same sentence, a picture not on the cut before, and footage long
+// enough (slowed to no less than half speed) to cover the filler and the slots held after it.
+std::set<std::size_t> swallowed_fillers(const Pass& pass, std::vector<Cut>& cuts) {
     std::set<std::size_t> swallowed;
-    for (const std::size_t c : fillers) {
+    for (const std::size_t c : pass.fillers) {
         const std::size_t j = c + 1;
-        if (j >= cuts.size() || !cuts[j].visual || held.contains(c) || held.contains(j)) continue;
+        if (j >= cuts.size() || !cuts[j].visual || pass.held.contains(c) || pass.held.contains(j)) continue;
         const Visual& pic = *cuts[j].visual;
-        const std::size_t phrase = c < in.slots.size() ? in.slots[c].phrase_index : cuts[c].phrase_index;
+        const std::size_t phrase = c < pass.in.slots.size() ? pass.in.slots[c].phrase_index : cuts[c].phrase_index;
         if (cuts[j].weak == true || !pools::is_strong_pick(pic) ||
-            !same_sentence(in.phrases, phrase, cuts[j].phrase_index))
+            !same_sentence(pass.in.phrases, phrase, cuts[j].phrase_index))
             continue;
-        if (c > 0 && cuts[c - 1].visual && key(*cuts[c - 1].visual) == key(pic)) continue;
+        if (c > 0 && cuts[c - 1].visual && pass.key(*cuts[c - 1].visual) == pass.key(pic)) continue;
         std::size_t e = j;
-        while (e + 1 < cuts.size() && held.contains(e + 1)) ++e;
+        while (e + 1 < cuts.size() && pass.held.contains(e + 1)) ++e;
         if (pic.kind == "video") {
             const double span = cuts[e].end - cuts[c].start;
-            if (search::is_web_clip(pic) && span > in.web_clip_max + 1e-6) continue;
+            if (search::is_web_clip(pic) && span > pass.in.web_clip_max + 1e-6) continue;
             const double offset = std::max(0.0, cuts[j].video_offset - (cuts[c].end - cuts[c].start));
             const double room = seconds_of(pic) - 0.6 - offset;
             double speed = 1;
@@ -246,7 +249,11 @@ std::vector<Cut> Pass::post_pass() const {
         }
         swallowed.insert(c);
     }
+    return swallowed;
+}
 
+// A swallowed filler hands its start to the cut after it; a held slot lengthens the cut before it.
+std::vector<Cut> folded_cuts(const Pass& pass, std::vector<Cut>& cuts, const std::set<std::size_t>& swallowed) {
     std::vector<Cut> out;
     out.reserve(cuts.size());
     std::optional<Cut> waiting;
@@ -254,10 +261,10 @@ std::vector<Cut> Pass::post_pass() const {
         Cut& cut = cuts[i];
         if (swallowed.contains(i)) {
             waiting = std::move(cut);
-        } else if (held.contains(i)) {
+        } else if (pass.held.contains(i)) {
             if (out.empty()) continue;
             out.back().end = cut.end;
-            if (marked.contains(i)) {
+            if (pass.marked.contains(i)) {
                 out.back().weak = true;
                 if (!out.back().weak_reason) out.back().weak_reason = "no-match";
             }
@@ -272,6 +279,15 @@ std::vector<Cut> Pass::post_pass() const {
             out.push_back(std::move(cut));
         }
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Cut> Pass::post_pass() const {
+    std::vector<Cut> cuts = placed;
+    const std::set<std::size_t> swallowed = swallowed_fillers(*this, cuts);
+    std::vector<Cut> out = folded_cuts(*this, cuts, swallowed);
     for (std::size_t i = 0; i < out.size(); ++i) out[i].index = i;
     return out;
 }

@@ -118,22 +118,10 @@ std::vector<Word> words_of(std::span<const RawWord> raw, double seconds) {
     return out;
 }
 
-tl::expected<Heard, SpeechError> transcribe_on(const fs::path& model, std::span<const float> samples,
-                                               std::optional<std::string_view> language, const PercentFn& progress,
-                                               const std::atomic<bool>& stop) {
-    auto ctx = open_model(model);
-    if (!ctx) {
-        return tl::make_unexpected(ctx.error());
-    }
-    const std::string lang = language && !language->empty() ? std::string(*language) : std::string("auto");
-    if (lang != "auto" && whisper_lang_id(lang.c_str()) < 0) {
-        return tl::make_unexpected(SpeechError{fmt::format("the speech model doesn't know the language \"{}\"", lang)});
-    }
-    // Under 0.1 s the recogniser refuses to start; there is nothing to hear in it.
-    if (samples.size() < SPEECH_RATE / 10) {
-        return Heard{lang == "auto" ? std::string() : lang, {}};
-    }
-    Callbacks cb{&progress, &stop};
+namespace {
+
+// The recogniser's settings: greedy, one segment per word each with its own times, progress and stop through `cb`.
+whisper_full_params word_timed_params(const std::string& lang, Callbacks& cb) {
     whisper_full_params p = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     p.n_threads = speech_threads(kavro_os::process::usable_cores());
     p.language = lang.c_str();
@@ -160,6 +148,42 @@ tl::expected<Heard, SpeechError> transcribe_on(const fs::path& model, std::span<
     p.encoder_begin_callback_user_data = &cb;
     p.abort_callback = [](void* data) { return static_cast<Callbacks*>(data)->stop->load(); };
     p.abort_callback_user_data = &cb;
+    return p;
+}
+
+// The recognised segments (one a word) with their times in seconds.
+std::vector<RawWord> segment_words(whisper_context* ctx) {
+    const int n = whisper_full_n_segments(ctx);
+    std::vector<RawWord> raw;
+    raw.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        // Segment times are in hundredths of a second.
+        raw.push_back({whisper_full_get_segment_text(ctx, i),
+                       static_cast<double>(whisper_full_get_segment_t0(ctx, i)) / 100.0,
+                       static_cast<double>(whisper_full_get_segment_t1(ctx, i)) / 100.0});
+    }
+    return raw;
+}
+
+}  // namespace
+
+tl::expected<Heard, SpeechError> transcribe_on(const fs::path& model, std::span<const float> samples,
+                                               std::optional<std::string_view> language, const PercentFn& progress,
+                                               const std::atomic<bool>& stop) {
+    auto ctx = open_model(model);
+    if (!ctx) {
+        return tl::make_unexpected(ctx.error());
+    }
+    const std::string lang = language && !language->empty() ? std::string(*language) : std::string("auto");
+    if (lang != "auto" && whisper_lang_id(lang.c_str()) < 0) {
+        return tl::make_unexpected(SpeechError{fmt::format("the speech model doesn't know the language \"{}\"", lang)});
+    }
+    // Under 0.1 s the recogniser refuses to start; there is nothing to hear in it.
+    if (samples.size() < SPEECH_RATE / 10) {
+        return Heard{lang == "auto" ? std::string() : lang, {}};
+    }
+    Callbacks cb{&progress, &stop};
+    const whisper_full_params p = word_timed_params(lang, cb);
     int failed = 0;
     std::string thrown;
     try {
@@ -176,15 +200,7 @@ tl::expected<Heard, SpeechError> transcribe_on(const fs::path& model, std::span<
     if (failed != 0) {
         return tl::make_unexpected(SpeechError{fmt::format("the speech recogniser failed (code {})", failed)});
     }
-    const int n = whisper_full_n_segments(ctx->get());
-    std::vector<RawWord> raw;
-    raw.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) {
-        // Segment times are in hundredths of a second.
-        raw.push_back({whisper_full_get_segment_text(ctx->get(), i),
-                       static_cast<double>(whisper_full_get_segment_t0(ctx->get(), i)) / 100.0,
-                       static_cast<double>(whisper_full_get_segment_t1(ctx->get(), i)) / 100.0});
-    }
+    const std::vector<RawWord> raw = segment_words(ctx->get());
     Heard heard;
     const int id = whisper_full_lang_id(ctx->get());
     const char* code = id >= 0 ? whisper_lang_str(id) : nullptr;

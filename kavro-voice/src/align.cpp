@@ -41,6 +41,65 @@ ScriptTokens script_tokens(std::string_view script) {
     return out;
 }
 
+namespace {
+
+// With an open end only the words before the one the path was last on are settled; the alignment resumes where
+// that word's first letter began.
+void settle_open_end(const ScriptTokens& tokens, const ctc::CtcPath& path, AlignResult& r) {
+    const std::size_t n = tokens.ids.size();
+    std::optional<std::size_t> last;
+    for (std::size_t i = n; i-- > 0;) {
+        if (path.first_frame[i] >= 0) {
+            last = i;
+            break;
+        }
+    }
+    if (!last) return;
+    std::size_t t = *last;
+    if (!tokens.owners[t] && t + 1 < n) ++t;
+    if (!tokens.owners[t]) return;
+    r.settled = *tokens.owners[t];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (tokens.owners[i] == tokens.owners[t]) {
+            if (path.first_frame[i] >= 0) r.resume_at = path.first_frame[i] * FRAME_SECONDS;
+            break;
+        }
+    }
+}
+
+// A settled word spans from its first letter's first frame to its last letter's last frame.
+void gather_word_spans(const ScriptTokens& tokens, const ctc::CtcPath& path, AlignResult& r) {
+    for (std::size_t i = 0; i < tokens.ids.size(); ++i) {
+        const auto& owner = tokens.owners[i];
+        if (!owner || *owner >= r.settled || path.first_frame[i] < 0 || path.last_frame[i] < 0) continue;
+        auto& slot = r.times[*owner];
+        const double end = (path.last_frame[i] + 1) * FRAME_SECONDS;
+        if (!slot) {
+            slot = std::pair{path.first_frame[i] * FRAME_SECONDS, end};
+        } else {
+            slot->second = end;
+        }
+    }
+}
+
+// Each word's end reaches a little further, up to the next word's start (the last word's: the resume point or the
+// audio's end).
+void extend_word_ends(AlignResult& r, double seconds) {
+    std::optional<std::size_t> previous;
+    auto extend = [&](std::size_t w, double next) {
+        double& end = r.times[w]->second;
+        end = std::min(end + END_EXTENSION, std::max(end, next));
+    };
+    for (std::size_t w = 0; w < r.times.size(); ++w) {
+        if (!r.times[w]) continue;
+        if (previous) extend(*previous, r.times[w]->first);
+        previous = w;
+    }
+    if (previous) extend(*previous, r.resume_at.value_or(seconds));
+}
+
+}  // namespace
+
 AlignResult word_times(const ScriptTokens& tokens, const std::optional<ctc::CtcPath>& path, bool open_end,
                        double seconds) {
     AlignResult r;
@@ -61,56 +120,13 @@ AlignResult word_times(const ScriptTokens& tokens, const std::optional<ctc::CtcP
     r.score = path->mean_score;
     r.open_end = open_end;
     r.times.assign(tokens.words, std::nullopt);
-
-    const std::size_t n = tokens.ids.size();
     if (!open_end) {
         r.settled = tokens.words;
     } else {
-        std::optional<std::size_t> last;
-        for (std::size_t i = n; i-- > 0;) {
-            if (path->first_frame[i] >= 0) {
-                last = i;
-                break;
-            }
-        }
-        if (last) {
-            std::size_t t = *last;
-            if (!tokens.owners[t] && t + 1 < n) ++t;
-            if (tokens.owners[t]) {
-                r.settled = *tokens.owners[t];
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (tokens.owners[i] == tokens.owners[t]) {
-                        if (path->first_frame[i] >= 0) r.resume_at = path->first_frame[i] * FRAME_SECONDS;
-                        break;
-                    }
-                }
-            }
-        }
+        settle_open_end(tokens, *path, r);
     }
-
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& owner = tokens.owners[i];
-        if (!owner || *owner >= r.settled || path->first_frame[i] < 0 || path->last_frame[i] < 0) continue;
-        auto& slot = r.times[*owner];
-        const double end = (path->last_frame[i] + 1) * FRAME_SECONDS;
-        if (!slot) {
-            slot = std::pair{path->first_frame[i] * FRAME_SECONDS, end};
-        } else {
-            slot->second = end;
-        }
-    }
-
-    std::optional<std::size_t> previous;
-    auto extend = [&](std::size_t w, double next) {
-        double& end = r.times[w]->second;
-        end = std::min(end + END_EXTENSION, std::max(end, next));
-    };
-    for (std::size_t w = 0; w < r.times.size(); ++w) {
-        if (!r.times[w]) continue;
-        if (previous) extend(*previous, r.times[w]->first);
-        previous = w;
-    }
-    if (previous) extend(*previous, r.resume_at.value_or(seconds));
+    gather_word_spans(tokens, *path, r);
+    extend_word_ends(r, seconds);
     return r;
 }
 

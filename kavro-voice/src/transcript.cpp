@@ -64,69 +64,90 @@ double ratio(std::size_t a, std::size_t b) {
 
 std::string concat(const std::string& a, const std::string& b) { return a + b; }
 
-std::vector<std::optional<Match>> align_keys(const std::vector<std::string>& script,
-                                             const std::vector<std::string>& heard) {
-    const std::size_t e = script.size(), h = heard.size();
-    std::vector<std::optional<Match>> out(e);
-    if (e == 0) return out;
-    const std::size_t half = (h > e ? h - e : e - h) + BAND_MARGIN;
-    const std::size_t width = 2 * half + 1;
-    std::vector<std::size_t> lo(e + 1), hi(e + 1);
-    for (std::size_t i = 0; i <= e; ++i) {
-        const auto centre =
-            static_cast<std::size_t>(std::floor(static_cast<double>(i * h) / static_cast<double>(e) + 0.5));
-        lo[i] = centre > half ? centre - half : 0;
-        hi[i] = std::min(centre + half, h);
-    }
-    // Row i keeps columns lo[i] .. lo[i] + width - 1.
-    std::vector<double> d((e + 1) * width, INF);
-    std::vector<std::uint8_t> back((e + 1) * width, NONE);
-    auto in_band = [&](std::size_t i, std::size_t k) { return k >= lo[i] && k <= hi[i]; };
-    auto at = [&](std::size_t i, std::size_t k) { return in_band(i, k) ? d[i * width + (k - lo[i])] : INF; };
-    Costs cost;
+namespace {
 
-    d[0] = 0;
-    for (std::size_t k = std::max<std::size_t>(lo[0], 1); k <= hi[0]; ++k) {
-        const double v = at(0, k - 1) + SKIP;
-        d[k - lo[0]] = v;
-        back[k - lo[0]] = std::isinf(v) ? NONE : SKIP_HEARD;
-    }
-    for (std::size_t i = 1; i <= e; ++i) {
-        for (std::size_t k = lo[i]; k <= hi[i]; ++k) {
-            double best = INF;
-            std::uint8_t code = NONE;
-            auto consider = [&](double candidate, std::uint8_t c) {
-                if (candidate < best - MARGIN) {
-                    best = candidate;
-                    code = c;
-                }
-            };
-            const std::string& key = script[i - 1];
-            if (k >= 1) consider(at(i - 1, k - 1) + cost(key, heard[k - 1]), ONE);
-            if (k >= 2) {
-                const std::string joined = concat(heard[k - 2], heard[k - 1]);
-                if (ratio(key.size(), joined.size()) <= PAIR_RATIO) {
-                    const double c = cost(key, joined);
-                    if (c <= PAIR_COST) consider((c + at(i - 1, k - 2)) + PAIR_PENALTY, HEARD_PAIR);
-                }
-            }
-            if (i >= 2 && k >= 1) {
-                const std::string joined = concat(script[i - 2], key);
-                if (ratio(joined.size(), heard[k - 1].size()) <= PAIR_RATIO) {
-                    const double c = cost(joined, heard[k - 1]);
-                    if (c <= PAIR_COST) consider((c + at(i - 2, k - 1)) + PAIR_PENALTY, SCRIPT_PAIR);
-                }
-            }
-            consider(at(i - 1, k) + SKIP, SKIP_SCRIPT);
-            if (k >= 1) consider(at(i, k - 1) + SKIP, SKIP_HEARD);
-            d[i * width + (k - lo[i])] = best;
-            back[i * width + (k - lo[i])] = code;
+// The alignment table, kept in a band around the diagonal: row i keeps columns lo[i] .. lo[i] + width - 1.
+struct KeyBand {
+    std::size_t width;
+    std::vector<std::size_t> lo, hi;
+    std::vector<double> d;
+    std::vector<std::uint8_t> back;
+
+    KeyBand(std::size_t e, std::size_t h)
+        : width(2 * ((h > e ? h - e : e - h) + BAND_MARGIN) + 1),
+          lo(e + 1),
+          hi(e + 1),
+          d((e + 1) * width, INF),
+          back((e + 1) * width, NONE) {
+        const std::size_t half = (width - 1) / 2;
+        for (std::size_t i = 0; i <= e; ++i) {
+            const auto centre =
+                static_cast<std::size_t>(std::floor(static_cast<double>(i * h) / static_cast<double>(e) + 0.5));
+            lo[i] = centre > half ? centre - half : 0;
+            hi[i] = std::min(centre + half, h);
         }
     }
+    [[nodiscard]] bool in_band(std::size_t i, std::size_t k) const { return k >= lo[i] && k <= hi[i]; }
+    [[nodiscard]] std::size_t cell(std::size_t i, std::size_t k) const { return i * width + (k - lo[i]); }
+    [[nodiscard]] double at(std::size_t i, std::size_t k) const { return in_band(i, k) ? d[cell(i, k)] : INF; }
+};
 
-    std::size_t i = e, k = h;
-    while (in_band(i, k) && !(i == 0 && k == 0)) {
-        const std::uint8_t code = back[i * width + (k - lo[i])];
+using Keys = std::vector<std::string>;
+
+// The cheapest way into cell (i, k): one key for one, a key for two heard, two keys for one heard, or a skip.
+std::pair<double, std::uint8_t> best_step(const KeyBand& band, std::size_t i, std::size_t k, const Keys& script,
+                                          const Keys& heard, Costs& cost) {
+    double best = INF;
+    std::uint8_t code = NONE;
+    auto consider = [&](double candidate, std::uint8_t c) {
+        if (candidate < best - MARGIN) {
+            best = candidate;
+            code = c;
+        }
+    };
+    const std::string& key = script[i - 1];
+    if (k >= 1) consider(band.at(i - 1, k - 1) + cost(key, heard[k - 1]), ONE);
+    if (k >= 2) {
+        const std::string joined = concat(heard[k - 2], heard[k - 1]);
+        if (ratio(key.size(), joined.size()) <= PAIR_RATIO) {
+            const double c = cost(key, joined);
+            if (c <= PAIR_COST) consider((c + band.at(i - 1, k - 2)) + PAIR_PENALTY, HEARD_PAIR);
+        }
+    }
+    if (i >= 2 && k >= 1) {
+        const std::string joined = concat(script[i - 2], key);
+        if (ratio(joined.size(), heard[k - 1].size()) <= PAIR_RATIO) {
+            const double c = cost(joined, heard[k - 1]);
+            if (c <= PAIR_COST) consider((c + band.at(i - 2, k - 1)) + PAIR_PENALTY, SCRIPT_PAIR);
+        }
+    }
+    consider(band.at(i - 1, k) + SKIP, SKIP_SCRIPT);
+    if (k >= 1) consider(band.at(i, k - 1) + SKIP, SKIP_HEARD);
+    return {best, code};
+}
+
+void fill_band(KeyBand& band, const Keys& script, const Keys& heard, Costs& cost) {
+    band.d[0] = 0;
+    for (std::size_t k = std::max<std::size_t>(band.lo[0], 1); k <= band.hi[0]; ++k) {
+        const double v = band.at(0, k - 1) + SKIP;
+        band.d[k - band.lo[0]] = v;
+        band.back[k - band.lo[0]] = std::isinf(v) ? NONE : SKIP_HEARD;
+    }
+    for (std::size_t i = 1; i <= script.size(); ++i) {
+        for (std::size_t k = band.lo[i]; k <= band.hi[i]; ++k) {
+            const auto [best, code] = best_step(band, i, k, script, heard, cost);
+            band.d[band.cell(i, k)] = best;
+            band.back[band.cell(i, k)] = code;
+        }
+    }
+}
+
+// Walks the table back from its last cell, naming each script key's match.
+void trace_matches(const KeyBand& band, const Keys& script, const Keys& heard, Costs& cost,
+                   std::vector<std::optional<Match>>& out) {
+    std::size_t i = script.size(), k = heard.size();
+    while (band.in_band(i, k) && !(i == 0 && k == 0)) {
+        const std::uint8_t code = band.back[band.cell(i, k)];
         if (code == NONE) break;
         switch (code) {
             case ONE:
@@ -156,6 +177,18 @@ std::vector<std::optional<Match>> align_keys(const std::vector<std::string>& scr
                 break;
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::optional<Match>> align_keys(const std::vector<std::string>& script,
+                                             const std::vector<std::string>& heard) {
+    std::vector<std::optional<Match>> out(script.size());
+    if (script.empty()) return out;
+    KeyBand band(script.size(), heard.size());
+    Costs cost;
+    fill_band(band, script, heard, cost);
+    trace_matches(band, script, heard, cost, out);
     return out;
 }
 

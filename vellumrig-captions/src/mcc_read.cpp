@@ -153,6 +153,52 @@ std::optional<std::vector<Triplet>> cc_triplets(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// The caption pairs of the packets by their frames: line 21's (CEA-608) and the digital service's (CEA-708).
+struct CcStreams {
+    std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>> cea608;
+    std::vector<std::tuple<std::int64_t, bool, std::uint8_t, std::uint8_t>> cea708;
+    bool has_608_text = false;
+};
+
+void keep_cc_triplets(const std::vector<Triplet>& triplets, std::int64_t frame, CcStreams& cc) {
+    for (const auto& [b0, b1, b2] : triplets) {
+        if ((b0 & 0x04) == 0) continue;
+        switch (b0 & 0x03) {
+            case 0:
+                cc.cea608.emplace_back(frame, b1, b2);
+                cc.has_608_text = cc.has_608_text || (b1 & 0x7F) != 0 || (b2 & 0x7F) != 0;
+                break;
+            case 1:
+                break;
+            default:
+                cc.cea708.emplace_back(frame, (b0 & 0x03) == 3, b1, b2);
+        }
+    }
+}
+
+std::vector<Cue> cues_of_708(const CcStreams& cc, const TimecodeRate& rate) {
+    Dec708 decoder;
+    std::int64_t last = 0;
+    for (const auto& [frame, start, b1, b2] : cc.cea708) {
+        decoder.item(frame, start, b1, b2);
+        last = frame;
+    }
+    if (!cc.cea708.empty()) decoder.finish(vellumrig_time::saturate(static_cast<__int128>(last) + 1));
+    std::vector<Cue> cues;
+    for (const auto& closed : decoder.finished()) {
+        Cue cue;
+        cue.start = rate.rate.tick_of(closed.start);
+        cue.end = rate.rate.tick_of(closed.end);
+        cue.text = closed.text;
+        cues.push_back(std::move(cue));
+    }
+    return cues;
+}
+
+}  // namespace
+
 tl::expected<Document, CaptionError> parse(std::string_view text) {
     const std::vector<std::string_view> lines = detail::lines(text);
     std::size_t i = 0;
@@ -164,9 +210,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     };
     Document doc;
     TimecodeRate rate;
-    std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>> cea608;
-    std::vector<std::tuple<std::int64_t, bool, std::uint8_t, std::uint8_t>> cea708;
-    bool has_608_text = false;
+    CcStreams cc;
     constexpr std::string_view RATE_KEY = "Time Code Rate=";
     for (++i; i < lines.size(); ++i) {
         const std::size_t number = i + 1;
@@ -197,37 +241,12 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
             doc.warnings.push_back(fmt::format("line {}: not a caption distribution packet", number));
             continue;
         }
-        for (const auto& [b0, b1, b2] : *triplets) {
-            if ((b0 & 0x04) == 0) continue;
-            switch (b0 & 0x03) {
-                case 0:
-                    cea608.emplace_back(*frame, b1, b2);
-                    has_608_text = has_608_text || (b1 & 0x7F) != 0 || (b2 & 0x7F) != 0;
-                    break;
-                case 1:
-                    break;
-                default:
-                    cea708.emplace_back(*frame, (b0 & 0x03) == 3, b1, b2);
-            }
-        }
+        keep_cc_triplets(*triplets, *frame, cc);
     }
-    if (has_608_text) {
-        doc.cues = scc::decode_pairs(cea608, rate.rate);
+    if (cc.has_608_text) {
+        doc.cues = scc::decode_pairs(cc.cea608, rate.rate);
     } else {
-        Dec708 decoder;
-        std::int64_t last = 0;
-        for (const auto& [frame, start, b1, b2] : cea708) {
-            decoder.item(frame, start, b1, b2);
-            last = frame;
-        }
-        if (!cea708.empty()) decoder.finish(vellumrig_time::saturate(static_cast<__int128>(last) + 1));
-        for (const auto& closed : decoder.finished()) {
-            Cue cue;
-            cue.start = rate.rate.tick_of(closed.start);
-            cue.end = rate.rate.tick_of(closed.end);
-            cue.text = closed.text;
-            doc.cues.push_back(std::move(cue));
-        }
+        doc.cues = cues_of_708(cc, rate);
     }
     // Timecodes may run backwards or lie beyond the time scale (a field of up to 18 digits), where distinct frames
     // come to the same saturated time: a caption left with no length is not shown, so it is not read.

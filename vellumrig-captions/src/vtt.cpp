@@ -51,6 +51,45 @@ std::pair<std::optional<std::string>, std::string> split_voice(std::string_view 
     return {name.empty() ? std::nullopt : std::optional<std::string>(name), std::string(body)};
 }
 
+namespace {
+
+// The blank-line separated blocks from line `from` on.
+std::vector<Block> vtt_blocks(const std::vector<std::string_view>& lines, std::size_t from) {
+    std::vector<Block> blocks;
+    Block current;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (detail::trim(lines[i]).empty()) {
+            if (!current.empty()) blocks.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(lines[i]);
+        }
+    }
+    if (!current.empty()) blocks.push_back(std::move(current));
+    return blocks;
+}
+
+std::string joined_block(const Block& b, std::size_t from) {
+    std::string out;
+    for (std::size_t k = from; k < b.size(); ++k) {
+        if (k > from) out.push_back('\n');
+        out.append(b[k]);
+    }
+    return out;
+}
+
+// The cue's text lines after its timing line, each without trailing white space.
+std::string cue_payload(const Block& block, std::size_t timing_at) {
+    std::string payload;
+    for (std::size_t k = timing_at + 1; k < block.size(); ++k) {
+        if (k > timing_at + 1) payload.push_back('\n');
+        payload.append(detail::trim_end(block[k]));
+    }
+    return payload;
+}
+
+}  // namespace
+
 tl::expected<Document, CaptionError> parse(std::string_view text) {
     const std::vector<std::string_view> lines = detail::lines(text);
     std::size_t i = 0;
@@ -60,37 +99,19 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     if (header) {
         while (i < lines.size() && !detail::trim(lines[i]).empty()) ++i;
     }
-    std::vector<Block> blocks;
-    Block current;
-    for (; i < lines.size(); ++i) {
-        if (detail::trim(lines[i]).empty()) {
-            if (!current.empty()) blocks.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(lines[i]);
-        }
-    }
-    if (!current.empty()) blocks.push_back(std::move(current));
+    const std::vector<Block> blocks = vtt_blocks(lines, i);
 
     Document doc;
     bool timing_accepted = false;
-    const auto joined = [](const Block& b, std::size_t from) {
-        std::string out;
-        for (std::size_t k = from; k < b.size(); ++k) {
-            if (k > from) out.push_back('\n');
-            out.append(b[k]);
-        }
-        return out;
-    };
     for (const Block& block : blocks) {
         const std::string_view head = detail::trim(block.front());
         const bool arrow = block.front().find("-->") != std::string_view::npos;
         if (!arrow && keyword_line(head, "NOTE")) {
-            doc.blocks.push_back(joined(block, 0));
+            doc.blocks.push_back(joined_block(block, 0));
             continue;
         }
         if (!arrow && !timing_accepted && (head == "STYLE" || head == "REGION")) {
-            doc.blocks.push_back(joined(block, 0));
+            doc.blocks.push_back(joined_block(block, 0));
             continue;
         }
         std::optional<std::string> id;
@@ -114,12 +135,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
                 fmt::format("cue at {} has end before start; skipped", clock_text(timing->start, '.')));
             continue;
         }
-        std::string payload;
-        for (std::size_t k = timing_at + 1; k < block.size(); ++k) {
-            if (k > timing_at + 1) payload.push_back('\n');
-            payload.append(detail::trim_end(block[k]));
-        }
-        auto [speaker, body] = split_voice(payload);
+        auto [speaker, body] = split_voice(cue_payload(block, timing_at));
         Cue cue;
         cue.start = timing->start;
         cue.end = timing->end;

@@ -8,7 +8,6 @@
 namespace kavro_ai::key_ais {
 
 namespace json = boost::json;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -24,6 +23,28 @@ json::object anthropic_body(const KeyTurn& turn, const json::array& messages) {
     return body;
 }
 
+// Runs each tool use and gives the results as the next user message; false when the turn was cancelled.
+bool anthropic_answer_uses(const std::vector<const json::value*>& uses, const tools::ToolBridge& bridge,
+                           const CancelFlag& stop, json::array& messages) {
+    json::array results;
+    for (const json::value* use : uses) {
+        const json::object& block = use->get_object();
+        const std::string_view name = detail::string_at(*use, "name");
+        const json::value* input = block.if_contains("input");
+        const tools::ToolOutcome outcome = detail::call_tool(bridge, name, input != nullptr ? *input : nullptr);
+        if (cancelled(stop)) return false;
+        json::object result;
+        result["type"] = "tool_result";
+        const json::value* id = block.if_contains("id");
+        result["tool_use_id"] = id != nullptr ? *id : nullptr;
+        result["content"] = jstext::stringify(outcome.data);
+        if (!outcome.ok) result["is_error"] = true;
+        results.push_back(std::move(result));
+    }
+    messages.push_back(json::object{{"role", "user"}, {"content", std::move(results)}});
+    return true;
+}
+
 }  // namespace
 
 TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop, Sink& sink,
@@ -34,40 +55,20 @@ TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, 
     const std::vector<std::string> secrets{key};
     const std::string url = turn.hosts.anthropic + "/v1/messages";
     const Headers headers{{"x-api-key", key}, {"anthropic-version", "2023-06-01"}};
+    const auto again = [](const Reply& reply) { return reply.status >= 500 && reply.status <= 599; };
 
     json::array messages;
     messages.push_back(json::object{{"role", "user"}, {"content", turn.prompt}});
     for (std::size_t exchanges = 0;;) {
-        Reply reply;
-        for (int retries = 0;; ++retries) {
-            if (retries == 0 && cancelled(stop)) return claude::Cancelled{};
-            const auto got = post(turn.transport, url, headers, anthropic_body(turn, messages), stop);
-            if (!got) {
-                if (cancelled(stop)) return claude::Cancelled{};
-                log::line("Anthropic: no answer", secrets);
-                return tl::make_unexpected(Error{ErrorCode::Unreachable, "Could not reach Anthropic."});
-            }
-            reply = *got;
-            if (reply.status >= 500 && reply.status <= 599 && retries < 2) {
-                log::line(fmt::format("Anthropic: status {}, asking again", reply.status), secrets);
-                wait(retries == 0 ? 2s : 5s);
-                if (cancelled(stop)) return claude::Cancelled{};
-                continue;
-            }
-            break;
-        }
-        if (reply.status == 401 || reply.status == 403)
-            return tl::make_unexpected(Error{ErrorCode::KeyRefused, "Anthropic refused the API key."});
-        if (reply.status == 429) return claude::LimitReached{};
-        if (reply.status != 200) {
-            log::line(fmt::format("Anthropic: status {}: {}", reply.status, jstext::slice(reply.body, 300)), secrets);
-            return tl::make_unexpected(Error{ErrorCode::Status, fmt::format("Anthropic answered {}.", reply.status)});
-        }
+        const detail::Posted reply = detail::post_retrying(turn, url, headers, anthropic_body(turn, messages), stop,
+                                                           wait, "Anthropic", secrets, again);
+        if (!reply) return reply.error();
+        if (auto end = detail::status_end(*reply, "Anthropic", secrets)) return *end;
         // A message always has its list of content blocks: anything else (cut short, a web page, `{}`) is no answer.
-        const json::value answer = detail::read_json(reply.body);
+        const json::value answer = detail::read_json(reply->body);
         const json::array* content = detail::array_at(answer, "content");
         if (content == nullptr) {
-            log::line(fmt::format("Anthropic: an answer that is not a message: {}", jstext::slice(reply.body, 300)),
+            log::line(fmt::format("Anthropic: an answer that is not a message: {}", jstext::slice(reply->body, 300)),
                       secrets);
             return tl::make_unexpected(Error{ErrorCode::Unreadable, "Anthropic's answer couldn't be read."});
         }
@@ -87,22 +88,7 @@ TurnResult anthropic_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, 
                 Error{ErrorCode::Unreadable, "Claude's answer was cut off before it finished a tool call."});
 
         messages.push_back(json::object{{"role", "assistant"}, {"content", *content}});
-        json::array results;
-        for (const json::value* use : uses) {
-            const json::object& block = use->get_object();
-            const std::string_view name = detail::string_at(*use, "name");
-            const json::value* input = block.if_contains("input");
-            const tools::ToolOutcome outcome = detail::call_tool(bridge, name, input != nullptr ? *input : nullptr);
-            if (cancelled(stop)) return claude::Cancelled{};
-            json::object result;
-            result["type"] = "tool_result";
-            const json::value* id = block.if_contains("id");
-            result["tool_use_id"] = id != nullptr ? *id : nullptr;
-            result["content"] = jstext::stringify(outcome.data);
-            if (!outcome.ok) result["is_error"] = true;
-            results.push_back(std::move(result));
-        }
-        messages.push_back(json::object{{"role", "user"}, {"content", std::move(results)}});
+        if (!anthropic_answer_uses(uses, bridge, stop, messages)) return claude::Cancelled{};
         if (++exchanges == ANTHROPIC_MAX_EXCHANGES) return claude::CutShort{};
     }
 }

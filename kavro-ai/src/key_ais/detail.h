@@ -2,9 +2,11 @@
 #pragma once
 
 #include <boost/json/value.hpp>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kavro_ai/key_ais.h"
 #include "kavro_core/text.h"
@@ -32,5 +34,17 @@ inline constexpr std::size_t ANSWER_BYTES = std::size_t{4} << 20;
 /// A chat tool through the bridge with its own time limit and strict checking.
 [[nodiscard]] tools::ToolOutcome call_tool(const tools::ToolBridge& bridge, std::string_view name,
                                            const boost::json::value& args);
+
+/// How one POST of a turn ended: the reply to read, or the end of the turn (cancelled, or the service unreachable).
+using Posted = tl::expected<Reply, TurnResult>;
+/// Posts `body`, asking twice more (after 2 s, then 5 s) while `again` says the reply is worth waiting for. `who`
+/// names the service in the log and the sentence; `secrets` are kept out of the log.
+[[nodiscard]] Posted post_retrying(const KeyTurn& turn, const std::string& url, const Headers& headers,
+                                   const boost::json::value& body, const CancelFlag& stop, const Wait& wait,
+                                   std::string_view who, const std::vector<std::string>& secrets,
+                                   const std::function<bool(const Reply&)>& again);
+/// How the turn ends on a reply that is not 200: the key refused, the limit reached, or the status; none on 200.
+[[nodiscard]] std::optional<TurnResult> status_end(const Reply& reply, std::string_view who,
+                                                   const std::vector<std::string>& secrets);
 
 }  // namespace kavro_ai::key_ais::detail

@@ -8,7 +8,6 @@
 namespace kavro_ai::key_ais {
 
 namespace json = boost::json;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,6 +35,55 @@ std::optional<json::value> openai_arguments(const json::value& call) {
     return v;
 }
 
+// Worth asking again: a rate limit that is not the account's spent quota, or the service's own failure.
+bool openai_again(const Reply& reply) {
+    const json::value answer = detail::read_json(reply.body);
+    const auto* code = detail::at(answer, "/error/code");
+    const bool no_quota = code != nullptr && code->is_string() && code->get_string() == "insufficient_quota";
+    return (reply.status == 429 && !no_quota) || (reply.status >= 500 && reply.status <= 599);
+}
+
+// Streams the output text of the answer's messages; the error when a message is a refusal.
+std::optional<TurnResult> openai_show_text(const json::array& output, Sink& sink) {
+    for (const auto& item : output) {
+        if (detail::string_at(item, "type") != "message") continue;
+        const json::array* parts = detail::array_at(item, "content");
+        if (parts == nullptr) continue;
+        for (const auto& part : *parts) {
+            const std::string_view type = detail::string_at(part, "type");
+            if (type == "refusal")
+                return tl::make_unexpected(Error{ErrorCode::Declined, "OpenAI declined to answer this."});
+            if (type == "output_text") {
+                const json::value* text = part.get_object().if_contains("text");
+                if (text != nullptr && text->is_string()) sink.text(text->get_string());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Runs each function call and adds its output to the input; false when the turn was cancelled.
+bool openai_answer_calls(const std::vector<const json::value*>& calls, const tools::ToolBridge& bridge,
+                         const CancelFlag& stop, json::array& input) {
+    for (const json::value* call : calls) {
+        std::string text;
+        if (const auto args = openai_arguments(*call)) {
+            const tools::ToolOutcome outcome = detail::call_tool(bridge, detail::string_at(*call, "name"), *args);
+            text = jstext::stringify(outcome.data);
+        } else {
+            text = R"({"error":"The arguments were not valid JSON."})";
+        }
+        if (cancelled(stop)) return false;
+        const json::value* id = call->get_object().if_contains("call_id");
+        json::object out;
+        out["type"] = "function_call_output";
+        out["call_id"] = id != nullptr ? *id : nullptr;
+        out["output"] = std::move(text);
+        input.push_back(std::move(out));
+    }
+    return true;
+}
+
 }  // namespace
 
 TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, const CancelFlag& stop, Sink& sink,
@@ -56,58 +104,20 @@ TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
     json::array input;
     input.push_back(json::object{{"role", "user"}, {"content", turn.prompt}});
     for (std::size_t exchanges = 0;;) {
-        Reply reply;
-        json::value answer;
-        for (int retries = 0;; ++retries) {
-            if (retries == 0 && cancelled(stop)) return claude::Cancelled{};
-            const auto got = post(turn.transport, url, headers, openai_body(model, turn, input), stop);
-            if (!got) {
-                if (cancelled(stop)) return claude::Cancelled{};
-                log::line("OpenAI: no answer", secrets);
-                return tl::make_unexpected(Error{ErrorCode::Unreachable, "Could not reach OpenAI."});
-            }
-            reply = *got;
-            answer = detail::read_json(reply.body);
-            const auto* code = detail::at(answer, "/error/code");
-            const bool no_quota = code != nullptr && code->is_string() && code->get_string() == "insufficient_quota";
-            const bool again = (reply.status == 429 && !no_quota) || (reply.status >= 500 && reply.status <= 599);
-            if (again && retries < 2) {
-                log::line(fmt::format("OpenAI: status {}, asking again", reply.status), secrets);
-                wait(retries == 0 ? 2s : 5s);
-                if (cancelled(stop)) return claude::Cancelled{};
-                continue;
-            }
-            break;
-        }
-        if (reply.status == 401 || reply.status == 403)
-            return tl::make_unexpected(Error{ErrorCode::KeyRefused, "OpenAI refused the API key."});
-        if (reply.status == 429) return claude::LimitReached{};
-        if (reply.status != 200) {
-            log::line(fmt::format("OpenAI: status {}: {}", reply.status, jstext::slice(reply.body, 300)), secrets);
-            return tl::make_unexpected(Error{ErrorCode::Status, fmt::format("OpenAI answered {}.", reply.status)});
-        }
+        const detail::Posted reply = detail::post_retrying(turn, url, headers, openai_body(model, turn, input), stop,
+                                                           wait, "OpenAI", secrets, openai_again);
+        if (!reply) return reply.error();
+        if (auto end = detail::status_end(*reply, "OpenAI", secrets)) return *end;
 
         // A response always has its list of output items: anything else (cut short, a web page, `{}`) is no answer.
+        const json::value answer = detail::read_json(reply->body);
         const json::array* output = detail::array_at(answer, "output");
         if (output == nullptr) {
-            log::line(fmt::format("OpenAI: an answer that is not a response: {}", jstext::slice(reply.body, 300)),
+            log::line(fmt::format("OpenAI: an answer that is not a response: {}", jstext::slice(reply->body, 300)),
                       secrets);
             return tl::make_unexpected(Error{ErrorCode::Unreadable, "OpenAI's answer couldn't be read."});
         }
-        for (const auto& item : *output) {
-            if (detail::string_at(item, "type") != "message") continue;
-            const json::array* parts = detail::array_at(item, "content");
-            if (parts == nullptr) continue;
-            for (const auto& part : *parts) {
-                const std::string_view type = detail::string_at(part, "type");
-                if (type == "refusal")
-                    return tl::make_unexpected(Error{ErrorCode::Declined, "OpenAI declined to answer this."});
-                if (type == "output_text") {
-                    const json::value* text = part.get_object().if_contains("text");
-                    if (text != nullptr && text->is_string()) sink.text(text->get_string());
-                }
-            }
-        }
+        if (auto declined = openai_show_text(*output, sink)) return *declined;
         std::vector<const json::value*> calls;
         for (const auto& item : *output)
             if (detail::string_at(item, "type") == "function_call") calls.push_back(&item);
@@ -117,22 +127,7 @@ TurnResult openai_turn(const KeyTurn& turn, const tools::ToolBridge& bridge, con
                 Error{ErrorCode::Unreadable, "OpenAI's answer was cut off before it finished a tool call."});
 
         for (const auto& item : *output) input.push_back(item);
-        for (const json::value* call : calls) {
-            std::string text;
-            if (const auto args = openai_arguments(*call)) {
-                const tools::ToolOutcome outcome = detail::call_tool(bridge, detail::string_at(*call, "name"), *args);
-                text = jstext::stringify(outcome.data);
-            } else {
-                text = R"({"error":"The arguments were not valid JSON."})";
-            }
-            if (cancelled(stop)) return claude::Cancelled{};
-            const json::value* id = call->get_object().if_contains("call_id");
-            json::object out;
-            out["type"] = "function_call_output";
-            out["call_id"] = id != nullptr ? *id : nullptr;
-            out["output"] = std::move(text);
-            input.push_back(std::move(out));
-        }
+        if (!openai_answer_calls(calls, bridge, stop, input)) return claude::Cancelled{};
         if (++exchanges == OPENAI_MAX_EXCHANGES) return claude::CutShort{};
     }
 }

@@ -3,6 +3,7 @@
 
 #include "kavro_ai/jstext.h"
 #include "kavro_ai/key_ais.h"
+#include "kavro_ai/log.h"
 #include "kavro_ai/sse.h"
 #include "kavro_ai/tools.h"
 #include "kavro_core/json.h"
@@ -85,6 +86,41 @@ const json::array* array_at(const json::value& v, std::string_view key) {
 tools::ToolOutcome call_tool(const tools::ToolBridge& bridge, std::string_view name, const json::value& args) {
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(tools::tool_timeout(name));
     return bridge.call_checked(name, args, limit, tools::Strict::Yes);
+}
+
+Posted post_retrying(const KeyTurn& turn, const std::string& url, const Headers& headers, const json::value& body,
+                     const CancelFlag& stop, const Wait& wait, std::string_view who,
+                     const std::vector<std::string>& secrets, const std::function<bool(const Reply&)>& again) {
+    using namespace std::chrono_literals;
+    for (int retries = 0;; ++retries) {
+        if (retries == 0 && cancelled(stop)) return tl::make_unexpected(TurnResult(claude::Cancelled{}));
+        const auto got = post(turn.transport, url, headers, body, stop);
+        if (!got) {
+            if (cancelled(stop)) return tl::make_unexpected(TurnResult(claude::Cancelled{}));
+            log::line(fmt::format("{}: no answer", who), secrets);
+            return tl::make_unexpected(TurnResult(
+                tl::make_unexpected(Error{ErrorCode::Unreachable, fmt::format("Could not reach {}.", who)})));
+        }
+        if (again(*got) && retries < 2) {
+            log::line(fmt::format("{}: status {}, asking again", who, got->status), secrets);
+            wait(retries == 0 ? 2s : 5s);
+            if (cancelled(stop)) return tl::make_unexpected(TurnResult(claude::Cancelled{}));
+            continue;
+        }
+        return *got;
+    }
+}
+
+std::optional<TurnResult> status_end(const Reply& reply, std::string_view who,
+                                     const std::vector<std::string>& secrets) {
+    if (reply.status == 401 || reply.status == 403)
+        return tl::make_unexpected(Error{ErrorCode::KeyRefused, fmt::format("{} refused the API key.", who)});
+    if (reply.status == 429) return claude::LimitReached{};
+    if (reply.status != 200) {
+        log::line(fmt::format("{}: status {}: {}", who, reply.status, jstext::slice(reply.body, 300)), secrets);
+        return tl::make_unexpected(Error{ErrorCode::Status, fmt::format("{} answered {}.", who, reply.status)});
+    }
+    return std::nullopt;
 }
 
 }  // namespace detail

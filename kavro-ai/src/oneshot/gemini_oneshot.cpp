@@ -66,6 +66,51 @@ std::optional<double> suggested_wait(const bj::value& reply) {
     return std::nullopt;
 }
 
+// The error of a reply of status 300 or more: a refused key, a bad request, an unknown model, a limit, or the status.
+tl::unexpected<GemErr> gem_status_error(std::uint16_t status, bj::value reply, std::string_view model) {
+    const std::string msg = jstext::slice(string_at_pointer(reply, "/error/message"), 200);
+    const std::string detail = msg.empty() ? "" : ": " + msg;
+    if (status == 400 && lower(msg).find("api key") != std::string::npos)
+        return gem_final(FailKind::SignIn, "The Gemini API key was rejected.");
+    if (status == 400)
+        return tl::make_unexpected(GemErr{GemErr::Kind::BadRequest,
+                                          Fail{FailKind::Failed, fmt::format("Gemini returned HTTP 400{}.", detail)},
+                                          nullptr});
+    if (status == 401 || status == 403) return gem_final(FailKind::SignIn, "The Gemini API key was rejected.");
+    if (status == 404) return tl::make_unexpected(GemErr{GemErr::Kind::Unavailable, {}, nullptr});
+    if (status == 429) {
+        if (key_ais::daily_quota(reply)) {
+            const auto* details = at_pointer(reply, "/error/details");
+            const auto q = details != nullptr ? quota_value(*details) : std::nullopt;
+            return gem_final(FailKind::Limit,
+                             fmt::format("Gemini's daily limit for {}{} is used up; it resets at midnight Pacific "
+                                         "time.",
+                                         model, q ? fmt::format(" ({} requests a day)", *q) : std::string()));
+        }
+        return tl::make_unexpected(GemErr{GemErr::Kind::Limited, {}, std::move(reply)});
+    }
+    const Fail fail{FailKind::Failed, fmt::format("Gemini returned HTTP {}{}.", status, detail)};
+    if (status >= 500) return tl::make_unexpected(GemErr{GemErr::Kind::Busy, fail, nullptr});
+    return tl::make_unexpected(GemErr{GemErr::Kind::Final, fail, nullptr});
+}
+
+// The text of the answer's first candidate into `text`; why there is none when the answer was blocked or empty.
+std::optional<std::string> gem_answer_text(const bj::value& reply, std::string& text) {
+    if (const auto* block = at_pointer(reply, "/promptFeedback/blockReason"); block != nullptr && block->is_string())
+        return std::string(block->get_string());
+    const auto* candidate = at_pointer(reply, "/candidates/0");
+    if (candidate == nullptr) return "no answer";
+    if (const auto* parts = at_pointer(*candidate, "/content/parts"); parts != nullptr && parts->is_array())
+        for (const auto& part : parts->get_array()) {
+            const auto* t = part.is_object() ? part.get_object().if_contains("text") : nullptr;
+            if (t != nullptr && t->is_string()) text += t->get_string();
+        }
+    if (!kavro_core::text::trim(text).empty()) return std::nullopt;
+    const std::string finish = string_at_pointer(*candidate, "/finishReason");
+    const auto* f = at_pointer(*candidate, "/finishReason");
+    return f != nullptr && f->is_string() ? finish : "no answer";
+}
+
 }  // namespace
 
 std::optional<bj::object> keyword_thinking(std::string_view model) {
@@ -137,50 +182,9 @@ tl::expected<Answer, GemErr> GeminiOneShot::once(const Request& request, std::st
     }
     bj::value reply = key_ais::detail::read_json(got->body);
     const std::uint16_t status = got->status;
-    if (status >= 300) {
-        const std::string msg = jstext::slice(string_at_pointer(reply, "/error/message"), 200);
-        const std::string detail = msg.empty() ? "" : ": " + msg;
-        if (status == 400 && lower(msg).find("api key") != std::string::npos)
-            return gem_final(FailKind::SignIn, "The Gemini API key was rejected.");
-        if (status == 400)
-            return tl::make_unexpected(
-                GemErr{GemErr::Kind::BadRequest,
-                       Fail{FailKind::Failed, fmt::format("Gemini returned HTTP 400{}.", detail)}, nullptr});
-        if (status == 401 || status == 403) return gem_final(FailKind::SignIn, "The Gemini API key was rejected.");
-        if (status == 404) return tl::make_unexpected(GemErr{GemErr::Kind::Unavailable, {}, nullptr});
-        if (status == 429) {
-            if (key_ais::daily_quota(reply)) {
-                const auto* details = at_pointer(reply, "/error/details");
-                const auto q = details != nullptr ? quota_value(*details) : std::nullopt;
-                return gem_final(FailKind::Limit,
-                                 fmt::format("Gemini's daily limit for {}{} is used up; it resets at midnight Pacific "
-                                             "time.",
-                                             model, q ? fmt::format(" ({} requests a day)", *q) : std::string()));
-            }
-            return tl::make_unexpected(GemErr{GemErr::Kind::Limited, {}, std::move(reply)});
-        }
-        const Fail fail{FailKind::Failed, fmt::format("Gemini returned HTTP {}{}.", status, detail)};
-        if (status >= 500) return tl::make_unexpected(GemErr{GemErr::Kind::Busy, fail, nullptr});
-        return tl::make_unexpected(GemErr{GemErr::Kind::Final, fail, nullptr});
-    }
-    std::optional<std::string> reason;
+    if (status >= 300) return gem_status_error(status, std::move(reply), model);
     std::string text;
-    if (const auto* block = at_pointer(reply, "/promptFeedback/blockReason"); block != nullptr && block->is_string()) {
-        reason = std::string(block->get_string());
-    } else if (const auto* candidate = at_pointer(reply, "/candidates/0"); candidate == nullptr) {
-        reason = "no answer";
-    } else {
-        if (const auto* parts = at_pointer(*candidate, "/content/parts"); parts != nullptr && parts->is_array())
-            for (const auto& part : parts->get_array()) {
-                const auto* t = part.is_object() ? part.get_object().if_contains("text") : nullptr;
-                if (t != nullptr && t->is_string()) text += t->get_string();
-            }
-        if (kavro_core::text::trim(text).empty()) {
-            const std::string finish = string_at_pointer(*candidate, "/finishReason");
-            const auto* f = at_pointer(*candidate, "/finishReason");
-            reason = f != nullptr && f->is_string() ? finish : "no answer";
-        }
-    }
+    const std::optional<std::string> reason = gem_answer_text(reply, text);
     if (reason)
         return gem_final(FailKind::Declined, fmt::format("Gemini declined to look at these pictures ({}).", *reason));
     Answer answer;

@@ -39,6 +39,27 @@ void Recording::Impl::grab_portal() {
     }
 }
 
+namespace {
+
+// A picture of another size than the file's, scaled into `held` as RGBA; false when it can't be converted.
+bool rescaled_picture(std::unique_ptr<SwsContext, ScaleDeleter>& scale, const pipewire::Picture& picture,
+                      std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t>& held) {
+    const bool bgrx = picture.order == kavro_media::encode::PixelOrder::Bgrx;
+    scale.reset(sws_getCachedContext(scale.release(), static_cast<int>(picture.width), static_cast<int>(picture.height),
+                                     bgrx ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGBA, static_cast<int>(w), static_cast<int>(h),
+                                     AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scale) return false;
+    held.resize(std::size_t{w} * h * 4);
+    const std::uint8_t* src[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+    const int src_stride[4] = {static_cast<int>(picture.width) * 4, 0, 0, 0};
+    std::uint8_t* dst[4] = {held.data(), nullptr, nullptr, nullptr};
+    const int dst_stride[4] = {static_cast<int>(w) * 4, 0, 0, 0};
+    sws_scale(scale.get(), src, src_stride, 0, static_cast<int>(picture.height), dst, dst_stride);
+    return true;
+}
+
+}  // namespace
+
 void Recording::Impl::write_portal() {
     auto granted = portal::ask(ask, [this] { return stopping.load(); });
     if (!granted) {
@@ -97,22 +118,11 @@ void Recording::Impl::write_portal() {
             held = std::move(picture->pixels);
             held_order = picture->order;
         } else {  // the shared window or screen changed its size: the file keeps its own
-            const bool bgrx = picture->order == kavro_media::encode::PixelOrder::Bgrx;
-            scale.reset(sws_getCachedContext(
-                scale.release(), static_cast<int>(picture->width), static_cast<int>(picture->height),
-                bgrx ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGBA, static_cast<int>(w), static_cast<int>(h), AV_PIX_FMT_RGBA,
-                SWS_BILINEAR, nullptr, nullptr, nullptr));
-            if (!scale) {
+            if (!rescaled_picture(scale, *picture, w, h, held)) {
                 fail("The recording stopped (its pictures couldn't be converted)");
                 return;
             }
-            held.resize(std::size_t{w} * h * 4);
             held_order = kavro_media::encode::PixelOrder::Rgba;
-            const std::uint8_t* src[4] = {picture->pixels.data(), nullptr, nullptr, nullptr};
-            const int src_stride[4] = {static_cast<int>(picture->width) * 4, 0, 0, 0};
-            std::uint8_t* dst[4] = {held.data(), nullptr, nullptr, nullptr};
-            const int dst_stride[4] = {static_cast<int>(w) * 4, 0, 0, 0};
-            sws_scale(scale.get(), src, src_stride, 0, static_cast<int>(picture->height), dst, dst_stride);
             feed->give_back(std::move(picture->pixels));
         }
         if (!write_slots(held, std::size_t{w} * 4, held_order, *slot, true)) return;

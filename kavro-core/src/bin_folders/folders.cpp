@@ -135,19 +135,15 @@ std::string free_name(const Folders& folders, const std::optional<std::string>& 
     return candidate;
 }
 
-Folders sanitize_folders(const json::Value* stored) {
+namespace {
+
+/// The well-formed entries, each id once and at most the limit of them.
+Folders read_stored_folders(const json::Array& stored) {
     Folders out;
-    if (stored == nullptr || !stored->is_array()) {
-        return out;
-    }
-    for (const auto& v : stored->as_array()) {
-        if (out.size() >= MAX_FOLDERS) {
-            break;
-        }
+    for (const auto& v : stored) {
+        if (out.size() >= MAX_FOLDERS) break;
         const auto* o = v.if_object();
-        if (o == nullptr) {
-            continue;
-        }
+        if (o == nullptr) continue;
         const auto* id = o->if_contains("id");
         const auto* name = o->if_contains("name");
         const auto* parent = o->if_contains("parent");
@@ -165,6 +161,11 @@ Folders sanitize_folders(const json::Value* stored) {
         out.push_back({std::string(id_text), std::move(cleaned),
                        parent->is_string() ? std::optional<std::string>(parent->as_string()) : std::nullopt});
     }
+    return out;
+}
+
+/// A parent that is not among the folders moves the folder to the top; a loop of parents is cut where it closes.
+void repair_parents(Folders& out) {
     for (auto& f : out) {
         if (f.parent && find(out, *f.parent) == nullptr) {
             f.parent.reset();
@@ -189,12 +190,25 @@ Folders sanitize_folders(const json::Value* stored) {
             at = next;
         }
     }
+}
+
+/// A folder nested deeper than the limit moves up under the folder at the last level.
+void cap_folder_depth(Folders& out) {
     for (auto& f : out) {
         const auto path = folder_path(out, f.id);
         if (path.size() > MAX_DEPTH) {
             f.parent = path[MAX_DEPTH - 2].id;  // onto level ten
         }
     }
+}
+
+}  // namespace
+
+Folders sanitize_folders(const json::Value* stored) {
+    if (stored == nullptr || !stored->is_array()) return {};
+    Folders out = read_stored_folders(stored->as_array());
+    repair_parents(out);
+    cap_folder_depth(out);
     return out;
 }
 

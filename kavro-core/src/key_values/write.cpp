@@ -18,24 +18,38 @@ void without_keys(json::Object& item, const std::vector<std::string>& names) {
     keyframes::remove_prop_keys(item, names);
 }
 
-void write_static(json::Object& item, std::string_view name, double value) {
-    if (name == "pan") {
-        if (json::Object* sound = look_num::object_at(item, "sound")) {
-            double p = std::floor(look_num::clamp(value, -100, 100) + 0.5) + 0.0;
-            if (p != 0 && !std::isnan(p)) {
-                json::set(*sound, "pan", look_num::number(p));
-            } else {
-                json::remove(*sound, "pan");
-            }
-        }
-        return;
-    }
+namespace {
+
+// The sound's pan (whole steps within ±100, none at the centre) or its level in dB, when the item has a sound.
+void write_sound_value(json::Object& item, std::string_view name, double value) {
+    json::Object* sound = look_num::object_at(item, "sound");
+    if (sound == nullptr) return;
     if (name == "volume") {
-        if (json::Object* sound = look_num::object_at(item, "sound")) {
-            json::set(*sound, "volumeDb", look_num::number(clamp_key_value(name, value)));
-        }
+        json::set(*sound, "volumeDb", look_num::number(clamp_key_value(name, value)));
         return;
     }
+    double p = std::floor(look_num::clamp(value, -100, 100) + 0.5) + 0.0;
+    if (p != 0 && !std::isnan(p)) {
+        json::set(*sound, "pan", look_num::number(p));
+    } else {
+        json::remove(*sound, "pan");
+    }
+}
+
+void write_transform_value(json::Object& item, std::string_view name, double value) {
+    looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
+    if (name == "x") tr.x = value;
+    if (name == "y") tr.y = value;
+    if (name == "scale") tr.scale = value;
+    if (name == "scaleY") tr.scale_y = value;
+    if (name == "rotation") tr.rotation = value;
+    with_transform(item, tr);
+}
+
+}  // namespace
+
+void write_static(json::Object& item, std::string_view name, double value) {
+    if (name == "pan" || name == "volume") return write_sound_value(item, name, value);
     if (name == "opacity") return with_opacity(item, value);
     if (name == "intensity") {
         if (item.contains("intensity")) json::set(item, "intensity", look_num::number(clamp_key_value(name, value)));
@@ -69,13 +83,7 @@ void write_static(json::Object& item, std::string_view name, double value) {
         return;
     }
     if (name == "x" || name == "y" || name == "scale" || name == "scaleY" || name == "rotation") {
-        looks::Transform tr = looks::transform_of(item).value_or(looks::Transform{});
-        if (name == "x") tr.x = value;
-        if (name == "y") tr.y = value;
-        if (name == "scale") tr.scale = value;
-        if (name == "scaleY") tr.scale_y = value;
-        if (name == "rotation") tr.rotation = value;
-        return with_transform(item, tr);
+        return write_transform_value(item, name, value);
     }
     if (name.starts_with("chroma.") || name == "filter.strength") {
         auto dot = name.find('.');

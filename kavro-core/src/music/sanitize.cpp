@@ -43,6 +43,49 @@ std::optional<std::vector<double>> non_empty_beats(const Value* v) {
 
 }  // namespace
 
+namespace {
+
+/// A "role" is absent, "reel" or "trailer"; false when it is something else.
+bool read_clip_role(const json::Object& o, std::optional<std::string>& role) {
+    if (detail::member(o, "role") == nullptr) return true;
+    const auto text = json::str_of(o, "role");
+    if (!text || (*text != "reel" && *text != "trailer")) return false;
+    role = std::string(*text);
+    return true;
+}
+
+/// The clip's end cut at its track's end and at the project's end; none when the project end leaves too little.
+std::optional<double> clip_end_within(double start, double end, double offset, double track_length, double duration) {
+    // A clip cut short by its track's end stays, however short it becomes; only the project end drops it.
+    end = std::min(end, start + (track_length - offset));
+    if (!(end <= duration + TOLERANCE)) {
+        const double project_end = json::round_us(duration);
+        if (!(project_end - start >= MIN_LENGTH)) return std::nullopt;  // also when the duration is NaN
+        end = project_end;
+    }
+    return end;
+}
+
+/// The optional parts: volume keys, the off and effect flags, beats, marks and the sound keys kept as they are.
+void read_clip_extras(const json::Object& o, MusicClip& clip) {
+    using detail::member;
+    clip.volume_keys = sanitize_volume_keys(member(o, "volumeKeys"));
+    clip.off = json::flag_of(o, "off");
+    clip.sfx = json::flag_of(o, "sfx");
+    clip.beats = non_empty_beats(member(o, "beats"));
+    if (const Value* every = member(o, "beatEvery"); every != nullptr && json::as_number(*every) == 2.0) {
+        clip.beat_every = 2;
+    }
+    clip.marks = non_empty_beats(member(o, "marks"));
+    for (const auto& kv : o) {
+        if (std::find(SOUND_KEYS.begin(), SOUND_KEYS.end(), std::string_view(kv.key())) != SOUND_KEYS.end()) {
+            clip.extra.emplace(kv.key(), kv.value());
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<MusicClip> clip_of(const Value& element, double duration) {
     if (!element.is_object()) return std::nullopt;
     const json::Object& o = element.get_object();
@@ -57,7 +100,7 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
     const double track_length = track->duration;
 
     const auto start = time_in(member(o, "start"), MAX_CLIP_TIME);
-    auto end = time_in(member(o, "end"), MAX_CLIP_TIME);
+    const auto end = time_in(member(o, "end"), MAX_CLIP_TIME);
     const auto offset = time_in(member(o, "offset"), track_length);
     const auto lane = num_in(member(o, "lane"), 0, MAX_WANTED_LANE);
     const auto volume_db = num_in(member(o, "volumeDb"), -60, 20);
@@ -68,29 +111,17 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
         !duck->is_bool()) {
         return std::nullopt;
     }
-
     std::optional<std::string> role;
-    if (member(o, "role") != nullptr) {
-        const auto text = json::str_of(o, "role");
-        if (!text || (*text != "reel" && *text != "trailer")) return std::nullopt;
-        role = std::string(*text);
-    }
-
+    if (!read_clip_role(o, role)) return std::nullopt;
     if (*end - *start < MIN_LENGTH) return std::nullopt;
-
-    // A clip cut short by its track's end stays, however short it becomes; only the project end drops it.
-    *end = std::min(*end, *start + (track_length - *offset));
-    if (!(*end <= duration + TOLERANCE)) {
-        const double project_end = json::round_us(duration);
-        if (!(project_end - *start >= MIN_LENGTH)) return std::nullopt;  // also when the duration is NaN
-        *end = project_end;
-    }
+    const auto kept_end = clip_end_within(*start, *end, *offset, track_length, duration);
+    if (!kept_end) return std::nullopt;
 
     MusicClip clip;
     clip.id = std::string(*id);
     clip.lane = static_cast<std::uint64_t>(std::floor(*lane));
     clip.start = *start;
-    clip.end = *end;
+    clip.end = *kept_end;
     clip.offset = *offset;
     clip.track = std::move(*track);
     clip.volume_db = *volume_db;
@@ -98,19 +129,7 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
     clip.fade_out = *fade_out;
     clip.duck = duck->get_bool();
     clip.role = std::move(role);
-    clip.volume_keys = sanitize_volume_keys(member(o, "volumeKeys"));
-    clip.off = json::flag_of(o, "off");
-    clip.sfx = json::flag_of(o, "sfx");
-    clip.beats = non_empty_beats(member(o, "beats"));
-    if (const Value* every = member(o, "beatEvery"); every != nullptr && json::as_number(*every) == 2.0) {
-        clip.beat_every = 2;
-    }
-    clip.marks = non_empty_beats(member(o, "marks"));
-    for (const auto& kv : o) {
-        if (std::find(SOUND_KEYS.begin(), SOUND_KEYS.end(), std::string_view(kv.key())) != SOUND_KEYS.end()) {
-            clip.extra.emplace(kv.key(), kv.value());
-        }
-    }
+    read_clip_extras(o, clip);
     return clip;
 }
 

@@ -52,38 +52,82 @@ Channel band_drive(const Channel& x, double rate, double low, double high, doubl
     return dsp::blended(x, std::move(y), wet);
 }
 
-Channel one_channel(const Channel& x, VoiceKind kind, const std::optional<Params>& p, double rate, Amounts a) {
+using Settings = std::optional<Params>;
+
+constexpr double TWO_PI = 2 * std::numbers::pi;
+
+// A ring modulator at the tone's pitch, with a short delay of itself for the metal.
+Channel robot_voice(const Channel& x, VoiceKind kind, const Settings& p, double rate, Amounts a) {
     const std::size_t n = x.size();
-    const double two_pi = 2 * std::numbers::pi;
+    const double tone = setting(p, kind, "tone", 160 * a.mix);
+    const double metal = setting(p, kind, "metal", 40);
+    Channel ring(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        ring[i] = static_cast<float>(std::sin(tone * TWO_PI * (static_cast<double>(i) / rate)) * x[i]);
+    }
+    const double d = std::floor(rate * 0.006 + 0.5);
+    const Channel del = dsp::delayed(ring, [d](std::size_t) { return d; });
+    Channel y(n);
+    for (std::size_t i = 0; i < n; ++i) y[i] = static_cast<float>(ring[i] + metal / 100 * del[i]);
+    y = dsp::levelled(std::move(y), x);
+    return dsp::blended(x, std::move(y), a.wet);
+}
+
+Channel echo_voice(const Channel& x, VoiceKind kind, const Settings& p, double rate, Amounts a) {
+    const std::size_t n = x.size();
+    const double delay_ms = setting(p, kind, "delay", (0.3 * a.mix + 0.12) * 1000);
+    const double feedback = setting(p, kind, "feedback", (0.35 * a.mix + 0.25) * 100);
+    const double s = std::floor(delay_ms / 1000 * rate + 0.5);
+    Channel y = x;
+    if (!(s >= 1) || s >= static_cast<double>(n)) return y;
+    const auto step = static_cast<std::size_t>(s);
+    std::vector<double> e(n, 0.0);
+    for (std::size_t i = step; i < n; ++i) {
+        e[i] = feedback / 100 * e[i - step] + x[i - step];
+        y[i] = static_cast<float>(x[i] + a.mix * e[i]);
+    }
+    return y;
+}
+
+Channel hall_voice(const Channel& x, VoiceKind kind, const Settings& p, double rate, Amounts a) {
+    const Channel r =
+        dsp::reverb(x, rate, 0.8 + 0.18 * a.mix, setting(p, kind, "size", 1.6), setting(p, kind, "damp", 0.8));
+    Channel y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = static_cast<float>(x[i] + 1.2 * a.mix * r[i]);
+    return y;
+}
+
+// Muffled by a low pass, then wobbled by a slowly swinging delay.
+Channel underwater_voice(const Channel& x, VoiceKind kind, const Settings& p, double rate, Amounts a) {
+    Channel y = dsp::filtered(x, dsp::Pass::Low, 2, setting(p, kind, "cut", 400), rate);
+    const double d = setting(p, kind, "depth", 3 * a.mix) / 1000 * rate;
+    const double lfo = setting(p, kind, "rate", 3);
+    y = dsp::delayed(y,
+                     [&](std::size_t j) { return d * (1 + std::sin(lfo * TWO_PI * (static_cast<double>(j) / rate))); });
+    y = dsp::levelled(std::move(y), x);
+    return dsp::blended(x, std::move(y), a.wet);
+}
+
+// A vibrato from a swinging delay, then a tremolo on the level.
+Channel tremble_voice(const Channel& x, VoiceKind kind, const Settings& p, double rate, Amounts a) {
+    const double depth = setting(p, kind, "depth", std::min(120 * a.mix, 95.0));
+    const double lfo = setting(p, kind, "rate", 6);
+    const double v = a.mix * 0.0015 * rate;
+    Channel y = dsp::delayed(
+        x, [&](std::size_t j) { return v * (1 + std::sin(static_cast<double>(j) / rate * 10 * std::numbers::pi)); });
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double swing = 0.5 * std::sin(lfo * TWO_PI * (static_cast<double>(i) / rate)) + 0.5;
+        y[i] = static_cast<float>((1 - depth / 100 * swing) * y[i]);
+    }
+    return y;
+}
+
+Channel one_channel(const Channel& x, VoiceKind kind, const Settings& p, double rate, Amounts a) {
     switch (kind.value) {
-        case VoiceKind::Robot: {
-            const double tone = setting(p, kind, "tone", 160 * a.mix);
-            const double metal = setting(p, kind, "metal", 40);
-            Channel ring(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                ring[i] = static_cast<float>(std::sin(tone * two_pi * (static_cast<double>(i) / rate)) * x[i]);
-            }
-            const double d = std::floor(rate * 0.006 + 0.5);
-            const Channel del = dsp::delayed(ring, [d](std::size_t) { return d; });
-            Channel y(n);
-            for (std::size_t i = 0; i < n; ++i) y[i] = static_cast<float>(ring[i] + metal / 100 * del[i]);
-            y = dsp::levelled(std::move(y), x);
-            return dsp::blended(x, std::move(y), a.wet);
-        }
-        case VoiceKind::Echo: {
-            const double delay_ms = setting(p, kind, "delay", (0.3 * a.mix + 0.12) * 1000);
-            const double feedback = setting(p, kind, "feedback", (0.35 * a.mix + 0.25) * 100);
-            const double s = std::floor(delay_ms / 1000 * rate + 0.5);
-            Channel y = x;
-            if (!(s >= 1) || s >= static_cast<double>(n)) return y;
-            const auto step = static_cast<std::size_t>(s);
-            std::vector<double> e(n, 0.0);
-            for (std::size_t i = step; i < n; ++i) {
-                e[i] = feedback / 100 * e[i - step] + x[i - step];
-                y[i] = static_cast<float>(x[i] + a.mix * e[i]);
-            }
-            return y;
-        }
+        case VoiceKind::Robot:
+            return robot_voice(x, kind, p, rate, a);
+        case VoiceKind::Echo:
+            return echo_voice(x, kind, p, rate, a);
         case VoiceKind::Megaphone:
             return band_drive(x, rate, setting(p, kind, "low", 700), setting(p, kind, "high", 3200),
                               setting(p, kind, "drive", 1 + 9 * a.mix), 2, a.wet);
@@ -93,35 +137,12 @@ Channel one_channel(const Channel& x, VoiceKind kind, const std::optional<Params
         case VoiceKind::Radio:
             return band_drive(x, rate, setting(p, kind, "low", 400), setting(p, kind, "high", 6000),
                               setting(p, kind, "drive", 2 + 3 * a.mix), 1, a.wet);
-        case VoiceKind::Hall: {
-            const Channel r =
-                dsp::reverb(x, rate, 0.8 + 0.18 * a.mix, setting(p, kind, "size", 1.6), setting(p, kind, "damp", 0.8));
-            Channel y(n);
-            for (std::size_t i = 0; i < n; ++i) y[i] = static_cast<float>(x[i] + 1.2 * a.mix * r[i]);
-            return y;
-        }
-        case VoiceKind::Underwater: {
-            Channel y = dsp::filtered(x, dsp::Pass::Low, 2, setting(p, kind, "cut", 400), rate);
-            const double d = setting(p, kind, "depth", 3 * a.mix) / 1000 * rate;
-            const double lfo = setting(p, kind, "rate", 3);
-            y = dsp::delayed(
-                y, [&](std::size_t j) { return d * (1 + std::sin(lfo * two_pi * (static_cast<double>(j) / rate))); });
-            y = dsp::levelled(std::move(y), x);
-            return dsp::blended(x, std::move(y), a.wet);
-        }
-        case VoiceKind::Tremble: {
-            const double depth = setting(p, kind, "depth", std::min(120 * a.mix, 95.0));
-            const double lfo = setting(p, kind, "rate", 6);
-            const double v = a.mix * 0.0015 * rate;
-            Channel y = dsp::delayed(x, [&](std::size_t j) {
-                return v * (1 + std::sin(static_cast<double>(j) / rate * 10 * std::numbers::pi));
-            });
-            for (std::size_t i = 0; i < n; ++i) {
-                const double swing = 0.5 * std::sin(lfo * two_pi * (static_cast<double>(i) / rate)) + 0.5;
-                y[i] = static_cast<float>((1 - depth / 100 * swing) * y[i]);
-            }
-            return y;
-        }
+        case VoiceKind::Hall:
+            return hall_voice(x, kind, p, rate, a);
+        case VoiceKind::Underwater:
+            return underwater_voice(x, kind, p, rate, a);
+        case VoiceKind::Tremble:
+            return tremble_voice(x, kind, p, rate, a);
         case VoiceKind::Chipmunk:
         case VoiceKind::Deep:
             break;

@@ -84,6 +84,49 @@ std::optional<OpenverseAddresses> openverse_addresses(const json::Value& hit, co
     return OpenverseAddresses{address, address, address};
 }
 
+/// A photograph for a film: not marked mature, not a drawing, a picture file type, large enough and of the frame's
+/// orientation.
+bool openverse_photo_kept(const json::Value& hit, double width, double height, std::string_view orientation) {
+    const json::Value* mature = hit.get_object().if_contains("mature");
+    const std::string category = s(hit, "category");
+    if ((mature != nullptr && mature->is_bool() && mature->get_bool()) || category == "illustration" ||
+        category == "digitized_artwork") {
+        return false;
+    }
+    const std::string type = detail::ascii_lower(s(hit, "filetype"));
+    if (!type.empty() && type != "jpg" && type != "jpeg" && type != "png" && type != "webp") return false;
+    if (std::max(width, height) < 1024) return false;
+    return !(orientation == "landscape" ? width < height : width >= height);
+}
+
+/// The picture's address: https with no user part, on one of the known picture hosts, naming a picture file.
+bool openverse_trusted_address(const std::string& address, const weburl::WebUrl& url) {
+    if (!address.starts_with("https://")) return false;
+    const std::string_view authority = std::string_view(address).substr(8, address.find_first_of("/?#", 8) - 8);
+    if (authority.find('@') != std::string_view::npos) return false;
+    if (url.host != WIKIMEDIA_UPLOAD_HOST && url.host != FLICKR_STATIC_HOST && url.host != RAWPIXEL_IMAGE_HOST &&
+        url.host != WORDPRESS_PHOTO_HOST) {
+        return false;
+    }
+    const std::string path = detail::ascii_lower(url.path);
+    return path.ends_with(".jpg") || path.ends_with(".jpeg") || path.ends_with(".png") || path.ends_with(".webp");
+}
+
+/// The title followed by up to eight of the picture's tags.
+std::string openverse_alt(const json::Value& hit, const std::string& title) {
+    std::string alt = title;
+    if (const json::Value* tags = hit.get_object().if_contains("tags"); tags != nullptr && tags->is_array()) {
+        std::size_t names = 0;
+        for (const json::Value& tag : tags->get_array()) {
+            const std::string name = plain(s(tag, "name"));
+            if (name.empty()) continue;
+            alt += ", " + name;
+            if (++names == 8) break;
+        }
+    }
+    return alt;
+}
+
 }  // namespace
 
 std::optional<Visual> openverse_photo(const json::Value& hit, std::string_view query, std::string_view orientation,
@@ -95,30 +138,13 @@ std::optional<Visual> openverse_photo(const json::Value& hit, std::string_view q
     const std::string page = https(hit, "foreign_landing_url");
     const double width = n(hit, "width");
     const double height = n(hit, "height");
-    const json::Value* mature = hit.get_object().if_contains("mature");
-    const std::string category = s(hit, "category");
-    if (!openverse_id(id) || page.empty() || (mature != nullptr && mature->is_bool() && mature->get_bool()) ||
-        category == "illustration" || category == "digitized_artwork") {
+    if (!openverse_id(id) || page.empty() || !openverse_photo_kept(hit, width, height, orientation)) {
         return std::nullopt;
     }
-    const std::string type = detail::ascii_lower(s(hit, "filetype"));
-    if (!type.empty() && type != "jpg" && type != "jpeg" && type != "png" && type != "webp") return std::nullopt;
-    if (std::max(width, height) < 1024) return std::nullopt;
-    if (orientation == "landscape" ? width < height : width >= height) return std::nullopt;
 
     const std::string address = https(hit, "url");
     const auto url = weburl::WebUrl::parse(address);
-    if (!url || !address.starts_with("https://")) return std::nullopt;
-    const std::string_view authority = std::string_view(address).substr(8, address.find_first_of("/?#", 8) - 8);
-    if (authority.find('@') != std::string_view::npos) return std::nullopt;
-    if (url->host != WIKIMEDIA_UPLOAD_HOST && url->host != FLICKR_STATIC_HOST && url->host != RAWPIXEL_IMAGE_HOST &&
-        url->host != WORDPRESS_PHOTO_HOST) {
-        return std::nullopt;
-    }
-    const std::string path = detail::ascii_lower(url->path);
-    if (!path.ends_with(".jpg") && !path.ends_with(".jpeg") && !path.ends_with(".png") && !path.ends_with(".webp")) {
-        return std::nullopt;
-    }
+    if (!url || !openverse_trusted_address(address, *url)) return std::nullopt;
     const auto chosen = openverse_addresses(hit, *url, address, width, orientation, quality);
     if (!chosen) return std::nullopt;
 
@@ -128,16 +154,7 @@ std::optional<Visual> openverse_photo(const json::Value& hit, std::string_view q
     if (creator.empty()) creator = "Unknown author";
     std::string creator_url = https(hit, "creator_url");
     if (creator_url.empty()) creator_url = page;
-    std::string alt = title;
-    if (const json::Value* tags = hit.get_object().if_contains("tags"); tags != nullptr && tags->is_array()) {
-        std::size_t names = 0;
-        for (const json::Value& tag : tags->get_array()) {
-            const std::string name = plain(s(tag, "name"));
-            if (name.empty()) continue;
-            alt += ", " + name;
-            if (++names == 8) break;
-        }
-    }
+    const std::string alt = openverse_alt(hit, title);
     json::Object o;
     o["id"] = "openverse-image-" + id;
     o["kind"] = "image";

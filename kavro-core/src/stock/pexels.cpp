@@ -57,6 +57,25 @@ json::Array texts(const std::vector<std::string>& list) {
     return out;
 }
 
+/// The clip's length: a finite number of seconds above zero.
+std::optional<double> pexels_seconds(const json::Object& o) {
+    const json::Value* duration = o.if_contains("duration");
+    const std::optional<double> seconds = duration ? json::as_number(*duration) : std::nullopt;
+    if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0)) return std::nullopt;
+    return seconds;
+}
+
+/// The records of the clip's usable files; none when "video_files" is not a list.
+std::vector<json::Object> pexels_files(const json::Object& o) {
+    std::vector<json::Object> files;
+    const json::Value* video_files = o.if_contains("video_files");
+    if (!video_files || !video_files->is_array()) return files;
+    for (const json::Value& f : video_files->get_array()) {
+        if (usable_file(f)) files.push_back(file_record(f));
+    }
+    return files;
+}
+
 }  // namespace
 
 std::optional<Visual> pexels_clip(const json::Value& hit, std::string_view query) {
@@ -65,16 +84,10 @@ std::optional<Visual> pexels_clip(const json::Value& hit, std::string_view query
     const double id = n(hit, "id");
     const std::string image = s(hit, "image");
     if (!(id > 0)) return std::nullopt;
-    const json::Value* duration = o.if_contains("duration");
-    const std::optional<double> seconds = duration ? json::as_number(*duration) : std::nullopt;
-    if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0)) return std::nullopt;
+    const std::optional<double> seconds = pexels_seconds(o);
+    if (!seconds) return std::nullopt;
     if (text::trim(image).empty()) return std::nullopt;
-    const json::Value* video_files = o.if_contains("video_files");
-    if (!video_files || !video_files->is_array()) return std::nullopt;
-    std::vector<json::Object> files;
-    for (const json::Value& f : video_files->get_array()) {
-        if (usable_file(f)) files.push_back(file_record(f));
-    }
+    std::vector<json::Object> files = pexels_files(o);
     if (files.empty()) return std::nullopt;
     const std::string preview_url(json::str_of(preview_file(files), "url").value_or(""));
 

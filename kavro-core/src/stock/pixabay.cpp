@@ -54,19 +54,17 @@ std::pair<std::string, std::string> pixabay_creator(const json::Value& hit) {
     return {std::move(name), std::move(page)};
 }
 
-std::optional<Visual> pixabay_clip(const json::Value& hit, std::string_view query, std::string_view orientation) {
-    const double id = n(hit, "id");
-    if (id == 0 || ai_made(hit)) return std::nullopt;
-    if (const json::Value* type = hit.get_object().if_contains("type");
-        type && type->is_string() && type->get_string() == "animation") {
-        return std::nullopt;
-    }
-    const json::Value* medium = rendition(hit, "medium");
-    if (!medium) return std::nullopt;
-    const double w = n(*medium, "width");
-    const double h = n(*medium, "height");
-    if (orientation == "landscape" ? !(w >= h) : !(w < h)) return std::nullopt;
+namespace {
 
+/// A filmed clip: it has an id, was not made by a model and is not an animation.
+bool is_pixabay_footage(const json::Value& hit, double id) {
+    if (id == 0 || ai_made(hit)) return false;
+    const json::Value* type = hit.get_object().if_contains("type");
+    return !(type && type->is_string() && type->get_string() == "animation");
+}
+
+/// The clip's renditions, largest first, each address once.
+json::Array pixabay_files(const json::Value& hit) {
     json::Array files;
     std::vector<std::string> urls;
     for (const std::string_view name : {"large", "medium", "small", "tiny"}) {
@@ -77,6 +75,21 @@ std::optional<Visual> pixabay_clip(const json::Value& hit, std::string_view quer
         urls.push_back(std::move(url));
         files.emplace_back(rendition_record(*r, name));
     }
+    return files;
+}
+
+}  // namespace
+
+std::optional<Visual> pixabay_clip(const json::Value& hit, std::string_view query, std::string_view orientation) {
+    const double id = n(hit, "id");
+    if (!is_pixabay_footage(hit, id)) return std::nullopt;
+    const json::Value* medium = rendition(hit, "medium");
+    if (!medium) return std::nullopt;
+    const double w = n(*medium, "width");
+    const double h = n(*medium, "height");
+    if (orientation == "landscape" ? !(w >= h) : !(w < h)) return std::nullopt;
+
+    json::Array files = pixabay_files(hit);
     const json::Value* preview = rendition(hit, "tiny");
     if (!preview) preview = rendition(hit, "small");
     const std::string preview_url = https(preview ? *preview : *medium, "url");

@@ -111,6 +111,32 @@ bool requires_glyphworks(const json::Object& o) {
 
 }  // namespace detail
 
+namespace {
+
+struct ListedRead {
+    std::optional<model::Project> project;
+    std::string why;  // why the folder is left out; empty when it is listed or left out without a word
+};
+
+/// Reads and checks one project folder's file: it must open as a project whose id is the folder's name.
+ListedRead read_listed_project(const fs::path& path, const std::string& name, bool present) {
+    auto doc = project_file::read(path);
+    if (!doc) return {std::nullopt, present ? "its project.json can\u2019t be read as a project file." : ""};
+    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
+    if (!valid) {
+        std::string_view why = valid.error().message;
+        constexpr std::string_view OPENED = "This project file can't be opened: ";
+        if (why.starts_with(OPENED)) why.remove_prefix(OPENED.size());
+        return {std::nullopt, fmt::format("its project.json can\u2019t be opened: {}", why)};
+    }
+    if (json::str_of(valid->data(), "id") != name) {
+        return {std::nullopt, "the project id in its project.json is not the folder\u2019s name."};
+    }
+    return {valid->take_project(), {}};
+}
+
+}  // namespace
+
 std::vector<Summary> Store::list(std::vector<Unlisted>* unlisted) {
     std::vector<Summary> out;
     if (unlisted != nullptr) unlisted->clear();
@@ -146,31 +172,14 @@ std::vector<Summary> Store::list(std::vector<Unlisted>* unlisted) {
             }
         }
         const bool present = mark.has_value() || holds_project_file(it->path());
-        auto forget = [&] {
+        ListedRead read = read_listed_project(path, name, present);
+        if (!read.project) {
             std::lock_guard lock(summaries_mutex_);
             summaries_.erase(key);
-        };
-        auto doc = project_file::read(path);
-        if (!doc) {
-            forget();
-            if (present) skip("its project.json can\u2019t be read as a project file.");
-            continue;
         }
-        auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
-        if (!valid) {
-            forget();
-            std::string_view why = valid.error().message;
-            constexpr std::string_view OPENED = "This project file can't be opened: ";
-            if (why.starts_with(OPENED)) why.remove_prefix(OPENED.size());
-            skip(fmt::format("its project.json can\u2019t be opened: {}", why));
-            continue;
-        }
-        if (json::str_of(valid->data(), "id") != name) {
-            forget();
-            skip("the project id in its project.json is not the folder\u2019s name.");
-            continue;
-        }
-        const model::Project project = valid->take_project();
+        if (!read.why.empty()) skip(read.why);
+        if (!read.project) continue;
+        const model::Project& project = *read.project;
         Summary s = summary_of(project);
         {
             std::lock_guard lock(summaries_mutex_);

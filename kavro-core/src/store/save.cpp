@@ -127,34 +127,69 @@ Result<Opened> Store::open(std::string_view id) {
     return std::move(*valid);
 }
 
+namespace {
+
+/// The document as it may be saved: valid, of this project, and needing no repair.
+Result<validate::Validated> checked_for_save(std::string_view id, const json::Value& document) {
+    auto valid = validate::validate(document);
+    if (!valid) return tl::make_unexpected(errors::invalid(valid.error().message));
+    if (json::str_of(valid->data(), "id") != id) return tl::make_unexpected(errors::save_id_mismatch());
+    if (!valid->repairs.empty()) return tl::make_unexpected(errors::not_saved(validate::note(valid->repairs.front())));
+    return std::move(*valid);
+}
+
+/// "createdAt" as it stands: the record's when the file is unchanged since, else the file's (refusing to write over a
+/// file changed since it was last read), else the document's.
+Result<std::string> created_at_for_save(const std::optional<Seen>& record, bool unchanged, detail::LazyJson& disk,
+                                        const json::Value& document) {
+    if (unchanged) return record->created_at;
+    if (const auto& on_disk = disk.get(); on_disk && validate::validate(*on_disk)) {
+        const json::Object& o = on_disk->get_object();
+        auto updated = json::str_of(o, "updatedAt");
+        if (record && (!updated || *updated != record->updated_at)) return tl::make_unexpected(errors::conflict());
+        return std::string(json::str_of(o, "createdAt").value_or(""));
+    }
+    if (document.is_object()) return std::string(json::str_of(document.get_object(), "createdAt").value_or(""));
+    return std::string();
+}
+
+/// The label of the copy kept when the save needs a newer reader than the file on disk: "glyphworks" or "vN".
+std::optional<std::string> pre_version_label(const json::Object& data, const std::optional<Seen>& record,
+                                             bool unchanged, detail::LazyJson& disk) {
+    bool disk_glyphworks = unchanged ? record->glyphworks_required : disk.get() && requires_has(*disk.get());
+    if (detail::requires_glyphworks(data) && !disk_glyphworks) return "glyphworks";
+    std::uint8_t version = detail::schema_byte(data);
+    if (version > 2 && !(unchanged && record->schema_version == version)) {
+        std::uint8_t on_disk = disk.get() ? detail::schema_byte(*disk.get()) : 0;
+        if (on_disk < version) return fmt::format("v{}", version);
+    }
+    return std::nullopt;
+}
+
+/// Before the write: the copy for older readers when the save needs a newer one, else the backup of the file.
+fsx::Io<void> keep_before_write(const fs::path& folder, const fs::path& path, const std::optional<std::string>& label) {
+    if (label) return keep_pre_version(path, *label);
+    return fsx::link_or_copy(path, folder / "project.json.bak");
+}
+
+}  // namespace
+
 Result<void> Store::save(std::string_view id, const json::Value& document) {
     auto folder = existing_folder(id);
     if (!folder) return tl::make_unexpected(folder.error());
     fs::path path = *folder / "project.json";
 
     // Only the document is written: the typed project is never read here.
-    auto valid = validate::validate(document);
-    if (!valid) return tl::make_unexpected(errors::invalid(valid.error().message));
-    if (json::str_of(valid->data(), "id") != id) return tl::make_unexpected(errors::save_id_mismatch());
-    if (!valid->repairs.empty()) return tl::make_unexpected(errors::not_saved(validate::note(valid->repairs.front())));
+    auto valid = checked_for_save(id, document);
+    if (!valid) return tl::make_unexpected(valid.error());
 
     auto record = seen(id);
     auto mark = fsx::mark_of(path);
     bool unchanged = record && record->mark && mark && *record->mark == *mark;
     // The file as it was before this save; read once, and only when the record cannot answer.
     detail::LazyJson disk(path);
-
-    std::string created_at;
-    if (unchanged) {
-        created_at = record->created_at;
-    } else if (const auto& on_disk = disk.get(); on_disk && validate::validate(*on_disk)) {
-        const json::Object& o = on_disk->get_object();
-        auto updated = json::str_of(o, "updatedAt");
-        if (record && (!updated || *updated != record->updated_at)) return tl::make_unexpected(errors::conflict());
-        created_at = std::string(json::str_of(o, "createdAt").value_or(""));
-    } else if (document.is_object()) {
-        created_at = std::string(json::str_of(document.get_object(), "createdAt").value_or(""));
-    }
+    auto created_at = created_at_for_save(record, unchanged, disk, document);
+    if (!created_at) return tl::make_unexpected(created_at.error());
 
     utc::Time now = now_();
 
@@ -165,25 +200,12 @@ Result<void> Store::save(std::string_view id, const json::Value& document) {
 
     maybe_keep_point(id, *folder, path, now);
 
-    std::optional<std::string> label;
-    bool disk_glyphworks = unchanged ? record->glyphworks_required : disk.get() && requires_has(*disk.get());
-    if (detail::requires_glyphworks(valid->data()) && !disk_glyphworks) {
-        label = "glyphworks";
-    } else {
-        std::uint8_t version = detail::schema_byte(valid->data());
-        if (version > 2 && !(unchanged && record->schema_version == version)) {
-            std::uint8_t on_disk = disk.get() ? detail::schema_byte(*disk.get()) : 0;
-            if (on_disk < version) label = fmt::format("v{}", version);
-        }
-    }
-    if (label) {
-        if (auto k = keep_pre_version(path, *label); !k) return tl::make_unexpected(errors::save_failed(k.error()));
-    } else if (auto b = fsx::link_or_copy(path, *folder / "project.json.bak"); !b) {
-        return tl::make_unexpected(errors::save_failed(b.error()));
-    }
+    const auto label = pre_version_label(valid->data(), record, unchanged, disk);
+    if (auto k = keep_before_write(*folder, path, label); !k)
+        return tl::make_unexpected(errors::save_failed(k.error()));
 
     json::Object& data = valid->data();
-    json::set(data, "createdAt", json::Value(created_at));
+    json::set(data, "createdAt", json::Value(*created_at));
     json::set(data, "updatedAt", json::Value(utc::rfc3339_ms(now)));
     json::Value written(std::move(data));
     if (auto w = fsx::atomic_write(path, json::to_text(written)); !w) {

@@ -132,6 +132,64 @@ double layer_row_height(const std::vector<bool>& media, const std::vector<std::u
     return (holds_media ? LAYER_MEDIA_ROW : LAYER_ROW).of(size);
 }
 
+namespace {
+
+/// The rows top to bottom: effects, layers, captions, lines, main, voice, music; `first_layer` is the top layer's.
+std::vector<Row> lane_rows(const LaneInput& in, LaneLayout& out, std::size_t& first_layer) {
+    const bool captions = in.own_project ? in.hide_captions == ROW_SHOW : in.hide_captions != ROW_HIDE;
+    const bool lines = !in.own_project && in.hide_lines != ROW_HIDE;
+    const bool voice = !in.own_project;
+
+    std::vector<Row> rows;
+    rows.reserve(out.effect_lanes + out.overlay_lanes + out.music_lanes + 4);
+    for (std::uint64_t lane = out.effect_lanes; lane-- > 0;) {
+        rows.push_back({&out.effects[lane], EFFECT_ROW.of(size_at(in.effect_sizes, lane)), true});
+    }
+    first_layer = rows.size();
+    for (std::uint64_t lane = out.overlay_lanes; lane-- > 0;) {
+        rows.push_back({&out.overlays[lane], layer_row_height(in.media, in.sizes, lane), true});
+    }
+    rows.push_back(
+        {&out.captions, captions ? CAPTION_ROW.of(in.caption_size.value_or(TrackSize::Default)) : 0, captions});
+    rows.push_back({&out.lines, lines ? LINES_ROW : 0, lines});
+    rows.push_back({&out.main, MAIN_ROW + out.wave_offset, true});
+    rows.push_back({&out.voice, voice ? VOICE_ROW : 0, voice});
+    for (std::uint64_t lane = 0; lane < out.music_lanes; ++lane) {
+        rows.push_back({&out.music[lane], MUSIC_ROW.of(size_at(in.music_sizes, lane)), true});
+    }
+    return rows;
+}
+
+/// The space above the ruler that centres the shown rows in the available height, at least 24.
+double centring_pad(const std::vector<Row>& rows, double available) {
+    double sum = 0;
+    double shown = 0;
+    for (const Row& r : rows) {
+        if (!r.shown) continue;
+        sum += r.height;
+        shown += 1;
+    }
+    return std::max(std::trunc((available - RULER_HEIGHT - (sum + ROW_GAP * (shown - 1))) / 2), 24.0);
+}
+
+/// Places each row below the one before; hidden rows get their height at the place but take no room.
+void stack_rows(const std::vector<Row>& rows, std::size_t first_layer, LaneLayout& out) {
+    double y = out.top;
+    out.bottom = out.top;
+    out.layers_top = out.top;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k == first_layer) out.layers_top = y;
+        const Row& r = rows[k];
+        *r.box = LaneBox{y, r.height};
+        if (!r.shown) continue;
+        out.bottom = y + r.height;
+        y += r.height + ROW_GAP;
+    }
+    out.divider_y = out.layers_top - 1;
+}
+
+}  // namespace
+
 LaneLayout lane_layout(const LaneInput& in) {
     LaneLayout out;
     out.media = in.media;
@@ -147,51 +205,12 @@ LaneLayout lane_layout(const LaneInput& in) {
     out.overlays.resize(out.overlay_lanes);
     out.music.resize(out.music_lanes);
 
-    const bool captions = in.own_project ? in.hide_captions == ROW_SHOW : in.hide_captions != ROW_HIDE;
-    const bool lines = !in.own_project && in.hide_lines != ROW_HIDE;
-    const bool voice = !in.own_project;
-
-    std::vector<Row> rows;
-    rows.reserve(out.effect_lanes + out.overlay_lanes + out.music_lanes + 4);
-    for (std::uint64_t lane = out.effect_lanes; lane-- > 0;) {
-        rows.push_back({&out.effects[lane], EFFECT_ROW.of(size_at(in.effect_sizes, lane)), true});
-    }
-    const std::size_t first_layer = rows.size();
-    for (std::uint64_t lane = out.overlay_lanes; lane-- > 0;) {
-        rows.push_back({&out.overlays[lane], layer_row_height(in.media, in.sizes, lane), true});
-    }
-    rows.push_back(
-        {&out.captions, captions ? CAPTION_ROW.of(in.caption_size.value_or(TrackSize::Default)) : 0, captions});
-    rows.push_back({&out.lines, lines ? LINES_ROW : 0, lines});
-    rows.push_back({&out.main, MAIN_ROW + out.wave_offset, true});
-    rows.push_back({&out.voice, voice ? VOICE_ROW : 0, voice});
-    for (std::uint64_t lane = 0; lane < out.music_lanes; ++lane) {
-        rows.push_back({&out.music[lane], MUSIC_ROW.of(size_at(in.music_sizes, lane)), true});
-    }
-
-    double sum = 0;
-    double shown = 0;
-    for (const Row& r : rows) {
-        if (!r.shown) continue;
-        sum += r.height;
-        shown += 1;
-    }
+    std::size_t first_layer = 0;
+    const std::vector<Row> rows = lane_rows(in, out, first_layer);
     const double available = in.height.value_or(0);
-    const double pad = std::max(std::trunc((available - RULER_HEIGHT - (sum + ROW_GAP * (shown - 1))) / 2), 24.0);
+    const double pad = centring_pad(rows, available);
     out.top = pad + RULER_HEIGHT;
-
-    double y = out.top;
-    out.bottom = out.top;
-    out.layers_top = out.top;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (k == first_layer) out.layers_top = y;
-        const Row& r = rows[k];
-        *r.box = LaneBox{y, r.height};
-        if (!r.shown) continue;
-        out.bottom = y + r.height;
-        y += r.height + ROW_GAP;
-    }
-    out.divider_y = out.layers_top - 1;
+    stack_rows(rows, first_layer, out);
     out.height = std::max(available, pad + out.bottom);
     return out;
 }

@@ -132,19 +132,11 @@ std::optional<Object> saved_hook(const Value& stored) {
     return hook;
 }
 
-namespace detail {
+namespace {
 
-std::optional<std::string_view> options_refusal(const Object& options) {
-    if (!is_one_of(options.if_contains("orientation"), {"portrait", "landscape"})) return "the frame is invalid.";
-    if (!is_one_of(options.if_contains("quality"), {"1080p", "720p"})) return "the resolution is invalid.";
-    if (!is_one_of(options.if_contains("mix"), {"mix", "images", "videos"})) return "the visual mix is invalid.";
-    return std::nullopt;
-}
-
-Object rebuild_options(const Object& options, Notes& notes) {
-    Object out(20);
-    const std::string_view orientation = options.at("orientation").get_string();
-    out.emplace("orientation", orientation);
+// The frame, quality and mix as stored (refused earlier when invalid), then the voice and cut-length choices.
+void rebuild_choices(const Object& options, Object& out, detail::Notes& notes) {
+    out.emplace("orientation", options.at("orientation").get_string());
     out.emplace("quality", options.at("quality"));
     out.emplace("mix", options.at("mix"));
     out.emplace("voice", voices::eleven_labs(options.if_contains("voice")));
@@ -158,7 +150,9 @@ Object rebuild_options(const Object& options, Notes& notes) {
     }
     out.emplace("voiceService", json::str_of(options, "voiceService") == "ai33pro" ? "ai33pro" : "elevenlabs");
     out.emplace("ai33", voices::ai33(options.if_contains("ai33")));
+}
 
+void rebuild_cut_and_captions(const Object& options, Object& out, detail::Notes& notes) {
     if (const Value* range = options.if_contains("cutLength")) {
         RangeRepair r = repair_range(*range);
         if (r.reset) notes.add(Repair::CutLength);
@@ -185,10 +179,9 @@ Object rebuild_options(const Object& options, Notes& notes) {
         }
         if (!kept.empty()) out.emplace("captionLanguages", std::move(kept));
     }
+}
 
-    copy_if_object_or_array(options, "voiceAudio", out);
-    copy_if_object_or_array(options, "laneVolume", out);
-
+void rebuild_hook(const Object& options, Object& out, detail::Notes& notes) {
     if (const Value* hook = options.if_contains("hook")) {
         if (auto h = saved_hook(*hook)) {
             out.emplace("hook", std::move(*h));
@@ -196,7 +189,11 @@ Object rebuild_options(const Object& options, Notes& notes) {
             notes.add(Repair::Hook);
         }
     }
+}
 
+// The frame shape, fit background and frame rate, each kept only when it differs from the default.
+void rebuild_frame(const Object& options, Object& out, detail::Notes& notes) {
+    const std::string_view orientation = options.at("orientation").get_string();
     if (const Value* frame = options.if_contains("frame")) {
         if (!frame->is_string() || !frames::is_video_frame(frame->get_string())) {
             notes.add(Repair::FrameShape);
@@ -221,7 +218,27 @@ Object rebuild_options(const Object& options, Notes& notes) {
             out.emplace("frameRate", *rate);
         }
     }
+}
 
+}  // namespace
+
+namespace detail {
+
+std::optional<std::string_view> options_refusal(const Object& options) {
+    if (!is_one_of(options.if_contains("orientation"), {"portrait", "landscape"})) return "the frame is invalid.";
+    if (!is_one_of(options.if_contains("quality"), {"1080p", "720p"})) return "the resolution is invalid.";
+    if (!is_one_of(options.if_contains("mix"), {"mix", "images", "videos"})) return "the visual mix is invalid.";
+    return std::nullopt;
+}
+
+Object rebuild_options(const Object& options, Notes& notes) {
+    Object out(20);
+    rebuild_choices(options, out, notes);
+    rebuild_cut_and_captions(options, out, notes);
+    copy_if_object_or_array(options, "voiceAudio", out);
+    copy_if_object_or_array(options, "laneVolume", out);
+    rebuild_hook(options, out, notes);
+    rebuild_frame(options, out, notes);
     if (const Value* cover = options.if_contains("cover"); cover != nullptr && cover->is_object()) {
         out.emplace("cover", *cover);
     }

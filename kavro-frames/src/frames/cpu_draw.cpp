@@ -103,6 +103,43 @@ std::shared_ptr<const CodeGrade> saturation_table(float s, const kavro_media::yu
     return table;
 }
 
+// The frame's own pictures in the frame's format and size, then the pictures laid on top in RGBA.
+bool pictures_fit(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format, std::size_t bytes) {
+    const auto first_top = all.end() - static_cast<std::ptrdiff_t>(p.top.size());
+    for (auto pic = all.begin(); pic != first_top; ++pic)
+        if (pic->format != format || pic->width != p.width || pic->height != p.height || !pic->bytes ||
+            pic->bytes->size() != bytes)
+            return false;
+    for (auto top = first_top; top != all.end(); ++top)
+        if (top->format != Pixels::Format::Rgba || !top->bytes ||
+            top->bytes->size() != std::size_t{top->width} * top->height * 4)
+            return false;
+    return true;
+}
+
+// Picture i is that of layer i of the frame, or of the transition's sides in order.
+std::vector<const plan::Layer*> frame_layers(const plan::FramePlan& p) {
+    std::vector<const plan::Layer*> layers;
+    if (p.transition) {
+        for (const auto* side : {&p.transition->from, &p.transition->to})
+            if (side->layer) layers.push_back(&*side->layer);
+    } else {
+        for (const auto& l : p.layers) layers.push_back(&l);
+    }
+    return layers;
+}
+
+bool lay_top_pictures(std::vector<std::uint8_t>& out, const plan::FramePlan& p, const std::vector<Pixels>& all,
+                      bool yuv, const kavro_media::yuv::Space& space) {
+    for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top) {
+        if (!yuv)
+            lay_over(out, p.width, p.height, *top);
+        else if (!lay_over_planes(out, p.width, p.height, space, *top, frames::Alpha::Straight))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,
@@ -113,21 +150,8 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     const bool yuv = format == Pixels::Format::Yuv420;
     if (all.size() < p.top.size()) return std::nullopt;
     const std::vector<Pixels> pictures(all.begin(), all.end() - static_cast<std::ptrdiff_t>(p.top.size()));
-    for (const auto& pic : pictures)
-        if (pic.format != format || pic.width != w || pic.height != h || !pic.bytes || pic.bytes->size() != bytes)
-            return std::nullopt;
-    for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top)
-        if (top->format != Pixels::Format::Rgba || !top->bytes ||
-            top->bytes->size() != std::size_t{top->width} * top->height * 4)
-            return std::nullopt;
-    // Picture i is that of layer i of the frame, or of the transition's sides in order.
-    std::vector<const plan::Layer*> layers;
-    if (p.transition) {
-        for (const auto* side : {&p.transition->from, &p.transition->to})
-            if (side->layer) layers.push_back(&*side->layer);
-    } else {
-        for (const auto& l : p.layers) layers.push_back(&l);
-    }
+    if (!pictures_fit(p, all, format, bytes)) return std::nullopt;
+    const std::vector<const plan::Layer*> layers = frame_layers(p);
     if (layers.size() != pictures.size()) return std::nullopt;
     bool graded = true;
     auto layer = [&](std::size_t i) {
@@ -171,12 +195,7 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     if (!passes) return std::nullopt;
     for (const auto& effect : *passes)
         if (!effect.apply(out, format, w, h, space)) return std::nullopt;
-    for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top) {
-        if (!yuv)
-            lay_over(out, w, h, *top);
-        else if (!lay_over_planes(out, w, h, space, *top, frames::Alpha::Straight))
-            return std::nullopt;
-    }
+    if (!lay_top_pictures(out, p, all, yuv, space)) return std::nullopt;
     return Pixels{format, kavro_core::buffers::pictures().share(std::move(out)), w, h, std::nullopt};
 }
 

@@ -180,6 +180,54 @@ std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& pictu
     return rects::Rect{layer.picture.x + ox * sx, layer.picture.y + oy * sy, picture.width * sx, picture.height * sy};
 }
 
+namespace {
+
+using LayerAt = std::vector<plan::Layer>::const_iterator;
+
+// What a zoomed picture leaves showing at its corners, drawn once beneath it. Pictures drawn in frame pixels over the
+// ground (a device frame held in place) are laid into the corners by the CPU: the GPU then draws the ground alone,
+// once for as long as it stays, however the device moves.
+void split_under(const plan::FramePlan& p, LayerAt above, Split& s) {
+    plan::FramePlan under;
+    under.width = p.width;
+    under.height = p.height;
+    under.frame = p.frame;
+    under.ground = p.ground;
+    if (std::all_of(p.layers.begin(), above, [&](const auto& l) {
+            return laid_as_drawn(l, p.width, p.height) || laid_scaled(l, p.width, p.height);
+        }))
+        s.under_laid.assign(p.layers.begin(), above);
+    else
+        under.layers.assign(p.layers.begin(), above);
+    s.under = std::move(under);
+}
+
+// The zoomed picture, once scaled into the frame, as a plain full-frame picture over black.
+plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
+    plan::Layer plain = zoomed;
+    plain.size = {w, h};
+    plain.picture = plain.kept = rects::Rect{0, 0, w, h};
+    plain.style.reset();
+    plain.underlay = false;
+    return plain;
+}
+
+// Over the passes the CPU lays the top layers itself; without passes, the pictures laid out in frame pixels at the top
+// of the layers too, with the top layers over them: the GPU then draws only what lies between.
+void take_cpu_top(const plan::FramePlan& p, Split& s) {
+    auto laid = s.above.layers.end();
+    while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
+    if (!s.passes.empty() || (laid != s.above.layers.end() && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
+        s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.above.layers.erase(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
+        s.top.insert(s.top.end(), p.top.begin(), p.top.end());
+    } else {
+        s.above.top = p.top;
+    }
+}
+
+}  // namespace
+
 std::optional<Split> split_plan(const plan::FramePlan& p) {
     // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
     auto above = std::find_if(p.layers.begin(), p.layers.end(),
@@ -198,51 +246,20 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
         part->frame = p.frame;
     }
     s.above.ground = plan::GroundClear{};
-    if (zoomed && !hidden) {
-        plan::FramePlan under;
-        under.width = p.width;
-        under.height = p.height;
-        under.frame = p.frame;
-        under.ground = p.ground;
-        // Pictures drawn in frame pixels over the ground (a device frame held in place) are laid into the corners
-        // by the CPU: the GPU then draws the ground alone, once for as long as it stays, however the device moves.
-        if (std::all_of(p.layers.begin(), above, [&](const auto& l) {
-                return laid_as_drawn(l, p.width, p.height) || laid_scaled(l, p.width, p.height);
-            }))
-            s.under_laid.assign(p.layers.begin(), above);
-        else
-            under.layers.assign(p.layers.begin(), above);
-        s.under = std::move(under);
-    }
+    if (zoomed && !hidden) split_under(p, above, s);
     if (p.transition) {
         s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
     } else if (zoomed) {
         // Below: the zoomed picture, once scaled into the frame, as a plain full-frame picture over black.
         s.zoomed = *above++;
-        plan::Layer plain = *s.zoomed;
-        const double w = p.width, h = p.height;
-        plain.size = {w, h};
-        plain.picture = plain.kept = rects::Rect{0, 0, w, h};
-        plain.style.reset();
-        plain.underlay = false;
-        s.below.layers.push_back(std::move(plain));
+        s.below.layers.push_back(full_frame_layer(*s.zoomed, p.width, p.height));
     } else if (!p.layers.empty()) {
         s.below.layers.push_back(*above++);
     }
     if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
     s.above.layers.assign(above, p.layers.end());
     s.passes = p.all_looks;
-    // Over the passes the CPU lays the top layers itself; without passes, the pictures laid out in frame pixels at
-    // the top of the layers too, with the top layers over them: the GPU then draws only what lies between.
-    auto laid = s.above.layers.end();
-    while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
-    if (!s.passes.empty() || (laid != s.above.layers.end() && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
-        s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
-        s.above.layers.erase(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
-        s.top.insert(s.top.end(), p.top.begin(), p.top.end());
-    } else {
-        s.above.top = p.top;
-    }
+    take_cpu_top(p, s);
     // With nothing over the picture, a frame is split only for its passes.
     if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !zoomed && s.passes.empty())
         return std::nullopt;

@@ -57,6 +57,37 @@ bool opaque(const std::vector<std::uint8_t>& rgba) {
     return true;
 }
 
+// The host's kept drawing of an equal plan, as the frame.
+Drawn kept_frame(std::shared_ptr<const std::vector<std::uint8_t>> pixels, std::uint32_t width, std::uint32_t height,
+                 Alpha alpha, plan::FramePlan plan) {
+    Drawn out;
+    out.rgba = std::move(pixels);
+    out.width = width;
+    out.height = height;
+    out.alpha = alpha;
+    out.kept = true;
+    out.plan = std::move(plan);
+    return out;
+}
+
+// The drawn picture as the frame, in the alpha asked for, naming each missing file once.
+Drawn drawn_frame(sources::Pixels picture, Alpha alpha, bool on_gpu, bool stand_in, plan::FramePlan plan) {
+    Drawn out;
+    out.width = picture.width;
+    out.height = picture.height;
+    out.alpha = alpha;
+    out.gpu = on_gpu;
+    out.stand_in = stand_in;
+    // CPU frames are opaque, and so is most of what the GPU draws: those read the same either way, uncopied.
+    out.rgba = alpha == Alpha::Straight && on_gpu && !opaque(*picture.bytes)
+                   ? std::make_shared<const std::vector<std::uint8_t>>(unpremultiplied(*picture.bytes))
+                   : std::move(picture.bytes);
+    for (const auto& m : plan.missing)
+        if (std::find(out.missing.begin(), out.missing.end(), m) == out.missing.end()) out.missing.push_back(m);
+    out.plan = std::move(plan);
+    return out;
+}
+
 }  // namespace
 
 Project Project::of(const kavro_core::editor_doc::EditorDoc& doc, Burn burn) {
@@ -136,14 +167,7 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     Prepared prepared = planned(doc, project.captions, *media_, frame, draw_w_, draw_h_, rate);
     timing_.plan += prepared.planned;
     if (auto pixels = kept ? kept(prepared.plan) : nullptr) {
-        Drawn out;
-        out.rgba = std::move(pixels);
-        out.width = draw_w_;
-        out.height = draw_h_;
-        out.alpha = alpha;
-        out.kept = true;
-        out.plan = std::move(prepared.plan);
-        return out;
+        return kept_frame(std::move(pixels), draw_w_, draw_h_, alpha, std::move(prepared.plan));
     }
     // After a seek, the frames an engine effect looks back at are drawn first, in order, as playback would have
     // drawn them: the effect then finds the same earlier frames kept and draws this frame as playback does.
@@ -181,19 +205,7 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     if (cancelled()) return tl::make_unexpected(DrawError::cancelled());
     ++timing_.frames;
 
-    Drawn out;
-    out.width = picture->width;
-    out.height = picture->height;
-    out.alpha = alpha;
-    out.gpu = on_gpu;
-    out.stand_in = stand_in;
-    // CPU frames are opaque, and so is most of what the GPU draws: those read the same either way, uncopied.
-    out.rgba = alpha == Alpha::Straight && on_gpu && !opaque(*picture->bytes)
-                   ? std::make_shared<const std::vector<std::uint8_t>>(unpremultiplied(*picture->bytes))
-                   : std::move(picture->bytes);
-    for (const auto& m : prepared.plan.missing)
-        if (std::find(out.missing.begin(), out.missing.end(), m) == out.missing.end()) out.missing.push_back(m);
-    out.plan = std::move(prepared.plan);
+    Drawn out = drawn_frame(std::move(*picture), alpha, on_gpu, stand_in, std::move(prepared.plan));
     if (!stand_in) last_ = out;
     return out;
 }

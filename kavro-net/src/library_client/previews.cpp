@@ -34,6 +34,53 @@ std::optional<std::uint64_t> whole_number(const boost::json::value& v) {
     return std::nullopt;
 }
 
+// The ids the answer sent a picture entry for, usable or not.
+std::set<std::string, std::less<>> answered_ids(const json::Array* pictures) {
+    std::set<std::string, std::less<>> answered;
+    if (pictures != nullptr)
+        for (const auto& p : *pictures)
+            if (const auto* o = p.if_object())
+                if (const auto* id = o->if_contains("id"); id != nullptr && id->is_string())
+                    answered.insert(std::string(id->get_string()));
+    return answered;
+}
+
+struct SentPicture {
+    std::string_view id;
+    std::uint64_t version = 0;
+    std::string bytes;
+};
+
+// A picture entry with an id, a version from 1 and a WebP picture of a sane size in base64.
+std::optional<SentPicture> sent_picture(const json::Value& p) {
+    const auto* o = p.if_object();
+    if (o == nullptr) return std::nullopt;
+    const auto* id = o->if_contains("id");
+    const auto* version = o->if_contains("version");
+    const auto* webp = o->if_contains("webp");
+    if (id == nullptr || !id->is_string() || version == nullptr || webp == nullptr || !webp->is_string())
+        return std::nullopt;
+    const auto number = whole_number(*version);
+    if (!number) return std::nullopt;
+    auto bytes = kavro_core::base64::decode(webp->get_string(), MAX_PICTURE);
+    if (!bytes || !is_webp(*bytes)) return std::nullopt;
+    return SentPicture{id->get_string(), *number, std::move(*bytes)};
+}
+
+// The item's pictures of other versions beside the one just written.
+void remove_other_versions(const fs::path& target, std::string_view id) {
+    const std::string prefix = std::string(id) + "@";
+    const std::string name = target.filename().string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string other = entry.path().filename().string();
+        if (other.starts_with(prefix) && other != name) {
+            std::error_code gone;
+            fs::remove(entry.path(), gone);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace preview_detail
 
@@ -66,12 +113,7 @@ std::size_t KeptLibrary::previews(const std::vector<std::pair<std::string, std::
         const auto* pictures_value = object ? object->if_contains("pictures") : nullptr;
         const json::Array* pictures = pictures_value ? pictures_value->if_array() : nullptr;
 
-        std::set<std::string, std::less<>> answered;
-        if (pictures != nullptr)
-            for (const auto& p : *pictures)
-                if (const auto* o = p.if_object())
-                    if (const auto* id = o->if_contains("id"); id != nullptr && id->is_string())
-                        answered.insert(std::string(id->get_string()));
+        const std::set<std::string, std::less<>> answered = answered_ids(pictures);
         {
             std::lock_guard lock(no_pictures_mutex_);
             for (std::size_t i = from; i < to; ++i)
@@ -79,34 +121,16 @@ std::size_t KeptLibrary::previews(const std::vector<std::pair<std::string, std::
         }
         if (pictures == nullptr) continue;
         for (const auto& p : *pictures) {
-            const auto* o = p.if_object();
-            if (o == nullptr) continue;
-            const auto* id = o->if_contains("id");
-            const auto* version = o->if_contains("version");
-            const auto* webp = o->if_contains("webp");
-            if (id == nullptr || !id->is_string() || version == nullptr || webp == nullptr || !webp->is_string())
-                continue;
-            const std::string_view id_text = id->get_string();
+            const auto sent = sent_picture(p);
+            if (!sent) continue;
             const bool in_batch = std::any_of(asked.begin() + static_cast<std::ptrdiff_t>(from),
                                               asked.begin() + static_cast<std::ptrdiff_t>(to),
-                                              [&](const auto& pair) { return pair.first == id_text; });
-            const auto number = whole_number(*version);
-            if (!in_batch || !number) continue;
-            const auto bytes = kavro_core::base64::decode(webp->get_string(), MAX_PICTURE);
-            if (!bytes || !is_webp(*bytes)) continue;
-            const fs::path target = picture_file(id_text, *number);
-            if (!write_atomic(target, *bytes)) continue;
+                                              [&](const auto& pair) { return pair.first == sent->id; });
+            if (!in_batch) continue;
+            const fs::path target = picture_file(sent->id, sent->version);
+            if (!write_atomic(target, sent->bytes)) continue;
             ++written;
-            const std::string prefix = std::string(id_text) + "@";
-            const std::string name = target.filename().string();
-            std::error_code ec;
-            for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
-                const std::string other = entry.path().filename().string();
-                if (other.starts_with(prefix) && other != name) {
-                    std::error_code gone;
-                    fs::remove(entry.path(), gone);
-                }
-            }
+            remove_other_versions(target, sent->id);
         }
     }
     return written;

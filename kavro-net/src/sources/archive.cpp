@@ -110,6 +110,58 @@ std::optional<double> thumb_second(std::string_view name) {
     return seconds;
 }
 
+namespace {
+
+struct ArchiveMp4 {
+    const Json* file;
+    std::string format;
+};
+
+// The first MP4 with a size, in the order of the formats preferred.
+std::optional<ArchiveMp4> archive_mp4(const Array& files) {
+    for (const char* wanted : {"h.264", "MPEG4", "512Kb MPEG4"}) {
+        for (const Json& f : files) {
+            if (!f.is_object()) continue;
+            if (a_str(archive_field(&f, "format")) != wanted) continue;
+            if (!kavro_core::icu_text::lower(a_str(archive_field(&f, "name"))).ends_with(".mp4")) continue;
+            if (!positive(archive_field(&f, "width")) || !positive(archive_field(&f, "height"))) continue;
+            return ArchiveMp4{&f, wanted};
+        }
+    }
+    return std::nullopt;
+}
+
+struct ArchiveFrame {
+    std::string name;
+    double time;
+};
+
+// The item's thumbnails nearest a quarter, half and three quarters of the film, each once; none with fewer than 3.
+std::vector<ArchiveFrame> archive_check_frames(const Array& files, double length) {
+    std::vector<ArchiveFrame> frames;
+    for (const Json& f : files) {
+        std::string name = a_str(archive_field(&f, "name"));
+        if (const auto t = thumb_second(name)) frames.push_back({std::move(name), *t});
+    }
+    std::vector<ArchiveFrame> picks;
+    if (frames.size() < 3) return picks;
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const ArchiveFrame& a, const ArchiveFrame& b) { return a.time < b.time; });
+    for (const double fraction : {0.25, 0.5, 0.75}) {
+        const double target = length * fraction;
+        const ArchiveFrame* best = &frames.front();
+        for (const ArchiveFrame& f : frames) {
+            if (std::abs(f.time - target) < std::abs(best->time - target)) best = &f;
+        }
+        const bool repeat =
+            std::any_of(picks.begin(), picks.end(), [&](const ArchiveFrame& p) { return p.name == best->name; });
+        if (!repeat) picks.push_back(*best);
+    }
+    return picks;
+}
+
+}  // namespace
+
 std::optional<Visual> archive_film(http::Http& transport, const Endpoints& at, std::string_view identifier,
                                    std::string_view query) {
     auto got = archive_get(transport, at.archive + "/metadata/" + archive_encoded(identifier));
@@ -120,48 +172,15 @@ std::optional<Visual> archive_film(http::Http& transport, const Endpoints& at, s
     const Array& files = files_v != nullptr && files_v->is_array() ? files_v->get_array() : empty;
     const Json* metadata = archive_field(&item, "metadata");
 
-    const Json* chosen = nullptr;
-    std::string format;
-    for (const char* wanted : {"h.264", "MPEG4", "512Kb MPEG4"}) {
-        for (const Json& f : files) {
-            if (!f.is_object()) continue;
-            if (a_str(archive_field(&f, "format")) != wanted) continue;
-            if (!kavro_core::icu_text::lower(a_str(archive_field(&f, "name"))).ends_with(".mp4")) continue;
-            if (!positive(archive_field(&f, "width")) || !positive(archive_field(&f, "height"))) continue;
-            chosen = &f;
-            format = wanted;
-            break;
-        }
-        if (chosen != nullptr) break;
-    }
-    if (chosen == nullptr) return std::nullopt;
+    const auto mp4 = archive_mp4(files);
+    if (!mp4) return std::nullopt;
+    const Json* chosen = mp4->file;
+    const std::string& format = mp4->format;
     const double length = number(archive_field(chosen, "length"));
     const double size = number(archive_field(chosen, "size"));
     if (size > MAX_ARCHIVE_FILE_BYTES || length == 0 || length > MAX_ARCHIVE_SECONDS || size == 0) return std::nullopt;
 
-    struct Frame {
-        std::string name;
-        double time;
-    };
-    std::vector<Frame> frames;
-    for (const Json& f : files) {
-        std::string name = a_str(archive_field(&f, "name"));
-        if (const auto t = thumb_second(name)) frames.push_back({std::move(name), *t});
-    }
-    std::vector<const Frame*> picks;
-    if (frames.size() >= 3) {
-        std::stable_sort(frames.begin(), frames.end(), [](const Frame& a, const Frame& b) { return a.time < b.time; });
-        for (const double fraction : {0.25, 0.5, 0.75}) {
-            const double target = length * fraction;
-            const Frame* best = &frames.front();
-            for (const Frame& f : frames) {
-                if (std::abs(f.time - target) < std::abs(best->time - target)) best = &f;
-            }
-            const bool repeat =
-                std::any_of(picks.begin(), picks.end(), [&](const Frame* p) { return p->name == best->name; });
-            if (!repeat) picks.push_back(best);
-        }
-    }
+    const std::vector<ArchiveFrame> picks = archive_check_frames(files, length);
     const double width = number(archive_field(chosen, "width"));
     const double height = number(archive_field(chosen, "height"));
     std::string title = a_str(archive_field(metadata, "title"));
@@ -171,7 +190,7 @@ std::optional<Visual> archive_film(http::Http& transport, const Endpoints& at, s
     if (creator.empty()) creator = "Internet Archive";
     creator = cut(creator, 200);
     const std::string page = at.archive + "/details/" + archive_encoded(identifier);
-    const std::string preview = picks.size() >= 2 ? file_url(at, identifier, picks[1]->name)
+    const std::string preview = picks.size() >= 2 ? file_url(at, identifier, picks[1].name)
                                                   : at.archive + "/services/img/" + archive_encoded(identifier);
     const std::string file = file_url(at, identifier, a_str(archive_field(chosen, "name")));
     const std::string id = "archive-" + std::string(identifier);
@@ -189,9 +208,9 @@ std::optional<Visual> archive_film(http::Http& transport, const Endpoints& at, s
     o["license"] = license_of(at, a_str(archive_field(metadata, "licenseurl")));
     if (picks.size() == 3) {
         Array urls, times;
-        for (const Frame* p : picks) {
-            urls.emplace_back(file_url(at, identifier, p->name));
-            times.push_back(num_value(p->time));
+        for (const ArchiveFrame& p : picks) {
+            urls.emplace_back(file_url(at, identifier, p.name));
+            times.push_back(num_value(p.time));
         }
         o["previewFrames"] = std::move(urls);
         o["checkFrameTimes"] = std::move(times);

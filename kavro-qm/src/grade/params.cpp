@@ -83,49 +83,34 @@ Curve clean_curve(const json::Value* value) {
     return kept.size() < 2 ? IDENTITY : kept;
 }
 
-Grade resolve_grade(const json::Value& value) {
-    Grade g = neutral();
-    if (!value.is_object()) return g;
-    const auto& o = value.get_object();
-    if (const auto* hsl = object_at(o, "hsl")) {
-        for (std::size_t i = 0; i < BANDS.size(); ++i) {
-            const auto* band = object_at(*hsl, BANDS[i]);
-            g.hsl[i] = {clamped(band, "hue", -1, 1, 0), clamped(band, "sat", -1, 1, 0), clamped(band, "lum", -1, 1, 0)};
+namespace {
+
+// A 3 × 3 mixer, each factor within ±2 (0 when not a number); the grade's own when any row is not three long.
+void read_mixer(const json::Object& o, Grade& g) {
+    const auto* m = o.if_contains("mixer");
+    if (!m || !m->is_array() || m->get_array().size() != 3) return;
+    std::array<std::array<double, 3>, 3> rows{};
+    for (std::size_t r = 0; r < 3; ++r) {
+        const auto& row = m->get_array()[r];
+        if (!row.is_array() || row.get_array().size() != 3) return;
+        for (std::size_t k = 0; k < 3; ++k) {
+            auto n = json::as_number(row.get_array()[k]);
+            rows[r][k] = n && std::isfinite(*n) ? std::clamp(*n, -2.0, 2.0) : 0;
         }
     }
-    if (const auto* m = o.if_contains("mixer"); m && m->is_array() && m->get_array().size() == 3) {
-        std::array<std::array<double, 3>, 3> rows{};
-        bool ok = true;
-        for (std::size_t r = 0; r < 3 && ok; ++r) {
-            const auto& row = m->get_array()[r];
-            if (!row.is_array() || row.get_array().size() != 3) {
-                ok = false;
-                break;
-            }
-            for (std::size_t k = 0; k < 3; ++k) {
-                auto n = json::as_number(row.get_array()[k]);
-                rows[r][k] = n && std::isfinite(*n) ? std::clamp(*n, -2.0, 2.0) : 0;
-            }
-        }
-        if (ok) g.mixer = rows;
-    }
-    const auto* mono = object_at(o, "mono");
+    g.mixer = rows;
+}
+
+// The black-and-white weights, scaled to add up to 1 (left as they are when all are 0).
+void read_mono_weights(const json::Object* mono, Grade& g) {
     g.mono_weights = {clamped(mono, "red", 0, 2, 0.2126), clamped(mono, "green", 0, 2, 0.7152),
                       clamped(mono, "blue", 0, 2, 0.0722)};
     double s = g.mono_weights[0] + g.mono_weights[1] + g.mono_weights[2];
     if (s == 0) s = 1;
     for (double& w : g.mono_weights) w /= s;
-    g.exposure = clamped(&o, "exposure", -3, 3, 0);
-    g.brightness = clamped(&o, "brightness", -1, 1, 0);
-    g.contrast = clamped(&o, "contrast", -1, 1, 0);
-    g.highlights = clamped(&o, "highlights", -1, 1, 0);
-    g.shadows = clamped(&o, "shadows", -1, 1, 0);
-    g.whites = clamped(&o, "whites", -1, 1, 0);
-    g.blacks = clamped(&o, "blacks", -1, 1, 0);
-    g.temperature = clamped(&o, "temperature", -1, 1, 0);
-    g.tint = clamped(&o, "tint", -1, 1, 0);
-    g.saturation = clamped(&o, "saturation", -1, 1, 0);
-    g.vibrance = clamped(&o, "vibrance", -1, 1, 0);
+}
+
+void read_curves_and_wheels(const json::Object& o, Grade& g) {
     if (const auto* curves = object_at(o, "curves")) {
         const char* keys[] = {"master", "red", "green", "blue"};
         for (std::size_t i = 0; i < 4; ++i) {
@@ -140,6 +125,35 @@ Grade resolve_grade(const json::Value& value) {
             g.wheels[i] = {wrapped(w, "hue", 0), clamped(w, "amount", 0, 1, 0), clamped(w, "lum", -1, 1, 0)};
         }
     }
+}
+
+}  // namespace
+
+Grade resolve_grade(const json::Value& value) {
+    Grade g = neutral();
+    if (!value.is_object()) return g;
+    const auto& o = value.get_object();
+    if (const auto* hsl = object_at(o, "hsl")) {
+        for (std::size_t i = 0; i < BANDS.size(); ++i) {
+            const auto* band = object_at(*hsl, BANDS[i]);
+            g.hsl[i] = {clamped(band, "hue", -1, 1, 0), clamped(band, "sat", -1, 1, 0), clamped(band, "lum", -1, 1, 0)};
+        }
+    }
+    read_mixer(o, g);
+    const auto* mono = object_at(o, "mono");
+    read_mono_weights(mono, g);
+    g.exposure = clamped(&o, "exposure", -3, 3, 0);
+    g.brightness = clamped(&o, "brightness", -1, 1, 0);
+    g.contrast = clamped(&o, "contrast", -1, 1, 0);
+    g.highlights = clamped(&o, "highlights", -1, 1, 0);
+    g.shadows = clamped(&o, "shadows", -1, 1, 0);
+    g.whites = clamped(&o, "whites", -1, 1, 0);
+    g.blacks = clamped(&o, "blacks", -1, 1, 0);
+    g.temperature = clamped(&o, "temperature", -1, 1, 0);
+    g.tint = clamped(&o, "tint", -1, 1, 0);
+    g.saturation = clamped(&o, "saturation", -1, 1, 0);
+    g.vibrance = clamped(&o, "vibrance", -1, 1, 0);
+    read_curves_and_wheels(o, g);
     const auto* split = object_at(o, "split");
     g.split_shadow_hue = wrapped(split, "shadowHue", 220);
     g.split_shadow_amount = clamped(split, "shadowAmount", 0, 1, 0);

@@ -47,11 +47,74 @@ std::pair<double, double> temp_tint(const std::array<double, 3>& s, double facto
 
 }  // namespace
 
-std::optional<LookStats> measure_look(std::span<const Rgba> pictures) {
+namespace {
+
+// What the sampled pixels add up to: the luma histogram, the clipped and crushed counts, and among the mid tones the
+// near-grey and muted colours (in linear light) and the chroma.
+struct LookTally {
     std::array<std::uint64_t, 256> bins{};
     std::uint64_t n = 0, clipped = 0, crushed = 0, mid = 0, grey_n = 0, muted_n = 0;
     std::array<double, 3> grey{}, muted{};
     double chroma = 0;
+
+    void add(double r, double g, double b) {
+        const double L = luma(r, g, b);
+        ++bins[std::min<std::size_t>(static_cast<std::size_t>(std::floor(L * 255 + 0.5)), 255)];
+        ++n;
+        if (L >= 0.97) ++clipped;
+        if (L <= 0.04) ++crushed;
+        if (L < 0.1 || L > 0.9) return;
+        const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        const double c = hi - lo, s = hi > 0 ? c / hi : 0;
+        const std::array<double, 3> linear{lin(r), lin(g), lin(b)};
+        if (s < 0.2) {
+            for (int k = 0; k < 3; ++k) grey[k] += linear[k];
+            ++grey_n;
+        }
+        chroma += c;
+        ++mid;
+        if (s < 0.45) {
+            for (int k = 0; k < 3; ++k) muted[k] += linear[k];
+            ++muted_n;
+        }
+    }
+
+    // The luma below which `share` of the pixels lie.
+    [[nodiscard]] double point(double share) const {
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < bins.size(); ++i) {
+            total += bins[i];
+            if (static_cast<double>(total) >= share * static_cast<double>(n)) return static_cast<double>(i) / 255;
+        }
+        return 1.0;
+    }
+};
+
+LookStats look_stats_of(const LookTally& t) {
+    LookStats out;
+    out.p2 = t.point(0.02);
+    out.p50 = t.point(0.5);
+    out.p98 = t.point(0.98);
+    out.clipped = static_cast<double>(t.clipped) / static_cast<double>(t.n);
+    out.crushed = static_cast<double>(t.crushed) / static_cast<double>(t.n);
+    if (t.grey_n > 0) {
+        for (int k = 0; k < 3; ++k) out.grey[k] = t.grey[k] / static_cast<double>(t.grey_n);
+    }
+    if (t.muted_n > 0) {
+        for (int k = 0; k < 3; ++k) out.muted[k] = t.muted[k] / static_cast<double>(t.muted_n);
+    }
+    if (t.mid > 0) {
+        out.grey_share = static_cast<double>(t.grey_n) / static_cast<double>(t.mid);
+        out.muted_share = static_cast<double>(t.muted_n) / static_cast<double>(t.mid);
+        out.chroma = t.chroma / static_cast<double>(t.mid);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<LookStats> measure_look(std::span<const Rgba> pictures) {
+    LookTally tally;
     for (const Rgba& p : pictures) {
         const std::uint64_t count = std::uint64_t{p.width} * p.height;
         if (p.pixels.size() < count * 4) continue;
@@ -59,55 +122,11 @@ std::optional<LookStats> measure_look(std::span<const Rgba> pictures) {
         for (std::uint64_t i = 0; i < count; i += step) {
             const std::uint8_t* px = &p.pixels[i * 4];
             if (px[3] < 128) continue;
-            const double r = px[0] / 255.0, g = px[1] / 255.0, b = px[2] / 255.0;
-            const double L = luma(r, g, b);
-            ++bins[std::min<std::size_t>(static_cast<std::size_t>(std::floor(L * 255 + 0.5)), 255)];
-            ++n;
-            if (L >= 0.97) ++clipped;
-            if (L <= 0.04) ++crushed;
-            if (L < 0.1 || L > 0.9) continue;
-            const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
-            const double c = hi - lo, s = hi > 0 ? c / hi : 0;
-            const std::array<double, 3> linear{lin(r), lin(g), lin(b)};
-            if (s < 0.2) {
-                for (int k = 0; k < 3; ++k) grey[k] += linear[k];
-                ++grey_n;
-            }
-            chroma += c;
-            ++mid;
-            if (s < 0.45) {
-                for (int k = 0; k < 3; ++k) muted[k] += linear[k];
-                ++muted_n;
-            }
+            tally.add(px[0] / 255.0, px[1] / 255.0, px[2] / 255.0);
         }
     }
-    if (n == 0) return std::nullopt;
-    const auto point = [&](double share) {
-        std::uint64_t total = 0;
-        for (std::size_t i = 0; i < bins.size(); ++i) {
-            total += bins[i];
-            if (static_cast<double>(total) >= share * static_cast<double>(n)) return static_cast<double>(i) / 255;
-        }
-        return 1.0;
-    };
-    LookStats out;
-    out.p2 = point(0.02);
-    out.p50 = point(0.5);
-    out.p98 = point(0.98);
-    out.clipped = static_cast<double>(clipped) / static_cast<double>(n);
-    out.crushed = static_cast<double>(crushed) / static_cast<double>(n);
-    if (grey_n > 0) {
-        for (int k = 0; k < 3; ++k) out.grey[k] = grey[k] / static_cast<double>(grey_n);
-    }
-    if (muted_n > 0) {
-        for (int k = 0; k < 3; ++k) out.muted[k] = muted[k] / static_cast<double>(muted_n);
-    }
-    if (mid > 0) {
-        out.grey_share = static_cast<double>(grey_n) / static_cast<double>(mid);
-        out.muted_share = static_cast<double>(muted_n) / static_cast<double>(mid);
-        out.chroma = chroma / static_cast<double>(mid);
-    }
-    return out;
+    if (tally.n == 0) return std::nullopt;
+    return look_stats_of(tally);
 }
 
 Corrections auto_values(const LookStats& st) {

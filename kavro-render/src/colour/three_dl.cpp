@@ -29,6 +29,49 @@ double scale_of(std::optional<int> depth, bool decimal, double largest) {
     return 1.0 / 65535;
 }
 
+// The bit depth a "Mesh" line gives (its second number, 8 to 32), when it gives one.
+std::optional<int> mesh_depth(const std::vector<std::string_view>& words) {
+    if (words.size() < 3) return std::nullopt;
+    const auto d = detail::number(words[2]);
+    if (d && std::floor(*d) == *d && *d >= 8 && *d <= 32) return static_cast<int>(*d);
+    return std::nullopt;
+}
+
+// The entries' numbers as read, and what the scale is judged by: any decimal written, and the largest value.
+struct ThreeDlValues {
+    std::vector<float> raw;
+    bool decimal = false;
+    double largest = 0;
+};
+
+// One entry's three numbers (not finite: 0); entries past the grid's count only count toward the scale.
+void keep_three_dl_entry(const std::vector<std::string_view>& words, bool within, ThreeDlValues& values) {
+    for (const std::string_view w : words) {
+        const double v = detail::number(w).value_or(0);
+        const double kept = std::isfinite(v) ? v : 0;
+        if (w.find_first_of(".eE") != std::string_view::npos) values.decimal = true;
+        values.largest = std::max(values.largest, kept);
+        // Entries past the grid's count are only counted: the text is refused below.
+        if (within) values.raw.push_back(static_cast<float>(kept));
+    }
+}
+
+// The entries, blue fastest in the text, into a table with red fastest, scaled into 0 … 1.
+lut::LutTable three_dl_table(const ThreeDlValues& values, std::size_t g, double scale) {
+    const std::size_t expected = g * g * g;
+    lut::LutTable t;
+    t.size = static_cast<std::uint32_t>(g);
+    t.data.assign(expected * 3, 0.0f);
+    for (std::size_t j = 0; j < expected; ++j) {
+        const std::size_t r = j / (g * g), gg = (j / g) % g, b = j % g;
+        const std::size_t to = r + g * (gg + g * b);
+        for (std::size_t c = 0; c < 3; ++c) {
+            t.data[to * 3 + c] = static_cast<float>(std::clamp(values.raw[j * 3 + c] * scale, 0.0, 1.0));
+        }
+    }
+    return t;
+}
+
 }  // namespace
 
 tl::expected<lut::Lut, CubeError> parse_three_dl(std::string_view text) {
@@ -36,9 +79,7 @@ tl::expected<lut::Lut, CubeError> parse_three_dl(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::optional<int> depth;
     std::optional<std::size_t> grid;
-    bool decimal = false;
-    double largest = 0;
-    std::vector<float> raw;
+    ThreeDlValues values;
     std::size_t entries = 0;
     std::size_t expected = 0;
     std::vector<std::string_view> words;
@@ -53,10 +94,7 @@ tl::expected<lut::Lut, CubeError> parse_three_dl(std::string_view text) {
         detail::words_of(line, words);
         if (words.empty()) continue;
         if (word_is(words[0], "mesh")) {
-            if (words.size() >= 3) {
-                const auto d = detail::number(words[2]);
-                if (d && std::floor(*d) == *d && *d >= 8 && *d <= 32) depth = static_cast<int>(*d);
-            }
+            if (const auto d = mesh_depth(words)) depth = d;
             continue;
         }
         if (word_is(words[0], "3dmesh")) continue;
@@ -68,36 +106,17 @@ tl::expected<lut::Lut, CubeError> parse_three_dl(std::string_view text) {
             grid = words.size();
             expected = *grid * *grid * *grid;
             // Every entry line holds at least six bytes: no more can follow than the rest of the text allows.
-            raw.reserve(std::min(expected, (text.size() - std::min(from, text.size())) / 6 + 1) * 3);
+            values.raw.reserve(std::min(expected, (text.size() - std::min(from, text.size())) / 6 + 1) * 3);
             continue;
         }
         if (words.size() != 3) return tl::make_unexpected(NotThree{n});
         ++entries;
-        for (const std::string_view w : words) {
-            const double v = detail::number(w).value_or(0);
-            const double kept = std::isfinite(v) ? v : 0;
-            if (w.find_first_of(".eE") != std::string_view::npos) decimal = true;
-            largest = std::max(largest, kept);
-            // Entries past the grid's count are only counted: the text is refused below.
-            if (entries <= expected) raw.push_back(static_cast<float>(kept));
-        }
+        keep_three_dl_entry(words, entries <= expected, values);
     }
     if (!grid) return tl::make_unexpected(BadSize{});
     if (entries != expected) return tl::make_unexpected(WrongCount{expected, entries});
-    const double scale = scale_of(depth, decimal, largest);
-    const std::size_t g = *grid;
-    lut::LutTable t;
-    t.size = static_cast<std::uint32_t>(g);
-    t.data.assign(expected * 3, 0.0f);
-    for (std::size_t j = 0; j < expected; ++j) {
-        const std::size_t r = j / (g * g), gg = (j / g) % g, b = j % g;
-        const std::size_t to = r + g * (gg + g * b);
-        for (std::size_t c = 0; c < 3; ++c) {
-            t.data[to * 3 + c] = static_cast<float>(std::clamp(raw[j * 3 + c] * scale, 0.0, 1.0));
-        }
-    }
     lut::Lut out;
-    out.table3 = std::move(t);
+    out.table3 = three_dl_table(values, *grid, scale_of(depth, values.decimal, values.largest));
     return out;
 }
 

@@ -73,6 +73,43 @@ void Renderer::put(Encoder& encoder, const Target& target, const Tex& side, cons
              Pass{whole ? *p.kit.put_placed : *p.kit.put.pipeline, *p.kit.put.layout, set, clear});
 }
 
+namespace {
+
+// The pipelines of a lab program (and its in-place one where it reads its sides in place); none when its shader
+// does not compile or the device refuses it.
+std::shared_ptr<Renderer::Parts::LabPipe> made_lab_pipe(Renderer::Parts& p, const kavro_render::lab::LabImpl& program,
+                                                        bool flipped) {
+    std::shared_ptr<Renderer::Parts::LabPipe> made;
+    if (auto shader = kavro_render::lab::glsl::LabShader::parse(program)) {
+        try {
+            made = std::make_shared<Renderer::Parts::LabPipe>();
+            made->module = p.g.device->createShaderModuleUnique(
+                vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
+            const auto vs = flipped ? *p.kit.lab_vs_flipped : *p.kit.lab_vs;
+            made->pipeline = pipeline(p.g, *p.kit.lab_pipeline_layout, vs, *made->module, Blending::None);
+            if (shader->in_place) {
+                // In place, and whether rows are drawn flipped.
+                const std::array<vk::Bool32, 2> values{VK_TRUE, flipped ? VK_TRUE : VK_FALSE};
+                const std::array entries{
+                    vk::SpecializationMapEntry{.constantID = 1, .offset = 0, .size = sizeof(vk::Bool32)},
+                    vk::SpecializationMapEntry{
+                        .constantID = 2, .offset = sizeof(vk::Bool32), .size = sizeof(vk::Bool32)}};
+                const vk::SpecializationInfo spec{.mapEntryCount = entries.size(),
+                                                  .pMapEntries = entries.data(),
+                                                  .dataSize = sizeof values,
+                                                  .pData = values.data()};
+                made->in_place = pipeline(p.g, *p.kit.lab_pipeline_layout, vs, *made->module, Blending::None, &spec);
+            }
+            made->shader = std::move(*shader);
+        } catch (const std::exception&) {
+            made.reset();
+        }
+    }
+    return made;
+}
+
+}  // namespace
+
 bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, const Tex& to,
                    const kavro_render::lab::LabImpl& program, const kavro_render::lab::Uniforms& uniforms,
                    double progress, std::uint32_t w, std::uint32_t h, bool flipped) {
@@ -81,33 +118,7 @@ bool Renderer::lab(Encoder& encoder, const Target& target, const Tex& from, cons
     const auto key = flipped ? program.id + "#flipped" : program.id;
     auto it = p.lab_pipes.find(key);
     if (it == p.lab_pipes.end()) {
-        std::shared_ptr<Parts::LabPipe> made;
-        if (auto shader = kavro_render::lab::glsl::LabShader::parse(program)) {
-            try {
-                made = std::make_shared<Parts::LabPipe>();
-                made->module = p.g.device->createShaderModuleUnique(
-                    vk::ShaderModuleCreateInfo{.codeSize = shader->module.size() * 4, .pCode = shader->module.data()});
-                const auto vs = flipped ? *p.kit.lab_vs_flipped : *p.kit.lab_vs;
-                made->pipeline = pipeline(p.g, *p.kit.lab_pipeline_layout, vs, *made->module, Blending::None);
-                if (shader->in_place) {
-                    // In place, and whether rows are drawn flipped.
-                    const std::array<vk::Bool32, 2> values{VK_TRUE, flipped ? VK_TRUE : VK_FALSE};
-                    const std::array entries{
-                        vk::SpecializationMapEntry{.constantID = 1, .offset = 0, .size = sizeof(vk::Bool32)},
-                        vk::SpecializationMapEntry{
-                            .constantID = 2, .offset = sizeof(vk::Bool32), .size = sizeof(vk::Bool32)}};
-                    const vk::SpecializationInfo spec{.mapEntryCount = entries.size(),
-                                                      .pMapEntries = entries.data(),
-                                                      .dataSize = sizeof values,
-                                                      .pData = values.data()};
-                    made->in_place =
-                        pipeline(p.g, *p.kit.lab_pipeline_layout, vs, *made->module, Blending::None, &spec);
-                }
-                made->shader = std::move(*shader);
-            } catch (const std::exception&) {
-                made.reset();
-            }
-        }
+        std::shared_ptr<Parts::LabPipe> made = made_lab_pipe(p, program, flipped);
         if (!made) {
             p.lab_failed.insert(program.id);
             kavro_render::lab::note_failed_program(program.id);

@@ -58,6 +58,22 @@ bool one_draw(const plan::Layer& layer) {
     return true;
 }
 
+// Where a picture drawn on the CPU lies in the frame: where it was drawn, or scaled from its own frame into the
+// layer's picture rectangle; none when its place or size is not known.
+std::optional<Rect4> live_layer_rect(const FramePictures& pictures, const std::string& key,
+                                     const plan::LiveSource& live, const plan::Layer& layer, std::uint32_t w,
+                                     std::uint32_t h) {
+    const auto origin = pictures.origins.find(key);
+    const auto size = pictures.sizes.find(key);
+    if (origin == pictures.origins.end() || size == pictures.sizes.end()) return std::nullopt;
+    Rect4 at{double(origin->second[0]), double(origin->second[1]), double(size->second[0]), double(size->second[1])};
+    if (const auto scale = live_scale(live, layer, w, h)) {
+        at = {layer.picture.x + at[0] * (*scale)[0], layer.picture.y + at[1] * (*scale)[1], at[2] * (*scale)[0],
+              at[3] * (*scale)[1]};
+    }
+    return at;
+}
+
 }  // namespace
 
 void Renderer::paint_layer(Encoder& encoder, const Target& target, const Target* under, const plan::Layer& layer,
@@ -100,16 +116,9 @@ void Renderer::paint_layer(Encoder& encoder, const Target& target, const Target*
     if (const auto* live = std::get_if<plan::LiveSource>(&layer.source.v)) {
         // Drawn on the CPU already placed in the frame: only its opacity and blend remain. One drawn in a frame of
         // its own size is laid scaled, that frame going to the layer's picture rectangle.
-        const auto origin = pictures.origins.find(key);
-        const auto size = pictures.sizes.find(key);
-        if (origin == pictures.origins.end() || size == pictures.sizes.end()) return;
-        Rect4 at{double(origin->second[0]), double(origin->second[1]), double(size->second[0]),
-                 double(size->second[1])};
-        if (const auto scale = live_scale(*live, layer, w, h)) {
-            at = {layer.picture.x + at[0] * (*scale)[0], layer.picture.y + at[1] * (*scale)[1], at[2] * (*scale)[0],
-                  at[3] * (*scale)[1]};
-        }
-        auto d = LayerDraw::frame_filling(w, h, at);
+        const auto at = live_layer_rect(pictures, key, *live, layer, w, h);
+        if (!at) return;
+        auto d = LayerDraw::frame_filling(w, h, *at);
         d.opacity = layer.opacity;
         d.blend = layer.blend;
         draw(encoder, target, under, picture, d, w, h);

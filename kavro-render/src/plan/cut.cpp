@@ -71,6 +71,26 @@ void canvas_ground(CutDraw& out, const kavro_core::looks::Canvas& canvas, bool o
     }
 }
 
+// Where the cut's picture lies at time t: fitted in a canvas (a photo zooming as its motion says), a video covering
+// the frame about its focus, or a photo moving as its motion says.
+rects::Rect cut_picture_rect(const model::Item& item, const model::Visual& visual, bool fitted_in_canvas, double iw,
+                             double ih, double W, double H, double t) {
+    const double D = std::max(item.end - item.start, 1e-6);
+    const double p = (t - item.start) / D;
+    const bool video = visual.kind == "video";
+    rects::Rect picture;
+    if (fitted_in_canvas) {
+        picture =
+            fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.shot().motion), p));
+    } else if (video) {
+        const auto& focus = kavro_core::focus::focus_of(visual.extra);
+        picture = focus ? rects::focus_rect(*focus, iw, ih, W, H) : covering(iw, ih, W, H);
+    } else {
+        picture = rects::photo_rect(kavro_core::motion::motion_of(item.shot().motion), iw, ih, W, H, p);
+    }
+    return picture;
+}
+
 }  // namespace
 
 CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_core::looks::Canvas>& project_canvas,
@@ -107,19 +127,7 @@ CutDraw cut_draw(const PlanDoc& doc, Media& media, const std::optional<kavro_cor
     out.canvas = canvas.has_value();
     if (canvas) canvas_ground(out, *canvas, own_canvas.has_value(), media, source, {iw, ih}, W, H);
 
-    const double D = std::max(item.end - item.start, 1e-6);
-    const double p = (t - item.start) / D;
-    const bool video = visual.kind == "video";
-    rects::Rect picture;
-    if (canvas) {
-        picture =
-            fitted(iw, ih, W, H, video ? 1 : rects::zoom_at(kavro_core::motion::motion_of(item.shot().motion), p));
-    } else if (video) {
-        const auto& focus = kavro_core::focus::focus_of(visual.extra);
-        picture = focus ? rects::focus_rect(*focus, iw, ih, W, H) : covering(iw, ih, W, H);
-    } else {
-        picture = rects::photo_rect(kavro_core::motion::motion_of(item.shot().motion), iw, ih, W, H, p);
-    }
+    const rects::Rect picture = cut_picture_rect(item, visual, canvas.has_value(), iw, ih, W, H, t);
 
     Layer l = layer(WhoCut{index}, look, std::move(source), picture, canvas ? Underlay::No : Underlay::Yes, {iw, ih}, W,
                     H, W, H);

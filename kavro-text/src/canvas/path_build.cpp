@@ -70,34 +70,43 @@ void Canvas::rect(double x, double y, double w, double h) {
     close_path();
 }
 
-void Canvas::ellipse(double cx, double cy, double rx, double ry, double rot, double a0, double a1, bool anticlockwise) {
-    if (rx < 0 || ry < 0) {
-        return;
-    }
+namespace {
+
+// The angle an arc from a0 to a1 turns through in its direction: a whole turn at most, and a whole turn when the
+// angles differ by whole turns.
+double arc_sweep(double a0, double a1, bool anticlockwise) {
     constexpr double TAU = 2 * std::numbers::pi;
     double delta = a1 - a0;
-    double sweep;
     if (!anticlockwise) {
         if (delta >= TAU) {
-            sweep = TAU;
+            return TAU;
         } else {
             double m = std::fmod(delta, TAU);
             if (m < 0) {
                 m += TAU;
             }
-            sweep = (m == 0 && a0 != a1) ? TAU : m;
+            return (m == 0 && a0 != a1) ? TAU : m;
         }
     } else {
         if (delta <= -TAU) {
-            sweep = -TAU;
+            return -TAU;
         } else {
             double m = std::fmod(-delta, TAU);
             if (m < 0) {
                 m += TAU;
             }
-            sweep = (m == 0 && a0 != a1) ? -TAU : -m;
+            return (m == 0 && a0 != a1) ? -TAU : -m;
         }
     }
+}
+
+}  // namespace
+
+void Canvas::ellipse(double cx, double cy, double rx, double ry, double rot, double a0, double a1, bool anticlockwise) {
+    if (rx < 0 || ry < 0) {
+        return;
+    }
+    const double sweep = arc_sweep(a0, a1, anticlockwise);
     if (!std::isfinite(sweep)) {
         return;  // an infinite or undefined angle has no arc
     }

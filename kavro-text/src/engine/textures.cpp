@@ -70,70 +70,93 @@ canvas::PixmapPtr pixel_texture(std::string_view id) {
     return nullptr;
 }
 
+// Black dots on white, 16 to a side.
+void paint_halftone(canvas::Canvas& c) {
+    c.set_fill_color("#fff");
+    c.fill_rect(0, 0, 256, 256);
+    c.set_fill_color("#000");
+    for (int j = 0; j < 16; ++j) {
+        for (int i = 0; i < 16; ++i) {
+            c.begin_path();
+            c.ellipse(8 + 16 * i, 8 + 16 * j, 5.12, 5.12, 0, 0, 2 * std::numbers::pi, false);
+            c.fill();
+        }
+    }
+}
+
+// Black lines across white, every 8 pixels.
+void paint_scanlines(canvas::Canvas& c) {
+    c.set_fill_color("#fff");
+    c.fill_rect(0, 0, 256, 256);
+    c.set_fill_color("#000");
+    for (int k = 0; k < 32; ++k) c.fill_rect(0, 8 * k, 256, 3);
+}
+
+// Black diagonal stripes on white.
+void paint_stripes(canvas::Canvas& c) {
+    c.set_fill_color("#fff");
+    c.fill_rect(0, 0, 256, 256);
+    c.set_stroke_color("#000");
+    c.set_line_width(14);
+    for (int k = 0; k <= 24; ++k) {
+        const double x = -256 + 32 * k;
+        c.begin_path();
+        c.move_to(x, 0);
+        c.line_to(x - 256, 256);
+        c.stroke();
+    }
+}
+
+// Seventy white four-pointed stars at hashed places.
+void paint_sparkle(canvas::Canvas& c) {
+    c.set_fill_color("#fff");
+    for (int i = 0; i < 70; ++i) {
+        const double cx = 256 * texture_hash(3.0 * i + 1), cy = 256 * texture_hash(3.0 * i + 2);
+        const double r = 1 + 3 * texture_hash(3.0 * i + 3);
+        c.begin_path();
+        c.move_to(cx - 2 * r, cy);
+        c.line_to(cx, cy - r / 2);
+        c.line_to(cx + 2 * r, cy);
+        c.line_to(cx, cy + r / 2);
+        c.close_path();
+        c.fill();
+        c.begin_path();
+        c.move_to(cx, cy - 2 * r);
+        c.line_to(cx + r / 2, cy);
+        c.line_to(cx, cy + 2 * r);
+        c.line_to(cx - r / 2, cy);
+        c.close_path();
+        c.fill();
+    }
+}
+
+// A rainbow gradient across the tile.
+void paint_holo(canvas::Canvas& c) {
+    canvas::Linear g{0, 0, 256, 256, {}};
+    const char* colours[] = {"#ff7ad9", "#7af0ff", "#b0ff7a", "#ffe27a", "#c08cff", "#ff7ad9"};
+    for (int i = 0; i <= 5; ++i) {
+        if (auto col = canvas::color::parse_color(colours[i])) g.stops.emplace_back(static_cast<float>(i) / 5, *col);
+    }
+    c.set_fill(g);
+    c.fill_rect(0, 0, 256, 256);
+}
+
 canvas::PixmapPtr canvas_texture(std::string_view id, const canvas::BookPtr& book) {
     const bool known = id == "halftone" || id == "scanlines" || id == "stripes" || id == "sparkle" || id == "holo";
     if (!known) return nullptr;
     auto made = canvas::Canvas::create(TILE, TILE, book);
     if (!made) return nullptr;
     auto& c = *made;
-    const double two_pi = 2 * std::numbers::pi;
     if (id == "halftone") {
-        c.set_fill_color("#fff");
-        c.fill_rect(0, 0, 256, 256);
-        c.set_fill_color("#000");
-        for (int j = 0; j < 16; ++j) {
-            for (int i = 0; i < 16; ++i) {
-                c.begin_path();
-                c.ellipse(8 + 16 * i, 8 + 16 * j, 5.12, 5.12, 0, 0, two_pi, false);
-                c.fill();
-            }
-        }
+        paint_halftone(c);
     } else if (id == "scanlines") {
-        c.set_fill_color("#fff");
-        c.fill_rect(0, 0, 256, 256);
-        c.set_fill_color("#000");
-        for (int k = 0; k < 32; ++k) c.fill_rect(0, 8 * k, 256, 3);
+        paint_scanlines(c);
     } else if (id == "stripes") {
-        c.set_fill_color("#fff");
-        c.fill_rect(0, 0, 256, 256);
-        c.set_stroke_color("#000");
-        c.set_line_width(14);
-        for (int k = 0; k <= 24; ++k) {
-            const double x = -256 + 32 * k;
-            c.begin_path();
-            c.move_to(x, 0);
-            c.line_to(x - 256, 256);
-            c.stroke();
-        }
+        paint_stripes(c);
     } else if (id == "sparkle") {
-        c.set_fill_color("#fff");
-        for (int i = 0; i < 70; ++i) {
-            const double cx = 256 * texture_hash(3.0 * i + 1), cy = 256 * texture_hash(3.0 * i + 2);
-            const double r = 1 + 3 * texture_hash(3.0 * i + 3);
-            c.begin_path();
-            c.move_to(cx - 2 * r, cy);
-            c.line_to(cx, cy - r / 2);
-            c.line_to(cx + 2 * r, cy);
-            c.line_to(cx, cy + r / 2);
-            c.close_path();
-            c.fill();
-            c.begin_path();
-            c.move_to(cx, cy - 2 * r);
-            c.line_to(cx + r / 2, cy);
-            c.line_to(cx, cy + 2 * r);
-            c.line_to(cx - r / 2, cy);
-            c.close_path();
-            c.fill();
-        }
+        paint_sparkle(c);
     } else {
-        canvas::Linear g{0, 0, 256, 256, {}};
-        const char* colours[] = {"#ff7ad9", "#7af0ff", "#b0ff7a", "#ffe27a", "#c08cff", "#ff7ad9"};
-        for (int i = 0; i <= 5; ++i) {
-            if (auto col = canvas::color::parse_color(colours[i]))
-                g.stops.emplace_back(static_cast<float>(i) / 5, *col);
-        }
-        c.set_fill(g);
-        c.fill_rect(0, 0, 256, 256);
+        paint_holo(c);
     }
     return std::make_shared<const canvas::Pixmap>(std::move(c).into_pixmap());
 }

@@ -160,16 +160,17 @@ std::optional<bool> first_strong_direction(std::string_view text) {
     return std::nullopt;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> piece_offsets(std::string_view text, TextCase mode) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    if (text.empty()) return out;
-    const auto segmented = segment_text(text, mode);
-    // The typed lines with their UTF-16 start offsets.
-    struct Typed {
-        std::string_view text;
-        std::size_t start = 0;
-    };
-    std::vector<Typed> lines;
+namespace {
+
+// A typed line with its UTF-16 start offset in the whole text.
+struct TypedLine {
+    std::string_view text;
+    std::size_t start = 0;
+};
+
+// The text's lines, split at "\n", "\r" and "\r\n".
+std::vector<TypedLine> typed_lines(std::string_view text) {
+    std::vector<TypedLine> lines;
     std::size_t line_start_byte = 0, offset16 = 0, line_start16 = 0;
     for (std::size_t i = 0; i <= text.size();) {
         if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
@@ -186,23 +187,39 @@ std::vector<std::pair<std::size_t, std::size_t>> piece_offsets(std::string_view 
         offset16 += kavro_core::text::utf16_units(d.c);
         i = d.next;
     }
+    return lines;
+}
+
+// The UTF-16 ranges of a word's units within the word: one for a word kept whole.
+std::vector<std::pair<std::size_t, std::size_t>> word_unit_offsets(std::string_view word) {
+    std::vector<std::pair<std::size_t, std::size_t>> own;
+    if (needs_whole_word(word)) {
+        own.emplace_back(0, kavro_core::text::utf16_length(word));
+        return own;
+    }
+    std::size_t pos = 0;
+    for (const auto& u : units_of(word)) {
+        const std::size_t n = kavro_core::text::utf16_length(u);
+        own.emplace_back(pos, pos + n);
+        pos += n;
+    }
+    return own;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::size_t, std::size_t>> piece_offsets(std::string_view text, TextCase mode) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    if (text.empty()) return out;
+    const auto segmented = segment_text(text, mode);
+    const std::vector<TypedLine> lines = typed_lines(text);
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const std::string_view line = lines[li].text;
         std::size_t counter = 0, at16 = 0, word_byte = 0, word16 = 0;
         bool in_word = false;
         auto finish_word = [&](std::size_t end_byte) {
             const std::string_view word = line.substr(word_byte, end_byte - word_byte);
-            std::vector<std::pair<std::size_t, std::size_t>> own;
-            if (needs_whole_word(word)) {
-                own.emplace_back(0, kavro_core::text::utf16_length(word));
-            } else {
-                std::size_t pos = 0;
-                for (const auto& u : units_of(word)) {
-                    const std::size_t n = kavro_core::text::utf16_length(u);
-                    own.emplace_back(pos, pos + n);
-                    pos += n;
-                }
-            }
+            const auto own = word_unit_offsets(word);
             const std::size_t base = lines[li].start + word16;
             const SegmentWord* seg =
                 li < segmented.size() && counter < segmented[li].size() ? &segmented[li][counter] : nullptr;

@@ -152,6 +152,29 @@ TextArea text_area(const fonts::book::BookPtr& fonts, const model::GlyphworksGra
     return {item.wrap, layout->height, box.x, box.y, box.w, box.h};
 }
 
+namespace {
+
+// The motions that move the whole text, one after the other.
+Affine whole_affine(const engine::compose::TextPlan& plan, double size) {
+    Affine whole;
+    for (const auto& a : plan.whole) {
+        if (const auto m = engine::place::app_affine(a, size)) whole = multiply(whole, *m);
+    }
+    return whole;
+}
+
+// How far the text's background box, its shadow and its edge reach past the text.
+double background_reach(const model::TextLook& look, double size) {
+    const auto& bg = look.background;
+    if (!bg) return 0;
+    const double shadow =
+        bg->shadow ? std::max(std::fabs(bg->shadow->x), std::fabs(bg->shadow->y)) + 1.5 * bg->shadow->blur : 0;
+    const double stroke = bg->stroke ? bg->stroke->width : 0;
+    return (std::max(bg->pad_x, bg->pad_y) + bg->radius + shadow + stroke) * size / 100;
+}
+
+}  // namespace
+
 std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const FindMotion& find_motion,
                                       const model::GlyphworksGraphic& item, const Placement& at) {
     if (!fonts) return std::nullopt;
@@ -177,17 +200,8 @@ std::optional<LiveRaster> raster_text(const fonts::book::BookPtr& fonts, const F
         if (!aff || p.piece >= layout->pieces.size()) continue;
         u.add(widen(layout->pieces[p.piece].rect, reach + 3 * size * fx.blur), multiply(F, *aff));
     }
-    Affine whole;
-    for (const auto& a : plan.whole) {
-        if (const auto m = engine::place::app_affine(a, size)) whole = multiply(whole, *m);
-    }
-    double g = 0;
-    if (const auto& bg = item.look.background) {
-        const double shadow =
-            bg->shadow ? std::max(std::fabs(bg->shadow->x), std::fabs(bg->shadow->y)) + 1.5 * bg->shadow->blur : 0;
-        const double stroke = bg->stroke ? bg->stroke->width : 0;
-        g = (std::max(bg->pad_x, bg->pad_y) + bg->radius + shadow + stroke) * size / 100;
-    }
+    const Affine whole = whole_affine(plan, size);
+    const double g = background_reach(item.look, size);
     u.add(widen(layout->bounds, 0.2 * size + g), multiply(F, whole));
     if (item.bubble) {
         if (const auto r = bubbles::bubble_rect(*item.bubble, layout->bounds, size))

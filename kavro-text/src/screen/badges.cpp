@@ -28,6 +28,38 @@ std::string badge_font(double fs) {
     return fmt::format("600 {:.1f}px system-ui, -apple-system, \"Segoe UI\", sans-serif", fs);
 }
 
+// A window's or browser's title bar: the three coloured dots, then an edge line or an address field.
+void draw_title_bar(Canvas& c, bool window, const kavro_render::rects::Rect& body, double c_h) {
+    const double r = 0.13 * c_h;
+    const char* colours[] = {"#ff5f57", "#febc2e", "#28c840"};
+    for (int i = 0; i < 3; ++i) device_dot(c, body.x + 0.45 * c_h + i * 3.2 * r, body.y + c_h / 2, r, colours[i]);
+    if (window) {
+        c.set_fill_color("rgba(0,0,0,0.12)");
+        c.fill_rect(body.x, body.y + c_h - 1, body.w, 1);
+    } else {
+        const double bw = 0.42 * body.w, bh = 0.52 * c_h;
+        c.begin_path();
+        paint::round_rect(c, body.x + body.w / 2 - bw / 2, body.y + c_h / 2 - bh / 2, bw, bh, 0.26 * c_h);
+        c.set_fill_color("#2c2d33");
+        c.fill();
+    }
+}
+
+// The laptop's base below its screen, with its shadow and the notch to open it.
+void draw_laptop_base(Canvas& c, double base_x, double base_y, double base_w, double base_h, double s, double sh) {
+    c.save();
+    paint::shadow(c, fmt::format("rgba(0,0,0,{:.2f})", 0.4 * s), std::max(0.03 * sh * s, 0.0), 0.015 * sh * s);
+    c.begin_path();
+    paint::round_rect(c, base_x, base_y, base_w, base_h, 0.45 * base_h);
+    c.set_fill_color("#c9cbd1");
+    c.fill();
+    c.restore();
+    c.begin_path();
+    paint::round_rect(c, base_x + base_w / 2 - 0.07 * base_w, base_y, 0.14 * base_w, 0.3 * base_h, 0.15 * base_h);
+    c.set_fill_color("#a9abb2");
+    c.fill();
+}
+
 }  // namespace
 
 std::optional<live::LiveRaster> raster_keys(const rs::KeysDraw& d, const fonts::book::BookPtr& fonts,
@@ -97,34 +129,11 @@ std::optional<live::LiveRaster> raster_device(const rs::DeviceDraw& d, const fon
     c.fill();
     c.restore();
     if (d.kind == "window" || d.kind == "browser") {
-        const double r = 0.13 * c_h;
-        const char* colours[] = {"#ff5f57", "#febc2e", "#28c840"};
-        for (int i = 0; i < 3; ++i) device_dot(c, body.x + 0.45 * c_h + i * 3.2 * r, body.y + c_h / 2, r, colours[i]);
-        if (d.kind == "window") {
-            c.set_fill_color("rgba(0,0,0,0.12)");
-            c.fill_rect(body.x, body.y + c_h - 1, body.w, 1);
-        } else {
-            const double bw = 0.42 * body.w, bh = 0.52 * c_h;
-            c.begin_path();
-            paint::round_rect(c, body.x + body.w / 2 - bw / 2, body.y + c_h / 2 - bh / 2, bw, bh, 0.26 * c_h);
-            c.set_fill_color("#2c2d33");
-            c.fill();
-        }
+        draw_title_bar(c, d.kind == "window", body, c_h);
     } else {
         device_dot(c, body.x + body.w / 2, body.y + c_h / 2, std::max(0.12 * c_h, 1.0), "#3a3b40");
         if (laptop) {
-            c.save();
-            paint::shadow(c, fmt::format("rgba(0,0,0,{:.2f})", 0.4 * s), std::max(0.03 * sh * s, 0.0), 0.015 * sh * s);
-            c.begin_path();
-            paint::round_rect(c, base_x, base_y, base_w, base_h, 0.45 * base_h);
-            c.set_fill_color("#c9cbd1");
-            c.fill();
-            c.restore();
-            c.begin_path();
-            paint::round_rect(c, base_x + base_w / 2 - 0.07 * base_w, base_y, 0.14 * base_w, 0.3 * base_h,
-                              0.15 * base_h);
-            c.set_fill_color("#a9abb2");
-            c.fill();
+            draw_laptop_base(c, base_x, base_y, base_w, base_h, s, sh);
         }
     }
     return live::LiveRaster{c.rgba(), static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), c.width(),

@@ -175,6 +175,43 @@ void draw_arrow(Canvas& c, double tx, double ty, double size, double squash, dou
     c.fill();
 }
 
+// The ring of a click around its centre: a light fill and a white edge.
+void draw_click_ring(Canvas& c, const rs::Ring& ring, double ox, double oy, double size) {
+    c.save();
+    c.set_alpha(static_cast<float>(std::clamp(c.state.alpha * ring.opacity, 0.0, 1.0)));
+    c.begin_path();
+    c.ellipse(ring.centre.first - ox, ring.centre.second - oy, ring.radius, ring.radius, 0, 0, 2 * std::numbers::pi,
+              false);
+    c.set_fill_color("rgba(255,255,255,0.28)");
+    c.fill();
+    c.set_line_width(std::max(0.07 * size, 1.0));
+    c.set_stroke_color("rgba(255,255,255,0.95)");
+    c.stroke();
+    c.restore();
+}
+
+// The captured pointer picture at its hot spot, with fading copies along the motion when it moves fast.
+void draw_own_pointer(Canvas& c, const Pixmap& picture, const rs::PointerDraw& d, double k, double tx, double ty,
+                      bool ghosts) {
+    const auto draw = [&](double x, double y) {
+        c.save();
+        c.translate(x, y);
+        c.scale(k * d.squash, k * d.squash);
+        c.draw_pixmap(picture, -d.own->hot.x, -d.own->hot.y);
+        c.restore();
+    };
+    if (ghosts) {
+        for (int i = 6; i >= 1; --i) {
+            const double f = i / 6.0;
+            c.save();
+            ghost_fade(c, f);
+            draw(tx - d.blur.first * f, ty - d.blur.second * f);
+            c.restore();
+        }
+    }
+    draw(tx, ty);
+}
+
 }  // namespace
 
 void arrow_path(Canvas& c, double x, double y, double size, double squash) {
@@ -220,19 +257,7 @@ std::optional<live::LiveRaster> raster_pointer(const rs::PointerDraw& d, const f
     const double tx = d.tip.first - ox, ty = d.tip.second - oy;
     c.set_alpha(static_cast<float>(std::clamp(d.alpha, 0.0, 1.0)));
 
-    if (d.ring) {
-        c.save();
-        c.set_alpha(static_cast<float>(std::clamp(c.state.alpha * d.ring->opacity, 0.0, 1.0)));
-        c.begin_path();
-        c.ellipse(d.ring->centre.first - ox, d.ring->centre.second - oy, d.ring->radius, d.ring->radius, 0, 0,
-                  2 * std::numbers::pi, false);
-        c.set_fill_color("rgba(255,255,255,0.28)");
-        c.fill();
-        c.set_line_width(std::max(0.07 * size, 1.0));
-        c.set_stroke_color("rgba(255,255,255,0.95)");
-        c.stroke();
-        c.restore();
-    }
+    if (d.ring) draw_click_ring(c, *d.ring, ox, oy, size);
     if (std::abs(d.angle) > 0.01) {
         c.translate(tx, ty);
         c.rotate(d.angle * std::numbers::pi / 180);
@@ -240,23 +265,7 @@ std::optional<live::LiveRaster> raster_pointer(const rs::PointerDraw& d, const f
     }
     const bool ghosts = b > 0.15 * size;
     if (picture) {
-        const auto draw = [&](double x, double y) {
-            c.save();
-            c.translate(x, y);
-            c.scale(k * d.squash, k * d.squash);
-            c.draw_pixmap(*picture, -d.own->hot.x, -d.own->hot.y);
-            c.restore();
-        };
-        if (ghosts) {
-            for (int i = 6; i >= 1; --i) {
-                const double f = i / 6.0;
-                c.save();
-                ghost_fade(c, f);
-                draw(tx - d.blur.first * f, ty - d.blur.second * f);
-                c.restore();
-            }
-        }
-        draw(tx, ty);
+        draw_own_pointer(c, *picture, d, k, tx, ty, ghosts);
     } else if (d.shape == "pointer") {
         draw_hand(c, tx, ty, size, d.squash);
     } else if (d.shape == "text") {

@@ -34,6 +34,49 @@ bool levinson(const std::array<double, MAX_ORDER + 1>& r, std::size_t p, std::ar
     return true;
 }
 
+using Predictor = std::array<double, MAX_ORDER + 1>;
+using Frame = std::array<float, ClickRemover::FRAME>;
+
+// The order-`p` linear predictor of the windowed frame from its autocorrelation; false for a silent frame or when
+// the recursion fails.
+bool click_predictor(const std::array<double, ClickRemover::FRAME>& frame, std::size_t p, Predictor& a) {
+    Predictor r{};
+    for (std::size_t l = 0; l <= p; ++l) {
+        double acc = 0;
+        for (std::size_t m = 0; m + l < ClickRemover::FRAME; ++m) acc += frame[m + l] * frame[m];
+        r[l] = acc;
+    }
+    if (r[0] <= 1e-12) return false;
+    r[0] *= 1.000001;
+    return levinson(r, p, a);
+}
+
+// Replaces samples start .. end - 1 by the predictions from both sides, cross-faded over the gap.
+void fill_click_gap(Frame& s, const Predictor& a, std::size_t p, std::size_t start, std::size_t end) {
+    std::array<double, MAX_GAP> fwd{}, bwd{};
+    const std::size_t len = end - start;
+    for (std::size_t t = 0; t < len; ++t) {
+        double acc = 0;
+        for (std::size_t j = 1; j <= p; ++j) {
+            const std::size_t i = start + t - j;
+            acc += a[j] * (i < start ? static_cast<double>(s[i]) : fwd[i - start]);
+        }
+        fwd[t] = static_cast<double>(static_cast<float>(acc));
+    }
+    for (std::size_t t = len; t-- > 0;) {
+        double acc = 0;
+        for (std::size_t j = 1; j <= p; ++j) {
+            const std::size_t i = start + t + j;
+            acc += a[j] * (i >= end ? static_cast<double>(s[i]) : bwd[i - start]);
+        }
+        bwd[t] = static_cast<double>(static_cast<float>(acc));
+    }
+    for (std::size_t t = 0; t < len; ++t) {
+        const float lambda = static_cast<float>(t + 1) / static_cast<float>(len + 1);
+        s[start + t] = static_cast<float>(lambda * bwd[t] + (1 - lambda) * fwd[t]);
+    }
+}
+
 }  // namespace
 
 ParamTable ClickRemover::table() { return TABLE; }
@@ -56,16 +99,8 @@ void ClickRemover::analyse(std::array<float, FRAME>& s) {
     const auto longest =
         std::min<std::size_t>(static_cast<std::size_t>(std::round((complexity - 1) * 48 / 99 + 16)), MAX_GAP);
     for (std::size_t m = 0; m < FRAME; ++m) frame_[m] = static_cast<double>(s[m]) * window_[m];
-    std::array<double, MAX_ORDER + 1> r{};
-    for (std::size_t l = 0; l <= p; ++l) {
-        double acc = 0;
-        for (std::size_t m = 0; m + l < FRAME; ++m) acc += frame_[m + l] * frame_[m];
-        r[l] = acc;
-    }
-    if (r[0] <= 1e-12) return;
-    r[0] *= 1.000001;
-    std::array<double, MAX_ORDER + 1> a{};
-    if (!levinson(r, p, a)) return;
+    Predictor a{};
+    if (!click_predictor(frame_, p, a)) return;
     const auto predict_forward = [&](auto&& u, std::size_t at) {
         double acc = 0;
         for (std::size_t j = 1; j <= p; ++j) acc += a[j] * u(at - j);
@@ -83,7 +118,6 @@ void ClickRemover::analyse(std::array<float, FRAME>& s) {
     const float sigma = magnitudes_[p + rank] / 0.6745f;
     if (sigma <= 1e-9f) return;
     const float limit = kappa * sigma;
-    std::array<double, MAX_GAP> fwd{}, bwd{};
     for (std::size_t m = HOP; m < 2 * HOP; ++m) {
         if (!(std::fabs(residual_[m]) > limit)) continue;
         std::size_t last = m;
@@ -94,27 +128,7 @@ void ClickRemover::analyse(std::array<float, FRAME>& s) {
         const std::size_t start = std::max(m - 2, p);
         const std::size_t end = std::min(last + 3, FRAME - 1 - p);
         if (end > start && end - start <= longest) {
-            const std::size_t len = end - start;
-            for (std::size_t t = 0; t < len; ++t) {
-                double acc = 0;
-                for (std::size_t j = 1; j <= p; ++j) {
-                    const std::size_t i = start + t - j;
-                    acc += a[j] * (i < start ? static_cast<double>(s[i]) : fwd[i - start]);
-                }
-                fwd[t] = static_cast<double>(static_cast<float>(acc));
-            }
-            for (std::size_t t = len; t-- > 0;) {
-                double acc = 0;
-                for (std::size_t j = 1; j <= p; ++j) {
-                    const std::size_t i = start + t + j;
-                    acc += a[j] * (i >= end ? static_cast<double>(s[i]) : bwd[i - start]);
-                }
-                bwd[t] = static_cast<double>(static_cast<float>(acc));
-            }
-            for (std::size_t t = 0; t < len; ++t) {
-                const float lambda = static_cast<float>(t + 1) / static_cast<float>(len + 1);
-                s[start + t] = static_cast<float>(lambda * bwd[t] + (1 - lambda) * fwd[t]);
-            }
+            fill_click_gap(s, a, p, start, end);
         }
         m = last;  // the loop's increment resumes the scan at last + 1
     }

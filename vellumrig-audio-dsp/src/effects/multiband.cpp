@@ -79,6 +79,31 @@ float hard_knee_gain(float v, float threshold, float ratio) {
     return v > threshold ? (threshold + (v - threshold) / ratio) - v : 0.0f;
 }
 
+constexpr std::size_t N_BANDS = MultibandCompressor::BANDS, N_CHANNELS = MultibandCompressor::MAX_CHANNELS;
+
+// Each channel's bands summed at their gains and levels, then the output gain; the loudest result.
+float sum_bands(const std::array<std::array<double, N_BANDS>, N_CHANNELS>& bands,
+                const std::array<std::array<float, N_BANDS>, N_CHANNELS>& gain, const std::array<float, N_BANDS>& w,
+                float og, std::size_t used, std::array<float, N_CHANNELS>& out) {
+    float peak = 0;
+    for (std::size_t j = 0; j < used; ++j) {
+        double s = 0;
+        for (std::size_t b = 0; b < N_BANDS; ++b) s += bands[j][b] * static_cast<double>(gain[j][b] * w[b]);
+        out[j] = static_cast<float>(s) * og;
+        peak = std::max(peak, std::fabs(out[j]));
+    }
+    return peak;
+}
+
+// Tiny states are flushed once a block rather than each sample: a decaying tail never comes out denormal.
+void flush_tiny(Channels channels, std::size_t n) {
+    for (std::size_t j = 0; j < 2; ++j) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::fabs(channels[j][i]) < std::numeric_limits<float>::min()) channels[j][i] = 0;
+        }
+    }
+}
+
 }  // namespace
 
 ParamTable MultibandCompressor::table() { return TABLE; }
@@ -213,24 +238,13 @@ void MultibandCompressor::process(Channels channels) {
             gain[j].fill(1.0f);
         }
         compress_bands(bands, gain, used, link, threshold, ratio, bypass);
-        float peak = 0;
-        for (std::size_t j = 0; j < used; ++j) {
-            double s = 0;
-            for (std::size_t b = 0; b < BANDS; ++b) s += bands[j][b] * static_cast<double>(gain[j][b] * w[b]);
-            out[j] = static_cast<float>(s) * og;
-            peak = std::max(peak, std::fabs(out[j]));
-        }
+        const float peak = sum_bands(bands, gain, w, og, used, out);
         if (limit) limit_output(out, used, peak, lim_t, ceiling);
         for (std::size_t j = 0; j < used; ++j) channels[j][i] = out[j];
     }
     if (pair) {
         for (std::size_t k = 0; k < 15; ++k) pair_state[k].store(filters_[0][k], filters_[1][k]);
-        // Tiny states are flushed once a block rather than each sample: a decaying tail never comes out denormal.
-        for (std::size_t j = 0; j < 2; ++j) {
-            for (std::size_t i = 0; i < n; ++i) {
-                if (std::fabs(channels[j][i]) < std::numeric_limits<float>::min()) channels[j][i] = 0;
-            }
-        }
+        flush_tiny(channels, n);
     }
 }
 

@@ -29,6 +29,57 @@ float fast_atan2(float y, float x) {
     return y < 0 ? -r : r;
 }
 
+// The spectral peaks: bins above the floor and above the two neighbours on each side (ties go to the lower bin).
+void pitch_peaks(std::span<const float> magnitudes, float floor, std::vector<std::size_t>& peaks) {
+    const std::size_t k_count = magnitudes.size();
+    peaks.clear();
+    const float* a = magnitudes.data();
+    const auto edge_peak = [&](std::size_t k) {
+        const float m = a[k];
+        bool peak = m > floor;
+        for (std::size_t j = 1; j <= 2; ++j) {
+            if (k >= j) peak = peak && m > a[k - j];
+            if (k + j < k_count) peak = peak && m >= a[k + j];
+        }
+        return peak;
+    };
+    for (std::size_t k = 0; k < std::min<std::size_t>(2, k_count); ++k) {
+        if (edge_peak(k)) peaks.push_back(k);
+    }
+    // Inside the spectrum every neighbour exists: the five comparisons are combined without branches (noise has a
+    // peak in about every fifth bin, so the branches would mispredict often).
+    // The index is written every time and kept by advancing the count, so the loop has no branch at all.
+    std::size_t count = peaks.size();
+    peaks.resize(k_count);
+    for (std::size_t k = 2; k + 2 < k_count; ++k) {
+        const float m = a[k];
+        const bool peak = (m > floor) & (m > a[k - 1]) & (m > a[k - 2]) & (m >= a[k + 1]) & (m >= a[k + 2]);
+        peaks[count] = k;
+        count += peak ? 1 : 0;
+    }
+    peaks.resize(count);
+    for (std::size_t k = std::max<std::size_t>(k_count, 4) - 2; k < k_count; ++k) {
+        if (k >= 2 && edge_peak(k)) peaks.push_back(k);
+    }
+}
+
+// One past the last bin of peak `pi`'s region: the trough before the next peak (the first of equal lows), or the
+// spectrum's end after the last peak.
+std::size_t pitch_region_end(std::span<const float> magnitudes, std::span<const std::size_t> peaks, std::size_t pi) {
+    if (pi + 1 >= peaks.size()) return magnitudes.size();
+    const std::size_t p = peaks[pi];
+    const std::size_t next = peaks[pi + 1];
+    std::size_t end = p + 1;
+    float least = magnitudes[p + 1];
+    for (std::size_t k = p + 1; k < next; ++k) {
+        if (magnitudes[k] < least) {
+            least = magnitudes[k];
+            end = k;
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 ParamTable PitchShifter::table() { return TABLE; }
@@ -76,51 +127,11 @@ void PitchShifter::frame(PvState& st, std::span<float> re, std::span<float> im) 
         out_re_[k] = out_im_[k] = st.rotation[k] = 0;
         biggest = std::max(biggest, magnitudes_[k]);
     }
-    peaks_.clear();
-    const float floor = 1e-10f * biggest;
-    const float* a = magnitudes_.data();
-    const auto edge_peak = [&](std::size_t k) {
-        const float m = a[k];
-        bool peak = m > floor;
-        for (std::size_t j = 1; j <= 2; ++j) {
-            if (k >= j) peak = peak && m > a[k - j];
-            if (k + j < k_count) peak = peak && m >= a[k + j];
-        }
-        return peak;
-    };
-    for (std::size_t k = 0; k < std::min<std::size_t>(2, k_count); ++k) {
-        if (edge_peak(k)) peaks_.push_back(k);
-    }
-    // Inside the spectrum every neighbour exists: the five comparisons are combined without branches (noise has a
-    // peak in about every fifth bin, so the branches would mispredict often).
-    // The index is written every time and kept by advancing the count, so the loop has no branch at all.
-    std::size_t count = peaks_.size();
-    peaks_.resize(k_count);
-    for (std::size_t k = 2; k + 2 < k_count; ++k) {
-        const float m = a[k];
-        const bool peak = (m > floor) & (m > a[k - 1]) & (m > a[k - 2]) & (m >= a[k + 1]) & (m >= a[k + 2]);
-        peaks_[count] = k;
-        count += peak ? 1 : 0;
-    }
-    peaks_.resize(count);
-    for (std::size_t k = std::max<std::size_t>(k_count, 4) - 2; k < k_count; ++k) {
-        if (k >= 2 && edge_peak(k)) peaks_.push_back(k);
-    }
+    pitch_peaks(magnitudes_, 1e-10f * biggest, peaks_);
     std::size_t start = 0;
     for (std::size_t pi = 0; pi < peaks_.size(); ++pi) {
         const std::size_t p = peaks_[pi];
-        std::size_t end = k_count;
-        if (pi + 1 < peaks_.size()) {
-            const std::size_t next = peaks_[pi + 1];
-            end = p + 1;
-            float least = magnitudes_[p + 1];
-            for (std::size_t k = p + 1; k < next; ++k) {
-                if (magnitudes_[k] < least) {
-                    least = magnitudes_[k];
-                    end = k;
-                }
-            }
-        }
+        const std::size_t end = pitch_region_end(magnitudes_, peaks_, pi);
         const auto q = static_cast<std::ptrdiff_t>(std::round(ratio_ * static_cast<float>(p)));
         const std::ptrdiff_t shift = q - static_cast<std::ptrdiff_t>(p);
         const float r0 =

@@ -53,6 +53,15 @@ float tube_curve(float k, float t, float r) {
     return d > 0 ? t + d / r : k;
 }
 
+// The limiter's ceiling: a hard clip at ±v, or with soft clipping a curve from half of it up to v.
+float ceiling_clip(float z, float v, bool soft) {
+    if (!soft) return std::clamp(z, -v, v);
+    const float a = std::fabs(z);
+    if (!(a > v / 2)) return z;
+    const float u = std::min((a - v / 2) / v, 1.0f);
+    return std::copysign(v / 2 + (v / 2) * (2 * u - u * u), z);
+}
+
 }  // namespace
 
 // ---- TubeCompressor
@@ -199,17 +208,8 @@ void DynamicsRack::process(Channels channels) {
         const float gain = db_to_gain(y);
         const auto o = static_cast<float>(output_gain_.tick());
         for (const std::span<float>& ch : channels) {
-            float z = gain * ch[i];
-            if (limiter && !soft) {
-                z = std::clamp(z, -v, v);
-            } else if (limiter) {
-                const float a = std::fabs(z);
-                if (a > v / 2) {
-                    const float u = std::min((a - v / 2) / v, 1.0f);
-                    z = std::copysign(v / 2 + (v / 2) * (2 * u - u * u), z);
-                }
-            }
-            ch[i] = z * o;
+            const float z = gain * ch[i];
+            ch[i] = (limiter ? ceiling_clip(z, v, soft) : z) * o;
         }
     }
 }
