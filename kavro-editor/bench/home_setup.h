@@ -42,6 +42,7 @@ struct HomeWithProject {
         // written by one.
         app = std::make_unique<kavro_editor::app::KavroApp>(
             kavro_editor::app::Folders{data / "data", data / "projects"}, window, kavro_editor::app::JobMode::Threads);
+        app->use_onboarding({}, {});  // no first-start downloads: the home page and the editor are what is timed
         drive.app = app.get();
         // The home page lists the projects from a job: frames until the card shows (a long project takes a while).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
