@@ -1,4 +1,5 @@
 #include <kavro_core/json.h>
+#include <kavro_core/look_num.h>
 #include <kavro_core/mulberry.h>
 #include <kavro_core/weburl.h>
 #include <kavro_run/timeline/place.h>
@@ -17,12 +18,7 @@ namespace {
 
 constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using kavro_core::look_num::hex_digit;
 
 // A key or value of a query as form data: "+" is a blank and percent escapes are bytes (a broken escape stays as
 // written).

@@ -2,6 +2,7 @@
 
 #include "detail/number.h"
 #include "detail/unicode.h"
+#include "kavro_core/look_num.h"
 #include "kavro_core/text.h"
 
 #include <algorithm>
@@ -18,18 +19,7 @@ float clamp01(float v) {
     return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+using kavro_core::look_num::hex_digit;
 
 float alpha_of(const std::vector<Number>& n) {
     if (n.size() < 4) {

@@ -1,4 +1,5 @@
 #include "kavro_text/engine/paints.h"
+#include "kavro_core/look_num.h"
 
 #include <fmt/format.h>
 
@@ -13,12 +14,7 @@ using canvas::color::parse_color;
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using kavro_core::look_num::hex_digit;
 
 }  // namespace
 

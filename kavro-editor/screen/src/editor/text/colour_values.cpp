@@ -1,4 +1,5 @@
 // The colour arithmetic behind the colour box: reading and writing "#rrggbb" and the HSV of a colour.
+#include "kavro_core/look_num.h"
 #include "kavro_editor/editor/text/colour.h"
 
 #include <algorithm>
@@ -11,12 +12,7 @@
 namespace kavro_editor::editor::text::colour {
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using kavro_core::look_num::hex_digit;
 
 }  // namespace
 
