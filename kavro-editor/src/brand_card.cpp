@@ -158,6 +158,46 @@ std::string add_files(const kit::BrandKit& k, const std::vector<fs::path>& paths
                       : fmt::format("Added {} files to the brand kit.", added);
 }
 
+namespace {
+
+// What the card was asked in this frame, written to the brand kit: a colour or file removed, a colour added, or
+// files picked to add.
+void take_asked(app::PageServices& app, BrandUi& st, const Asked& asked) {
+    const kit::BrandKit k = editor::yours::kit_of(app.folders().data);
+    const auto refresh = [&] {
+        st.kit = kit::list(k);
+        editor::yours::show_brand_colours(st.kit);
+        app.brand_kit_changed();
+    };
+    if (asked.remove_colour) {
+        if (auto r = kit::remove_colour(k, *asked.remove_colour); !r) {
+            app.toast(r.error().message, true);
+        }
+        refresh();
+    } else if (asked.remove_file) {
+        if (auto r = kit::remove(k, *asked.remove_file); !r) {
+            app.toast(r.error().message, true);
+        }
+        refresh();
+    } else if (asked.add_colour) {
+        // "ff8800" is taken as "#ff8800": people type the digits and leave the mark out.
+        const std::string typed = st.hex.starts_with('#') ? st.hex : "#" + st.hex;
+        if (auto c = kit::set_colour(k, std::nullopt, "", typed); !c) {
+            app.toast(c.error().message, true);
+        } else {
+            st.hex.clear();
+        }
+        refresh();
+    } else if (asked.add_files) {
+        auto picked = app.dialogs().pick_media();
+        if (!picked.empty()) {
+            app.add_brand_files(std::move(picked));
+        }
+    }
+}
+
+}  // namespace
+
 void card(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
     std::optional<BrandUi>& brand = app.brand_ui();
     if (!brand) {
@@ -198,37 +238,7 @@ void card(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
                           .clicked;
     ui::end_floating();
 
-    const kit::BrandKit k = editor::yours::kit_of(app.folders().data);
-    const auto refresh = [&] {
-        st.kit = kit::list(k);
-        editor::yours::show_brand_colours(st.kit);
-        app.brand_kit_changed();
-    };
-    if (asked.remove_colour) {
-        if (auto r = kit::remove_colour(k, *asked.remove_colour); !r) {
-            app.toast(r.error().message, true);
-        }
-        refresh();
-    } else if (asked.remove_file) {
-        if (auto r = kit::remove(k, *asked.remove_file); !r) {
-            app.toast(r.error().message, true);
-        }
-        refresh();
-    } else if (asked.add_colour) {
-        // "ff8800" is taken as "#ff8800": people type the digits and leave the mark out.
-        const std::string typed = st.hex.starts_with('#') ? st.hex : "#" + st.hex;
-        if (auto c = kit::set_colour(k, std::nullopt, "", typed); !c) {
-            app.toast(c.error().message, true);
-        } else {
-            st.hex.clear();
-        }
-        refresh();
-    } else if (asked.add_files) {
-        auto picked = app.dialogs().pick_media();
-        if (!picked.empty()) {
-            app.add_brand_files(std::move(picked));
-        }
-    }
+    take_asked(app, st, asked);
     if (done) {
         brand.reset();
     }

@@ -100,22 +100,10 @@ void rail(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
                   fonts::jk(600, 10), p.muted, cx, y0 - 26, 0);
 }
 
-void top_bar(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
-    const theme::Palette p = app.palette();
-    const bool assistant = flavor::FLAVOR.load() == 1;
-    ui::fill_rect(ui, r, p.bg_soft);
-    ui::line(ui, r.min_x, r.max_y - 0.5f, r.max_x, r.max_y - 0.5f, p.line, 1);
-    chrome::drag_area(ui, r, "home-top");
+namespace {
 
-    // Mark and title.
-    const float mark_cx = r.min_x + 78 + 21;
-    const Rect mark{mark_cx - 15, r.center_y() - 15, mark_cx + 15, r.center_y() + 15};
-    // The assistant's animated face comes with the chat screens; its logo stands in the same square.
-    icons::logo(ui, mark, 30);
-    widgets::heading(ui, LEFT_CENTER, assistant ? "Kavro AI" : "Kavro", 700, p.text, mark.max_x + 10, r.center_y(), 19,
-                     0);
-
-    // Search field.
+// The search field in the middle: a click opens the command palette.
+void search_field(app::PageServices& app, const ui::Ui& ui, const theme::Palette& p, const Rect& r, bool assistant) {
     const float sw = search_width(r.width());
     const Rect field{r.center_x() - sw / 2, r.center_y() - 20, r.center_x() + sw / 2, r.center_y() + 20};
     const std::string_view placeholder =
@@ -134,9 +122,10 @@ void top_bar(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     if (search.clicked) {
         app.home_ui().open_palette();
     }
+}
 
-    // Account picture: the account's photo or the user's initials; a click opens the account menu under it.
-    const Rect avatar{r.max_x - 22 - 34, r.center_y() - 17, r.max_x - 22, r.center_y() + 17};
+// Account picture: the account's photo or the user's initials; a click opens the account menu under it.
+void account_picture(app::PageServices& app, const ui::Ui& ui, const theme::Palette& p, const Rect& avatar) {
     const auto account = widgets::hit(ui, avatar, ui.id_of("avatar"), "Your account", widgets::Sense::Click);
     if (account.hovered) {
         ui::stroke_rect(ui, avatar, p.line, 17, 2);
@@ -158,9 +147,10 @@ void top_bar(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     } else if (account.clicked) {
         app.toast(editor::commands::not_built("Your account"), false);
     }
+}
 
-    // Icon buttons, right to left.
-    float right = avatar.min_x - 8;
+// Icon buttons, right to left from `right`: Settings, the guide, and Night or Light.
+void bar_buttons(app::PageServices& app, const ui::Ui& ui, const theme::Palette& p, const Rect& r, float right) {
     auto next = [&] {
         const Rect box{right - 38, r.center_y() - 19, right, r.center_y() + 19};
         right -= 38 + 8;
@@ -179,6 +169,28 @@ void top_bar(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
         app.set_night(!night);
         app.save_prefs();
     }
+}
+
+}  // namespace
+
+void top_bar(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
+    const theme::Palette p = app.palette();
+    const bool assistant = flavor::FLAVOR.load() == 1;
+    ui::fill_rect(ui, r, p.bg_soft);
+    ui::line(ui, r.min_x, r.max_y - 0.5f, r.max_x, r.max_y - 0.5f, p.line, 1);
+    chrome::drag_area(ui, r, "home-top");
+
+    // Mark and title.
+    const float mark_cx = r.min_x + 78 + 21;
+    const Rect mark{mark_cx - 15, r.center_y() - 15, mark_cx + 15, r.center_y() + 15};
+    // The assistant's animated face comes with the chat screens; its logo stands in the same square.
+    icons::logo(ui, mark, 30);
+    widgets::heading(ui, LEFT_CENTER, assistant ? "Kavro AI" : "Kavro", 700, p.text, mark.max_x + 10, r.center_y(), 19,
+                     0);
+    search_field(app, ui, p, r, assistant);
+    const Rect avatar{r.max_x - 22 - 34, r.center_y() - 17, r.max_x - 22, r.center_y() + 17};
+    account_picture(app, ui, p, avatar);
+    bar_buttons(app, ui, p, r, avatar.min_x - 8);
 }
 
 }  // namespace kavro_editor::frame

@@ -34,6 +34,47 @@ void EnvCheck::start(app::PageServices& app) {
     });
 }
 
+namespace {
+
+// One check's band: its mark, label and detail.
+void paint_check_row(const ui::Ui& area, const theme::Palette& p, const Row& r, const ui::Rect& card, float y) {
+    const ui::Rect band{card.min_x + 16, y, card.max_x - 16, y + 42};
+    ui::fill_rect(area, band, p.control, 10);
+    const ui::Color tint = r.status == Status::Ok     ? ui::Color{0x2F, 0xB3, 0x6B, 255}
+                           : r.status == Status::Warn ? ui::Color{0xE0, 0x9A, 0x2B, 255}
+                                                      : p.danger;
+    const std::string_view icon = r.status == Status::Ok ? "check" : r.status == Status::Warn ? "triangle-alert" : "x";
+    icons::paint(area, {card.min_x + 28.5f, y + 13.5f, card.min_x + 43.5f, y + 28.5f}, icon, tint, 15);
+    widgets::text(area, widgets::LEFT_CENTER, r.label, fonts::sf(590, 12.5f), p.text, card.min_x + 56, y + 13, 0);
+    widgets::text(area, widgets::LEFT_CENTER, r.detail, fonts::sf(400, 12), p.muted, card.min_x + 56, y + 29,
+                  band.max_x - card.min_x - 64);
+    widgets::readable(area, band, fmt::format("{}: {}", r.label, r.detail));
+}
+
+struct CheckButtons {
+    bool copy = false;
+    bool again = false;
+};
+
+// "Copy results" and "Check again" at the card's foot, usable once the checks are done.
+CheckButtons check_buttons(const ui::Ui& area, const theme::Palette& p, const ui::Rect& card, bool done) {
+    const auto width_of = [&](std::string_view label) {
+        return widgets::text_width(area, label, fonts::jk(700, 12)) + 24;
+    };
+    const float copy_w = width_of("Copy results");
+    const ui::Rect copy_r{card.max_x - 24 - copy_w, card.max_y - 50, card.max_x - 24, card.max_y - 18};
+    const float again_w = width_of("Check again");
+    const ui::Rect again_r{copy_r.min_x - 8 - again_w, copy_r.min_y, copy_r.min_x - 8, copy_r.max_y};
+    CheckButtons out;
+    out.copy =
+        widgets::button(area, p, copy_r, "Copy results", std::nullopt, widgets::ButtonKind::Plain, true, done).clicked;
+    out.again = widgets::button(area, p, again_r, "Check again", std::nullopt, widgets::ButtonKind::Primary, true, done)
+                    .clicked;
+    return out;
+}
+
+}  // namespace
+
 void EnvCheck::window(app::PageServices& app, const ui::Ui& ui, const ui::Rect& screen) {
     if (!shown_) {
         return;
@@ -73,36 +114,11 @@ void EnvCheck::window(app::PageServices& app, const ui::Ui& ui, const ui::Rect& 
     } else {
         float y = card.min_y + 82;
         for (const Row& r : *rows_) {
-            const ui::Rect band{card.min_x + 16, y, card.max_x - 16, y + 42};
-            ui::fill_rect(area, band, p.control, 10);
-            const ui::Color tint = r.status == Status::Ok     ? ui::Color{0x2F, 0xB3, 0x6B, 255}
-                                   : r.status == Status::Warn ? ui::Color{0xE0, 0x9A, 0x2B, 255}
-                                                              : p.danger;
-            const std::string_view icon = r.status == Status::Ok     ? "check"
-                                          : r.status == Status::Warn ? "triangle-alert"
-                                                                     : "x";
-            icons::paint(area, {card.min_x + 28.5f, y + 13.5f, card.min_x + 43.5f, y + 28.5f}, icon, tint, 15);
-            widgets::text(area, widgets::LEFT_CENTER, r.label, fonts::sf(590, 12.5f), p.text, card.min_x + 56, y + 13,
-                          0);
-            widgets::text(area, widgets::LEFT_CENTER, r.detail, fonts::sf(400, 12), p.muted, card.min_x + 56, y + 29,
-                          band.max_x - card.min_x - 64);
-            widgets::readable(area, band, fmt::format("{}: {}", r.label, r.detail));
+            paint_check_row(area, p, r, card, y);
             y += 48;
         }
     }
-    const auto width_of = [&](std::string_view label) {
-        return widgets::text_width(area, label, fonts::jk(700, 12)) + 24;
-    };
-    const float copy_w = width_of("Copy results");
-    const ui::Rect copy_r{card.max_x - 24 - copy_w, card.max_y - 50, card.max_x - 24, card.max_y - 18};
-    const float again_w = width_of("Check again");
-    const ui::Rect again_r{copy_r.min_x - 8 - again_w, copy_r.min_y, copy_r.min_x - 8, copy_r.max_y};
-    const bool done = rows_.has_value();
-    const bool copy =
-        widgets::button(area, p, copy_r, "Copy results", std::nullopt, widgets::ButtonKind::Plain, true, done).clicked;
-    const bool again =
-        widgets::button(area, p, again_r, "Check again", std::nullopt, widgets::ButtonKind::Primary, true, done)
-            .clicked;
+    const auto [copy, again] = check_buttons(area, p, card, rows_.has_value());
     ui::end_floating();
 
     if (copy && rows_) {

@@ -30,26 +30,59 @@ constexpr Anchor LEFT_CENTER{HAlign::Left, VAlign::Center};
 
 }  // namespace
 
+namespace {
+
+// The home's sort menu: a choice sorts the projects by it and is kept.
+void sort_menu(app::PageServices& app, const ui::Ui& ui, const app::menu::Sort& sort) {
+    std::vector<menu_panel::Item> rows;
+    for (const auto& row : home::view::SORT_LABELS) {
+        rows.push_back({std::string(row.label), "", "", false, false, row.key == app.prefs().sort});
+    }
+    const auto choice = menu_panel::draw(app.night(), ui.gui(), "sort-menu", std::nullopt, rows, sort.x, sort.y);
+    if (choice.picked) {
+        app.home_ui().home_menu.reset();
+        const auto key = home::view::SORT_LABELS[*choice.picked].key;
+        app.prefs().sort = key;
+        app.prefs().sort_asc = home::view::starts_ascending(key);
+        app.save_prefs();
+    } else if (choice.close) {
+        app.home_ui().home_menu.reset();
+    }
+}
+
+// What the project card menu's row `picked` does to `project`.
+void run_card_choice(app::PageServices& app, const home::view::HomeProject& project, std::size_t picked) {
+    switch (picked) {
+        case 0:
+            app.open(project.id);
+            break;
+        case 1:
+            app.home_ui().renaming = app::Renaming{project.id, project.name};
+            break;
+        case 2:
+            app.duplicate(project.id);
+            break;
+        case 3:
+            app.export_project(project.id);
+            break;
+        case 4:
+            app.reveal(project.id);
+            break;
+        default:
+            app.home_ui().confirm = app::confirm::Trash{{project.id}};
+            break;
+    }
+}
+
+}  // namespace
+
 void menus(app::PageServices& app, const ui::Ui& ui) {
     if (!app.home_ui().home_menu) {
         return;
     }
     const app::HomeMenu menu = *app.home_ui().home_menu;
     if (const auto* sort = std::get_if<app::menu::Sort>(&menu)) {
-        std::vector<menu_panel::Item> rows;
-        for (const auto& row : home::view::SORT_LABELS) {
-            rows.push_back({std::string(row.label), "", "", false, false, row.key == app.prefs().sort});
-        }
-        const auto choice = menu_panel::draw(app.night(), ui.gui(), "sort-menu", std::nullopt, rows, sort->x, sort->y);
-        if (choice.picked) {
-            app.home_ui().home_menu.reset();
-            const auto key = home::view::SORT_LABELS[*choice.picked].key;
-            app.prefs().sort = key;
-            app.prefs().sort_asc = home::view::starts_ascending(key);
-            app.save_prefs();
-        } else if (choice.close) {
-            app.home_ui().home_menu.reset();
-        }
+        sort_menu(app, ui, *sort);
         return;
     }
     const auto& card = std::get<app::menu::Card>(menu);
@@ -85,26 +118,7 @@ void menus(app::PageServices& app, const ui::Ui& ui) {
         return;
     }
     app.home_ui().home_menu.reset();
-    switch (*choice.picked) {
-        case 0:
-            app.open(project.id);
-            break;
-        case 1:
-            app.home_ui().renaming = app::Renaming{project.id, project.name};
-            break;
-        case 2:
-            app.duplicate(project.id);
-            break;
-        case 3:
-            app.export_project(project.id);
-            break;
-        case 4:
-            app.reveal(project.id);
-            break;
-        default:
-            app.home_ui().confirm = app::confirm::Trash{{project.id}};
-            break;
-    }
+    run_card_choice(app, project, *choice.picked);
 }
 
 void file_drop(app::PageServices& app, const ui::Ui& ui, const Rect& page) {

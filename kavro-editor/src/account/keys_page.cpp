@@ -47,19 +47,13 @@ float small_width(const ui::Ui& ui, std::string_view label) { return widgets::sm
 
 }  // namespace
 
-float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::OwnKeys& keys, std::uint8_t index,
-              KeyEdit& edit, std::optional<KeyWrite>& write, float x, float y, float width,
-              std::string_view description) {
-    const float top = y;
-    const KeyService& service = SERVICES.at(index);
-    const std::string_view label = label_of(index);
-    const std::string title = key_title(index);
-    const bool stored = keys.has(service.field);
-    ui::line(ui, x, y, x + width, y, p.line, 1);
-    y += 12;
+namespace {
 
-    // Title and buttons.
-    widgets::text(ui, widgets::LEFT_CENTER, title, fonts::sf(590, 13.5f), p.text, x, y + 9, width - 210);
+// The title and the row's buttons: Add key, or Edit key and Remove key for a stored one.
+void key_buttons(const ui::Ui& ui, const theme::Palette& p, bool stored, std::uint8_t index, KeyEdit& edit, float x,
+                 float y, float width) {
+    const std::string_view label = label_of(index);
+    widgets::text(ui, widgets::LEFT_CENTER, key_title(index), fonts::sf(590, 13.5f), p.text, x, y + 9, width - 210);
     const auto row_button = [&](std::string_view text, std::string_view name, widgets::ButtonKind kind, float right) {
         const float w = small_width(ui, text);
         const bool clicked =
@@ -84,67 +78,96 @@ float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::
         edit.reset();
         edit.key_editing = index;
     }
+}
+
+// The field a new key is pasted into, with Save and Cancel; returns the height it took.
+float new_key_field(const ui::Ui& ui, const theme::Palette& p, std::uint8_t index, KeyEdit& edit,
+                    std::optional<KeyWrite>& write, float x, float y, float width) {
+    const float top = y;
+    const std::string_view label = label_of(index);
+    const std::string title = key_title(index);
+    const std::string field_name = fmt::format("New {}", title);
+    widgets::text(ui, widgets::LEFT_CENTER, field_name, fonts::sf(590, 12), p.muted, x, y + 6, 0);
+    y += 18;
+    const float box_w = std::max(160.0f, width - 200);
+    const Rect box{x, y, x + box_w, y + 34};
+    ui::fill_rect(ui, box, p.control, 9);
+    ui::stroke_rect(ui, box, p.line, 9, 1);
+    const std::string hint = fmt::format("Paste your {} key", label);
+    const auto typed = widgets::text_edit(ui, {box.min_x + 10, box.min_y, box.max_x - 10, box.max_y},
+                                          ui.id_of("key-field", label), edit.key_text, fonts::sf(400, 13), p.text,
+                                          field_name, true, true, widgets::FieldHint{hint, p.faint});
+    const float save_w = small_width(ui, "Save");
+    const Rect save_r{box.max_x + 10, y + 2, box.max_x + 10 + save_w, y + 32};
+    const bool save = widgets::named_button(ui, p, save_r, "Save", fmt::format("Save {}", title), std::nullopt,
+                                            widgets::ButtonKind::Primary, true, true)
+                          .clicked;
+    const float cancel_w = small_width(ui, "Cancel");
+    const bool cancel =
+        widgets::named_button(ui, p, {save_r.max_x + 8, y + 2, save_r.max_x + 8 + cancel_w, y + 32}, "Cancel",
+                              fmt::format("{}: Cancel", label), std::nullopt, widgets::ButtonKind::Plain, true, true)
+            .clicked;
+    y += 34 + 12;
+    const auto trimmed_empty = [&] {
+        return std::all_of(edit.key_text.begin(), edit.key_text.end(),
+                           [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    };
+    if ((save || typed.entered) && !trimmed_empty()) {
+        write = KeyWrite{SERVICES.at(index).field, edit.key_text, saved_notice(index)};
+        edit.reset();
+    } else if (cancel) {
+        edit.reset();
+    }
+    return y - top;
+}
+
+// The question asked before a stored key is removed, with Cancel and Remove key; returns the height it took.
+float remove_question(const ui::Ui& ui, const theme::Palette& p, std::uint8_t index, KeyEdit& edit,
+                      std::optional<KeyWrite>& write, float x, float y, float width) {
+    const float top = y;
+    const std::string_view label = label_of(index);
+    const std::string question =
+        bare(index) ? fmt::format("Remove the {}?", label) : fmt::format("Remove the {} key?", label);
+    y += widgets::paragraph(ui, question, fonts::sf(590, 13), p.text, x, y, width) + 4;
+    y += widgets::paragraph(ui, fmt::format("Kavro stops using {} until you add a key again.", label),
+                            fonts::sf(400, 12), p.muted, x, y, width) +
+         8;
+    const float keep_w = small_width(ui, "Cancel");
+    const bool keep = widgets::named_button(ui, p, {x, y, x + keep_w, y + 30}, "Cancel", fmt::format("{}: Keep", label),
+                                            std::nullopt, widgets::ButtonKind::Plain, true, true)
+                          .clicked;
+    const float remove_w = small_width(ui, "Remove key");
+    const bool remove = widgets::named_button(ui, p, {x + keep_w + 8, y, x + keep_w + 8 + remove_w, y + 30},
+                                              "Remove key", fmt::format("Remove the {} key", label), std::nullopt,
+                                              widgets::ButtonKind::DangerSoft, true, true)
+                            .clicked;
+    y += 30 + 12;
+    if (remove) {
+        write = KeyWrite{SERVICES.at(index).field, "", removed_notice(index)};
+        edit.reset();
+    } else if (keep) {
+        edit.reset();
+    }
+    return y - top;
+}
+
+}  // namespace
+
+float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::OwnKeys& keys, std::uint8_t index,
+              KeyEdit& edit, std::optional<KeyWrite>& write, float x, float y, float width,
+              std::string_view description) {
+    const float top = y;
+    const bool stored = keys.has(SERVICES.at(index).field);
+    ui::line(ui, x, y, x + width, y, p.line, 1);
+    y += 12;
+    key_buttons(ui, p, stored, index, edit, x, y, width);
     y += 24;
     y +=
         widgets::paragraph(ui, key_line(index, keys, description), fonts::sf(400, 12), p.muted, x, y, width - 210) + 12;
-
     if (edit.key_editing == index) {
-        const std::string field_name = fmt::format("New {}", title);
-        widgets::text(ui, widgets::LEFT_CENTER, field_name, fonts::sf(590, 12), p.muted, x, y + 6, 0);
-        y += 18;
-        const float box_w = std::max(160.0f, width - 200);
-        const Rect box{x, y, x + box_w, y + 34};
-        ui::fill_rect(ui, box, p.control, 9);
-        ui::stroke_rect(ui, box, p.line, 9, 1);
-        const std::string hint = fmt::format("Paste your {} key", label);
-        const auto typed = widgets::text_edit(ui, {box.min_x + 10, box.min_y, box.max_x - 10, box.max_y},
-                                              ui.id_of("key-field", label), edit.key_text, fonts::sf(400, 13), p.text,
-                                              field_name, true, true, widgets::FieldHint{hint, p.faint});
-        const float save_w = small_width(ui, "Save");
-        const Rect save_r{box.max_x + 10, y + 2, box.max_x + 10 + save_w, y + 32};
-        const bool save = widgets::named_button(ui, p, save_r, "Save", fmt::format("Save {}", title), std::nullopt,
-                                                widgets::ButtonKind::Primary, true, true)
-                              .clicked;
-        const float cancel_w = small_width(ui, "Cancel");
-        const bool cancel = widgets::named_button(ui, p, {save_r.max_x + 8, y + 2, save_r.max_x + 8 + cancel_w, y + 32},
-                                                  "Cancel", fmt::format("{}: Cancel", label), std::nullopt,
-                                                  widgets::ButtonKind::Plain, true, true)
-                                .clicked;
-        y += 34 + 12;
-        const auto trimmed_empty = [&] {
-            return std::all_of(edit.key_text.begin(), edit.key_text.end(),
-                               [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-        };
-        if ((save || typed.entered) && !trimmed_empty()) {
-            write = KeyWrite{service.field, edit.key_text, saved_notice(index)};
-            edit.reset();
-        } else if (cancel) {
-            edit.reset();
-        }
+        y += new_key_field(ui, p, index, edit, write, x, y, width);
     } else if (edit.key_removing == index) {
-        const std::string question =
-            bare(index) ? fmt::format("Remove the {}?", label) : fmt::format("Remove the {} key?", label);
-        y += widgets::paragraph(ui, question, fonts::sf(590, 13), p.text, x, y, width) + 4;
-        y += widgets::paragraph(ui, fmt::format("Kavro stops using {} until you add a key again.", label),
-                                fonts::sf(400, 12), p.muted, x, y, width) +
-             8;
-        const float keep_w = small_width(ui, "Cancel");
-        const bool keep =
-            widgets::named_button(ui, p, {x, y, x + keep_w, y + 30}, "Cancel", fmt::format("{}: Keep", label),
-                                  std::nullopt, widgets::ButtonKind::Plain, true, true)
-                .clicked;
-        const float remove_w = small_width(ui, "Remove key");
-        const bool remove = widgets::named_button(ui, p, {x + keep_w + 8, y, x + keep_w + 8 + remove_w, y + 30},
-                                                  "Remove key", fmt::format("Remove the {} key", label), std::nullopt,
-                                                  widgets::ButtonKind::DangerSoft, true, true)
-                                .clicked;
-        y += 30 + 12;
-        if (remove) {
-            write = KeyWrite{service.field, "", removed_notice(index)};
-            edit.reset();
-        } else if (keep) {
-            edit.reset();
-        }
+        y += remove_question(ui, p, index, edit, write, x, y, width);
     }
     return y - top;
 }

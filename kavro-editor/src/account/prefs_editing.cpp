@@ -210,103 +210,119 @@ PageOut editing_page(const ui::Ui& ui, const theme::Palette& p, prefs::EditSetti
     return out;
 }
 
+namespace {
+
+// The Folders group: where projects and Kavro's own files are, and whether added media is copied.
+float folder_rows(const ui::Ui& u, const theme::Palette& p, const std::filesystem::path& projects,
+                  const std::filesystem::path& data, prefs::EditSettings& e, PageOut& out, float cx, float cy,
+                  float cw) {
+    Rows rows(u, p, cx, cy, cw);
+    const std::array<ButtonItem, 2> folder_buttons = {
+        ButtonItem{os::REVEAL_LABEL, PageAct::reveal(projects), true},
+        ButtonItem{"Change\u2026", PageAct::of(PageAct::Kind::PickProjectsFolder), true}};
+    if (auto act = button_row(rows, u, p, "Your projects", friendly(projects), "", folder_buttons)) {
+        out.act = std::move(act);
+    }
+
+    const std::array<ButtonItem, 1> data_button = {ButtonItem{os::REVEAL_LABEL, PageAct::reveal(data), true}};
+    if (auto act = button_row(rows, u, p, "Kavro's own files", friendly(data),
+                              "Your settings, the downloaded library and temporary files. You never need to open this "
+                              "folder.",
+                              data_button)) {
+        out.act = std::move(act);
+    }
+
+    static constexpr std::array<bool, 2> LINKS = {false, true};
+    static constexpr std::array<std::string_view, 2> LINK_LABELS = {"Copy into the project", "Keep where they are"};
+    out.changed |= choice_row(rows, u, p, "Pictures and clips you add", "Copied: the project has everything it needs.",
+                              "Kept where they are: no second copy on your disk, but moving or deleting a "
+                              "file takes it out of the video (Find file\u2026 brings it back). Sending a "
+                              "project as a .kavro file puts them in.",
+                              LINK_LABELS, LINKS, e.link_media ? 1 : 0, "prefs-link-media", e.link_media);
+    return rows.height();
+}
+
+// The bar under "Space used": one stretch each for projects, the cache and the library; returns where it ends.
+float usage_bar(const ui::Ui& u, const theme::Palette& p, const storage::Usage& usage, float cx, float next, float cw) {
+    const float track_w = 0.6f * cw;
+    ui::fill_rect(u, {cx, next, cx + track_w, next + 6}, p.control, 3);
+    const double total =
+        std::max<double>(static_cast<double>(usage.projects + usage.cache + usage.library + usage.free), 1);
+    float at = cx;
+    const std::array<std::pair<std::uint64_t, ui::Color>, 3> parts = {{
+        {usage.projects, p.accent},
+        {usage.cache, ui::Color{76, 154, 255, 255}},
+        {usage.library, ui::Color{155, 123, 255, 255}},
+    }};
+    for (const auto& [bytes, colour] : parts) {
+        if (bytes == 0) {
+            continue;
+        }
+        const float w = std::max(track_w * static_cast<float>(static_cast<double>(bytes) / total), 2.0f);
+        ui::fill_rect(u, {at, next, at + w, next + 6}, colour, 3);
+        at += w;
+    }
+    return next + 6;
+}
+
+// The Storage group: the space used, the temporary files' limits and the downloaded library.
+float storage_rows(const ui::Ui& u, const theme::Palette& p, prefs::EditSettings& e,
+                   const std::optional<storage::Usage>& usage, PageOut& out, float cx, float cy, float cw) {
+    Rows rows(u, p, cx, cy, cw);
+    float ry = rows.next();
+    const std::string used = usage ? storage::usage_words(*usage) : std::string("Measuring\u2026");
+    float h = label_tip(u, p, "Space used", used, "", cx, ry, cw);
+    const std::array<ButtonItem, 1> clear = {
+        ButtonItem{"Clear cache", PageAct::of(PageAct::Kind::ClearCache), usage && usage->cache > 0}};
+    if (auto act = buttons(u, p, clear, rows.right(), ry)) {
+        out.act = std::move(act);
+    }
+    float next = ry + std::max(h, BUTTON_ROW) + 4;
+    if (usage) {
+        next = usage_bar(u, p, *usage, cx, next, cw);
+    }
+    rows.set_y(next + 18);
+
+    static constexpr std::array<std::uint32_t, 4> DAYS = {0, 7, 30, 90};
+    static constexpr std::array<std::string_view, 4> DAY_LABELS = {"Never", "After 7 days", "After 30 days",
+                                                                   "After 90 days"};
+    out.changed |= choice_row(rows, u, p, "Delete temporary files", "Downloads from your searches.",
+                              "Pictures, clips and sounds Kavro saved while you searched. Your projects keep "
+                              "their own copies, so nothing in a video is lost.",
+                              DAY_LABELS, DAYS, index_of(DAYS, e.cache_days, 2), "prefs-cache-days", e.cache_days);
+    static constexpr std::array<std::uint32_t, 5> LIMITS = {1, 2, 5, 10, 20};
+    static constexpr std::array<std::string_view, 5> LIMIT_LABELS = {"1 GB", "2 GB", "5 GB", "10 GB", "20 GB"};
+    out.changed |= choice_row(rows, u, p, "Most space for temporary files", "The oldest go first.", "", LIMIT_LABELS,
+                              LIMITS, index_of(LIMITS, e.cache_limit_gb, 2), "prefs-cache-limit", e.cache_limit_gb);
+
+    const std::string library = fmt::format("{} of transitions, effects, fonts and more.",
+                                            usage ? storage::size_words(usage->library) : "\u2026");
+    const std::array<ButtonItem, 1> remove = {
+        ButtonItem{"Remove downloads", PageAct::of(PageAct::Kind::RemoveDownloads), usage && usage->library > 0}};
+    if (auto act = button_row(rows, u, p, "Downloaded library", library,
+                              "Removed items download again the next time you use them.", remove)) {
+        out.act = std::move(act);
+    }
+    return rows.height();
+}
+
+}  // namespace
+
 PageOut projects_page(const ui::Ui& ui, const theme::Palette& p, const std::filesystem::path& projects,
                       const std::filesystem::path& data, prefs::EditSettings& e,
                       const std::optional<storage::Usage>& usage, float x, float y, float width) {
     PageOut out;
-    const auto take = [&](std::optional<PageAct> act) {
-        if (act) {
-            out.act = std::move(act);
-        }
-    };
     float top = y + lead(ui, p, "Projects", "Where your videos are saved, and the space Kavro uses.", x, y, width);
-
     top += group(
         ui, p, "folder", "Folders",
         [&](const ui::Ui& u, float cx, float cy, float cw) {
-            Rows rows(u, p, cx, cy, cw);
-            const std::array<ButtonItem, 2> folder_buttons = {
-                ButtonItem{os::REVEAL_LABEL, PageAct::reveal(projects), true},
-                ButtonItem{"Change\u2026", PageAct::of(PageAct::Kind::PickProjectsFolder), true}};
-            take(button_row(rows, u, p, "Your projects", friendly(projects), "", folder_buttons));
-
-            const std::array<ButtonItem, 1> data_button = {ButtonItem{os::REVEAL_LABEL, PageAct::reveal(data), true}};
-            take(button_row(rows, u, p, "Kavro's own files", friendly(data),
-                            "Your settings, the downloaded library and temporary files. You never need to open this "
-                            "folder.",
-                            data_button));
-
-            static constexpr std::array<bool, 2> LINKS = {false, true};
-            static constexpr std::array<std::string_view, 2> LINK_LABELS = {"Copy into the project",
-                                                                            "Keep where they are"};
-            out.changed |=
-                choice_row(rows, u, p, "Pictures and clips you add", "Copied: the project has everything it needs.",
-                           "Kept where they are: no second copy on your disk, but moving or deleting a "
-                           "file takes it out of the video (Find file\u2026 brings it back). Sending a "
-                           "project as a .kavro file puts them in.",
-                           LINK_LABELS, LINKS, e.link_media ? 1 : 0, "prefs-link-media", e.link_media);
-            return rows.height();
+            return folder_rows(u, p, projects, data, e, out, cx, cy, cw);
         },
         x, top, width);
-
     top += group(
         ui, p, "hard-drive", "Storage",
-        [&](const ui::Ui& u, float cx, float cy, float cw) {
-            Rows rows(u, p, cx, cy, cw);
-            float ry = rows.next();
-            const std::string used = usage ? storage::usage_words(*usage) : std::string("Measuring\u2026");
-            float h = label_tip(u, p, "Space used", used, "", cx, ry, cw);
-            const std::array<ButtonItem, 1> clear = {
-                ButtonItem{"Clear cache", PageAct::of(PageAct::Kind::ClearCache), usage && usage->cache > 0}};
-            take(buttons(u, p, clear, rows.right(), ry));
-            float next = ry + std::max(h, BUTTON_ROW) + 4;
-            if (usage) {
-                const float track_w = 0.6f * cw;
-                ui::fill_rect(u, {cx, next, cx + track_w, next + 6}, p.control, 3);
-                const double total = std::max<double>(
-                    static_cast<double>(usage->projects + usage->cache + usage->library + usage->free), 1);
-                float at = cx;
-                const std::array<std::pair<std::uint64_t, ui::Color>, 3> parts = {{
-                    {usage->projects, p.accent},
-                    {usage->cache, ui::Color{76, 154, 255, 255}},
-                    {usage->library, ui::Color{155, 123, 255, 255}},
-                }};
-                for (const auto& [bytes, colour] : parts) {
-                    if (bytes == 0) {
-                        continue;
-                    }
-                    const float w = std::max(track_w * static_cast<float>(static_cast<double>(bytes) / total), 2.0f);
-                    ui::fill_rect(u, {at, next, at + w, next + 6}, colour, 3);
-                    at += w;
-                }
-                next += 6;
-            }
-            rows.set_y(next + 18);
-
-            static constexpr std::array<std::uint32_t, 4> DAYS = {0, 7, 30, 90};
-            static constexpr std::array<std::string_view, 4> DAY_LABELS = {"Never", "After 7 days", "After 30 days",
-                                                                           "After 90 days"};
-            out.changed |=
-                choice_row(rows, u, p, "Delete temporary files", "Downloads from your searches.",
-                           "Pictures, clips and sounds Kavro saved while you searched. Your projects keep "
-                           "their own copies, so nothing in a video is lost.",
-                           DAY_LABELS, DAYS, index_of(DAYS, e.cache_days, 2), "prefs-cache-days", e.cache_days);
-            static constexpr std::array<std::uint32_t, 5> LIMITS = {1, 2, 5, 10, 20};
-            static constexpr std::array<std::string_view, 5> LIMIT_LABELS = {"1 GB", "2 GB", "5 GB", "10 GB", "20 GB"};
-            out.changed |=
-                choice_row(rows, u, p, "Most space for temporary files", "The oldest go first.", "", LIMIT_LABELS,
-                           LIMITS, index_of(LIMITS, e.cache_limit_gb, 2), "prefs-cache-limit", e.cache_limit_gb);
-
-            const std::string library = fmt::format("{} of transitions, effects, fonts and more.",
-                                                    usage ? storage::size_words(usage->library) : "\u2026");
-            const std::array<ButtonItem, 1> remove = {ButtonItem{
-                "Remove downloads", PageAct::of(PageAct::Kind::RemoveDownloads), usage && usage->library > 0}};
-            take(button_row(rows, u, p, "Downloaded library", library,
-                            "Removed items download again the next time you use them.", remove));
-            return rows.height();
-        },
-        x, top, width);
-
+        [&](const ui::Ui& u, float cx, float cy, float cw) { return storage_rows(u, p, e, usage, out, cx, cy, cw); }, x,
+        top, width);
     out.height = top - y;
     return out;
 }

@@ -528,6 +528,34 @@ void bubble(const AccountUi& a, const ui::Ui& ui, float ax, float ay, double now
     widgets::readable(ui, box, said.text);
 }
 
+// The card's left edge: right of the middle on a wide screen, else centred; a mistake shakes it, three and a half
+// swings in half a second, dying away.
+float card_left(const AccountUi& a, bool wide, float cx, double now) {
+    float left = wide ? cx + 28 : cx - CARD_WIDTH / 2;
+    const double shake = 2 * (now - a.card_shake_at);
+    if (shake >= 0 && shake < 1) {
+        const auto t = static_cast<float>(shake);
+        left += 8 * (1 - t) * std::sin(7 * std::numbers::pi_v<float> * t);
+    }
+    return left;
+}
+
+// The frames asked for: the next one while anything moves, the nap's count every quarter second, and the end of
+// the celebration on time.
+void ask_repaints(const AccountUi& a, const ui::Ui& ui, bool again) {
+    auto& window = ui.gui().window();
+    if (again) window.repaint_after(std::chrono::milliseconds(16));
+    if (a.trouble && std::holds_alternative<trouble::TooMany>(*a.trouble)) {
+        window.repaint_after(std::chrono::milliseconds(250));
+    }
+    if (a.celebrate_until) {
+        const auto wait = *a.celebrate_until - AccountUi::Clock::now();
+        if (wait > AccountUi::Clock::duration::zero()) {
+            window.repaint_after(std::chrono::ceil<std::chrono::milliseconds>(wait));
+        }
+    }
+}
+
 }  // namespace
 
 void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& /*palette*/, const ui::Rect& screen) {
@@ -557,13 +585,7 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& /*pa
     a.face.step(now);
 
     const bool wide = screen.width() >= WIDE_FROM;
-    float left = wide ? cx + 28 : cx - CARD_WIDTH / 2;
-    // A mistake shakes the card: three and a half swings in half a second, dying away.
-    const double shake = 2 * (now - a.card_shake_at);
-    if (shake >= 0 && shake < 1) {
-        const auto t = static_cast<float>(shake);
-        left += 8 * (1 - t) * std::sin(7 * std::numbers::pi_v<float> * t);
-    }
+    const float left = card_left(a, wide, cx, now);
     const float half = a.card_height > 0 ? a.card_height / 2 : 260;
     const float top = std::max(cy - half, screen.min_y + 20);
     const float card_cx = left + CARD_WIDTH / 2;
@@ -600,18 +622,7 @@ void sign_in_screen(AccountUi& a, const ui::Ui& root, const theme::Palette& /*pa
     } else {
         bubble(a, ui, card_cx + 54, top + 60, now);
     }
-    auto& window = ui.gui().window();
-    if (again) window.repaint_after(std::chrono::milliseconds(16));
-    // The nap's count moves every quarter second, and the celebration ends on time.
-    if (a.trouble && std::holds_alternative<trouble::TooMany>(*a.trouble)) {
-        window.repaint_after(std::chrono::milliseconds(250));
-    }
-    if (a.celebrate_until) {
-        const auto wait = *a.celebrate_until - AccountUi::Clock::now();
-        if (wait > AccountUi::Clock::duration::zero()) {
-            window.repaint_after(std::chrono::ceil<std::chrono::milliseconds>(wait));
-        }
-    }
+    ask_repaints(a, ui, again);
     ui::end_floating();
 }
 

@@ -372,6 +372,24 @@ void KavroApp::ui(kavro_os::window::Context& ctx) {
     }
 }
 
+namespace {
+
+// The assistant edition's chat, made on the first frame; then its turns and video runs are moved on.
+void assistant_tick(KavroApp& app, kavro_os::window::Context& ctx) {
+    if (!app.chat) {
+        app.chat = std::make_shared<chat::screens::ChatUi>();
+        app.chat_turn = chat::screens::quit_stopper(*app.chat);
+        // A prepared reply to play instead of asking a provider, for trying the chat without one.
+        if (const auto script = kavro_os::folders::env("KAVRO_AI_SCRIPT")) {
+            app.chat->agent.script = chat::script::read_script(*script);
+        }
+    }
+    chat::agent_chat::tick(*chat::screens::host_of(app, *app.chat, &ctx));
+    chat::screens::video_tick(app, *app.chat, ctx);
+}
+
+}  // namespace
+
 void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     // The splash face's eyes and wink are asked for before the editor's icons, which would keep them from the
     // short splash otherwise.
@@ -383,16 +401,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     take_results();
     mcp_.frame(*this, ctx);
     if (flavor::FLAVOR.load() == 1) {
-        if (!chat) {
-            chat = std::make_shared<chat::screens::ChatUi>();
-            chat_turn = chat::screens::quit_stopper(*chat);
-            // A prepared reply to play instead of asking a provider, for trying the chat without one.
-            if (const auto script = kavro_os::folders::env("KAVRO_AI_SCRIPT")) {
-                chat->agent.script = chat::script::read_script(*script);
-            }
-        }
-        chat::agent_chat::tick(*chat::screens::host_of(*this, *chat, &ctx));
-        chat::screens::video_tick(*this, *chat, ctx);
+        assistant_tick(*this, ctx);
     }
     updates_->tick(editor_busy(*this));
 

@@ -413,6 +413,72 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
                      });
 }
 
+// The file named by `path`, or the library item the query finds, put at the playhead; why not, when it was not.
+std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& call, const std::string& kind, double at) {
+    if (const auto path = word_arg(call, "path")) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(*path), ec)) {
+            return fmt::format("Not found on this computer: {}.", *path);
+        }
+        ed.seek(at);
+        const auto ran = run_row(ed, "addSoundFile", fmt::format("{}:{}", kind, *path));
+        if (!ran) {
+            return ran.error().sentence;
+        }
+        return std::nullopt;
+    }
+    const std::string query = item_query(call);
+    const auto entry = mcp::direct::find(library_entries(ed, kind), query);
+    if (!entry) {
+        return item_not_found(kind, query);
+    }
+    ed.seek(at);
+    const auto ran = run_row(ed, "addLibrarySound", fmt::format("{}:{}", kind, entry->id));
+    if (!ran) {
+        return ran.error().sentence;
+    }
+    return std::nullopt;
+}
+
+// What the wait for an added sound knows: the project, the clips before, the notes and undo steps then.
+struct SoundWatch {
+    std::string project;
+    std::set<std::string> before;
+    std::size_t notes = 0;
+    std::size_t mark = 0;
+    bool sound = false;
+    std::chrono::steady_clock::time_point until;
+};
+
+// The added clip, once the timeline has it: its undo steps folded into one and `answer` set, which is given two
+// frames on; a failure when the editor said why or the time ran out.
+std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional<Reply>& answer) {
+    if (answer.has_value()) {
+        return std::move(*answer);
+    }
+    auto* e = a.editor();
+    if (e == nullptr || e->id != w.project) {
+        return fail("The project was closed before the sound was added.");
+    }
+    const auto added =
+        std::find_if(e->doc.music.begin(), e->doc.music.end(), [&](const auto& m) { return !w.before.contains(m.id); });
+    if (added != e->doc.music.end()) {
+        e->editing.history.fold_since(w.mark, fmt::format("Added \u201c{}\u201d", added->track.title));
+        // Answered two frames on, once the timeline shows the clip.
+        answer = Reply::text(fmt::format("Added \u201c{}\u201d as {} {} ({}\u2013{}).", added->track.title,
+                                         w.sound ? "sound" : "music clip", added->id, mcp::watch::clock(added->start),
+                                         mcp::watch::clock(added->end)));
+        return std::nullopt;
+    }
+    if (e->messages.size() > w.notes) {
+        return fail(e->messages.back());
+    }
+    if (std::chrono::steady_clock::now() > w.until) {
+        return fail(e->messages.empty() ? std::string("It couldn't be added.") : e->messages.back());
+    }
+    return std::nullopt;
+}
+
 std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -421,65 +487,23 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
     const bool sound = word_arg(call, "kind") == std::optional<std::string>("sound");
     const std::string kind = sound ? "sound" : "music";
     const double at = start_of(call, *ed);
-    std::set<std::string> before;
+    SoundWatch watch;
     for (const auto& m : ed->doc.music) {
-        before.insert(m.id);
+        watch.before.insert(m.id);
     }
-    const std::size_t notes = ed->messages.size();
-    const std::size_t mark = ed->editing.history.undo_steps().size();
-    if (const auto path = word_arg(call, "path")) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(*path), ec)) {
-            return now(call, fail(fmt::format("Not found on this computer: {}.", *path)));
-        }
-        ed->seek(at);
-        const auto ran = run_row(*ed, "addSoundFile", fmt::format("{}:{}", kind, *path));
-        if (!ran) {
-            return now(call, fail(ran.error().sentence));
-        }
-    } else {
-        const std::string query = item_query(call);
-        const auto entry = mcp::direct::find(library_entries(*ed, kind), query);
-        if (!entry) {
-            return now(call, fail(item_not_found(kind, query)));
-        }
-        ed->seek(at);
-        const auto ran = run_row(*ed, "addLibrarySound", fmt::format("{}:{}", kind, entry->id));
-        if (!ran) {
-            return now(call, fail(ran.error().sentence));
-        }
+    watch.notes = ed->messages.size();
+    watch.mark = ed->editing.history.undo_steps().size();
+    watch.sound = sound;
+    if (const auto refused = put_sound_in(*ed, call, kind, at)) {
+        return now(call, fail(*refused));
     }
     // The file is copied into the project on a job: the clip shows some frames later.
-    const std::string project = ed->id;
-    const auto until = std::chrono::steady_clock::now() + ITEM_WAIT;
+    watch.project = ed->id;
+    watch.until = std::chrono::steady_clock::now() + ITEM_WAIT;
     auto answer = std::make_shared<std::optional<Reply>>();
     return Wait{std::move(call),
-                [=](KavroApp& a, Context&) -> std::optional<Reply> {
-                    if (answer->has_value()) {
-                        return std::move(**answer);
-                    }
-                    auto* e = a.editor();
-                    if (e == nullptr || e->id != project) {
-                        return fail("The project was closed before the sound was added.");
-                    }
-                    const auto added = std::find_if(e->doc.music.begin(), e->doc.music.end(),
-                                                    [&](const auto& m) { return !before.contains(m.id); });
-                    if (added != e->doc.music.end()) {
-                        e->editing.history.fold_since(mark, fmt::format("Added \u201c{}\u201d", added->track.title));
-                        // Answered two frames on, once the timeline shows the clip.
-                        *answer =
-                            Reply::text(fmt::format("Added \u201c{}\u201d as {} {} ({}\u2013{}).", added->track.title,
-                                                    sound ? "sound" : "music clip", added->id,
-                                                    mcp::watch::clock(added->start), mcp::watch::clock(added->end)));
-                        return std::nullopt;
-                    }
-                    if (e->messages.size() > notes) {
-                        return fail(e->messages.back());
-                    }
-                    if (std::chrono::steady_clock::now() > until) {
-                        return fail(e->messages.empty() ? std::string("It couldn't be added.") : e->messages.back());
-                    }
-                    return std::nullopt;
+                [watch = std::move(watch), answer](KavroApp& a, Context&) -> std::optional<Reply> {
+                    return sound_added(a, watch, *answer);
                 },
                 LONG_WAIT_FRAMES, "It couldn't be added."};
 }

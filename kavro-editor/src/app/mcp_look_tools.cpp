@@ -116,6 +116,59 @@ void change_box(editor::EditorState& ed, const Call& call, const editor::details
     (void)run_row(ed, "clipBox", fmt::format("{},{},{},{}", box.x, box.y, box.scale, box.rotation));
 }
 
+// The clip a call names: a cut by its index, or a layer; its name as the replies say it, and the pick of it.
+struct ClipAim {
+    editor::details::Target target;
+    std::string name;
+    editor::Pick pick;
+};
+
+// The aimed clip, or the sentence saying why there is none.
+std::variant<ClipAim, std::string> aim_clip(const editor::EditorState& ed, const Call& call,
+                                            const std::optional<std::string>& layer) {
+    ClipAim aim;
+    if (const auto cut = whole_arg(call, "cut")) {
+        const auto& items = ed.doc.project.items;
+        if (*cut >= items.size() || kavro_core::model::is_gap(items[*cut])) {
+            return fmt::format("No cut at index {} (get_timeline).", *cut);
+        }
+        aim.target = editor::details::Cut{*cut};
+        aim.name = fmt::format("cut {}", *cut + 1);
+        aim.pick.cut = *cut;
+    } else if (layer) {
+        const bool there =
+            std::any_of(ed.doc.overlays.begin(), ed.doc.overlays.end(), [&](const auto& o) { return o.id == *layer; });
+        if (!there) {
+            return fmt::format("No layer {} (get_timeline).", *layer);
+        }
+        aim.target = editor::details::Layer{*layer};
+        aim.name = fmt::format("layer {}", *layer);
+        aim.pick.overlay = *layer;
+    } else {
+        return std::string(GIVE_TARGET);
+    }
+    return aim;
+}
+
+// Each change the call asks of the picked clip, run as a row acting on the pick; what was changed, in words.
+std::vector<std::string> change_clip(editor::EditorState& ed, const Call& call, const editor::details::Target& target) {
+    std::vector<std::string> said;
+    if (const auto opacity = number_arg(call, "opacity")) {
+        (void)run_row(ed, "clipOpacity", fmt::format("{}", std::clamp(*opacity / 100, 0.0, 1.0)));
+        said.push_back(fmt::format("opacity {:.0f} %", *opacity));
+    }
+    change_box(ed, call, target, said);
+    if (const auto volume = number_arg(call, "volume")) {
+        (void)run_row(ed, "clipVolume", fmt::format("{}", *volume));
+        said.push_back(fmt::format("volume {:.1f} dB", *volume));
+    }
+    if (const auto speed = number_arg(call, "speed")) {
+        const auto ran = run_row(ed, "clipSpeed", fmt::format("{}", std::clamp(*speed, 0.1, 100.0)));
+        said.push_back(ran ? fmt::format("speed {}\u00d7", *speed) : "speed unchanged (a picture has no speed)");
+    }
+    return said;
+}
+
 std::optional<Wait> set_clip(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -139,58 +192,27 @@ std::optional<Wait> set_clip(KavroApp& app, Context&, Call call) {
     if (music) {
         return music_volume(*ed, call, *music);
     }
-    editor::details::Target target;
-    std::string name;
-    editor::Pick pick;
-    if (const auto cut = whole_arg(call, "cut")) {
-        const auto& items = ed->doc.project.items;
-        if (*cut >= items.size() || kavro_core::model::is_gap(items[*cut])) {
-            return now(call, fail(fmt::format("No cut at index {} (get_timeline).", *cut)));
-        }
-        target = editor::details::Cut{*cut};
-        name = fmt::format("cut {}", *cut + 1);
-        pick.cut = *cut;
-    } else if (layer) {
-        const bool there = std::any_of(ed->doc.overlays.begin(), ed->doc.overlays.end(),
-                                       [&](const auto& o) { return o.id == *layer; });
-        if (!there) {
-            return now(call, fail(fmt::format("No layer {} (get_timeline).", *layer)));
-        }
-        target = editor::details::Layer{*layer};
-        name = fmt::format("layer {}", *layer);
-        pick.overlay = *layer;
-    } else {
-        return now(call, fail(GIVE_TARGET));
+    auto aimed = aim_clip(*ed, call, layer);
+    if (const auto* refused = std::get_if<std::string>(&aimed)) {
+        return now(call, fail(*refused));
     }
+    const ClipAim& aim = std::get<ClipAim>(aimed);
     // The clip is picked, as a person would before using its pages; each change is a row acting on the pick.
-    ed->editing.pick = pick;
+    ed->editing.pick = aim.pick;
     const std::size_t mark = ed->editing.history.undo_steps().size();
     const std::string before = kavro_core::json::to_text(ed->doc.data());
-    std::vector<std::string> said;
-    if (const auto opacity = number_arg(call, "opacity")) {
-        (void)run_row(*ed, "clipOpacity", fmt::format("{}", std::clamp(*opacity / 100, 0.0, 1.0)));
-        said.push_back(fmt::format("opacity {:.0f} %", *opacity));
-    }
-    change_box(*ed, call, target, said);
-    if (const auto volume = number_arg(call, "volume")) {
-        (void)run_row(*ed, "clipVolume", fmt::format("{}", *volume));
-        said.push_back(fmt::format("volume {:.1f} dB", *volume));
-    }
-    if (const auto speed = number_arg(call, "speed")) {
-        const auto ran = run_row(*ed, "clipSpeed", fmt::format("{}", std::clamp(*speed, 0.1, 100.0)));
-        said.push_back(ran ? fmt::format("speed {}\u00d7", *speed) : "speed unchanged (a picture has no speed)");
-    }
+    const std::vector<std::string> said = change_clip(*ed, call, aim.target);
     if (kavro_core::json::to_text(ed->doc.data()) == before) {
-        return after_frames(
-            std::move(call),
-            Reply::text(fmt::format("Nothing changed on {} (the same values, or the project is read only).", name)));
+        return after_frames(std::move(call),
+                            Reply::text(fmt::format(
+                                "Nothing changed on {} (the same values, or the project is read only).", aim.name)));
     }
-    ed->editing.history.fold_since(mark, fmt::format("Changed {}", name));
+    ed->editing.history.fold_since(mark, fmt::format("Changed {}", aim.name));
     std::string parts;
     for (const auto& s : said) {
         parts += parts.empty() ? s : ", " + s;
     }
-    return after_frames(std::move(call), Reply::text(fmt::format("Changed {}: {}.", name, parts)));
+    return after_frames(std::move(call), Reply::text(fmt::format("Changed {}: {}.", aim.name, parts)));
 }
 
 constexpr Tool TOOLS[] = {

@@ -75,28 +75,8 @@ std::vector<std::pair<float, float>> pill(float left, float mid_y, float w, floa
     return out;
 }
 
-// The outside application's pointer, where the input replay last put it: a drawn arrow with the application's
-// name, springing after each move, with the latest key combination under it for a moment; gone 6 s after the
-// latest synthetic input.
-void automation_pointer(KavroApp& app, const ui::Ui& ui, const theme::Palette& p) {
-    auto& plugin = app.mcp().plugin();
-    const auto& record = plugin.cursor();
-    if (!record) {
-        return;
-    }
-    const auto now = Clock::now();
-    const double t = seconds_between(record->latest, now);
-    if (t > 6 || record->x < 0) {
-        plugin.anim_time.reset();
-        return;
-    }
-    const float a = t < 5 ? 1.0f : static_cast<float>(1 - (t - 5));
-    auto& anim = plugin.anim;
-    const float dt = plugin.anim_time ? static_cast<float>(seconds_between(*plugin.anim_time, now)) : 0.0f;
-    plugin.anim_time = now;
-    anim.step(record->pressed, record->x, record->y, dt);
-
-    const ui::Ui layer = ui.child("mcp-cursor", ui::Layer::Tooltip);
+// The arrow at the leading spring, with its shadow and outline, at opacity `a`.
+void cursor_arrow(const ui::Ui& layer, const mcp::cursor::CursorAnim& anim, float a) {
     const float s = 1.1071428f * anim.scale;
     const std::pair<float, float> arrow[] = {{anim.x, anim.y},
                                              {anim.x + 18 * s, anim.y + 11 * s},
@@ -119,6 +99,51 @@ void automation_pointer(KavroApp& app, const ui::Ui& ui, const theme::Palette& p
         const auto& [x1, y1] = arrow[(i + 1) % 4];
         ui::line(layer, x0, y0, x1, y1, black(46 * a), 0.8f);
     }
+}
+
+// The latest key combination on a card under the name's pill (left `ax`, bottom `pill_bottom`), fading over 1.4 s.
+void paint_key_badge(const ui::Ui& layer, const theme::Palette& p, const mcp::Cursor& record, Clock::time_point now,
+                     float ax, float pill_bottom, float a) {
+    if (!record.key_badge) {
+        return;
+    }
+    const double u = seconds_between(record.key_badge->second, now);
+    if (u >= 1.4) {
+        return;
+    }
+    const float f = static_cast<float>(1 - std::pow(u / 1.4, 3)) * a;
+    const fonts::FontId badge_font = fonts::sf(590, 14);
+    const auto [bw, bh] = widgets::wrapped_size(badge_font, record.key_badge->first, 10000);
+    const Rect badge{ax, pill_bottom + 6, ax + bw + 18, pill_bottom + 34};
+    ui::fill_rect(layer, badge, p.card.times(f), 7);
+    ui::stroke_rect(layer, badge, p.line.times(f), 7, 1);
+    widgets::paint_wrapped(layer, badge_font, badge.center_x() - bw / 2, badge.center_y() - bh / 2, p.text.times(f),
+                           record.key_badge->first, 10000);
+}
+
+// The outside application's pointer, where the input replay last put it: a drawn arrow with the application's
+// name, springing after each move, with the latest key combination under it for a moment; gone 6 s after the
+// latest synthetic input.
+void automation_pointer(KavroApp& app, const ui::Ui& ui, const theme::Palette& p) {
+    auto& plugin = app.mcp().plugin();
+    const auto& record = plugin.cursor();
+    if (!record) {
+        return;
+    }
+    const auto now = Clock::now();
+    const double t = seconds_between(record->latest, now);
+    if (t > 6 || record->x < 0) {
+        plugin.anim_time.reset();
+        return;
+    }
+    const float a = t < 5 ? 1.0f : static_cast<float>(1 - (t - 5));
+    auto& anim = plugin.anim;
+    const float dt = plugin.anim_time ? static_cast<float>(seconds_between(*plugin.anim_time, now)) : 0.0f;
+    plugin.anim_time = now;
+    anim.step(record->pressed, record->x, record->y, dt);
+
+    const ui::Ui layer = ui.child("mcp-cursor", ui::Layer::Tooltip);
+    cursor_arrow(layer, anim, a);
 
     // The name, on a white pill hanging from the slower trailing spring.
     const float k = anim.scale;
@@ -133,20 +158,7 @@ void automation_pointer(KavroApp& app, const ui::Ui& ui, const theme::Palette& p
     ui::fill_convex(layer, pill(ax, ay, w, h, 0, 0), ui::WHITE.times(a));
     widgets::paint_wrapped(layer, name_font, ax + 11.16f * k, ay - th / 2, black(255 * a), record->label, 10000);
 
-    // The latest key combination, fading over 1.4 s.
-    if (record->key_badge) {
-        const double u = seconds_between(record->key_badge->second, now);
-        if (u < 1.4) {
-            const float f = static_cast<float>(1 - std::pow(u / 1.4, 3)) * a;
-            const fonts::FontId badge_font = fonts::sf(590, 14);
-            const auto [bw, bh] = widgets::wrapped_size(badge_font, record->key_badge->first, 10000);
-            const Rect badge{ax, ay + h / 2 + 6, ax + bw + 18, ay + h / 2 + 34};
-            ui::fill_rect(layer, badge, p.card.times(f), 7);
-            ui::stroke_rect(layer, badge, p.line.times(f), 7, 1);
-            widgets::paint_wrapped(layer, badge_font, badge.center_x() - bw / 2, badge.center_y() - bh / 2,
-                                   p.text.times(f), record->key_badge->first, 10000);
-        }
-    }
+    paint_key_badge(layer, p, *record, now, ax, ay + h / 2, a);
     // The fade and the springs move on every frame while the pointer shows.
     ui.gui().window().repaint_after(std::chrono::milliseconds(16));
 }
@@ -612,19 +624,11 @@ float connect_section(PageServices& app, mcp_tools::Server& server, const ui::Ui
     return y - top;
 }
 
-}  // namespace
-
-PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p, float x,
-                float y, float width) {
-    PageOut out;
+// The switch that allows connections, and while it is on the applications connected now.
+template <class Save>
+float switch_section(mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p,
+                     mcp_tools::Settings& settings, const Save& save, float x, float y, float width) {
     const float top = y;
-    auto settings = mcp_tools::settings_of(app.prefs());
-    const auto save = [&] {
-        mcp_tools::put_settings(app.prefs(), settings);
-        app.save_prefs();
-    };
-
-    // The switch.
     widgets::text(ui, LEFT_CENTER, "Allow AI connections", fonts::sf(590, 13.5f), p.text, x, y + 11, 0);
     if (widgets::toggle(ui, p, "Allow AI connections", settings.on, x + width, y)) {
         settings.on = !settings.on;
@@ -644,10 +648,14 @@ PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, 
         }
         y += widgets::paragraph(ui, line, fonts::sf(590, 12.5f), p.text, x, y, width) + 4;
     }
-    y += rule(ui, p, x, y, width);
-    y += web_section(app, server, ui, p, settings, save, out, x, y, width);
+    return y - top;
+}
 
-    // The applications asked about.
+// "AI apps": each application asked about, allowed or not, with Remove (it asks again when it reconnects).
+template <class Save>
+float apps_section(mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p, mcp_tools::Settings& settings,
+                   const Save& save, float x, float y, float width) {
+    const float top = y;
     y += heading(ui, p, "AI apps", x, y, width);
     std::optional<std::string> removed;
     const auto app_row = [&](const std::string& name, bool allowed) {
@@ -678,8 +686,25 @@ PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, 
         // It asks again when it reconnects.
         server.hub().shared()->close_all();
     }
-    y += rule(ui, p, x, y, width);
+    return y - top;
+}
 
+}  // namespace
+
+PageOut ai_page(PageServices& app, mcp_tools::Server& server, const ui::Ui& ui, const theme::Palette& p, float x,
+                float y, float width) {
+    PageOut out;
+    const float top = y;
+    auto settings = mcp_tools::settings_of(app.prefs());
+    const auto save = [&] {
+        mcp_tools::put_settings(app.prefs(), settings);
+        app.save_prefs();
+    };
+    y += switch_section(server, ui, p, settings, save, x, y, width);
+    y += rule(ui, p, x, y, width);
+    y += web_section(app, server, ui, p, settings, save, out, x, y, width);
+    y += apps_section(server, ui, p, settings, save, x, y, width);
+    y += rule(ui, p, x, y, width);
     y += connect_section(app, server, ui, p, settings, save, out, x, y, width);
     out.height = y - top;
     return out;

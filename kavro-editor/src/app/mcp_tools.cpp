@@ -219,6 +219,53 @@ Reply list_actions(KavroApp& app) {
     return Reply::json(rows);
 }
 
+// The words, colour and size a call asks a new text to have.
+kavro_text::edits::TextPatch text_patch_of(const mcp::Call& call, const std::string& words) {
+    kavro_text::edits::TextPatch patch;
+    patch.text = words;
+    if (const auto color = kit::word_arg(call, "color")) {
+        patch.fill = *color;
+    }
+    if (const auto size = number_arg(call, "size"); size && *size > 0) {
+        patch.typography = bj::object{{"fontSize", *size}};
+    }
+    return patch;
+}
+
+// Why a text was not added: the editor's own sentence when it gave one; else the value that put the text where none
+// fits.
+std::string text_refused_why(const editor::EditorState& ed, const mcp::Call& call, std::size_t said_before) {
+    if (ed.messages.size() > said_before) {
+        return ed.messages[said_before];
+    }
+    if (const auto t = number_arg(call, "at"); t && *t >= ed.length()) {
+        return fmt::format("at: {} s is not before the video's end ({:.2f} s).", *t, ed.length());
+    }
+    return "The text couldn't be added at the playhead.";
+}
+
+// The length and place a call asks of the text just added as layer `id`.
+void shape_added_text(editor::EditorState& ed, const mcp::Call& call, const std::string& id) {
+    const editor::details::Target layer = editor::details::Layer{id};
+    if (const auto length = number_arg(call, "length"); length && *length > 0.05) {
+        // A layer of an own-footage video may run past the main track; elsewhere the video's length ends it.
+        const double cap = kavro_core::model::is_own(ed.doc.project) ? editor::OWN_LATEST_END : ed.length();
+        ed.edit("Text length", [id, length = *length, cap](editor::Snapshot s) {
+            s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
+                               [&](kavro_core::overlays::Overlay& o) { o.end = std::min(o.start + length, cap); });
+            return s;
+        });
+    }
+    const auto x = number_arg(call, "x");
+    const auto y = number_arg(call, "y");
+    if (x || y) {
+        auto box = ed.box_now(layer).value_or(kavro_core::looks::Transform{});
+        box.x = x.value_or(box.x);
+        box.y = y.value_or(box.y);
+        ed.write_box(layer, box, "Place the text", "mcp-place");
+    }
+}
+
 std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -232,14 +279,7 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     if (const auto at = number_arg(call, "at")) {
         ed->seek(std::max(0.0, *at));
     }
-    kavro_text::edits::TextPatch patch;
-    patch.text = *words;
-    if (const auto color = kit::word_arg(call, "color")) {
-        patch.fill = *color;
-    }
-    if (const auto size = number_arg(call, "size"); size && *size > 0) {
-        patch.typography = bj::object{{"fontSize", *size}};
-    }
+    const kavro_text::edits::TextPatch patch = text_patch_of(call, *words);
     const std::size_t said_before = ed->messages.size();
     editor::titles::AddAt at;
     at.time = ed->playhead;
@@ -247,33 +287,9 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
         editor::titles::add_text(*ed, kavro_text::edits::patched_lab(editor::text::fresh_text(*ed, ed->text_ui), patch),
                                  editor::lifecycle::layer_counter(*ed), at);
     if (!id) {
-        // The editor's own sentence when it gave one; else the value that put the text where none fits.
-        std::string why = "The text couldn't be added at the playhead.";
-        if (ed->messages.size() > said_before) {
-            why = ed->messages[said_before];
-        } else if (const auto t = number_arg(call, "at"); t && *t >= ed->length()) {
-            why = fmt::format("at: {} s is not before the video's end ({:.2f} s).", *t, ed->length());
-        }
-        return after_frames(std::move(call), fail(why), 0);
+        return after_frames(std::move(call), fail(text_refused_why(*ed, call, said_before)), 0);
     }
-    const editor::details::Target layer = editor::details::Layer{*id};
-    if (const auto length = number_arg(call, "length"); length && *length > 0.05) {
-        // A layer of an own-footage video may run past the main track; elsewhere the video's length ends it.
-        const double cap = kavro_core::model::is_own(ed->doc.project) ? editor::OWN_LATEST_END : ed->length();
-        ed->edit("Text length", [id = *id, length = *length, cap](editor::Snapshot s) {
-            s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
-                               [&](kavro_core::overlays::Overlay& o) { o.end = std::min(o.start + length, cap); });
-            return s;
-        });
-    }
-    const auto x = number_arg(call, "x");
-    const auto y = number_arg(call, "y");
-    if (x || y) {
-        auto box = ed->box_now(layer).value_or(kavro_core::looks::Transform{});
-        box.x = x.value_or(box.x);
-        box.y = y.value_or(box.y);
-        ed->write_box(layer, box, "Place the text", "mcp-place");
-    }
+    shape_added_text(*ed, call, *id);
     ed->editing.history.fold_since(mark, fmt::format("Added a text: {}", kavro_core::utf8::first(*words, 40)));
     double start = 0;
     double end = 0;
@@ -398,6 +414,66 @@ std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
 constexpr std::string_view EXPORT_KEYS[] = {"start",   "resolution", "fps",  "format", "codec",
                                             "bitrate", "range",      "name", "folder", "wait"};
 
+// The call's settings put on the export window; the sentence of a folder that is not there, else none.
+std::optional<std::string> set_export_window(editor::ExportWin& win, const mcp::Call& call) {
+    // A text goes to the window's setter as it is, a number as its JSON text (1080 and "1080" are the same).
+    for (const char* key : {"resolution", "fps", "format", "codec", "bitrate"}) {
+        if (const auto* v = arg(call, key); v != nullptr && v->is_string()) {
+            editor::export_window::apply(win, key, std::string(v->get_string()));
+        } else if (v != nullptr && v->is_number()) {
+            editor::export_window::apply(win, key, kavro_core::json::to_text(*v));
+        }
+    }
+    const std::string range = kit::word_arg(call, "range").value_or("all");
+    editor::export_window::apply(win, "range", range == "inout" || range == "selection" ? range : "all");
+    if (const auto name = text_arg(call, "name")) {
+        win.name = *name;
+    }
+    if (const auto folder = text_arg(call, "folder")) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*folder, ec)) {
+            return fmt::format("There is no folder at {}.", *folder);
+        }
+        win.folder = *folder;
+    }
+    return std::nullopt;
+}
+
+// Every file an export made: the video, the sound, then the other files, stills and caption files.
+bj::array export_files_of(const kavro_export::job::ExportResult& made) {
+    bj::array files;
+    for (const auto& f : {made.video, made.sound}) {
+        if (f) {
+            files.emplace_back(f->string());
+        }
+    }
+    for (const auto* list : {&made.files, &made.stills, &made.caption_files}) {
+        for (const auto& f : *list) {
+            files.emplace_back(f.string());
+        }
+    }
+    return files;
+}
+
+// The export of `project` waited for: its files once it is done, none while it runs.
+std::optional<Reply> poll_export(KavroApp& a, const std::string& project) {
+    const auto* e = a.editor();
+    if (e == nullptr || e->id != project) {
+        return fail("The project was closed during its export.");
+    }
+    const auto& host = a.editor_services();
+    editor::export_window::poll(host);
+    auto p = editor::export_window::open_parts(host);
+    if (!p || !p->win || p->win->running || !p->win->result) {
+        return std::nullopt;
+    }
+    const auto& w = *p->win;
+    if (!*w.result) {
+        return fail(w.result->error().message);
+    }
+    return Reply::json(bj::object{{"files", export_files_of(**w.result)}});
+}
+
 std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -419,25 +495,8 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
     if (win.running) {
         return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
     }
-    // A text goes to the window's setter as it is, a number as its JSON text (1080 and "1080" are the same).
-    for (const char* key : {"resolution", "fps", "format", "codec", "bitrate"}) {
-        if (const auto* v = arg(call, key); v != nullptr && v->is_string()) {
-            editor::export_window::apply(win, key, std::string(v->get_string()));
-        } else if (v != nullptr && v->is_number()) {
-            editor::export_window::apply(win, key, kavro_core::json::to_text(*v));
-        }
-    }
-    const std::string range = kit::word_arg(call, "range").value_or("all");
-    editor::export_window::apply(win, "range", range == "inout" || range == "selection" ? range : "all");
-    if (const auto name = text_arg(call, "name")) {
-        win.name = *name;
-    }
-    if (const auto folder = text_arg(call, "folder")) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(*folder, ec)) {
-            return after_frames(std::move(call), fail(fmt::format("There is no folder at {}.", *folder)), 0);
-        }
-        win.folder = *folder;
+    if (const auto refused = set_export_window(win, call)) {
+        return after_frames(std::move(call), fail(*refused), 0);
     }
     win.result.reset();
     editor::export_window::start(host);
@@ -448,37 +507,10 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
         return after_frames(std::move(call), Reply::text("The export runs (get_state shows how far)."));
     }
     const std::string project = ed->id;
-    return Wait{std::move(call),
-                [project](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
-                    const auto* e = a.editor();
-                    if (e == nullptr || e->id != project) {
-                        return fail("The project was closed during its export.");
-                    }
-                    const auto& host = a.editor_services();
-                    editor::export_window::poll(host);
-                    auto p = editor::export_window::open_parts(host);
-                    if (!p || !p->win || p->win->running || !p->win->result) {
-                        return std::nullopt;
-                    }
-                    const auto& w = *p->win;
-                    if (!*w.result) {
-                        return fail(w.result->error().message);
-                    }
-                    const auto& made = **w.result;
-                    bj::array files;
-                    for (const auto& f : {made.video, made.sound}) {
-                        if (f) {
-                            files.emplace_back(f->string());
-                        }
-                    }
-                    for (const auto* list : {&made.files, &made.stills, &made.caption_files}) {
-                        for (const auto& f : *list) {
-                            files.emplace_back(f.string());
-                        }
-                    }
-                    return Reply::json(bj::object{{"files", std::move(files)}});
-                },
-                LONG_WAIT_FRAMES, "The export took too long."};
+    return Wait{
+        std::move(call),
+        [project](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> { return poll_export(a, project); },
+        LONG_WAIT_FRAMES, "The export took too long."};
 }
 
 }  // namespace

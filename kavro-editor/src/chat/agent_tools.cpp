@@ -89,6 +89,33 @@ bool word_matches(const std::string& c, const std::string& w) {
     return c.find(w) != std::string::npos || (c.size() >= 4 && w.rfind(c, 0) == 0);
 }
 
+// The transition `id` at its own length, or at the asked duration rounded to a tenth between 0.2 and 5 s.
+kavro_core::edits::transitions::CutTransition transition_of(const std::string& id, const bj::object& args) {
+    double length = editor::transitions::own_length(id);
+    if (const auto* d = arg(args, "duration"); d != nullptr && d->is_number()) {
+        double x = std::floor(*jv::as_number(*d) / 0.1 + 0.5) * 0.1;
+        x = std::clamp(x, 0.2, 5.0);
+        length = std::floor(x * 10 + 0.5) / 10;
+    }
+    return kavro_core::edits::transitions::CutTransition::make(id, length);
+}
+
+// The cuts with `t` (none: no transition) on cut `n`, on every cut point, or between the lines.
+std::optional<Items> with_transitions(const Items& items, const std::string& scope, std::optional<double> n,
+                                      const std::optional<kavro_core::edits::transitions::CutTransition>& t) {
+    namespace tr = kavro_core::edits::transitions;
+    if (scope == "cut") {
+        return tr::set_transition(items, static_cast<std::size_t>(*n) - 1, t);
+    }
+    if (scope == "all") {
+        return tr::apply_at(items, 1, items.size(), t);
+    }
+    if (t) {
+        return tr::apply_between_lines(items, t);
+    }
+    return tr::set_transitions_at(items, tr::line_start_cuts(items), std::nullopt);
+}
+
 }  // namespace
 
 std::string arg_text(const bj::value* value) {
@@ -437,29 +464,14 @@ ToolOutcome ChatTools::set_transitions(const bj::object& args) {
     }
     std::optional<tr::CutTransition> t;
     if (!removing) {
-        double length = editor::transitions::own_length(*id);
-        if (const auto* d = arg(args, "duration"); d != nullptr && d->is_number()) {
-            double x = std::floor(*jv::as_number(*d) / 0.1 + 0.5) * 0.1;
-            x = std::clamp(x, 0.2, 5.0);
-            length = std::floor(x * 10 + 0.5) / 10;
-        }
-        t = tr::CutTransition::make(*id, length);
+        t = transition_of(*id, args);
     }
     const std::string place = scope == "cut"   ? fmt::format("on cut {}", num(*n))
                               : scope == "all" ? std::string("on every cut point")
                                                : std::string("between lines");
     const std::string summary = removing ? fmt::format("No transitions {}", place)
                                          : fmt::format("{} {}", agent_facts::transition_name(*id), place);
-    std::optional<Items> next;
-    if (scope == "cut") {
-        next = tr::set_transition(items, static_cast<std::size_t>(*n) - 1, t);
-    } else if (scope == "all") {
-        next = tr::apply_at(items, 1, items.size(), t);
-    } else if (!removing) {
-        next = tr::apply_between_lines(items, t);
-    } else {
-        next = tr::set_transitions_at(items, tr::line_start_cuts(items), std::nullopt);
-    }
+    const std::optional<Items> next = with_transitions(items, scope, n, t);
     const auto nothing = [] {
         return ToolOutcome::done(
             bj::object{{"changed", 0}, {"note", "Nothing to change: the cut points already had that."}},

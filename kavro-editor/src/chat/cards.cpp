@@ -601,6 +601,55 @@ void actions(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme
     }
 }
 
+void owner_bubble(const ui::Ui& ui, const theme::Palette& p, const Owner& k, float x, float y, float w) {
+    const auto size = measure(k.text, OWNER_FONT(), 0.8f * w - 32);
+    const Rect b{x + w - size.width - 32, y, x + w, y + size.height + 20};
+    ui::fill_rect(ui, b, mix(p.accent_fill, p.card, p.night ? 0.22f : 0.14f), 20);
+    para(ui, k.text, OWNER_FONT(), p.text, b.min_x + 16, y + 10, 0.8f * w - 32);
+}
+
+void found_card(const ui::Ui& ui, const theme::Palette& p, const Found& k, float x, float y, float cw, float h) {
+    const Rect c = Rect::xywh(x, y, cw, h);
+    card(ui, p, c);
+    card_head(ui, p, c, "search", fmt::format("Found {} pictures", k.count), std::string_view(k.subtitle), false);
+    icons::paint(ui, Rect::xywh(x + cw - 33, y + 23, 18, 18), "check", green_of(p), 18);
+    pictures_row(ui, p, k.pictures, x + 14, y + 60, cw - 28);
+    float ry = y + 124;
+    for (const auto& [label, value] : k.rows) {
+        widgets::text(ui, LEFT_CENTER, label, fonts::jk(600, 13), p.accent, x + 14, ry, cw / 2);
+        widgets::text(ui, RIGHT_CENTER, value, fonts::jk(500, 13), p.muted, x + cw - 14, ry, 0);
+        ry += 23;
+    }
+}
+
+void checking_card(const ui::Ui& ui, const theme::Palette& p, const Checking& k, float x, float y, float cw) {
+    const Rect c = Rect::xywh(x, y, cw, 166);
+    card(ui, p, c);
+    card_head(ui, p, c, "eye", "Checking footage", std::string_view(k.subtitle), false);
+    icons::paint(ui, Rect::xywh(x + cw - 33, y + 23, 18, 18), "check", green_of(p), 18);
+    pictures_row(ui, p, k.pictures, x + 14, y + 60, cw - 28);
+    const Rect all = Rect::xywh(x + 14, y + 116, cw - 28, 36);
+    explain(ui, pill(ui, p, all, fmt::format("See all {} checked parts", k.count), 1, false), all, CHECKED_IN_EDITOR);
+}
+
+void heading_line(const ui::Ui& ui, const theme::Palette& p, float x, float y) {
+    const auto t = widgets::text(ui, LEFT_CENTER, "What happened", fonts::jk(600, 13.5f), p.muted, x, y + 11, 0);
+    icons::paint(ui, Rect::xywh(x + t.width + 12 - 6.5f, y + 11 - 6.5f, 13, 13), "chevron-down", p.faint, 13);
+}
+
+void review_card(const ui::Ui& ui, const theme::Palette& p, const real_chat::item::Review& k, float x, float y,
+                 float cw) {
+    const Rect c = Rect::xywh(x, y, cw, 150);
+    card(ui, p, c);
+    card_head(ui, p, c, "scan-eye", "Review & fix",
+              std::string_view(fmt::format("Watching the video \u00b7 {} of {} cuts", k.watched, k.total)), true);
+    stills_row(ui, p, Rect{x + 14, y + 60, x + cw - 14, y + 104}, k.pictures);
+    float bx = x + 14;
+    const auto stop = button_at(ui, p, "Stop the review", ButtonKind::Plain, bx, y + 110, 28, 24, false);
+    explain(ui, stop, Rect{x + 14, y + 110, bx - 8, y + 138}, REVIEW_ENDS);
+    widgets::text(ui, LEFT_CENTER, "Asked by the AI", fonts::jk(500, 12), p.muted, bx + 2, y + 124, 0);
+}
+
 }  // namespace
 
 float height(const real_chat::Event& e, float w) {
@@ -649,10 +698,7 @@ float item(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::
             if constexpr (std::is_same_v<T, Script>) {
                 h = script(state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Owner>) {
-                const auto size = measure(k.text, OWNER_FONT(), 0.8f * w - 32);
-                const Rect b{x + w - size.width - 32, y, x + w, y + size.height + 20};
-                ui::fill_rect(ui, b, mix(p.accent_fill, p.card, p.night ? 0.22f : 0.14f), 20);
-                para(ui, k.text, OWNER_FONT(), p.text, b.min_x + 16, y + 10, 0.8f * w - 32);
+                owner_bubble(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, AiReply>) {
                 h = reply(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Said>) {
@@ -671,32 +717,11 @@ float item(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::
             } else if constexpr (std::is_same_v<T, real_chat::item::Working>) {
                 working(state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Found>) {
-                const Rect c = Rect::xywh(x, y, cw, h);
-                card(ui, p, c);
-                card_head(ui, p, c, "search", fmt::format("Found {} pictures", k.count), std::string_view(k.subtitle),
-                          false);
-                icons::paint(ui, Rect::xywh(x + cw - 33, y + 23, 18, 18), "check", green_of(p), 18);
-                pictures_row(ui, p, k.pictures, x + 14, y + 60, cw - 28);
-                float ry = y + 124;
-                for (const auto& [label, value] : k.rows) {
-                    widgets::text(ui, LEFT_CENTER, label, fonts::jk(600, 13), p.accent, x + 14, ry, cw / 2);
-                    widgets::text(ui, RIGHT_CENTER, value, fonts::jk(500, 13), p.muted, x + cw - 14, ry, 0);
-                    ry += 23;
-                }
+                found_card(ui, p, k, x, y, cw, h);
             } else if constexpr (std::is_same_v<T, Checking>) {
-                const Rect c = Rect::xywh(x, y, cw, 166);
-                card(ui, p, c);
-                card_head(ui, p, c, "eye", "Checking footage", std::string_view(k.subtitle), false);
-                icons::paint(ui, Rect::xywh(x + cw - 33, y + 23, 18, 18), "check", green_of(p), 18);
-                pictures_row(ui, p, k.pictures, x + 14, y + 60, cw - 28);
-                const Rect all = Rect::xywh(x + 14, y + 116, cw - 28, 36);
-                explain(ui, pill(ui, p, all, fmt::format("See all {} checked parts", k.count), 1, false), all,
-                        CHECKED_IN_EDITOR);
+                checking_card(ui, p, k, x, y, cw);
             } else if constexpr (std::is_same_v<T, Heading>) {
-                const auto t =
-                    widgets::text(ui, LEFT_CENTER, "What happened", fonts::jk(600, 13.5f), p.muted, x, y + 11, 0);
-                icons::paint(ui, Rect::xywh(x + t.width + 12 - 6.5f, y + 11 - 6.5f, 13, 13), "chevron-down", p.faint,
-                             13);
+                heading_line(ui, p, x, y);
             } else if constexpr (std::is_same_v<T, WeakCuts>) {
                 weak_cuts(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, Video>) {
@@ -706,16 +731,7 @@ float item(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::
             } else if constexpr (std::is_same_v<T, Failure>) {
                 failure(app, state, ui, p, k, key, x, y, w);
             } else if constexpr (std::is_same_v<T, real_chat::item::Review>) {
-                const Rect c = Rect::xywh(x, y, cw, 150);
-                card(ui, p, c);
-                card_head(ui, p, c, "scan-eye", "Review & fix",
-                          std::string_view(fmt::format("Watching the video \u00b7 {} of {} cuts", k.watched, k.total)),
-                          true);
-                stills_row(ui, p, Rect{x + 14, y + 60, x + cw - 14, y + 104}, k.pictures);
-                float bx = x + 14;
-                const auto stop = button_at(ui, p, "Stop the review", ButtonKind::Plain, bx, y + 110, 28, 24, false);
-                explain(ui, stop, Rect{x + 14, y + 110, bx - 8, y + 138}, REVIEW_ENDS);
-                widgets::text(ui, LEFT_CENTER, "Asked by the AI", fonts::jk(500, 12), p.muted, bx + 2, y + 124, 0);
+                review_card(ui, p, k, x, y, cw);
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricSettings>) {
                 h = lyric_cards::settings(state.lyric, ui, p, key, k.answer, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::LyricLines>) {

@@ -128,27 +128,11 @@ std::string pill_text(const screens::ChatUi& state) {
     return fmt::format("{} \u00b7 {}", MENU_PROVIDERS[tab], label);
 }
 
-void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, std::string_view hint) {
-    const theme::Palette p = app.palette();
-    ui::shadow(ui, rect, p.shadow, 18, 0, 12, 32);
-    ui::fill_rect(ui, rect, p.card, 18);
-    ui::stroke_rect(ui, rect, p.line, 18, 1);
-    const bool working = state.agent.working.has_value();
-    // While the AI works Enter only starts a new line: the message waits for the reply to end.
-    if (std::exchange(state.focus_composer, false)) widgets::focus_next_field(ui);
-    const auto edit = widgets::text_area(ui, Rect{rect.min_x + 18, rect.min_y + 16, rect.max_x - 18, rect.max_y - 52},
-                                         ui.id_of("composer"), state.composer, fonts::jk(500, 15), p.text, p.faint,
-                                         "Message Kavro AI", hint,
-                                         working ? widgets::AreaEnter::NewLine : widgets::AreaEnter::Leaves);
+namespace {
 
-    const float cy = rect.max_y - 28;
-    // The attach button reads a script file into the message.
-    const Rect attach{rect.min_x + 11, cy - 17, rect.min_x + 45, cy + 17};
-    const auto a = widgets::hit(ui, attach, ui.id_of("attach"), "Attach a script", widgets::Sense::Click);
-    if (a.hovered) ui::fill_rect(ui, attach, p.control, 17);
-    ui::stroke_rect(ui, attach, p.line, 17, 1);
-    icons::paint(ui, Rect::xywh(attach.center_x() - 8.5f, cy - 8.5f, 17, 17), "plus", a.hovered ? p.text : p.muted, 17);
-    // The mascot hops when a long text is pasted, and follows the end of the text with its eyes.
+// The mascot beside the attach button: it hops when a long text is pasted, and follows the end of the text with
+// its eyes.
+void composer_face(screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, float cy) {
     const double now = ui::clock();
     const std::size_t chars = kavro_core::utf8::decoded_count(state.composer);
     if (chars > state.paste_len + 300) state.paste_at = now;
@@ -174,8 +158,11 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect
     }
     state.faces.paint(ui, "composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm, false,
                       fx, cy, 24);
+}
+
+// The round button at the right: Send, or Stop while the AI works; whether it was clicked.
+bool send_button(const ui::Ui& ui, const theme::Palette& p, const Rect& rect, float cy, bool working, bool can_send) {
     const Rect send{rect.max_x - 45, cy - 17, rect.max_x - 11, cy + 17};
-    const bool can_send = !working && !kavro_core::text::trim(state.composer).empty();
     const auto r = widgets::hit(ui, send, ui.id_of("send"), working ? "Stop" : "Send prompt",
                                 working || can_send ? widgets::Sense::Click : widgets::Sense::Hover);
     const bool enabled = working || can_send;
@@ -186,18 +173,46 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect
         icons::paint(ui, Rect::xywh(send.center_x() - 8.5f, cy - 8.5f, 17, 17), "arrow-up",
                      enabled ? ui::WHITE : p.faint, 17);
     }
-    model_pill(app, state, ui, send.min_x - 10, cy);
+    return r.clicked;
+}
+
+}  // namespace
+
+void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, std::string_view hint) {
+    const theme::Palette p = app.palette();
+    ui::shadow(ui, rect, p.shadow, 18, 0, 12, 32);
+    ui::fill_rect(ui, rect, p.card, 18);
+    ui::stroke_rect(ui, rect, p.line, 18, 1);
+    const bool working = state.agent.working.has_value();
+    // While the AI works Enter only starts a new line: the message waits for the reply to end.
+    if (std::exchange(state.focus_composer, false)) widgets::focus_next_field(ui);
+    const auto edit = widgets::text_area(ui, Rect{rect.min_x + 18, rect.min_y + 16, rect.max_x - 18, rect.max_y - 52},
+                                         ui.id_of("composer"), state.composer, fonts::jk(500, 15), p.text, p.faint,
+                                         "Message Kavro AI", hint,
+                                         working ? widgets::AreaEnter::NewLine : widgets::AreaEnter::Leaves);
+
+    const float cy = rect.max_y - 28;
+    // The attach button reads a script file into the message.
+    const Rect attach{rect.min_x + 11, cy - 17, rect.min_x + 45, cy + 17};
+    const auto a = widgets::hit(ui, attach, ui.id_of("attach"), "Attach a script", widgets::Sense::Click);
+    if (a.hovered) ui::fill_rect(ui, attach, p.control, 17);
+    ui::stroke_rect(ui, attach, p.line, 17, 1);
+    icons::paint(ui, Rect::xywh(attach.center_x() - 8.5f, cy - 8.5f, 17, 17), "plus", a.hovered ? p.text : p.muted, 17);
+    composer_face(state, ui, rect, cy);
+    const bool can_send = !working && !kavro_core::text::trim(state.composer).empty();
+    const bool send_clicked = send_button(ui, p, rect, cy, working, can_send);
+    model_pill(app, state, ui, rect.max_x - 45 - 10, cy);
 
     if (a.clicked) {
         choose_script(app, state);
         return;
     }
-    if (working && r.clicked) {
+    if (working && send_clicked) {
         if (!state.agent.working->stop_reason) state.agent.working->stop_reason = "owner";
         state.agent.working->handle.stop->raise();
         return;
     }
-    if (!working && ((r.clicked && can_send) || edit.entered)) {
+    if (!working && ((send_clicked && can_send) || edit.entered)) {
         if (state.script_asked) {
             if (const auto refused = short_script(state.composer)) {
                 app.toast(*refused, true);

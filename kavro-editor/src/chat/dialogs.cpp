@@ -341,6 +341,72 @@ void draw(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     if (toast) app.toast(*toast, false);
 }
 
+namespace {
+
+// The menu's rows on card `m`, with separators; the label of the row clicked.
+std::optional<std::string_view> menu_rows(const ui::Ui& ui, const theme::Palette& p, const std::vector<MenuItem>& items,
+                                          const Rect& m) {
+    float y = m.min_y + 6;
+    std::optional<std::string_view> chosen;
+    for (const auto& item : items) {
+        if (item.separator) {
+            ui::line(ui, m.min_x + 8, y + 4, m.max_x - 8, y + 4, p.line, 1);
+            y += 9;
+        }
+        const Rect box = Rect::xywh(m.min_x + 6, y, 204, 34);
+        const auto r = widgets::hit(ui, box, ui.id_of("row-menu", item.label), item.label, widgets::Sense::Click);
+        if (r.hovered) ui::fill_rect(ui, box, p.hover, 8);
+        const bool danger = item.label == "Delete";
+        icons::paint(ui, Rect::xywh(box.min_x + 16 - 7.5f, box.center_y() - 7.5f, 15, 15), item.icon,
+                     danger ? p.danger : p.muted, 15);
+        widgets::text(ui, LEFT_CENTER, item.label, fonts::sf(510, 13), danger ? p.danger : p.text, box.min_x + 34,
+                      box.center_y(), 0);
+        if (r.clicked) chosen = item.label;
+        y += 34;
+    }
+    return chosen;
+}
+
+// What the row `chosen` of the menu of project or chat `id` does.
+void run_row_choice(AppSide& app, screens::ChatUi& state, const std::string& id, std::string_view chosen) {
+    if (chosen == "Open in editor") {
+        // The menu offers it only for a project with a video: the editor opens on it.
+        if (state.sample) {
+            app.toast(demo::SAMPLE_ONLY, false);
+        } else {
+            app.open(id);
+        }
+    } else if (chosen == "Show in All projects") {
+        app.go(app::Page{app::page::Projects{}});
+    } else if (chosen == "New chat in project") {
+        // The welcome page's composer begins the chat, and its first message files it in the project.
+        screens::new_chat(state);
+        if (!state.sample) state.new_in_project = id;
+        state.focus_composer = true;
+        app.go(app::Page{app::page::Home{}});
+    } else if (chosen == "Restore points\u2026") {
+        state.dialog = screens::dialog::RestorePoints{std::nullopt, id};
+    } else if (state.sample) {
+        // The sample rows are no one's: their actions only pretend.
+        app.toast(fmt::format("{} \u2014 comes with the next step", chosen), false);
+    } else if (chosen == "Rename") {
+        state.dialog_text = state.menu_project ? project_name(state, id) : chat_title(state, id);
+        state.dialog = screens::dialog::Rename{id, state.menu_project};
+    } else if (chosen == "Pin" || chosen == "Unpin") {
+        run(app, fmt::format("{}:{}", state.menu_project ? "projectPin" : "chatPin", id));
+    } else if (chosen == "Move to\u2026") {
+        state.dialog = screens::dialog::MoveChat{id};
+    } else if (chosen == "Archive") {
+        run(app, fmt::format("chatArchive:{}", id));
+    } else if (chosen == "Delete") {
+        state.dialog = screens::dialog::DeleteChat{id};
+    } else if (chosen == "Export project\u2026") {
+        run(app, fmt::format("projectExport:{}", id));
+    }
+}
+
+}  // namespace
+
 void row_menu(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     if (!state.menu_for) return;
     bool has_video = false;
@@ -361,24 +427,7 @@ void row_menu(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     ui::fill_rect(ui, m, p.card, 12);
     ui::stroke_rect(ui, m, p.line, 12, 1);
     (void)widgets::hit_below(ui, m, ui.id_of("row-menu-card"), "");
-    float y = m.min_y + 6;
-    std::optional<std::string_view> chosen;
-    for (const auto& item : items) {
-        if (item.separator) {
-            ui::line(ui, m.min_x + 8, y + 4, m.max_x - 8, y + 4, p.line, 1);
-            y += 9;
-        }
-        const Rect box = Rect::xywh(m.min_x + 6, y, 204, 34);
-        const auto r = widgets::hit(ui, box, ui.id_of("row-menu", item.label), item.label, widgets::Sense::Click);
-        if (r.hovered) ui::fill_rect(ui, box, p.hover, 8);
-        const bool danger = item.label == "Delete";
-        icons::paint(ui, Rect::xywh(box.min_x + 16 - 7.5f, box.center_y() - 7.5f, 15, 15), item.icon,
-                     danger ? p.danger : p.muted, 15);
-        widgets::text(ui, LEFT_CENTER, item.label, fonts::sf(510, 13), danger ? p.danger : p.text, box.min_x + 34,
-                      box.center_y(), 0);
-        if (r.clicked) chosen = item.label;
-        y += 34;
-    }
+    const std::optional<std::string_view> chosen = menu_rows(ui, p, items, m);
     ui::end_floating();
     if (!chosen) {
         if (outside.clicked || escape_pressed(ui)) state.menu_for.reset();
@@ -386,40 +435,7 @@ void row_menu(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     }
     const std::string id = *state.menu_for;
     state.menu_for.reset();
-    if (*chosen == "Open in editor") {
-        // The menu offers it only for a project with a video: the editor opens on it.
-        if (state.sample) {
-            app.toast(demo::SAMPLE_ONLY, false);
-        } else {
-            app.open(id);
-        }
-    } else if (*chosen == "Show in All projects") {
-        app.go(app::Page{app::page::Projects{}});
-    } else if (*chosen == "New chat in project") {
-        // The welcome page's composer begins the chat, and its first message files it in the project.
-        screens::new_chat(state);
-        if (!state.sample) state.new_in_project = id;
-        state.focus_composer = true;
-        app.go(app::Page{app::page::Home{}});
-    } else if (*chosen == "Restore points\u2026") {
-        state.dialog = screens::dialog::RestorePoints{std::nullopt, id};
-    } else if (state.sample) {
-        // The sample rows are no one's: their actions only pretend.
-        app.toast(fmt::format("{} \u2014 comes with the next step", *chosen), false);
-    } else if (*chosen == "Rename") {
-        state.dialog_text = state.menu_project ? project_name(state, id) : chat_title(state, id);
-        state.dialog = screens::dialog::Rename{id, state.menu_project};
-    } else if (*chosen == "Pin" || *chosen == "Unpin") {
-        run(app, fmt::format("{}:{}", state.menu_project ? "projectPin" : "chatPin", id));
-    } else if (*chosen == "Move to\u2026") {
-        state.dialog = screens::dialog::MoveChat{id};
-    } else if (*chosen == "Archive") {
-        run(app, fmt::format("chatArchive:{}", id));
-    } else if (*chosen == "Delete") {
-        state.dialog = screens::dialog::DeleteChat{id};
-    } else if (*chosen == "Export project\u2026") {
-        run(app, fmt::format("projectExport:{}", id));
-    }
+    run_row_choice(app, state, id, *chosen);
 }
 
 }  // namespace kavro_editor::chat::dialogs

@@ -366,15 +366,14 @@ float video(const ui::Ui& ui, const theme::Palette& p, std::string_view title, s
     return VIDEO_HEIGHT;
 }
 
-float plan(const LyricUi& state, faces::Faces& faces, const ui::Ui& ui, const theme::Palette& p, const std::string& id,
-           std::uint32_t step, float left, float top, float width) {
-    const std::uint32_t s = std::min<std::uint32_t>(state.forced_step.value_or(step), 5);
-    const bool running = s < 5;
-    const float h = plan_height(s), W = width - 28, cl = left + 14, cr = left + width - 14;
-    frame_of(ui, p, Rect::xywh(left, top, width, h));
-    const double time = ui::clock();
+namespace {
 
-    // The head and the ring.
+// The head: the title, the step under way (pulsing) and the progress ring with the mascot in it.
+void plan_head(faces::Faces& faces, const ui::Ui& ui, const theme::Palette& p, const std::string& id, std::uint32_t s,
+               float left, float top, float width) {
+    const bool running = s < 5;
+    const float W = width - 28;
+    const double time = ui::clock();
     icons::paint(ui, Rect{left + 14, top + 18, left + 30, top + 34}, "list-todo", p.muted, 16);
     widgets::text(ui, LEFT_CENTER, "Video plan", fonts::jk(700, 15), p.text, left + 40, top + 26, 0);
     const float pulse = 0.75f + 0.25f * (0.5f + 0.5f * static_cast<float>(std::sin(3 * time)));
@@ -397,8 +396,12 @@ float plan(const LyricUi& state, faces::Faces& faces, const ui::Ui& ui, const th
     }
     faces.paint(ui, id + "-ring", false, running ? faces::Feel::Floating : faces::Feel::Hop, true, rx, ry, 22);
     if (running) ui.gui().window().repaint_after(RING_FRAME);
+}
 
-    // The step chips.
+// The five step chips: passed ones ticked with their figure, the current one with the mascot, later ones empty.
+void step_chips(faces::Faces& faces, const ui::Ui& ui, const theme::Palette& p, const std::string& id, std::uint32_t s,
+                float cl, float top, float W) {
+    const bool running = s < 5;
     const float chip_w = (W - 24) / 5;
     for (std::uint32_t i = 0; i < 5; ++i) {
         const Rect c = Rect::xywh(cl + (chip_w + 6) * static_cast<float>(i), top + 52, chip_w, 60);
@@ -424,11 +427,11 @@ float plan(const LyricUi& state, faces::Faces& faces, const ui::Ui& ui, const th
                           p.muted, c.min_x + 10 + vs.width + 4, c.min_y + 43, 0);
         }
     }
+}
 
-    // The panel of the current step.
-    const Rect panel{cl, top + 126, cr, top + 126 + (running ? STEPS[s].panel : DONE_PANEL)};
-    ui::fill_rect(ui, panel, p.control, 16);
-    const float px = left + 26, pr = panel.max_x - 12, py = panel.min_y;
+// The panel of the current step, or the one saying the video is ready.
+void step_panel(const ui::Ui& ui, const theme::Palette& p, std::uint32_t s, float px, float pr, const Rect& panel) {
+    const float py = panel.min_y;
     switch (s) {
         case 0:
             song_panel(ui, p, px, py);
@@ -451,6 +454,21 @@ float plan(const LyricUi& state, faces::Faces& faces, const ui::Ui& ui, const th
                           p.muted, px, py + 44, 0);
             break;
     }
+}
+
+}  // namespace
+
+float plan(const LyricUi& state, faces::Faces& faces, const ui::Ui& ui, const theme::Palette& p, const std::string& id,
+           std::uint32_t step, float left, float top, float width) {
+    const std::uint32_t s = std::min<std::uint32_t>(state.forced_step.value_or(step), 5);
+    const bool running = s < 5;
+    const float h = plan_height(s), W = width - 28, cl = left + 14, cr = left + width - 14;
+    frame_of(ui, p, Rect::xywh(left, top, width, h));
+    plan_head(faces, ui, p, id, s, left, top, width);
+    step_chips(faces, ui, p, id, s, cl, top, W);
+    const Rect panel{cl, top + 126, cr, top + 126 + (running ? STEPS[s].panel : DONE_PANEL)};
+    ui::fill_rect(ui, panel, p.control, 16);
+    step_panel(ui, p, s, left + 26, panel.max_x - 12, panel);
     if (running) {
         const float ny = panel.max_y + 22;
         ui::stroke_rect(ui, Rect{left + 17, ny - 5, left + 27, ny + 5}, p.muted, 5, 1);

@@ -245,74 +245,73 @@ void open_earlier(ChatUi& state, const live::Where& where, const agent_chat::Sta
 
 }  // namespace
 
-void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
-    const auto start = [&app, wake = ctx.waker()](std::function<void()> body) {
-        app.jobs().start(wake, [body = std::move(body)](const std::stop_token&) { body(); });
-    };
-    const auto refresh = [&] { state.live.refresh(start, app.shared_store(), app.folders().data); };
-    if (!state.started) {
-        state.started = true;
-        // Design stills show the sample chats only: the earlier edition's storage is not looked for.
-        const auto design = kavro_os::folders::env("KAVRO_DESIGN_STILLS");
-        if (!design) state.live.set_earlier(sources::Source::find());
-        state.data = live::data_of(live::Listing{});
-        if (!state.live.earlier() && !has_own_content(app.folders().data, app.folders().projects)) {
-            // Nothing to list yet: the sample projects and chats stand in.
-            state.sample = true;
-            state.data = demo::data();
-            state.expanded = {state.data.projects.front().id};
-            state.sample_pics = std::make_shared<const real_chat::Pics>(
-                demo::design_stills(design ? std::optional<std::filesystem::path>(*design) : std::nullopt));
-        } else {
-            refresh();
-        }
-    }
-    if (state.sample) {
-        // The owner's first chat (or anything else of theirs) ends the samples; the lists are read from then on.
-        if (!state.held && !(state.refresh && has_own_content(app.folders().data, app.folders().projects))) {
-            state.refresh = false;
-            return;
-        }
-        state.sample = false;
-        state.sample_pics.reset();
-        state.data = live::data_of(live::Listing{});
-        state.expanded.clear();
-        if (state.open && !state.held) state.open.reset();
-        state.shown.reset();
-        state.refresh = true;
-    }
-    rows::take_row_writes(app, state);
-    // A reading under way may predate what asks again: the next one starts once it is in.
-    if (state.refresh && !state.live.loading()) {
-        state.refresh = false;
-        refresh();
-        rows::lists_asked(state);
-    }
-    if (state.continue_asked) {
-        state.continue_asked = false;
-        const auto& earlier = state.live.earlier();
-        AppHost host(app, state, &ctx);
-        agent_chat::continue_here(
-            host, state.live,
-            agent_chat::CopyFolders{earlier ? std::optional(earlier->projects) : std::nullopt,
-                                    earlier ? earlier->data : std::nullopt, app.folders().projects, app.folders().data},
-            start);
-    }
-    const bool had_listing = state.live.listing().has_value();
-    if (state.live.poll()) {
-        auto chatgpt = std::move(state.data.chatgpt_limits);
-        auto claude = std::move(state.data.claude_limits);
-        rows::show_row_writes(state);
-        state.data = live::data_of(*state.live.listing());
-        // The thread is built again from the chat as it is now, unless a turn is writing into it.
-        if (!state.agent.working) state.shown.reset();
-        // Limits known from the readers and the turns stay until they are replaced.
-        if (state.agent.limits_started) state.data.chatgpt_limits = std::move(chatgpt);
-        if (state.agent.limits_started) state.data.claude_limits = std::move(claude);
-        if (!had_listing && !state.data.projects.empty()) state.expanded = {state.data.projects.front().id};
-    }
+namespace {
 
-    // The limits and the Claude CLI's models, read once per run on jobs (not with jobs run inline).
+// The first frame finds the earlier edition's storage and either reads the lists or stands the samples in.
+void start_lists(AppSide& app, ChatUi& state, const std::function<void()>& refresh) {
+    state.started = true;
+    // Design stills show the sample chats only: the earlier edition's storage is not looked for.
+    const auto design = kavro_os::folders::env("KAVRO_DESIGN_STILLS");
+    if (!design) state.live.set_earlier(sources::Source::find());
+    state.data = live::data_of(live::Listing{});
+    if (!state.live.earlier() && !has_own_content(app.folders().data, app.folders().projects)) {
+        // Nothing to list yet: the sample projects and chats stand in.
+        state.sample = true;
+        state.data = demo::data();
+        state.expanded = {state.data.projects.front().id};
+        state.sample_pics = std::make_shared<const real_chat::Pics>(
+            demo::design_stills(design ? std::optional<std::filesystem::path>(*design) : std::nullopt));
+    } else {
+        refresh();
+    }
+}
+
+// False while the samples still stand in; true once they have ended and the lists are read.
+bool leave_samples(AppSide& app, ChatUi& state) {
+    // The owner's first chat (or anything else of theirs) ends the samples; the lists are read from then on.
+    if (!state.held && !(state.refresh && has_own_content(app.folders().data, app.folders().projects))) {
+        state.refresh = false;
+        return false;
+    }
+    state.sample = false;
+    state.sample_pics.reset();
+    state.data = live::data_of(live::Listing{});
+    state.expanded.clear();
+    if (state.open && !state.held) state.open.reset();
+    state.shown.reset();
+    state.refresh = true;
+    return true;
+}
+
+void continue_earlier(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx, const agent_chat::StartJob& start) {
+    state.continue_asked = false;
+    const auto& earlier = state.live.earlier();
+    AppHost host(app, state, &ctx);
+    agent_chat::continue_here(
+        host, state.live,
+        agent_chat::CopyFolders{earlier ? std::optional(earlier->projects) : std::nullopt,
+                                earlier ? earlier->data : std::nullopt, app.folders().projects, app.folders().data},
+        start);
+}
+
+// A listing that has come in replaces the shown data, keeping the limits already known.
+void take_listing(ChatUi& state) {
+    const bool had_listing = state.live.listing().has_value();
+    if (!state.live.poll()) return;
+    auto chatgpt = std::move(state.data.chatgpt_limits);
+    auto claude = std::move(state.data.claude_limits);
+    rows::show_row_writes(state);
+    state.data = live::data_of(*state.live.listing());
+    // The thread is built again from the chat as it is now, unless a turn is writing into it.
+    if (!state.agent.working) state.shown.reset();
+    // Limits known from the readers and the turns stay until they are replaced.
+    if (state.agent.limits_started) state.data.chatgpt_limits = std::move(chatgpt);
+    if (state.agent.limits_started) state.data.claude_limits = std::move(claude);
+    if (!had_listing && !state.data.projects.empty()) state.expanded = {state.data.projects.front().id};
+}
+
+// The limits and the Claude CLI's models, read once per run on jobs (not with jobs run inline).
+void start_readers(AppSide& app, ChatUi& state, const agent_chat::StartJob& start) {
     agent_chat::Readers readers;
     if (app.jobs().mode() == app::JobMode::Threads) {
         readers.start = start;
@@ -323,8 +322,10 @@ void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
                             agent_chat::LimitsView{&state.data.chatgpt_limits, &state.data.claude_limits,
                                                    &state.provider, &state.model, state.live.listing().has_value()},
                             readers);
+}
 
-    // The chat chosen in the sidebar is read once no turn is running (a turn writes into the chat it started in).
+// The chat chosen in the sidebar is read once no turn is running (a turn writes into the chat it started in).
+void open_chosen(AppSide& app, ChatUi& state, const agent_chat::StartJob& start) {
     if (state.opening && state.opening->first != state.open) state.opening.reset();
     if (state.agent.working || !state.open) return;
     if (state.held && state.held->id() == *state.open) return;
@@ -344,6 +345,28 @@ void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
         return;
     }
     state.held = agent_chat::ChatFile{where->path, std::move(chat->tree), true};
+}
+
+}  // namespace
+
+void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
+    const agent_chat::StartJob start = [&app, wake = ctx.waker()](std::function<void()> body) {
+        app.jobs().start(wake, [body = std::move(body)](const std::stop_token&) { body(); });
+    };
+    const std::function<void()> refresh = [&] { state.live.refresh(start, app.shared_store(), app.folders().data); };
+    if (!state.started) start_lists(app, state, refresh);
+    if (state.sample && !leave_samples(app, state)) return;
+    rows::take_row_writes(app, state);
+    // A reading under way may predate what asks again: the next one starts once it is in.
+    if (state.refresh && !state.live.loading()) {
+        state.refresh = false;
+        refresh();
+        rows::lists_asked(state);
+    }
+    if (state.continue_asked) continue_earlier(app, state, ctx, start);
+    take_listing(state);
+    start_readers(app, state, start);
+    open_chosen(app, state, start);
 }
 
 bool has_own_content(const std::filesystem::path& data_dir, const std::filesystem::path& projects) {

@@ -161,15 +161,11 @@ float limits(const ui::Ui& ui, const theme::Palette& p, faces::Faces& faces, std
     return top + 36 + 30 * n;
 }
 
-void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& parent, const Rect& rect) {
-    const theme::Palette p = app.palette();
-    ui::fill_rect(parent, rect, p.bg_soft);
-    ui::line(parent, rect.max_x - 0.5f, rect.min_y, rect.max_x - 0.5f, rect.max_y, p.line, 1);
-    const ui::Ui ui = parent.child("chat-sidebar");
-    const float x0 = rect.min_x, x1 = rect.max_x, y1 = rect.max_y;
+namespace {
 
-    // The search box.
-    const Rect s = Rect::xywh(x0 + 12, rect.min_y + 14, rect.width() - 24, 36);
+// The search box at the top; returns its bottom edge.
+float search_box(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& rect) {
+    const Rect s = Rect::xywh(rect.min_x + 12, rect.min_y + 14, rect.width() - 24, 36);
     ui::fill_rect(ui, s, p.field, 10);
     ui::stroke_rect(ui, s, p.line, 10, 1);
     icons::paint(ui, Rect::xywh(s.min_x + 12.5f, s.center_y() - 7.5f, 15, 15), "search", p.faint, 15);
@@ -178,19 +174,41 @@ void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& parent, const Rec
     (void)widgets::text_area(ui, Rect{s.min_x + 36, s.center_y() - line_h / 2, s.max_x - 10, s.max_y},
                              ui.id_of("search"), state.search, fonts::jk(500, 13), p.text, p.faint, "Search chats",
                              "Search chats", widgets::AreaEnter::Leaves);
+    return s.max_y;
+}
 
-    bool new_project = false;
-    // Before the owner has anything of their own the lists hold samples, and say so.
-    float y = section(ui, p, state.sample ? "Sample projects" : "Projects",
-                      std::pair{std::string_view("folder-plus"), std::string_view("New project")}, x0, x1, s.max_y + 18,
-                      &new_project);
-    if (new_project) state.dialog = screens::dialog::NewProject{};
+// A project's own row: its chevron, folder, name and length or menu; a click opens or closes it.
+void project_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const live::demo::Project& project,
+                 std::size_t i, bool open, const Rect& row) {
+    const auto r = widgets::hit_below(ui, row, ui.id_of("project", i, project.id), project.name);
+    if (r.hovered) ui::fill_rect(ui, row, p.hover, 8);
+    const bool menu_here = state.menu_for && *state.menu_for == project.id && state.menu_project;
+    icons::paint(ui, Rect::xywh(row.min_x + 8, row.center_y() - 6, 12, 12), open ? "chevron-down" : "chevron-right",
+                 p.faint, 12);
+    icons::paint(ui, Rect::xywh(row.min_x + 25, row.center_y() - 8, 16, 16), open ? "folder-open" : "folder",
+                 r.hovered ? p.text : p.muted, 16);
+    const float reserve = r.hovered ? 34.0f : project.seconds > 0 ? 46.0f : 10.0f;
+    widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, row.min_x + 48, row.center_y(),
+                  std::max(1.0f, row.width() - 48 - reserve));
+    bool menu_clicked = false;
+    if (over(row) || menu_here) {
+        if (const auto b = dots(ui, p, row, project.id)) {
+            state.menu_for = project.id;
+            state.menu_at = *b;
+            state.menu_project = true;
+            menu_clicked = true;
+        }
+    } else if (project.seconds > 0) {
+        widgets::text(ui, RIGHT_CENTER, live::duration_text(project.seconds), fonts::jk(500, 11), p.faint,
+                      row.max_x - 10, row.center_y(), 0);
+    }
+    if (r.clicked && !menu_clicked) toggle(state.expanded, project.id);
+}
 
-    const std::string query = kavro_core::icu_text::lower(kavro_core::text::trim(state.search));
+// The projects that match the search, each with its chats when open; returns where the list ends.
+float project_rows(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& query,
+                   float x0, float x1, float y, float bottom) {
     const auto& data = state.data;
-    const float limits_top = y1 - limits_height(data.chatgpt_limits.size(), data.claude_limits.size());
-    const float bottom = limits_top - 12;
-
     for (std::size_t i = 0; i < data.projects.size(); ++i) {
         const auto& project = data.projects[i];
         const auto chat_matches = [&](const live::Chat& c) { return query.empty() || matches(c.title, query); };
@@ -199,31 +217,8 @@ void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& parent, const Rec
             continue;
         }
         if (y + 34 > bottom) break;
-        const Rect row{x0 + 6, y, x1 - 6, y + 34};
         const bool open = !query.empty() || contains(state.expanded, project.id);
-        const auto r = widgets::hit_below(ui, row, ui.id_of("project", i, project.id), project.name);
-        if (r.hovered) ui::fill_rect(ui, row, p.hover, 8);
-        const bool menu_here = state.menu_for && *state.menu_for == project.id && state.menu_project;
-        icons::paint(ui, Rect::xywh(row.min_x + 8, row.center_y() - 6, 12, 12), open ? "chevron-down" : "chevron-right",
-                     p.faint, 12);
-        icons::paint(ui, Rect::xywh(row.min_x + 25, row.center_y() - 8, 16, 16), open ? "folder-open" : "folder",
-                     r.hovered ? p.text : p.muted, 16);
-        const float reserve = r.hovered ? 34.0f : project.seconds > 0 ? 46.0f : 10.0f;
-        widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, row.min_x + 48, row.center_y(),
-                      std::max(1.0f, row.width() - 48 - reserve));
-        bool menu_clicked = false;
-        if (over(row) || menu_here) {
-            if (const auto b = dots(ui, p, row, project.id)) {
-                state.menu_for = project.id;
-                state.menu_at = *b;
-                state.menu_project = true;
-                menu_clicked = true;
-            }
-        } else if (project.seconds > 0) {
-            widgets::text(ui, RIGHT_CENTER, live::duration_text(project.seconds), fonts::jk(500, 11), p.faint,
-                          row.max_x - 10, row.center_y(), 0);
-        }
-        if (r.clicked && !menu_clicked) toggle(state.expanded, project.id);
+        project_row(state, ui, p, project, i, open, Rect{x0 + 6, y, x1 - 6, y + 34});
         y += 36;
         if (!open) continue;
         for (const auto& chat : project.chats) {
@@ -232,10 +227,14 @@ void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& parent, const Rec
             y = chat_row(state, ui, p, chat, i, x0, x1, y, 40) + 2;
         }
     }
+    return y;
+}
 
-    // Recents: the chats of no project.
+// Recents: the chats of no project that match the search.
+void recent_rows(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& query, float x0,
+                 float x1, float y, float bottom) {
     std::vector<const live::Chat*> loose;
-    for (const auto& c : data.chats) {
+    for (const auto& c : state.data.chats) {
         if (query.empty() || matches(c.title, query)) loose.push_back(&c);
     }
     y += 10;
@@ -246,15 +245,44 @@ void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& parent, const Rec
             y = chat_row(state, ui, p, *c, std::nullopt, x0, x1, y, 14) + 2;
         }
     }
+}
 
+// The two limits cards at the foot.
+void limit_cards(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, float x0, float x1,
+                 float limits_top) {
     // The plan is named only when the CLI reported it; sample figures are marked as samples.
     const auto& read = state.agent.chatgpt_limits;
     const std::string chatgpt = state.sample         ? std::string("ChatGPT limits \u00b7 sample")
                                 : read && read->plan ? fmt::format("ChatGPT limits \u00b7 {}", *read->plan)
                                                      : std::string("ChatGPT limits");
-    const float next = limits(ui, p, state.faces, chatgpt, data.chatgpt_limits, x0, x1, limits_top);
-    (void)limits(ui, p, state.faces, state.sample ? "Claude limits \u00b7 sample" : "Claude limits", data.claude_limits,
-                 x0, x1, next + 8);
+    const float next = limits(ui, p, state.faces, chatgpt, state.data.chatgpt_limits, x0, x1, limits_top);
+    (void)limits(ui, p, state.faces, state.sample ? "Claude limits \u00b7 sample" : "Claude limits",
+                 state.data.claude_limits, x0, x1, next + 8);
+}
+
+}  // namespace
+
+void panel(AppSide& app, screens::ChatUi& state, const ui::Ui& parent, const Rect& rect) {
+    const theme::Palette p = app.palette();
+    ui::fill_rect(parent, rect, p.bg_soft);
+    ui::line(parent, rect.max_x - 0.5f, rect.min_y, rect.max_x - 0.5f, rect.max_y, p.line, 1);
+    const ui::Ui ui = parent.child("chat-sidebar");
+    const float x0 = rect.min_x, x1 = rect.max_x, y1 = rect.max_y;
+    const float search_bottom = search_box(state, ui, p, rect);
+
+    bool new_project = false;
+    // Before the owner has anything of their own the lists hold samples, and say so.
+    float y = section(ui, p, state.sample ? "Sample projects" : "Projects",
+                      std::pair{std::string_view("folder-plus"), std::string_view("New project")}, x0, x1,
+                      search_bottom + 18, &new_project);
+    if (new_project) state.dialog = screens::dialog::NewProject{};
+
+    const std::string query = kavro_core::icu_text::lower(kavro_core::text::trim(state.search));
+    const float limits_top = y1 - limits_height(state.data.chatgpt_limits.size(), state.data.claude_limits.size());
+    const float bottom = limits_top - 12;
+    y = project_rows(state, ui, p, query, x0, x1, y, bottom);
+    recent_rows(state, ui, p, query, x0, x1, y, bottom);
+    limit_cards(state, ui, p, x0, x1, limits_top);
 }
 
 }  // namespace kavro_editor::chat::sidebar

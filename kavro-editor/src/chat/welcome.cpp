@@ -108,14 +108,10 @@ void thumb_box(const ui::Ui& ui, const theme::Palette& p, const Rect& rect, std:
     }
 }
 
-void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect) {
-    const theme::Palette p = app.palette();
-    const float cx = rect.center_x(), W = rect.width();
-    const float C = std::clamp(W - 96, 420.0f, 680.0f);
-    const auto& projects = state.data.projects;
-    const float H = projects.empty() ? 394 : 518;
-    const float T = rect.min_y + std::max(rect.height() - 40 - H, 24.0f) / 2.15f;
+namespace {
 
+// The mascot on its glowing tile, the greeting and the heading, from `T` down.
+void welcome_heading(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, float cx, float T, float C) {
     // The mascot, drawing itself in on its glowing tile.
     const Rect face = Rect::xywh(cx - 28, T, 56, 56);
     ui::shadow(ui, Rect{face.min_x + 4, face.min_y + 4, face.max_x - 4, face.max_y - 4},
@@ -134,7 +130,13 @@ void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& re
                       HEADING);
     ui::line(ui, hx + size.width / 2 - 120, hy + size.height / 2 + 2, hx + size.width / 2 - 8, hy + size.height / 2 + 2,
              p.accent_fill.times(0.85f), 3);
-    // The line under the heading; a chat begun from a project's menu says instead which project it goes into.
+}
+
+// The line under the heading; a chat begun from a project's menu says instead which project it goes into. Returns
+// the composer's hint, which says the same.
+std::string welcome_lines(const screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, float cx, float T,
+                          float C) {
+    const auto& projects = state.data.projects;
     std::string sub_text = "Give a script \u2014 the voice, a picture or clip on every word, and the whole video.";
     std::string hint = state.script_asked ? "Paste a script of 40 words or more\u2026"
                                           : "Paste a script, or tell me what to make\u2026";
@@ -151,7 +153,55 @@ void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& re
     const Rect sub_box = Rect::xywh(cx - sub.width / 2, T + 168 - sub.height / 2, sub.width, sub.height);
     thread::para(ui, sub_text, fonts::jk(500, 14), p.muted, sub_box.min_x, sub_box.min_y, C);
     widgets::readable(ui, sub_box, sub_text);
+    return hint;
+}
 
+// One recent project's card: its cover, name and length; a click opens its first chat or begins one.
+void recent_card(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, std::size_t i,
+                 const Rect& c) {
+    const auto& project = state.data.projects[i];
+    const auto r = widgets::hit(ui, c, ui.id_of("recent", i, project.id), project.name, widgets::Sense::Click);
+    if (r.hovered) {
+        ui::fill_rect(ui, c, p.card, 12);
+        ui::stroke_rect(ui, Rect{c.min_x - 1, c.min_y - 1, c.max_x + 1, c.max_y + 1}, p.line, 12, 1);
+    }
+    const Rect thumb = Rect::xywh(c.min_x + 6, c.min_y + 6, 71, 40);
+    const std::optional<ui::Texture> cover = screens::picture(app, state, ui.gui(), i, project);
+    if (cover) {
+        ui::push_clip(ui, thumb);
+        textures::paint_cover(ui, *cover, thumb, 8, 1);
+        ui::pop_clip(ui);
+    } else {
+        thumb_box(ui, p, thumb, project.name);
+    }
+    const float limit = std::max(1.0f, c.max_x - (c.min_x + 87) - 8);
+    widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, c.min_x + 87, c.min_y + 18, limit);
+    const auto line =
+        project.seconds > 0 ? fmt::format("Video \u00b7 {}", live::duration_text(project.seconds)) : "No video yet";
+    widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 11.5f), p.muted, c.min_x + 87, c.min_y + 36, limit);
+    if (r.clicked) {
+        if (!project.chats.empty()) {
+            state.open = project.chats.front().id;
+        } else {
+            // A project without a chat begins one: the first message is filed in it.
+            if (const auto begun = app.run_command(fmt::format("projectNewChat:{}", project.id)); !begun) {
+                app.toast(begun.error().sentence, true);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& rect) {
+    const theme::Palette p = app.palette();
+    const float cx = rect.center_x(), W = rect.width();
+    const float C = std::clamp(W - 96, 420.0f, 680.0f);
+    const auto& projects = state.data.projects;
+    const float H = projects.empty() ? 394 : 518;
+    const float T = rect.min_y + std::max(rect.height() - 40 - H, 24.0f) / 2.15f;
+    welcome_heading(state, ui, p, cx, T, C);
+    const std::string hint = welcome_lines(state, ui, p, cx, T, C);
     composer::composer(app, state, ui, Rect{cx - C / 2, T + 210, cx + C / 2, T + 350}, hint);
     chips(app, state, ui, p, cx, T + 366);
 
@@ -161,37 +211,7 @@ void page(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect& re
                       fonts::jk(700, 12), p.faint, cx - C / 2 + 4, T + 458, 0);
         const float w = (C - 16) / 3;
         for (std::size_t i = 0; i < std::min<std::size_t>(projects.size(), 3); ++i) {
-            const auto& project = projects[i];
-            const Rect c = Rect::xywh(cx - C / 2 + static_cast<float>(i) * (w + 8), T + 474, w, 52);
-            const auto r = widgets::hit(ui, c, ui.id_of("recent", i, project.id), project.name, widgets::Sense::Click);
-            if (r.hovered) {
-                ui::fill_rect(ui, c, p.card, 12);
-                ui::stroke_rect(ui, Rect{c.min_x - 1, c.min_y - 1, c.max_x + 1, c.max_y + 1}, p.line, 12, 1);
-            }
-            const Rect thumb = Rect::xywh(c.min_x + 6, c.min_y + 6, 71, 40);
-            const std::optional<ui::Texture> cover = screens::picture(app, state, ui.gui(), i, project);
-            if (cover) {
-                ui::push_clip(ui, thumb);
-                textures::paint_cover(ui, *cover, thumb, 8, 1);
-                ui::pop_clip(ui);
-            } else {
-                thumb_box(ui, p, thumb, project.name);
-            }
-            const float limit = std::max(1.0f, c.max_x - (c.min_x + 87) - 8);
-            widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, c.min_x + 87, c.min_y + 18, limit);
-            const auto line = project.seconds > 0 ? fmt::format("Video \u00b7 {}", live::duration_text(project.seconds))
-                                                  : "No video yet";
-            widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 11.5f), p.muted, c.min_x + 87, c.min_y + 36, limit);
-            if (r.clicked) {
-                if (!project.chats.empty()) {
-                    state.open = project.chats.front().id;
-                } else {
-                    // A project without a chat begins one: the first message is filed in it.
-                    if (const auto begun = app.run_command(fmt::format("projectNewChat:{}", project.id)); !begun) {
-                        app.toast(begun.error().sentence, true);
-                    }
-                }
-            }
+            recent_card(app, state, ui, p, i, Rect::xywh(cx - C / 2 + static_cast<float>(i) * (w + 8), T + 474, w, 52));
         }
     }
     widgets::text(ui, widgets::CENTER, thread::FOOTER, fonts::jk(500, 11), p.faint, cx, rect.max_y - 18,

@@ -156,6 +156,70 @@ float row(const ui::Ui& ui, const theme::Palette& p, const CloudDialog& d,
     return height;
 }
 
+// The words under the heading: what restoring does, and the space the account uses; returns where they end.
+float dialog_intro(const ui::Ui& area, const theme::Palette& p, const CloudDialog& d, const ui::Rect& card, float y) {
+    y += para(area,
+              "Restore one to this computer. Your own pictures and clips stay on the computer they came from: on "
+              "another one, relink them.",
+              fonts::sf(400, 13), p.muted, card.min_x + 20, y, card.width() - 40) +
+         12;
+    if (d.usage) {
+        y +=
+            para(area, fmt::format("Space used: {} of {}", amount_words(d.usage->first), amount_words(d.usage->second)),
+                 fonts::sf(400, 12), p.muted, card.min_x + 20, y, card.width() - 40) +
+            2;
+        y += para(area, "Kept compressed: the space used is less than the projects\u2019 sizes.", fonts::sf(400, 12),
+                  p.muted, card.min_x + 20, y, card.width() - 40) +
+             12;
+    }
+    return y;
+}
+
+// The account's projects in a scrolled list (or why there are none), with the latest error under them; the act of
+// the button clicked.
+std::optional<Action> cloud_list(const ui::Ui& area, const theme::Palette& p, const CloudDialog& d,
+                                 const ui::Rect& list, float wrap, bool busy) {
+    std::optional<Action> action;
+    const auto scroll = ui::begin_scroll(area, "cloud-list", list);
+    const float left = scroll.left;
+    float cy = scroll.top;
+    auto message = [&](std::string_view text) {
+        para(scroll.ui, text, fonts::sf(400, 13), p.muted, left + 8, cy + 8, wrap);
+        cy += 40;
+    };
+    if (!d.projects) {
+        message("Reading your account\u2026");
+    } else if (const auto* sentence = std::get_if<std::string>(&*d.projects)) {
+        message(*sentence);
+    } else {
+        const auto& projects = std::get<std::vector<kavro_net::cloud::CloudProject>>(*d.projects);
+        if (projects.empty()) {
+            message("Nothing is saved on your account yet.");
+        }
+        for (const auto& project : projects) {
+            cy += row(scroll.ui, p, d, project, left, cy, left + list.width() - 16, busy, action) + 8;
+        }
+    }
+    if (d.error) {
+        para(scroll.ui, *d.error, fonts::sf(400, 12.5f), p.danger, left + 8, cy + 4, wrap);
+        cy += 28;
+    }
+    ui::end_scroll(cy + 8 - scroll.top);
+    return action;
+}
+
+void take_action(app::KavroApp& app, CloudHub& hub, const Action& action) {
+    if (action.word == "ask") {
+        hub.dialog->asking = action.id;
+    } else if (action.word == "cancel") {
+        hub.dialog->asking.reset();
+    } else if (action.word == "delete") {
+        app.cloud_delete(action.id);
+    } else if (action.word == "restore") {
+        app.cloud_restore(action.id);
+    }
+}
+
 }  // namespace
 
 void dialog(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
@@ -185,66 +249,16 @@ void dialog(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
         !busy) {
         close = true;
     }
-    float y = card.min_y + 50;
-    y += para(area,
-              "Restore one to this computer. Your own pictures and clips stay on the computer they came from: on "
-              "another one, relink them.",
-              fonts::sf(400, 13), p.muted, card.min_x + 20, y, card.width() - 40) +
-         12;
-    if (d.usage) {
-        y +=
-            para(area, fmt::format("Space used: {} of {}", amount_words(d.usage->first), amount_words(d.usage->second)),
-                 fonts::sf(400, 12), p.muted, card.min_x + 20, y, card.width() - 40) +
-            2;
-        y += para(area, "Kept compressed: the space used is less than the projects\u2019 sizes.", fonts::sf(400, 12),
-                  p.muted, card.min_x + 20, y, card.width() - 40) +
-             12;
-    }
-
-    std::optional<Action> action;
-    const ui::Rect list{card.min_x + 12, y, card.max_x - 12, card.max_y - 16};
-    const auto scroll = ui::begin_scroll(area, "cloud-list", list);
-    const float wrap = card.width() - 40;
-    const float left = scroll.left;
-    float cy = scroll.top;
-    auto message = [&](std::string_view text) {
-        para(scroll.ui, text, fonts::sf(400, 13), p.muted, left + 8, cy + 8, wrap);
-        cy += 40;
-    };
-    if (!d.projects) {
-        message("Reading your account\u2026");
-    } else if (const auto* sentence = std::get_if<std::string>(&*d.projects)) {
-        message(*sentence);
-    } else {
-        const auto& projects = std::get<std::vector<kavro_net::cloud::CloudProject>>(*d.projects);
-        if (projects.empty()) {
-            message("Nothing is saved on your account yet.");
-        }
-        for (const auto& project : projects) {
-            cy += row(scroll.ui, p, d, project, left, cy, left + list.width() - 16, busy, action) + 8;
-        }
-    }
-    if (d.error) {
-        para(scroll.ui, *d.error, fonts::sf(400, 12.5f), p.danger, left + 8, cy + 4, wrap);
-        cy += 28;
-    }
-    ui::end_scroll(cy + 8 - scroll.top);
+    const float y = dialog_intro(area, p, d, card, card.min_y + 50);
+    const std::optional<Action> action =
+        cloud_list(area, p, d, ui::Rect{card.min_x + 12, y, card.max_x - 12, card.max_y - 16}, card.width() - 40, busy);
     ui::end_floating();
 
     if (close || (escaped && !busy)) {
         hub.dialog.reset();
         return;
     }
-    if (!action) return;
-    if (action->word == "ask") {
-        hub.dialog->asking = action->id;
-    } else if (action->word == "cancel") {
-        hub.dialog->asking.reset();
-    } else if (action->word == "delete") {
-        app.cloud_delete(action->id);
-    } else if (action->word == "restore") {
-        app.cloud_restore(action->id);
-    }
+    if (action) take_action(app, hub, *action);
 }
 
 }  // namespace kavro_editor::cloud::dialog

@@ -36,29 +36,11 @@ std::string must_update_lead(std::string_view version) {
     return fmt::format("This version ({}) is no longer supported. {}", version, kavro_os::words::UPDATE_HOW);
 }
 
-std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message,
-                                       bool busy, std::chrono::steady_clock::time_point shown_since,
-                                       std::string_view unopened) {
-    const theme::Palette p = theme::Palette::of(true);
-    kui::fill_rect(ui, screen, kui::Color{0, 0, 0, 255});
-    // The dots field asks for its own next frame.
-    (void)account::dots::paint(ui, screen, shown_since);
-    // Nothing under the screen answers the pointer.
-    (void)widgets::hit_below(ui, screen, ui.id_of("must-update-screen"), "");
-    const kavro_net::update::UpdateStatus status = front.status();
-    const float left = screen.center_x() - 200;
-    const float top = screen.center_y() - 190;
-    const float x = left + 32;
-    const float w = 336;
+namespace {
 
-    // The card's height is known once its contents are laid out: paint them on a later channel of the list.
-    ImDrawList* dl = kui::detail::draw_list(ui);
-    dl->ChannelsSplit(2);
-    dl->ChannelsSetCurrent(1);
-    icons::logo(ui, {screen.center_x() - 22, top + 32, screen.center_x() + 22, top + 76}, 44);
-    widgets::text(ui, widgets::CENTER, "Update Kavro to go on", fonts::sf(590, 21.5f), kui::Color{255, 255, 255, 255},
-                  screen.center_x(), top + 102, 0);
-    float y = top + 122;
+// The card's words: the lead, the server's note and how the updater stands; returns where they end.
+float update_words(const Ui& ui, const kavro_net::update::UpdateStatus& status, std::string_view message, float x,
+                   float y, float w) {
     y += widgets::paragraph(ui, must_update_lead(status.version), fonts::sf(400, 13), kui::Color{136, 136, 136, 255}, x,
                             y, w);
     if (const std::string_view note = trimmed(message); !note.empty()) {
@@ -71,7 +53,13 @@ std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect&
     if (!line.empty()) {
         y += 10 + widgets::paragraph(ui, line, fonts::sf(400, 13), kui::Color{136, 136, 136, 255}, x, y + 10, w);
     }
-    y += line.empty() ? 10 : 12;
+    return y + (line.empty() ? 10 : 12);
+}
+
+// The card's buttons at `y`; the address to download from when "Download" was clicked.
+std::optional<std::string> update_buttons(Updates& front, const Ui& ui, const theme::Palette& p,
+                                          const kavro_net::update::UpdateStatus& status, bool busy, float x, float y,
+                                          float w) {
     // This system's updater never installs by itself: what the button offers follows the updater's state.
     using kavro_net::update::UpdateState;
     const bool ready = status.state == UpdateState::Ready;
@@ -97,6 +85,35 @@ std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect&
             front.check(false);
         }
     }
+    return download;
+}
+
+}  // namespace
+
+std::optional<std::string> must_update(Updates& front, const Ui& ui, const Rect& screen, std::string_view message,
+                                       bool busy, std::chrono::steady_clock::time_point shown_since,
+                                       std::string_view unopened) {
+    const theme::Palette p = theme::Palette::of(true);
+    kui::fill_rect(ui, screen, kui::Color{0, 0, 0, 255});
+    // The dots field asks for its own next frame.
+    (void)account::dots::paint(ui, screen, shown_since);
+    // Nothing under the screen answers the pointer.
+    (void)widgets::hit_below(ui, screen, ui.id_of("must-update-screen"), "");
+    const kavro_net::update::UpdateStatus status = front.status();
+    const float left = screen.center_x() - 200;
+    const float top = screen.center_y() - 190;
+    const float x = left + 32;
+    const float w = 336;
+
+    // The card's height is known once its contents are laid out: paint them on a later channel of the list.
+    ImDrawList* dl = kui::detail::draw_list(ui);
+    dl->ChannelsSplit(2);
+    dl->ChannelsSetCurrent(1);
+    icons::logo(ui, {screen.center_x() - 22, top + 32, screen.center_x() + 22, top + 76}, 44);
+    widgets::text(ui, widgets::CENTER, "Update Kavro to go on", fonts::sf(590, 21.5f), kui::Color{255, 255, 255, 255},
+                  screen.center_x(), top + 102, 0);
+    const float y = update_words(ui, status, message, x, top + 122, w);
+    std::optional<std::string> download = update_buttons(front, ui, p, status, busy, x, y, w);
     // The screen draws no toasts: a download nothing could open is said here, with its address.
     float bottom = y + 68;
     if (!unopened.empty()) {

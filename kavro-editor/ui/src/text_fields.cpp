@@ -224,33 +224,51 @@ int grow_or_leave(ImGuiInputTextCallbackData* data) {
     data->UserData = area->text;
     return grow_string(data);
 }
-}  // namespace
 
-Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               std::string_view label, bool take_focus, bool secret, std::optional<FieldHint> hint) {
-    Edit out;
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID focused_key = id ^ 0x5F0C05EDu;
-    // A field that was not drawn in the last frame lost the toolkit's focus without saying so: shown again, it is
-    // drawn for the first time once more.
+// A field that was not drawn in the last frame lost the toolkit's focus without saying so: shown again, it is
+// drawn for the first time once more.
+void mark_field_drawn(ImGuiStorage* storage, std::uint32_t id, ImGuiID focused_key, ImGuiID back_key) {
     const ImGuiID drawn_key = id ^ 0x0D1A3F7Bu;
-    const ImGuiID back_key = id ^ BACK_KEY;
     if (storage->GetInt(drawn_key, -2) != ImGui::GetFrameCount() - 1) {
         storage->SetBool(focused_key, false);
         storage->SetBool(back_key, false);
     }
     storage->SetInt(drawn_key, ImGui::GetFrameCount());
+}
+
+// The keyboard asked for a field drawn for the first time, while no other item is being used.
+void focus_field_once(const Ui& ui, ImGuiStorage* storage, ImGuiID focused_key) {
+    if (storage->GetBool(focused_key, false) || ImGui::IsAnyItemActive()) return;
+    ImGui::SetKeyboardFocusHere();
+    ui::keyboard_asked();
+    storage->SetBool(focused_key, true);
+    // The focus moves in the next frame; without asking for it now, an idle window draws that frame only
+    // when the first key arrives, and that key is lost.
+    ui.gui().window().repaint_after(std::chrono::milliseconds(0));
+}
+
+// What the field just drawn did in this frame.
+Edit field_outcome() {
+    Edit out;
+    out.focused = ImGui::IsItemActive();
+    out.lost_focus = ImGui::IsItemDeactivated();
+    out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    out.entered = out.lost_focus && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+    return out;
+}
+}  // namespace
+
+Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
+               std::string_view label, bool take_focus, bool secret, std::optional<FieldHint> hint) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID focused_key = id ^ 0x5F0C05EDu;
+    const ImGuiID back_key = id ^ BACK_KEY;
+    mark_field_drawn(storage, id, focused_key, back_key);
     std::optional<FieldStyle> style(std::in_place, id, font, color, std::max(0.0f, (rect.height() - font.size) / 2));
     ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
     ImGui::SetNextItemWidth(rect.width());
-    if (take_focus && !storage->GetBool(focused_key, false) && !ImGui::IsAnyItemActive()) {
-        ImGui::SetKeyboardFocusHere();
-        ui::keyboard_asked();
-        storage->SetBool(focused_key, true);
-        // The focus moves in the next frame; without asking for it now, an idle window draws that frame only
-        // when the first key arrives, and that key is lost.
-        ui.gui().window().repaint_after(std::chrono::milliseconds(0));
-    }
+    if (take_focus) focus_field_once(ui, storage, focused_key);
     // A click selects the whole text, so that typing replaces it; the toolkit's password mode refuses to copy or
     // cut a secret however much of it is selected.
     const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_AutoSelectAll |
@@ -288,11 +306,7 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     if (hint) {
         ImGui::PopStyleColor();
     }
-    out.focused = ImGui::IsItemActive();
-    out.lost_focus = ImGui::IsItemDeactivated();
-    out.escaped = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    out.entered = out.lost_focus && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+    const Edit out = field_outcome();
     style.reset();
     if (out.lost_focus) {
         storage->SetBool(focused_key, false);
@@ -330,6 +344,56 @@ bool has_long_line(std::string_view text) {
     return false;
 }
 
+// The caret's place: its line and its character in that line, counted as the toolkit counts (UTF-16 units),
+// from the toolkit's own wide copy of the text.
+std::optional<std::pair<std::size_t, std::size_t>> caret_place(const ImGuiInputTextState* editing) {
+    if (editing == nullptr) return std::nullopt;
+    const ImWchar* wide = editing->TextW.Data;
+    const auto cursor = static_cast<std::size_t>(std::clamp(editing->Stb.cursor, 0, editing->CurLenW));
+    const auto line = static_cast<std::size_t>(std::count(wide, wide + cursor, ImWchar('\n')));
+    const ImWchar* line_start = wide + cursor;
+    while (line_start > wide && line_start[-1] != '\n') --line_start;
+    return std::pair{line, static_cast<std::size_t>(wide + cursor - line_start)};
+}
+
+// One line [start, end) of a text area drawn at `x` (scrolled), from the first character that reaches the area's
+// left to the last that starts before its right, with the caret before character `caret_column` when
+// `caret_here`.
+template <class Advance>
+void paint_line_in_view(const Ui& ui, const FontId& font, Color color, const Rect& rect, std::string_view text,
+                        std::size_t start, std::size_t end, float x, float y, bool caret_here, std::size_t caret_column,
+                        const Advance& advance) {
+    std::size_t first = start;
+    std::size_t column = 0;
+    std::optional<float> caret_x;
+    // Characters wholly left of the area are passed over, measuring only.
+    while (first < end) {
+        if (caret_here && column == caret_column) caret_x = x;
+        unsigned c = 0;
+        const int n = std::max(1, next_char(text, first, &c));
+        const float w = advance(c);
+        if (x + w >= rect.min_x) break;
+        x += w;
+        first += static_cast<std::size_t>(n);
+        ++column;
+    }
+    std::size_t last = first;
+    float right = x;
+    while (last < end && right <= rect.max_x) {
+        if (caret_here && column == caret_column) caret_x = right;
+        unsigned c = 0;
+        const int n = std::max(1, next_char(text, last, &c));
+        right += advance(c);
+        last += static_cast<std::size_t>(n);
+        ++column;
+    }
+    if (caret_here && !caret_x && column == caret_column) caret_x = right;
+    detail::paint_text(ui, font, x, y, color, text.substr(first, last - first), 0);
+    if (caret_x) {
+        ui::fill_rect(ui, Rect{*caret_x, y, *caret_x + 1, y + font.size}, color, 0);
+    }
+}
+
 // Draws the lines of the text area just drawn by the toolkit (item `item`) that lie in view, each only from the
 // first character that reaches the area's left to the last that starts before its right, where the toolkit
 // would have drawn them (its scroll across while editing, its frame's scroll down); and the caret while editing.
@@ -345,17 +409,7 @@ void paint_area_in_view(const Ui& ui, const FontId& font, Color color, const Rec
     const auto advance = [&](unsigned c) {
         return f->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale;
     };
-    // The caret's place: its line and its character in that line, counted as the toolkit counts (UTF-16 units),
-    // from the toolkit's own wide copy of the text.
-    std::optional<std::pair<std::size_t, std::size_t>> caret;
-    if (editing != nullptr) {
-        const ImWchar* wide = editing->TextW.Data;
-        const auto cursor = static_cast<std::size_t>(std::clamp(editing->Stb.cursor, 0, editing->CurLenW));
-        const auto line = static_cast<std::size_t>(std::count(wide, wide + cursor, ImWchar('\n')));
-        const ImWchar* line_start = wide + cursor;
-        while (line_start > wide && line_start[-1] != '\n') --line_start;
-        caret = std::pair{line, static_cast<std::size_t>(wide + cursor - line_start)};
-    }
+    const auto caret = caret_place(editing);
     ui::push_clip(ui, rect);
     float y = rect.min_y - scroll_y;
     std::size_t line = 0;
@@ -363,37 +417,9 @@ void paint_area_in_view(const Ui& ui, const FontId& font, Color color, const Rec
         const std::size_t nl = text.find('\n', start);
         const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
         if (y + font.size >= rect.min_y) {
-            float x = rect.min_x - scroll_x;
-            std::size_t first = start;
-            std::size_t column = 0;
             const bool caret_here = caret && caret->first == line;
-            std::optional<float> caret_x;
-            // Characters wholly left of the area are passed over, measuring only.
-            while (first < end) {
-                if (caret_here && column == caret->second) caret_x = x;
-                unsigned c = 0;
-                const int n = std::max(1, next_char(text, first, &c));
-                const float w = advance(c);
-                if (x + w >= rect.min_x) break;
-                x += w;
-                first += static_cast<std::size_t>(n);
-                ++column;
-            }
-            std::size_t last = first;
-            float right = x;
-            while (last < end && right <= rect.max_x) {
-                if (caret_here && column == caret->second) caret_x = right;
-                unsigned c = 0;
-                const int n = std::max(1, next_char(text, last, &c));
-                right += advance(c);
-                last += static_cast<std::size_t>(n);
-                ++column;
-            }
-            if (caret_here && !caret_x && column == caret->second) caret_x = right;
-            detail::paint_text(ui, font, x, y, color, text.substr(first, last - first), 0);
-            if (caret_x) {
-                ui::fill_rect(ui, Rect{*caret_x, y, *caret_x + 1, y + font.size}, color, 0);
-            }
+            paint_line_in_view(ui, font, color, rect, text, start, end, rect.min_x - scroll_x, y, caret_here,
+                               caret_here ? caret->second : 0, advance);
         }
         if (nl == std::string_view::npos) break;
         start = nl + 1;

@@ -1,6 +1,7 @@
 #include "kavro_editor/library/worker.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -67,63 +68,88 @@ void Worker::refresh() {
     if (!starters.empty()) want(starters);
 }
 
-void Worker::want(const std::vector<std::pair<std::string, std::string>>& items) {
-    if (shared_->published()->empty()) refresh();
-    const auto index = shared_->published();
+namespace {
+
+using Wanted = std::vector<std::pair<std::string, std::string>>;
+
+// The ids of the kept items that are at least as new as the lowest listed version of each.
+std::set<std::string> current_kept(const Index& index, const std::vector<lib::Kept>& kept) {
     std::map<std::string, std::uint64_t> listed_low;  // the lowest listed version of an id
-    for (const auto& row : index->rows()) {
+    for (const auto& row : index.rows()) {
         auto [it, added] = listed_low.emplace(row.id, row.version);
         if (!added) it->second = std::min(it->second, row.version);
     }
+    std::set<std::string> current;
+    for (const auto& k : kept) {
+        const auto it = listed_low.find(k.id);
+        if (it != listed_low.end() && it->second <= k.version) current.insert(k.id);
+    }
+    return current;
+}
+
+// The server ids to download, in the order first wanted, and the item keys waiting on each.
+struct WantedDownloads {
+    std::map<std::string, std::vector<std::string>> keys_of;  // server id → the item keys wanting it
+    std::vector<std::string> downloads;
+};
+
+// Marks an unknown item failed and a current one here; the rest are to be downloaded.
+WantedDownloads mark_wanted(Shared& shared, const Index& index, const Wanted& items,
+                            const std::set<std::string>& current) {
+    WantedDownloads out;
+    std::lock_guard lock(shared.marks_mutex);
+    for (const auto& [kind, id] : items) {
+        const std::string key = item_key(kind, id);
+        const Summary* row = index.get(kind, id);
+        if (row == nullptr) {
+            shared.marks.insert_or_assign(key, Mark::Failed);
+        } else if (current.contains(row->id)) {
+            shared.marks.erase(key);
+        } else {
+            auto& keys = out.keys_of[row->id];
+            if (keys.empty()) out.downloads.push_back(row->id);
+            keys.push_back(key);
+        }
+    }
+    return out;
+}
+
+// A batch's answer on the marks: the kept ones are here, the failed ones failed.
+void mark_batch(Shared& shared, const lib::Many& many, WantedDownloads& wanted) {
+    std::lock_guard lock(shared.marks_mutex);
+    for (const auto& id : many.kept)
+        for (const auto& key : wanted.keys_of[id]) shared.marks.erase(key);
+    for (const auto& id : many.failed)
+        for (const auto& key : wanted.keys_of[id]) shared.marks.insert_or_assign(key, Mark::Failed);
+}
+
+}  // namespace
+
+void Worker::want(const std::vector<std::pair<std::string, std::string>>& items) {
+    if (shared_->published()->empty()) refresh();
+    const auto index = shared_->published();
     // An item kept earlier whose files have gone since (removed by hand, cut short) is forgotten, so that it is
     // downloaded again below instead of being taken as here.
     std::vector<std::string> asked;
     for (const auto& [kind, id] : items)
         if (const Summary* row = index->get(kind, id)) asked.push_back(row->id);
     if (!client_->forget_lost(asked).empty()) reload();
-    std::set<std::string> current;
-    for (const auto& kept : client_->kept()) {
-        const auto it = listed_low.find(kept.id);
-        if (it != listed_low.end() && it->second <= kept.version) current.insert(kept.id);
-    }
-
-    std::map<std::string, std::vector<std::string>> keys_of;  // server id → the item keys wanting it
-    std::vector<std::string> downloads;
-    {
-        std::lock_guard lock(shared_->marks_mutex);
-        for (const auto& [kind, id] : items) {
-            const std::string key = item_key(kind, id);
-            const Summary* row = index->get(kind, id);
-            if (row == nullptr) {
-                shared_->marks.insert_or_assign(key, Mark::Failed);
-            } else if (current.contains(row->id)) {
-                shared_->marks.erase(key);
-            } else {
-                auto& keys = keys_of[row->id];
-                if (keys.empty()) downloads.push_back(row->id);
-                keys.push_back(key);
-            }
-        }
-    }
+    const std::set<std::string> current = current_kept(*index, client_->kept());
+    WantedDownloads wanted = mark_wanted(*shared_, *index, items, current);
+    const auto& downloads = wanted.downloads;
     for (std::size_t from = 0; from < downloads.size(); from += lib::KeptLibrary::BATCH) {
         if (quitting()) return;
         if (shared_->stop_wanted.load(std::memory_order_acquire)) {
             std::lock_guard lock(shared_->marks_mutex);
             for (std::size_t i = from; i < downloads.size(); ++i)
-                for (const auto& key : keys_of[downloads[i]]) shared_->marks.erase(key);
+                for (const auto& key : wanted.keys_of[downloads[i]]) shared_->marks.erase(key);
             return;
         }
         const std::size_t to = std::min(downloads.size(), from + lib::KeptLibrary::BATCH);
         const lib::Many many = client_->download_many({downloads.begin() + static_cast<std::ptrdiff_t>(from),
                                                        downloads.begin() + static_cast<std::ptrdiff_t>(to)});
         shared_->online.store(!many.offline);
-        {
-            std::lock_guard lock(shared_->marks_mutex);
-            for (const auto& id : many.kept)
-                for (const auto& key : keys_of[id]) shared_->marks.erase(key);
-            for (const auto& id : many.failed)
-                for (const auto& key : keys_of[id]) shared_->marks.insert_or_assign(key, Mark::Failed);
-        }
+        mark_batch(*shared_, many, wanted);
         for (const auto& [id, why] : many.refused)
             hub_.log("The library item " + id + " was not downloaded: " + why + ".");
         if (!many.failed.empty())

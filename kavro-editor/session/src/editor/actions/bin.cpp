@@ -180,52 +180,77 @@ std::vector<std::pair<std::string, json::Object>> SessionBin::extracted() const 
     return out;
 }
 
+namespace {
+
+// The bin items being deleted: the ids of their pictures and clips, and the addresses of their sounds.
+struct BinDoomed {
+    std::set<std::string, std::less<>> media;
+    std::set<std::string, std::less<>> urls;
+};
+
+// Where the project uses them: the cuts, overlays and music clips that go with them.
+struct BinUses {
+    std::vector<std::size_t> cuts;
+    std::vector<std::string> layers;
+    std::vector<std::string> music;
+    [[nodiscard]] bool empty() const { return cuts.empty() && layers.empty() && music.empty(); }
+};
+
+BinDoomed doomed_of_items(const std::vector<bin_view::BinItem>& items) {
+    BinDoomed out;
+    for (const auto& item : items) {
+        if (const auto* v = item.visual()) {
+            out.media.insert(v->id);
+        } else if (const auto sound = bf::sound_facts_of(std::get<json::Object>(item.source)); sound.track_object) {
+            out.urls.emplace(sound.url);
+        }
+    }
+    return out;
+}
+
+BinUses uses_in_doc(const kavro_core::editor_doc::EditorDoc& doc, const BinDoomed& doomed) {
+    BinUses out;
+    for (std::size_t k = 0; k < doc.project.items.size(); ++k) {
+        const auto& cut = doc.project.items[k];
+        if (!model::is_gap(cut) && cut.shot().visual && doomed.media.contains(cut.shot().visual->id)) {
+            out.cuts.push_back(k);
+        }
+    }
+    for (const auto& o : doc.overlays) {
+        if (doomed.media.contains(o.visual.id)) {
+            out.layers.push_back(o.id);
+        }
+    }
+    for (const auto& m : doc.music) {
+        if (doomed.urls.contains(m.track.url)) {
+            out.music.push_back(m.id);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
     if (items.empty()) {
         return false;
     }
-    std::set<std::string, std::less<>> media;
-    std::set<std::string, std::less<>> urls;
-    for (const auto& item : items) {
-        if (const auto* v = item.visual()) {
-            media.insert(v->id);
-        } else if (const auto sound = bf::sound_facts_of(std::get<json::Object>(item.source)); sound.track_object) {
-            urls.emplace(sound.url);
-        }
-    }
-    std::vector<std::size_t> cuts;
-    for (std::size_t k = 0; k < doc.project.items.size(); ++k) {
-        const auto& cut = doc.project.items[k];
-        if (!model::is_gap(cut) && cut.shot().visual && media.contains(cut.shot().visual->id)) {
-            cuts.push_back(k);
-        }
-    }
-    std::vector<std::string> layers;
-    for (const auto& o : doc.overlays) {
-        if (media.contains(o.visual.id)) {
-            layers.push_back(o.id);
-        }
-    }
-    std::vector<std::string> music;
-    for (const auto& m : doc.music) {
-        if (urls.contains(m.track.url)) {
-            music.push_back(m.id);
-        }
-    }
-    if (!cuts.empty() || !layers.empty() || !music.empty()) {
+    const BinDoomed doomed = doomed_of_items(items);
+    const BinUses uses = uses_in_doc(doc, doomed);
+    if (!uses.empty()) {
         const std::string label = items.size() == 1 ? fmt::format("Deleted {}", items.front().title)
                                                     : fmt::format("Deleted {} files", items.size());
         const bool own = model::is_own(doc.project);
         const bool ripple = own && editing.magnet;
         const auto known = known_track();
         const bool done = edit_rippling(label, ripple, [&](Snapshot s) {
-            if (!cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known, this);
+            if (!uses.cuts.empty()) {
+                s.items = actions::detail::cut_rule(s.items, uses.cuts, own, ripple, known, this);
             }
-            for (const auto& id : layers) {
+            for (const auto& id : uses.layers) {
                 s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
             }
-            for (const auto& id : music) {
+            for (const auto& id : uses.music) {
                 s.music = kavro_core::edits::music::remove_clip(s.music, id);
             }
             return s;
@@ -241,7 +266,7 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
             remove_from_bin(item.id);
         }
     }
-    if (preview && media.contains(preview->visual.id)) {
+    if (preview && doomed.media.contains(preview->visual.id)) {
         preview.reset();
     }
     return true;

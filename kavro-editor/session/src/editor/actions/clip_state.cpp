@@ -36,51 +36,73 @@ void nudge_sound(json::Kept& extra, double step) { kavro_core::clip_sound::nudge
 
 }  // namespace
 
-bool Session::toggle_off() {
-    const Pick pick = editing.pick;
-    if (pick.effect) {
-        const auto* clip = actions::detail::find_id(doc.effects, *pick.effect);
-        if (clip == nullptr) {
-            return false;
-        }
-        const bool off = !clip->off;
-        return edit(off ? "Turned off 1 clip" : "Turned on 1 clip", [id = *pick.effect, off](Snapshot s) {
-            s.effects.edit_if([&](const auto& c) { return c.id == id; }, [&](auto& c) { c.off = off; });
-            return s;
-        });
+namespace {
+
+bool toggle_effect_clip(Session& session, const std::string& id) {
+    const auto* clip = actions::detail::find_id(session.doc.effects, id);
+    if (clip == nullptr) {
+        return false;
     }
-    const auto& items = doc.project.items;
+    const bool off = !clip->off;
+    return session.edit(off ? "Turned off 1 clip" : "Turned on 1 clip", [id, off](Snapshot s) {
+        s.effects.edit_if([&](const auto& c) { return c.id == id; }, [&](auto& c) { c.off = off; });
+        return s;
+    });
+}
+
+// The picked cuts (gaps left out), overlays and music clips, how many of them there are and whether all are off.
+struct OffPick {
     std::vector<std::size_t> cuts;
+    std::vector<std::string> layers;
+    std::vector<std::string> music;
     std::size_t count = 0;
     bool all_off = true;
+};
+
+OffPick off_pick_of(const Pick& pick, const kavro_core::editor_doc::EditorDoc& doc) {
+    OffPick out;
+    const auto& items = doc.project.items;
     for (const std::uint64_t i : pick.cuts()) {
         if (i < items.size() && !actions::detail::gap(items[i])) {
-            cuts.push_back(i);
-            all_off = all_off && kept_off(items[i]);
+            out.cuts.push_back(i);
+            out.all_off = out.all_off && kept_off(items[i]);
         }
     }
-    count += cuts.size();
-    const std::vector<std::string> layers = pick.overlays();
-    const std::vector<std::string> music = pick.musics();
+    out.count += out.cuts.size();
+    out.layers = pick.overlays();
+    out.music = pick.musics();
     for (const auto& o : doc.overlays) {
-        if (contains(layers, o.id)) {
-            ++count;
-            all_off = all_off && kept_off(o);
+        if (contains(out.layers, o.id)) {
+            ++out.count;
+            out.all_off = out.all_off && kept_off(o);
         }
     }
     for (const auto& m : doc.music) {
-        if (contains(music, m.id)) {
-            ++count;
-            all_off = all_off && m.off;
+        if (contains(out.music, m.id)) {
+            ++out.count;
+            out.all_off = out.all_off && m.off;
         }
     }
-    if (count == 0) {
+    return out;
+}
+
+}  // namespace
+
+bool Session::toggle_off() {
+    const Pick pick = editing.pick;
+    if (pick.effect) {
+        return toggle_effect_clip(*this, *pick.effect);
+    }
+    OffPick picked = off_pick_of(pick, doc);
+    if (picked.count == 0) {
         return false;
     }
-    const bool off = !all_off;
+    const bool off = !picked.all_off;
+    const std::size_t count = picked.count;
     const std::string label = off ? actions::plural(count, "Turned off {count} clip", "Turned off {count} clips")
                                   : actions::plural(count, "Turned on {count} clip", "Turned on {count} clips");
-    return edit(label, [cuts, layers, music, off](Snapshot s) {
+    return edit(label, [cuts = std::move(picked.cuts), layers = std::move(picked.layers),
+                        music = std::move(picked.music), off](Snapshot s) {
         if (!cuts.empty()) {
             for (const std::size_t i : cuts) {
                 if (i < s.items.size()) {

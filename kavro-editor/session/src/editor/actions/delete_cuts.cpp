@@ -128,55 +128,78 @@ kavro_core::lists::List<Item> actions::detail::cut_rule(const kavro_core::lists:
     return own ? kavro_core::edits::gaps::without_end_gap(std::move(gapped)) : gapped;
 }
 
+namespace {
+
+// Where a side delete cuts: the side, the playhead (as it is and on the frame grid), the rate and the latest end.
+struct SideCut {
+    Side side;
+    double t;
+    double ts;
+    double r;
+    double end_limit;
+};
+
+bool delete_effect_side(Session& session, const std::string& label, const std::string& id, const SideCut& at) {
+    namespace fx = kavro_core::edits::effects;
+    const auto& effects = session.doc.effects;
+    const auto* clip = find_id(effects, id);
+    if (clip == nullptr || !side_lengths_hold(clip->start, clip->end, at.side, at.ts, at.r, EFFECT_SHORTEST) ||
+        fx::trim_effect(effects, id, edge_of<fx::Edge>(at.side), at.ts, at.end_limit) == effects) {
+        return false;
+    }
+    return session.edit(label, [id, side = at.side, ts = at.ts, r = at.r, end_limit = at.end_limit](Snapshot s) {
+        actions::detail::replace_list(s.effects, [&](const auto& clips) {
+            const auto* c = find_id(clips, id);
+            if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, EFFECT_SHORTEST)) {
+                return clips;
+            }
+            return fx::trim_effect(clips, id, edge_of<fx::Edge>(side), ts, end_limit);
+        });
+        return s;
+    });
+}
+
+bool delete_music_side(Session& session, const std::string& label, const std::string& id, const SideCut& at) {
+    namespace mu = kavro_core::edits::music;
+    return session.edit(label, [id, side = at.side, ts = at.ts, r = at.r, end_limit = at.end_limit](Snapshot s) {
+        actions::detail::change_list(
+            s.music, [&](const auto& clips) -> std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> {
+                const auto* c = find_id(clips, id);
+                if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, CLIP_SHORTEST)) {
+                    return std::nullopt;
+                }
+                return mu::trim_clip(clips, id, edge_of<mu::Edge>(side), ts, end_limit);
+            });
+        return s;
+    });
+}
+
+bool delete_overlay_side(Session& session, const std::string& label, const std::string& id, const SideCut& at) {
+    return session.edit(label, [id, side = at.side, t = at.t, r = at.r, end_limit = at.end_limit](Snapshot s) {
+        actions::detail::change_list(s.overlays, [&](const auto& layers) {
+            return side_ops::overlay_side(
+                layers, id, side == Side::Left ? side_ops::Side::Before : side_ops::Side::After, t, r, end_limit);
+        });
+        return s;
+    });
+}
+
+}  // namespace
+
 bool Session::delete_side(Side side) {
     const double t = playhead;
     const double r = doc.frame_rate();
-    const double ts = kavro_core::frame_grid::snap(t, r);
-    const double end_limit = latest_end();
+    const SideCut at{side, t, kavro_core::frame_grid::snap(t, r), r, latest_end()};
     const std::string label = side == Side::Left ? "Deleted left of the playhead" : "Deleted right of the playhead";
     const Pick& pick = editing.pick;
-
     if (pick.effect) {
-        namespace fx = kavro_core::edits::effects;
-        const auto* clip = find_id(doc.effects, *pick.effect);
-        if (clip == nullptr || !side_lengths_hold(clip->start, clip->end, side, ts, r, EFFECT_SHORTEST) ||
-            fx::trim_effect(doc.effects, *pick.effect, edge_of<fx::Edge>(side), ts, end_limit) == doc.effects) {
-            return false;
-        }
-        return edit(label, [id = *pick.effect, side, ts, r, end_limit](Snapshot s) {
-            actions::detail::replace_list(s.effects, [&](const auto& clips) {
-                const auto* c = find_id(clips, id);
-                if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, EFFECT_SHORTEST)) {
-                    return clips;
-                }
-                return fx::trim_effect(clips, id, edge_of<fx::Edge>(side), ts, end_limit);
-            });
-            return s;
-        });
+        return delete_effect_side(*this, label, *pick.effect, at);
     }
     if (pick.music && pick.music_set.empty()) {
-        namespace mu = kavro_core::edits::music;
-        return edit(label, [id = *pick.music, side, ts, r, end_limit](Snapshot s) {
-            actions::detail::change_list(
-                s.music,
-                [&](const auto& clips) -> std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> {
-                    const auto* c = find_id(clips, id);
-                    if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, CLIP_SHORTEST)) {
-                        return std::nullopt;
-                    }
-                    return mu::trim_clip(clips, id, edge_of<mu::Edge>(side), ts, end_limit);
-                });
-            return s;
-        });
+        return delete_music_side(*this, label, *pick.music, at);
     }
     if (pick.overlay && pick.overlay_set.empty()) {
-        return edit(label, [id = *pick.overlay, side, t, r, end_limit](Snapshot s) {
-            actions::detail::change_list(s.overlays, [&](const auto& layers) {
-                return side_ops::overlay_side(
-                    layers, id, side == Side::Left ? side_ops::Side::Before : side_ops::Side::After, t, r, end_limit);
-            });
-            return s;
-        });
+        return delete_overlay_side(*this, label, *pick.overlay, at);
     }
 
     const auto& items = doc.project.items;

@@ -91,62 +91,54 @@ bool Session::change_transition_length(double seconds, std::size_t index, std::o
     });
 }
 
-bool Session::delete_selection() {
-    // Caption rows are deleted by the captions panel's own delete, which the editor does not have yet; a picked
-    // row is let go so that the rest of the pick is still deleted.
-    if (editing.pick.caption_row) {
-        editing.pick.caption_row.reset();
-        editing.pick.caption_row_set.clear();
-        if (editing.pick.is_empty()) {
-            return true;
-        }
-    }
+namespace {
 
-    const Pick pick = editing.pick;
-    const auto& items = doc.project.items;
+// What a delete of many things takes: the picked cuts that are not gaps, overlays and music clips.
+struct DeletePick {
     std::vector<std::size_t> cuts;
+    std::vector<std::string> layers;
+    std::vector<std::string> music;
+};
+
+DeletePick delete_pick_of(const Pick& pick, const kavro_core::lists::List<Item>& items) {
+    DeletePick out;
     for (const std::uint64_t i : pick.cuts()) {
         if (i < items.size() && !actions::detail::gap(items[i])) {
-            cuts.push_back(i);
+            out.cuts.push_back(i);
         }
     }
-    const std::vector<std::string> layers = pick.overlays();
-    const std::vector<std::string> music = pick.musics();
+    out.layers = pick.overlays();
+    out.music = pick.musics();
+    return out;
+}
+
+// The undo label of a delete of several things, or none when one thing (or one kind of one) is picked.
+std::optional<std::string> delete_many_label(const DeletePick& picked) {
+    const auto& [cuts, layers, music] = picked;
     const int kinds = int(!cuts.empty()) + int(!layers.empty()) + int(!music.empty());
-
-    std::optional<std::string> label;
     if (kinds >= 2) {
-        label = actions::plural(cuts.size() + layers.size() + music.size(), "Deleted {count} clip",
-                                "Deleted {count} clips");
-    } else if (layers.size() >= 2) {
-        label = actions::plural(layers.size(), "Removed {count} overlay", "Removed {count} overlays");
-    } else if (music.size() >= 2) {
-        label = actions::plural(music.size(), "Removed {count} music clip", "Removed {count} music clips");
+        return actions::plural(cuts.size() + layers.size() + music.size(), "Deleted {count} clip",
+                               "Deleted {count} clips");
     }
-    if (label) {
-        const bool own = kavro_core::model::is_own(doc.project);
-        const bool ripple = own && editing.magnet;
-        const auto known = known_track();
-        if (edit_rippling(*label, ripple, [&](Snapshot s) {
-                if (!cuts.empty()) {
-                    s.items = actions::detail::cut_rule(s.items, cuts, own, ripple, known, this);
-                }
-                remove_picked(s, layers, music);
-                return s;
-            })) {
-            editing.pick = Pick{};
-        }
-        return true;
+    if (layers.size() >= 2) {
+        return actions::plural(layers.size(), "Removed {count} overlay", "Removed {count} overlays");
     }
+    if (music.size() >= 2) {
+        return actions::plural(music.size(), "Removed {count} music clip", "Removed {count} music clips");
+    }
+    return std::nullopt;
+}
 
-    auto single = [this](const std::string& what, auto change) {
-        if (edit(what, std::move(change))) {
-            editing.pick = Pick{};
+// The delete of the one thing picked: an effect, a marker, a music clip, an overlay, a transition or cuts.
+bool delete_single(Session& session, const Pick& pick) {
+    auto single = [&session](const std::string& what, auto change) {
+        if (session.edit(what, std::move(change))) {
+            session.editing.pick = Pick{};
         }
         return true;
     };
     if (pick.effect) {
-        const auto* clip = find_id(doc.effects, *pick.effect);
+        const auto* clip = find_id(session.doc.effects, *pick.effect);
         return single(fmt::format("Removed {}", clip ? effects::effect_name(clip->effect) : std::string()),
                       [id = *pick.effect](Snapshot s) {
                           replace_list(s.effects, [&](const auto& list) {
@@ -156,7 +148,7 @@ bool Session::delete_selection() {
                       });
     }
     if (pick.marker) {
-        return single(fmt::format("Removed {}", marker_name(*pick.marker)), [id = *pick.marker](Snapshot s) {
+        return single(fmt::format("Removed {}", session.marker_name(*pick.marker)), [id = *pick.marker](Snapshot s) {
             replace_list(s.markers,
                          [&](const auto& list) { return kavro_core::edits::markers::remove_marker(list, id); });
             return s;
@@ -169,7 +161,7 @@ bool Session::delete_selection() {
         });
     }
     if (pick.overlay) {
-        const auto* layer = find_id(doc.overlays, *pick.overlay);
+        const auto* layer = find_id(session.doc.overlays, *pick.overlay);
         return single(fmt::format("Remove picture on track {}", layer ? layer->lane + 1 : 1),
                       [id = *pick.overlay](Snapshot s) {
                           remove_picked(s, {id}, {});
@@ -177,13 +169,47 @@ bool Session::delete_selection() {
                       });
     }
     if (pick.transition) {
-        return remove_transition(*pick.transition);
+        return session.remove_transition(*pick.transition);
     }
     if (pick.cut || !pick.cut_set.empty()) {
-        delete_picked_cuts(nullptr);
+        session.delete_picked_cuts(nullptr);
         return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool Session::delete_selection() {
+    // Caption rows are deleted by the captions panel's own delete, which the editor does not have yet; a picked
+    // row is let go so that the rest of the pick is still deleted.
+    if (editing.pick.caption_row) {
+        editing.pick.caption_row.reset();
+        editing.pick.caption_row_set.clear();
+        if (editing.pick.is_empty()) {
+            return true;
+        }
+    }
+
+    const Pick pick = editing.pick;
+    const DeletePick picked = delete_pick_of(pick, doc.project.items);
+    const std::optional<std::string> label = delete_many_label(picked);
+    if (!label) {
+        return delete_single(*this, pick);
+    }
+    const bool own = kavro_core::model::is_own(doc.project);
+    const bool ripple = own && editing.magnet;
+    const auto known = known_track();
+    if (edit_rippling(*label, ripple, [&](Snapshot s) {
+            if (!picked.cuts.empty()) {
+                s.items = actions::detail::cut_rule(s.items, picked.cuts, own, ripple, known, this);
+            }
+            remove_picked(s, picked.layers, picked.music);
+            return s;
+        })) {
+        editing.pick = Pick{};
+    }
+    return true;
 }
 
 }  // namespace kavro_editor::editor

@@ -85,6 +85,40 @@ void Session::paste_effect_clip(const kavro_core::effects::EffectClip& copied) {
     }
 }
 
+namespace {
+
+std::string pasted_label(std::size_t n, double at) {
+    const std::string when = kavro_core::format::format_timecode(at);
+    return n <= 1 ? fmt::format("Pasted a cut in at {}", when) : fmt::format("Pasted {} cuts in at {}", n, when);
+}
+
+// The pasted cuts, picked.
+Pick pasted_pick(std::size_t first, std::size_t n) {
+    Pick p;
+    std::vector<std::uint64_t> inserted;
+    for (std::size_t k = 0; k < n; ++k) {
+        inserted.push_back(first + k);
+    }
+    actions::detail::first_and_rest(p.cut, p.cut_set, inserted);
+    return p;
+}
+
+// What the owner is told when not every piece went in whole.
+std::optional<std::string> paste_shortfall(const kavro_core::edits::paste::Inserted& made, std::size_t pieces) {
+    const std::size_t n = made.count;
+    if (made.shortened) {
+        const double len = std::isfinite(made.last_length) ? made.last_length : 0;
+        return fmt::format("{} of {} cuts went in; the last one was shortened to {} s to fit the gap.", n, pieces,
+                           kavro_core::format::to_fixed(2, len));
+    }
+    if (n < pieces) {
+        return fmt::format("{} of {} cuts fitted in the gap.", n, pieces);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool Session::paste_insert() {
     if (!editing.clipboard) {
         return false;
@@ -115,9 +149,7 @@ bool Session::paste_insert() {
         return true;
     }
     const std::size_t n = trial->count;
-    const std::string when = kavro_core::format::format_timecode(at);
-    const std::string label =
-        n <= 1 ? fmt::format("Pasted a cut in at {}", when) : fmt::format("Pasted {} cuts in at {}", n, when);
+    const std::string label = pasted_label(n, at);
     // Without a cut split at the playhead, the cuts after the pasted ones only moved: following finds them by their
     // places, and the track is not marked. Following finds the pieces of a split cut by their marks, which the cuts
     // must carry before the insert copies them: that insert is made again on the marked track.
@@ -148,19 +180,9 @@ bool Session::paste_insert() {
     if (!done) {
         return true;
     }
-    Pick p;
-    std::vector<std::uint64_t> inserted;
-    for (std::size_t k = 0; k < n; ++k) {
-        inserted.push_back(trial->first + k);
-    }
-    actions::detail::first_and_rest(p.cut, p.cut_set, inserted);
-    editing.pick = std::move(p);
-    if (trial->shortened) {
-        const double len = std::isfinite(trial->last_length) ? trial->last_length : 0;
-        say(fmt::format("{} of {} cuts went in; the last one was shortened to {} s to fit the gap.", n, pieces.size(),
-                        kavro_core::format::to_fixed(2, len)));
-    } else if (n < pieces.size()) {
-        say(fmt::format("{} of {} cuts fitted in the gap.", n, pieces.size()));
+    editing.pick = pasted_pick(trial->first, n);
+    if (const auto shortfall = paste_shortfall(*trial, pieces.size())) {
+        say(*shortfall);
     }
     return true;
 }

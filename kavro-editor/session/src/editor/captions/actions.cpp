@@ -135,6 +135,98 @@ struct Replaced {
     std::size_t new_last = 0;
 };
 
+// The rows paged again around a replacement: the row before the replaced words (`head`), the first and last rows
+// holding them (`from`, `after` - 1), the row after them (`after`), and the words [begin, end) those rows come to.
+struct RepageSpan {
+    std::size_t head = 0;
+    std::size_t from = 0;
+    std::size_t after = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::ptrdiff_t delta = 0;  ///< how far the words past the replaced ones moved
+
+    [[nodiscard]] std::size_t shift(std::size_t k) const {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(k) + delta);
+    }
+    [[nodiscard]] CaptionPage shifted(const CaptionPage& row) const {
+        CaptionPage out = row;
+        out.first = shift(row.first);
+        out.last = shift(row.last);
+        return out;
+    }
+};
+
+std::optional<RepageSpan> repage_span(const std::vector<CaptionPage>& rows, std::size_t word_count, Replaced replaced) {
+    RepageSpan span;
+    span.delta = static_cast<std::ptrdiff_t>(replaced.new_last) - static_cast<std::ptrdiff_t>(replaced.old_last);
+    // The row holding word `word` of the words before (the first row for a word before it).
+    const auto row_at = [&rows](std::size_t word) {
+        const auto at = std::upper_bound(rows.begin(), rows.end(), word,
+                                         [](std::size_t w, const CaptionPage& row) { return w < row.first; });
+        return at == rows.begin() ? std::size_t{0} : static_cast<std::size_t>(at - rows.begin() - 1);
+    };
+    span.from = row_at(replaced.first);
+    const std::size_t to = std::max(span.from, row_at(std::max(replaced.old_last, replaced.first + 1) - 1));
+    span.head = span.from > 0 ? span.from - 1 : span.from;
+    span.after = to + 1;
+    span.begin = rows[span.head].first;
+    span.end = span.after + 1 < rows.size() ? span.shift(rows[span.after + 1].last) : word_count;
+    if (span.begin > replaced.first || span.end < replaced.new_last || span.end > word_count ||
+        span.begin >= span.end || (span.after < rows.size() && rows[span.after].first < replaced.old_last)) {
+        return std::nullopt;
+    }
+    return span;
+}
+
+// The words of `span` paged by their caption starts, as the whole track is; none when they hold no start.
+std::optional<std::vector<CaptionPage>> page_span(const TrackView& before, const CaptionWords& words,
+                                                  const std::vector<bool>& breaks, const RepageSpan& span) {
+    const auto part_words = std::span<const TimedWord>(words.words).subspan(span.begin, span.end - span.begin);
+    const std::optional<std::vector<bool>> part_breaks(
+        std::vector<bool>(breaks.begin() + static_cast<std::ptrdiff_t>(span.begin),
+                          breaks.begin() + static_cast<std::ptrdiff_t>(span.end)));
+    if (std::find(part_breaks->begin(), part_breaks->end(), true) == part_breaks->end()) {
+        return std::nullopt;
+    }
+    std::vector<CaptionPage> made = kavro_text::captions::caption_pages(
+        part_words, part_breaks, span.end == words.size() ? before.paged_to : std::nullopt, before.paging);
+    for (CaptionPage& page : made) {
+        page.first += span.begin;
+        page.last += span.begin;
+    }
+    return made;
+}
+
+// The rows made put in between the rows before `span` and the rows past it; none when the row before or the row
+// after does not come out as it was.
+std::optional<std::vector<CaptionPage>> spliced_rows(const std::vector<CaptionPage>& rows,
+                                                     const std::vector<CaptionPage>& made, const RepageSpan& span) {
+    const std::size_t head = span.head;
+    const std::size_t after = span.after;
+    // The row before comes out as it was, so the rows made start as paging every word starts them.
+    if (made.empty() || (head < span.from && made.front() != rows[head])) {
+        return std::nullopt;
+    }
+    // The row after comes out as it was (shifted), so every row past it is as it was.
+    std::size_t keep = made.size();
+    if (after < rows.size()) {
+        const auto at = std::find_if(made.begin(), made.end(),
+                                     [&](const CaptionPage& p) { return p.first == span.shift(rows[after].first); });
+        if (at == made.end() || *at != span.shifted(rows[after])) {
+            return std::nullopt;
+        }
+        keep = static_cast<std::size_t>(at - made.begin());
+    }
+    std::vector<CaptionPage> out;
+    out.reserve(rows.size() + keep);
+    out.insert(out.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(head));
+    out.insert(out.end(), made.begin(), made.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (std::size_t r = after; r < rows.size(); ++r) {
+        out.push_back(span.shifted(rows[r]));
+    }
+    return out;
+}
+
 // The rows of `words` with caption starts `breaks` paged as `before`'s rows were, made anew only around the words
 // `replaced`: their rows, the row before them and the row after them, paged with one more row whose start the row
 // after ends by. None when that could give other rows than paging every word: the row before or the row after not
@@ -146,67 +238,15 @@ std::optional<std::vector<CaptionPage>> repaged(const TrackView& before, const C
         replaced.first > replaced.new_last) {
         return std::nullopt;
     }
-    const auto delta = static_cast<std::ptrdiff_t>(replaced.new_last) - static_cast<std::ptrdiff_t>(replaced.old_last);
-    const auto shift = [delta](std::size_t k) {
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(k) + delta);
-    };
-    // The row holding word `word` of the words before (the first row for a word before it).
-    const auto row_at = [&rows](std::size_t word) {
-        const auto at = std::upper_bound(rows.begin(), rows.end(), word,
-                                         [](std::size_t w, const CaptionPage& row) { return w < row.first; });
-        return at == rows.begin() ? std::size_t{0} : static_cast<std::size_t>(at - rows.begin() - 1);
-    };
-    const std::size_t from = row_at(replaced.first);
-    const std::size_t to = std::max(from, row_at(std::max(replaced.old_last, replaced.first + 1) - 1));
-    const std::size_t head = from > 0 ? from - 1 : from;
-    const std::size_t after = to + 1;
-    const std::size_t begin = rows[head].first;
-    const std::size_t end = after + 1 < rows.size() ? shift(rows[after + 1].last) : words.size();
-    if (begin > replaced.first || end < replaced.new_last || end > words.size() || begin >= end ||
-        (after < rows.size() && rows[after].first < replaced.old_last)) {
+    const auto span = repage_span(rows, words.size(), replaced);
+    if (!span) {
         return std::nullopt;
     }
-    const auto part_words = std::span<const TimedWord>(words.words).subspan(begin, end - begin);
-    const std::optional<std::vector<bool>> part_breaks(std::vector<bool>(
-        breaks->begin() + static_cast<std::ptrdiff_t>(begin), breaks->begin() + static_cast<std::ptrdiff_t>(end)));
-    // Paged by its caption starts, as the whole track is.
-    if (std::find(part_breaks->begin(), part_breaks->end(), true) == part_breaks->end()) {
+    const auto made = page_span(before, words, *breaks, *span);
+    if (!made) {
         return std::nullopt;
     }
-    std::vector<CaptionPage> made = kavro_text::captions::caption_pages(
-        part_words, part_breaks, end == words.size() ? before.paged_to : std::nullopt, before.paging);
-    for (CaptionPage& page : made) {
-        page.first += begin;
-        page.last += begin;
-    }
-    const auto shifted = [&](const CaptionPage& row) {
-        CaptionPage out = row;
-        out.first = shift(row.first);
-        out.last = shift(row.last);
-        return out;
-    };
-    // The row before comes out as it was, so the rows made start as paging every word starts them.
-    if (made.empty() || (head < from && made.front() != rows[head])) {
-        return std::nullopt;
-    }
-    // The row after comes out as it was (shifted), so every row past it is as it was.
-    std::size_t keep = made.size();
-    if (after < rows.size()) {
-        const auto at = std::find_if(made.begin(), made.end(),
-                                     [&](const CaptionPage& p) { return p.first == shift(rows[after].first); });
-        if (at == made.end() || *at != shifted(rows[after])) {
-            return std::nullopt;
-        }
-        keep = static_cast<std::size_t>(at - made.begin());
-    }
-    std::vector<CaptionPage> out;
-    out.reserve(rows.size() + keep);
-    out.insert(out.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(head));
-    out.insert(out.end(), made.begin(), made.begin() + static_cast<std::ptrdiff_t>(keep));
-    for (std::size_t r = after; r < rows.size(); ++r) {
-        out.push_back(shifted(rows[r]));
-    }
-    return out;
+    return spliced_rows(rows, *made, *span);
 }
 
 // The view of track `track` whose shown words are `words`: its rows are the pages the picture shows, paged by the

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 
 #include "kavro_core/looks.h"
 #include "kavro_editor/editor/commands.h"
@@ -72,83 +73,87 @@ std::string own_key(const Session& s, std::string_view what) {
     return fmt::format("{}-{}", what, s.editing.history.undo_steps().size());
 }
 
+bool write_opacity(Session& s, const Args& a) {
+    const auto target = speed_tab::speed_target(s);
+    const auto share = seconds_arg(a.tail);
+    if (!target || !share) {
+        return false;
+    }
+    const std::pair<std::string, double> values[] = {{"opacity", std::clamp(*share, 0.0, 1.0)}};
+    return s.write_values(*target, values, "Opacity", own_key(s, "opacity"));
+}
+
+// "x,y,scale,rotation": the four numbers, or none when there are not four.
+std::optional<std::array<double, 4>> box_parts(std::string_view rest) {
+    std::array<double, 4> parts = {};
+    std::size_t n = 0;
+    while (n < 4) {
+        const auto comma = rest.find(',');
+        const auto v = seconds_arg(rest.substr(0, comma));
+        if (!v) {
+            return std::nullopt;
+        }
+        parts[n++] = *v;
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest = rest.substr(comma + 1);
+    }
+    if (n != 4) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+bool write_clip_box(Session& s, const Args& a) {
+    // "x,y,scale,rotation": the middle's place as shares of the frame, 1 = the clip's own size, degrees.
+    const auto target = speed_tab::speed_target(s);
+    const auto parts = box_parts(a.tail);
+    if (!parts || !target) {
+        return false;
+    }
+    kavro_core::looks::Transform box = s.box_now(*target).value_or(kavro_core::looks::Transform{});
+    box.x = (*parts)[0];
+    box.y = (*parts)[1];
+    box.scale = std::clamp((*parts)[2], 0.05, 5.0);
+    box.scale_y.reset();
+    box.rotation = (*parts)[3];
+    return s.write_box(*target, box, "Transform", own_key(s, "box"));
+}
+
+bool write_clip_volume(Session& s, const Args& a) {
+    const auto target = speed_tab::speed_target(s);
+    const auto db = seconds_arg(a.tail);
+    if (!target || !db) {
+        return false;
+    }
+    const std::pair<std::string, double> values[] = {{"volume", *db}};
+    return s.write_values(*target, values, "Clip sound volume", own_key(s, "volume"));
+}
+
+bool write_music_volume(Session& s, const Args& a) {
+    const auto db = seconds_arg(a.tail);
+    if (!s.editing.pick.music || !db) {
+        return false;
+    }
+    const double v = std::clamp(*db, -60.0, 20.0);
+    return s.edit("Music volume", [id = *s.editing.pick.music, v](Snapshot snap) {
+        for (std::size_t k = 0; k < snap.music.size(); ++k) {
+            if (snap.music[k].id == id) {
+                snap.music.edit(k).volume_db = v;
+            }
+        }
+        return snap;
+    });
+}
+
 // The picked clip's opacity, transform box and sound volume, written at the playhead as its inspector writes them,
 // and the picked music clip's volume.
 void add_clip_values(Table& t) {
-    act(
-        t, "clipOpacity",
-        [](Session& s, const Args& a) {
-            const auto target = speed_tab::speed_target(s);
-            const auto share = seconds_arg(a.tail);
-            if (!target || !share) {
-                return false;
-            }
-            const std::pair<std::string, double> values[] = {{"opacity", std::clamp(*share, 0.0, 1.0)}};
-            return s.write_values(*target, values, "Opacity", own_key(s, "opacity"));
-        },
-        {}, "Opacity");
-    act(
-        t, "clipBox",
-        [](Session& s, const Args& a) {
-            // "x,y,scale,rotation": the middle's place as shares of the frame, 1 = the clip's own size, degrees.
-            const auto target = speed_tab::speed_target(s);
-            double parts[4] = {};
-            std::size_t n = 0;
-            std::string_view rest = a.tail;
-            while (n < 4) {
-                const auto comma = rest.find(',');
-                const auto v = seconds_arg(rest.substr(0, comma));
-                if (!v) {
-                    return false;
-                }
-                parts[n++] = *v;
-                if (comma == std::string_view::npos) {
-                    break;
-                }
-                rest = rest.substr(comma + 1);
-            }
-            if (!target || n != 4) {
-                return false;
-            }
-            kavro_core::looks::Transform box = s.box_now(*target).value_or(kavro_core::looks::Transform{});
-            box.x = parts[0];
-            box.y = parts[1];
-            box.scale = std::clamp(parts[2], 0.05, 5.0);
-            box.scale_y.reset();
-            box.rotation = parts[3];
-            return s.write_box(*target, box, "Transform", own_key(s, "box"));
-        },
-        {}, "Transform");
-    act(
-        t, "clipVolume",
-        [](Session& s, const Args& a) {
-            const auto target = speed_tab::speed_target(s);
-            const auto db = seconds_arg(a.tail);
-            if (!target || !db) {
-                return false;
-            }
-            const std::pair<std::string, double> values[] = {{"volume", *db}};
-            return s.write_values(*target, values, "Clip sound volume", own_key(s, "volume"));
-        },
-        {}, "Clip sound volume");
-    act(
-        t, "musicVolume",
-        [](Session& s, const Args& a) {
-            const auto db = seconds_arg(a.tail);
-            if (!s.editing.pick.music || !db) {
-                return false;
-            }
-            const double v = std::clamp(*db, -60.0, 20.0);
-            return s.edit("Music volume", [id = *s.editing.pick.music, v](Snapshot snap) {
-                for (std::size_t k = 0; k < snap.music.size(); ++k) {
-                    if (snap.music[k].id == id) {
-                        snap.music.edit(k).volume_db = v;
-                    }
-                }
-                return snap;
-            });
-        },
-        {}, "Music volume");
+    act(t, "clipOpacity", write_opacity, {}, "Opacity");
+    act(t, "clipBox", write_clip_box, {}, "Transform");
+    act(t, "clipVolume", write_clip_volume, {}, "Clip sound volume");
+    act(t, "musicVolume", write_music_volume, {}, "Music volume");
 }
 
 }  // namespace

@@ -62,6 +62,42 @@ SeparateResult write_separated(const std::filesystem::path& folder, const std::f
     return Separated{folder / url, url, seconds};
 }
 
+// The clip's volume keys moved onto the separated sound's own time, which starts `offset` into the clip.
+json::Value shifted_volume_keys(const json::Value& volume_keys, double offset) {
+    json::Value shifted = json::Array{};
+    const auto keys =
+        kavro_core::key_values::keys_of(json::Object{{"keys", json::Object{{"volume", volume_keys}}}}, "volume");
+    for (const auto& k : keys) {
+        shifted.as_array().push_back(json::Object{{"t", offset + k.time}, {"db", k.value}});
+    }
+    return shifted;
+}
+
+// The clip's fill, chain and pan, kept on the separated sound.
+json::Object kept_of_sound(const std::optional<ClipSound>& sound) {
+    json::Object kept;
+    if (sound) {
+        const auto fill = kavro_core::clip_sound::sound_settings_of(sound->chain).fill;
+        if (fill == 0 || fill == 1) kept["fill"] = fill == 0 ? "left" : "right";
+        kept = kavro_core::sound::chain::with_chain(kept, kavro_core::sound::chain::chain_of(sound->chain));
+        if (const auto* pan = kavro_core::clip_sound::stored_pan(sound->chain)) kept["pan"] = *pan;
+    }
+    return kept;
+}
+
+// Where the separated sound came from, so that it can be attached to its clip again.
+separated::From separated_from_of(const std::string& visual_id, double start, const Target& target,
+                                  const std::optional<json::Object>& sound,
+                                  const std::optional<json::Value>& volume_keys) {
+    separated::From from;
+    from.visual = visual_id;
+    if (std::isfinite(start)) from.start = round_us(start);
+    if (const auto* layer = std::get_if<details::Layer>(&target)) from.layer = layer->id;
+    if (sound) from.sound = *sound;
+    from.volume_keys = volume_keys;
+    return from;
+}
+
 }  // namespace
 
 bool SoundWork::separate(SessionClips& s, const Target& target) {
@@ -147,28 +183,12 @@ bool SoundWork::poll_separate(SessionClips& s) {
                     : std::nullopt;
     clip.volume_db = sound ? sound->volume_db : 0;
     if (asked.volume_keys) {
-        json::Value shifted = json::Array{};
-        const auto keys = kavro_core::key_values::keys_of(
-            json::Object{{"keys", json::Object{{"volume", *asked.volume_keys}}}}, "volume");
-        for (const auto& k : keys) {
-            shifted.as_array().push_back(json::Object{{"t", asked.offset + k.time}, {"db", k.value}});
-        }
+        json::Value shifted = shifted_volume_keys(*asked.volume_keys, asked.offset);
         clip.volume_keys = music::sanitize_volume_keys(&shifted);
     }
-    json::Object kept;
-    if (sound) {
-        const auto fill = kavro_core::clip_sound::sound_settings_of(sound->chain).fill;
-        if (fill == 0 || fill == 1) kept["fill"] = fill == 0 ? "left" : "right";
-        kept = kavro_core::sound::chain::with_chain(kept, kavro_core::sound::chain::chain_of(sound->chain));
-        if (const auto* pan = kavro_core::clip_sound::stored_pan(sound->chain)) kept["pan"] = *pan;
-    }
-    separated::From from;
-    from.visual = asked.visual_id;
-    if (std::isfinite(asked.start)) from.start = round_us(asked.start);
-    if (const auto* layer = std::get_if<details::Layer>(&asked.target)) from.layer = layer->id;
-    if (asked.sound) from.sound = *asked.sound;
-    from.volume_keys = asked.volume_keys;
-    kept[separated::SEPARATED_FROM] = separated::write_from(from);
+    json::Object kept = kept_of_sound(sound);
+    kept[separated::SEPARATED_FROM] = separated::write_from(
+        separated_from_of(asked.visual_id, asked.start, asked.target, asked.sound, asked.volume_keys));
     clip.extra = std::move(kept);
 
     auto extra = s.target_extra(asked.target);
