@@ -701,21 +701,19 @@ void audio_tab_overlays(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a,
 
 // The file pickers the shelves asked for: own music to import, or a video to take the sound of.
 void audio_tab_picks(const Services& host, Session& state, const audio::Parts& parts, bool pick, bool pick_video) {
-    if (pick) {
-        const auto picked = host.dialogs.pick_music();
+    // The picked file is used; a problem the dialog had is said instead.
+    const auto use_picked = [&](const auto& picked, const auto& use) {
         if (auto problem = host.dialogs.take_problem()) {
             state.say(*problem);
         } else if (picked) {
-            audio::add_own_music(state, parts, *picked);
+            use(*picked);
         }
+    };
+    if (pick) {
+        use_picked(host.dialogs.pick_music(), [&](const auto& file) { audio::add_own_music(state, parts, file); });
     }
     if (pick_video) {
-        const auto picked = host.dialogs.pick_video();
-        if (auto problem = host.dialogs.take_problem()) {
-            state.say(*problem);
-        } else if (picked) {
-            audio::extract_audio(state, parts, *picked);
-        }
+        use_picked(host.dialogs.pick_video(), [&](const auto& file) { audio::extract_audio(state, parts, file); });
     }
 }
 
