@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 
+#include "editor/bin_menus.h"
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/media_views.h"
 #include "kavro_core/music.h"
@@ -23,7 +24,6 @@
 #include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/session.h"
-#include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -37,7 +37,6 @@ namespace bf = kavro_core::bin_folders;
 namespace json = kavro_core::json;
 using bin_view::BinItem;
 using media_actions::BinFilter;
-using media_actions::BinSort;
 using view::text;
 
 constexpr float HEADER = 40;
@@ -48,9 +47,6 @@ constexpr float ROW_STEP = 36;
 
 const std::string NO_NEW_FOLDER = "No new folder here: 10 levels deep and 200 folders at most.";
 const std::string NO_FOLDER_MOVE = "A folder can\u2019t move into one of its own folders.";
-
-constexpr std::array<BinFilter, 4> FILTERS = {BinFilter::All, BinFilter::Videos, BinFilter::Photos, BinFilter::Audio};
-constexpr std::array<BinSort, 4> SORTS = {BinSort::Name, BinSort::DateAdded, BinSort::Length, BinSort::FileSize};
 
 // The shared grid of folder and item tiles.
 struct Grid {
@@ -600,109 +596,6 @@ void drop(Session& state, const Parts& parts, const std::vector<DropSpot>& spots
         parts.media_drag.reset();  // the timeline does not take it as well
         parts.audio.drag.reset();
         state.say("Moved to " + spot->name);
-    }
-}
-
-// A row of the item menu: 0 use, 1 remove from the bin only, 2 delete from the whole project.
-void item_menu(const Services& host, Session& state, const Parts& parts, const std::string& id, std::size_t row) {
-    auto items = state.bin_items();
-    const auto it = std::find_if(items.begin(), items.end(), [&](const BinItem& i) { return i.id == id; });
-    if (it == items.end()) {
-        return;
-    }
-    if (row == 0) {
-        state.use_bin_item(*it, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
-    } else if (row == 1) {
-        it->is_sound() ? audio::remove_sound(state, parts.audio, id) : state.remove_from_bin(id);
-    } else {
-        std::vector<BinItem> one;
-        one.push_back(std::move(*it));
-        state.delete_media(std::move(one));
-    }
-}
-
-void menus(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts) {
-    auto& b = parts.bin;
-    using Section = tracks_view::Section;
-    std::vector<Section> sections;
-    std::string id;
-    switch (b.menu) {
-        case BinUi::Menu::None:
-            return;
-        case BinUi::Menu::Import:
-            id = "ed-bin-import-menu";
-            sections.push_back({"Import", {{"Files\u2026"}, {"Folder\u2026"}}});
-            break;
-        case BinUi::Menu::Filter: {
-            id = "ed-bin-filter-menu";
-            Section s{"Show", {}};
-            for (const auto f : FILTERS) {
-                s.rows.push_back({std::string(media_actions::filter_label(f)), f == state.bin.filter});
-            }
-            sections.push_back(std::move(s));
-            break;
-        }
-        case BinUi::Menu::Sort: {
-            id = "ed-bin-sort-menu";
-            Section s{"Sort by", {}};
-            for (const auto k : SORTS) {
-                s.rows.push_back({std::string(media_actions::sort_label(k)), k == state.bin.sort});
-            }
-            sections.push_back(std::move(s));
-            sections.push_back({"Order", {{"Ascending", !state.bin.descending}, {"Descending", state.bin.descending}}});
-            break;
-        }
-        case BinUi::Menu::Folder:
-            id = "ed-bin-folder-menu";
-            sections.push_back({"Folder", {{"Rename"}, {"Delete folder"}}});
-            break;
-        case BinUi::Menu::Item:
-            id = "ed-bin-item-menu";
-            sections.push_back(
-                {"Media", {{"Add to the timeline"}, {"Remove from the bin"}, {"Delete (from the timeline too)"}}});
-            break;
-    }
-    const auto got = tracks_view::pop_rows(ui, ed, id, sections, b.menu_x, b.menu_y);
-    if (got.dismissed) {
-        b.menu = BinUi::Menu::None;
-        return;
-    }
-    if (!got.chosen) {
-        return;
-    }
-    const auto [section, row] = *got.chosen;
-    const BinUi::Menu menu = b.menu;
-    b.menu = BinUi::Menu::None;
-    switch (menu) {
-        case BinUi::Menu::Import:
-            row == 0 ? host.project.import_dialog() : host.project.import_folder();
-            break;
-        case BinUi::Menu::Filter:
-            state.bin.filter = FILTERS[std::min<std::size_t>(row, FILTERS.size() - 1)];
-            break;
-        case BinUi::Menu::Sort:
-            if (section == 0) {
-                state.bin.sort = SORTS[std::min<std::size_t>(row, SORTS.size() - 1)];
-            } else {
-                state.bin.descending = row == 1;
-            }
-            break;
-        case BinUi::Menu::Folder: {
-            if (row == 1) {
-                state.bin_delete_folder(b.menu_folder);
-                break;
-            }
-            const auto folders = bf::folder_list(state.doc.project.extra);
-            const auto f = std::find_if(folders.begin(), folders.end(),
-                                        [&](const bf::BinFolder& x) { return x.id == b.menu_folder; });
-            b.renaming = std::pair{b.menu_folder, f == folders.end() ? std::string() : f->name};
-            break;
-        }
-        case BinUi::Menu::Item:
-            item_menu(host, state, parts, b.menu_item, row);
-            break;
-        case BinUi::Menu::None:
-            break;
     }
 }
 
