@@ -212,6 +212,25 @@ float crumbs(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, float
     return top + CRUMBS;
 }
 
+// A folder tile's name under it, or the field renaming it: Escape keeps the name, leaving the field renames.
+void folder_caption(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts, const bf::BinFolder& f,
+                    const ui::Rect& r) {
+    auto& renaming = parts.bin.renaming;
+    const ui::Rect caption{r.min_x, r.max_y + 2, r.max_x, r.max_y + CAPTION};
+    if (renaming && renaming->first == f.id) {
+        const auto edit = widgets::text_edit(ui, caption, ui.id_of("ed-bin-rename", f.id), renaming->second,
+                                             fonts::sf(400, 11), ed.text_strong, "Folder name", true);
+        if (edit.escaped) {
+            renaming.reset();
+        } else if (edit.lost_focus) {
+            state.bin_rename_folder(f.id, renaming->second);
+            renaming.reset();
+        }
+    } else {
+        text(ui, widgets::LEFT_CENTER, view::short_text(f.name, 22), 400, ed.text, r.min_x + 2, caption.center_y(), 11);
+    }
+}
+
 // The sub-folders of the open folder as tiles; the rows they take, in grid rows.
 std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float top,
                          const bf::Folders& folders, Session& state, const Parts& parts, std::vector<DropSpot>& spots) {
@@ -232,21 +251,7 @@ std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& gri
         icons::paint(ui, ui::Rect::xywh(r.center_x() - 15, r.center_y() - 15, 30, 30), "folder", ed.text_muted, 30);
         text(ui, widgets::LEFT_CENTER, std::to_string(bin_view::folder_count(state.doc.project.extra, f.id)), 590,
              ed.text_muted, r.max_x - 18, r.min_y + 12, 10);
-        auto& renaming = parts.bin.renaming;
-        const ui::Rect caption{r.min_x, r.max_y + 2, r.max_x, r.max_y + CAPTION};
-        if (renaming && renaming->first == f.id) {
-            const auto edit = widgets::text_edit(ui, caption, ui.id_of("ed-bin-rename", f.id), renaming->second,
-                                                 fonts::sf(400, 11), ed.text_strong, "Folder name", true);
-            if (edit.escaped) {
-                renaming.reset();
-            } else if (edit.lost_focus) {
-                state.bin_rename_folder(f.id, renaming->second);
-                renaming.reset();
-            }
-        } else {
-            text(ui, widgets::LEFT_CENTER, view::short_text(f.name, 22), 400, ed.text, r.min_x + 2, caption.center_y(),
-                 11);
-        }
+        folder_caption(ui, ed, state, parts, f, r);
         if (over || (parts.bin.menu == BinUi::Menu::Folder && parts.bin.menu_folder == f.id)) {
             const ui::Rect more{r.max_x - 26, r.min_y + 4, r.max_x - 4, r.min_y + 26};
             if (view::icon_btn(ui, ed, more, "ellipsis", "Folder options: " + f.name, ed.text_strong, 12, true)
@@ -423,6 +428,41 @@ bool picked(const Session& state, const BinItem& item) {
            (state.preview && item.visual() && state.preview->visual.id == item.id);
 }
 
+// An item's row in list form: its thumbnail, title, kind, length and size; `lit` while hovered or picked.
+void item_row_face(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const BinItem& item, const ui::Rect& r,
+                   bool lit) {
+    if (lit) {
+        ui::fill_rect(ui, r, ed.control, 6);
+    }
+    thumb(ui, ed, parts, item, {r.min_x + 4, r.min_y + 4, r.min_x + 40, r.min_y + 28}, 14);
+    const float name_x = r.min_x + 50;
+    const float kind_x = name_x + std::max(r.width() - 274, 60.0f) + 6;
+    text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 26), 400, ed.text_strong, name_x, r.center_y(), 12);
+    const std::string kind = item.kind == "video" ? "Video" : (item.kind == "audio" ? "Audio" : "Photo");
+    text(ui, widgets::LEFT_CENTER, kind, 400, ed.text_soft, kind_x, r.center_y(), 11);
+    text(ui, widgets::LEFT_CENTER, item.duration > 0 ? clock_text(item.duration) : "\u2014", 400, ed.text_soft,
+         kind_x + 48, r.center_y(), 11);
+    text(ui, widgets::LEFT_CENTER, bin_view::size_text(item.bytes), 400, ed.text_soft, kind_x + 92, r.center_y(), 11);
+}
+
+// An item's tile in grid form: its thumbnail, the picked ring, the mark of one in use, its length and title.
+void item_tile_face(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const BinItem& item, const ui::Rect& r,
+                    bool selected, bool in_use) {
+    thumb(ui, ed, parts, item, r, 20);
+    if (selected) {
+        ui::stroke_rect(ui, r, ed.accent, 6, 2);
+    }
+    if (item.visual() && in_use) {
+        ui::fill_rect(ui, {r.min_x + 4, r.min_y + 4, r.min_x + 18, r.min_y + 18}, ed.accent, 7);
+        icons::paint(ui, ui::Rect::xywh(r.min_x + 6.5f, r.min_y + 6.5f, 9, 9), "check", ui::WHITE, 9);
+    }
+    if (item.duration > 0) {
+        text(ui, widgets::LEFT_CENTER, clock_text(item.duration), 590, ui::WHITE, r.min_x + 6, r.max_y - 10, 10);
+    }
+    text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 22), 400, ed.text, r.min_x + 2,
+         r.max_y + CAPTION / 2 + 1, 11);
+}
+
 // One item in grid or list form; `r` is its tile (grid) or row (list).
 void item_view(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts,
                const std::vector<BinItem>& items, std::size_t k, const ui::Rect& r, bool list,
@@ -434,33 +474,9 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Par
     const bool over = pointer && inside(r, *pointer) && inside(ui::visible_rect(), *pointer);
     const bool selected = picked(state, item);
     if (list) {
-        if (over || selected) {
-            ui::fill_rect(ui, r, ed.control, 6);
-        }
-        thumb(ui, ed, parts, item, {r.min_x + 4, r.min_y + 4, r.min_x + 40, r.min_y + 28}, 14);
-        const float name_x = r.min_x + 50;
-        const float kind_x = name_x + std::max(r.width() - 274, 60.0f) + 6;
-        text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 26), 400, ed.text_strong, name_x, r.center_y(), 12);
-        const std::string kind = item.kind == "video" ? "Video" : (item.kind == "audio" ? "Audio" : "Photo");
-        text(ui, widgets::LEFT_CENTER, kind, 400, ed.text_soft, kind_x, r.center_y(), 11);
-        text(ui, widgets::LEFT_CENTER, item.duration > 0 ? clock_text(item.duration) : "\u2014", 400, ed.text_soft,
-             kind_x + 48, r.center_y(), 11);
-        text(ui, widgets::LEFT_CENTER, bin_view::size_text(item.bytes), 400, ed.text_soft, kind_x + 92, r.center_y(),
-             11);
+        item_row_face(ui, ed, parts, item, r, over || selected);
     } else {
-        thumb(ui, ed, parts, item, r, 20);
-        if (selected) {
-            ui::stroke_rect(ui, r, ed.accent, 6, 2);
-        }
-        if (item.visual() && used.contains(item.id)) {
-            ui::fill_rect(ui, {r.min_x + 4, r.min_y + 4, r.min_x + 18, r.min_y + 18}, ed.accent, 7);
-            icons::paint(ui, ui::Rect::xywh(r.min_x + 6.5f, r.min_y + 6.5f, 9, 9), "check", ui::WHITE, 9);
-        }
-        if (item.duration > 0) {
-            text(ui, widgets::LEFT_CENTER, clock_text(item.duration), 590, ui::WHITE, r.min_x + 6, r.max_y - 10, 10);
-        }
-        text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 22), 400, ed.text, r.min_x + 2,
-             r.max_y + CAPTION / 2 + 1, 11);
+        item_tile_face(ui, ed, parts, item, r, selected, used.contains(item.id));
     }
     const bool dragging = parts.bin.drag && parts.bin.drag->id == item.id;
     if (over || dragging) {
