@@ -112,6 +112,84 @@ bool tick(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, bool t
     return r.clicked;
 }
 
+namespace {
+
+// Draws the tree's rows, ticking or clearing a row's keys in the chosen list; returns where the rows end.
+float attr_tick_rows(const ui::Ui& area, const tokens::Ed& ed, const std::vector<Row>& tree,
+                     std::vector<std::string_view>& chosen, float x, float y) {
+    for (const Row& row : tree) {
+        if (row.level == 1) {
+            view::text(area, widgets::LEFT_CENTER, row.title, 590, ed.text_muted, x + 24, y + 11, 11);
+            y += 22;
+            continue;
+        }
+        const bool all =
+            std::all_of(row.keys.begin(), row.keys.end(), [&](std::string_view k) { return has(chosen, k); });
+        const std::string_view key = row.level == 0 ? row.title : row.keys.front();
+        if (tick(area, ed, row.title, all, key, row.level == 0, x + (row.level == 0 ? 0 : 24), y)) {
+            if (all) {
+                std::erase_if(chosen, [&](std::string_view k) { return has(row.keys, k); });
+            } else {
+                for (const std::string_view k : row.keys) {
+                    if (!has(chosen, k)) chosen.push_back(k);
+                }
+            }
+        }
+        y += 26;
+    }
+    return y;
+}
+
+// The keyframe timing choice, shown when the copied attributes hold keyframes.
+void attr_timing_choice(const ui::Ui& area, const tokens::Ed& ed, bool& stretch, float x, float y) {
+    view::text(area, widgets::LEFT_CENTER, "Keyframe timing", 590, ed.text, x, y + 10, 12);
+    constexpr std::array<std::string_view, 2> TIMING = {"Maintain", "Stretch to fit"};
+    if (const auto picked = colour::seg(area, ed, TIMING, stretch ? 1 : 0, "ed-attr-timing", x, y + 24, WIDTH - 40)) {
+        stretch = *picked == 1;
+    }
+}
+
+struct AttrAnswer {
+    bool cancelled = false;
+    bool pasted = false;
+};
+
+AttrAnswer attr_buttons(const ui::Ui& area, const tokens::Ed& ed, const ui::Rect& card) {
+    const float by = card.max_y - 46;
+    AttrAnswer answer;
+    answer.cancelled =
+        view::btn(area, ed, {card.max_x - 194, by, card.max_x - 114, by + 30}, "Cancel", std::nullopt, "ed-attr-cancel")
+            .clicked;
+    answer.pasted =
+        view::btn(area, ed, {card.max_x - 100, by, card.max_x - 20, by + 30}, "Paste", std::nullopt, "ed-attr-paste")
+            .clicked;
+    return answer;
+}
+
+// Closes the dialog, pastes the ticked keys, or keeps the choice for the next frame.
+void attr_answer(const ui::Ui& ui, Session& state, const std::vector<std::string_view>& offered,
+                 std::vector<std::string_view> chosen, bool stretch, const AttrAnswer& answer) {
+    const auto keys = ui.gui().window().pressed_keys();
+    const bool escape = std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; });
+    if (escape || answer.cancelled) {
+        state.attr_paste.reset();
+        return;
+    }
+    if (answer.pasted) {
+        // The ticked keys in the order they were offered.
+        std::vector<std::string_view> ordered;
+        for (const std::string_view k : offered) {
+            if (has(chosen, k)) ordered.push_back(k);
+        }
+        state.paste_attributes(ordered, stretch);
+        return;
+    }
+    *state.attr_paste = std::move(chosen);
+    state.attr_fit_keys = stretch;
+}
+
+}  // namespace
+
 void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& state) {
     if (!state.attr_paste) return;
     const std::vector<std::string_view> offered = state.offered_attrs();
@@ -128,62 +206,11 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Sess
         {"ed-attr-backdrop", "Close paste attributes", "ed-attr-card", "Paste attributes", ed.card});
     view::text(area, widgets::LEFT_CENTER, "Paste attributes", 590, ed.text_strong, card.min_x + 20, card.min_y + 26,
                15);
-    float y = card.min_y + 52;
-    for (const Row& row : tree) {
-        if (row.level == 1) {
-            view::text(area, widgets::LEFT_CENTER, row.title, 590, ed.text_muted, card.min_x + 44, y + 11, 11);
-            y += 22;
-            continue;
-        }
-        const bool all =
-            std::all_of(row.keys.begin(), row.keys.end(), [&](std::string_view k) { return has(chosen, k); });
-        const std::string_view key = row.level == 0 ? row.title : row.keys.front();
-        if (tick(area, ed, row.title, all, key, row.level == 0, card.min_x + (row.level == 0 ? 20 : 44), y)) {
-            if (all) {
-                std::erase_if(chosen, [&](std::string_view k) { return has(row.keys, k); });
-            } else {
-                for (const std::string_view k : row.keys) {
-                    if (!has(chosen, k)) chosen.push_back(k);
-                }
-            }
-        }
-        y += 26;
-    }
-    if (keys_held) {
-        y += 8;
-        view::text(area, widgets::LEFT_CENTER, "Keyframe timing", 590, ed.text, card.min_x + 20, y + 10, 12);
-        constexpr std::array<std::string_view, 2> TIMING = {"Maintain", "Stretch to fit"};
-        if (const auto picked =
-                colour::seg(area, ed, TIMING, stretch ? 1 : 0, "ed-attr-timing", card.min_x + 20, y + 24, WIDTH - 40)) {
-            stretch = *picked == 1;
-        }
-    }
-    const float by = card.max_y - 46;
-    const bool cancelled =
-        view::btn(area, ed, {card.max_x - 194, by, card.max_x - 114, by + 30}, "Cancel", std::nullopt, "ed-attr-cancel")
-            .clicked;
-    const bool pasted =
-        view::btn(area, ed, {card.max_x - 100, by, card.max_x - 20, by + 30}, "Paste", std::nullopt, "ed-attr-paste")
-            .clicked;
+    const float y = attr_tick_rows(area, ed, tree, chosen, card.min_x + 20, card.min_y + 52);
+    if (keys_held) attr_timing_choice(area, ed, stretch, card.min_x + 20, y + 8);
+    const AttrAnswer answer = attr_buttons(area, ed, card);
     ui::end_floating();
-
-    const auto keys = ui.gui().window().pressed_keys();
-    const bool escape = std::any_of(keys.begin(), keys.end(), [](const std::string& k) { return k == "Escape"; });
-    if (escape || cancelled) {
-        state.attr_paste.reset();
-        return;
-    }
-    if (pasted) {
-        // The ticked keys in the order they were offered.
-        std::vector<std::string_view> ordered;
-        for (const std::string_view k : offered) {
-            if (has(chosen, k)) ordered.push_back(k);
-        }
-        state.paste_attributes(ordered, stretch);
-        return;
-    }
-    *state.attr_paste = std::move(chosen);
-    state.attr_fit_keys = stretch;
+    attr_answer(ui, state, offered, std::move(chosen), stretch, answer);
 }
 
 }  // namespace kavro_editor::editor::attr_dialog

@@ -135,18 +135,10 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
     }
 }
 
-// One library row with its top at `y`.
-[[gnu::noinline]] void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts,
-                                   waves::Waves& strips, lib::Kind kind, const lib::LibRow& row, bool favourite,
-                                   float left, float y, float width, std::size_t index, Todo& todo) {
-    const float right = left + width;
-    const float m = y + ROW_H / 2;
-    const ui::Rect whole{left, y, right, y + ROW_H};
-    const auto at = ui::pointer();
-    const bool over = at && whole.contains(at->first, at->second);
-    if (over) ui::fill_rect(ui, whole, ed.control_hover, 6);
-
-    // The buttons claim the pointer before the row under them, which takes drags onto the timeline.
+// A library row's buttons: listen, favourite and add.
+[[gnu::noinline]] void lib_row_buttons(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts,
+                                       const lib::LibRow& row, bool favourite, bool over, float left, float right,
+                                       float m, std::size_t index, Todo& todo) {
     const std::string key = row.preview_key();
     const bool playing = parts.listen.playing(key);
     const bool fetching = parts.tab.previewing == key;
@@ -173,12 +165,10 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
                      fmt::format("Add {} at the playhead", row.name), ed.accent, this_adding ? "loader-circle" : "plus",
                      ui::Color{255, 255, 255, 255}, !adding, widgets::lift(ed.accent));
     if (add.clicked) todo = {Todo::Kind::Add, index};
+}
 
-    const auto body = widgets::hit(ui, whole, ui.id_of("ed-audio-lib-row", row.id), row.name, widgets::Sense::Click);
-    if (body.drag_started) todo = {Todo::Kind::Drag, index};
-    const float text_w = std::max(width - 112, 20.0f);
-    row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
-    row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
+// A library row's waveform, from its picture or from its file.
+void lib_row_wave(const ui::Ui& ui, waves::Waves& strips, const lib::LibRow& row, float left, float y, float width) {
     std::optional<waves::WaveOf> wave;
     if (row.picture) {
         wave = waves::WaveOf{*row.picture, waves::WaveOf::From::Picture};
@@ -189,20 +179,44 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
         const float wave_w = std::min(width - 112, 160.0f);
         wave_strip(ui, strips, row.preview_key(), *wave, {left + 36, y + 38, left + 36 + wave_w, y + 50});
     }
-    if (!row.file) {
-        // The item's download badge left of the star: the library service's mark of it, and what the add does.
-        const auto reach = library::tiles::reach(parts.library, lib::kind_name(kind), row.key);
-        const bool online = reach.service && reach.online;
-        const ui::Rect square{right - 78, m - 30, right - 54, m + 12};
-        library::tiles::mark(ui, ed, square, reach.mark, over, online, ImGui::GetTime());
-        const std::string_view said = reach.mark == library::tiles::Mark::Waiting  ? "Downloading\u2026"
-                                      : reach.mark == library::tiles::Mark::Failed ? lib::DOWNLOAD_AGAIN
-                                      : online                                     ? "Download"
-                                                                                   : "Needs internet";
-        const ui::Rect badge{right - 74, m - 8, right - 58, m + 8};
-        ui.gui().a11y().add({ui.id_of("ed-audio-lib-mark", row.id), ui::a11y::Role::Label, std::string(said), badge,
-                             true, std::nullopt});
-    }
+}
+
+// The item's download badge left of the star: the library service's mark of it, and what the add does.
+void lib_row_badge(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, lib::Kind kind,
+                   const lib::LibRow& row, bool over, float right, float m) {
+    const auto reach = library::tiles::reach(parts.library, lib::kind_name(kind), row.key);
+    const bool online = reach.service && reach.online;
+    const ui::Rect square{right - 78, m - 30, right - 54, m + 12};
+    library::tiles::mark(ui, ed, square, reach.mark, over, online, ImGui::GetTime());
+    const std::string_view said = reach.mark == library::tiles::Mark::Waiting  ? "Downloading\u2026"
+                                  : reach.mark == library::tiles::Mark::Failed ? lib::DOWNLOAD_AGAIN
+                                  : online                                     ? "Download"
+                                                                               : "Needs internet";
+    const ui::Rect badge{right - 74, m - 8, right - 58, m + 8};
+    ui.gui().a11y().add(
+        {ui.id_of("ed-audio-lib-mark", row.id), ui::a11y::Role::Label, std::string(said), badge, true, std::nullopt});
+}
+
+// One library row with its top at `y`.
+[[gnu::noinline]] void library_row(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts,
+                                   waves::Waves& strips, lib::Kind kind, const lib::LibRow& row, bool favourite,
+                                   float left, float y, float width, std::size_t index, Todo& todo) {
+    const float right = left + width;
+    const float m = y + ROW_H / 2;
+    const ui::Rect whole{left, y, right, y + ROW_H};
+    const auto at = ui::pointer();
+    const bool over = at && whole.contains(at->first, at->second);
+    if (over) ui::fill_rect(ui, whole, ed.control_hover, 6);
+
+    // The buttons claim the pointer before the row under them, which takes drags onto the timeline.
+    lib_row_buttons(ui, ed, parts, row, favourite, over, left, right, m, index, todo);
+    const auto body = widgets::hit(ui, whole, ui.id_of("ed-audio-lib-row", row.id), row.name, widgets::Sense::Click);
+    if (body.drag_started) todo = {Todo::Kind::Drag, index};
+    const float text_w = std::max(width - 112, 20.0f);
+    row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
+    row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
+    lib_row_wave(ui, strips, row, left, y, width);
+    if (!row.file) lib_row_badge(ui, ed, parts, kind, row, over, right, m);
 }
 
 // The group chips of a kind's rows; the y below them.
@@ -232,13 +246,10 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
     return top + 30;
 }
 
-// The content library's list of one kind; the y below it.
-[[gnu::noinline]] float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state,
-                                        const audio::Parts& parts, lib::Kind kind, float left, float top, float width) {
-    AudioUi& a = parts.tab;
+// The kind's library rows, read again whenever the service publishes a new index or the kept library changed, so a
+// downloaded row gets its file and a newly listed one its row.
+const std::vector<lib::LibRow>& lib_rows_of(const Services& host, AudioUi& a, lib::Kind kind) {
     const std::size_t k = kind_index(kind);
-    // Read again whenever the service publishes a new index or the kept library changed, so a downloaded row gets
-    // its file and a newly listed one its row.
     const auto& live = host.net.library.live();
     const AudioUi::RowsFrom from{live ? live->generation() : 0, host.net.library.index()};
     if (!a.rows[k] || from.generation != a.rows_from[k].generation || from.index != a.rows_from[k].index) {
@@ -249,8 +260,12 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
         a.rows[k] =
             from.index && !from.index->empty() ? lib::rows(*from.index, &kept, kind) : lib::rows(kept, folder, kind);
     }
-    const std::vector<lib::LibRow>& rows = *a.rows[k];
-    if (rows.empty()) return top;
+    return *a.rows[k];
+}
+
+// The library's title and its search field.
+void lib_search_field(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a, std::size_t k, float left, float top,
+                      float width) {
     const float right = left + width;
     widgets::text(ui, widgets::LEFT_CENTER, "Kavro library", fonts::sf(590, 12.5f), ed.text_strong, left, top + 8,
                   width);
@@ -265,6 +280,40 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
         widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, "Search the Kavro library",
                                0);
     }
+}
+
+// Runs what the pointer asked of the library list this frame.
+void lib_run_todo(const Services& host, Session& state, const audio::Parts& parts, LibraryPrefs& prefs,
+                  const std::vector<lib::LibRow>& rows, lib::Kind kind, const Todo& todo) {
+    switch (todo.what) {
+        case Todo::Kind::Listen:
+            audio::listen_library(host, state, parts, rows[todo.row]);
+            break;
+        case Todo::Kind::Add:
+            audio::add_library_row(state, parts, rows[todo.row], kind);
+            break;
+        case Todo::Kind::Star:
+            toggle_favourite(prefs, rows[todo.row].key);
+            break;
+        case Todo::Kind::Drag: {
+            const auto& row = rows[todo.row];
+            json::Object named{{"track", json::Object{{"title", row.name}}}};
+            parts.drag = SoundDrag{std::move(named), std::nullopt, std::pair{row, kind}};
+            break;
+        }
+        case Todo::Kind::None:
+            break;
+    }
+}
+
+// The content library's list of one kind; the y below it.
+[[gnu::noinline]] float library_section(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state,
+                                        const audio::Parts& parts, lib::Kind kind, float left, float top, float width) {
+    AudioUi& a = parts.tab;
+    const std::size_t k = kind_index(kind);
+    const std::vector<lib::LibRow>& rows = lib_rows_of(host, a, kind);
+    if (rows.empty()) return top;
+    lib_search_field(ui, ed, a, k, left, top, width);
     // The usage chips.
     float y = top + 58;
     library::chips::row(ui, ed, a.library_chip[k], fmt::format("ed-audio-lib-chip-{}", k), left, y, width);
@@ -299,25 +348,7 @@ void sound_wave(const ui::Ui& ui, Session& state, const audio::Parts& parts, std
                       fonts::sf(400, 12), ed.text_muted, left, y + 8, width);
         y += 24;
     }
-    switch (todo.what) {
-        case Todo::Kind::Listen:
-            audio::listen_library(host, state, parts, rows[todo.row]);
-            break;
-        case Todo::Kind::Add:
-            audio::add_library_row(state, parts, rows[todo.row], kind);
-            break;
-        case Todo::Kind::Star:
-            toggle_favourite(prefs, rows[todo.row].key);
-            break;
-        case Todo::Kind::Drag: {
-            const auto& row = rows[todo.row];
-            json::Object named{{"track", json::Object{{"title", row.name}}}};
-            parts.drag = SoundDrag{std::move(named), std::nullopt, std::pair{row, kind}};
-            break;
-        }
-        case Todo::Kind::None:
-            break;
-    }
+    lib_run_todo(host, state, parts, prefs, rows, kind, todo);
     return y + 10;
 }
 
@@ -532,6 +563,82 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const audio:
 
 constexpr std::string_view EXTRACT_TIP = "Take a video file\u2019s sound into the project";
 
+// The shelf's box while nothing is extracted yet: the extract button as a drop box with a line of what shows here.
+float extract_box(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, bool usable, bool& pick, float x,
+                  float y, float w) {
+    const ui::Rect box{x, y, x + w, y + 96};
+    const auto hit = widgets::hit(ui, box, ui.id_of("ed-extract"), label, widgets::Sense::Click);
+    ui::fill_rect(ui, box, hit.hovered && usable ? ed.control_hover : ed.field, 8);
+    ui::stroke_rect(ui, box, ed.line, 8, 1);
+    // The icon and the label side by side, centred as a group.
+    const auto label_font = fonts::sf(590, 12.5f);
+    const float group_w = std::min(widgets::text_width(ui, label, label_font) + 20, w - 20);
+    const float gx = box.center_x() - group_w / 2;
+    const ui::Color ink = usable ? ed.text : ed.text_disabled;
+    icons::paint(ui, {gx, box.center_y() - 17, gx + 14, box.center_y() - 3}, "file-video", ink, 14);
+    widgets::text(ui, widgets::LEFT_CENTER, label, label_font, ink, gx + 20, box.center_y() - 10, group_w - 20);
+    widgets::text(ui, widgets::CENTER, "Sound taken from your videos shows here", fonts::sf(400, 11.5f), ed.text_muted,
+                  box.center_x(), box.center_y() + 14, w - 20);
+    if (hit.hovered) ui::tooltip(ui, EXTRACT_TIP);
+    if (hit.clicked && usable) pick = true;
+    return y + 104;
+}
+
+// What the pointer asked of an extracted sound's row this frame.
+enum class ExtractAsk { None, Play, Place, Remove, Drag };
+
+// One extracted sound's row with its top at `y`: its play, add and remove buttons, then the row taking drags.
+ExtractAsk extracted_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const audio::Parts& parts,
+                         const std::string& id, const json::Object& entry, float x, float y, float w) {
+    ExtractAsk ask = ExtractAsk::None;
+    const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
+    const ui::Rect whole{x, y, x + w, y + 36};
+    const bool playing = parts.listen.playing(id);
+    const auto at = ui::pointer();
+    if ((at && whole.contains(at->first, at->second)) || playing) ui::fill_rect(ui, whole, ed.control_hover, 6);
+    const auto play = round_button(ui, x + 13, y + 18, ui.id_of("ed-extracted-play", id),
+                                   playing ? std::string("Stop") : fmt::format("Play {}", facts.title), ed.control,
+                                   playing ? "pause" : "audio-lines", ed.text_strong);
+    if (play.clicked) ask = ExtractAsk::Play;
+    row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 4, std::max(w - 136, 20.0f));
+    sound_wave(ui, state, parts, id, entry, {x + 34, y + 22, x + 34 + std::min(w - 136, 160.0f), y + 32});
+    row_text(ui, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11, 60, true);
+    const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
+                                  fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
+                                  ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);
+    if (add.hovered) ui::tooltip(ui, fmt::format("Add {} at the playhead", facts.title));
+    if (add.clicked) ask = ExtractAsk::Place;
+    const auto remove =
+        round_button(ui, x + w - 16, y + 18, ui.id_of("ed-extracted-remove", id),
+                     fmt::format("Remove {} from the list", facts.title), ed.control, "x", ed.text_strong);
+    if (remove.hovered) ui::tooltip(ui, fmt::format("Remove {} from the list", facts.title));
+    if (remove.clicked) ask = ExtractAsk::Remove;
+    // After its buttons, which claim the pointer first: the row takes drags onto the timeline.
+    const auto body = widgets::hit(ui, whole, ui.id_of("ed-extracted-row", id), facts.title, widgets::Sense::Click);
+    if (body.drag_started) ask = ExtractAsk::Drag;
+    return ask;
+}
+
+void run_extract_ask(Session& state, const audio::Parts& parts, const std::string& id, const json::Object& entry,
+                     ExtractAsk ask) {
+    switch (ask) {
+        case ExtractAsk::Play:
+            audio::listen_sound(state, parts, id, entry);
+            break;
+        case ExtractAsk::Place:
+            (void)state.add_sound(entry, std::nullopt, state.playhead);
+            break;
+        case ExtractAsk::Remove:
+            audio::remove_sound(state, parts, id);
+            break;
+        case ExtractAsk::Drag:
+            parts.drag = SoundDrag{entry, std::nullopt, std::nullopt};
+            break;
+        case ExtractAsk::None:
+            break;
+    }
+}
+
 // The "Extracted" shelf: the sounds taken out of videos, each played, added at the playhead, dragged onto the
 // timeline or removed; `pick` is set when a video is asked for.
 float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const audio::Parts& parts, bool& pick,
@@ -539,81 +646,75 @@ float extracted_shelf(const ui::Ui& ui, const tokens::Ed& ed, Session& state, co
     const bool usable = !parts.tab.extracting && state.doc.project.kind != kavro_core::model::Kind::Lyric;
     const std::string label = parts.tab.extracting ? "Taking the sound\u2026" : "Extract from a video\u2026";
     const auto rows = state.extracted();
-    if (rows.empty()) {
-        const ui::Rect box{x, y, x + w, y + 96};
-        const auto hit = widgets::hit(ui, box, ui.id_of("ed-extract"), label, widgets::Sense::Click);
-        ui::fill_rect(ui, box, hit.hovered && usable ? ed.control_hover : ed.field, 8);
-        ui::stroke_rect(ui, box, ed.line, 8, 1);
-        // The icon and the label side by side, centred as a group.
-        const auto label_font = fonts::sf(590, 12.5f);
-        const float group_w = std::min(widgets::text_width(ui, label, label_font) + 20, w - 20);
-        const float gx = box.center_x() - group_w / 2;
-        const ui::Color ink = usable ? ed.text : ed.text_disabled;
-        icons::paint(ui, {gx, box.center_y() - 17, gx + 14, box.center_y() - 3}, "file-video", ink, 14);
-        widgets::text(ui, widgets::LEFT_CENTER, label, label_font, ink, gx + 20, box.center_y() - 10, group_w - 20);
-        widgets::text(ui, widgets::CENTER, "Sound taken from your videos shows here", fonts::sf(400, 11.5f),
-                      ed.text_muted, box.center_x(), box.center_y() + 14, w - 20);
-        if (hit.hovered) ui::tooltip(ui, EXTRACT_TIP);
-        if (hit.clicked && usable) pick = true;
-        return y + 104;
-    }
+    if (rows.empty()) return extract_box(ui, ed, label, usable, pick, x, y, w);
     const float bw = std::min(widgets::text_width(ui, label, fonts::sf(510, 12)) + 40, w);
     const auto extract = view::btn(ui, ed, {x, y, x + bw, y + 28}, label, "file-video", "ed-extract");
     if (extract.hovered) ui::tooltip(ui, EXTRACT_TIP);
     if (extract.clicked && usable) pick = true;
     y += 38;
-    enum class Ask { None, Play, Place, Remove, Drag };
-    Ask ask = Ask::None;
+    // A later row's ask replaces an earlier one's.
+    ExtractAsk ask = ExtractAsk::None;
     std::size_t asked = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& [id, entry] = rows[i];
-        const auto facts = kavro_core::bin_folders::sound_facts_of(entry);
-        const ui::Rect whole{x, y, x + w, y + 36};
-        const bool playing = parts.listen.playing(id);
-        const auto at = ui::pointer();
-        if ((at && whole.contains(at->first, at->second)) || playing) ui::fill_rect(ui, whole, ed.control_hover, 6);
-        const auto play = round_button(ui, x + 13, y + 18, ui.id_of("ed-extracted-play", id),
-                                       playing ? std::string("Stop") : fmt::format("Play {}", facts.title), ed.control,
-                                       playing ? "pause" : "audio-lines", ed.text_strong);
-        if (play.clicked) std::tie(ask, asked) = std::pair{Ask::Play, i};
-        row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 4, std::max(w - 136, 20.0f));
-        sound_wave(ui, state, parts, id, entry, {x + 34, y + 22, x + 34 + std::min(w - 136, 160.0f), y + 32});
-        row_text(ui, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11, 60, true);
-        const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
-                                      fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
-                                      ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);
-        if (add.hovered) ui::tooltip(ui, fmt::format("Add {} at the playhead", facts.title));
-        if (add.clicked) std::tie(ask, asked) = std::pair{Ask::Place, i};
-        const auto remove =
-            round_button(ui, x + w - 16, y + 18, ui.id_of("ed-extracted-remove", id),
-                         fmt::format("Remove {} from the list", facts.title), ed.control, "x", ed.text_strong);
-        if (remove.hovered) ui::tooltip(ui, fmt::format("Remove {} from the list", facts.title));
-        if (remove.clicked) std::tie(ask, asked) = std::pair{Ask::Remove, i};
-        // After its buttons, which claim the pointer first: the row takes drags onto the timeline.
-        const auto body = widgets::hit(ui, whole, ui.id_of("ed-extracted-row", id), facts.title, widgets::Sense::Click);
-        if (body.drag_started) std::tie(ask, asked) = std::pair{Ask::Drag, i};
+        if (const ExtractAsk row_ask = extracted_row(ui, ed, state, parts, id, entry, x, y, w);
+            row_ask != ExtractAsk::None) {
+            std::tie(ask, asked) = std::pair{row_ask, i};
+        }
         y += 40;
     }
-    if (ask != Ask::None) {
-        const auto& [id, entry] = rows[asked];
-        switch (ask) {
-            case Ask::Play:
-                audio::listen_sound(state, parts, id, entry);
-                break;
-            case Ask::Place:
-                (void)state.add_sound(entry, std::nullopt, state.playhead);
-                break;
-            case Ask::Remove:
-                audio::remove_sound(state, parts, id);
-                break;
-            case Ask::Drag:
-                parts.drag = SoundDrag{entry, std::nullopt, std::nullopt};
-                break;
-            case Ask::None:
-                break;
-        }
-    }
+    if (ask != ExtractAsk::None) run_extract_ask(state, parts, rows[asked].first, rows[asked].second, ask);
     return y;
+}
+
+// The Music or Effects shelf: the content library's list, then the free services' search and what it found.
+float audio_library_shelf(const Services& host, const ui::Ui& ui, const ui::Ui& in, const tokens::Ed& ed,
+                          Session& state, const audio::Parts& parts, float x, float y, float w,
+                          std::optional<ui::Rect>& genre_button) {
+    AudioUi& a = parts.tab;
+    std::optional<TrackAsk> track_ask;
+    const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
+    y = library_section(host, in, ed, state, parts, kind, x, y, w);
+    a.collect();
+    audio::collect_previews(state, parts);
+    audio::AudioSources sources{host.net.stock, host.net.keys, ui.gui().window().waker()};
+    if (host.net.library_api) sources.api.emplace(host.net.library_api);
+    a.ask(sources);
+    y = search_section(in, ed, parts, kind, x, y, w, genre_button, track_ask);
+    if (track_ask) audio::use_found_track(host, state, parts, track_ask->track, kind, track_ask->add);
+    return y;
+}
+
+// After the shelf: the genre menu over it, and the waveform strips made this frame.
+void audio_tab_overlays(const ui::Ui& ui, const tokens::Ed& ed, AudioUi& a,
+                        const std::optional<ui::Rect>& genre_button) {
+    if (a.genre_menu && genre_button) {
+        genre_menu(ui, ed, a, *genre_button);
+    } else {
+        a.genre_menu = false;
+    }
+    if (a.waves) {
+        a.waves->pump(ui.gui());
+        if (a.waves->pending() > 0) ui.gui().window().repaint_after(std::chrono::milliseconds(50));
+    }
+}
+
+// The file pickers the shelves asked for: own music to import, or a video to take the sound of.
+void audio_tab_picks(const Services& host, Session& state, const audio::Parts& parts, bool pick, bool pick_video) {
+    // The picked file is used; a problem the dialog had is said instead.
+    const auto use_picked = [&](const auto& picked, const auto& use) {
+        if (auto problem = host.dialogs.take_problem()) {
+            state.say(*problem);
+        } else if (picked) {
+            use(*picked);
+        }
+    };
+    if (pick) {
+        use_picked(host.dialogs.pick_music(), [&](const auto& file) { audio::add_own_music(state, parts, file); });
+    }
+    if (pick_video) {
+        use_picked(host.dialogs.pick_video(), [&](const auto& file) { audio::extract_audio(state, parts, file); });
+    }
 }
 
 }  // namespace
@@ -633,56 +734,23 @@ void audio_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, con
     bool pick = false;
     bool pick_video = false;
     std::optional<ui::Rect> genre_button;
-    std::optional<TrackAsk> track_ask;
     switch (a.view) {
         case Shelf::Yours:
             a.leave();
             y = yours(scroll.ui, ed, state, parts, pick, x, y, w);
             break;
         case Shelf::Music:
-        case Shelf::Effects: {
-            const auto kind = a.view == Shelf::Music ? lib::Kind::Music : lib::Kind::Sound;
-            y = library_section(host, scroll.ui, ed, state, parts, kind, x, y, w);
-            a.collect();
-            audio::collect_previews(state, parts);
-            audio::AudioSources sources{host.net.stock, host.net.keys, ui.gui().window().waker()};
-            if (host.net.library_api) sources.api.emplace(host.net.library_api);
-            a.ask(sources);
-            y = search_section(scroll.ui, ed, parts, kind, x, y, w, genre_button, track_ask);
-            if (track_ask) audio::use_found_track(host, state, parts, track_ask->track, kind, track_ask->add);
+        case Shelf::Effects:
+            y = audio_library_shelf(host, ui, scroll.ui, ed, state, parts, x, y, w, genre_button);
             break;
-        }
         case Shelf::Extracted:
             a.leave();
             y = extracted_shelf(scroll.ui, ed, state, parts, pick_video, x, y, w);
             break;
     }
     ui::end_scroll(y - scroll.top + 12);
-    if (a.genre_menu && genre_button) {
-        genre_menu(ui, ed, a, *genre_button);
-    } else {
-        a.genre_menu = false;
-    }
-    if (a.waves) {
-        a.waves->pump(ui.gui());
-        if (a.waves->pending() > 0) ui.gui().window().repaint_after(std::chrono::milliseconds(50));
-    }
-    if (pick) {
-        const auto picked = host.dialogs.pick_music();
-        if (auto problem = host.dialogs.take_problem()) {
-            state.say(*problem);
-        } else if (picked) {
-            audio::add_own_music(state, parts, *picked);
-        }
-    }
-    if (pick_video) {
-        const auto picked = host.dialogs.pick_video();
-        if (auto problem = host.dialogs.take_problem()) {
-            state.say(*problem);
-        } else if (picked) {
-            audio::extract_audio(state, parts, *picked);
-        }
-    }
+    audio_tab_overlays(ui, ed, a, genre_button);
+    audio_tab_picks(host, state, parts, pick, pick_video);
 }
 
 }  // namespace kavro_editor::editor

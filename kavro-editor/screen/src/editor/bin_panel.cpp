@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 
+#include "editor/bin_menus.h"
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/media_views.h"
 #include "kavro_core/music.h"
@@ -23,7 +24,6 @@
 #include "kavro_editor/editor/playback.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/session.h"
-#include "kavro_editor/editor/tracks_view.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -37,7 +37,6 @@ namespace bf = kavro_core::bin_folders;
 namespace json = kavro_core::json;
 using bin_view::BinItem;
 using media_actions::BinFilter;
-using media_actions::BinSort;
 using view::text;
 
 constexpr float HEADER = 40;
@@ -48,9 +47,6 @@ constexpr float ROW_STEP = 36;
 
 const std::string NO_NEW_FOLDER = "No new folder here: 10 levels deep and 200 folders at most.";
 const std::string NO_FOLDER_MOVE = "A folder can\u2019t move into one of its own folders.";
-
-constexpr std::array<BinFilter, 4> FILTERS = {BinFilter::All, BinFilter::Videos, BinFilter::Photos, BinFilter::Audio};
-constexpr std::array<BinSort, 4> SORTS = {BinSort::Name, BinSort::DateAdded, BinSort::Length, BinSort::FileSize};
 
 // The shared grid of folder and item tiles.
 struct Grid {
@@ -216,6 +212,25 @@ float crumbs(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, float
     return top + CRUMBS;
 }
 
+// A folder tile's name under it, or the field renaming it: Escape keeps the name, leaving the field renames.
+void folder_caption(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts, const bf::BinFolder& f,
+                    const ui::Rect& r) {
+    auto& renaming = parts.bin.renaming;
+    const ui::Rect caption{r.min_x, r.max_y + 2, r.max_x, r.max_y + CAPTION};
+    if (renaming && renaming->first == f.id) {
+        const auto edit = widgets::text_edit(ui, caption, ui.id_of("ed-bin-rename", f.id), renaming->second,
+                                             fonts::sf(400, 11), ed.text_strong, "Folder name", true);
+        if (edit.escaped) {
+            renaming.reset();
+        } else if (edit.lost_focus) {
+            state.bin_rename_folder(f.id, renaming->second);
+            renaming.reset();
+        }
+    } else {
+        text(ui, widgets::LEFT_CENTER, view::short_text(f.name, 22), 400, ed.text, r.min_x + 2, caption.center_y(), 11);
+    }
+}
+
 // The sub-folders of the open folder as tiles; the rows they take, in grid rows.
 std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& grid, float top,
                          const bf::Folders& folders, Session& state, const Parts& parts, std::vector<DropSpot>& spots) {
@@ -236,21 +251,7 @@ std::size_t folder_tiles(const ui::Ui& ui, const tokens::Ed& ed, const Grid& gri
         icons::paint(ui, ui::Rect::xywh(r.center_x() - 15, r.center_y() - 15, 30, 30), "folder", ed.text_muted, 30);
         text(ui, widgets::LEFT_CENTER, std::to_string(bin_view::folder_count(state.doc.project.extra, f.id)), 590,
              ed.text_muted, r.max_x - 18, r.min_y + 12, 10);
-        auto& renaming = parts.bin.renaming;
-        const ui::Rect caption{r.min_x, r.max_y + 2, r.max_x, r.max_y + CAPTION};
-        if (renaming && renaming->first == f.id) {
-            const auto edit = widgets::text_edit(ui, caption, ui.id_of("ed-bin-rename", f.id), renaming->second,
-                                                 fonts::sf(400, 11), ed.text_strong, "Folder name", true);
-            if (edit.escaped) {
-                renaming.reset();
-            } else if (edit.lost_focus) {
-                state.bin_rename_folder(f.id, renaming->second);
-                renaming.reset();
-            }
-        } else {
-            text(ui, widgets::LEFT_CENTER, view::short_text(f.name, 22), 400, ed.text, r.min_x + 2, caption.center_y(),
-                 11);
-        }
+        folder_caption(ui, ed, state, parts, f, r);
         if (over || (parts.bin.menu == BinUi::Menu::Folder && parts.bin.menu_folder == f.id)) {
             const ui::Rect more{r.max_x - 26, r.min_y + 4, r.max_x - 4, r.min_y + 26};
             if (view::icon_btn(ui, ed, more, "ellipsis", "Folder options: " + f.name, ed.text_strong, 12, true)
@@ -427,6 +428,41 @@ bool picked(const Session& state, const BinItem& item) {
            (state.preview && item.visual() && state.preview->visual.id == item.id);
 }
 
+// An item's row in list form: its thumbnail, title, kind, length and size; `lit` while hovered or picked.
+void item_row_face(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const BinItem& item, const ui::Rect& r,
+                   bool lit) {
+    if (lit) {
+        ui::fill_rect(ui, r, ed.control, 6);
+    }
+    thumb(ui, ed, parts, item, {r.min_x + 4, r.min_y + 4, r.min_x + 40, r.min_y + 28}, 14);
+    const float name_x = r.min_x + 50;
+    const float kind_x = name_x + std::max(r.width() - 274, 60.0f) + 6;
+    text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 26), 400, ed.text_strong, name_x, r.center_y(), 12);
+    const std::string kind = item.kind == "video" ? "Video" : (item.kind == "audio" ? "Audio" : "Photo");
+    text(ui, widgets::LEFT_CENTER, kind, 400, ed.text_soft, kind_x, r.center_y(), 11);
+    text(ui, widgets::LEFT_CENTER, item.duration > 0 ? clock_text(item.duration) : "\u2014", 400, ed.text_soft,
+         kind_x + 48, r.center_y(), 11);
+    text(ui, widgets::LEFT_CENTER, bin_view::size_text(item.bytes), 400, ed.text_soft, kind_x + 92, r.center_y(), 11);
+}
+
+// An item's tile in grid form: its thumbnail, the picked ring, the mark of one in use, its length and title.
+void item_tile_face(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const BinItem& item, const ui::Rect& r,
+                    bool selected, bool in_use) {
+    thumb(ui, ed, parts, item, r, 20);
+    if (selected) {
+        ui::stroke_rect(ui, r, ed.accent, 6, 2);
+    }
+    if (item.visual() && in_use) {
+        ui::fill_rect(ui, {r.min_x + 4, r.min_y + 4, r.min_x + 18, r.min_y + 18}, ed.accent, 7);
+        icons::paint(ui, ui::Rect::xywh(r.min_x + 6.5f, r.min_y + 6.5f, 9, 9), "check", ui::WHITE, 9);
+    }
+    if (item.duration > 0) {
+        text(ui, widgets::LEFT_CENTER, clock_text(item.duration), 590, ui::WHITE, r.min_x + 6, r.max_y - 10, 10);
+    }
+    text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 22), 400, ed.text, r.min_x + 2,
+         r.max_y + CAPTION / 2 + 1, 11);
+}
+
 // One item in grid or list form; `r` is its tile (grid) or row (list).
 void item_view(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts,
                const std::vector<BinItem>& items, std::size_t k, const ui::Rect& r, bool list,
@@ -438,33 +474,9 @@ void item_view(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Par
     const bool over = pointer && inside(r, *pointer) && inside(ui::visible_rect(), *pointer);
     const bool selected = picked(state, item);
     if (list) {
-        if (over || selected) {
-            ui::fill_rect(ui, r, ed.control, 6);
-        }
-        thumb(ui, ed, parts, item, {r.min_x + 4, r.min_y + 4, r.min_x + 40, r.min_y + 28}, 14);
-        const float name_x = r.min_x + 50;
-        const float kind_x = name_x + std::max(r.width() - 274, 60.0f) + 6;
-        text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 26), 400, ed.text_strong, name_x, r.center_y(), 12);
-        const std::string kind = item.kind == "video" ? "Video" : (item.kind == "audio" ? "Audio" : "Photo");
-        text(ui, widgets::LEFT_CENTER, kind, 400, ed.text_soft, kind_x, r.center_y(), 11);
-        text(ui, widgets::LEFT_CENTER, item.duration > 0 ? clock_text(item.duration) : "\u2014", 400, ed.text_soft,
-             kind_x + 48, r.center_y(), 11);
-        text(ui, widgets::LEFT_CENTER, bin_view::size_text(item.bytes), 400, ed.text_soft, kind_x + 92, r.center_y(),
-             11);
+        item_row_face(ui, ed, parts, item, r, over || selected);
     } else {
-        thumb(ui, ed, parts, item, r, 20);
-        if (selected) {
-            ui::stroke_rect(ui, r, ed.accent, 6, 2);
-        }
-        if (item.visual() && used.contains(item.id)) {
-            ui::fill_rect(ui, {r.min_x + 4, r.min_y + 4, r.min_x + 18, r.min_y + 18}, ed.accent, 7);
-            icons::paint(ui, ui::Rect::xywh(r.min_x + 6.5f, r.min_y + 6.5f, 9, 9), "check", ui::WHITE, 9);
-        }
-        if (item.duration > 0) {
-            text(ui, widgets::LEFT_CENTER, clock_text(item.duration), 590, ui::WHITE, r.min_x + 6, r.max_y - 10, 10);
-        }
-        text(ui, widgets::LEFT_CENTER, view::short_text(item.title, 22), 400, ed.text, r.min_x + 2,
-             r.max_y + CAPTION / 2 + 1, 11);
+        item_tile_face(ui, ed, parts, item, r, selected, used.contains(item.id));
     }
     const bool dragging = parts.bin.drag && parts.bin.drag->id == item.id;
     if (over || dragging) {
@@ -600,109 +612,6 @@ void drop(Session& state, const Parts& parts, const std::vector<DropSpot>& spots
         parts.media_drag.reset();  // the timeline does not take it as well
         parts.audio.drag.reset();
         state.say("Moved to " + spot->name);
-    }
-}
-
-// A row of the item menu: 0 use, 1 remove from the bin only, 2 delete from the whole project.
-void item_menu(const Services& host, Session& state, const Parts& parts, const std::string& id, std::size_t row) {
-    auto items = state.bin_items();
-    const auto it = std::find_if(items.begin(), items.end(), [&](const BinItem& i) { return i.id == id; });
-    if (it == items.end()) {
-        return;
-    }
-    if (row == 0) {
-        state.use_bin_item(*it, kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds);
-    } else if (row == 1) {
-        it->is_sound() ? audio::remove_sound(state, parts.audio, id) : state.remove_from_bin(id);
-    } else {
-        std::vector<BinItem> one;
-        one.push_back(std::move(*it));
-        state.delete_media(std::move(one));
-    }
-}
-
-void menus(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts) {
-    auto& b = parts.bin;
-    using Section = tracks_view::Section;
-    std::vector<Section> sections;
-    std::string id;
-    switch (b.menu) {
-        case BinUi::Menu::None:
-            return;
-        case BinUi::Menu::Import:
-            id = "ed-bin-import-menu";
-            sections.push_back({"Import", {{"Files\u2026"}, {"Folder\u2026"}}});
-            break;
-        case BinUi::Menu::Filter: {
-            id = "ed-bin-filter-menu";
-            Section s{"Show", {}};
-            for (const auto f : FILTERS) {
-                s.rows.push_back({std::string(media_actions::filter_label(f)), f == state.bin.filter});
-            }
-            sections.push_back(std::move(s));
-            break;
-        }
-        case BinUi::Menu::Sort: {
-            id = "ed-bin-sort-menu";
-            Section s{"Sort by", {}};
-            for (const auto k : SORTS) {
-                s.rows.push_back({std::string(media_actions::sort_label(k)), k == state.bin.sort});
-            }
-            sections.push_back(std::move(s));
-            sections.push_back({"Order", {{"Ascending", !state.bin.descending}, {"Descending", state.bin.descending}}});
-            break;
-        }
-        case BinUi::Menu::Folder:
-            id = "ed-bin-folder-menu";
-            sections.push_back({"Folder", {{"Rename"}, {"Delete folder"}}});
-            break;
-        case BinUi::Menu::Item:
-            id = "ed-bin-item-menu";
-            sections.push_back(
-                {"Media", {{"Add to the timeline"}, {"Remove from the bin"}, {"Delete (from the timeline too)"}}});
-            break;
-    }
-    const auto got = tracks_view::pop_rows(ui, ed, id, sections, b.menu_x, b.menu_y);
-    if (got.dismissed) {
-        b.menu = BinUi::Menu::None;
-        return;
-    }
-    if (!got.chosen) {
-        return;
-    }
-    const auto [section, row] = *got.chosen;
-    const BinUi::Menu menu = b.menu;
-    b.menu = BinUi::Menu::None;
-    switch (menu) {
-        case BinUi::Menu::Import:
-            row == 0 ? host.project.import_dialog() : host.project.import_folder();
-            break;
-        case BinUi::Menu::Filter:
-            state.bin.filter = FILTERS[std::min<std::size_t>(row, FILTERS.size() - 1)];
-            break;
-        case BinUi::Menu::Sort:
-            if (section == 0) {
-                state.bin.sort = SORTS[std::min<std::size_t>(row, SORTS.size() - 1)];
-            } else {
-                state.bin.descending = row == 1;
-            }
-            break;
-        case BinUi::Menu::Folder: {
-            if (row == 1) {
-                state.bin_delete_folder(b.menu_folder);
-                break;
-            }
-            const auto folders = bf::folder_list(state.doc.project.extra);
-            const auto f = std::find_if(folders.begin(), folders.end(),
-                                        [&](const bf::BinFolder& x) { return x.id == b.menu_folder; });
-            b.renaming = std::pair{b.menu_folder, f == folders.end() ? std::string() : f->name};
-            break;
-        }
-        case BinUi::Menu::Item:
-            item_menu(host, state, parts, b.menu_item, row);
-            break;
-        case BinUi::Menu::None:
-            break;
     }
 }
 

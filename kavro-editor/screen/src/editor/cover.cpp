@@ -198,25 +198,10 @@ void save_cover(Session& session, const std::optional<Cover>& cover) {
     session.touch();
 }
 
-void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
-            std::optional<CoverWin>& slot) {
-    auto& gui_window = ui.gui().window();
-    if (!slot) return;
-    CoverWin win = std::move(*slot);
-    slot.reset();
-    for (const auto& t : std::exchange(win.stale, {})) gui_window.free_texture(t.id);
-    preview(ui, session, win);
+namespace {
 
-    const float cw = std::min(980.0f, screen.width() - 40);
-    const float ch = std::min(560.0f, screen.height() - 40);
-    const ui::Rect card{screen.center_x() - cw / 2, screen.center_y() - ch / 2, screen.center_x() + cw / 2,
-                        screen.center_y() + ch / 2};
-    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-cover-window", screen);
-    const auto backdrop = widgets::modal_card(area, screen, card,
-                                              {"ed-cover-scrim", "Close the cover", "ed-cover-card", "Cover", ed.card});
-    view::text(area, widgets::LEFT_CENTER, "Cover", 590, ed.text_strong, card.min_x + 20, card.min_y + 24, 15);
-
-    const ui::Rect box{card.min_x + 20, card.min_y + 48, card.min_x + 20 + 0.56f * card.width(), card.max_y - 72};
+// The cover's picture, fitted into `box` on black.
+void cover_picture(const ui::Ui& area, const CoverWin& win, const ui::Rect& box) {
     ui::fill_rect(area, box, ui::Color{0, 0, 0, 255}, 6);
     if (win.texture) {
         const auto [pw, ph] =
@@ -227,8 +212,11 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Sess
         ui::image(area, *win.texture, shown, 0, 0, 1, 1, ui::WHITE);
     }
     widgets::readable(area, box, "The cover");
+}
 
-    Outcome outcome = right_column(area, ed, session, win, box.max_x + 24, card.max_x - 20, card.min_y + 52);
+// The card's foot: Remove cover (while one is stored), Cancel and Save; what was clicked, else `outcome`.
+Outcome cover_buttons(const ui::Ui& area, const tokens::Ed& ed, const Session& session, const ui::Rect& card,
+                      Outcome outcome) {
     const float by = card.max_y - 52;
     const bool stored = kavro_core::cover::cover_of(session.doc.project.extra).has_value();
     if (stored && view::btn(area, ed, {card.min_x + 20, by, card.min_x + 140, by + 32}, "Remove cover", "trash-2",
@@ -246,6 +234,32 @@ void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Sess
             .clicked) {
         outcome = Outcome::Save;
     }
+    return outcome;
+}
+
+}  // namespace
+
+void window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, Session& session,
+            std::optional<CoverWin>& slot) {
+    auto& gui_window = ui.gui().window();
+    if (!slot) return;
+    CoverWin win = std::move(*slot);
+    slot.reset();
+    for (const auto& t : std::exchange(win.stale, {})) gui_window.free_texture(t.id);
+    preview(ui, session, win);
+
+    const float cw = std::min(980.0f, screen.width() - 40);
+    const float ch = std::min(560.0f, screen.height() - 40);
+    const ui::Rect card{screen.center_x() - cw / 2, screen.center_y() - ch / 2, screen.center_x() + cw / 2,
+                        screen.center_y() + ch / 2};
+    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-cover-window", screen);
+    const auto backdrop = widgets::modal_card(area, screen, card,
+                                              {"ed-cover-scrim", "Close the cover", "ed-cover-card", "Cover", ed.card});
+    view::text(area, widgets::LEFT_CENTER, "Cover", 590, ed.text_strong, card.min_x + 20, card.min_y + 24, 15);
+    const ui::Rect box{card.min_x + 20, card.min_y + 48, card.min_x + 20 + 0.56f * card.width(), card.max_y - 72};
+    cover_picture(area, win, box);
+    Outcome outcome = right_column(area, ed, session, win, box.max_x + 24, card.max_x - 20, card.min_y + 52);
+    outcome = cover_buttons(area, ed, session, card, outcome);
     ui::end_floating();
 
     const auto keys = gui_window.pressed_keys();

@@ -146,6 +146,80 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
     return ask;
 }
 
+namespace {
+
+// The pulsing line while the latest change is saved; the y below it.
+float saving_line(const ui::Ui& ui, const ui::Ui& in, const tokens::Ed& ed, float left, float y) {
+    const double t = ImGui::GetTime();
+    const float pulse = static_cast<float>(0.4 + 0.6 * (0.5 + 0.5 * std::sin(3 * t)));
+    ui::fill_rect(in, {left + 9, y + 13, left + 17, y + 21}, ed.accent.times(pulse), 4);
+    view::text(in, widgets::LEFT_CENTER, "Saving your latest change\u2026", 400, ed.text_muted, left + 26, y + 17,
+               11.5f);
+    ui.gui().window().repaint_after(std::chrono::milliseconds(60));
+    return y + 38;
+}
+
+// A version row's Revert button at its right end, lit while the row is under the pointer; whether it was clicked.
+bool revert_button(const ui::Ui& in, const tokens::Ed& ed, const edit::Version& v, std::string_view title,
+                   const ui::Rect& row, bool row_hovered) {
+    const float mid = row.center_y();
+    const ui::Rect button{row.max_x - 10 - 66, mid - 13, row.max_x - 10, mid + 13};
+    const auto b = widgets::hit(in, button, in.id_of("ed-history-revert", v.id), fmt::format("Revert to {}", title),
+                                widgets::Sense::Click);
+    if (b.hovered) {
+        ui::fill_rect(in, button, ed.control_hover, 6);
+    } else if (row_hovered) {
+        ui::fill_rect(in, button, ed.control, 6);
+    }
+    const bool lit = b.hovered || row_hovered;
+    if (!lit) {
+        ui::stroke_rect(in, button, ed.line, 6, 1);
+    }
+    const ui::Color c = lit ? ed.text_strong : ed.text_muted;
+    icons::paint(in, {button.min_x + 8, mid - 6, button.min_x + 20, mid + 6}, "rotate-ccw", c, 12);
+    view::text(in, widgets::LEFT_CENTER, "Revert", 510, c, button.min_x + 24, mid, 11.5f);
+    return b.clicked;
+}
+
+// One version's row at `y`: its step on the time line, its words and facts, then Current or Revert. Whether Revert
+// was clicked.
+bool version_row(const ui::Ui& in, const tokens::Ed& ed, const edit::Version& v, bool first, bool last, bool is_current,
+                 bool later, float left, float y, float width) {
+    const ui::Rect row{left, y, left + width, y + 52};
+    const float mid = row.center_y();
+    const auto [icon, title] = view::step_words(v.labels);
+    const auto hit = widgets::hit(in, row, in.id_of("ed-history-row", v.id), title, widgets::Sense::Hover);
+    if (is_current) {
+        ui::fill_rect(in, row, ed.accent_soft, 8);
+    } else if (hit.hovered) {
+        ui::fill_rect(in, row, ed.control.times(0.7f), 8);
+    }
+    const float cx = left + 13;
+    ui::line(in, cx, first ? mid : y - 4, cx, last ? mid : y + 56, ed.line, 1.5f);
+    ui::fill_rect(in, {cx - 11, mid - 11, cx + 11, mid + 11}, is_current ? ed.accent : ed.card, 11);
+    ui::stroke_rect(in, {cx - 11, mid - 11, cx + 11, mid + 11}, is_current ? ed.accent : ed.line, 11, 1);
+    const ui::Color ink = is_current ? ui::WHITE : later ? ed.text : ed.tone_17;
+    icons::paint(in, {cx - 6, mid - 6, cx + 6, mid + 6}, icon, ink, 12);
+
+    const float tx = cx + 22;
+    const float room = std::max(row.max_x - 82 - tx, 40.0f);
+    // A step's words may hold an emoji (a sticker's name): the kit draws it as a picture.
+    (void)widgets::text(in, widgets::LEFT_CENTER, title, fonts::sf(590, 12.5f), later ? ed.text_strong : ed.text_muted,
+                        tx, mid - 8, room);
+    const std::string layers =
+        v.layers > 0 ? fmt::format(" \u00B7 {} layer{}", v.layers, v.layers == 1 ? "" : "s") : std::string();
+    const std::string sub = fmt::format("{} \u00B7 {} clip{} \u00B7 {}{}", view::time_words(v.at), v.clips,
+                                        v.clips == 1 ? "" : "s", length_words(v.duration), layers);
+    view::text(in, widgets::LEFT_CENTER, sub, 400, ed.text_muted, tx, mid + 9, 11);
+    if (!is_current) return revert_button(in, ed, v, title, row, hit.hovered);
+    const ui::Rect badge{row.max_x - 10 - 58, mid - 10, row.max_x - 10, mid + 10};
+    ui::fill_rect(in, badge, ed.accent.times(0.18f), 10);
+    view::text(in, widgets::CENTER, "Current", 590, ed.accent_text, badge.center_x(), mid, 10.5f);
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, bool saving,
                                         std::span<const edit::Version> versions, std::size_t current) {
     std::optional<std::string> revert;
@@ -154,15 +228,7 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
     const float left = scroll.left + 12;
     const float width = area.width() - 24;
     float y = scroll.top;
-    if (saving) {
-        const double t = ImGui::GetTime();
-        const float pulse = static_cast<float>(0.4 + 0.6 * (0.5 + 0.5 * std::sin(3 * t)));
-        ui::fill_rect(in, {left + 9, y + 13, left + 17, y + 21}, ed.accent.times(pulse), 4);
-        view::text(in, widgets::LEFT_CENTER, "Saving your latest change\u2026", 400, ed.text_muted, left + 26, y + 17,
-                   11.5f);
-        ui.gui().window().repaint_after(std::chrono::milliseconds(60));
-        y += 38;
-    }
+    if (saving) y = saving_line(ui, in, ed, left, y);
     if (versions.empty()) {
         view::text(in, widgets::LEFT_TOP, "Nothing saved yet.", 400, ed.text_muted, left, y + 10, 11.5f);
         ui::end_scroll(std::max(y + 34 - scroll.top, 1.0f));
@@ -180,61 +246,10 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
             y += 22;
             last_day = day;
         }
-        const bool is_current = !saving && i == current;
         // Newest first: the rows above the current one are the versions a revert stepped back from.
-        const bool later = i >= current;
-        const ui::Rect row{left, y, left + width, y + 52};
-        const float mid = row.center_y();
-        const auto [icon, title] = view::step_words(v.labels);
-        const auto hit = widgets::hit(in, row, in.id_of("ed-history-row", v.id), title, widgets::Sense::Hover);
-        if (is_current) {
-            ui::fill_rect(in, row, ed.accent_soft, 8);
-        } else if (hit.hovered) {
-            ui::fill_rect(in, row, ed.control.times(0.7f), 8);
-        }
-        const float cx = left + 13;
-        const float top_join = i == 0 ? mid : y - 4;
-        const float bottom_join = i + 1 == versions.size() ? mid : y + 56;
-        ui::line(in, cx, top_join, cx, bottom_join, ed.line, 1.5f);
-        ui::fill_rect(in, {cx - 11, mid - 11, cx + 11, mid + 11}, is_current ? ed.accent : ed.card, 11);
-        ui::stroke_rect(in, {cx - 11, mid - 11, cx + 11, mid + 11}, is_current ? ed.accent : ed.line, 11, 1);
-        const ui::Color ink = is_current ? ui::WHITE : later ? ed.text : ed.tone_17;
-        icons::paint(in, {cx - 6, mid - 6, cx + 6, mid + 6}, icon, ink, 12);
-
-        const float tx = cx + 22;
-        const float room = std::max(row.max_x - 82 - tx, 40.0f);
-        // A step's words may hold an emoji (a sticker's name): the kit draws it as a picture.
-        (void)widgets::text(in, widgets::LEFT_CENTER, title, fonts::sf(590, 12.5f),
-                            later ? ed.text_strong : ed.text_muted, tx, mid - 8, room);
-        const std::string layers =
-            v.layers > 0 ? fmt::format(" \u00B7 {} layer{}", v.layers, v.layers == 1 ? "" : "s") : std::string();
-        const std::string sub = fmt::format("{} \u00B7 {} clip{} \u00B7 {}{}", view::time_words(v.at), v.clips,
-                                            v.clips == 1 ? "" : "s", length_words(v.duration), layers);
-        view::text(in, widgets::LEFT_CENTER, sub, 400, ed.text_muted, tx, mid + 9, 11);
-
-        if (is_current) {
-            const ui::Rect badge{row.max_x - 10 - 58, mid - 10, row.max_x - 10, mid + 10};
-            ui::fill_rect(in, badge, ed.accent.times(0.18f), 10);
-            view::text(in, widgets::CENTER, "Current", 590, ed.accent_text, badge.center_x(), mid, 10.5f);
-        } else {
-            const ui::Rect button{row.max_x - 10 - 66, mid - 13, row.max_x - 10, mid + 13};
-            const auto b = widgets::hit(in, button, in.id_of("ed-history-revert", v.id),
-                                        fmt::format("Revert to {}", title), widgets::Sense::Click);
-            if (b.hovered) {
-                ui::fill_rect(in, button, ed.control_hover, 6);
-            } else if (hit.hovered) {
-                ui::fill_rect(in, button, ed.control, 6);
-            }
-            const bool lit = b.hovered || hit.hovered;
-            if (!lit) {
-                ui::stroke_rect(in, button, ed.line, 6, 1);
-            }
-            const ui::Color c = lit ? ed.text_strong : ed.text_muted;
-            icons::paint(in, {button.min_x + 8, mid - 6, button.min_x + 20, mid + 6}, "rotate-ccw", c, 12);
-            view::text(in, widgets::LEFT_CENTER, "Revert", 510, c, button.min_x + 24, mid, 11.5f);
-            if (b.clicked) {
-                revert = v.id;
-            }
+        if (version_row(in, ed, v, i == 0, i + 1 == versions.size(), !saving && i == current, i >= current, left, y,
+                        width)) {
+            revert = v.id;
         }
         y += 56;
     }

@@ -119,33 +119,33 @@ float bar(const ui::Ui& ui, const tokens::Ed& ed, float x, float y, float right,
     return y + 4;
 }
 
-// What the job is doing, or what it came to.
-float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
-                  float x, float y, float right) {
+// The question before a job starts, with Cancel and Listen; Listen starts it with the chosen engine.
+float heard_question(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                     const heard::Asking& asking, float x, float y, float width) {
     heard::HeardUi& h = cui.heard;
-    const float width = right - x;
-    bool stoppable = false;
-    if (const auto* asking = std::get_if<heard::Asking>(&h.state)) {
-        const std::string question =
-            h.engine == 1 ? heard::confirm_words(asking->seconds) : heard::confirm_local_words(h, asking->seconds);
-        y += para(ui, ed, question, x, y, width) + 8;
-        if (view::btn(ui, ed, {x, y, x + 80, y + 28}, "Cancel", std::nullopt, "ed-heard-cancel").clicked) {
-            h.state = heard::Idle{};
-        }
-        if (view::btn_primary_named(ui, ed, {x + 88, y, x + 168, y + 28}, "Listen", "Listen", std::nullopt,
-                                    "ed-heard-go")
-                .clicked) {
-            if (h.engine == 1) {
-                const std::string key(
-                    host.net.keys ? host.net.keys->load().get(kavro_net::keys::KeyField::ElevenLabsApiKey) : "");
-                heard::listen(state, h, cui.track, heard::Cloud{host.net.http, key, kavro_net::scribe::api_base()},
-                              host.gui.window().waker());
-            } else {
-                heard::listen_local(state, h, cui.track, host.gui.window().waker());
-            }
-        }
-        return y + 36;
+    const std::string question =
+        h.engine == 1 ? heard::confirm_words(asking.seconds) : heard::confirm_local_words(h, asking.seconds);
+    y += para(ui, ed, question, x, y, width) + 8;
+    if (view::btn(ui, ed, {x, y, x + 80, y + 28}, "Cancel", std::nullopt, "ed-heard-cancel").clicked) {
+        h.state = heard::Idle{};
     }
+    if (view::btn_primary_named(ui, ed, {x + 88, y, x + 168, y + 28}, "Listen", "Listen", std::nullopt, "ed-heard-go")
+            .clicked) {
+        if (h.engine == 1) {
+            const std::string key(host.net.keys ? host.net.keys->load().get(kavro_net::keys::KeyField::ElevenLabsApiKey)
+                                                : "");
+            heard::listen(state, h, cui.track, heard::Cloud{host.net.http, key, kavro_net::scribe::api_base()},
+                          host.gui.window().waker());
+        } else {
+            heard::listen_local(state, h, cui.track, host.gui.window().waker());
+        }
+    }
+    return y + 36;
+}
+
+// The running job's line and progress bar; false when the job is not running.
+bool heard_progress(const ui::Ui& ui, const tokens::Ed& ed, const heard::HeardUi& h, float x, float& y, float right) {
+    const float width = right - x;
     // While the job runs the progress bar's room is kept whether or not it shows yet, so that Stop stays where it
     // is when the first progress arrives (a click on it must not land where it was a frame before).
     constexpr float BAR_ROOM = 8 + 4 + 6;
@@ -158,11 +158,13 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
                   static_cast<float>(static_cast<double>(fetching->done) /
                                      static_cast<double>(std::max<std::uint64_t>(fetching->total, 1))));
         y += BAR_ROOM;
-        stoppable = true;
-    } else if (std::holds_alternative<heard::Preparing>(h.state)) {
+        return true;
+    }
+    if (std::holds_alternative<heard::Preparing>(h.state)) {
         y += para(ui, ed, "Getting the sound ready\u2026", x, y, width) + BAR_ROOM;
-        stoppable = true;
-    } else if (const auto* listening = std::get_if<heard::Listening>(&h.state)) {
+        return true;
+    }
+    if (const auto* listening = std::get_if<heard::Listening>(&h.state)) {
         const std::string line = listening->percent
                                      ? fmt::format("Listening to the speech\u2026 {}%", *listening->percent)
                                      : std::string("Listening to the speech\u2026");
@@ -171,8 +173,15 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
             (void)bar(ui, ed, x, y + 8, right, static_cast<float>(*listening->percent) / 100.0F);
         }
         y += BAR_ROOM;
-        stoppable = true;
-    } else if (const auto* done = std::get_if<heard::Done>(&h.state)) {
+        return true;
+    }
+    return false;
+}
+
+// What the finished job came to: the words heard, or the problem (with Open Keys when the key is missing).
+float heard_outcome(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const heard::HeardUi& h, float x,
+                    float y, float width) {
+    if (const auto* done = std::get_if<heard::Done>(&h.state)) {
         y += para(ui, ed, fmt::format("Heard: {} \u00b7 {} words", lang::language_name(done->language), done->words), x,
                   y, width);
     } else if (const auto* failed = std::get_if<heard::Failure>(&h.state)) {
@@ -185,14 +194,22 @@ float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
             y += 28;
         }
     }
-    if (stoppable) {
-        y += 8;
-        if (view::btn(ui, ed, {x, y, x + 80, y + 28}, "Stop", std::nullopt, "ed-heard-stop").clicked) {
-            heard::stop(h);
-        }
-        y += 28;
+    return y;
+}
+
+// What the job is doing, or what it came to.
+float state_lines(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                  float x, float y, float right) {
+    heard::HeardUi& h = cui.heard;
+    if (const auto* asking = std::get_if<heard::Asking>(&h.state)) {
+        return heard_question(host, ui, ed, state, cui, *asking, x, y, right - x);
     }
-    return y + 8;
+    if (!heard_progress(ui, ed, h, x, y, right)) return heard_outcome(host, ui, ed, h, x, y, right - x) + 8;
+    y += 8;
+    if (view::btn(ui, ed, {x, y, x + 80, y + 28}, "Stop", std::nullopt, "ed-heard-stop").clicked) {
+        heard::stop(h);
+    }
+    return y + 28 + 8;
 }
 
 // The foot of the page: the "Delete current captions" tick box, which can be ticked only while the shown track's

@@ -239,6 +239,60 @@ void foot(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session&
     }
 }
 
+namespace {
+
+// The Basic and Templates parts of the Text page.
+void cap_text_parts(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, CaptionDetailsUi& dui) {
+    const std::array<std::string_view, 2> parts = {"Basic", "Templates"};
+    const float pw = (content.width() - 28) / 2;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const float px = content.min_x + 14 + static_cast<float>(k) * pw;
+        const ui::Rect r{px + 2, content.min_y + 8, px + pw - 2, content.min_y + 34};
+        const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-text-part", k), parts[k], widgets::Sense::Click);
+        const bool chosen = std::min<std::size_t>(dui.text_page, 1) == k;
+        ui::fill_rect(ui, r, chosen ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 6);
+        text(ui, widgets::CENTER, parts[k], 510, chosen ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 12);
+        if (hit.clicked) dui.text_page = static_cast<std::uint8_t>(k);
+    }
+}
+
+// The Text page's Basic part, scrolled under the parts' buttons.
+void cap_basic_body(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Session& state, CaptionsUi& cui,
+                    TextUi& tui, std::uint32_t shift_step, std::size_t picked) {
+    const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
+    const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
+    // The look is the whole track's, never one caption's; a language's track says so by its chip instead.
+    const float hint = cui.track == 0 ? 20 : 0;
+    if (cui.track == 0) {
+        text(scroll.ui, widgets::LEFT_CENTER, "\u2713 Apply to all main captions", 400, ed.text_muted, scroll.left + 14,
+             scroll.top + 14, 11.5F);
+    }
+    const float used = basic_page(scroll.ui, ed, state, cui, tui, shift_step, picked, scroll.left + 14,
+                                  scroll.top + 8 + hint, body.width() - 28);
+    ui::end_scroll(used + hint + 24);
+}
+
+// The Text page's Templates part: the shelves as pills, since the panel has no side navigation of its own, over the
+// chosen shelf's templates.
+void cap_templates_body(const ui::Ui& ui, const tokens::Ed& ed, ui::Rect content, Session& state, CaptionsUi& cui) {
+    content.min_y += 40;
+    text(ui, widgets::LEFT_CENTER, "The look of the shown captions", 400, ed.text_muted, content.min_x + 14,
+         content.min_y + 10, 11.5F);
+    const auto listed = tab::listed_shelves(state, cui);
+    std::vector<inspector::Pill> pills;
+    for (const auto& shelf : listed) pills.push_back({shelf.id, shelf.label});
+    const ui::Ui inner = ui.child("ed-cap-details");
+    if (const auto picked =
+            inspector::pill_row(inner, editor::details::kit_colours(ed),
+                                {content.min_x + 14, content.min_y + 22, content.max_x - 14, content.min_y + 46}, pills,
+                                cui.shelf, ed.card, "ed-cap-shelves")) {
+        cui.shelf = *picked;
+    }
+    tab::templates(inner, ed, {content.min_x, content.min_y + 52, content.max_x, content.max_y}, state, cui);
+}
+
+}  // namespace
+
 void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole, Session& state, CaptionsUi& cui,
                    TextUi& tui, LibraryPrefs& anim_prefs, std::uint32_t shift_step, std::size_t picked) {
     auto& dui = cui.details;
@@ -250,55 +304,14 @@ void caption_panel(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& whole
     if (const auto clicked = inspector::tabs(ui, editor::details::kit_colours(ed), rect, tabs, page)) {
         dui.page = static_cast<std::uint8_t>(*clicked);
     }
-    ui::Rect content{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
+    const ui::Rect content{rect.min_x, rect.min_y + 40, rect.max_x, rect.max_y};
     if (page == 0) {
-        // The Basic and Templates parts of the Text page.
-        const std::array<std::string_view, 2> parts = {"Basic", "Templates"};
-        const float pw = (content.width() - 28) / 2;
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            const float px = content.min_x + 14 + static_cast<float>(k) * pw;
-            const ui::Rect r{px + 2, content.min_y + 8, px + pw - 2, content.min_y + 34};
-            const auto hit = widgets::hit(ui, r, ui.id_of("ed-cap-text-part", k), parts[k], widgets::Sense::Click);
-            const bool chosen = std::min<std::size_t>(dui.text_page, 1) == k;
-            ui::fill_rect(ui, r, chosen ? ed.accent_soft : (hit.hovered ? ed.control_hover : ed.control), 6);
-            text(ui, widgets::CENTER, parts[k], 510, chosen ? ed.accent_text : ed.text, r.center_x(), r.center_y(), 12);
-            if (hit.clicked) {
-                dui.text_page = static_cast<std::uint8_t>(k);
-            }
+        cap_text_parts(ui, ed, content, dui);
+        if (dui.text_page == 0) {
+            cap_basic_body(ui, ed, content, state, cui, tui, shift_step, picked);
+        } else {
+            cap_templates_body(ui, ed, content, state, cui);
         }
-    }
-    if (page == 0 && dui.text_page == 0) {
-        const ui::Rect body{content.min_x, content.min_y + 40, content.max_x, content.max_y};
-        const auto scroll = ui::begin_scroll(ui, "ed-cap-page-basic", body);
-        // The look is the whole track's, never one caption's; a language's track says so by its chip instead.
-        const float hint = cui.track == 0 ? 20 : 0;
-        if (cui.track == 0) {
-            text(scroll.ui, widgets::LEFT_CENTER, "\u2713 Apply to all main captions", 400, ed.text_muted,
-                 scroll.left + 14, scroll.top + 14, 11.5F);
-        }
-        const float used = basic_page(scroll.ui, ed, state, cui, tui, shift_step, picked, scroll.left + 14,
-                                      scroll.top + 8 + hint, body.width() - 28);
-        ui::end_scroll(used + hint + 24);
-        return;
-    }
-    if (page == 0) {
-        content.min_y += 40;
-        text(ui, widgets::LEFT_CENTER, "The look of the shown captions", 400, ed.text_muted, content.min_x + 14,
-             content.min_y + 10, 11.5F);
-        // The shelves as pills, since the panel has no side navigation of its own.
-        const auto listed = tab::listed_shelves(state, cui);
-        std::vector<inspector::Pill> pills;
-        for (const auto& shelf : listed) {
-            pills.push_back({shelf.id, shelf.label});
-        }
-        const ui::Ui inner = ui.child("ed-cap-details");
-        if (const auto picked =
-                inspector::pill_row(inner, editor::details::kit_colours(ed),
-                                    {content.min_x + 14, content.min_y + 22, content.max_x - 14, content.min_y + 46},
-                                    pills, cui.shelf, ed.card, "ed-cap-shelves")) {
-            cui.shelf = *picked;
-        }
-        tab::templates(inner, ed, {content.min_x, content.min_y + 52, content.max_x, content.max_y}, state, cui);
         return;
     }
     const auto scroll = ui::begin_scroll(ui, fmt::format("ed-cap-page-{}", page), content);

@@ -139,17 +139,9 @@ void start_new(CaptionsUi& cui, lang::Start start, std::string_view code) {
     }
 }
 
-// The add form under the chips: the language, how its captions start, Cancel and Add.
-void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
-    auto& adding = *cui.languages.adding;
-    const float left = area.min_x + INSET;
-    const float right = area.max_x - INSET;
-    float y = area.min_y + FORM_TOP;
-    const auto free = lang::free_languages(state);
-    if (!free.empty() && std::none_of(free.begin(), free.end(),
-                                      [&](const lang::FreeLanguage& f) { return f.table_index == adding.language; })) {
-        adding.language = free.front().table_index;
-    }
+// The add form's language field and, while open, the free languages to pick from; the y below the field.
+float add_form_language(const ui::Ui& ui, const tokens::Ed& ed, LanguageRowUi::Adding& adding,
+                        const std::vector<lang::FreeLanguage>& free, float left, float right, float y) {
     text(ui, widgets::LEFT_CENTER, "Language", 510, ed.text_muted, left, y + 14, 12);
     y += 20;
     const ui::Rect field{left, y, right, y + 28};
@@ -178,7 +170,12 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Sess
             adding.list_open = false;
         }
     }
-    y += 38;
+    return y + 38;
+}
+
+// The add form's "Start with" choices, one radio row each; the y below them.
+float add_form_starts(const ui::Ui& ui, const tokens::Ed& ed, LanguageRowUi::Adding& adding, float left, float right,
+                      float y) {
     text(ui, widgets::LEFT_CENTER, "Start with", 510, ed.text_muted, left, y + 2, 12);
     y += 12;
     const fonts::FontId hint_font = fonts::sf(400, 11);
@@ -206,26 +203,44 @@ void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Sess
         }
         y += MODE_PITCH;
     }
-    y += 6;
+    return y;
+}
+
+// Adds the chosen language's track, picks it and starts its captions as asked; a refusal is said and keeps the form.
+void add_chosen_language(Session& state, CaptionsUi& cui) {
+    auto& adding = *cui.languages.adding;
+    const lang::Start start = adding.start;
+    const std::string_view code = lang::table()[adding.language].code;
+    const auto added = lang::add_language(state, code, start);
+    if (!added) {
+        if (!added.error().sentence.empty()) {
+            state.say(added.error().sentence);
+        }
+        return;
+    }
+    cui.languages.adding.reset();
+    pick_track(state, cui, *added);
+    start_new(cui, start, code);
+}
+
+// The add form under the chips: the language, how its captions start, Cancel and Add.
+void add_form(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
+    auto& adding = *cui.languages.adding;
+    const float left = area.min_x + INSET;
+    const float right = area.max_x - INSET;
+    const auto free = lang::free_languages(state);
+    if (!free.empty() && std::none_of(free.begin(), free.end(),
+                                      [&](const lang::FreeLanguage& f) { return f.table_index == adding.language; })) {
+        adding.language = free.front().table_index;
+    }
+    float y = add_form_language(ui, ed, adding, free, left, right, area.min_y + FORM_TOP);
+    y = add_form_starts(ui, ed, adding, left, right, y) + 6;
     const bool no = form_button(ui, ed, {right - 168, y, right - 92, y + 28}, "Cancel", false, true, "ed-cap-add-no");
     const bool yes = form_button(ui, ed, {right - 86, y, right, y + 28}, "Add", true, !free.empty(), "ed-cap-add-yes");
     if (no) {
         cui.languages.adding.reset();
-        return;
-    }
-    if (yes) {
-        const lang::Start start = adding.start;
-        const std::string_view code = lang::table()[adding.language].code;
-        const auto added = lang::add_language(state, code, start);
-        if (!added) {
-            if (!added.error().sentence.empty()) {
-                state.say(added.error().sentence);
-            }
-            return;
-        }
-        cui.languages.adding.reset();
-        pick_track(state, cui, *added);
-        start_new(cui, start, code);
+    } else if (yes) {
+        add_chosen_language(state, cui);
     }
 }
 

@@ -229,6 +229,92 @@ void paint_star(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, bool 
                  favourite ? ed.accent : ed.text_muted, 12);
 }
 
+// What every animation tile of one frame shares: the page's state, the slot they fill, the favourites and the pointer.
+struct AnimTileScene {
+    Session& state;
+    CaptionsUi& cui;
+    LibraryPrefs& anim_prefs;
+    const Slot& slot;
+    const std::vector<std::string>& favs;
+    const std::optional<std::pair<float, float>>& at;
+};
+
+// An animation's tile picture: the track's look with only that animation, at the slot's still time ("none" a ban
+// sign, "Aa" until the picture is made).
+void anim_tile_picture(const ui::Ui& ui, const tokens::Ed& ed, CaptionTiles& shelf, const cs::CaptionSettings& settings,
+                       const Slot& slot, const std::string& id, const ui::Rect& tile) {
+    const ui::Rect picture{tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22};
+    if (id == "none") {
+        icons::paint(
+            ui, {picture.center_x() - 11, picture.center_y() - 11, picture.center_x() + 11, picture.center_y() + 11},
+            "ban", ed.text_muted, 22);
+        return;
+    }
+    cs::AnimChoice only{"none", "none", "none", "none", std::nullopt, std::nullopt, std::nullopt};
+    member(only, slot.key) = id;
+    if (!paint_tile(ui,
+                    shelf.tile(fmt::format("anim:{}:{}", settings.template_id, id),
+                               TileOf{settings.template_id, only, slot.still}),
+                    picture)) {
+        text(ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(), tile.min_y + (tile.height() - 20) / 2,
+             15);
+    }
+}
+
+// A kept animation's tile with its star; a click tries and sets the slot's animation.
+void anim_entry_tile(const ui::Ui& ui, const tokens::Ed& ed, const AnimTileScene& scene, CaptionTiles& shelf,
+                     const cs::CaptionSettings& settings, const std::optional<std::string>& current,
+                     const std::string& id, const std::string& name, const ui::Rect& tile) {
+    const Slot& slot = scene.slot;
+    const bool none = id == "none";
+    const std::string key = anim_key(id);
+    // The star lies over the tile, so it claims the pointer before the tile does.
+    const bool favourite = !none && std::find(scene.favs.begin(), scene.favs.end(), key) != scene.favs.end();
+    const auto star = none ? std::nullopt : star_over(ui, tile, id, name, favourite, scene.at);
+    const bool starred = star && star->clicked;
+    const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-anim", id), name, widgets::Sense::Click);
+    const bool chosen = none ? !current : current == id;
+    ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
+    if (chosen) {
+        ui::stroke_rect(ui, tile, ed.accent, 8, 2);
+    }
+    anim_tile_picture(ui, ed, shelf, settings, slot, id, tile);
+    if (star) paint_star(ui, ed, star->rect, favourite);
+    text(ui, widgets::CENTER, view::short_text(name, 14), 400, ed.text_muted, tile.center_x(), tile.max_y - 11, 10.5F);
+    if (r.hovered) {
+        ui::tooltip(ui, fmt::format("{}: {}", slot.label, name));
+    }
+    if (starred) {
+        toggle_favourite(scene.anim_prefs, key);
+    } else if (r.clicked) {
+        if (!none) {
+            note_recent(scene.anim_prefs, key);
+        }
+        (void)set_caption_anim(scene.state, scene.cui, slot.key, slot.label, id, name);
+    }
+}
+
+// A waiting animation's tile, starred like the kept ones under its library key; a click fetches it, then sets it on
+// the slot as a click on a kept tile sets it.
+void anim_waiting_tile(const ui::Ui& ui, const tokens::Ed& ed, const AnimTileScene& scene,
+                       const kavro_text::live::Waiting& item, const ui::Rect& tile) {
+    CaptionsUi& cui = scene.cui;
+    const std::string key = anim_key(item.id);
+    const bool favourite = std::find(scene.favs.begin(), scene.favs.end(), key) != scene.favs.end();
+    const auto star = star_over(ui, tile, item.id, item.name, favourite, scene.at);
+    const bool clicked = waiting_tile(ui, ed, *cui.waiting_pictures, tile, fmt::format("capanim:{}", item.id), item,
+                                      cui.library, "animation");
+    if (star) paint_star(ui, ed, star->rect, favourite);
+    if (star && star->clicked) {
+        toggle_favourite(scene.anim_prefs, key);
+    } else if (clicked) {
+        fetch_waiting(cui.library, scene.state, "animation", item,
+                      [ui_state = &cui, key = std::string(scene.slot.key), label = std::string(scene.slot.label),
+                       id = caption_anim_id(item.id),
+                       name = item.name](Session& s) { (void)set_caption_anim(s, *ui_state, key, label, id, name); });
+    }
+}
+
 // The tiles of `entries` from `y` down, each with its star, then those of `waiting`; a click on an entry tries and
 // sets the slot's animation, one on a waiting animation says it cannot be fetched here. The bottom of the last tile.
 [[gnu::noinline]] float anim_tiles(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
@@ -242,6 +328,7 @@ void paint_star(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, bool 
     const std::size_t columns = std::max<std::size_t>(static_cast<std::size_t>((width + 8) / 84), 2);
     const float w = (width - static_cast<float>(columns - 1) * 8) / static_cast<float>(columns);
     const auto at = ui::pointer();
+    const AnimTileScene scene{state, cui, anim_prefs, slot, favs, at};
     const auto cell = [&](std::size_t i) {
         const float tx = x + (w + 8) * static_cast<float>(i % columns);
         const float ty = y + (w + 26) * static_cast<float>(i / columns);
@@ -249,76 +336,15 @@ void paint_star(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, bool 
     };
     float bottom = y;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto& [id, name] = entries[i];
-        const bool none = id == "none";
-        const std::string key = anim_key(id);
         const ui::Rect tile = cell(i);
         bottom = tile.max_y;
-        // The star lies over the tile, so it claims the pointer before the tile does.
-        const bool favourite = !none && std::find(favs.begin(), favs.end(), key) != favs.end();
-        const auto star = none ? std::nullopt : star_over(ui, tile, id, name, favourite, at);
-        const bool starred = star && star->clicked;
-        const auto r = widgets::hit(ui, tile, ui.id_of("ed-cap-anim", id), name, widgets::Sense::Click);
-        const bool chosen = none ? !current : current == id;
-        ui::fill_rect(ui, tile, r.hovered ? ed.control_hover : ed.control, 8);
-        if (chosen) {
-            ui::stroke_rect(ui, tile, ed.accent, 8, 2);
-        }
-        // An animation's tile shows the track's look with only that animation, at the slot's still time.
-        const ui::Rect picture{tile.min_x + 4, tile.min_y + 4, tile.max_x - 4, tile.max_y - 22};
-        if (none) {
-            icons::paint(
-                ui,
-                {picture.center_x() - 11, picture.center_y() - 11, picture.center_x() + 11, picture.center_y() + 11},
-                "ban", ed.text_muted, 22);
-        } else {
-            cs::AnimChoice only{"none", "none", "none", "none", std::nullopt, std::nullopt, std::nullopt};
-            member(only, slot.key) = id;
-            if (!paint_tile(ui,
-                            shelf.tile(fmt::format("anim:{}:{}", settings.template_id, id),
-                                       TileOf{settings.template_id, only, slot.still}),
-                            picture)) {
-                text(ui, widgets::CENTER, "Aa", 700, ed.text_strong, tile.center_x(),
-                     tile.min_y + (tile.height() - 20) / 2, 15);
-            }
-        }
-        if (star) paint_star(ui, ed, star->rect, favourite);
-        text(ui, widgets::CENTER, view::short_text(name, 14), 400, ed.text_muted, tile.center_x(), tile.max_y - 11,
-             10.5F);
-        if (r.hovered) {
-            ui::tooltip(ui, fmt::format("{}: {}", slot.label, name));
-        }
-        if (starred) {
-            toggle_favourite(anim_prefs, key);
-        } else if (r.clicked) {
-            if (!none) {
-                note_recent(anim_prefs, key);
-            }
-            (void)set_caption_anim(state, cui, slot.key, slot.label, id, name);
-        }
+        anim_entry_tile(ui, ed, scene, shelf, settings, current, entries[i].first, entries[i].second, tile);
     }
-    // The waiting animations are starred like the kept ones, under their library key; a click fetches one.
     cui.waiting_pictures->pump(ui.gui());
     for (std::size_t k = 0; k < waiting.size(); ++k) {
-        const auto& item = *waiting[k];
         const ui::Rect tile = cell(entries.size() + k);
         bottom = tile.max_y;
-        const std::string key = anim_key(item.id);
-        const bool favourite = std::find(favs.begin(), favs.end(), key) != favs.end();
-        const auto star = star_over(ui, tile, item.id, item.name, favourite, at);
-        const bool clicked = waiting_tile(ui, ed, *cui.waiting_pictures, tile, fmt::format("capanim:{}", item.id), item,
-                                          cui.library, "animation");
-        if (star) paint_star(ui, ed, star->rect, favourite);
-        if (star && star->clicked) {
-            toggle_favourite(anim_prefs, key);
-        } else if (clicked) {
-            // Fetched, then set on the slot as a click on a kept tile sets it.
-            fetch_waiting(cui.library, state, "animation", item,
-                          [ui_state = &cui, key = std::string(slot.key), label = std::string(slot.label),
-                           id = caption_anim_id(item.id), name = item.name](Session& s) {
-                              (void)set_caption_anim(s, *ui_state, key, label, id, name);
-                          });
-        }
+        anim_waiting_tile(ui, ed, scene, *waiting[k], tile);
     }
     return bottom;
 }

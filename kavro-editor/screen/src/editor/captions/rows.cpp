@@ -47,14 +47,9 @@ void pick_row(Session& state, std::size_t row, double start) {
     state.seek(start);
 }
 
-// The picked row's edits, in the bar under the list.
-void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Session& state, CaptionsUi& cui,
-              std::size_t row) {
-    const TrackView& view = rows_of(state, cui);
-    const CaptionPage& page = view.rows[row];
-    ui::fill_rect(ui, bar, ed.field, 8);
-    const float x = bar.min_x + 8;
-    float y = bar.min_y + 6;
+// The bar's action buttons, wrapped onto more lines when the bar is narrow; the y below them.
+float row_actions(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Session& state, CaptionsUi& cui,
+                  std::size_t row, const CaptionPage& page, float x, float y) {
     float bx = x;
     const std::array<std::pair<std::string_view, std::string_view>, 4> actions = {{
         {"Edit words", "ed-cap-row-edit"},
@@ -81,22 +76,14 @@ void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Sessi
         }
         bx += w + 6;
     }
-    y += 30;
-    const inspector::Colours c = editor::details::kit_colours(ed);
-    const double start = view.words.words[page.first].start;
-    const double end = view.words.words[page.last - 1].end;
-    const float half = (bar.width() - 24) / 2;
-    if (auto s = inspector::number(ui, c, {x, y, x + half, y + 22}, "Start", "s", start, 0.01F)) {
-        (void)retime_row(state, cui.track, row, *s, end);
-    }
-    if (auto e = inspector::number(ui, c, {x + half + 8, y, x + 2 * half + 8, y + 22}, "End", "s", end, 0.01F)) {
-        (void)retime_row(state, cui.track, row, start, *e);
-    }
-    y += 28;
+    return y + 30;
+}
+
+// The row's colour swatches and the style's own colour.
+void row_colours(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Session& state, CaptionsUi& cui,
+                 std::size_t row, const std::optional<std::string>& now, float x, float y) {
     text(ui, widgets::LEFT_CENTER, "Colour", 400, ed.text_muted, x, y + 10, 11.5F);
     float sx = x + 52;
-    const auto& look = view.words.looks[page.first];
-    const std::optional<std::string> now = look ? look->color : std::nullopt;
     for (const std::string_view hex : SWATCHES) {
         const ui::Rect sw{sx, y, sx + 20, y + 20};
         const auto r = widgets::hit(ui, sw, ui.id_of("ed-cap-row-colour", hex), hex, widgets::Sense::Click);
@@ -114,6 +101,30 @@ void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Sessi
             .clicked) {
         (void)recolour_row(state, cui.track, row, std::nullopt);
     }
+}
+
+// The picked row's edits, in the bar under the list.
+void edit_bar(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& bar, Session& state, CaptionsUi& cui,
+              std::size_t row) {
+    const TrackView& view = rows_of(state, cui);
+    const CaptionPage& page = view.rows[row];
+    ui::fill_rect(ui, bar, ed.field, 8);
+    const float x = bar.min_x + 8;
+    float y = row_actions(ui, ed, bar, state, cui, row, page, x, bar.min_y + 6);
+    // The row's times.
+    const inspector::Colours c = editor::details::kit_colours(ed);
+    const double start = view.words.words[page.first].start;
+    const double end = view.words.words[page.last - 1].end;
+    const float half = (bar.width() - 24) / 2;
+    if (auto s = inspector::number(ui, c, {x, y, x + half, y + 22}, "Start", "s", start, 0.01F)) {
+        (void)retime_row(state, cui.track, row, *s, end);
+    }
+    if (auto e = inspector::number(ui, c, {x + half + 8, y, x + 2 * half + 8, y + 22}, "End", "s", end, 0.01F)) {
+        (void)retime_row(state, cui.track, row, start, *e);
+    }
+    y += 28;
+    const auto& look = view.words.looks[page.first];
+    row_colours(ui, ed, bar, state, cui, row, look ? look->color : std::nullopt, x, y);
 }
 
 // One row: its times and words, or the words being typed.

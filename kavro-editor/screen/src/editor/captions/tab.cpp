@@ -341,6 +341,76 @@ std::vector<shelves::Shelf> listed_shelves(Session& state, CaptionsUi& cui) {
     return listed;
 }
 
+namespace {
+
+// The library's templates of this shelf not on this computer; one without a group is filed as a template without one
+// is.
+std::vector<const kavro_text::live::Waiting*> waiting_on_shelf(const kavro_text::live::TextWorld& world,
+                                                               std::string_view shelf) {
+    std::vector<const kavro_text::live::Waiting*> waiting;
+    if (world.catalogue) {
+        for (const auto& item : world.catalogue->waiting_captions) {
+            if ((item.group.empty() ? sh::KAVRO : std::string_view(item.group)) == shelf) {
+                waiting.push_back(&item);
+            }
+        }
+    }
+    return waiting;
+}
+
+// A template shelf's tiles: the kept templates, then the waiting ones, whose click fetches one and the track takes it
+// once it is here. The bottom of the last tile.
+float template_shelf_tiles(const ui::Ui& ui, const ui::Ui& in, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                           CaptionTiles& shelf, const kavro_text::live::TextWorld& world, float x, float grid_top,
+                           float w, std::size_t columns) {
+    namespace templates = kavro_text::captions::templates;
+    std::vector<templates::TemplatePtr> all = {templates::plain_template()};
+    for (const auto& t : world.captions->templates()) {
+        all.push_back(t);
+    }
+    const auto settings = captions::settings_of(state, cui.track);
+    const std::string current = settings.on ? settings.template_id : std::string();
+    const auto kept = sh::on_shelf(all, cui.shelf);
+    const auto waiting = waiting_on_shelf(world, cui.shelf);
+    float bottom = grid_top;
+    if (kept.empty() && waiting.empty()) {
+        text(in, widgets::LEFT_CENTER, "None kept on this computer yet", 400, ed.text_muted, x, grid_top + 17, 12);
+        grid_top += 30;
+        bottom = grid_top;
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const auto& t = *kept[k];
+        const ui::Rect tile = cell(x, grid_top, w, columns, k);
+        bottom = tile.max_y;
+        const std::string name = t.name.empty() ? t.id : t.name;
+        const auto r = widgets::hit(in, tile, in.id_of("ed-cap-template", t.id), name, widgets::Sense::Click);
+        tile_face(in, ed, tile, r.hovered, t.id == current,
+                  shelf.tile(fmt::format("style:{}", t.id), TileOf{t.id, std::nullopt, 0.45}), name);
+        if (r.hovered && !t.about.empty()) {
+            ui::tooltip(in, t.about);
+        }
+        if (r.clicked) {
+            (void)pick_style(state, cui.track, t.id, name);
+        }
+    }
+    cui.waiting_pictures->pump(ui.gui());
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+        const auto& item = *waiting[k];
+        const ui::Rect tile = cell(x, grid_top, w, columns, kept.size() + k);
+        bottom = tile.max_y;
+        if (waiting_tile(in, ed, *cui.waiting_pictures, tile, fmt::format("style:{}", item.id), item, cui.library,
+                         "caption")) {
+            fetch_waiting(cui.library, state, "caption", item,
+                          [track = cui.track, id = item.id, name = item.name](Session& s) {
+                              (void)pick_style(s, track, id, name);
+                          });
+        }
+    }
+    return bottom;
+}
+
+}  // namespace
+
 void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     const auto listed = listed_shelves(state, cui);
     const auto open = std::find_if(listed.begin(), listed.end(), [&](const sh::Shelf& s) { return s.id == cui.shelf; });
@@ -349,7 +419,7 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
     const float width = area.width() - 2 * TAB_PAD;
     text(scroll.ui, widgets::LEFT_CENTER, open != listed.end() ? open->title : std::string_view(), 590, ed.text_strong,
          x, scroll.top + 12 + 7, 12.5F);
-    float grid_top = scroll.top + 28;
+    const float grid_top = scroll.top + 28;
     const auto world = kavro_text::live::world();
     if (!world) {
         text(scroll.ui, widgets::LEFT_CENTER, "Reading the library\u2026", 400, ed.text_muted, x, grid_top + 17, 12);
@@ -364,60 +434,7 @@ void templates(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Ses
     } else if (cui.shelf == sh::LOOKS) {
         bottom = looks(scroll.ui, ed, state, cui, shelf, *world, x, grid_top, width, w, columns);
     } else {
-        namespace templates = kavro_text::captions::templates;
-        std::vector<templates::TemplatePtr> all = {templates::plain_template()};
-        for (const auto& t : world->captions->templates()) {
-            all.push_back(t);
-        }
-        const auto settings = captions::settings_of(state, cui.track);
-        const std::string current = settings.on ? settings.template_id : std::string();
-        const auto kept = sh::on_shelf(all, cui.shelf);
-        // The library's templates of this shelf not on this computer; one without a group is filed as a template
-        // without one is.
-        std::vector<const kavro_text::live::Waiting*> waiting;
-        if (world->catalogue) {
-            for (const auto& item : world->catalogue->waiting_captions) {
-                if ((item.group.empty() ? sh::KAVRO : std::string_view(item.group)) == cui.shelf) {
-                    waiting.push_back(&item);
-                }
-            }
-        }
-        if (kept.empty() && waiting.empty()) {
-            text(scroll.ui, widgets::LEFT_CENTER, "None kept on this computer yet", 400, ed.text_muted, x,
-                 grid_top + 17, 12);
-            grid_top += 30;
-            bottom = grid_top;
-        }
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            const auto& t = *kept[k];
-            const ui::Rect tile = cell(x, grid_top, w, columns, k);
-            bottom = tile.max_y;
-            const std::string name = t.name.empty() ? t.id : t.name;
-            const auto r =
-                widgets::hit(scroll.ui, tile, scroll.ui.id_of("ed-cap-template", t.id), name, widgets::Sense::Click);
-            tile_face(scroll.ui, ed, tile, r.hovered, t.id == current,
-                      shelf.tile(fmt::format("style:{}", t.id), TileOf{t.id, std::nullopt, 0.45}), name);
-            if (r.hovered && !t.about.empty()) {
-                ui::tooltip(scroll.ui, t.about);
-            }
-            if (r.clicked) {
-                (void)pick_style(state, cui.track, t.id, name);
-            }
-        }
-        // The waiting templates follow: a click fetches one, and the track takes it once it is here.
-        cui.waiting_pictures->pump(ui.gui());
-        for (std::size_t k = 0; k < waiting.size(); ++k) {
-            const auto& item = *waiting[k];
-            const ui::Rect tile = cell(x, grid_top, w, columns, kept.size() + k);
-            bottom = tile.max_y;
-            if (waiting_tile(scroll.ui, ed, *cui.waiting_pictures, tile, fmt::format("style:{}", item.id), item,
-                             cui.library, "caption")) {
-                fetch_waiting(cui.library, state, "caption", item,
-                              [track = cui.track, id = item.id, name = item.name](Session& s) {
-                                  (void)pick_style(s, track, id, name);
-                              });
-            }
-        }
+        bottom = template_shelf_tiles(ui, scroll.ui, ed, state, cui, shelf, *world, x, grid_top, w, columns);
     }
     ui::end_scroll(bottom - scroll.top + 10);
 }
@@ -521,16 +538,10 @@ std::shared_ptr<const std::vector<kavro_core::timeline::scene::CaptionSpan>> cap
     return cui.rows.spans;
 }
 
-void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
-                  CaptionsUi& cui) {
-    take_read(state, cui);
-    collect_heard(ui, state, cui);
-    if (cui.reading) {
-        ui.gui().window().repaint_after(std::chrono::milliseconds(100));
-    }
-    if (cui.page > TRANSCRIPT) {
-        cui.page = LOCAL;
-    }
+namespace {
+
+// The tab's side navigation, the Templates page's shelves following it as its sub-items; the x where it ends.
+float caption_nav(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     std::vector<side_nav::Item> items = {
         side_nav::Item::view("0", "Auto captions"),
         side_nav::Item::view("1", "Enter manually"),
@@ -540,7 +551,6 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
         {"find", "Find and replace", "text-search", side_nav::Chevron::None, false},
     };
     std::vector<std::string> selected = {std::to_string(cui.page)};
-    // The Templates page's shelves follow it as its sub-items.
     const auto listed = listed_shelves(state, cui);
     if (cui.page == TEMPLATES) {
         auto at = items.begin() + TEMPLATES + 1;
@@ -565,15 +575,12 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
             cui.page = static_cast<std::uint8_t>(std::stoi(*nav.clicked));
         }
     }
-    ui::Rect content = area;
-    content.min_x = nav.nav.max_x;
-    content.min_y += language_row(ui, ed, content, state, cui);
-    if (std::exchange(cui.languages.import_asked, false) && !cui.reading) {
-        start_read(host, cui);
-    }
-    if (cui.find_open && !cui.languages.adding && !cui.languages.renaming) {
-        content.min_y += find_bar(ui, ed, content, state, cui);
-    }
+    return nav.nav.max_x;
+}
+
+// The open page in `content`; the pages of one job keep the caption rows under them.
+void caption_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, Session& state,
+                  CaptionsUi& cui) {
     if (cui.page == TEMPLATES) {
         templates(ui, ed, content, state, cui);
         return;
@@ -591,6 +598,30 @@ void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
         used = local_page(host, ui, ed, content, state, cui);
     }
     rows_list(ui, ed, {content.min_x, used, content.max_x, content.max_y}, state, cui);
+}
+
+}  // namespace
+
+void captions_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state,
+                  CaptionsUi& cui) {
+    take_read(state, cui);
+    collect_heard(ui, state, cui);
+    if (cui.reading) {
+        ui.gui().window().repaint_after(std::chrono::milliseconds(100));
+    }
+    if (cui.page > TRANSCRIPT) {
+        cui.page = LOCAL;
+    }
+    ui::Rect content = area;
+    content.min_x = caption_nav(ui, ed, area, state, cui);
+    content.min_y += language_row(ui, ed, content, state, cui);
+    if (std::exchange(cui.languages.import_asked, false) && !cui.reading) {
+        start_read(host, cui);
+    }
+    if (cui.find_open && !cui.languages.adding && !cui.languages.renaming) {
+        content.min_y += find_bar(ui, ed, content, state, cui);
+    }
+    caption_page(host, ui, ed, content, state, cui);
 }
 
 }  // namespace kavro_editor::editor::captions::tab

@@ -106,33 +106,24 @@ void words_area(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Se
     ui::end_scroll(y + WORD_ROW - scroll.top + 8);
 }
 
-}  // namespace
+// The page before any speech is heard: what it will show, and the way to hear it.
+void no_transcript(const ui::Ui& ui, const tokens::Ed& ed, CaptionsUi& cui, float x, float y, float right) {
+    text(ui, widgets::LEFT_CENTER, "No transcript yet", 590, ed.text_strong, x, y + 8, 12.5F);
+    y += 22;
+    y += widgets::paragraph(ui,
+                            "Kavro hears the speech on this computer first (Auto captions), then its words show "
+                            "here \u2014 delete words to cut them out of the video.",
+                            fonts::FontId{11.5F, "sf400"}, ed.text_muted, x, y, right - x) +
+         8;
+    if (btn(ui, ed, {x, y, std::min(right, x + 150), y + 28}, "Hear the speech", std::nullopt, "ed-transcript-hear")
+            .clicked) {
+        cui.page = 0;
+    }
+}
 
-void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
-    const std::vector<tr::TimedWord> words = tr::words(state, cui.track);
-    if (cui.transcript_pick && cui.transcript_pick->second >= words.size()) {
-        clear_pick(cui);
-    }
-    const float x = area.min_x + T_PAD;
-    const float right = area.max_x - T_PAD;
-    float y = area.min_y + 8;
-    if (words.empty()) {
-        text(ui, widgets::LEFT_CENTER, "No transcript yet", 590, ed.text_strong, x, y + 8, 12.5F);
-        y += 22;
-        y += widgets::paragraph(ui,
-                                "Kavro hears the speech on this computer first (Auto captions), then its words show "
-                                "here \u2014 delete words to cut them out of the video.",
-                                fonts::FontId{11.5F, "sf400"}, ed.text_muted, x, y, right - x) +
-             8;
-        if (btn(ui, ed, {x, y, std::min(right, x + 150), y + 28}, "Hear the speech", std::nullopt, "ed-transcript-hear")
-                .clicked) {
-            cui.page = 0;
-        }
-        return;
-    }
-    text(ui, widgets::LEFT_CENTER, fmt::format("{} words \u00b7 {}", words.size(), length_of(words.back().end)), 590,
-         ed.text_strong, x, y + 8, 12.5F);
-    y += 24;
+// Remove fillers and Shorten pauses, each with its count; the y below them.
+float clean_up_buttons(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                       const std::vector<tr::TimedWord>& words, float x, float y, float right) {
     const auto fillers = tr::filler_spans(words);
     const auto pauses = tr::pause_spans(words);
     const float half = (right - x - 8) / 2;
@@ -152,26 +143,50 @@ void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& are
     if (pause.clicked && !pauses.empty() && tr::cut_out_spans(state, "Shortened pauses", pauses)) {
         clear_pick(cui);
     }
-    y += 34;
-    if (cui.transcript_pick) {
-        const auto [first, last] = *cui.transcript_pick;
-        const std::size_t n = last - first + 1;
-        const auto span = tr::word_span(words, first, last);
-        const auto del =
-            btn(ui, ed, {x, y, x + half, y + 28},
-                fmt::format("Delete {} word{} \u00b7 {:.1f} s", n, n > 1 ? "s" : "", span.end - span.start), "trash-2",
-                "ed-transcript-delete");
-        if (del.hovered) {
-            ui::tooltip(ui, "\u232b / Delete");
-        }
-        if (del.clicked && tr::delete_words(state, cui.track, *cui.transcript_pick)) {
-            clear_pick(cui);
-        }
-        if (btn(ui, ed, {x + half + 8, y, right, y + 28}, "Clear", std::nullopt, "ed-transcript-clear").clicked) {
-            clear_pick(cui);
-        }
-        y += 34;
+    return y + 34;
+}
+
+// Delete and Clear for the picked words, while words are picked; the y below them.
+float picked_words_bar(const ui::Ui& ui, const tokens::Ed& ed, Session& state, CaptionsUi& cui,
+                       const std::vector<tr::TimedWord>& words, float x, float y, float right) {
+    if (!cui.transcript_pick) return y;
+    const float half = (right - x - 8) / 2;
+    const auto [first, last] = *cui.transcript_pick;
+    const std::size_t n = last - first + 1;
+    const auto span = tr::word_span(words, first, last);
+    const auto del = btn(ui, ed, {x, y, x + half, y + 28},
+                         fmt::format("Delete {} word{} \u00b7 {:.1f} s", n, n > 1 ? "s" : "", span.end - span.start),
+                         "trash-2", "ed-transcript-delete");
+    if (del.hovered) {
+        ui::tooltip(ui, "\u232b / Delete");
     }
+    if (del.clicked && tr::delete_words(state, cui.track, *cui.transcript_pick)) {
+        clear_pick(cui);
+    }
+    if (btn(ui, ed, {x + half + 8, y, right, y + 28}, "Clear", std::nullopt, "ed-transcript-clear").clicked) {
+        clear_pick(cui);
+    }
+    return y + 34;
+}
+
+}  // namespace
+
+void transcript_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
+    const std::vector<tr::TimedWord> words = tr::words(state, cui.track);
+    if (cui.transcript_pick && cui.transcript_pick->second >= words.size()) {
+        clear_pick(cui);
+    }
+    const float x = area.min_x + T_PAD;
+    const float right = area.max_x - T_PAD;
+    float y = area.min_y + 8;
+    if (words.empty()) {
+        no_transcript(ui, ed, cui, x, y, right);
+        return;
+    }
+    text(ui, widgets::LEFT_CENTER, fmt::format("{} words \u00b7 {}", words.size(), length_of(words.back().end)), 590,
+         ed.text_strong, x, y + 8, 12.5F);
+    y = clean_up_buttons(ui, ed, state, cui, words, x, y + 24, right);
+    y = picked_words_bar(ui, ed, state, cui, words, x, y, right);
     words_area(ui, ed, {area.min_x, y, area.max_x, area.max_y}, state, cui, words);
 }
 

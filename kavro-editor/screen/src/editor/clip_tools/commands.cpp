@@ -70,7 +70,10 @@ void cards(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, cons
     bake::bake_card(ui, ed, picture, parts.session, parts.bake_job);
 }
 
-void add_commands(commands::Table& table, const Parts& parts) {
+namespace {
+
+// Reverse, Auto adjust and Save preset: the clip's own picture and look.
+void add_look_commands(commands::Table& table, const Parts& parts) {
     add_row(table, parts, "reverse", "Reverse", [](const Parts& p, const details::Target& t) {
         return speed_tab::reverse_clip(p.session, p.reverse_job, t);
     });
@@ -93,6 +96,10 @@ void add_commands(commands::Table& table, const Parts& parts) {
                                             looks->auto_adjust(parts.session, {*target}, "Auto adjust"));
                }});
     add_row(table, parts, "savePreset", "Save preset", save_preset_of, item_for);
+}
+
+// Making, taking apart, opening and closing compound clips.
+void add_compound_commands(commands::Table& table, const Parts& parts) {
     // Compound clips work on the pick, which the menu's click made; the menu's rows carry the cut's index.
     for (const auto& [id, label, ungroup] : {std::tuple{"compound", "Make a compound clip", false},
                                              std::tuple{"makeCompound", "Create compound clip", false},
@@ -116,6 +123,10 @@ void add_commands(commands::Table& table, const Parts& parts) {
              return commands::checked(s, before, "Open compound clip",
                                       index && open_compound_at(s, parts.open_compound, *index));
          }});
+}
+
+// The commands run on a job of their own: rendering in place, multi-camera clips, scene splits and beats.
+void add_job_commands(commands::Table& table, const Parts& parts) {
     // Render in place works on the pick, which the menu's click made.
     for (const auto& [id, label, render] :
          {std::tuple{"renderClip", "Render clip", true}, std::tuple{"mergeClips", "Merge clips", false}}) {
@@ -147,6 +158,14 @@ void add_commands(commands::Table& table, const Parts& parts) {
                    }
                    return commands::checked(s, before, "Find beats", find_beats(parts.session, parts.tool_job, *id));
                }});
+}
+
+}  // namespace
+
+void add_commands(commands::Table& table, const Parts& parts) {
+    add_look_commands(table, parts);
+    add_compound_commands(table, parts);
+    add_job_commands(table, parts);
 }
 
 }  // namespace kavro_editor::editor::clip_tools

@@ -89,37 +89,77 @@ tl::expected<void, EditorError> fetch_model(const fs::path& data_folder, const s
         EditorError{"its AI model couldn't be downloaded \u2014 check the internet connection and try again"});
 }
 
-}  // namespace
+// The clip an upscale starts from: its source, its file in the project and its size.
+struct UpscaleFrom {
+    Visual source;
+    fs::path file;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
 
-bool upscale_clip(SessionCore& session, Upscale& up, const std::optional<fs::path>& data_folder,
-                  const details::Target& target, double strength) {
+// The clip at `target` when it can be upscaled now; else what stops it is said.
+std::optional<UpscaleFrom> upscalable(SessionCore& session, const Upscale& up, const details::Target& target) {
     if (up.job) {
         session.say(UPSCALE_BUSY);
-        return false;
+        return std::nullopt;
     }
     const auto shown = speed_tab::shown_video(session, target);
     if (!shown) {
         session.say("Select a video clip to upscale it");
-        return false;
+        return std::nullopt;
     }
     const Visual source = source_of(*shown);
     if (const auto d = kavro_core::model::stored_duration(source); d && *d > kavro_media::upscale::LONGEST_SECONDS) {
         session.say("AI upscale works on clips up to 3 minutes");
-        return false;
+        return std::nullopt;
     }
     const auto file = kavro_core::media_files::local_file(session.doc.folder, source);
     if (!file) {
         session.say("Couldn't upscale the clip: its file isn't in the project");
-        return false;
+        return std::nullopt;
     }
     const auto facts = kavro_media::probe::probe(*file);
     if (!facts) {
         session.say("Couldn't read the clip's size");
-        return false;
+        return std::nullopt;
     }
     const std::uint32_t side = std::min(facts->width, facts->height);
     if (side < 1 || side > 719) {
         session.say("This clip is already HD — AI upscale is for low-quality clips (under 720p)");
+        return std::nullopt;
+    }
+    return UpscaleFrom{source, *file, facts->width, facts->height};
+}
+
+// The job's work, on its thread: the model fetched and loaded, then the upscaled copy of `from` written to `out`.
+tl::expected<double, EditorError> upscale_copy(const fs::path& from, const fs::path& out, const fs::path& folder,
+                                               double share, const kavro_net::models::DownloadOptions& download,
+                                               const clip_job::Work& w) {
+    if (auto fetched = fetch_model(folder, w.cancel, download); !fetched) {
+        return tl::make_unexpected(fetched.error());
+    }
+    auto model = kavro_speech::upscale::Upscaler::load(folder);
+    if (!model) {
+        return tl::make_unexpected(EditorError{fmt::format("the AI model couldn't run ({})", model.error().message)});
+    }
+    const kavro_media::upscale::ModelFn run =
+        [&model](std::span<const std::uint8_t> rgba, std::uint32_t width,
+                 std::uint32_t height) -> tl::expected<std::vector<std::uint8_t>, kavro_media::MediaError> {
+        return model->frame(rgba, width, height).map_error([](const kavro_speech::SpeechError& e) {
+            return kavro_media::plain(e.message);
+        });
+    };
+    return clip_tools::detail::write_copy(out, w.cancel, "The upscale was stopped.", [&](const fs::path& part) {
+        return kavro_media::upscale::upscale_video_file(from, part, run, w.report, share, w.cancel);
+    });
+}
+
+}  // namespace
+
+bool upscale_clip(SessionCore& session, Upscale& up, const std::optional<fs::path>& data_folder,
+                  const details::Target& target, double strength) {
+    const auto from = upscalable(session, up, target);
+    if (!from) {
         return false;
     }
     if (!data_folder) {
@@ -132,32 +172,13 @@ bool upscale_clip(SessionCore& session, Upscale& up, const std::optional<fs::pat
     const fs::path out = session.doc.folder / copy;
     try {
         clip_job::ClipJob<tl::expected<double, EditorError>> work(
-            [from = *file, out, folder = *data_folder, share = strength / 100,
-             download =
-                 kavro_net::models::app_options()](const clip_job::Work& w) -> tl::expected<double, EditorError> {
-                if (auto fetched = fetch_model(folder, w.cancel, download); !fetched) {
-                    return tl::make_unexpected(fetched.error());
-                }
-                auto model = kavro_speech::upscale::Upscaler::load(folder);
-                if (!model) {
-                    return tl::make_unexpected(
-                        EditorError{fmt::format("the AI model couldn't run ({})", model.error().message)});
-                }
-                const kavro_media::upscale::ModelFn run =
-                    [&model](std::span<const std::uint8_t> rgba, std::uint32_t width,
-                             std::uint32_t height) -> tl::expected<std::vector<std::uint8_t>, kavro_media::MediaError> {
-                    return model->frame(rgba, width, height).map_error([](const kavro_speech::SpeechError& e) {
-                        return kavro_media::plain(e.message);
-                    });
-                };
-                return clip_tools::detail::write_copy(
-                    out, w.cancel, "The upscale was stopped.", [&](const fs::path& part) {
-                        return kavro_media::upscale::upscale_video_file(from, part, run, w.report, share, w.cancel);
-                    });
+            [from = from->file, out, folder = *data_folder, share = strength / 100,
+             download = kavro_net::models::app_options()](const clip_job::Work& w) {
+                return upscale_copy(from, out, folder, share, download, w);
             },
             {});
-        up.job.emplace(UpscaleJob{target, source, std::move(name), std::move(copy), strength,
-                                  kavro_media::upscale::upscaled_size(facts->width, facts->height), std::move(work)});
+        up.job.emplace(UpscaleJob{target, from->source, std::move(name), std::move(copy), strength,
+                                  kavro_media::upscale::upscaled_size(from->width, from->height), std::move(work)});
     } catch (const std::system_error&) {
         session.say("Couldn't upscale the clip: no worker could be started");
         return false;

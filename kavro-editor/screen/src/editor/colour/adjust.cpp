@@ -99,6 +99,29 @@ void filter_on_every_cut(Session& session, const kavro_core::filter::ClipFilter&
     });
 }
 
+// The filter's Strength slider with its keyframe controls, a keyed strength written as a key value.
+void filter_strength(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+                     const json::Object& values, const kavro_core::filter::ClipFilter& filter, const std::string& label,
+                     float x, float cy, float w) {
+    const auto shown = session.shown_extra(target);
+    const auto shown_filter = shown ? kavro_core::filter::filter_of(*shown) : std::nullopt;
+    const double strength = shown_filter ? shown_filter->strength : filter.strength;
+    inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, "Strength", "", 0, 0, 100, 1);
+    if (const auto v = inspector::slider_with(ui, details::kit_colours(ed), spec, x, cy, w - 58, strength)) {
+        if (!kv::keys_of(values, "filter.strength").empty()) {
+            const std::pair<std::string, double> write{"filter.strength", *v};
+            session.write_values(target, {&write, 1}, label, "filter-strength");
+        } else {
+            kavro_core::filter::ClipFilter next = filter;
+            next.strength = *v;
+            session.change_extra(target, label, "filter-strength",
+                                 [next](json::Object& o) { kavro_core::filter::set_filter(o, next); });
+        }
+    }
+    details::key_controls(ui, ed, {x + w - 54, cy + 4, x + w, cy + 30}, session, target, "filter.strength",
+                          "Filter strength");
+}
+
 }  // namespace
 
 float filter_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
@@ -132,23 +155,7 @@ float filter_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, c
                 6;
         }
     }
-    const auto shown = session.shown_extra(target);
-    const auto shown_filter = shown ? kavro_core::filter::filter_of(*shown) : std::nullopt;
-    const double strength = shown_filter ? shown_filter->strength : filter->strength;
-    inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, "Strength", "", 0, 0, 100, 1);
-    if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, strength)) {
-        if (!kv::keys_of(values, "filter.strength").empty()) {
-            const std::pair<std::string, double> write{"filter.strength", *v};
-            session.write_values(target, {&write, 1}, label, "filter-strength");
-        } else {
-            kavro_core::filter::ClipFilter next = *filter;
-            next.strength = *v;
-            session.change_extra(target, label, "filter-strength",
-                                 [next](json::Object& o) { kavro_core::filter::set_filter(o, next); });
-        }
-    }
-    details::key_controls(ui, ed, {x + w - 54, cy + 4, x + w, cy + 30}, session, target, "filter.strength",
-                          "Filter strength");
+    filter_strength(ui, ed, session, parts, target, values, *filter, label, x, cy, w);
     cy += 38;
     if (!filter->id.starts_with("qm:")) {
         if (inspector::switch_busy(ui, c, {x, cy, x + w, cy + 34}, "Protect skin tone", filter->skin, std::nullopt,
@@ -223,11 +230,62 @@ float auto_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const 
     return h + 34;
 }
 
+// A group's heading with its reset, which zeroes the group's values and drops their keyframes.
+void adjust_group_heading(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Target& target,
+                          const std::string& label, const Group& g, const adj::Adjust& a, const json::Object& values,
+                          float x, float cy, float w) {
+    bool any = false;
+    for (const std::string_view k : g.members) any = any || value_of(a, k) != 0 || keyed(values, k);
+    const std::string tip = fmt::format("Reset {}", g.title);
+    const std::array<HeadingButton, 1> reset = {{{"rotate-ccw", tip, any}}};
+    if (!heading(ui, ed, g.title, reset, x, cy, w, 12)) return;
+    const std::vector<std::string_view> members(g.members.begin(), g.members.end());
+    session.change_extra(target, label, fmt::format("adjust-reset-{}", g.title), [members](json::Object& v) {
+        adj::Adjust next = adj::adjust_of(v);
+        for (const std::string_view k : members) {
+            if (k == adj::BRILLIANCE) {
+                next.brilliance = 0;
+            } else if (const auto i = adj::index(k)) {
+                next.values[*i] = 0;
+            }
+        }
+        adj::put_adjust(v, next);
+        kv::without_keys(v, keyed_names(members));
+    });
+}
+
+// One value's slider, with keyframe controls for all but brilliance, which is never keyed.
+void adjust_slider(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+                   const std::string& label, const adj::Adjust& a, std::string_view k, float x, float cy, float w) {
+    const auto [lo, hi] = adj::range(k);
+    inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, label_of(k), "", 0, lo, hi, 1);
+    const auto track = inspector::adjust_track(k);
+    if (track) spec.gradient = std::span<const ui::Color>(*track);
+    if (const auto v = inspector::slider_with(ui, details::kit_colours(ed), spec, x, cy, w - 58, value_of(a, k))) {
+        const std::string merge = fmt::format("adjust-{}", k);
+        if (k == adj::BRILLIANCE) {
+            const double next_value = *v;
+            session.change_extra(target, label, merge, [next_value](json::Object& o) {
+                adj::Adjust next = adj::adjust_of(o);
+                next.brilliance = next_value;
+                adj::put_adjust(o, next);
+            });
+        } else {
+            const std::pair<std::string, double> write{fmt::format("adjust.{}", k), *v};
+            session.write_values(target, {&write, 1}, label, merge);
+        }
+    }
+    if (k != adj::BRILLIANCE) {
+        const std::string prop = fmt::format("adjust.{}", k);
+        details::key_controls(ui.child(fmt::format("adjust-key-{}", k)), ed, {x + w - 54, cy + 4, x + w, cy + 30},
+                              session, target, prop, label_of(k));
+    }
+}
+
 }  // namespace
 
 float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
                      const json::Object& values, float x, float y, float w) {
-    const inspector::Colours c = details::kit_colours(ed);
     const auto shown = session.shown_extra(target);
     const adj::Adjust a = adj::adjust_of(shown ? *shown : values);
     const std::string label = adjust_label(session, target);
@@ -246,50 +304,10 @@ float adjust_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, c
     }
     float cy = y + 28;
     for (const Group& g : GROUPS) {
-        bool any = false;
-        for (const std::string_view k : g.members) any = any || value_of(a, k) != 0 || keyed(values, k);
-        const std::string tip = fmt::format("Reset {}", g.title);
-        const std::array<HeadingButton, 1> reset = {{{"rotate-ccw", tip, any}}};
-        if (heading(ui, ed, g.title, reset, x, cy, w, 12)) {
-            const std::vector<std::string_view> members(g.members.begin(), g.members.end());
-            session.change_extra(target, label, fmt::format("adjust-reset-{}", g.title), [members](json::Object& v) {
-                adj::Adjust next = adj::adjust_of(v);
-                for (const std::string_view k : members) {
-                    if (k == adj::BRILLIANCE) {
-                        next.brilliance = 0;
-                    } else if (const auto i = adj::index(k)) {
-                        next.values[*i] = 0;
-                    }
-                }
-                adj::put_adjust(v, next);
-                kv::without_keys(v, keyed_names(members));
-            });
-        }
+        adjust_group_heading(ui, ed, session, target, label, g, a, values, x, cy, w);
         cy += 24;
         for (const std::string_view k : g.members) {
-            const auto [lo, hi] = adj::range(k);
-            inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, label_of(k), "", 0, lo, hi, 1);
-            const auto track = inspector::adjust_track(k);
-            if (track) spec.gradient = std::span<const ui::Color>(*track);
-            if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, value_of(a, k))) {
-                const std::string merge = fmt::format("adjust-{}", k);
-                if (k == adj::BRILLIANCE) {
-                    const double next_value = *v;
-                    session.change_extra(target, label, merge, [next_value](json::Object& o) {
-                        adj::Adjust next = adj::adjust_of(o);
-                        next.brilliance = next_value;
-                        adj::put_adjust(o, next);
-                    });
-                } else {
-                    const std::pair<std::string, double> write{fmt::format("adjust.{}", k), *v};
-                    session.write_values(target, {&write, 1}, label, merge);
-                }
-            }
-            if (k != adj::BRILLIANCE) {
-                const std::string prop = fmt::format("adjust.{}", k);
-                details::key_controls(ui.child(fmt::format("adjust-key-{}", k)), ed,
-                                      {x + w - 54, cy + 4, x + w, cy + 30}, session, target, prop, label_of(k));
-            }
+            adjust_slider(ui, ed, session, parts, target, label, a, k, x, cy, w);
             cy += 34;
         }
         // An adjustment or filter layer has no picture of its own to measure.

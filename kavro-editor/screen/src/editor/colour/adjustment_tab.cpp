@@ -105,67 +105,61 @@ struct PresetTodo {
     std::string name;
 };
 
-float yours_view(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts,
-                 std::optional<LayerDrag>& drag, const Grid& g) {
-    ColourUi& cu = parts.tab;
+// A saved preset's tile while it is renamed: the name field; Escape keeps the old name, leaving the field renames.
+void preset_name_field(const ui::Ui& ui, const tokens::Ed& ed, ColourUi& cu,
+                       const kavro_core::looks::presets::AdjustPreset& p, const ui::Rect& r, PresetTodo& todo) {
+    ui::fill_rect(ui, r, ed.control, 8);
+    const ui::Rect field{r.min_x + 4, r.center_y() - 11, r.max_x - 4, r.center_y() + 11};
+    ui::fill_rect(ui, field, ed.field, 4);
+    const auto edit = widgets::text_edit(ui, field, ui.id_of("ed-preset-rename", p.id), cu.preset_renaming->second,
+                                         fonts::sf(400, 11.5f), ed.text, "Preset name", true);
+    if (edit.escaped) {
+        cu.preset_renaming.reset();
+    } else if (edit.lost_focus) {
+        todo = {PresetTodo::Kind::Rename, p.id, {}, cu.preset_renaming->second};
+        cu.preset_renaming.reset();
+    }
+}
+
+// A saved preset's tile with its remove and rename buttons; a click applies it, a drag takes it to the timeline.
+void preset_tile(const ui::Ui& ui, const tokens::Ed& ed, ColourUi& cu,
+                 const kavro_core::looks::presets::AdjustPreset& p, const ui::Rect& r, std::optional<LayerDrag>& drag,
+                 PresetTodo& todo) {
+    // The two buttons lie over the tile, so they claim the pointer before the tile does.
+    const ui::Rect remove{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
+    const ui::Rect rename{r.max_x - 40, r.min_y + 2, r.max_x - 22, r.min_y + 20};
+    const std::string remove_tip = fmt::format("Remove {}", p.name);
+    const std::string rename_tip = fmt::format("Rename {}", p.name);
+    const auto remove_at =
+        widgets::hit(ui, remove, ui.id_of("ed-preset-remove", p.id), remove_tip, widgets::Sense::Click);
+    const auto rename_at =
+        widgets::hit(ui, rename, ui.id_of("ed-preset-rename-btn", p.id), rename_tip, widgets::Sense::Click);
+    const bool remove_hit = remove_at.clicked;
+    const bool rename_hit = rename_at.clicked;
+    const TileHit hit = layer_tile(ui, ed, r, p.id, p.name);
+    for (const auto& [at, rect, icon, tip] :
+         {std::tuple{&remove_at, remove, "x", &remove_tip}, std::tuple{&rename_at, rename, "pencil", &rename_tip}}) {
+        if (at->hovered) {
+            ui::fill_rect(ui, rect, ed.control_hover, 6);
+            ui::tooltip(ui, *tip);
+        }
+        icons::paint(ui, rect, icon, at->hovered ? ed.text : ed.text_muted, 11);
+    }
+    if (remove_hit) {
+        todo = {PresetTodo::Kind::Remove, p.id, {}, {}};
+    } else if (rename_hit) {
+        cu.preset_renaming = std::pair{p.id, p.name};
+    } else if (hit.clicked) {
+        todo = {PresetTodo::Kind::Apply, p.id, p.adjust, {}};
+    } else if (hit.drag_started) {
+        drag = LayerDrag{p.name, {}, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", p.adjust}};
+    }
+}
+
+// Does what a click in the Yours view asked for: applies, removes or renames a preset.
+void run_preset_todo(Session& session, const Parts& parts,
+                     const std::vector<kavro_core::looks::presets::AdjustPreset>& list, const PresetTodo& todo) {
     namespace pr = kavro_core::looks::presets;
-    // Drawn from a copy, so a removal shows from the next frame.
-    const std::vector<pr::AdjustPreset> list = pr::presets_of(parts.looks.adjust_presets);
-    if (list.empty()) {
-        hint(ui, ed, "Presets you save from an adjustment layer show here", g.x, g.y);
-        return 24;
-    }
-    PresetTodo todo;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const pr::AdjustPreset& p = list[i];
-        const ui::Rect r = g.cell(i);
-        const bool renaming = cu.preset_renaming && cu.preset_renaming->first == p.id;
-        if (renaming) {
-            ui::fill_rect(ui, r, ed.control, 8);
-            const ui::Rect field{r.min_x + 4, r.center_y() - 11, r.max_x - 4, r.center_y() + 11};
-            ui::fill_rect(ui, field, ed.field, 4);
-            const auto edit =
-                widgets::text_edit(ui, field, ui.id_of("ed-preset-rename", p.id), cu.preset_renaming->second,
-                                   fonts::sf(400, 11.5f), ed.text, "Preset name", true);
-            if (edit.escaped) {
-                cu.preset_renaming.reset();
-            } else if (edit.lost_focus) {
-                todo = {PresetTodo::Kind::Rename, p.id, {}, cu.preset_renaming->second};
-                cu.preset_renaming.reset();
-            }
-            continue;
-        }
-        // The two buttons lie over the tile, so they claim the pointer before the tile does.
-        const ui::Rect remove{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
-        const ui::Rect rename{r.max_x - 40, r.min_y + 2, r.max_x - 22, r.min_y + 20};
-        const std::string remove_tip = fmt::format("Remove {}", p.name);
-        const std::string rename_tip = fmt::format("Rename {}", p.name);
-        const auto remove_at =
-            widgets::hit(ui, remove, ui.id_of("ed-preset-remove", p.id), remove_tip, widgets::Sense::Click);
-        const auto rename_at =
-            widgets::hit(ui, rename, ui.id_of("ed-preset-rename-btn", p.id), rename_tip, widgets::Sense::Click);
-        const bool remove_hit = remove_at.clicked;
-        const bool rename_hit = rename_at.clicked;
-        const TileHit hit = layer_tile(ui, ed, r, p.id, p.name);
-        for (const auto& [at, rect, icon, tip] : {std::tuple{&remove_at, remove, "x", &remove_tip},
-                                                  std::tuple{&rename_at, rename, "pencil", &rename_tip}}) {
-            if (at->hovered) {
-                ui::fill_rect(ui, rect, ed.control_hover, 6);
-                ui::tooltip(ui, *tip);
-            }
-            icons::paint(ui, rect, icon, at->hovered ? ed.text : ed.text_muted, 11);
-        }
-        if (remove_hit) {
-            todo = {PresetTodo::Kind::Remove, p.id, {}, {}};
-        } else if (rename_hit) {
-            cu.preset_renaming = std::pair{p.id, p.name};
-        } else if (hit.clicked) {
-            todo = {PresetTodo::Kind::Apply, p.id, p.adjust, {}};
-        } else if (hit.drag_started) {
-            drag =
-                LayerDrag{p.name, {}, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", p.adjust}};
-        }
-    }
     switch (todo.kind) {
         case PresetTodo::Kind::None:
             break;
@@ -187,6 +181,29 @@ float yours_view(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const
             }
             break;
     }
+}
+
+float yours_view(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts,
+                 std::optional<LayerDrag>& drag, const Grid& g) {
+    ColourUi& cu = parts.tab;
+    namespace pr = kavro_core::looks::presets;
+    // Drawn from a copy, so a removal shows from the next frame.
+    const std::vector<pr::AdjustPreset> list = pr::presets_of(parts.looks.adjust_presets);
+    if (list.empty()) {
+        hint(ui, ed, "Presets you save from an adjustment layer show here", g.x, g.y);
+        return 24;
+    }
+    PresetTodo todo;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const pr::AdjustPreset& p = list[i];
+        const ui::Rect r = g.cell(i);
+        if (cu.preset_renaming && cu.preset_renaming->first == p.id) {
+            preset_name_field(ui, ed, cu, p, r, todo);
+        } else {
+            preset_tile(ui, ed, cu, p, r, drag, todo);
+        }
+    }
+    run_preset_todo(session, parts, list, todo);
     return g.height(list.size());
 }
 

@@ -84,17 +84,9 @@ std::optional<std::size_t> point_under(const std::vector<grade::Point>& points, 
     return std::nullopt;
 }
 
-void curve_box(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
-               const grade::Grade& g, std::size_t j, const ui::Rect& box) {
-    ColourUi& cu = parts.tab;
-    const Channel& ch = CURVE_CHANNELS[j];
-    const bool dragging = cu.curve_drag && cu.curve_drag->channel == j;
-    const std::vector<grade::Point> points = dragging ? cu.curve_drag->points : curve_points(g, j);
-
-    const auto hit = widgets::hit(
-        ui, box, ui.id_of("ed-curve", j),
-        fmt::format("{} \u2014 Click the line to add a point; drag a point; double-click it to take it off", ch.label),
-        widgets::Sense::Click);
+// The curve box's grid, the channel's curve through `points` and the points as dots read by assistive tools.
+void paint_curve(const ui::Ui& ui, const tokens::Ed& ed, const Channel& ch, const std::vector<grade::Point>& points,
+                 const ui::Rect& box) {
     ui::fill_rect(ui, box, ed.field, 4);
     for (const float f : {0.25f, 0.5f, 0.75f}) {
         ui::line(ui, box.min_x + box.width() * f, box.min_y, box.min_x + box.width() * f, box.max_y, ed.line, 1);
@@ -120,13 +112,70 @@ void curve_box(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const P
                           fmt::format("{} point {}: {}, {}", ch.label, i + 1, std::floor(255 * points[i].first + 0.5),
                                       std::floor(255 * points[i].second + 0.5)));
     }
+}
+
+// The curve's point under the pointer at (`px`, `py`) in `box`, clamped to the box.
+grade::Point curve_at(const ui::Rect& box, float px, float py) {
+    return grade::Point{std::clamp((px - box.min_x) / box.width(), 0.0f, 1.0f),
+                        std::clamp(1 - (py - box.min_y) / box.height(), 0.0f, 1.0f)};
+}
+
+// A press on the curve box: on a point it starts that point's drag; elsewhere it adds a point there (when there is
+// room for one) and drags it.
+void press_curve(Session& session, ColourUi& cu, const Target& target, std::size_t j,
+                 const std::vector<grade::Point>& points, const ui::Rect& box, float px, float py) {
+    if (const auto i = point_under(points, box, px, py)) {
+        cu.curve_drag = CurveDrag{j, *i, points};
+        return;
+    }
+    if (points.size() >= MAX_POINTS) return;
+    const auto [x, y] = curve_at(box, px, py);
+    const grade::Point p{round4(x), round4(y)};
+    const bool near = std::any_of(points.begin(), points.end(),
+                                  [&](const grade::Point& q) { return std::abs(q.first - p.first) < MIN_GAP; });
+    if (near) return;
+    std::vector<grade::Point> next = points;
+    next.push_back(p);
+    std::stable_sort(next.begin(), next.end(),
+                     [](const grade::Point& a, const grade::Point& b) { return a.first < b.first; });
+    const auto at = static_cast<std::size_t>(std::find(next.begin(), next.end(), p) - next.begin());
+    cu.curve_drag = CurveDrag{j, at, next};
+    commit_curve(session, target, j, std::move(next));
+}
+
+// Moves the dragged point to the pointer, between its neighbours.
+void drag_curve(Session& session, CurveDrag& d, const Target& target, std::size_t j, const ui::Rect& box, float px,
+                float py) {
+    const auto [x, y] = curve_at(box, px, py);
+    const std::size_t i = d.point;
+    const double lo = i == 0 ? 0 : d.points[i - 1].first + MIN_GAP;
+    const double hi = i + 1 == d.points.size() ? 1 : d.points[i + 1].first - MIN_GAP;
+    std::vector<grade::Point> next = d.points;
+    // Neighbours with no room between them leave the point's x where it is.
+    next[i].first = lo <= hi ? round4(std::clamp(round4(x), lo, hi)) : d.points[i].first;
+    next[i].second = round4(y);
+    if (next != d.points) {
+        d.points = next;
+        commit_curve(session, target, j, std::move(next));
+    }
+}
+
+void curve_box(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+               const grade::Grade& g, std::size_t j, const ui::Rect& box) {
+    ColourUi& cu = parts.tab;
+    const Channel& ch = CURVE_CHANNELS[j];
+    const bool dragging = cu.curve_drag && cu.curve_drag->channel == j;
+    const std::vector<grade::Point> points = dragging ? cu.curve_drag->points : curve_points(g, j);
+
+    const auto hit = widgets::hit(
+        ui, box, ui.id_of("ed-curve", j),
+        fmt::format("{} \u2014 Click the line to add a point; drag a point; double-click it to take it off", ch.label),
+        widgets::Sense::Click);
+    paint_curve(ui, ed, ch, points, box);
 
     const auto pointer = ui::pointer();
-    auto to_curve = [&](float px, float py) {
-        return grade::Point{std::clamp((px - box.min_x) / box.width(), 0.0f, 1.0f),
-                            std::clamp(1 - (py - box.min_y) / box.height(), 0.0f, 1.0f)};
-    };
     if (hit.double_clicked && pointer) {
+        // A double click takes an inner point off; the ends stay.
         const auto i = point_under(points, box, pointer->first, pointer->second);
         if (i && *i > 0 && *i + 1 < points.size()) {
             std::vector<grade::Point> next = points;
@@ -137,39 +186,11 @@ void curve_box(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const P
         }
     }
     if (hit.pressed && ui::pointer_pressed() && !cu.curve_drag && pointer) {
-        if (const auto i = point_under(points, box, pointer->first, pointer->second)) {
-            cu.curve_drag = CurveDrag{j, *i, points};
-        } else if (points.size() < MAX_POINTS) {
-            const auto [x, y] = to_curve(pointer->first, pointer->second);
-            const grade::Point p{round4(x), round4(y)};
-            const bool near = std::any_of(points.begin(), points.end(),
-                                          [&](const grade::Point& q) { return std::abs(q.first - p.first) < MIN_GAP; });
-            if (!near) {
-                std::vector<grade::Point> next = points;
-                next.push_back(p);
-                std::stable_sort(next.begin(), next.end(),
-                                 [](const grade::Point& a, const grade::Point& b) { return a.first < b.first; });
-                const auto at = static_cast<std::size_t>(std::find(next.begin(), next.end(), p) - next.begin());
-                cu.curve_drag = CurveDrag{j, at, next};
-                commit_curve(session, target, j, std::move(next));
-            }
-        }
+        press_curve(session, cu, target, j, points, box, pointer->first, pointer->second);
         return;
     }
     if (dragging && (hit.dragged || hit.pressed) && pointer) {
-        CurveDrag& d = *cu.curve_drag;
-        const auto [x, y] = to_curve(pointer->first, pointer->second);
-        const std::size_t i = d.point;
-        const double lo = i == 0 ? 0 : d.points[i - 1].first + MIN_GAP;
-        const double hi = i + 1 == d.points.size() ? 1 : d.points[i + 1].first - MIN_GAP;
-        std::vector<grade::Point> next = d.points;
-        // Neighbours with no room between them leave the point's x where it is.
-        next[i].first = lo <= hi ? round4(std::clamp(round4(x), lo, hi)) : d.points[i].first;
-        next[i].second = round4(y);
-        if (next != d.points) {
-            d.points = next;
-            commit_curve(session, target, j, std::move(next));
-        }
+        drag_curve(session, *cu.curve_drag, target, j, box, pointer->first, pointer->second);
     }
     if (dragging && !hit.pressed && !hit.dragged) {
         cu.curve_drag.reset();

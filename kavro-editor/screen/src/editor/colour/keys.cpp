@@ -117,21 +117,9 @@ ui::Color colour_of(std::string_view hex) {
     return keying::is_hex(hex) ? ui::Color{at(1), at(3), at(5), 255} : ui::Color{0, 0, 0, 255};
 }
 
-}  // namespace
-
-float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
-                     const json::Object& values, float x, float y, float w) {
-    const inspector::Colours c = details::kit_colours(ed);
-    ColourUi& cu = parts.tab;
-    const auto key = keying::chroma_of(values);
-    key_head(ui, ed, c,
-             {"pipette", "Chroma key", "chroma", 90,
-              "Removes one colour \u2014 a green or blue screen \u2014 so what is under it shows. On the main track "
-              "the removed colour shows black.",
-              "Chroma key on", "Remove the chroma key", "chroma-on", "chroma-reset"},
-             key, x, y, w, [&](std::string_view merge, const std::optional<keying::ChromaKey>& next) {
-                 write_chroma(session, target, merge, next);
-             });
+// The chroma key's colour swatch, its picker button and the green and blue screen buttons.
+void chroma_buttons(const ui::Ui& ui, const tokens::Ed& ed, Session& session, ColourUi& cu, const Target& target,
+                    const std::optional<keying::ChromaKey>& key, float x, float y) {
     float bx = x;
     if (key) {
         const ui::Rect sw{x, y + 28, x + 24, y + 52};
@@ -160,10 +148,14 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, c
         blue.color = std::string(BLUE_SCREEN_COLOUR);
         write_chroma(session, target, "chroma-quick", blue);
     }
-    if (!key) return 62;
+}
 
+// The chroma key's sliders with their keyframe controls, from `cy` down; the y below them.
+float chroma_sliders(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+                     const json::Object& values, const keying::ChromaKey& key, float x, float cy, float w) {
+    const inspector::Colours c = details::kit_colours(ed);
     const auto shown = session.shown_extra(target);
-    const keying::ChromaKey now = (shown ? keying::chroma_of(*shown) : std::nullopt).value_or(*key);
+    const keying::ChromaKey now = (shown ? keying::chroma_of(*shown) : std::nullopt).value_or(key);
     struct Row {
         std::string_view label, field;
         double keying::ChromaKey::*member;
@@ -171,17 +163,16 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, c
     constexpr std::array<Row, 3> ROWS = {{{"Intensity", "intensity", &keying::ChromaKey::intensity},
                                           {"Shadow", "shadow", &keying::ChromaKey::shadow},
                                           {"Feather edge", "feather", &keying::ChromaKey::feather}}};
-    float cy = y + 62;
     for (const Row& row : ROWS) {
         const std::string path = fmt::format("chroma.{}", row.field);
         const std::string merge = fmt::format("chroma-{}", row.field);
         const inspector::SliderSpec spec = details::slider_spec(parts.mask.shift_step, row.label, "", 0, 0, 100, 1);
-        if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, now.*row.member); v && !key->off) {
+        if (const auto v = inspector::slider_with(ui, c, spec, x, cy, w - 58, now.*row.member); v && !key.off) {
             if (!kavro_core::key_values::keys_of(values, path).empty()) {
                 const std::pair<std::string, double> write{path, *v};
                 session.write_values(target, {&write, 1}, "Chroma key", merge);
             } else {
-                keying::ChromaKey next = *key;
+                keying::ChromaKey next = key;
                 next.*row.member = *v;
                 write_chroma(session, target, merge, next);
             }
@@ -190,6 +181,26 @@ float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, c
                               session, target, path, row.label);
         cy += 38;
     }
+    return cy;
+}
+
+}  // namespace
+
+float chroma_section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+                     const json::Object& values, float x, float y, float w) {
+    const inspector::Colours c = details::kit_colours(ed);
+    const auto key = keying::chroma_of(values);
+    key_head(ui, ed, c,
+             {"pipette", "Chroma key", "chroma", 90,
+              "Removes one colour \u2014 a green or blue screen \u2014 so what is under it shows. On the main track "
+              "the removed colour shows black.",
+              "Chroma key on", "Remove the chroma key", "chroma-on", "chroma-reset"},
+             key, x, y, w, [&](std::string_view merge, const std::optional<keying::ChromaKey>& next) {
+                 write_chroma(session, target, merge, next);
+             });
+    chroma_buttons(ui, ed, session, parts.tab, target, key, x, y);
+    if (!key) return 62;
+    const float cy = chroma_sliders(ui, ed, session, parts, target, values, *key, x, y + 62, w);
     if (!std::holds_alternative<Cut>(target)) return cy - y;
     if (view::btn(ui, ed, {x, cy + 4, x + 96, cy + 32}, "Apply to all", std::nullopt, "ed-chroma-apply-all").clicked) {
         const keying::ChromaKey copy = *key;

@@ -50,18 +50,8 @@ ui::Color ring_colour(double hue) {
     return ui::Color{channel(5), channel(3), channel(1), 255};
 }
 
-float wheel(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
-            std::size_t i, const std::array<double, 3>& value, float xl, float yt, float c) {
-    ColourUi& cu = parts.tab;
-    const std::string label(WHEEL_LABELS[i]);
-    const std::string tip = fmt::format("Reset {}", label);
-    const std::array<HeadingButton, 1> reset = {{{"rotate-ccw", tip, value != std::array<double, 3>{}}}};
-    if (heading(ui, ed, label, reset, xl, yt, c, 11.5f)) {
-        commit_wheels(session, target, fmt::format("wheel-reset-{}", i), [i](grade::Grade& g) { g.wheels[i] = {}; });
-    }
-    const float r = std::min((c - 8) / 2, 54.0f);
-    const float cx = xl + c / 2;
-    const float cy = yt + 24 + r;
+// The wheel's colour ring and its face, centred on (`cx`, `cy`) with radius `r`, and its knob at `polar`.
+void paint_wheel(const ui::Ui& ui, const tokens::Ed& ed, const WheelPolar& polar, float cx, float cy, float r) {
     for (int s = 0; s < 72; ++s) {
         const double a0 = 5.0 * s * DEG, a1 = 5.0 * (s + 1) * DEG;
         const ui::Color col = ring_colour(std::fmod(300 - 5.0 * s + 360, 360));
@@ -71,19 +61,22 @@ float wheel(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Part
                  std::max(2.0f, r * 5 * static_cast<float>(DEG) + 1));
     }
     ui::fill_rect(ui, {cx - (r - 7), cy - (r - 7), cx + (r - 7), cy + (r - 7)}, ed.field, r - 7);
-
-    const WheelPolar polar = wheel_polar(value);
     const double d = 0.8 * polar.amount * r;
     const float kx = cx + static_cast<float>(d * std::sin(polar.hue * DEG));
     const float ky = cy - static_cast<float>(d * std::cos(polar.hue * DEG));
     ui::fill_rect(ui, {kx - 5, ky - 5, kx + 5, ky + 5}, ui::Color::hex(0xFFFFFF), 5);
     ui::stroke_rect(ui, {kx - 5, ky - 5, kx + 5, ky + 5}, ui::Color{0, 0, 0, 160}, 5, 1);
+}
 
+// A press and drag on the wheel sets its colour's hue and amount, keeping the brightness it had when the drag began.
+void drag_wheel(const ui::Ui& ui, Session& session, ColourUi& cu, const Target& target, std::size_t i,
+                const std::array<double, 3>& value, double level, const std::string& label, float cx, float cy,
+                float r) {
     const ui::Rect square{cx - r, cy - r, cx + r, cy + r};
     const auto hit =
         widgets::hit(ui, square, ui.id_of("ed-wheel", i), fmt::format("{}: colour", label), widgets::Sense::Click);
     const auto pointer = ui::pointer();
-    if (hit.pressed && ui::pointer_pressed() && !cu.wheel_drag) cu.wheel_drag = WheelDrag{i, polar.level};
+    if (hit.pressed && ui::pointer_pressed() && !cu.wheel_drag) cu.wheel_drag = WheelDrag{i, level};
     const bool mine = cu.wheel_drag && cu.wheel_drag->wheel == i;
     if (mine && (hit.pressed || hit.dragged || hit.clicked) && pointer) {
         const double dx = pointer->first - cx, dy = pointer->second - cy;
@@ -99,13 +92,17 @@ float wheel(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Part
         cu.wheel_drag.reset();
         session.editing.merge_key.reset();
     }
+}
 
-    const ui::Rect bar{xl + 6, cy + r + 8, xl + c - 6, cy + r + 22};
+// The brightness bar under the wheel in `bar`: a press or drag sets the wheel's level.
+void wheel_brightness(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Target& target, std::size_t i,
+                      const WheelPolar& polar, const std::string& label, const ui::Rect& bar) {
     const auto bar_hit =
         widgets::hit(ui, bar, ui.id_of("ed-wheel-lum", i), fmt::format("{}: brightness", label), widgets::Sense::Click);
     ui::fill_rect(ui, {bar.min_x, bar.center_y() - 2, bar.max_x, bar.center_y() + 2}, ed.control, 2);
     const float knob = bar.min_x + bar.width() * std::clamp(static_cast<float>((polar.level + 1) / 2), 0.0f, 1.0f);
     ui::fill_rect(ui, {knob - 5, bar.center_y() - 5, knob + 5, bar.center_y() + 5}, ui::Color::hex(0xFFFFFF), 5);
+    const auto pointer = ui::pointer();
     if ((bar_hit.pressed || bar_hit.dragged || bar_hit.clicked) && pointer) {
         const double t = std::clamp((pointer->first - bar.min_x) / bar.width(), 0.0f, 1.0f);
         const double level = round2_away(std::clamp(2 * t - 1, -1.0, 1.0));
@@ -115,6 +112,25 @@ float wheel(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Part
                           [i, next](grade::Grade& g) { g.wheels[i] = stored(next); });
         }
     }
+}
+
+float wheel(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+            std::size_t i, const std::array<double, 3>& value, float xl, float yt, float c) {
+    ColourUi& cu = parts.tab;
+    const std::string label(WHEEL_LABELS[i]);
+    const std::string tip = fmt::format("Reset {}", label);
+    const std::array<HeadingButton, 1> reset = {{{"rotate-ccw", tip, value != std::array<double, 3>{}}}};
+    if (heading(ui, ed, label, reset, xl, yt, c, 11.5f)) {
+        commit_wheels(session, target, fmt::format("wheel-reset-{}", i), [i](grade::Grade& g) { g.wheels[i] = {}; });
+    }
+    const float r = std::min((c - 8) / 2, 54.0f);
+    const float cx = xl + c / 2;
+    const float cy = yt + 24 + r;
+    const WheelPolar polar = wheel_polar(value);
+    paint_wheel(ui, ed, polar, cx, cy, r);
+    drag_wheel(ui, session, cu, target, i, value, polar.level, label, cx, cy, r);
+    const ui::Rect bar{xl + 6, cy + r + 8, xl + c - 6, cy + r + 22};
+    wheel_brightness(ui, ed, session, target, i, polar, label, bar);
     view::text(ui, widgets::CENTER, fmt::format("R {:.2f}  G {:.2f}  B {:.2f}", value[0], value[1], value[2]), 400,
                ed.text_muted, cx, bar.min_y + 26, 10.5f);
     return c + 72;

@@ -165,15 +165,9 @@ class ChartTable {
     ChartAsked& asked_;
 };
 
-// The chart's looks: title, colour theme, data labels, background, font and how it comes in. Sets the patch of
-// the control used; a font hovered in the list is previewed in the player.
-[[gnu::noinline]] float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui,
-                                   stickers::ChartDraft& draft, std::uint32_t shift_step, std::string_view id,
-                                   const ChartGraphic& chart, ChartAsked& asked, float x, float y, float w) {
-    const float top = y;
-    const inspector::Colours c = kit_colours(ed);
-    view::text(ui, widgets::LEFT_CENTER, "Colour theme", 590, ed.text_strong, x, y + 17, 12);
-    y += CHART_ROW;
+// The colour themes as swatches of their first four colours; a click asks for that theme.
+void theme_swatches(const ui::Ui& ui, const tokens::Ed& ed, const ChartGraphic& chart, ChartAsked& asked, float x,
+                    float y, float w) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> THEMES = {
         {{"kavro", "Kavro"}, {"ocean", "Ocean"}, {"sunset", "Sunset"}, {"forest", "Forest"}, {"mono", "Mono"}}};
     const float sw = std::min((w - 32) / 5, 64.0f);
@@ -194,6 +188,18 @@ class ChartTable {
         if (chart.theme == theme) ui::stroke_rect(ui, r, ed.accent, 6, 1.5f);
         if (hit.clicked && chart.theme != theme) asked.patch = ch::Patch{{"theme", theme}};
     }
+}
+
+// The chart's looks: title, colour theme, data labels, background, font and how it comes in. Sets the patch of
+// the control used; a font hovered in the list is previewed in the player.
+[[gnu::noinline]] float looks_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui,
+                                   stickers::ChartDraft& draft, std::uint32_t shift_step, std::string_view id,
+                                   const ChartGraphic& chart, ChartAsked& asked, float x, float y, float w) {
+    const float top = y;
+    const inspector::Colours c = kit_colours(ed);
+    view::text(ui, widgets::LEFT_CENTER, "Colour theme", 590, ed.text_strong, x, y + 17, 12);
+    y += CHART_ROW;
+    theme_swatches(ui, ed, chart, asked, x, y, w);
     y += CHART_ROW;
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + CHART_ROW}, "Data labels", chart.labels, std::nullopt, false)) {
         asked.patch = ch::Patch{{"labels", !chart.labels}};
@@ -232,6 +238,40 @@ class ChartTable {
     return y - top;
 }
 
+// The chart types as chips; a click on another asks for it.
+void chart_type_chips(const ui::Ui& inner, const tokens::Ed& ed, const ChartGraphic& chart, ChartAsked& asked, float x,
+                      float y, float w) {
+    static constexpr std::array<SegOption, 4> TYPES = {
+        {{"bar", "Bar chart"}, {"race", "Bar race"}, {"pie", "Pie chart"}, {"donut", "Donut chart"}}};
+    static constexpr std::array<SegOption, 4> SHORT = {
+        {{"bar", "Bar"}, {"race", "Race"}, {"pie", "Pie"}, {"donut", "Donut"}}};
+    const float cell = w / 4;
+    for (std::size_t i = 0; i < TYPES.size(); ++i) {
+        const auto type = TYPES[i].first;
+        const ui::Rect r{x + cell * static_cast<float>(i), y + 4, x + cell * static_cast<float>(i + 1) - 2, y + 30};
+        const bool on = chart.chart_type == type;
+        const auto hit =
+            widgets::hit(inner, r, inner.id_of("ed-chart-type", type), TYPES[i].second, widgets::Sense::Click);
+        ui::fill_rect(inner, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.field, 6);
+        view::text(inner, widgets::CENTER, SHORT[i].second, 510, on ? ed.accent_text : ed.text, r.center_x(),
+                   r.center_y(), 12);
+        if (hit.clicked && !on) asked.patch = ch::Patch{{"type", type}};
+    }
+}
+
+// The open paste box: a table copied from a spreadsheet or a CSV file replaces the data. Whether "Use this data" was
+// clicked.
+bool paste_box(const ui::Ui& inner, const tokens::Ed& ed, stickers::ChartDraft& draft, float x, float y, float w) {
+    const ui::Rect area{x, y, x + w, y + 96};
+    ui::fill_rect(inner, area, ed.field, 6);
+    (void)widgets::text_area(inner, {area.min_x + 6, area.min_y + 6, area.max_x - 6, area.max_y - 6},
+                             inner.id_of("ed-chart-paste-text"), draft.paste_text, fonts::sf(400, 12), ed.text,
+                             ed.text_muted, "Paste data",
+                             "Paste rows from a spreadsheet or a CSV \u2014 a first row of names is the header.");
+    return view::btn(inner, ed, {x, y + 104, x + 120, y + 132}, "Use this data", std::nullopt, "ed-chart-paste-use")
+        .clicked;
+}
+
 // The chart's own card; the height used.
 [[gnu::noinline]] float chart_section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& text_ui,
                                       stickers::ChartDraft& draft, std::uint32_t shift_step, std::string_view id,
@@ -244,22 +284,7 @@ class ChartTable {
     const float top = y;
     ChartAsked asked;
 
-    static constexpr std::array<SegOption, 4> TYPES = {
-        {{"bar", "Bar chart"}, {"race", "Bar race"}, {"pie", "Pie chart"}, {"donut", "Donut chart"}}};
-    static constexpr std::array<SegOption, 4> SHORT = {
-        {{"bar", "Bar"}, {"race", "Race"}, {"pie", "Pie"}, {"donut", "Donut"}}};
-    const float cell = w / 4;
-    for (std::size_t i = 0; i < TYPES.size(); ++i) {
-        const auto type = TYPES[i].first;
-        const ui::Rect r{x + cell * static_cast<float>(i), y + 4, x + cell * static_cast<float>(i + 1) - 2, y + 30};
-        const bool on = chart->chart_type == type;
-        const auto hit =
-            widgets::hit(inner, r, inner.id_of("ed-chart-type", type), TYPES[i].second, widgets::Sense::Click);
-        ui::fill_rect(inner, r, on ? ed.accent_soft : hit.hovered ? ed.control_hover : ed.field, 6);
-        view::text(inner, widgets::CENTER, SHORT[i].second, 510, on ? ed.accent_text : ed.text, r.center_x(),
-                   r.center_y(), 12);
-        if (hit.clicked && !on) asked.patch = ch::Patch{{"type", type}};
-    }
+    chart_type_chips(inner, ed, *chart, asked, x, y, w);
     y += CHART_ROW + 2;
     ChartTable table(inner, ed, draft, id, *chart, asked);
     view::text(inner, widgets::LEFT_CENTER, "Title", 400, ed.text_muted, x, y + 17, 12);
@@ -276,15 +301,7 @@ class ChartTable {
     y += CHART_ROW;
     bool use = false;
     if (draft.paste_open) {
-        // A table copied from a spreadsheet or a CSV file replaces the data.
-        const ui::Rect area{x, y, x + w, y + 96};
-        ui::fill_rect(inner, area, ed.field, 6);
-        (void)widgets::text_area(inner, {area.min_x + 6, area.min_y + 6, area.max_x - 6, area.max_y - 6},
-                                 inner.id_of("ed-chart-paste-text"), draft.paste_text, fonts::sf(400, 12), ed.text,
-                                 ed.text_muted, "Paste data",
-                                 "Paste rows from a spreadsheet or a CSV \u2014 a first row of names is the header.");
-        use = view::btn(inner, ed, {x, y + 104, x + 120, y + 132}, "Use this data", std::nullopt, "ed-chart-paste-use")
-                  .clicked;
+        use = paste_box(inner, ed, draft, x, y, w);
         y += 140;
     }
     y = table.draw(x, y, w);

@@ -34,12 +34,9 @@ namespace model = kavro_core::model;
 // What the pages of later builds say in their place.
 std::string_view later_words(std::string_view /*tab*/) { return "This page comes with a later build."; }
 
-}  // namespace
-
-float picture_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
-                   std::uint64_t number, const kavro_core::json::Object& values, float x, float y, float width) {
-    const inspector::Colours c = kit_colours(ed);
-    const std::string key = describe(target);
+// The page's head: a multi-camera clip's angles, then a missing file, said first with the way to find it. Its height.
+float picture_page_head(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts,
+                        const Target& target, float x, float y, float width) {
     const float top = y;
     if (const auto* layer = std::get_if<Layer>(&target)) {
         if (const float h = clip_tools::multicam_section(ui, ed, session, layer->id, x, y, width); h > 0) {
@@ -48,7 +45,6 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, con
             y += 10;
         }
     }
-    // A missing file is said first, with the way to find it.
     std::optional<model::Visual> visual;
     if (const auto* cut = std::get_if<Cut>(&target); cut && cut->index < session.doc.project.items.size()) {
         visual = session.doc.project.items[cut->index].shot().visual;
@@ -58,6 +54,17 @@ float picture_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, con
         }
     }
     if (visual) y += all_media::relink_section(ui, ed, session, parts.relink_target, *visual, x, y, width);
+    return y - top;
+}
+
+}  // namespace
+
+float picture_page(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Parts& parts, const Target& target,
+                   std::uint64_t number, const kavro_core::json::Object& values, float x, float y, float width) {
+    const inspector::Colours c = kit_colours(ed);
+    const std::string key = describe(target);
+    const float top = y;
+    y += picture_page_head(ui, ed, session, parts, target, x, y, width);
     y += inspector::cards::wrap(ui, c, x, y, width, [&](const ui::Ui& in, float cx, float cy, float cw) {
         return transform_section(in, ed, session, parts.shift_step, target, values, number, cx, cy, cw);
     });

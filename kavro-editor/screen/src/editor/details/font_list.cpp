@@ -418,6 +418,29 @@ void chose(TextUi& tui, std::string family, FontPick& pick) {
     pick.chosen = std::move(family);
 }
 
+// Where the list floats over the page: under its button (over it when there is no room below), as tall as it was
+// last drawn.
+ui::Rect font_pop_rect(const TextUi& tui, const std::string& list, const ui::Rect& button, float x, float w) {
+    const ui::Rect content = ui::content_rect();
+    const float pw = std::max(w, 240.0f);
+    const float ph = tui.font_find.key == list && tui.font_find.height > 0 ? tui.font_find.height : FIRST_POP_H;
+    const float px = std::max(std::min(x, content.max_x - pw - 8), content.min_x + 8);
+    float py = button.max_y + 4;
+    if (py + ph > content.max_y - 8) py = button.min_y - ph - 4;
+    py = std::max(py, content.min_y + 8);
+    return ui::Rect{px, py, px + pw, py + ph};
+}
+
+// Whether Escape or a press outside the list at `at` and its button closes the list.
+bool font_pop_dismissed(const ui::Ui& ui, const ui::Rect& at, const ui::Rect& button) {
+    const auto keys = ui.gui().window().pressed_keys();
+    const auto escape = std::find(keys.begin(), keys.end(), "Escape");
+    const auto at_pointer = ui::pointer();
+    const bool outside = ui::pointer_pressed() && at_pointer && !at.contains(at_pointer->first, at_pointer->second) &&
+                         !button.contains(at_pointer->first, at_pointer->second);
+    return escape != keys.end() || outside;
+}
+
 }  // namespace
 
 float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::string_view key,
@@ -431,16 +454,8 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
         if (waited) chose(tui, std::move(*waited), pick);
         return 0;
     }
-    // The list floats over the page under its button (over it when there is no room below), as tall as it was last
-    // drawn.
-    const ui::Rect content = ui::content_rect();
-    const float pw = std::max(w, 240.0f);
-    const float ph = tui.font_find.key == list && tui.font_find.height > 0 ? tui.font_find.height : FIRST_POP_H;
-    const float px = std::max(std::min(x, content.max_x - pw - 8), content.min_x + 8);
-    float py = button.max_y + 4;
-    if (py + ph > content.max_y - 8) py = button.min_y - ph - 4;
-    py = std::max(py, content.min_y + 8);
-    const ui::Rect at{px, py, px + pw, py + ph};
+    const ui::Rect at = font_pop_rect(tui, list, button, x, w);
+    const float px = at.min_x, py = at.min_y, pw = std::max(w, 240.0f);
     const ui::Ui pop = ui::begin_floating(ui.gui(), fmt::format("ed-font-pop-{}", key), at);
     ui::fill_rect(pop, at, ed.card, 10);
     ui::stroke_rect(pop, at, ed.line, 10, 1);
@@ -471,12 +486,7 @@ float font_picker(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi
     }
     // Escape or a press outside the list and its button closes it.
     tui.font_list_drawn = true;
-    const auto keys = ui.gui().window().pressed_keys();
-    const auto escape = std::find(keys.begin(), keys.end(), "Escape");
-    const auto at_pointer = ui::pointer();
-    const bool outside = ui::pointer_pressed() && at_pointer && !at.contains(at_pointer->first, at_pointer->second) &&
-                         !button.contains(at_pointer->first, at_pointer->second);
-    if (escape != keys.end() || outside) {
+    if (font_pop_dismissed(ui, at, button)) {
         open = false;
         pick.hovered.reset();
     }

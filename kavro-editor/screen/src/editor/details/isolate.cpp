@@ -254,34 +254,20 @@ tl::expected<void, EditorError> isolate_files(const fs::path& model, const fs::p
                       std::move(separated->background));
 }
 
-float section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts, const Clip& clip, float x,
-              float y, float w) {
-    const auto source = source_of(state, clip);
-    if (!source) return 0;
-    const inspector::Colours c = details::kit_colours(ed);
-    const Isolate mode = sound_panels::isolate_mode(source->settings);
+namespace {
+
+// Under the choices: the job's progress, the download it asks for, its failure or stop with "Try again", or the job
+// started when nothing is made yet; their height.
+float isolate_job_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts, const Clip& clip,
+                       const IsolateSource& source, float x, float y, float w) {
     const float top = y;
-    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Isolate voice", mode != Isolate::None, TIP, false)) {
-        (void)set_isolate(state, parts, clip, mode == Isolate::None ? Isolate::Voice : Isolate::None);
-        return 38;
-    }
-    if (mode == Isolate::None) return 38;
-    const float half = (w - 8) / 2;
-    if (choice(ui, ed, {x, y + 36, x + half, y + 64}, "Keep vocal", mode == Isolate::Voice) && mode != Isolate::Voice) {
-        (void)set_isolate(state, parts, clip, Isolate::Voice);
-    }
-    if (choice(ui, ed, {x + half + 8, y + 36, x + w, y + 64}, "Remove vocal", mode == Isolate::Background) &&
-        mode != Isolate::Background) {
-        (void)set_isolate(state, parts, clip, Isolate::Background);
-    }
-    y += 70;
     auto& iu = parts.ui;
-    const bool here = about(iu, *source);
+    const bool here = about(iu, source);
     const auto again = [&](std::string_view sentence, ui::Color colour) {
         y += widgets::paragraph(ui, sentence, fonts::sf(400, 11.5f), colour, x, y, w) + 6;
         if (view::btn(ui, ed, {x, y, x + 100, y + 28}, "Try again", std::nullopt, "ed-isolate-again").clicked) {
             iu.step = Idle{};
-            start(state, parts, *source, true);
+            start(state, parts, source, true);
         }
         y += 36;
     };
@@ -305,7 +291,7 @@ float section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Part
         if (view::btn_primary_named(ui, ed, {x, y, x + 150, y + 28}, label, label, std::nullopt, "ed-isolate-download")
                 .clicked) {
             iu.step = Idle{};
-            start(state, parts, *source, true);
+            start(state, parts, source, true);
         }
         y += 36;
         ensure(state, parts, clip);  // a file placed by hand since the last frame starts the job by itself
@@ -314,9 +300,36 @@ float section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Part
         again(failed->sentence, ed.red_text);
     } else if (std::holds_alternative<Stopped>(iu.step)) {
         again("Stopped. The clip plays its own sound until its voice is isolated.", ed.text_muted);
-    } else if (!made(state.doc.folder, *source)) {
+    } else if (!made(state.doc.folder, source)) {
         ensure(state, parts, clip);
     }
+    return y - top;
+}
+
+}  // namespace
+
+float section(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Parts& parts, const Clip& clip, float x,
+              float y, float w) {
+    const auto source = source_of(state, clip);
+    if (!source) return 0;
+    const inspector::Colours c = details::kit_colours(ed);
+    const Isolate mode = sound_panels::isolate_mode(source->settings);
+    const float top = y;
+    if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Isolate voice", mode != Isolate::None, TIP, false)) {
+        (void)set_isolate(state, parts, clip, mode == Isolate::None ? Isolate::Voice : Isolate::None);
+        return 38;
+    }
+    if (mode == Isolate::None) return 38;
+    const float half = (w - 8) / 2;
+    if (choice(ui, ed, {x, y + 36, x + half, y + 64}, "Keep vocal", mode == Isolate::Voice) && mode != Isolate::Voice) {
+        (void)set_isolate(state, parts, clip, Isolate::Voice);
+    }
+    if (choice(ui, ed, {x + half + 8, y + 36, x + w, y + 64}, "Remove vocal", mode == Isolate::Background) &&
+        mode != Isolate::Background) {
+        (void)set_isolate(state, parts, clip, Isolate::Background);
+    }
+    y += 70;
+    y += isolate_job_rows(ui, ed, state, parts, clip, *source, x, y, w);
     return y + 4 - top;
 }
 

@@ -379,14 +379,10 @@ std::string_view edit_words(const Mask& m) {
     return "Edit in player";
 }
 
-}  // namespace
-
-float mask_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
-                const kavro_core::json::Object& values, MaskScope scope, float x, float y, float w) {
+// The card's title, its guide for this scope, and the button that removes the mask.
+void mask_heading(const ui::Ui& ui, const tokens::Ed& ed, const Writer& put, const Target& target,
+                  const std::optional<Mask>& mask, MaskScope scope, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
-    const float top = y;
-    const Writer put{state, target, scope};
-    const std::optional<Mask> mask = stored(values, scope);
     inspector::cards::card_title(ui, c, "square-dashed-mouse-pointer", "Mask", x, y);
     inspector::cards::guide(ui, {x, y - 2, x + 60, y + 18}, "mask",
                             scope == MaskScope::Grade
@@ -400,6 +396,37 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Ma
             .clicked) {
         put(std::nullopt, "mask-none");
     }
+}
+
+// "Edit in player" (or Draw, or Paint), and Done while the mask is edited in the player.
+void mask_edit_button(const ui::Ui& ui, const tokens::Ed& ed, const MaskParts& parts, const Target& target,
+                      const Mask& mask, float x, float y) {
+    auto& edit = parts.edit;
+    const bool editing = edit.target == target;
+    if (view::btn(ui, ed, {x, y + 4, x + 150, y + 32}, editing ? "Done" : edit_words(mask), editing ? "check" : "move",
+                  editing ? "ed-mask-done" : "ed-mask-edit")
+            .clicked) {
+        if (editing) {
+            edit.end();
+        } else {
+            if (parts.playback.playing) parts.playback.stop();
+            parts.colour.pick.reset();
+            parts.pin.pin_editing.reset();
+            parts.pin.pin_drag.reset();
+            edit.start(target);
+        }
+    }
+}
+
+}  // namespace
+
+float mask_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MaskParts& parts, const Target& target,
+                const kavro_core::json::Object& values, MaskScope scope, float x, float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const Writer put{state, target, scope};
+    const std::optional<Mask> mask = stored(values, scope);
+    mask_heading(ui, ed, put, target, mask, scope, x, y, w);
     y += 24;
     y += tiles(ui, ed, put, mask, x, y, w);
     if (!mask) return y - top;
@@ -420,21 +447,7 @@ float mask_card(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Ma
     y += 38;
     if (scope == MaskScope::Grade) return y - top;
 
-    auto& edit = parts.edit;
-    const bool editing = edit.target == target;
-    if (view::btn(ui, ed, {x, y + 4, x + 150, y + 32}, editing ? "Done" : edit_words(*mask), editing ? "check" : "move",
-                  editing ? "ed-mask-done" : "ed-mask-edit")
-            .clicked) {
-        if (editing) {
-            edit.end();
-        } else {
-            if (parts.playback.playing) parts.playback.stop();
-            parts.colour.pick.reset();
-            parts.pin.pin_editing.reset();
-            parts.pin.pin_drag.reset();
-            edit.start(target);
-        }
-    }
+    mask_edit_button(ui, ed, parts, target, *mask, x, y);
     y += 40;
 
     const std::string& s = mask->shape;

@@ -170,20 +170,78 @@ struct Asked {
     return texture;
 }
 
-[[gnu::noinline]] float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, const Session& state,
-                                  const LibraryPrefs& prefs, media::EditorMedia& media, const LibraryHub* hub,
-                                  MotionUi& m, const Target& target, AnimSide side, const mt::Tiles& shown,
-                                  const std::optional<std::string>& chosen, float x, float y, float w, Asked& asked) {
-    const auto [columns, s] = mt::grid(w + 28);
-    const auto favs = favourites(prefs);
-    // The clip's own thumbnail when its pixels are in memory; the sample landscape otherwise.
-    std::pair<std::string, std::shared_ptr<const kavro_media::picture::Picture>> thumb;
+// The clip's own thumbnail when its pixels are in memory; the sample landscape otherwise.
+using ClipThumb = std::pair<std::string, std::shared_ptr<const kavro_media::picture::Picture>>;
+ClipThumb clip_thumb_of(const Session& state, media::EditorMedia& media, const Target& target) {
+    ClipThumb thumb;
     if (const auto* visual = state.visual_of(target)) {
         if (const auto source = kavro_core::media_views::thumbnail_of(*visual); source && !source->empty()) {
             thumb = {std::string(*source), media.thumb_pixels(*source)};
             if (thumb.second && (thumb.second->width == 0 || thumb.second->height == 0)) thumb.second.reset();
         }
     }
+    return thumb;
+}
+
+// One animation tile in `box` with its star, its picture (a ban sign for None) and its download badge; a click on
+// the star or the tile is put in `asked`.
+void anim_grid_tile(const ui::Ui& ui, const tokens::Ed& ed, const LibraryHub* hub, MotionUi& m, AnimSide side,
+                    const ClipThumb& thumb, const std::string& id, const std::string& label, bool none, bool favourite,
+                    bool over, bool selected, float s, const ui::Rect& box, Asked& asked) {
+    // The star lies over the tile, so it claims the pointer before the tile does.
+    bool star_clicked = false;
+    std::optional<ui::Rect> star;
+    if (!none && (favourite || over)) {
+        star = ui::Rect{box.max_x - 20, box.min_y + 2, box.max_x - 2, box.min_y + 20};
+        star_clicked =
+            widgets::hit(ui, *star, ui.id_of("ed-anim-star", id),
+                         fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", label), widgets::Sense::Click)
+                .clicked;
+    }
+    const auto hit = widgets::hit(ui, box, ui.id_of("ed-anim-tile", id), label, widgets::Sense::Click);
+    ui::fill_rect(ui, box, ed.control, 6);
+    if (none) {
+        icons::paint(ui, {box.center_x() - 11, box.center_y() - 11, box.center_x() + 11, box.center_y() + 11}, "ban",
+                     ed.text_muted, 22);
+    } else {
+        if (const auto texture = tile_picture(ui, m, side, id, over, thumb)) {
+            ui::image(ui, *texture, {box.min_x + 1, box.min_y + 1, box.max_x - 1, box.max_y - 1}, 0, 0, 1, 1,
+                      ui::Color{255, 255, 255, 255}, 5);
+        }
+        if (!mt::kept(id)) {
+            if (hub != nullptr) {
+                library::tiles::badge(ui, ed, *hub, box, "animation", fmt::format("anim:clip:{}", id), hit.hovered);
+            } else {
+                library::tiles::not_here(ui, ed, box, hit.hovered);
+            }
+        }
+    }
+    if (selected) {
+        ui::stroke_rect(ui, box, ed.accent, 6, 2);
+    } else if (hit.hovered) {
+        ui::stroke_rect(ui, box, ed.text_soft, 6, 1);
+    }
+    if (star) {
+        icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
+                     favourite ? ed.accent : ed.text_muted, 12);
+    }
+    view::text(ui, widgets::CENTER, view::short_text(label, static_cast<std::size_t>(std::max(s / 6, 5.0f))), 510,
+               selected ? ed.text_strong : ed.text_soft, box.center_x(), box.max_y + 9, 10.5f);
+    if (star_clicked) {
+        asked.star = id;
+        asked.use.reset();
+    } else if (hit.clicked && !asked.use && !asked.star) {
+        asked.use = none ? std::optional<std::string>() : std::optional<std::string>(id);
+    }
+}
+
+[[gnu::noinline]] float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, const Session& state,
+                                  const LibraryPrefs& prefs, media::EditorMedia& media, const LibraryHub* hub,
+                                  MotionUi& m, const Target& target, AnimSide side, const mt::Tiles& shown,
+                                  const std::optional<std::string>& chosen, float x, float y, float w, Asked& asked) {
+    const auto [columns, s] = mt::grid(w + 28);
+    const auto favs = favourites(prefs);
+    const ClipThumb thumb = clip_thumb_of(state, media, target);
     const std::size_t count = shown.entries.size() + (shown.none ? 1 : 0);
     const auto rows = (count + columns - 1) / columns;
     const float height = static_cast<float>(rows) * (s + LABEL_BAND) + 12;
@@ -205,73 +263,18 @@ struct Asked {
         const ui::Rect box{tx, ty, tx + s, ty + s};
         const bool over = at && box.contains(at->first, at->second);
         const bool favourite = !none && std::find(favs.begin(), favs.end(), id) != favs.end();
-        // The star lies over the tile, so it claims the pointer before the tile does.
-        bool star_clicked = false;
-        std::optional<ui::Rect> star;
-        if (!none && (favourite || over)) {
-            star = ui::Rect{box.max_x - 20, box.min_y + 2, box.max_x - 2, box.min_y + 20};
-            star_clicked = widgets::hit(ui, *star, ui.id_of("ed-anim-star", id),
-                                        fmt::format("{} {}", favourite ? "Unfavourite" : "Favourite", label),
-                                        widgets::Sense::Click)
-                               .clicked;
-        }
-        const auto hit = widgets::hit(ui, box, ui.id_of("ed-anim-tile", id), label, widgets::Sense::Click);
-        ui::fill_rect(ui, box, ed.control, 6);
-        if (none) {
-            icons::paint(ui, {box.center_x() - 11, box.center_y() - 11, box.center_x() + 11, box.center_y() + 11},
-                         "ban", ed.text_muted, 22);
-        } else {
-            over_any |= over;
-            if (const auto texture = tile_picture(ui, m, side, id, over, thumb)) {
-                ui::image(ui, *texture, {box.min_x + 1, box.min_y + 1, box.max_x - 1, box.max_y - 1}, 0, 0, 1, 1,
-                          ui::Color{255, 255, 255, 255}, 5);
-            }
-            if (!mt::kept(id)) {
-                if (hub != nullptr) {
-                    library::tiles::badge(ui, ed, *hub, box, "animation", fmt::format("anim:clip:{}", id), hit.hovered);
-                } else {
-                    library::tiles::not_here(ui, ed, box, hit.hovered);
-                }
-            }
-        }
-        const bool selected = none ? !chosen : chosen == id;
-        if (selected) {
-            ui::stroke_rect(ui, box, ed.accent, 6, 2);
-        } else if (hit.hovered) {
-            ui::stroke_rect(ui, box, ed.text_soft, 6, 1);
-        }
-        if (star) {
-            icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
-                         favourite ? ed.accent : ed.text_muted, 12);
-        }
-        view::text(ui, widgets::CENTER, view::short_text(label, static_cast<std::size_t>(std::max(s / 6, 5.0f))), 510,
-                   selected ? ed.text_strong : ed.text_soft, box.center_x(), box.max_y + 9, 10.5f);
-        if (star_clicked) {
-            asked.star = id;
-            asked.use.reset();
-        } else if (hit.clicked && !asked.use && !asked.star) {
-            asked.use = none ? std::optional<std::string>() : std::optional<std::string>(id);
-        }
+        over_any |= !none && over;
+        anim_grid_tile(ui, ed, hub, m, side, thumb, id, label, none, favourite, over, none ? !chosen : chosen == id, s,
+                       box, asked);
     }
     if (!over_any) m.preview.reset();
     return height;
 }
 
-}  // namespace
-
-float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& parts,
-                  const Target& target, float x, float y, float width) {
-    if (!animation_tab::on_screen(state, target)) return 0;
-    MotionUi& m = parts.page;
-    LibraryPrefs& prefs = parts.prefs;
-    media::EditorMedia& media = parts.media;
-    const std::uint32_t shift_step = parts.shift_step;
-    m.tiles->pump(ui.gui());
+// The library chips and the side's categories as pills; their height.
+float anim_filter_chips(const ui::Ui& ui, const tokens::Ed& ed, MotionUi& m, AnimSide side, float x, float y,
+                        float width) {
     const float top = y;
-    const auto side = static_cast<AnimSide>(std::min<std::uint8_t>(m.side, 3));
-    y += side_chips(ui, ed, m, side, x, y, width);
-    y += search_box(ui, ed, m, x, y, width);
-
     const inspector::Colours c = kit_colours(ed);
     if (const auto chip = inspector::pill_row(ui, c, {x, y, x + width, y + 24}, CHIPS,
                                               CHIPS[std::min<std::size_t>(m.chip, 5)].key, ed.card, "ed-anim-chip")) {
@@ -289,18 +292,15 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
         m.category = *cat;
     }
     y += 32;
+    return y - top;
+}
 
-    const auto now = animation_tab::animation_of_target(state, target);
-    const auto favs = favourites(prefs);
-    const auto used = recent(prefs);
-    const mt::Tiles shown = mt::tiles(side, {m.category, m.search, m.chip, &favs, &used});
-    Asked asked;
-    y += tile_grid(ui, ed, state, prefs, media, parts.library, m, target, side, shown, chosen_on(now, side), x, y,
-                   width, asked);
-    if (asked.star) toggle_favourite(prefs, *asked.star);
-    if (asked.use) use_animation(state, parts, target, side, *asked.use);
-
-    // The slider of the side's part and, for a cut, "Apply to all", under a line.
+// The slider of the side's part and, for a cut, "Apply to all", under a line; their height.
+float anim_part_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, std::uint32_t shift_step,
+                     const Target& target, AnimSide side, const std::optional<anim::ClipAnimation>& now, float x,
+                     float y, float width) {
+    const float top = y;
+    const inspector::Colours c = kit_colours(ed);
     const anim::AnimPart* part = nullptr;
     if (now && side != AnimSide::Loop) {
         const auto& p = side == AnimSide::In ? now->in : side == AnimSide::Out ? now->out : now->combo;
@@ -334,6 +334,36 @@ float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
         if (pressed.clicked && now) (void)animation_tab::apply_animation_to_all(state, cut->index);
         y += 38;
     }
+    return y - top;
+}
+
+}  // namespace
+
+float motion_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MotionParts& parts,
+                  const Target& target, float x, float y, float width) {
+    if (!animation_tab::on_screen(state, target)) return 0;
+    MotionUi& m = parts.page;
+    LibraryPrefs& prefs = parts.prefs;
+    media::EditorMedia& media = parts.media;
+    const std::uint32_t shift_step = parts.shift_step;
+    m.tiles->pump(ui.gui());
+    const float top = y;
+    const auto side = static_cast<AnimSide>(std::min<std::uint8_t>(m.side, 3));
+    y += side_chips(ui, ed, m, side, x, y, width);
+    y += search_box(ui, ed, m, x, y, width);
+    y += anim_filter_chips(ui, ed, m, side, x, y, width);
+
+    const auto now = animation_tab::animation_of_target(state, target);
+    const auto favs = favourites(prefs);
+    const auto used = recent(prefs);
+    const mt::Tiles shown = mt::tiles(side, {m.category, m.search, m.chip, &favs, &used});
+    Asked asked;
+    y += tile_grid(ui, ed, state, prefs, media, parts.library, m, target, side, shown, chosen_on(now, side), x, y,
+                   width, asked);
+    if (asked.star) toggle_favourite(prefs, *asked.star);
+    if (asked.use) use_animation(state, parts, target, side, *asked.use);
+
+    y += anim_part_rows(ui, ed, state, shift_step, target, side, now, x, y, width);
     return y - top;
 }
 

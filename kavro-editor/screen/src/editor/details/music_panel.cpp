@@ -80,20 +80,14 @@ float music_chain(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
     return h;
 }
 
-float music_basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
-                  const music::MusicClip& clip, float x, float y, float w) {
+namespace {
+
+// The music's volume and its fades; their height.
+float music_levels(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
+                   const music::MusicClip& clip, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
     const std::string& id = clip.id;
-    widgets::text(ui, widgets::LEFT_CENTER, clip.track.title, fonts::sf(590, 13), ed.text_strong, x, y + 8, w);
-    y += 20;
-    if (!clip.track.author.empty()) {
-        widgets::text(ui, widgets::LEFT_CENTER, fmt::format("By {}", clip.track.author), fonts::sf(400, 11.5f),
-                      ed.text_muted, x, y + 8, w);
-        y += 20;
-    }
-    y += 6;
-
     const auto volume = slider_spec(parts.rows.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, clip.volume_db)) {
         state.change_music(id, "Music volume", "music-volume", [v](music::MusicClip& m) { m.volume_db = *v; });
@@ -112,6 +106,15 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
         state.change_music(id, "Music fades", "music-fade-out", [v](music::MusicClip& m) { m.fade_out = *v; });
     }
     y += 40;
+    return y - top;
+}
+
+// "Lower under the voice", its depth while on, and the line of what it does; their height.
+float music_duck(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
+                 const music::MusicClip& clip, float x, float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    const std::string& id = clip.id;
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Lower under the voice", clip.duck, std::nullopt, false)) {
         state.change_music(id, "Lower under the voice", "music-duck",
                            [on = !clip.duck](music::MusicClip& m) { m.duck = on; });
@@ -133,6 +136,25 @@ float music_basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
                   : "The music drops while anyone speaks.";
     const float ph = widgets::paragraph(ui, hint, fonts::sf(400, 11.5f), ed.text_muted, x, y + 2, w);
     y += std::max(ph, 16.0f) + 14;
+    return y - top;
+}
+
+}  // namespace
+
+float music_basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
+                  const music::MusicClip& clip, float x, float y, float w) {
+    const float top = y;
+    const std::string& id = clip.id;
+    widgets::text(ui, widgets::LEFT_CENTER, clip.track.title, fonts::sf(590, 13), ed.text_strong, x, y + 8, w);
+    y += 20;
+    if (!clip.track.author.empty()) {
+        widgets::text(ui, widgets::LEFT_CENTER, fmt::format("By {}", clip.track.author), fonts::sf(400, 11.5f),
+                      ed.text_muted, x, y + 8, w);
+        y += 20;
+    }
+    y += 6;
+    y += music_levels(ui, ed, state, parts, clip, x, y, w);
+    y += music_duck(ui, ed, state, parts, clip, x, y, w);
     ui::line(ui, x, y, x + w, y, ed.line, 1);
     y += 10 + clip_tools::beats_section(ui, ed, state, parts.tool_job, clip, x, y + 10, w) + 6;
     y += music_fill(ui, ed, state, parts, clip, x, y, w) + 6;

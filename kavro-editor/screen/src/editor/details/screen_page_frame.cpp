@@ -87,21 +87,25 @@ ui::Color gradient_corner(const rs::Gradient& g, const ui::Rect& r, float px, fl
     return {mix(g.start.r, g.end.r), mix(g.start.g, g.end.g), mix(g.start.b, g.end.b), 255};
 }
 
-void backdrop_grids(Page& p) {
-    const auto& f = p.look.frame;
-    const auto put = [&](rs::Backdrop b) {
-        ScreenLook copy = p.look;
-        copy.frame.background = std::move(b);
-        p.put("Frame background", std::nullopt, copy);
-    };
-    const auto words = [&](std::string_view text) {
-        widgets::text(p.ui, widgets::LEFT_CENTER, text, fonts::sf(510, 11.5f), p.ed.text_muted, p.cx(), p.y + 8, 0);
-        widgets::readable(p.ui, ui::Rect{p.cx(), p.y, p.right(), p.y + 16}, text);
-    };
-    const Tiles t = tile_size(p);
-    words("Wallpapers");
-    float grid = p.y + 20;
-    const auto* wall = std::get_if<rs::BackdropWallpaper>(&f.background);
+namespace {
+
+// Sets the frame's background as one step.
+void put_backdrop(Page& p, rs::Backdrop b) {
+    ScreenLook copy = p.look;
+    copy.frame.background = std::move(b);
+    p.put("Frame background", std::nullopt, copy);
+}
+
+// A grid's heading, read by assistive tools.
+void backdrop_words(Page& p, std::string_view text) {
+    widgets::text(p.ui, widgets::LEFT_CENTER, text, fonts::sf(510, 11.5f), p.ed.text_muted, p.cx(), p.y + 8, 0);
+    widgets::readable(p.ui, ui::Rect{p.cx(), p.y, p.right(), p.y + 16}, text);
+}
+
+void wallpaper_grid(Page& p, const Tiles& t) {
+    backdrop_words(p, "Wallpapers");
+    const float grid = p.y + 20;
+    const auto* wall = std::get_if<rs::BackdropWallpaper>(&p.look.frame.background);
     for (std::size_t i = 0; i < rs::wallpapers().size(); ++i) {
         const auto& w = rs::wallpapers()[i];
         const ui::Rect r = tile_rect(p, t, grid, i);
@@ -109,12 +113,15 @@ void backdrop_grids(Page& p) {
         if (const auto tex = wallpaper_tile(p, w.id)) ui::image(p.ui, *tex, r, 0, 0, 1, 1, {255, 255, 255, 255}, 5);
         const bool now = wall && wall->id == w.id;
         tile_ring(p, r, now, hit.hovered, 5);
-        if (hit.clicked && !now) put(rs::BackdropWallpaper{std::string(w.id)});
+        if (hit.clicked && !now) put_backdrop(p, rs::BackdropWallpaper{std::string(w.id)});
     }
     p.y = grid + 2 * (t.h + 8) + 6;
-    words("Gradients");
-    grid = p.y + 20;
-    const auto* grad = std::get_if<rs::BackdropGradient>(&f.background);
+}
+
+void gradient_grid(Page& p, const Tiles& t) {
+    backdrop_words(p, "Gradients");
+    const float grid = p.y + 20;
+    const auto* grad = std::get_if<rs::BackdropGradient>(&p.look.frame.background);
     for (std::size_t i = 0; i < rs::gradients().size(); ++i) {
         const auto& g = rs::gradients()[i];
         const ui::Rect r = tile_rect(p, t, grid, i);
@@ -123,9 +130,14 @@ void backdrop_grids(Page& p) {
                           gradient_corner(g, r, r.max_x, r.max_y), gradient_corner(g, r, r.min_x, r.max_y));
         const bool now = grad && grad->id == g.id;
         tile_ring(p, r, now, hit.hovered, 5);
-        if (hit.clicked && !now) put(rs::BackdropGradient{std::string(g.id)});
+        if (hit.clicked && !now) put_backdrop(p, rs::BackdropGradient{std::string(g.id)});
     }
     p.y = grid + 2 * (t.h + 8) + 4;
+}
+
+// The row under the grids: a colour of one's own, a picture and the blurred recording.
+void backdrop_cells(Page& p) {
+    const auto& f = p.look.frame;
     const float cell = (p.cw() - 16) / 3;
     const auto cell_rect = [&](int i) {
         const float left = p.cx() + static_cast<float>(i) * (cell + 8);
@@ -141,7 +153,7 @@ void backdrop_grids(Page& p) {
         if (const auto rgb = kavro_core::style::hex_rgb(pick.hex)) {
             const auto byte = [](double c) { return static_cast<std::uint8_t>(std::min(std::round(c * 255), 255.0)); };
             const rs::RGB chosen{byte((*rgb)[0]), byte((*rgb)[1]), byte((*rgb)[2])};
-            if (!colour || *colour != chosen) put(chosen);
+            if (!colour || *colour != chosen) put_backdrop(p, chosen);
         }
     tile_ring(p, box, colour != nullptr, false, 6);
     const ui::Rect picture = cell_rect(1);
@@ -151,9 +163,18 @@ void backdrop_grids(Page& p) {
     const ui::Rect blurred = cell_rect(2);
     const bool is_blur = std::holds_alternative<rs::BackdropBlur>(f.background);
     if (view::btn(p.ui, p.ed, blurred, "Blurred", "aperture", "ed-backdrop-blur").clicked && !is_blur)
-        put(rs::BackdropBlur{});
+        put_backdrop(p, rs::BackdropBlur{});
     tile_ring(p, blurred, is_blur, false, 6);
     p.y += 40;
+}
+
+}  // namespace
+
+void backdrop_grids(Page& p) {
+    const Tiles t = tile_size(p);
+    wallpaper_grid(p, t);
+    gradient_grid(p, t);
+    backdrop_cells(p);
 }
 
 void frame_section(Page& p) {

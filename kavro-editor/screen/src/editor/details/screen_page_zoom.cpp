@@ -149,6 +149,46 @@ void left_out_note(Page& p) {
     p.y += widgets::paragraph(p.ui, *why, fonts::sf(400, 11.5f), p.ed.red_text, p.cx(), p.y, p.cw()) + 8;
 }
 
+namespace {
+
+// One zoom's row: its scale, its times and its delete button; a click picks it and moves the playhead to its start.
+// False when the zoom was deleted.
+bool zoom_row(Page& p, const zoom::Zoom& z, bool is_picked) {
+    const ui::Rect row{p.cx(), p.y, p.right(), p.y + 32};
+    const std::string range = clock_text(z.start) + " – " + clock_text(z.end);
+    const std::string label = fmt::format("Zoom {:.2f}× {}", z.scale, range);
+    // The row lies under its delete button, which takes the clicks on it.
+    const auto hit = widgets::hit_below(p.ui, row, p.ui.id_of("ed-zoom-row", z.id), label);
+    ui::fill_rect(p.ui, row, is_picked ? p.ed.control : hit.hovered ? p.ed.control_hover : p.ed.field, 8);
+    if (is_picked) ui::stroke_rect(p.ui, row, p.ed.accent, 8, 1);
+    const ui::Rect badge{p.cx() + 8, row.center_y() - 10, p.cx() + 56, row.center_y() + 10};
+    ui::fill_rect(p.ui, badge, ui::Color{0x8B, 0x5C, 0xF6, 0xFF}, 5);
+    widgets::text(p.ui, widgets::CENTER, fmt::format("{:.1f}×", z.scale), fonts::sf(590, 11),
+                  ui::Color{255, 255, 255, 255}, badge.center_x(), badge.center_y(), 0);
+    widgets::text(p.ui, widgets::LEFT_CENTER, range, fonts::sf(is_picked ? 590 : 400, 12), p.ed.text, p.cx() + 66,
+                  row.center_y(), 0);
+    if (z.automatic)
+        widgets::text(p.ui, widgets::RIGHT_CENTER, "Auto", fonts::sf(510, 10.5f), p.ed.text_muted, p.right() - 36,
+                      row.center_y(), 0);
+    const ui::Rect del{p.right() - 30, row.min_y + 5, p.right() - 8, row.min_y + 27};
+    // Each row's delete button is keyed by its zoom, so that two rows never share one.
+    const ui::Ui row_ui = p.ui.child(z.id);
+    if (view::icon_btn(row_ui, p.ed, del, "x", "Delete this zoom", p.ed.text_muted, 12, true).clicked) {
+        (void)screen_look::delete_zoom(p.session, p.target, z.id);
+        return false;
+    }
+    if (hit.clicked) {
+        p.session.picked_zoom = std::pair{p.target, z.id};
+        if (auto t = screen_look::to_timeline(p.session, p.target, z.start)) {
+            const double f = kavro_core::frame_grid::usable_rate(p.session.doc.project.options.frame_rate.value_or(30));
+            p.session.seek(std::floor(*t * f + 0.5) / f);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 // ZOOM: the two buttons, a row per zoom and the picked zoom's editor. False when a zoom was deleted (the draw
 // ends there).
 bool zoom_section(Page& p) {
@@ -171,38 +211,7 @@ bool zoom_section(Page& p) {
     std::optional<std::string> picked;
     if (p.session.picked_zoom && p.session.picked_zoom->first == p.target) picked = p.session.picked_zoom->second;
     for (const auto& z : p.look.zooms) {
-        const ui::Rect row{p.cx(), p.y, p.right(), p.y + 32};
-        const std::string range = clock_text(z.start) + " – " + clock_text(z.end);
-        const std::string label = fmt::format("Zoom {:.2f}× {}", z.scale, range);
-        const bool is_picked = picked == z.id;
-        // The row lies under its delete button, which takes the clicks on it.
-        const auto hit = widgets::hit_below(p.ui, row, p.ui.id_of("ed-zoom-row", z.id), label);
-        ui::fill_rect(p.ui, row, is_picked ? p.ed.control : hit.hovered ? p.ed.control_hover : p.ed.field, 8);
-        if (is_picked) ui::stroke_rect(p.ui, row, p.ed.accent, 8, 1);
-        const ui::Rect badge{p.cx() + 8, row.center_y() - 10, p.cx() + 56, row.center_y() + 10};
-        ui::fill_rect(p.ui, badge, ui::Color{0x8B, 0x5C, 0xF6, 0xFF}, 5);
-        widgets::text(p.ui, widgets::CENTER, fmt::format("{:.1f}×", z.scale), fonts::sf(590, 11),
-                      ui::Color{255, 255, 255, 255}, badge.center_x(), badge.center_y(), 0);
-        widgets::text(p.ui, widgets::LEFT_CENTER, range, fonts::sf(is_picked ? 590 : 400, 12), p.ed.text, p.cx() + 66,
-                      row.center_y(), 0);
-        if (z.automatic)
-            widgets::text(p.ui, widgets::RIGHT_CENTER, "Auto", fonts::sf(510, 10.5f), p.ed.text_muted, p.right() - 36,
-                          row.center_y(), 0);
-        const ui::Rect del{p.right() - 30, row.min_y + 5, p.right() - 8, row.min_y + 27};
-        // Each row's delete button is keyed by its zoom, so that two rows never share one.
-        const ui::Ui row_ui = p.ui.child(z.id);
-        if (view::icon_btn(row_ui, p.ed, del, "x", "Delete this zoom", p.ed.text_muted, 12, true).clicked) {
-            (void)screen_look::delete_zoom(p.session, p.target, z.id);
-            return false;
-        }
-        if (hit.clicked) {
-            p.session.picked_zoom = std::pair{p.target, z.id};
-            if (auto t = screen_look::to_timeline(p.session, p.target, z.start)) {
-                const double f =
-                    kavro_core::frame_grid::usable_rate(p.session.doc.project.options.frame_rate.value_or(30));
-                p.session.seek(std::floor(*t * f + 0.5) / f);
-            }
-        }
+        if (!zoom_row(p, z, picked == z.id)) return false;
         p.y += 38;
     }
     unzoomed_note(p);

@@ -109,6 +109,49 @@ float basic_silent(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Detai
     return y + 38 - top;
 }
 
+// The Clean up card: noise, voice enhance and the voice isolation; its height.
+float clip_clean_up(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundPageParts& parts,
+                    const Target& target, const ClipSound& sound, float x, float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    y += title(ui, c, "audio-waveform", "Clean up", x, y);
+    const auto strengths = kavro_core::clip_sound::switch_strengths_of(sound.chain);
+    const std::string which = describe(target);
+    const SoundRows& rows = parts.rows;
+    y += strength_row(
+        ui, ed, rows, strengths.denoise,
+        {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise", which, sp::DENOISE_START, 0},
+        x, y, w, [&](bool on, double v) { (void)sp::set_clip_denoise(state, target, on, v); });
+    y += strength_row(ui, ed, rows, strengths.voice_enhance,
+                      {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
+                       which, sp::ENHANCE_START, 1},
+                      x, y, w, [&](bool on, double v) { (void)sp::set_clip_enhance(state, target, on, v); });
+    y += inspector::cards::smooth(
+        ui, "clip-isolate", which, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
+            return isolate::section(in, ed, state, parts.isolate, isolate::Clip{target}, sx, sy, sw);
+        });
+    return y - top;
+}
+
+// The Audio tools card: separating the sound and syncing it with the voice; its height.
+float clip_audio_tools(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundPageParts& parts,
+                       const Target& target, float x, float y, float w) {
+    const float top = y;
+    y += title(ui, kit_colours(ed), "scissors", "Audio tools", x, y);
+    const float half = (w - 8) / 2;
+    const float separating = separate_button(ui, ed, state, parts.details, target, {x, y, x + half, y + 30});
+    auto& work = sound_work(parts.details);
+    if (view::btn(ui, ed, {x + half + 8, y, x + w, y + 30},
+                  work.syncing() ? "Matching with the voice\u2026" : "Sync with the voice", "audio-waveform",
+                  "ed-clip-sound-sync")
+            .clicked &&
+        !work.syncing()) {
+        (void)work.sync_with_voice(state, target);
+    }
+    y += 34 + separating;
+    return y - top;
+}
+
 float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundPageParts& parts,
                  const Target& target, const ClipSound& sound, float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
@@ -132,37 +175,9 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const S
     y += 38;
 
     y = inspector::cards::split(ui, c, x, w, y);
-    y += title(ui, c, "audio-waveform", "Clean up", x, y);
-    const auto strengths = kavro_core::clip_sound::switch_strengths_of(sound.chain);
-    const std::string which = describe(target);
-    const SoundRows& rows = parts.rows;
-    y += strength_row(
-        ui, ed, rows, strengths.denoise,
-        {"Reduce noise", DENOISE_TIP, "Strength", "Reducing noise\u2026", "clip-denoise", which, sp::DENOISE_START, 0},
-        x, y, w, [&](bool on, double v) { (void)sp::set_clip_denoise(state, target, on, v); });
-    y += strength_row(ui, ed, rows, strengths.voice_enhance,
-                      {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "clip-enhance",
-                       which, sp::ENHANCE_START, 1},
-                      x, y, w, [&](bool on, double v) { (void)sp::set_clip_enhance(state, target, on, v); });
-    y += inspector::cards::smooth(
-        ui, "clip-isolate", which, x, y, w, [&](const ui::Ui& in, float sx, float sy, float sw) {
-            return isolate::section(in, ed, state, parts.isolate, isolate::Clip{target}, sx, sy, sw);
-        });
-
+    y += clip_clean_up(ui, ed, state, parts, target, sound, x, y, w);
     y = inspector::cards::split(ui, c, x, w, y);
-    y += title(ui, c, "scissors", "Audio tools", x, y);
-    const float half = (w - 8) / 2;
-    const float separating = separate_button(ui, ed, state, parts.details, target, {x, y, x + half, y + 30});
-    auto& work = sound_work(parts.details);
-    if (view::btn(ui, ed, {x + half + 8, y, x + w, y + 30},
-                  work.syncing() ? "Matching with the voice\u2026" : "Sync with the voice", "audio-waveform",
-                  "ed-clip-sound-sync")
-            .clicked &&
-        !work.syncing()) {
-        (void)work.sync_with_voice(state, target);
-    }
-    y += 34 + separating;
-
+    y += clip_audio_tools(ui, ed, state, parts, target, x, y, w);
     y = inspector::cards::split(ui, c, x, w, y);
     y += title(ui, c, "speaker", "Balance", x, y);
     const double pan = shown ? kavro_core::clip_sound::sound_settings_of(shown->chain).pan * 100 : 0;
@@ -172,7 +187,6 @@ float basic_page(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const S
     }
     key_controls(ui, ed, {x + w - 54, y + 4, x + w, y + 30}, state, target, "pan", "Pan");
     y += 38;
-
     const auto fill = kavro_core::clip_sound::sound_settings_of(sound.chain).fill;
     float fill_h = 0;
     if (const auto asked = fill_row(ui, ed, fill, "ed-clip-fill", x, y, w, fill_h)) {

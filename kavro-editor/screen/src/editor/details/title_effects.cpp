@@ -169,70 +169,95 @@ bool choice_chip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& chip, s
     return r.clicked;
 }
 
-// The fill: a colour, a two-colour gradient or none, each chosen by a chip, and the text's opacity.
-float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
-                const Shown& t, float x, float y, float w) {
-    const float top = y;
-    const tmodel::Paint& paint = t.item.look.fill;
-    enum class Kind : std::uint8_t { Solid, Gradient, None };
-    const Kind kind = std::holds_alternative<tmodel::PaintNone>(paint)    ? Kind::None
-                      : std::holds_alternative<tmodel::PaintSolid>(paint) ? Kind::Solid
-                                                                          : Kind::Gradient;
-    const std::string first = paint_colour(paint, "#ffffff");
+// The fill as the rows show it: its kind, its colours (the second for a gradient) and a linear gradient's angle.
+enum class FillKind : std::uint8_t { Solid, Gradient, None };
+struct FillNow {
+    FillKind kind;
+    std::string first;
     std::string second = "#000000";
     double angle = 90;
+};
+FillNow fill_now(const tmodel::Paint& paint) {
+    FillNow now{std::holds_alternative<tmodel::PaintNone>(paint)    ? FillKind::None
+                : std::holds_alternative<tmodel::PaintSolid>(paint) ? FillKind::Solid
+                                                                    : FillKind::Gradient,
+                paint_colour(paint, "#ffffff")};
     if (const auto* linear = std::get_if<tmodel::PaintLinear>(&paint)) {
-        angle = linear->angle;
-        if (linear->stops.size() > 1) second = linear->stops.back().color;
+        now.angle = linear->angle;
+        if (linear->stops.size() > 1) now.second = linear->stops.back().color;
     } else if (const auto* radial = std::get_if<tmodel::PaintRadial>(&paint); radial && radial->stops.size() > 1) {
-        second = radial->stops.back().color;
+        now.second = radial->stops.back().color;
     }
-    view::text(ui, widgets::LEFT_CENTER, "Fill", 400, ed.text_muted, x, y + 13, 12);
-    part_reset(ui, ed, state, t, "fill", "Fill", x, y - 4, w);
-    constexpr std::array<std::pair<std::string_view, Kind>, 3> KINDS = {
-        {{"Solid", Kind::Solid}, {"Gradient", Kind::Gradient}, {"None", Kind::None}}};
+    return now;
+}
+
+// The kind chips; a click on another kind sets a fill of it from the colours there are.
+void fill_kind_chips(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Shown& t, const FillNow& now,
+                     float x, float y) {
+    constexpr std::array<std::pair<std::string_view, FillKind>, 3> KINDS = {
+        {{"Solid", FillKind::Solid}, {"Gradient", FillKind::Gradient}, {"None", FillKind::None}}};
     float cx = x + 96;
     for (const auto& [name, k] : KINDS) {
         const float cw = widgets::text_width(ui, name, fonts::sf(400, 12)) + 16;
-        const bool on = k == kind;
+        const bool on = k == now.kind;
         if (choice_chip(ui, ed, {cx, y + 1, cx + cw, y + 25}, ui.id_of("title-fill-kind", name), name,
                         fmt::format("Fill: {}", name), on) &&
             !on) {
-            const json::Value fill = k == Kind::None    ? json::Value(json::Object{{"kind", "none"}})
-                                     : k == Kind::Solid ? kavro_text::build::solid(first)
-                                                        : gradient(first, second == first ? "#000000" : second, angle);
+            const json::Value fill =
+                k == FillKind::None ? json::Value(json::Object{{"kind", "none"}})
+                : k == FillKind::Solid
+                    ? kavro_text::build::solid(now.first)
+                    : gradient(now.first, now.second == now.first ? "#000000" : now.second, now.angle);
             (void)titles::change_text(state, t.id, look_patch("fill", fill));
         }
         cx += cw + 6;
     }
-    y += PANEL_ROW;
-    const auto picked = [](const ColourPick& pick) -> std::optional<std::string> {
-        if (pick.kind == ColourPick::Kind::None) return std::nullopt;
-        const auto rgb = text::colour::parse_hex(pick.hex);
-        return rgb ? std::optional(text::colour::hex_of(*rgb)) : std::nullopt;
-    };
-    if (kind == Kind::Solid) {
-        y += text_colour(ui, ed, state, tui, t, x, y, w);
-    } else if (kind == Kind::Gradient) {
-        if (const auto hex = picked(colour_row(ui, ed, tui, "title-fill", "Colour", first, x, y, w))) {
-            (void)titles::change_text(state, t.id, look_patch("fill", gradient(*hex, second, angle)), "gw-fill-c1");
-        }
-        y += PANEL_ROW;
+}
+
+// A picked colour as the fill stores it, once a colour is picked.
+std::optional<std::string> fill_picked(const ColourPick& pick) {
+    if (pick.kind == ColourPick::Kind::None) return std::nullopt;
+    const auto rgb = text::colour::parse_hex(pick.hex);
+    return rgb ? std::optional(text::colour::hex_of(*rgb)) : std::nullopt;
+}
+
+// A gradient's two colours and its angle; their height.
+float gradient_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                    const Shown& t, const FillNow& now, float x, float y, float w) {
+    const std::string& first = now.first;
+    const std::string& second = now.second;
+    const double angle = now.angle;
+    if (const auto hex = fill_picked(colour_row(ui, ed, tui, "title-fill", "Colour", first, x, y, w))) {
+        (void)titles::change_text(state, t.id, look_patch("fill", gradient(*hex, second, angle)), "gw-fill-c1");
     }
-    const inspector::Colours c = kit_colours(ed);
-    if (kind == Kind::Gradient) {
-        if (const auto hex = picked(colour_row(ui, ed, tui, "title-fill2", "Second colour", second, x, y, w))) {
-            (void)titles::change_text(state, t.id, look_patch("fill", gradient(first, *hex, angle)), "gw-fill-c2");
-        }
-        y += PANEL_ROW;
-        const auto spec = slider_spec(shift_step, "Gradient angle", "\u00B0", 0, 0, 360, 1);
-        if (const auto v = inspector::slider_with(ui, c, spec, x, y, w, angle)) {
-            (void)titles::change_text(state, t.id, look_patch("fill", gradient(first, second, *v)), "gw-fill-angle");
-        }
-        y += PANEL_ROW;
+    if (const auto hex =
+            fill_picked(colour_row(ui, ed, tui, "title-fill2", "Second colour", second, x, y + PANEL_ROW, w))) {
+        (void)titles::change_text(state, t.id, look_patch("fill", gradient(first, *hex, angle)), "gw-fill-c2");
+    }
+    const auto spec = slider_spec(shift_step, "Gradient angle", "\u00B0", 0, 0, 360, 1);
+    if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, x, y + 2 * PANEL_ROW, w, angle)) {
+        (void)titles::change_text(state, t.id, look_patch("fill", gradient(first, second, *v)), "gw-fill-angle");
+    }
+    return 3 * PANEL_ROW;
+}
+
+// The fill: a colour, a two-colour gradient or none, each chosen by a chip, and the text's opacity.
+float fill_rows(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
+                const Shown& t, float x, float y, float w) {
+    const float top = y;
+    const FillNow now = fill_now(t.item.look.fill);
+    view::text(ui, widgets::LEFT_CENTER, "Fill", 400, ed.text_muted, x, y + 13, 12);
+    part_reset(ui, ed, state, t, "fill", "Fill", x, y - 4, w);
+    fill_kind_chips(ui, ed, state, t, now, x, y);
+    y += PANEL_ROW;
+    if (now.kind == FillKind::Solid) {
+        y += text_colour(ui, ed, state, tui, t, x, y, w);
+    } else if (now.kind == FillKind::Gradient) {
+        y += gradient_rows(ui, ed, state, tui, shift_step, t, now, x, y, w);
     }
     const auto opacity = slider_spec(shift_step, "Text opacity", "%", 0, 0, 100, 1);
-    if (const auto v = inspector::slider_with(ui, c, opacity, x, y, w, std::round(t.item.look.opacity * 100))) {
+    if (const auto v =
+            inspector::slider_with(ui, kit_colours(ed), opacity, x, y, w, std::round(t.item.look.opacity * 100))) {
         (void)titles::change_text(state, t.id, look_patch("opacity", json::Value(*v / 100)), "gw-fill-opacity");
     }
     y += PANEL_ROW;

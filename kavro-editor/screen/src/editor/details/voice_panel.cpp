@@ -34,47 +34,52 @@ constexpr std::string_view NORMALIZE_TIP = "Brings the voice to \u221214 LUFS, t
 
 double tenth(double v) { return std::round(v * 10) / 10 + 0.0; }
 
-float basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundRows& rows, const VoiceAudio& now,
-            bool stored, float x, float y, float w) {
+// Stores the voice's sound as `change` leaves a copy of `now`, as one step `label`.
+template <typename Change>
+void store_voice(Session& state, const VoiceAudio& now, std::string_view label, std::optional<std::string_view> key,
+                 Change change) {
+    VoiceAudio next = now;
+    change(next);
+    (void)sp::edit_voice(state, label, next, key);
+}
+
+// The voice's volume and fades; their height.
+float voice_levels(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundRows& rows, const VoiceAudio& now,
+                   float x, float y, float w) {
     const inspector::Colours c = kit_colours(ed);
     const float top = y;
-    const auto store = [&](std::string_view label, std::optional<std::string_view> key, auto change) {
-        VoiceAudio next = now;
-        change(next);
-        (void)sp::edit_voice(state, label, next, key);
-    };
-    inspector::cards::card_title(ui, c, "sliders-horizontal", "Basic", x, y);
-    if (view::icon_btn(ui, ed, {x + w - 22, y - 3, x + w, y + 19}, "rotate-ccw", "Reset Basic", ed.text_muted, 13,
-                       stored)
-            .clicked &&
-        stored) {
-        (void)sp::edit_voice(state, "Reset voice", std::nullopt, std::nullopt);
-    }
-    y += 26;
     const auto volume = slider_spec(rows.shift_step, "Volume", " dB", 1, -60, 20, 0.1);
     if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, now.volume_db)) {
-        store("Voice volume", "voice-volume", [v](VoiceAudio& a) { a.volume_db = tenth(std::clamp(*v, -60.0, 20.0)); });
+        store_voice(state, now, "Voice volume", "voice-volume",
+                    [v](VoiceAudio& a) { a.volume_db = tenth(std::clamp(*v, -60.0, 20.0)); });
     }
     y += 34;
     const double duration = state.length();
     const auto fade_in = slider_spec(rows.shift_step, "Fade in", " s", 1, 0, fade_limit(duration, now.fade_out), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_in, x, y, w, now.fade_in)) {
-        store("Voice fade in", "voice-fade-in", [v](VoiceAudio& a) { a.fade_in = tenth(std::clamp(*v, 0.0, 10.0)); });
+        store_voice(state, now, "Voice fade in", "voice-fade-in",
+                    [v](VoiceAudio& a) { a.fade_in = tenth(std::clamp(*v, 0.0, 10.0)); });
     }
     y += 34;
     const auto fade_out = slider_spec(rows.shift_step, "Fade out", " s", 1, 0, fade_limit(duration, now.fade_in), 0.1);
     if (const auto v = inspector::slider_with(ui, c, fade_out, x, y, w, now.fade_out)) {
-        store("Voice fade out", "voice-fade-out",
-              [v](VoiceAudio& a) { a.fade_out = tenth(std::clamp(*v, 0.0, 10.0)); });
+        store_voice(state, now, "Voice fade out", "voice-fade-out",
+                    [v](VoiceAudio& a) { a.fade_out = tenth(std::clamp(*v, 0.0, 10.0)); });
     }
     y += 38;
+    return y - top;
+}
 
-    y = inspector::cards::split(ui, c, x, w, y);
+// The Clean up card: loudness and the noise and enhance strengths; its height.
+float voice_clean_up(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundRows& rows,
+                     const VoiceAudio& now, float x, float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
     inspector::cards::card_title(ui, c, "audio-waveform", "Clean up", x, y);
     y += 30;
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + 34}, "Normalize loudness", now.normalize, NORMALIZE_TIP,
                                false)) {
-        store("Normalize loudness", std::nullopt, [](VoiceAudio& a) { a.normalize = !a.normalize; });
+        store_voice(state, now, "Normalize loudness", std::nullopt, [](VoiceAudio& a) { a.normalize = !a.normalize; });
     }
     y += 34;
     // A switch turned on starts at its usual strength; a strength change while on is merged while dragged.
@@ -87,7 +92,7 @@ float basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundR
                                             : fmt::format("{} on", words);
             std::optional<std::string_view> merge;
             if (on && was) merge = key;
-            store(label, merge, [&](VoiceAudio& a) {
+            store_voice(state, now, label, merge, [&](VoiceAudio& a) {
                 a.*field = on ? std::optional<double>(std::floor(std::clamp(v, lowest, 100.0) + 0.5)) : std::nullopt;
             });
         };
@@ -100,6 +105,24 @@ float basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundR
                       {"Enhance voice", ENHANCE_TIP, "Enhance strength", "Enhancing the voice\u2026", "voice-enhance",
                        "voice", sp::ENHANCE_START, 1},
                       x, y, w, strength(&VoiceAudio::voice_enhance, "Enhance voice", "voice-enhance", 1));
+    return y - top;
+}
+
+float basic(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const SoundRows& rows, const VoiceAudio& now,
+            bool stored, float x, float y, float w) {
+    const inspector::Colours c = kit_colours(ed);
+    const float top = y;
+    inspector::cards::card_title(ui, c, "sliders-horizontal", "Basic", x, y);
+    if (view::icon_btn(ui, ed, {x + w - 22, y - 3, x + w, y + 19}, "rotate-ccw", "Reset Basic", ed.text_muted, 13,
+                       stored)
+            .clicked &&
+        stored) {
+        (void)sp::edit_voice(state, "Reset voice", std::nullopt, std::nullopt);
+    }
+    y += 26;
+    y += voice_levels(ui, ed, state, rows, now, x, y, w);
+    y = inspector::cards::split(ui, c, x, w, y);
+    y += voice_clean_up(ui, ed, state, rows, now, x, y, w);
     return y - top;
 }
 

@@ -60,6 +60,73 @@ struct Todo {
     EffectTile tile;
 };
 
+// The picture a tile shows and whether it is the rendered still (else the library's own picture). The pointer's
+// tile plays its clip through: every picture of it is asked for at once, so the job draws them in a few batches; the
+// still stands in until the picture due is drawn.
+std::pair<std::optional<ui::Texture>, bool> fx_tile_texture(const ui::Ui& ui, EffectsUi& fui, const EffectTile& t,
+                                                            const std::string& key, bool over) {
+    std::optional<ui::Texture> texture;
+    if (over && t.ready) {
+        if (!fui.hovered || fui.hovered->first != key) fui.hovered = std::pair{key, std::chrono::steady_clock::now()};
+        const double e = std::chrono::duration<double>(std::chrono::steady_clock::now() - fui.hovered->second).count();
+        const double length = effects::preview_seconds(t.id);
+        const std::size_t due = effects::hover_frame(e, length);
+        for (std::size_t k = 0, n = effects::hover_pictures(length); k < n; ++k) {
+            const auto shown = fui.previews->hover(t.id, k);
+            if (k == due) texture = shown;
+        }
+        ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / effects::HOVER_FPS)));
+    } else if (fui.hovered && fui.hovered->first == key) {
+        fui.hovered.reset();
+    }
+    // An engine tile shows its rendered still; a library tile the library's own picture, else its rendered still.
+    bool rendered = texture.has_value();
+    if (!texture && t.ready && t.group == ENGINE_GROUP) texture = fui.previews->preview(t.id), rendered = true;
+    if (!texture && t.picture) {
+        if (const auto& read = fui.pictures->picture(t.id, *t.picture)) texture = read, rendered = false;
+    }
+    if (!texture && t.ready) texture = fui.previews->preview(t.id), rendered = true;
+    return {texture, rendered};
+}
+
+// The tile's picture, with the part a rendered effect for part of the picture acts on; a placeholder until then.
+void fx_tile_face(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, const EffectTile& t,
+                  const std::optional<ui::Texture>& texture, bool rendered) {
+    if (texture) {
+        textures::paint_cover(ui, *texture, square, 6, 1);
+    }
+    if (texture && rendered) {
+        // The part of the picture an effect for part of it acts on, as a dashed line.
+        if (const auto part = part_outline(t.group, static_cast<std::uint32_t>(texture->width),
+                                           static_cast<std::uint32_t>(texture->height), square)) {
+            const float side = square.width();
+            widgets::dashed_box(ui, *part, 0, std::max(side / 192, 1.0f), ui::Color{230, 230, 230, 230}, side / 48,
+                                side / 64);
+        }
+    }
+    if (!texture) {
+        library::tiles::placeholder(ui, ed, square);
+    }
+}
+
+// The tile's frame while in use, shown or under the pointer, its "In use" badge and its download badge.
+void fx_tile_marks(const ui::Ui& ui, const tokens::Ed& ed, const EffectsUi& fui, const LibraryHub& hub,
+                   const ui::Rect& square, const EffectTile& t, bool in_use, bool over) {
+    const bool shown = fui.demo && fui.demo->id == t.id;
+    if (in_use || shown || over) {
+        ui::stroke_rect(ui, square, in_use || shown ? ed.accent : ed.text, 6, in_use || shown ? 2.0f : 1.0f);
+    }
+    if (in_use) {
+        const ui::Rect badge{square.min_x + 4, square.min_y + 4, square.min_x + 44, square.min_y + 18};
+        ui::fill_rect(ui, badge, ed.accent, 4);
+        view::text(ui, widgets::CENTER, "In use", 590, ui::WHITE, badge.center_x(), badge.center_y(), 9.5f);
+    }
+    if (!t.ready) {
+        // Not on this computer: the badge shows its download, a click asks for it.
+        library::tiles::badge(ui, ed, hub, square, "effect", t.id, over);
+    }
+}
+
 void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const LibraryHub& hub, const ui::Rect& square,
           const EffectTile& t, std::string_view scope, bool in_use, bool favourite, Todo& todo) {
     // The star and the "+" lie over the tile, so they claim the pointer before the tile does.
@@ -87,57 +154,9 @@ void tile(const ui::Ui& ui, const tokens::Ed& ed, EffectsUi& fui, const LibraryH
         }
     }
     const auto hit = widgets::hit(ui, square, ui.id_of("ed-fx-tile", key), t.name, widgets::Sense::Click);
-    std::optional<ui::Texture> texture;
-    if (over && t.ready) {
-        // The pointer's tile plays its clip through: every picture of it is asked for at once, so the job draws them
-        // in a few batches; the still stands in until the picture due is drawn.
-        if (!fui.hovered || fui.hovered->first != key) fui.hovered = std::pair{key, std::chrono::steady_clock::now()};
-        const double e = std::chrono::duration<double>(std::chrono::steady_clock::now() - fui.hovered->second).count();
-        const double length = effects::preview_seconds(t.id);
-        const std::size_t due = effects::hover_frame(e, length);
-        for (std::size_t k = 0, n = effects::hover_pictures(length); k < n; ++k) {
-            const auto shown = fui.previews->hover(t.id, k);
-            if (k == due) texture = shown;
-        }
-        ui.gui().window().repaint_after(std::chrono::milliseconds(static_cast<int>(1000 / effects::HOVER_FPS)));
-    } else if (fui.hovered && fui.hovered->first == key) {
-        fui.hovered.reset();
-    }
-    // An engine tile shows its rendered still; a library tile the library's own picture, else its rendered still.
-    bool rendered = texture.has_value();
-    if (!texture && t.ready && t.group == ENGINE_GROUP) texture = fui.previews->preview(t.id), rendered = true;
-    if (!texture && t.picture) {
-        if (const auto& read = fui.pictures->picture(t.id, *t.picture)) texture = read, rendered = false;
-    }
-    if (!texture && t.ready) texture = fui.previews->preview(t.id), rendered = true;
-    if (texture) {
-        textures::paint_cover(ui, *texture, square, 6, 1);
-    }
-    if (texture && rendered) {
-        // The part of the picture an effect for part of it acts on, as a dashed line.
-        if (const auto part = part_outline(t.group, static_cast<std::uint32_t>(texture->width),
-                                           static_cast<std::uint32_t>(texture->height), square)) {
-            const float side = square.width();
-            widgets::dashed_box(ui, *part, 0, std::max(side / 192, 1.0f), ui::Color{230, 230, 230, 230}, side / 48,
-                                side / 64);
-        }
-    }
-    if (!texture) {
-        library::tiles::placeholder(ui, ed, square);
-    }
-    const bool shown = fui.demo && fui.demo->id == t.id;
-    if (in_use || shown || over) {
-        ui::stroke_rect(ui, square, in_use || shown ? ed.accent : ed.text, 6, in_use || shown ? 2.0f : 1.0f);
-    }
-    if (in_use) {
-        const ui::Rect badge{square.min_x + 4, square.min_y + 4, square.min_x + 44, square.min_y + 18};
-        ui::fill_rect(ui, badge, ed.accent, 4);
-        view::text(ui, widgets::CENTER, "In use", 590, ui::WHITE, badge.center_x(), badge.center_y(), 9.5f);
-    }
-    if (!t.ready) {
-        // Not on this computer: the badge shows its download, a click asks for it.
-        library::tiles::badge(ui, ed, hub, square, "effect", t.id, over);
-    }
+    const auto [texture, rendered] = fx_tile_texture(ui, fui, t, key, over);
+    fx_tile_face(ui, ed, square, t, texture, rendered);
+    fx_tile_marks(ui, ed, fui, hub, square, t, in_use, over);
     if (star) {
         icons::paint(ui, {star->min_x + 3, star->min_y + 3, star->max_x - 3, star->max_y - 3}, "star",
                      favourite ? ed.accent : ed.text_muted, 12);
@@ -348,27 +367,14 @@ const std::vector<Section>& filter_lists(EffectsUi& tab, LibraryHub& library) {
     return from_libraries(library, tab.filter_sections, [](const LibraryIndex& from) { return filter_sections(from); });
 }
 
-void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
-                 const TabParts& parts) {
+namespace {
+
+// The tiles under the search and the chips: the chip's tiles when a chip is on, else the group's shelves; the y below.
+float fx_tiles_body(const ui::Scroll& scroll, const tokens::Ed& ed, Session& session, const TabParts& parts,
+                    const EffectsUi::Lists& lists, float x, float y, float w, Todo& todo) {
     EffectsUi& fui = parts.added.tab;
-    fui.previews->pump(ui.gui());
-    fui.pictures->pump(ui.gui());
-    const auto lists = tile_lists(fui, parts.library);
     const auto& sections = lists.sections;
     const auto& library = lists.tiles;
-    const auto nav = side_nav::simple(ui, ed, rect, side_items(sections), fui.group, "ed-fx-group");
-    if (nav.clicked) {
-        fui.group = *nav.clicked;
-    }
-    const ui::Rect list{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
-    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-effects{}", fui.group), list);
-    Todo todo;
-    const float x = scroll.left + INSET;
-    const float w = list.width() - 2 * INSET - 8;
-    float y = scroll.top + INSET;
-    search_box(scroll.ui, ed, {x, y, x + w, y + 28}, fui);
-    y += 36;
-    y += library::chips::row(scroll.ui, ed, fui.chip, "ed-fx-chip", x, y, w) + 10;
     const Grid grid = grid_of(w);
     if (library.empty() && sections.empty()) {
         line(scroll, ed, "The library's effects show here once it is on this computer.", x, y, w);
@@ -391,9 +397,12 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             line(scroll, ed, "Nothing matches", x, y, w);
         }
     }
-    ui::end_scroll(y - scroll.top + 16);
+    return y;
+}
 
-    // One action a frame, after the tab is drawn.
+// Does what the user asked of the tiles this frame.
+void run_fx_todo(Session& session, const TabParts& parts, const Todo& todo) {
+    EffectsUi& fui = parts.added.tab;
     switch (todo.kind) {
         case Todo::Kind::None:
             break;
@@ -411,6 +420,34 @@ void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, S
             parts.drag = LayerDrag{todo.tile.name, todo.tile.id, std::nullopt, std::nullopt};
             break;
     }
+}
+
+}  // namespace
+
+void effects_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session,
+                 const TabParts& parts) {
+    EffectsUi& fui = parts.added.tab;
+    fui.previews->pump(ui.gui());
+    fui.pictures->pump(ui.gui());
+    const auto lists = tile_lists(fui, parts.library);
+    const auto nav = side_nav::simple(ui, ed, rect, side_items(lists.sections), fui.group, "ed-fx-group");
+    if (nav.clicked) {
+        fui.group = *nav.clicked;
+    }
+    const ui::Rect list{nav.nav.max_x, rect.min_y, rect.max_x, rect.max_y};
+    const auto scroll = ui::begin_scroll(ui, fmt::format("ed-effects{}", fui.group), list);
+    Todo todo;
+    const float x = scroll.left + INSET;
+    const float w = list.width() - 2 * INSET - 8;
+    float y = scroll.top + INSET;
+    search_box(scroll.ui, ed, {x, y, x + w, y + 28}, fui);
+    y += 36;
+    y += library::chips::row(scroll.ui, ed, fui.chip, "ed-fx-chip", x, y, w) + 10;
+    y = fx_tiles_body(scroll, ed, session, parts, lists, x, y, w, todo);
+    ui::end_scroll(y - scroll.top + 16);
+
+    // One action a frame, after the tab is drawn.
+    run_fx_todo(session, parts, todo);
 }
 
 }  // namespace kavro_editor::editor::effects
