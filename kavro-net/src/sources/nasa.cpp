@@ -202,6 +202,67 @@ std::optional<double> nasa_duration(const Json& metadata) {
     return std::nullopt;
 }
 
+namespace {
+
+// The photo's credits when NASA took it and no one else is named; none when it is someone else's.
+std::optional<std::vector<std::string>> nasa_photo_credits(const Json& record) {
+    std::vector<std::string> credits;
+    for (const char* name : {"photographer", "secondary_creator"}) {
+        std::string c = str_of(nasa_field(record, name));
+        if (!c.empty()) credits.push_back(std::move(c));
+    }
+    for (const auto& c : credits) {
+        if (!nasa_first().find(c) || others().find(c)) return std::nullopt;
+    }
+    if (third_party_in_text(str_of(nasa_field(record, "description")))) return std::nullopt;
+    return credits;
+}
+
+struct NasaLink {
+    const Json* json;
+    std::string address;
+};
+
+// The hit's links with the picture address of each.
+std::vector<NasaLink> nasa_links(const Json& hit, const Endpoints& at) {
+    const Json* links_v = nasa_field(hit, "links");
+    const Array empty;
+    const Array& links = links_v != nullptr && links_v->is_array() ? links_v->get_array() : empty;
+    std::vector<NasaLink> all;
+    for (const Json& l : links) {
+        if (l.is_object()) all.push_back({&l, picture_address(l, at)});
+    }
+    return all;
+}
+
+// The full picture: the large rendition, else the canonical one unless it is over 12 MiB.
+const NasaLink* nasa_full_link(const std::vector<NasaLink>& all) {
+    for (const auto& l : all) {
+        if (has_rendition(l.address, "large")) return &l;
+    }
+    for (const auto& l : all) {
+        const Json* rel = nasa_field(*l.json, "rel");
+        if (rel != nullptr && rel->is_string() && rel->get_string() == "canonical" && !l.address.empty()) {
+            const Json* size = nasa_field(*l.json, "size");
+            if (!(size != nullptr && size->is_number() && num(size) > 12'582'912)) return &l;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The small picture: the thumb rendition, else the small one.
+const NasaLink* nasa_small_link(const std::vector<NasaLink>& all) {
+    for (const char* name : {"thumb", "small"}) {
+        for (const auto& l : all) {
+            if (has_rendition(l.address, name)) return &l;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<Visual> nasa_photo(const Json& hit, const Endpoints& at, std::string_view query,
                                  std::string_view orientation) {
     const Json* record = record_of(hit);
@@ -212,62 +273,20 @@ std::optional<Visual> nasa_photo(const Json& hit, const Endpoints& at, std::stri
         nasa_field(*record, "media_type")->get_string() != "image") {
         return std::nullopt;
     }
-    std::vector<std::string> credits;
-    for (const char* name : {"photographer", "secondary_creator"}) {
-        std::string c = str_of(nasa_field(*record, name));
-        if (!c.empty()) credits.push_back(std::move(c));
-    }
-    for (const auto& c : credits) {
-        if (!nasa_first().find(c) || others().find(c)) return std::nullopt;
-    }
-    if (third_party_in_text(str_of(nasa_field(*record, "description")))) return std::nullopt;
+    const auto credits = nasa_photo_credits(*record);
+    if (!credits) return std::nullopt;
 
-    const Json* links_v = nasa_field(hit, "links");
-    const Array empty;
-    const Array& links = links_v != nullptr && links_v->is_array() ? links_v->get_array() : empty;
-    struct Link {
-        const Json* json;
-        std::string address;
-    };
-    std::vector<Link> all;
-    for (const Json& l : links) {
-        if (l.is_object()) all.push_back({&l, picture_address(l, at)});
-    }
-    const Link* full = nullptr;
-    for (const auto& l : all) {
-        if (has_rendition(l.address, "large")) {
-            full = &l;
-            break;
-        }
-    }
-    if (full == nullptr) {
-        for (const auto& l : all) {
-            const Json* rel = nasa_field(*l.json, "rel");
-            if (rel != nullptr && rel->is_string() && rel->get_string() == "canonical" && !l.address.empty()) {
-                const Json* size = nasa_field(*l.json, "size");
-                if (!(size != nullptr && size->is_number() && num(size) > 12'582'912)) full = &l;
-                break;
-            }
-        }
-    }
+    const std::vector<NasaLink> all = nasa_links(hit, at);
+    const NasaLink* full = nasa_full_link(all);
     if (full == nullptr) return std::nullopt;
-    const Link* small = nullptr;
-    for (const char* name : {"thumb", "small"}) {
-        for (const auto& l : all) {
-            if (has_rendition(l.address, name)) {
-                small = &l;
-                break;
-            }
-        }
-        if (small != nullptr) break;
-    }
+    const NasaLink* small = nasa_small_link(all);
     if (small == nullptr) return std::nullopt;
     const double w = num(nasa_field(*full->json, "width"));
     const double h = num(nasa_field(*full->json, "height"));
     if (std::max(w, h) < 1280) return std::nullopt;
     if (orientation == "landscape" ? w < h : w >= h) return std::nullopt;
 
-    const std::string credit = credit_or_center(credits.empty() ? std::string() : credits.front(), *record);
+    const std::string credit = credit_or_center(credits->empty() ? std::string() : credits->front(), *record);
     std::string check = small->address;
     for (const auto& l : all) {
         if (has_rendition(l.address, "medium")) {
