@@ -177,10 +177,12 @@ std::optional<std::string> article_named(http::Http& transport, const Endpoints&
     return std::nullopt;
 }
 
-std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& at, std::string_view name,
-                                        std::optional<std::string_view> topic) {
-    const std::vector<std::string> name_tokens = tokens(name);
-    if (name_tokens.empty()) return std::nullopt;
+namespace {
+
+// The article the name (with the topic, when it says more than the name) is found under.
+std::optional<std::string> wiki_article_title(http::Http& transport, const Endpoints& at, std::string_view name,
+                                              const std::vector<std::string>& name_tokens,
+                                              std::optional<std::string_view> topic) {
     std::string context;
     if (topic) {
         const auto topic_tokens = tokens(*topic);
@@ -190,11 +192,15 @@ std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& 
     if (!title) {
         if (name_tokens.size() == 1 || context.empty()) return std::nullopt;
         title = article_named(transport, at, name_tokens, name);
-        if (!title) return std::nullopt;
     }
+    return title;
+}
+
+// The facts of the article's own picture file: its addresses, size, type and licence.
+std::optional<Json> wiki_picture_info(http::Http& transport, const Endpoints& at, const std::string& title) {
     const auto page = first_page(wiki_ask(
         transport, at,
-        {{"action", "query"}, {"titles", *title}, {"prop", "pageimages"}, {"piprop", "name"}, {"redirects", "1"}}));
+        {{"action", "query"}, {"titles", title}, {"prop", "pageimages"}, {"piprop", "name"}, {"redirects", "1"}}));
     const Json* file = page ? wiki_field(&*page, "pageimage") : nullptr;
     if (file == nullptr || !file->is_string() || file->get_string().empty()) return std::nullopt;
     const auto details = first_page(wiki_ask(transport, at,
@@ -209,7 +215,30 @@ std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& 
         !infos->get_array().front().is_object()) {
         return std::nullopt;
     }
-    const Json* info = &infos->get_array().front();
+    return infos->get_array().front();
+}
+
+// The picture's page: the file's own description page, else the article's.
+std::string wiki_picture_page(const Json* info, const Endpoints& at, const std::string& title) {
+    if (const Json* d = wiki_field(info, "descriptionurl");
+        d != nullptr && d->is_string() && !d->get_string().empty()) {
+        return std::string(d->get_string());
+    }
+    return at.wikipedia_site + "/wiki/" +
+           kavro_core::stock::uri_component(kavro_core::text::replace_every(title, " ", "_"));
+}
+
+}  // namespace
+
+std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& at, std::string_view name,
+                                        std::optional<std::string_view> topic) {
+    const std::vector<std::string> name_tokens = tokens(name);
+    if (name_tokens.empty()) return std::nullopt;
+    const auto title = wiki_article_title(transport, at, name, name_tokens, topic);
+    if (!title) return std::nullopt;
+    const auto picture_info = wiki_picture_info(transport, at, *title);
+    if (!picture_info) return std::nullopt;
+    const Json* info = &*picture_info;
     const Json* mime_v = wiki_field(info, "mime");
     const std::string mime = mime_v != nullptr && mime_v->is_string() ? std::string(mime_v->get_string()) : "";
     if (mime != "image/jpeg" && mime != "image/png" && mime != "image/webp") return std::nullopt;
@@ -226,14 +255,7 @@ std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& 
     const auto picture =
         clean_url(address_v != nullptr && address_v->is_string() ? std::string_view(address_v->get_string()) : "", at);
     if (!picture) return std::nullopt;
-    std::string page_url;
-    if (const Json* d = wiki_field(info, "descriptionurl");
-        d != nullptr && d->is_string() && !d->get_string().empty()) {
-        page_url = std::string(d->get_string());
-    } else {
-        page_url = at.wikipedia_site + "/wiki/" +
-                   kavro_core::stock::uri_component(kavro_core::text::replace_every(*title, " ", "_"));
-    }
+    const std::string page_url = wiki_picture_page(info, at, *title);
     const Json* ext = wiki_field(info, "extmetadata");
     const auto artist = plain_value(ext, "Artist");
     const auto licence = plain_value(ext, "LicenseShortName");
