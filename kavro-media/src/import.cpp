@@ -374,6 +374,39 @@ std::vector<Planned> plan_copies(json::Value& project, std::uint64_t& total) {
     return out;
 }
 
+// One planned file copied into the project folder, or taken as the copy already there: Failed when it can be
+// neither, Stopped when the run was stopped part way through it.
+Copied bring_in(const std::filesystem::path& folder, Planned& p, const std::stop_token& stop,
+                const std::function<void(std::uint64_t)>& advanced, std::vector<std::filesystem::path>& made) {
+    std::filesystem::path dest = folder / p.rel;
+    std::error_code ec;
+    // Both places come from the document: the copy must land inside the project folder.
+    if (!plain_relative(p.rel) || !stays_inside(folder, dest.parent_path() / "x")) return Copied::Failed;
+    if (std::filesystem::is_regular_file(dest, ec)) {
+        // A file already there is the copy when it holds the same bytes, or when the outside file is gone.
+        if (!p.source || same_bytes(*p.source, dest)) {
+            if (p.source) advanced(std::filesystem::file_size(*p.source, ec));
+            return Copied::Done;
+        }
+        p.rel = free_name(folder, p.rel);
+        dest = folder / p.rel;
+    }
+    if (!p.source) return Copied::Failed;
+    if (!kavro_os::make_folders(dest.parent_path()) || !stays_inside(folder, dest)) return Copied::Failed;
+    const Copied copied = copy_whole(*p.source, dest, stop, advanced);
+    if (copied == Copied::Done) made.push_back(dest);
+    return copied;
+}
+
+// The record now names its copy in the project folder, and the copy is counted among those placed.
+void mark_copied(CopiedIn& out, const Planned& p) {
+    out.placed.push_back({std::string(json::str_of(*p.record, "linkedPath").value_or("")),
+                          std::string(json::str_of(*p.record, "localPath").value_or("")), p.rel.generic_string()});
+    json::set(*p.record, "localPath", json::Value(p.rel.generic_string()));
+    json::remove(*p.record, "linkedPath");
+    ++out.copied;
+}
+
 }  // namespace
 
 CopiedIn copy_linked_in(const std::filesystem::path& folder, json::Value& project, const std::stop_token& stop,
@@ -400,51 +433,16 @@ CopiedIn copy_linked_in(const std::filesystem::path& folder, json::Value& projec
             undo_made();
             return stopped_run();
         }
-        std::filesystem::path dest = folder / p.rel;
-        std::error_code ec;
-        // Both places come from the document: the copy must land inside the project folder.
-        if (!plain_relative(p.rel) || !stays_inside(folder, dest.parent_path() / "x")) {
+        const Copied brought = bring_in(folder, p, stop, advanced, made);
+        if (brought == Copied::Stopped) {
+            undo_made();
+            return stopped_run();
+        }
+        if (brought == Copied::Failed) {
             out.failed.push_back(p.shown);
             continue;
         }
-        bool taken = false;
-        if (std::filesystem::is_regular_file(dest, ec)) {
-            // A file already there is the copy when it holds the same bytes, or when the outside file is gone.
-            if (!p.source || same_bytes(*p.source, dest)) {
-                taken = true;
-            } else {
-                p.rel = free_name(folder, p.rel);
-                dest = folder / p.rel;
-            }
-        }
-        if (!taken) {
-            if (!p.source) {
-                out.failed.push_back(p.shown);
-                continue;
-            }
-            if (!kavro_os::make_folders(dest.parent_path()) || !stays_inside(folder, dest)) {
-                out.failed.push_back(p.shown);
-                continue;
-            }
-            switch (copy_whole(*p.source, dest, stop, advanced)) {
-                case Copied::Done:
-                    made.push_back(dest);
-                    break;
-                case Copied::Failed:
-                    out.failed.push_back(p.shown);
-                    continue;
-                case Copied::Stopped:
-                    undo_made();
-                    return stopped_run();
-            }
-        } else if (p.source) {
-            advanced(std::filesystem::file_size(*p.source, ec));
-        }
-        out.placed.push_back({std::string(json::str_of(*p.record, "linkedPath").value_or("")),
-                              std::string(json::str_of(*p.record, "localPath").value_or("")), p.rel.generic_string()});
-        json::set(*p.record, "localPath", json::Value(p.rel.generic_string()));
-        json::remove(*p.record, "linkedPath");
-        ++out.copied;
+        mark_copied(out, p);
     }
     if (progress) progress(1.0F);
     project = std::move(work);
