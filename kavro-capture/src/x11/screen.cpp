@@ -164,18 +164,8 @@ namespace {
 
 // The pointer sampler reads through a connection of its own (one thread per connection); the recorded area is
 // the grabbed picture's, which for a window starts at the window's corner.
-void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
-    auto opened = kavro_os::x11::Connection::open(r.spec.display);
-    if (!opened) return;  // recorded without a track
-    pointer::Frame frame{0.0, 0.0, double(grabbed_width), double(grabbed_height)};
-    if (r.spec.kind == Source::Kind::Window) {
-        if (const auto w = opened->window(r.spec.id)) {
-            frame.x = w->x;
-            frame.y = w->y;
-        }
-    }
-    auto x = std::make_shared<kavro_os::x11::Connection>(std::move(*opened));
-    pointer::Readers readers;
+// The pointer's place and held buttons, and its clicks as the input extension tells them.
+void read_pointer_and_clicks(const std::shared_ptr<kavro_os::x11::Connection>& x, pointer::Readers& readers) {
     readers.pointer = [x] {
         const auto p = x->pointer();
         std::uint8_t buttons = 0;
@@ -198,8 +188,12 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
             return out;
         };
     }
+}
+
+// The keys pressed when asked for, and whether one of this program's windows has the focus.
+void read_pressed_keys(const std::shared_ptr<kavro_os::x11::Connection>& x, bool keys, pointer::Readers& readers) {
     // Keys come as events of the input extension; a server without it records no keys.
-    if (r.spec.keys && x->watch_keys()) {
+    if (keys && x->watch_keys()) {
         readers.presses = [x] {
             std::vector<pointer::KeyPress> out;
             for (const auto& press : x->key_presses()) {
@@ -222,8 +216,12 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
             return std::any_of(own.begin(), own.end(), [&](const auto& w) { return w.id == *focus; });
         };
     }
+}
+
+// This program's own windows when they are left out, and the pointer's shape.
+void read_own_and_shape(const std::shared_ptr<kavro_os::x11::Connection>& x, bool hide_own, pointer::Readers& readers) {
     // This program's windows are left out of the picture, and so are the clicks on them (the bar's Stop).
-    if (r.hide_own) {
+    if (hide_own) {
         readers.own = [x](double px, double py) {
             for (const auto& w : x->windows_of(static_cast<std::uint32_t>(::getpid()))) {
                 if (px >= w.x && py >= w.y && px < double(w.x) + w.width && py < double(w.y) + w.height) return true;
@@ -238,6 +236,23 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         if (c->name == "hand2" || c->name == "hand1" || c->name == "pointer") return std::string("pointer");
         return std::string("arrow");
     };
+}
+
+void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
+    auto opened = kavro_os::x11::Connection::open(r.spec.display);
+    if (!opened) return;  // recorded without a track
+    pointer::Frame frame{0.0, 0.0, double(grabbed_width), double(grabbed_height)};
+    if (r.spec.kind == Source::Kind::Window) {
+        if (const auto w = opened->window(r.spec.id)) {
+            frame.x = w->x;
+            frame.y = w->y;
+        }
+    }
+    auto x = std::make_shared<kavro_os::x11::Connection>(std::move(*opened));
+    pointer::Readers readers;
+    read_pointer_and_clicks(x, readers);
+    read_pressed_keys(x, r.spec.keys, readers);
+    read_own_and_shape(x, r.hide_own, readers);
     r.sampler.emplace(std::move(readers), frame, r.width.load(), r.height.load(), r.clock, r.spec.auto_zoom,
                       r.spec.draw_pointer, r.sampler_stop);
 }
