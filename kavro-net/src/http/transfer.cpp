@@ -297,11 +297,19 @@ Channels::~Channels() = default;
 namespace {
 
 // The request's own part of the easy handle's settings; false when curl refuses one.
-bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& headers, Slist& connect_to,
-               const UrlHost& target) {
-    const HttpRequest& request = *ex.request;
+// Options set on an easy handle, any failure kept.
+struct EasyOptions {
+    CURL* easy;
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+    template <class Value>
+    void operator()(CURLoption option, Value value) {
+        ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+    }
+};
+
+// The address, protocols, time limits, size limit, callbacks, certificates and proxy of the transfer.
+void set_transfer_options(EasyOptions& set, const Exchange& ex, Progress& progress) {
+    const HttpRequest& request = *ex.request;
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -330,7 +338,11 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
         // No host bypasses a proxy given here, whatever the environment's no_proxy says.
         set(CURLOPT_NOPROXY, "");
     }
+}
 
+// The request's headers, with a content type and an empty "Expect" for a body; whether the request sends a body.
+bool set_request_headers(EasyOptions& set, const Exchange& ex, Slist& headers) {
+    const HttpRequest& request = *ex.request;
     for (const auto& [name, value] : request.headers) headers = append(std::move(headers), header_line(name, value));
     const bool with_body = ex.file == nullptr && request.body.has_value();
     if (with_body && !has_header(request, "content-type"))
@@ -340,7 +352,12 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
     // A large body would otherwise wait for a "100 Continue" a plain server never sends.
     if (with_body && !has_header(request, "expect")) headers = append(std::move(headers), "Expect:");
     if (headers) set(CURLOPT_HTTPHEADER, headers.get());
+    return with_body;
+}
 
+// A download into a file, or the request's method with its body.
+void set_method_and_body(EasyOptions& set, const Exchange& ex, Progress& progress, bool with_body) {
+    const HttpRequest& request = *ex.request;
     if (ex.file != nullptr) {
         set(CURLOPT_HTTPGET, 1L);
         // Large reads mean fewer writes to the file: a 1 GB download took a third longer with the 16 KB default.
@@ -364,13 +381,21 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
         else
             set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
+}
+
+bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& headers, Slist& connect_to,
+               const UrlHost& target) {
+    EasyOptions set{easy};
+    set_transfer_options(set, ex, progress);
+    const bool with_body = set_request_headers(set, ex, headers);
+    set_method_and_body(set, ex, progress, with_body);
     if (ex.only) {
         connect_to = append(std::move(connect_to), target.host + ":" + std::to_string(target.port) + ":" +
                                                        bracketed(ex.only->ip) + ":" + std::to_string(ex.only->port));
         if (!connect_to) return false;
         set(CURLOPT_CONNECT_TO, connect_to.get());
     }
-    return ok;
+    return set.ok;
 }
 
 // Runs the transfer on the channel's multi handle, so that a stop request wakes the wait at once.
