@@ -315,14 +315,11 @@ std::optional<Visual> nasa_photo(const Json& hit, const Endpoints& at, std::stri
     return visual(std::move(o));
 }
 
-std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, const Json& hit, std::string_view query) {
-    const Json* record = record_of(hit);
-    if (record == nullptr) return std::nullopt;
-    const std::string id = str_of(nasa_field(*record, "nasa_id"));
-    if (id.empty() || kavro_core::utf8::decoded_count(id) > 200) return std::nullopt;
-    const Json* type = nasa_field(*record, "media_type");
-    if (type == nullptr || !type->is_string() || type->get_string() != "video") return std::nullopt;
+namespace {
 
+// The files of the clip's assets; none when the asset list cannot be had.
+std::optional<std::vector<std::string>> nasa_clip_files(http::Http& transport, const Endpoints& at,
+                                                        const std::string& id) {
     const auto assets = nasa_get(transport, at.nasa_api + "/asset/" + kavro_core::stock::uri_component(id));
     if (!assets || !*assets) return std::nullopt;
     const Array* items = items_of(*assets);
@@ -332,18 +329,11 @@ std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, cons
             if (auto f = video_file(item, at)) files.push_back(std::move(*f));
         }
     }
-    const auto meta_url = first_ending(files, "metadata.json");
-    if (!meta_url) return std::nullopt;
-    const auto meta = nasa_get(transport, *meta_url);
-    if (!meta || !*meta || !(*meta)->is_object()) return std::nullopt;
-    const Json& metadata = **meta;
-    const auto length = nasa_duration(metadata);
-    if (!length || *length == 0 || *length > 600) return std::nullopt;
-    double W = number(nasa_field(metadata, "QuickTime:ImageWidth"));
-    double H = number(nasa_field(metadata, "QuickTime:ImageHeight"));
-    if (W == 0) W = 1920;
-    if (H == 0) H = 1080;
+    return files;
+}
 
+// The clip's MP4 renditions, largest first, each with its size at the clip's aspect (W by H).
+Array nasa_renditions(const std::vector<std::string>& files, double W, double H) {
     struct Rendition {
         const char* name;
         double width;
@@ -360,6 +350,35 @@ std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, cons
                                  {"height", num_value(height)},
                                  {"quality", r.name}});
     }
+    return entries;
+}
+
+}  // namespace
+
+std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, const Json& hit, std::string_view query) {
+    const Json* record = record_of(hit);
+    if (record == nullptr) return std::nullopt;
+    const std::string id = str_of(nasa_field(*record, "nasa_id"));
+    if (id.empty() || kavro_core::utf8::decoded_count(id) > 200) return std::nullopt;
+    const Json* type = nasa_field(*record, "media_type");
+    if (type == nullptr || !type->is_string() || type->get_string() != "video") return std::nullopt;
+
+    const auto clip_files = nasa_clip_files(transport, at, id);
+    if (!clip_files) return std::nullopt;
+    const std::vector<std::string>& files = *clip_files;
+    const auto meta_url = first_ending(files, "metadata.json");
+    if (!meta_url) return std::nullopt;
+    const auto meta = nasa_get(transport, *meta_url);
+    if (!meta || !*meta || !(*meta)->is_object()) return std::nullopt;
+    const Json& metadata = **meta;
+    const auto length = nasa_duration(metadata);
+    if (!length || *length == 0 || *length > 600) return std::nullopt;
+    double W = number(nasa_field(metadata, "QuickTime:ImageWidth"));
+    double H = number(nasa_field(metadata, "QuickTime:ImageHeight"));
+    if (W == 0) W = 1920;
+    if (H == 0) H = 1080;
+
+    Array entries = nasa_renditions(files, W, H);
     std::optional<std::string> preview = first_ending(files, "~mobile.mp4");
     if (!preview) preview = first_ending(files, "~preview.mp4");
     if (!preview && !entries.empty()) preview = std::string(entries.back().get_object().at("url").get_string());
