@@ -91,41 +91,32 @@ std::uint64_t Recording::frames() const { return impl_->written.load(); }
 std::shared_ptr<clock::SharedClock> Recording::clock() const { return impl_->clock; }
 std::pair<std::uint32_t, std::uint32_t> Recording::size() const { return {impl_->width.load(), impl_->height.load()}; }
 
-tl::expected<Recorded, CaptureError> Recording::stop() {
-    Impl& r = *impl_;
-    r.stopping.store(true);
-    // The grab thread ends after its current picture; the writing thread then writes what is queued.
-    if (r.grab_thread.joinable()) r.grab_thread.join();
-    if (r.thread.joinable()) r.thread.join();
-    r.queue.clear();  // what a failed writing thread left: the grabber's buffers go back before it closes
-    r.input.reset();
-    r.feed.reset();
-    r.cast.reset();
+namespace {
+
+// The pointer track the sampler kept, once it has stopped; none without a sampler.
+std::optional<pointer::Track> stopped_track(Recording::Impl& r) {
     std::optional<pointer::Track> track;
     if (r.sampler) {
         r.sampler_stop->store(true);
         track = r.sampler->join();
         r.sampler.reset();
     }
+    return track;
+}
+
+// How the camera's recording ended; none without a camera.
+std::optional<tl::expected<std::optional<camera::Finished>, CaptureError>> finished_camera(Recording::Impl& r) {
     std::optional<tl::expected<std::optional<camera::Finished>, CaptureError>> camera_done;
     if (r.camera) {
         camera_done = r.camera->finish();
         if (!r.camera_shared) r.camera->close();
         r.camera.reset();
     }
-    const std::uint64_t frames = r.written.load();
-    if (!r.writer) {  // the portal's path opens its file with the first picture
-        std::lock_guard lock(r.error_mutex);
-        return tl::unexpected(r.error ? CaptureError::failed(*r.error)
-                                      : CaptureError::failed("Nothing was recorded \u2014 no picture came"));
-    }
-    auto finished = r.writer->finish();
-    r.writer.reset();
-    if (!finished) {
-        return tl::unexpected(
-            CaptureError::failed(fmt::format("The recording's file couldn't be finished ({})", finished.error().text)));
-    }
-    if (frames == 0) return tl::unexpected(CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    return camera_done;
+}
+
+// The recording's file, size, times and counts of `frames` written.
+Recorded recorded_of(Recording::Impl& r, std::uint64_t frames) {
     Recorded out;
     out.video = r.video;
     out.width = r.width.load();
@@ -147,6 +138,37 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
         out.counts.queue_full = r.queue_full;
         out.counts.queue_peak = r.queue_peak;
     }
+    return out;
+}
+
+}  // namespace
+
+tl::expected<Recorded, CaptureError> Recording::stop() {
+    Impl& r = *impl_;
+    r.stopping.store(true);
+    // The grab thread ends after its current picture; the writing thread then writes what is queued.
+    if (r.grab_thread.joinable()) r.grab_thread.join();
+    if (r.thread.joinable()) r.thread.join();
+    r.queue.clear();  // what a failed writing thread left: the grabber's buffers go back before it closes
+    r.input.reset();
+    r.feed.reset();
+    r.cast.reset();
+    std::optional<pointer::Track> track = stopped_track(r);
+    const auto camera_done = finished_camera(r);
+    const std::uint64_t frames = r.written.load();
+    if (!r.writer) {  // the portal's path opens its file with the first picture
+        std::lock_guard lock(r.error_mutex);
+        return tl::unexpected(r.error ? CaptureError::failed(*r.error)
+                                      : CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    }
+    auto finished = r.writer->finish();
+    r.writer.reset();
+    if (!finished) {
+        return tl::unexpected(
+            CaptureError::failed(fmt::format("The recording's file couldn't be finished ({})", finished.error().text)));
+    }
+    if (frames == 0) return tl::unexpected(CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    Recorded out = recorded_of(r, frames);
     if (track) {
         track->samples = pointer::from_first_frame(track->samples, out.first_frame);
         const auto path = pointer::track_path_of(r.video);
