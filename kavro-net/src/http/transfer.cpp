@@ -432,41 +432,24 @@ CURLcode perform(CURLM* multi, CURL* easy, std::stop_token stop) {
 
 }  // namespace
 
-tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_token stop) {
-    const auto target = url_host(ex.request->url);
-    if (!target || !sendable(*ex.request)) return tl::make_unexpected(Failure::Unsendable);
-    if (stop.stop_requested()) return tl::make_unexpected(Failure::Stopped);
-    auto channel = impl_->take();
-    if (!channel) return tl::make_unexpected(Failure::Transfer);
-    if (impl_->share != nullptr) curl_easy_setopt(channel->easy, CURLOPT_SHARE, impl_->share);
+namespace {
 
-    Progress progress;
-    progress.exchange = &ex;
-    progress.stop = stop;
-    if (ex.upload != nullptr && ex.upload->open) progress.upload = ex.upload->open();
-    Slist headers, connect_to;
-    if (!configure(channel->easy, ex, progress, headers, connect_to, *target))
-        return tl::make_unexpected(Failure::Unsendable);
+// Where the transfer went and whether the request was sent, for a caller that asks.
+void note_reached(CURL* easy, const Exchange& ex) {
+    if (ex.reached == nullptr) return;
+    char* ip = nullptr;
+    long port = 0;
+    long request_bytes = 0;
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port);
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+    if (ip != nullptr && *ip != '\0' && port > 0 && port <= 65535)
+        ex.reached->address = Address{ip, static_cast<std::uint16_t>(port)};
+    ex.reached->sent = request_bytes > 0;
+}
 
-    const CURLcode code = perform(channel->multi, channel->easy, stop);
-    long status = 0;
-    curl_easy_getinfo(channel->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (ex.reached != nullptr) {
-        char* ip = nullptr;
-        long port = 0;
-        long request_bytes = 0;
-        curl_easy_getinfo(channel->easy, CURLINFO_PRIMARY_IP, &ip);
-        curl_easy_getinfo(channel->easy, CURLINFO_PRIMARY_PORT, &port);
-        curl_easy_getinfo(channel->easy, CURLINFO_REQUEST_SIZE, &request_bytes);
-        if (ip != nullptr && *ip != '\0' && port > 0 && port <= 65535)
-            ex.reached->address = Address{ip, static_cast<std::uint16_t>(port)};
-        ex.reached->sent = request_bytes > 0;
-    }
-    // A handle whose transfer was cut may still hold the settings of this request; it is reset when taken.
-    impl_->give_back(std::move(channel));
-    if (ex.head_status != nullptr) *ex.head_status = progress.head.status() >= 200 ? progress.head.status() : 0;
-
-    if (stop.stop_requested() || progress.sink_ended) return tl::make_unexpected(Failure::Stopped);
+// The reply of a transfer that ran to its end with `code` and `status`: its head only, its body, or its file kept.
+tl::expected<HttpReply, Failure> reply_after(const Exchange& ex, Progress& progress, CURLcode code, long status) {
     if (progress.head_only) {
         HttpReply reply;
         reply.status = progress.head.status();
@@ -497,6 +480,36 @@ tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_tok
         if (!progress.file->commit()) return tl::make_unexpected(Failure::File);
     }
     return reply;
+}
+
+}  // namespace
+
+tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_token stop) {
+    const auto target = url_host(ex.request->url);
+    if (!target || !sendable(*ex.request)) return tl::make_unexpected(Failure::Unsendable);
+    if (stop.stop_requested()) return tl::make_unexpected(Failure::Stopped);
+    auto channel = impl_->take();
+    if (!channel) return tl::make_unexpected(Failure::Transfer);
+    if (impl_->share != nullptr) curl_easy_setopt(channel->easy, CURLOPT_SHARE, impl_->share);
+
+    Progress progress;
+    progress.exchange = &ex;
+    progress.stop = stop;
+    if (ex.upload != nullptr && ex.upload->open) progress.upload = ex.upload->open();
+    Slist headers, connect_to;
+    if (!configure(channel->easy, ex, progress, headers, connect_to, *target))
+        return tl::make_unexpected(Failure::Unsendable);
+
+    const CURLcode code = perform(channel->multi, channel->easy, stop);
+    long status = 0;
+    curl_easy_getinfo(channel->easy, CURLINFO_RESPONSE_CODE, &status);
+    note_reached(channel->easy, ex);
+    // A handle whose transfer was cut may still hold the settings of this request; it is reset when taken.
+    impl_->give_back(std::move(channel));
+    if (ex.head_status != nullptr) *ex.head_status = progress.head.status() >= 200 ? progress.head.status() : 0;
+
+    if (stop.stop_requested() || progress.sink_ended) return tl::make_unexpected(Failure::Stopped);
+    return reply_after(ex, progress, code, status);
 }
 
 }  // namespace kavro_net::http::detail
