@@ -232,6 +232,40 @@ void note_missing(const plan::FramePlan& p, std::vector<std::string>& missing) {
         if (std::find(missing.begin(), missing.end(), m) == missing.end()) missing.push_back(m);
 }
 
+// A staged frame composed into its picture (unpremultiplied for a clear export), with the times its reading,
+// planning and drawing took and the files it missed.
+tl::expected<Pixels, job::ExportError> drawn_frame(Prepared& p, bool clear, GpuDraw& gpu, job::ExportResult& result) {
+    job::Timing& timing = result.timing;
+    timing.read += p.read;
+    timing.plan += p.planned;
+    note_missing(p.plan, result.missing);
+    const auto t0 = Clock::now();
+    // Handed over whole: a zoomed picture takes what is laid over it in place.
+    auto picture = frames::compose(std::move(p), gpu, timing);
+    if (!picture) return tl::make_unexpected(job::ExportError::failed(picture.error().message));
+    if (clear && picture->format == Pixels::Format::Rgba)
+        picture->bytes = std::make_shared<const std::vector<std::uint8_t>>(frames::unpremultiplied(*picture->bytes));
+    timing.draw += since(t0);
+    return std::move(*picture);
+}
+
+// The soundtrack, which may still be being made beside the first frames: waited for here.
+tl::expected<const kavro_core::sound::Channels*, job::ExportError> soundtrack_of(const VideoInput& in) {
+    try {
+        return &in.sound();
+    } catch (const std::exception&) {
+        return tl::make_unexpected(job::ExportError::failed("The soundtrack could not be mixed."));
+    }
+}
+
+// The frame's picture with its slice of the mix and of each stem.
+Finished finished_frame(Pixels picture, const kavro_core::sound::Channels& mix, const VideoInput& in,
+                        std::int64_t index) {
+    Finished f{std::move(picture), {slice(mix, index, in.fps)}};
+    for (const auto& stem : in.stems) f.sounds.push_back(slice(stem.second, index, in.fps));
+    return f;
+}
+
 }  // namespace
 
 tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& in,
@@ -272,36 +306,24 @@ tl::expected<void, job::ExportError> run_pipeline(const kavro_core::editor_doc::
         auto staged = prepared.receive();
         timing.starve += since(t0);
         if (!staged) break;
-        Prepared* p = &staged->frame;
-        timing.read += p->read;
-        timing.plan += p->planned;
-        note_missing(p->plan, result.missing);
-        t0 = Clock::now();
-        // Handed over whole: a zoomed picture takes what is laid over it in place.
-        auto picture = frames::compose(std::move(*p), gpu, timing);
+        auto picture = drawn_frame(staged->frame, in.clear, gpu, result);
         if (!picture) {
-            failure = job::ExportError::failed(picture.error().message);
+            failure = std::move(picture.error());
             break;
         }
-        if (in.clear && picture->format == Pixels::Format::Rgba)
-            picture->bytes =
-                std::make_shared<const std::vector<std::uint8_t>>(frames::unpremultiplied(*picture->bytes));
-        timing.draw += since(t0);
         if (live != nullptr && *live && Clock::now() - last_live >= LIVE_EVERY) {
             if (const auto small = live_of(*picture, writer_space)) (*live)(*small->bytes, small->width, small->height);
             last_live = Clock::now();
         }
         if (mix == nullptr) {
-            // The soundtrack may still be being made beside the first frames: it is waited for here, once.
-            try {
-                mix = &in.sound();
-            } catch (const std::exception&) {
-                failure = job::ExportError::failed("The soundtrack could not be mixed.");
+            auto waited = soundtrack_of(in);
+            if (!waited) {
+                failure = std::move(waited.error());
                 break;
             }
+            mix = *waited;
         }
-        Finished f{std::move(*picture), {slice(*mix, staged->index, in.fps)}};
-        for (const auto& stem : in.stems) f.sounds.push_back(slice(stem.second, staged->index, in.fps));
+        Finished f = finished_frame(std::move(*picture), *mix, in, staged->index);
         t0 = Clock::now();
         const bool sent = finished.send(std::move(f));
         timing.wait += since(t0);

@@ -280,6 +280,36 @@ std::vector<Span> dirty_spans(const std::vector<Element>& changed, std::uint32_t
     return tidy(std::move(dirty), rate, n);
 }
 
+// The ducking of the mix; where some clip ducks, from the heard sound gathered over every sample first, a slice
+// at a time, the most clips held at once then in `held_most`.
+mix::Ducking ducking_in_slices(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::size_t n,
+                               std::size_t slice, const detail::Whole& whole, std::span<const mix::Range> speech,
+                               std::size_t& held_most) {
+    mix::Ducking ducking = mix::ducking(n, rate, speech, {});
+    ducking.soft_clip = whole.soft_clip;
+    if (!whole.ducks) return ducking;
+    std::vector<detail::Spot> listened;
+    for (const detail::Spot& s : whole.spots)
+        if (s.heard && !s.duck) listened.push_back(s);
+    std::vector<float> heard(n, 0.0f);
+    detail::Held held(doc, rate, muted, n, nullptr);
+    for (std::size_t a = 0; a < n; a += slice) {
+        const std::size_t b = std::min(a + slice, n);
+        std::vector<mix::PlacedClip> placed = held.lend(listened, a, b);
+        mix::add_heard(heard, a, b, n, rate, placed);
+        held.give_back(std::move(placed));
+    }
+    held_most = held.most();
+    return mix::ducking_of_heard(heard, n, rate, speech, whole.soft_clip);
+}
+
+// Whether the slices mixed what every clip at once would have: the same channels, ducking and clipping.
+bool mixes_as_whole(const std::vector<Element>& all, const detail::Whole& whole, bool bed_stereo) {
+    const bool widens = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; });
+    const bool sounds = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.audible; });
+    return (bed_stereo || widens) == whole.stereo && ducks(all) == whole.ducks && sounds == whole.soft_clip;
+}
+
 }  // namespace
 
 std::unique_ptr<Premixer::State> Premixer::State::made(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted,
@@ -325,24 +355,7 @@ std::unique_ptr<Premixer::State> Premixer::State::made_in_slices(const EditorDoc
     };
     const auto slice = std::max<std::size_t>(1, static_cast<std::size_t>(detail::SLICE_SECONDS * rate));
 
-    // The heard sound the ducking listens to, gathered over every sample first.
-    next->ducking = mix::ducking(n, rate, next->inputs.speech, {});
-    next->ducking.soft_clip = whole.soft_clip;
-    if (whole.ducks) {
-        std::vector<detail::Spot> listened;
-        for (const detail::Spot& s : whole.spots)
-            if (s.heard && !s.duck) listened.push_back(s);
-        std::vector<float> heard(n, 0.0f);
-        detail::Held held(doc, rate, muted, n, nullptr);
-        for (std::size_t a = 0; a < n; a += slice) {
-            const std::size_t b = std::min(a + slice, n);
-            std::vector<mix::PlacedClip> placed = held.lend(listened, a, b);
-            mix::add_heard(heard, a, b, n, rate, placed);
-            held.give_back(std::move(placed));
-        }
-        held_most = held.most();
-        next->ducking = mix::ducking_of_heard(heard, n, rate, next->inputs.speech, whole.soft_clip);
-    }
+    next->ducking = ducking_in_slices(doc, rate, muted, n, slice, whole, next->inputs.speech, held_most);
 
     next->current = std::make_shared<Channels>(next->bed.size(), kavro_core::sound::Channel(n, 0.0f));
     detail::Held held(doc, rate, muted, n, nullptr, told);
@@ -361,14 +374,7 @@ std::unique_ptr<Premixer::State> Premixer::State::made_in_slices(const EditorDoc
     }
     held_most = std::max(held_most, held.most());
 
-    // The slices mixed what every clip at once would have: the same channels, ducking and clipping.
-    const std::vector<Element> all = next->all();
-    const bool widens = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.widens; });
-    const bool sounds = std::any_of(all.begin(), all.end(), [](const Element& e) { return e.audible; });
-    if (!agrees || (next->bed_stereo || widens) != whole.stereo || ducks(all) != whole.ducks ||
-        sounds != whole.soft_clip) {
-        return nullptr;
-    }
+    if (!agrees || !mixes_as_whole(next->all(), whole, next->bed_stereo)) return nullptr;
     return next;
 }
 

@@ -122,12 +122,8 @@ struct Setup {
     bool alpha = false;
 };
 
-tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const EncodeSpec& spec, EncoderMode mode,
-                                                      bool global_headers) {
-    const auto fail = [](int r) { return tl::make_unexpected(err("The video encoder didn't start", av_error(r))); };
-    CodecPtr ctx(avcodec_alloc_context3(s.codec));
-    if (!ctx) return fail(AVERROR(ENOMEM));
-    AVCodecContext* c = ctx.get();
+// The picture's size, format, rate, bit rate, keyframe spacing and colour tags on the encoder's context.
+void describe_video(AVCodecContext* c, const Setup& s, const EncodeSpec& spec, bool vt) {
     c->width = static_cast<int>(spec.width);
     c->height = static_cast<int>(spec.height);
     c->pix_fmt = s.format;
@@ -135,7 +131,6 @@ tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const Enco
     c->framerate = AVRational{spec.fps_num, spec.fps_den};
     c->bit_rate = spec.bitrate;
     if (spec.threads) c->thread_count = std::max(*spec.threads, 0);
-    bool vt = is_videotoolbox(spec.codec) && !s.software;
     if (!vt && spec.constant_bitrate) {
         c->rc_max_rate = spec.bitrate;
         c->rc_min_rate = spec.bitrate;
@@ -151,9 +146,10 @@ tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const Enco
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
     c->color_range = rgb ? AVCOL_RANGE_JPEG : range_tag(space.range);
-    if (global_headers) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
 
-    DictOwner o;
+// The encoder's options: the codec's profile or speed, then those of the VideoToolbox encoder or of the software one.
+void video_encoder_options(DictOwner& o, const Setup& s, const EncodeSpec& spec, EncoderMode mode, bool vt) {
     switch (spec.codec.value) {
         case VideoCodec::H264:
             o.set("profile", "high");
@@ -193,6 +189,20 @@ tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const Enco
         o.set("preset", spec.codec.value == VideoCodec::H264 ? "veryfast" : "fast");
         if (spec.fast_decode) o.set("tune", "fastdecode");
     }
+}
+
+tl::expected<CodecPtr, MediaError> open_video_encoder(const Setup& s, const EncodeSpec& spec, EncoderMode mode,
+                                                      bool global_headers) {
+    const auto fail = [](int r) { return tl::make_unexpected(err("The video encoder didn't start", av_error(r))); };
+    CodecPtr ctx(avcodec_alloc_context3(s.codec));
+    if (!ctx) return fail(AVERROR(ENOMEM));
+    AVCodecContext* c = ctx.get();
+    const bool vt = is_videotoolbox(spec.codec) && !s.software;
+    describe_video(c, s, spec, vt);
+    if (global_headers) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    DictOwner o;
+    video_encoder_options(o, s, spec, mode, vt);
     bool quality_mode = spec.crf && (s.software || spec.codec.value == VideoCodec::Vp9);
     if (quality_mode) {
         o.set("crf", fmt::format("{}", *spec.crf).c_str());

@@ -97,12 +97,64 @@ bool plain_relative(const std::filesystem::path& p) {
 
 std::string random_id() { return "local-" + own_music::hex12(); }
 
+namespace {
+
+// Where a picture or film is kept: copied into the project's media, or linked where it is.
+struct KeptMedia {
+    std::string id;
+    std::string local_path;
+    std::optional<std::string> linked;
+    std::uint64_t size = 0;
+};
+
+// The file's bytes written into the project's media under a new id.
+tl::expected<KeptMedia, std::string> copied_in(Store& store, std::string_view project_id,
+                                               const std::filesystem::path& file, std::string_view ext) {
+    auto bytes = read_bytes(file, probe::MAX_MEDIA_BYTES);
+    if (!bytes) return tl::make_unexpected(bytes.error().text);
+    KeptMedia kept;
+    kept.id = random_id();
+    kept.local_path = fmt::format("media/{}.{}", kept.id, ext);
+    std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (auto w = store.write_asset(project_id, kept.local_path, data); !w)
+        return tl::make_unexpected(w.error().message);
+    kept.size = bytes->size();
+    return kept;
+}
+
+// The file linked where it is: its real path and its size, under a new id.
+tl::expected<KeptMedia, std::string> linked_where_it_is(const std::filesystem::path& file, std::string_view ext) {
+    std::error_code ec;
+    auto canonical = std::filesystem::canonical(file, ec);
+    if (ec) return tl::make_unexpected(io_error(ec).text);
+    KeptMedia kept;
+    kept.size = std::filesystem::file_size(canonical, ec);
+    if (ec) return tl::make_unexpected(io_error(ec).text);
+    kept.id = random_id();
+    kept.local_path = fmt::format("media/{}.{}", kept.id, ext);
+    kept.linked = canonical.string();
+    return kept;
+}
+
+// A sound file taken in as the project's own music: its entry for the sounds.
+tl::expected<json::Object, std::string> music_entry(Store& store, std::string_view project_id,
+                                                    const std::filesystem::path& picked, std::int64_t added_at) {
+    auto music = own_music::import_music(store, project_id, picked);
+    if (!music) return tl::make_unexpected(music.error().text);
+    json::Object entry;
+    entry["id"] = own_music::audio_id_of(music->first).value_or("");
+    entry["track"] = std::move(music->first);
+    entry["bin"] = bin_of(added_at, music->second);
+    return entry;
+}
+
+}  // namespace
+
 ReadFiles read_files_as(Store& store, std::string_view project_id, const std::vector<std::filesystem::path>& paths,
                         std::size_t room, Placement placement, heic::Converter& heic) {
     const std::int64_t added_at =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    std::error_code ec;
     // Converted HEIC pictures are read from a scratch folder of this call, removed with everything in it when
     // the call ends; imports running side by side never share one.
     std::optional<kavro_os::folders::TempFolder> heic_folder;
@@ -111,16 +163,12 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
         std::string name = name_text(picked);
         auto fail = [&](std::string sentence) { out.failed.push_back({name, std::move(sentence)}); };
         if (own_music::is_sound_file(picked)) {
-            auto music = own_music::import_music(store, project_id, picked);
-            if (!music) {
-                fail(music.error().text);
+            auto entry = music_entry(store, project_id, picked, added_at);
+            if (!entry) {
+                fail(std::move(entry.error()));
                 continue;
             }
-            json::Object entry;
-            entry["id"] = own_music::audio_id_of(music->first).value_or("");
-            entry["track"] = std::move(music->first);
-            entry["bin"] = bin_of(added_at, music->second);
-            out.sounds.push_back(std::move(entry));
+            out.sounds.push_back(std::move(*entry));
             continue;
         }
         if (out.visuals.size() >= room) {
@@ -147,46 +195,19 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
             continue;
         }
         const auto& [facts, thumb] = *ft;
-        std::string id;
-        std::string local_path;
-        std::optional<std::string> linked;
-        std::uint64_t size = 0;
-        if (place == Placement::Copy) {
-            auto bytes = read_bytes(file, probe::MAX_MEDIA_BYTES);
-            if (!bytes) {
-                fail(bytes.error().text);
-                continue;
-            }
-            id = random_id();
-            local_path = fmt::format("media/{}.{}", id, facts.ext);
-            std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-            if (auto w = store.write_asset(project_id, local_path, data); !w) {
-                fail(w.error().message);
-                continue;
-            }
-            size = bytes->size();
-        } else {
-            auto canonical = std::filesystem::canonical(file, ec);
-            if (ec) {
-                fail(io_error(ec).text);
-                continue;
-            }
-            size = std::filesystem::file_size(canonical, ec);
-            if (ec) {
-                fail(io_error(ec).text);
-                continue;
-            }
-            id = random_id();
-            local_path = fmt::format("media/{}.{}", id, facts.ext);
-            linked = canonical.string();
+        auto kept = place == Placement::Copy ? copied_in(store, project_id, file, facts.ext)
+                                             : linked_where_it_is(file, facts.ext);
+        if (!kept) {
+            fail(std::move(kept.error()));
+            continue;
         }
-        auto visual = as_visual(record(id, facts, creator, thumb, local_path, linked));
+        auto visual = as_visual(record(kept->id, facts, creator, thumb, kept->local_path, kept->linked));
         if (!visual) {
             fail(visual.error().text);
             continue;
         }
         json::Object entry = model::write_visual(*visual);
-        entry["bin"] = bin_of(added_at, size);
+        entry["bin"] = bin_of(added_at, kept->size);
         out.visuals.push_back(std::move(*visual));
         out.bin_entries.push_back(std::move(entry));
     }
@@ -353,6 +374,39 @@ std::vector<Planned> plan_copies(json::Value& project, std::uint64_t& total) {
     return out;
 }
 
+// One planned file copied into the project folder, or taken as the copy already there: Failed when it can be
+// neither, Stopped when the run was stopped part way through it.
+Copied bring_in(const std::filesystem::path& folder, Planned& p, const std::stop_token& stop,
+                const std::function<void(std::uint64_t)>& advanced, std::vector<std::filesystem::path>& made) {
+    std::filesystem::path dest = folder / p.rel;
+    std::error_code ec;
+    // Both places come from the document: the copy must land inside the project folder.
+    if (!plain_relative(p.rel) || !stays_inside(folder, dest.parent_path() / "x")) return Copied::Failed;
+    if (std::filesystem::is_regular_file(dest, ec)) {
+        // A file already there is the copy when it holds the same bytes, or when the outside file is gone.
+        if (!p.source || same_bytes(*p.source, dest)) {
+            if (p.source) advanced(std::filesystem::file_size(*p.source, ec));
+            return Copied::Done;
+        }
+        p.rel = free_name(folder, p.rel);
+        dest = folder / p.rel;
+    }
+    if (!p.source) return Copied::Failed;
+    if (!kavro_os::make_folders(dest.parent_path()) || !stays_inside(folder, dest)) return Copied::Failed;
+    const Copied copied = copy_whole(*p.source, dest, stop, advanced);
+    if (copied == Copied::Done) made.push_back(dest);
+    return copied;
+}
+
+// The record now names its copy in the project folder, and the copy is counted among those placed.
+void mark_copied(CopiedIn& out, const Planned& p) {
+    out.placed.push_back({std::string(json::str_of(*p.record, "linkedPath").value_or("")),
+                          std::string(json::str_of(*p.record, "localPath").value_or("")), p.rel.generic_string()});
+    json::set(*p.record, "localPath", json::Value(p.rel.generic_string()));
+    json::remove(*p.record, "linkedPath");
+    ++out.copied;
+}
+
 }  // namespace
 
 CopiedIn copy_linked_in(const std::filesystem::path& folder, json::Value& project, const std::stop_token& stop,
@@ -379,51 +433,16 @@ CopiedIn copy_linked_in(const std::filesystem::path& folder, json::Value& projec
             undo_made();
             return stopped_run();
         }
-        std::filesystem::path dest = folder / p.rel;
-        std::error_code ec;
-        // Both places come from the document: the copy must land inside the project folder.
-        if (!plain_relative(p.rel) || !stays_inside(folder, dest.parent_path() / "x")) {
+        const Copied brought = bring_in(folder, p, stop, advanced, made);
+        if (brought == Copied::Stopped) {
+            undo_made();
+            return stopped_run();
+        }
+        if (brought == Copied::Failed) {
             out.failed.push_back(p.shown);
             continue;
         }
-        bool taken = false;
-        if (std::filesystem::is_regular_file(dest, ec)) {
-            // A file already there is the copy when it holds the same bytes, or when the outside file is gone.
-            if (!p.source || same_bytes(*p.source, dest)) {
-                taken = true;
-            } else {
-                p.rel = free_name(folder, p.rel);
-                dest = folder / p.rel;
-            }
-        }
-        if (!taken) {
-            if (!p.source) {
-                out.failed.push_back(p.shown);
-                continue;
-            }
-            if (!kavro_os::make_folders(dest.parent_path()) || !stays_inside(folder, dest)) {
-                out.failed.push_back(p.shown);
-                continue;
-            }
-            switch (copy_whole(*p.source, dest, stop, advanced)) {
-                case Copied::Done:
-                    made.push_back(dest);
-                    break;
-                case Copied::Failed:
-                    out.failed.push_back(p.shown);
-                    continue;
-                case Copied::Stopped:
-                    undo_made();
-                    return stopped_run();
-            }
-        } else if (p.source) {
-            advanced(std::filesystem::file_size(*p.source, ec));
-        }
-        out.placed.push_back({std::string(json::str_of(*p.record, "linkedPath").value_or("")),
-                              std::string(json::str_of(*p.record, "localPath").value_or("")), p.rel.generic_string()});
-        json::set(*p.record, "localPath", json::Value(p.rel.generic_string()));
-        json::remove(*p.record, "linkedPath");
-        ++out.copied;
+        mark_copied(out, p);
     }
     if (progress) progress(1.0F);
     project = std::move(work);

@@ -420,6 +420,60 @@ std::string seconds_text(std::chrono::nanoseconds t) {
                                                                : fmt::format("{:.1f} seconds", s);
 }
 
+// Waits for the pipes to be ready: at most 20 ms, less when the time limit comes sooner. False when the wait
+// failed, with errno telling why.
+bool wait_for_pipes(Child& child, const RunOptions& options, Clock::time_point start, bool exited) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (child.out_fd() >= 0) fds[count++] = {child.out_fd(), POLLIN, 0};
+    if (child.err_fd() >= 0) fds[count++] = {child.err_fd(), POLLIN, 0};
+    if (child.in_fd() >= 0) fds[count++] = {child.in_fd(), POLLOUT, 0};
+    auto wait = 20ms;
+    if (options.time_limit && !exited) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*options.time_limit - (Clock::now() - start));
+        wait = std::clamp(left + 1ms, std::chrono::milliseconds(1), wait);
+    }
+    if (count == 0) {
+        std::this_thread::sleep_for(wait);
+        return true;
+    }
+    return ::poll(fds, count, static_cast<int>(wait.count())) >= 0 || errno == EINTR;
+}
+
+// Reads what both outputs hold into lines, closing an output at its end; why the run stops when a line runs too
+// long or the reader ended it.
+std::optional<Stopped> read_outputs(Child& child, LineSplitter& out_lines, LineSplitter& err_lines,
+                                    const RunOptions& options) {
+    for (auto [fd, lines] : {std::pair{child.out_fd(), &out_lines}, std::pair{child.err_fd(), &err_lines}}) {
+        if (fd < 0) continue;
+        const auto state = drain(fd, *lines, options.on_line);
+        if (state == Drained::TooLong) {
+            return Stopped{Stop::LineTooLong,
+                           fmt::format("The program wrote a line longer than {} bytes.", options.max_line_bytes)};
+        }
+        if (state == Drained::Ended) return Stopped{Stop::Ended, "The program was stopped."};
+        if (state == Drained::Closed) {
+            fd == child.out_fd() ? child.close_out() : child.close_err();
+        }
+    }
+    return std::nullopt;
+}
+
+// Writes as much of the input as the pipe takes, from `input_at` on, closing the input once all of it is written.
+void feed_input(Child& child, const RunOptions& options, std::size_t& input_at) {
+    while (child.in_fd() >= 0) {
+        const auto n = write_quietly(child.in_fd(), options.input.data() + input_at, options.input.size() - input_at);
+        if (n > 0) {
+            input_at += static_cast<std::size_t>(n);
+            if (input_at == options.input.size()) child.close_in();
+            continue;
+        }
+        // A full pipe waits for the next poll; any other failure (the child closed its input) drops the rest.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        child.close_in();
+    }
+}
+
 }  // namespace
 
 tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& options) {
@@ -441,50 +495,15 @@ tl::expected<Exit, Stopped> run(const Command& command, const RunOptions& option
     };
 
     for (;;) {
-        pollfd fds[3];
-        nfds_t count = 0;
-        if (child.out_fd() >= 0) fds[count++] = {child.out_fd(), POLLIN, 0};
-        if (child.err_fd() >= 0) fds[count++] = {child.err_fd(), POLLIN, 0};
-        if (child.in_fd() >= 0) fds[count++] = {child.in_fd(), POLLOUT, 0};
         const bool exited = child.exit().has_value();
         if (exited && child.out_fd() < 0 && child.err_fd() < 0) break;
-
-        auto wait = 20ms;
-        if (options.time_limit && !exited) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*options.time_limit - (Clock::now() - start));
-            wait = std::clamp(left + 1ms, std::chrono::milliseconds(1), wait);
-        }
-        if (count == 0) {
-            std::this_thread::sleep_for(wait);
-        } else if (::poll(fds, count, static_cast<int>(wait.count())) < 0 && errno != EINTR) {
+        if (!wait_for_pipes(child, options, start, exited)) {
             return stop(Stop::Failed, fmt::format("Could not read the program's output: {}.", system_text(errno)));
         }
-
-        for (auto [fd, lines] : {std::pair{child.out_fd(), &out_lines}, std::pair{child.err_fd(), &err_lines}}) {
-            if (fd < 0) continue;
-            const auto state = drain(fd, *lines, options.on_line);
-            if (state == Drained::TooLong) {
-                return stop(Stop::LineTooLong,
-                            fmt::format("The program wrote a line longer than {} bytes.", options.max_line_bytes));
-            }
-            if (state == Drained::Ended) return stop(Stop::Ended, "The program was stopped.");
-            if (state == Drained::Closed) {
-                fd == child.out_fd() ? child.close_out() : child.close_err();
-            }
+        if (auto ended = read_outputs(child, out_lines, err_lines, options)) {
+            return stop(ended->stop, std::move(ended->message));
         }
-        while (child.in_fd() >= 0) {
-            const auto n =
-                write_quietly(child.in_fd(), options.input.data() + input_at, options.input.size() - input_at);
-            if (n > 0) {
-                input_at += static_cast<std::size_t>(n);
-                if (input_at == options.input.size()) child.close_in();
-                continue;
-            }
-            // A full pipe waits for the next poll; any other failure (the child closed its input) drops the rest.
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            child.close_in();
-        }
+        feed_input(child, options, input_at);
 
         if (!exited) {
             const auto now = child.try_wait();

@@ -186,6 +186,55 @@ class Stage {
 
     /// Asks the owner about the parts still without a trusted picture; the number of picks applied, or none when
     /// the run was stopped.
+    // The question for each part still to ask about: its text, its choices and the words last searched for it.
+    std::vector<pick::PickAsk> questions_for(const std::vector<std::size_t>& ask,
+                                             const std::map<std::size_t, std::string>& words, bool may_search) {
+        std::vector<pick::PickAsk> questions;
+        for (const std::size_t k : ask) {
+            const auto& part = in_.parts[k];
+            pick::PickAsk q;
+            q.text = part.text;
+            q.show = part.brief.show;
+            q.kind = part.kind;
+            if (const auto it = words.find(k); it != words.end()) q.words = it->second;
+            q.choices = pick::choices_for(list(k), q.words);
+            q.part = k;
+            q.phrase = part.phrase_index;
+            q.can_search = may_search;
+            questions.push_back(std::move(q));
+        }
+        return questions;
+    }
+
+    // The owner's answers taken: a picked or own picture marked as the owner's pick (counted in `picks`); the
+    // parts to search again with the owner's words.
+    Wanted take_answers(const std::vector<pick::PickAsk>& questions, const std::vector<pick::PickAnswer>& answers,
+                        bool may_search, std::size_t& picks) {
+        Wanted search;
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            const std::size_t k = questions[i].part;
+            const pick::PickAnswer answer = i < answers.size() ? answers[i] : pick::PickAnswer{};
+            if (const auto* picked = std::get_if<pick::PickAnswer::Picked>(&answer.answer)) {
+                auto& candidates = list(k);
+                const auto it = std::ranges::find_if(candidates, [&](const auto& c) { return c.id == picked->id; });
+                if (it == candidates.end()) continue;
+                const auto rules = looker_.rules();
+                pick::mark_picked(*it, rules.model, rules.prompt_version);
+                ++picks;
+            } else if (const auto* own = std::get_if<pick::PickAnswer::Own>(&answer.answer)) {
+                search::Visual mine = own->picture;
+                const auto rules = looker_.rules();
+                pick::mark_picked(mine, rules.model, rules.prompt_version);
+                list(k).insert(list(k).begin(), std::move(mine));
+                ++picks;
+            } else if (const auto* asked_for = std::get_if<pick::PickAnswer::Search>(&answer.answer)) {
+                const std::string_view trimmed = js::trim(asked_for->words);
+                if (may_search && !trimmed.empty()) search.emplace_back(k, std::string(trimmed));
+            }
+        }
+        return search;
+    }
+
     std::optional<std::size_t> owner_picks() {
         std::vector<std::size_t> ask;
         for (std::size_t k = 0; k < n(); ++k)
@@ -195,48 +244,14 @@ class Stage {
         std::map<std::size_t, std::string> words;
         while (!ask.empty()) {
             const bool may_search = asked != 2;
-            std::vector<pick::PickAsk> questions;
-            for (const std::size_t k : ask) {
-                const auto& part = in_.parts[k];
-                pick::PickAsk q;
-                q.text = part.text;
-                q.show = part.brief.show;
-                q.kind = part.kind;
-                if (const auto it = words.find(k); it != words.end()) q.words = it->second;
-                q.choices = pick::choices_for(list(k), q.words);
-                q.part = k;
-                q.phrase = part.phrase_index;
-                q.can_search = may_search;
-                questions.push_back(std::move(q));
-            }
+            const std::vector<pick::PickAsk> questions = questions_for(ask, words, may_search);
             report_vision(progress_, fmt::format("{} \u00b7 waiting for you to choose pictures for {}", HERE,
                                                  parts_text(questions.size())));
             const auto answers = in_.deps.choose(questions);
             if (in_.cancel.load()) return std::nullopt;
             if (!answers) break;
             ++asked;
-            Wanted search;
-            for (std::size_t i = 0; i < questions.size(); ++i) {
-                const std::size_t k = questions[i].part;
-                const pick::PickAnswer answer = i < answers->size() ? (*answers)[i] : pick::PickAnswer{};
-                if (const auto* picked = std::get_if<pick::PickAnswer::Picked>(&answer.answer)) {
-                    auto& candidates = list(k);
-                    const auto it = std::ranges::find_if(candidates, [&](const auto& c) { return c.id == picked->id; });
-                    if (it == candidates.end()) continue;
-                    const auto rules = looker_.rules();
-                    pick::mark_picked(*it, rules.model, rules.prompt_version);
-                    ++picks;
-                } else if (const auto* own = std::get_if<pick::PickAnswer::Own>(&answer.answer)) {
-                    search::Visual mine = own->picture;
-                    const auto rules = looker_.rules();
-                    pick::mark_picked(mine, rules.model, rules.prompt_version);
-                    list(k).insert(list(k).begin(), std::move(mine));
-                    ++picks;
-                } else if (const auto* asked_for = std::get_if<pick::PickAnswer::Search>(&answer.answer)) {
-                    const std::string_view trimmed = js::trim(asked_for->words);
-                    if (may_search && !trimmed.empty()) search.emplace_back(k, std::string(trimmed));
-                }
-            }
+            const Wanted search = take_answers(questions, *answers, may_search, picks);
             if (search.empty()) break;
             report_vision(progress_,
                           fmt::format("{} \u00b7 searching your words for {}", HERE, parts_text(search.size())));

@@ -362,6 +362,65 @@ class SearchRun {
 
 }  // namespace
 
+namespace {
+
+// Round r's query of each part: round 0 asks each part's first query with its web ask and its name's clip; later
+// rounds ask the next query only of parts still without pictures.
+std::vector<PartQuery> round_part_queries(const SearchSetup& setup, std::size_t r,
+                                          const std::map<std::size_t, YoutubeAsk>& web_asks,
+                                          const std::map<std::size_t, std::string>& name_clips,
+                                          const SearchOutcome& out) {
+    const std::size_t n = setup.parts.size();
+    const std::size_t first = setup.first_part;
+    std::vector<PartQuery> queries;
+    for (std::size_t i = 0; i < n; ++i) {
+        PartQuery q;
+        q.text = setup.parts[i].queries[r];
+        q.part = first + i;
+        if (r == 0) {
+            if (const auto it = web_asks.find(i); it != web_asks.end()) q.web = it->second;
+            if (const auto it = name_clips.find(i); it != name_clips.end()) q.name_clip = it->second;
+        } else if (setup.web && !js::trim(q.text).empty()) {
+            q.web = YoutubeAsk{fmt::format("{} free stock footage", js::trim(q.text)), false, false};
+        }
+        if (q.text.empty()) continue;
+        if (r > 0 && !out.found[q.part].empty()) continue;
+        queries.push_back(std::move(q));
+    }
+    return queries;
+}
+
+// A round's answer kept: the parts' queries asked, the request counts, and each part's new pictures (the topic's
+// under the part after the last).
+void keep_round(SearchOutcome& out, const SearchSetup& setup, const std::vector<PartQuery>& queries,
+                std::size_t part_queries, const RoundStats& stats,
+                std::vector<std::pair<std::size_t, std::vector<Visual>>>& answer) {
+    const std::size_t n = setup.parts.size();
+    const std::size_t first = setup.first_part;
+    for (std::size_t k = 0; k < part_queries; ++k) {
+        const auto& q = queries[k];
+        const std::string norm = normal_query(q.text);
+        auto& asked = out.queries[q.part - first];
+        if (!norm.empty() && std::ranges::find(asked, norm) == asked.end()) asked.push_back(norm);
+    }
+    out.stock_requests += stats.pexels_requests + stats.pixabay_requests;
+    out.failed += stats.failed;
+    out.left_out += stats.left_out;
+    out.extra_requests += stats.extra_requests;
+    for (auto& [part, pictures] : answer) {
+        if (part == first + n) {
+            out.topic_pictures = std::move(pictures);
+            continue;
+        }
+        auto& list = out.found[part];
+        for (auto& v : pictures) {
+            if (std::ranges::none_of(list, [&](const Visual& x) { return x.id == v.id; })) list.push_back(std::move(v));
+        }
+    }
+}
+
+}  // namespace
+
 tl::expected<SearchOutcome, RunError> run_search(const SearchSetup& setup, Sources& sources,
                                                  const std::atomic<bool>& cancel, const Found& found) {
     SearchRun run(setup, sources, cancel);
@@ -380,21 +439,7 @@ tl::expected<SearchOutcome, RunError> run_search(const SearchSetup& setup, Sourc
     out.queries.assign(n, {});
 
     for (std::size_t r = 0; r < 3; ++r) {
-        std::vector<PartQuery> queries;
-        for (std::size_t i = 0; i < n; ++i) {
-            PartQuery q;
-            q.text = setup.parts[i].queries[r];
-            q.part = first + i;
-            if (r == 0) {
-                if (const auto it = web_asks.find(i); it != web_asks.end()) q.web = it->second;
-                if (const auto it = name_clips.find(i); it != name_clips.end()) q.name_clip = it->second;
-            } else if (setup.web && !js::trim(q.text).empty()) {
-                q.web = YoutubeAsk{fmt::format("{} free stock footage", js::trim(q.text)), false, false};
-            }
-            if (q.text.empty()) continue;
-            if (r > 0 && !out.found[q.part].empty()) continue;
-            queries.push_back(std::move(q));
-        }
+        std::vector<PartQuery> queries = round_part_queries(setup, r, web_asks, name_clips, out);
         const std::size_t part_queries = queries.size();
         if (r == 0) {
             for (const auto& t : setup.topic_queries) {
@@ -408,27 +453,7 @@ tl::expected<SearchOutcome, RunError> run_search(const SearchSetup& setup, Sourc
             if (part >= first && part < first + n) found(part - first, pictures);
         });
         if (!answer) return tl::unexpected(answer.error());
-        for (std::size_t k = 0; k < part_queries; ++k) {
-            const auto& q = queries[k];
-            const std::string norm = normal_query(q.text);
-            auto& asked = out.queries[q.part - first];
-            if (!norm.empty() && std::ranges::find(asked, norm) == asked.end()) asked.push_back(norm);
-        }
-        out.stock_requests += stats.pexels_requests + stats.pixabay_requests;
-        out.failed += stats.failed;
-        out.left_out += stats.left_out;
-        out.extra_requests += stats.extra_requests;
-        for (auto& [part, pictures] : *answer) {
-            if (part == first + n) {
-                out.topic_pictures = std::move(pictures);
-                continue;
-            }
-            auto& list = out.found[part];
-            for (auto& v : pictures) {
-                if (std::ranges::none_of(list, [&](const Visual& x) { return x.id == v.id; }))
-                    list.push_back(std::move(v));
-            }
-        }
+        keep_round(out, setup, queries, part_queries, stats, *answer);
         out.pexels_limited = run.pexels_limited.load();
         out.pixabay_note = run.pixabay_note();
         if (out.pexels_limited && (!setup.pixabay_on || out.pixabay_note)) break;

@@ -204,86 +204,88 @@ Line parse_line(std::string_view line) {
     return Line{Line::Skip{}};
 }
 
-Outcome run_turn(const std::filesystem::path& cli_path, const std::vector<std::string>& args,
-                 const std::filesystem::path& cwd, std::string_view message, const CancelFlag& cancel,
-                 std::chrono::milliseconds limit, Sink& sink) {
-    process::Command c = cli::command(cli_path, args, cwd);
-    c.in = c.out = c.err = process::Stdio::Pipe;
-    c.own_group = true;
+namespace {
 
-    cli::KeptText err(cli::MAX_KEPT_ERRORS);
+// What a turn's output told so far.
+struct TurnRead {
+    cli::KeptText err{cli::MAX_KEPT_ERRORS};
     std::size_t answer_bytes = 0;
     bool not_text = false;
     std::size_t tool_calls = 0;
     bool cut_short = false;
     std::optional<Line::Result> result;
     std::optional<std::optional<double>> rejected;
-    process::RunOptions o;
-    o.input = input_line(message) + "\n";
-    o.time_limit = limit;
-    o.cancel = cancel ? &cancel->flag() : nullptr;
-    o.max_line_bytes = std::size_t{64} << 20;
-    o.on_line = [&](const process::Line& raw) {
-        if (raw.stream == process::Stream::Err) {
-            err.add_line(raw.text, true);
-            return true;
-        }
-        // Output that is not UTF-8 ends the reading as if the output had ended.
-        if (kavro_core::utf8::lossy(raw.text) != raw.text) {
-            not_text = true;
+};
+
+// One line of the turn's output, passed on to the sink; false ends the reading (output that is not text, an
+// answer too long, too many tool calls).
+bool take_turn_line(TurnRead& read, const process::Line& raw, Sink& sink) {
+    if (raw.stream == process::Stream::Err) {
+        read.err.add_line(raw.text, true);
+        return true;
+    }
+    // Output that is not UTF-8 ends the reading as if the output had ended.
+    if (kavro_core::utf8::lossy(raw.text) != raw.text) {
+        read.not_text = true;
+        return false;
+    }
+    std::string_view text = raw.text;
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    sink.line(text);
+    Line line = parse_line(text);
+    if (auto* init = std::get_if<Line::Init>(&line.what)) {
+        sink.init(init->tools, init->mcp_servers);
+    } else if (auto* piece = std::get_if<Line::Text>(&line.what)) {
+        read.answer_bytes += piece->text.size();
+        if (read.answer_bytes > cli::MAX_ANSWER_TEXT) {
+            read.cut_short = true;
             return false;
         }
-        std::string_view text = raw.text;
-        if (text.ends_with('\r')) text.remove_suffix(1);
-        sink.line(text);
-        Line line = parse_line(text);
-        if (auto* init = std::get_if<Line::Init>(&line.what)) {
-            sink.init(init->tools, init->mcp_servers);
-        } else if (auto* piece = std::get_if<Line::Text>(&line.what)) {
-            answer_bytes += piece->text.size();
-            if (answer_bytes > cli::MAX_ANSWER_TEXT) {
-                cut_short = true;
-                return false;
-            }
-            sink.text(piece->text);
-        } else if (auto* tool = std::get_if<Line::Tool>(&line.what)) {
-            sink.tool(tool->name);
-            if (++tool_calls > CLAUDE_MAX_TOOL_CALLS) {
-                cut_short = true;
-                return false;
-            }
-        } else if (auto* limits = std::get_if<Line::Limits>(&line.what)) {
-            if (limits->limits.status == "rejected") rejected = limits->limits.resets_at;
-            sink.limits(limits->limits);
-        } else if (auto* r = std::get_if<Line::Result>(&line.what)) {
-            result = std::move(*r);
+        sink.text(piece->text);
+    } else if (auto* tool = std::get_if<Line::Tool>(&line.what)) {
+        sink.tool(tool->name);
+        if (++read.tool_calls > CLAUDE_MAX_TOOL_CALLS) {
+            read.cut_short = true;
+            return false;
         }
-        return true;
-    };
-    const auto end = process::run(c, o);
-    if (!end) {
-        switch (end.error().stop) {
-            case process::Stop::Cancelled:
-                return Cancelled{};
-            case process::Stop::TimedOut:
-                return CutShort{};
-            case process::Stop::Ended:
-                if (cut_short) return CutShort{};
-                break;
-            case process::Stop::LineTooLong:
-                if (!result && !rejected)
-                    return Failed{fmt::format("Claude stopped without an answer: it wrote a line longer than {} MiB.",
-                                              o.max_line_bytes >> 20)};
-                break;
-            case process::Stop::Failed:
-                if (!result && !rejected) return Failed{fmt::format("Claude didn't start: {}", end.error().message)};
-                break;
-        }
+    } else if (auto* limits = std::get_if<Line::Limits>(&line.what)) {
+        if (limits->limits.status == "rejected") read.rejected = limits->limits.resets_at;
+        sink.limits(limits->limits);
+    } else if (auto* r = std::get_if<Line::Result>(&line.what)) {
+        read.result = std::move(*r);
     }
-    if (rejected) return LimitReached{*rejected};
-    if (!result) {
-        std::string why = cli::error_line(err.text(), "");
-        if (not_text) {
+    return true;
+}
+
+// The turn's outcome when the run stopped before the program ended, unless what was read still decides it.
+std::optional<Outcome> stopped_outcome(const process::Stopped& stopped, const TurnRead& read,
+                                       std::size_t max_line_bytes) {
+    switch (stopped.stop) {
+        case process::Stop::Cancelled:
+            return Cancelled{};
+        case process::Stop::TimedOut:
+            return CutShort{};
+        case process::Stop::Ended:
+            if (read.cut_short) return CutShort{};
+            break;
+        case process::Stop::LineTooLong:
+            if (!read.result && !read.rejected)
+                return Failed{fmt::format("Claude stopped without an answer: it wrote a line longer than {} MiB.",
+                                          max_line_bytes >> 20)};
+            break;
+        case process::Stop::Failed:
+            if (!read.result && !read.rejected) return Failed{fmt::format("Claude didn't start: {}", stopped.message)};
+            break;
+    }
+    return std::nullopt;
+}
+
+// The turn's outcome from what its output told and how the program ended.
+Outcome read_outcome(const TurnRead& read, const tl::expected<process::Exit, process::Stopped>& end) {
+    if (read.rejected) return LimitReached{*read.rejected};
+    if (!read.result) {
+        std::string why = cli::error_line(read.err.text(), "");
+        if (read.not_text) {
             why = "its output was not UTF-8 text.";
         } else if (why.empty() && end) {
             why = end->code ? fmt::format("it exited with code {}.", *end->code) : "it was ended by a signal.";
@@ -292,10 +294,34 @@ Outcome run_turn(const std::filesystem::path& cli_path, const std::vector<std::s
         }
         return Failed{fmt::format("Claude stopped without an answer: {}", why)};
     }
-    if (result->subtype == "error_max_turns") return CutShort{};
-    if (result->subtype == "success" && !result->is_error) return Done{};
-    if (!result->result.empty()) return Failed{redact::redact_secrets(result->result)};
-    return Failed{fmt::format("Claude could not answer ({}).", result->subtype)};
+    const Line::Result& result = *read.result;
+    if (result.subtype == "error_max_turns") return CutShort{};
+    if (result.subtype == "success" && !result.is_error) return Done{};
+    if (!result.result.empty()) return Failed{redact::redact_secrets(result.result)};
+    return Failed{fmt::format("Claude could not answer ({}).", result.subtype)};
+}
+
+}  // namespace
+
+Outcome run_turn(const std::filesystem::path& cli_path, const std::vector<std::string>& args,
+                 const std::filesystem::path& cwd, std::string_view message, const CancelFlag& cancel,
+                 std::chrono::milliseconds limit, Sink& sink) {
+    process::Command c = cli::command(cli_path, args, cwd);
+    c.in = c.out = c.err = process::Stdio::Pipe;
+    c.own_group = true;
+
+    TurnRead read;
+    process::RunOptions o;
+    o.input = input_line(message) + "\n";
+    o.time_limit = limit;
+    o.cancel = cancel ? &cancel->flag() : nullptr;
+    o.max_line_bytes = std::size_t{64} << 20;
+    o.on_line = [&](const process::Line& raw) { return take_turn_line(read, raw, sink); };
+    const auto end = process::run(c, o);
+    if (!end) {
+        if (auto stopped = stopped_outcome(end.error(), read, o.max_line_bytes)) return std::move(*stopped);
+    }
+    return read_outcome(read, end);
 }
 
 ClaudeStatus status() {

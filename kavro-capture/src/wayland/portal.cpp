@@ -333,6 +333,97 @@ int Cast::take_pipewire_fd() { return std::exchange(impl_->fd, -1); }
 const std::vector<Stream>& Cast::streams() const { return impl_->streams; }
 const std::string& Cast::restore_token() const { return impl_->restore_token; }
 
+namespace {
+
+// What the portal offers: its version, the pointer modes and the kinds of source it can share.
+struct PortalOffers {
+    guint32 version;
+    guint32 pointer_modes;
+    guint32 source_types;
+};
+
+tl::expected<void, CaptureError> create_portal_session(Exchange& x, Cast::Impl& impl) {
+    // CreateSession: the session's handle comes in the answer.
+    const std::string token = next_token();
+    GVariantBuilder b = options_with(token);
+    g_variant_builder_add(&b, "{sv}", "session_handle_token", g_variant_new_string(next_token().c_str()));
+    auto created = x.request("CreateSession", g_variant_new("(a{sv})", &b), token);
+    if (!created) return tl::unexpected(created.error());
+    const auto session = detail::text_of(created->get(), "session_handle");
+    if (!session || !g_variant_is_object_path(session->c_str())) {
+        return tl::unexpected(failed("the portal gave no session"));
+    }
+    impl.session = *session;
+    impl.connection = G_DBUS_CONNECTION(g_object_ref(x.connection));
+    return {};
+}
+
+tl::expected<void, CaptureError> select_portal_sources(Exchange& x, const Ask& ask, const PortalOffers& offers,
+                                                       const Cast::Impl& impl) {
+    // SelectSources: one screen or one window, the pointer as asked where the portal can.
+    const guint32 type = ask.window ? WINDOW : MONITOR;
+    if ((offers.source_types & type) == 0) {
+        return tl::unexpected(CaptureError::failed(ask.window ? "The desktop can't share a single window"
+                                                              : "The desktop can't share a whole screen"));
+    }
+    const std::string token = next_token();
+    GVariantBuilder b = options_with(token);
+    g_variant_builder_add(&b, "{sv}", "types", g_variant_new_uint32(type));
+    g_variant_builder_add(&b, "{sv}", "multiple", g_variant_new_boolean(FALSE));
+    const guint32 pointer = ask.embed_pointer ? POINTER_EMBEDDED : POINTER_HIDDEN;
+    if ((offers.pointer_modes & pointer) != 0)
+        g_variant_builder_add(&b, "{sv}", "cursor_mode", g_variant_new_uint32(pointer));
+    if (offers.version >= 4) {
+        g_variant_builder_add(&b, "{sv}", "persist_mode", g_variant_new_uint32(PERSIST_WHILE_RUNNING));
+        if (!ask.restore_token.empty()) {
+            g_variant_builder_add(&b, "{sv}", "restore_token", g_variant_new_string(ask.restore_token.c_str()));
+        }
+    }
+    auto selected = x.request("SelectSources", g_variant_new("(oa{sv})", impl.session.c_str(), &b), token);
+    if (!selected) return tl::unexpected(selected.error());
+    return {};
+}
+
+tl::expected<void, CaptureError> start_portal_cast(Exchange& x, Cast::Impl& impl) {
+    // Start: the user chooses; the answer names the streams.
+    const std::string token = next_token();
+    GVariantBuilder b = options_with(token);
+    auto started = x.request("Start", g_variant_new("(osa{sv})", impl.session.c_str(), "", &b), token);
+    if (!started) return tl::unexpected(started.error());
+    auto read = detail::read_started(started->get());
+    if (!read || read->streams.empty()) return tl::unexpected(failed("the portal gave no stream"));
+    impl.streams = std::move(read->streams);
+    impl.restore_token = std::move(read->restore_token);
+    return {};
+}
+
+tl::expected<void, CaptureError> open_portal_remote(Exchange& x, Cast::Impl& impl) {
+    // OpenPipeWireRemote: the connection to PipeWire that may see the chosen stream.
+    GVariantBuilder none;
+    g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
+    GUnixFDList* fds = nullptr;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+        x.connection, PORTAL, OBJECT, SCREENCAST, "OpenPipeWireRemote",
+        g_variant_new("(oa{sv})", impl.session.c_str(), &none), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, CALL_MS,
+        nullptr, &fds, nullptr, &error);
+    if (reply == nullptr) {
+        std::unique_ptr<GError, ErrorFree> owned(error);
+        return tl::unexpected(failed(message_of(error)));
+    }
+    gint32 index = -1;
+    g_variant_get(reply, "(h)", &index);
+    g_variant_unref(reply);
+    if (fds != nullptr) {
+        impl.fd = g_unix_fd_list_get(fds, index, nullptr);
+        g_object_unref(fds);
+    }
+    if (impl.fd < 0) return tl::unexpected(failed("the portal gave no PipeWire connection"));
+    return {};
+}
+
+}  // namespace
+
 tl::expected<Cast, CaptureError> ask(const Ask& ask, const std::function<bool()>& cancelled) {
     Exchange x;
     x.cancelled = cancelled;
@@ -346,75 +437,15 @@ tl::expected<Cast, CaptureError> ask(const Ask& ask, const std::function<bool()>
     if (!owner) return tl::unexpected(failed("no portal answers on the session bus"));
     x.owner = *owner;
     x.unique = g_dbus_connection_get_unique_name(x.connection);
-    const guint32 version = property_u(x.connection, "version").value_or(0);
-    const guint32 pointer_modes = property_u(x.connection, "AvailableCursorModes").value_or(0);
-    const guint32 source_types = property_u(x.connection, "AvailableSourceTypes").value_or(MONITOR);
+    const PortalOffers offers{property_u(x.connection, "version").value_or(0),
+                              property_u(x.connection, "AvailableCursorModes").value_or(0),
+                              property_u(x.connection, "AvailableSourceTypes").value_or(MONITOR)};
 
     auto impl = std::make_unique<Cast::Impl>();
-    // CreateSession: the session's handle comes in the answer.
-    std::string token = next_token();
-    GVariantBuilder b = options_with(token);
-    g_variant_builder_add(&b, "{sv}", "session_handle_token", g_variant_new_string(next_token().c_str()));
-    auto created = x.request("CreateSession", g_variant_new("(a{sv})", &b), token);
-    if (!created) return tl::unexpected(created.error());
-    const auto session = detail::text_of(created->get(), "session_handle");
-    if (!session || !g_variant_is_object_path(session->c_str())) {
-        return tl::unexpected(failed("the portal gave no session"));
-    }
-    impl->session = *session;
-    impl->connection = G_DBUS_CONNECTION(g_object_ref(x.connection));
-
-    // SelectSources: one screen or one window, the pointer as asked where the portal can.
-    const guint32 type = ask.window ? WINDOW : MONITOR;
-    if ((source_types & type) == 0) {
-        return tl::unexpected(CaptureError::failed(ask.window ? "The desktop can't share a single window"
-                                                              : "The desktop can't share a whole screen"));
-    }
-    token = next_token();
-    b = options_with(token);
-    g_variant_builder_add(&b, "{sv}", "types", g_variant_new_uint32(type));
-    g_variant_builder_add(&b, "{sv}", "multiple", g_variant_new_boolean(FALSE));
-    const guint32 pointer = ask.embed_pointer ? POINTER_EMBEDDED : POINTER_HIDDEN;
-    if ((pointer_modes & pointer) != 0) g_variant_builder_add(&b, "{sv}", "cursor_mode", g_variant_new_uint32(pointer));
-    if (version >= 4) {
-        g_variant_builder_add(&b, "{sv}", "persist_mode", g_variant_new_uint32(PERSIST_WHILE_RUNNING));
-        if (!ask.restore_token.empty()) {
-            g_variant_builder_add(&b, "{sv}", "restore_token", g_variant_new_string(ask.restore_token.c_str()));
-        }
-    }
-    auto selected = x.request("SelectSources", g_variant_new("(oa{sv})", impl->session.c_str(), &b), token);
-    if (!selected) return tl::unexpected(selected.error());
-
-    // Start: the user chooses; the answer names the streams.
-    token = next_token();
-    b = options_with(token);
-    auto started = x.request("Start", g_variant_new("(osa{sv})", impl->session.c_str(), "", &b), token);
-    if (!started) return tl::unexpected(started.error());
-    auto read = detail::read_started(started->get());
-    if (!read || read->streams.empty()) return tl::unexpected(failed("the portal gave no stream"));
-    impl->streams = std::move(read->streams);
-    impl->restore_token = std::move(read->restore_token);
-
-    // OpenPipeWireRemote: the connection to PipeWire that may see the chosen stream.
-    GVariantBuilder none;
-    g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
-    GUnixFDList* fds = nullptr;
-    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
-        x.connection, PORTAL, OBJECT, SCREENCAST, "OpenPipeWireRemote",
-        g_variant_new("(oa{sv})", impl->session.c_str(), &none), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, CALL_MS,
-        nullptr, &fds, nullptr, &error);
-    if (reply == nullptr) {
-        std::unique_ptr<GError, ErrorFree> owned(error);
-        return tl::unexpected(failed(message_of(error)));
-    }
-    gint32 index = -1;
-    g_variant_get(reply, "(h)", &index);
-    g_variant_unref(reply);
-    if (fds != nullptr) {
-        impl->fd = g_unix_fd_list_get(fds, index, nullptr);
-        g_object_unref(fds);
-    }
-    if (impl->fd < 0) return tl::unexpected(failed("the portal gave no PipeWire connection"));
+    if (auto done = create_portal_session(x, *impl); !done) return tl::unexpected(done.error());
+    if (auto done = select_portal_sources(x, ask, offers, *impl); !done) return tl::unexpected(done.error());
+    if (auto done = start_portal_cast(x, *impl); !done) return tl::unexpected(done.error());
+    if (auto done = open_portal_remote(x, *impl); !done) return tl::unexpected(done.error());
     return Cast(std::move(impl));
 }
 

@@ -91,41 +91,32 @@ std::uint64_t Recording::frames() const { return impl_->written.load(); }
 std::shared_ptr<clock::SharedClock> Recording::clock() const { return impl_->clock; }
 std::pair<std::uint32_t, std::uint32_t> Recording::size() const { return {impl_->width.load(), impl_->height.load()}; }
 
-tl::expected<Recorded, CaptureError> Recording::stop() {
-    Impl& r = *impl_;
-    r.stopping.store(true);
-    // The grab thread ends after its current picture; the writing thread then writes what is queued.
-    if (r.grab_thread.joinable()) r.grab_thread.join();
-    if (r.thread.joinable()) r.thread.join();
-    r.queue.clear();  // what a failed writing thread left: the grabber's buffers go back before it closes
-    r.input.reset();
-    r.feed.reset();
-    r.cast.reset();
+namespace {
+
+// The pointer track the sampler kept, once it has stopped; none without a sampler.
+std::optional<pointer::Track> stopped_track(Recording::Impl& r) {
     std::optional<pointer::Track> track;
     if (r.sampler) {
         r.sampler_stop->store(true);
         track = r.sampler->join();
         r.sampler.reset();
     }
+    return track;
+}
+
+// How the camera's recording ended; none without a camera.
+std::optional<tl::expected<std::optional<camera::Finished>, CaptureError>> finished_camera(Recording::Impl& r) {
     std::optional<tl::expected<std::optional<camera::Finished>, CaptureError>> camera_done;
     if (r.camera) {
         camera_done = r.camera->finish();
         if (!r.camera_shared) r.camera->close();
         r.camera.reset();
     }
-    const std::uint64_t frames = r.written.load();
-    if (!r.writer) {  // the portal's path opens its file with the first picture
-        std::lock_guard lock(r.error_mutex);
-        return tl::unexpected(r.error ? CaptureError::failed(*r.error)
-                                      : CaptureError::failed("Nothing was recorded \u2014 no picture came"));
-    }
-    auto finished = r.writer->finish();
-    r.writer.reset();
-    if (!finished) {
-        return tl::unexpected(
-            CaptureError::failed(fmt::format("The recording's file couldn't be finished ({})", finished.error().text)));
-    }
-    if (frames == 0) return tl::unexpected(CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    return camera_done;
+}
+
+// The recording's file, size, times and counts of `frames` written.
+Recorded recorded_of(Recording::Impl& r, std::uint64_t frames) {
     Recorded out;
     out.video = r.video;
     out.width = r.width.load();
@@ -147,6 +138,37 @@ tl::expected<Recorded, CaptureError> Recording::stop() {
         out.counts.queue_full = r.queue_full;
         out.counts.queue_peak = r.queue_peak;
     }
+    return out;
+}
+
+}  // namespace
+
+tl::expected<Recorded, CaptureError> Recording::stop() {
+    Impl& r = *impl_;
+    r.stopping.store(true);
+    // The grab thread ends after its current picture; the writing thread then writes what is queued.
+    if (r.grab_thread.joinable()) r.grab_thread.join();
+    if (r.thread.joinable()) r.thread.join();
+    r.queue.clear();  // what a failed writing thread left: the grabber's buffers go back before it closes
+    r.input.reset();
+    r.feed.reset();
+    r.cast.reset();
+    std::optional<pointer::Track> track = stopped_track(r);
+    const auto camera_done = finished_camera(r);
+    const std::uint64_t frames = r.written.load();
+    if (!r.writer) {  // the portal's path opens its file with the first picture
+        std::lock_guard lock(r.error_mutex);
+        return tl::unexpected(r.error ? CaptureError::failed(*r.error)
+                                      : CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    }
+    auto finished = r.writer->finish();
+    r.writer.reset();
+    if (!finished) {
+        return tl::unexpected(
+            CaptureError::failed(fmt::format("The recording's file couldn't be finished ({})", finished.error().text)));
+    }
+    if (frames == 0) return tl::unexpected(CaptureError::failed("Nothing was recorded \u2014 no picture came"));
+    Recorded out = recorded_of(r, frames);
     if (track) {
         track->samples = pointer::from_first_frame(track->samples, out.first_frame);
         const auto path = pointer::track_path_of(r.video);
@@ -164,18 +186,8 @@ namespace {
 
 // The pointer sampler reads through a connection of its own (one thread per connection); the recorded area is
 // the grabbed picture's, which for a window starts at the window's corner.
-void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
-    auto opened = kavro_os::x11::Connection::open(r.spec.display);
-    if (!opened) return;  // recorded without a track
-    pointer::Frame frame{0.0, 0.0, double(grabbed_width), double(grabbed_height)};
-    if (r.spec.kind == Source::Kind::Window) {
-        if (const auto w = opened->window(r.spec.id)) {
-            frame.x = w->x;
-            frame.y = w->y;
-        }
-    }
-    auto x = std::make_shared<kavro_os::x11::Connection>(std::move(*opened));
-    pointer::Readers readers;
+// The pointer's place and held buttons, and its clicks as the input extension tells them.
+void read_pointer_and_clicks(const std::shared_ptr<kavro_os::x11::Connection>& x, pointer::Readers& readers) {
     readers.pointer = [x] {
         const auto p = x->pointer();
         std::uint8_t buttons = 0;
@@ -198,8 +210,12 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
             return out;
         };
     }
+}
+
+// The keys pressed when asked for, and whether one of this program's windows has the focus.
+void read_pressed_keys(const std::shared_ptr<kavro_os::x11::Connection>& x, bool keys, pointer::Readers& readers) {
     // Keys come as events of the input extension; a server without it records no keys.
-    if (r.spec.keys && x->watch_keys()) {
+    if (keys && x->watch_keys()) {
         readers.presses = [x] {
             std::vector<pointer::KeyPress> out;
             for (const auto& press : x->key_presses()) {
@@ -222,8 +238,12 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
             return std::any_of(own.begin(), own.end(), [&](const auto& w) { return w.id == *focus; });
         };
     }
+}
+
+// This program's own windows when they are left out, and the pointer's shape.
+void read_own_and_shape(const std::shared_ptr<kavro_os::x11::Connection>& x, bool hide_own, pointer::Readers& readers) {
     // This program's windows are left out of the picture, and so are the clicks on them (the bar's Stop).
-    if (r.hide_own) {
+    if (hide_own) {
         readers.own = [x](double px, double py) {
             for (const auto& w : x->windows_of(static_cast<std::uint32_t>(::getpid()))) {
                 if (px >= w.x && py >= w.y && px < double(w.x) + w.width && py < double(w.y) + w.height) return true;
@@ -238,6 +258,23 @@ void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
         if (c->name == "hand2" || c->name == "hand1" || c->name == "pointer") return std::string("pointer");
         return std::string("arrow");
     };
+}
+
+void start_sampler(Recording::Impl& r, int grabbed_width, int grabbed_height) {
+    auto opened = kavro_os::x11::Connection::open(r.spec.display);
+    if (!opened) return;  // recorded without a track
+    pointer::Frame frame{0.0, 0.0, double(grabbed_width), double(grabbed_height)};
+    if (r.spec.kind == Source::Kind::Window) {
+        if (const auto w = opened->window(r.spec.id)) {
+            frame.x = w->x;
+            frame.y = w->y;
+        }
+    }
+    auto x = std::make_shared<kavro_os::x11::Connection>(std::move(*opened));
+    pointer::Readers readers;
+    read_pointer_and_clicks(x, readers);
+    read_pressed_keys(x, r.spec.keys, readers);
+    read_own_and_shape(x, r.hide_own, readers);
     r.sampler.emplace(std::move(readers), frame, r.width.load(), r.height.load(), r.clock, r.spec.auto_zoom,
                       r.spec.draw_pointer, r.sampler_stop);
 }

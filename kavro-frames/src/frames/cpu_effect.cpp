@@ -396,20 +396,13 @@ void vignette_channel(const Channel& c, const VignetteRows& vignette) {
     });
 }
 
-// The channel blurred as the renderer's passes blur the frame: into targets `blur.scale` of the frame's size (a
-// channel already that small, 4:2:0 chroma, is blurred as it is), the first pass reading the channel itself; the
-// result read back up between its samples; `then`, a vignette drawn over each row as soon as it is read back, while
-// the row is at hand (a pass over the whole channel fewer).
-void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteRows* then) {
-    const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
-    const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
-                      wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
-    // Kept by the thread that blurs the channel from frame to frame: a 1080p frame's floats are 8 MB, cleared by the
-    // system each time they were asked for anew. The planes of 4:2:0 are blurred on the row helpers too, each of which
-    // then keeps a pair of its own (at most four pairs, of at most a plane worked at half height each).
-    // Named through references: the row threads below have kept pictures of their own.
-    thread_local Work kept_a, kept_b;
-    Work &a = kept_a, &b = kept_b;
+std::size_t clamped_at(std::ptrdiff_t i, std::size_t n) {
+    return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(n) - 1));
+}
+
+// The channel as floats blurred by the passes into a picture of ww by wh samples, left in `a` (`b` the pass's
+// other picture).
+void blurred_small(const Channel& c, const CpuEffect::Blur& blur, std::size_t ww, std::size_t wh, Work& a, Work& b) {
     // A blur along rows first, worked at half the height, halves the rows as it reads the bytes.
     const bool halved = !blur.passes.empty() && blur.passes.front().first && c.h == 2 * wh;
     if (halved)
@@ -431,6 +424,60 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteR
         pass(along_rows, Kernel(along_rows ? a.w : a.h, along_rows ? ww : wh, spacing, TAPS, blur.paired));
         first = false;
     }
+}
+
+// Row `y` of the channel written from a worked row of `n` samples, `padded` holding it with its end samples
+// repeated one beyond either end.
+void write_row_back(const std::vector<float>& padded, std::size_t n, const Channel& c, std::size_t y,
+                    const Kernel& across) {
+    const float* line = padded.data() + 1;
+    std::uint8_t* out = c.row(y);
+    // Samples side by side (the planes of 4:2:0) are written four (or twice four) at a time.
+    const std::size_t fours = c.step == 1 ? n / 4 * 4 : 0;
+    if (c.w == n) {
+        std::size_t x = 0;
+        for (; x < fours; x += 4) {
+            const FourBytes codes = code_bytes(four_at(line + x));
+            std::memcpy(out + x, &codes, sizeof codes);
+        }
+        for (x = fours; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
+    } else if (c.w == 2 * n) {
+        const float* p = padded.data();  // p[m + 1] is line[m]
+        for (std::size_t m = 0; m < fours; m += 4) {
+            const Four left = four_at(p + m), middle = four_at(p + m + 1), right = four_at(p + m + 2);
+            const FourBytes even = code_bytes(0.25f * left + 0.75f * middle);
+            const FourBytes odd = code_bytes(0.75f * middle + 0.25f * right);
+            const auto both = __builtin_shufflevector(even, odd, 0, 4, 1, 5, 2, 6, 3, 7);
+            std::memcpy(out + 2 * m, &both, sizeof both);
+        }
+        for (std::size_t m = fours; m < n; ++m) {
+            out[2 * m * c.step] = code_byte(0.25f * p[m] + 0.75f * p[m + 1]);
+            out[(2 * m + 1) * c.step] = code_byte(0.75f * p[m + 1] + 0.25f * p[m + 2]);
+        }
+    } else {
+        for (std::size_t x = 0; x < c.w; ++x) {
+            const float v = across.weights[x * 2] * line[clamped_at(across.first[x], n)] +
+                            across.weights[x * 2 + 1] * line[clamped_at(across.first[x] + 1, n)];
+            out[x * c.step] = code_byte(v);
+        }
+    }
+}
+
+// The channel blurred as the renderer's passes blur the frame: into targets `blur.scale` of the frame's size (a
+// channel already that small, 4:2:0 chroma, is blurred as it is), the first pass reading the channel itself; the
+// result read back up between its samples; `then`, a vignette drawn over each row as soon as it is read back, while
+// the row is at hand (a pass over the whole channel fewer).
+void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteRows* then) {
+    const auto k = static_cast<std::size_t>(std::max(1L, std::lround(c.scale / blur.scale)));
+    const std::size_t ww = std::max<std::size_t>(1, (c.w + k / 2) / k),
+                      wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
+    // Kept by the thread that blurs the channel from frame to frame: a 1080p frame's floats are 8 MB, cleared by the
+    // system each time they were asked for anew. The planes of 4:2:0 are blurred on the row helpers too, each of which
+    // then keeps a pair of its own (at most four pairs, of at most a plane worked at half height each).
+    // Named through references: the row threads below have kept pictures of their own.
+    thread_local Work kept_a, kept_b;
+    Work &a = kept_a, &b = kept_b;
+    blurred_small(c, blur, ww, wh, a, b);
     // Back in the channel, read between the worked samples as a texture is when they are fewer: each output row from
     // the two worked rows around it, each output from the two samples of that row around it.
     // A row worked at the channel's own width or at half of it (a blur at half size, 4:2:0 chroma at its own size)
@@ -441,12 +488,9 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteR
         // The row with its end samples repeated one beyond either end.
         std::vector<float> padded(a.w + 2);
         float* line = padded.data() + 1;
-        const auto clamped = [](std::ptrdiff_t i, std::size_t n) {
-            return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(n) - 1));
-        };
         for (std::size_t y = first; y < end; ++y) {
-            const float* r0 = a.row(clamped(down.first[y], a.h));
-            const float* r1 = a.row(clamped(down.first[y] + 1, a.h));
+            const float* r0 = a.row(clamped_at(down.first[y], a.h));
+            const float* r1 = a.row(clamped_at(down.first[y] + 1, a.h));
             const float w0 = down.weights[y * 2], w1 = down.weights[y * 2 + 1];
             std::size_t x = 0;
             for (; x + 4 <= a.w; x += 4) {
@@ -455,36 +499,8 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteR
             }
             for (; x < a.w; ++x) line[x] = w0 * r0[x] + w1 * r1[x];
             padded.front() = line[0], padded.back() = line[a.w - 1];
-            std::uint8_t* out = c.row(y);
-            // Samples side by side (the planes of 4:2:0) are written four (or twice four) at a time.
-            const std::size_t fours = c.step == 1 ? a.w / 4 * 4 : 0;
-            if (c.w == a.w) {
-                for (x = 0; x < fours; x += 4) {
-                    const FourBytes codes = code_bytes(four_at(line + x));
-                    std::memcpy(out + x, &codes, sizeof codes);
-                }
-                for (x = fours; x < c.w; ++x) out[x * c.step] = code_byte(line[x]);
-            } else if (c.w == 2 * a.w) {
-                const float* p = padded.data();  // p[m + 1] is line[m]
-                for (std::size_t m = 0; m < fours; m += 4) {
-                    const Four left = four_at(p + m), middle = four_at(p + m + 1), right = four_at(p + m + 2);
-                    const FourBytes even = code_bytes(0.25f * left + 0.75f * middle);
-                    const FourBytes odd = code_bytes(0.75f * middle + 0.25f * right);
-                    const auto both = __builtin_shufflevector(even, odd, 0, 4, 1, 5, 2, 6, 3, 7);
-                    std::memcpy(out + 2 * m, &both, sizeof both);
-                }
-                for (std::size_t m = fours; m < a.w; ++m) {
-                    out[2 * m * c.step] = code_byte(0.25f * p[m] + 0.75f * p[m + 1]);
-                    out[(2 * m + 1) * c.step] = code_byte(0.75f * p[m + 1] + 0.25f * p[m + 2]);
-                }
-            } else {
-                for (std::size_t x = 0; x < c.w; ++x) {
-                    const float v = across.weights[x * 2] * line[clamped(across.first[x], a.w)] +
-                                    across.weights[x * 2 + 1] * line[clamped(across.first[x] + 1, a.w)];
-                    out[x * c.step] = code_byte(v);
-                }
-            }
-            if (then != nullptr) then->row(out, y, c.step);
+            write_row_back(padded, a.w, c, y, across);
+            if (then != nullptr) then->row(c.row(y), y, c.step);
         }
     });
 }

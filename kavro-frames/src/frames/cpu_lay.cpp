@@ -188,6 +188,43 @@ std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, do
     return out;
 }
 
+// Whether the corners can be laid: `under` and each picture laid over it whole, RGBA, of their sizes, and the frame
+// as large as its format takes.
+bool corners_can_lay(const std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, bool rgba,
+                     const Pixels& under, const std::vector<LaidUnder>& laid_under) {
+    if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
+        under.bytes->size() < std::size_t{w} * h * 4 ||
+        frame.size() < (rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h)))
+        return false;
+    for (const auto& [pic, at] : laid_under)
+        if (pic.format != Pixels::Format::Rgba || !pic.bytes ||
+            pic.bytes->size() < std::size_t{pic.width} * pic.height * 4 || (at && !(at->w > 0 && at->h > 0)))
+            return false;
+    return true;
+}
+
+// The frame under the layer at a pixel: `under`, with the pictures laid over it in order, each "over" at its frame
+// origin in straight alpha, or scaled into its rectangle by its premultiplied bilinear sample.
+std::array<double, 3> frame_under_at(const Pixels& under, std::uint32_t w, const std::vector<LaidUnder>& laid_under,
+                                     std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
+    std::array<double, 3> c{double(u[0]), double(u[1]), double(u[2])};
+    for (const auto& [pic, at] : laid_under) {
+        if (at) {
+            const auto s = scaled_sample(pic, *at, x + 0.5, y + 0.5);
+            for (std::size_t k = 0; k < 3; ++k) c[k] = s[k] + c[k] * (1 - s[3] / 255);
+            continue;
+        }
+        const std::int64_t px = std::int64_t{x} - (pic.origin ? (*pic.origin)[0] : 0);
+        const std::int64_t py = std::int64_t{y} - (pic.origin ? (*pic.origin)[1] : 0);
+        if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
+        const std::uint8_t* t = pic.bytes->data() + (static_cast<std::size_t>(py) * pic.width + px) * 4;
+        const double a = t[3] / 255.0;
+        for (std::size_t k = 0; k < 3; ++k) c[k] = t[k] * a + c[k] * (1 - a);
+    }
+    return c;
+}
+
 }  // namespace
 
 void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const Pixels& top) {
@@ -220,34 +257,8 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
                  const kavro_media::yuv::Space& space, const plan::Layer& zoomed, const Pixels& under,
                  const std::vector<LaidUnder>& laid_under) {
     const bool rgba = format == Pixels::Format::Rgba;
-    if (under.format != Pixels::Format::Rgba || !under.bytes || under.width != w || under.height != h ||
-        under.bytes->size() < std::size_t{w} * h * 4 ||
-        frame.size() < (rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h)))
-        return false;
-    for (const auto& [pic, at] : laid_under)
-        if (pic.format != Pixels::Format::Rgba || !pic.bytes ||
-            pic.bytes->size() < std::size_t{pic.width} * pic.height * 4 || (at && !(at->w > 0 && at->h > 0)))
-            return false;
-    // The frame under the layer at a pixel: `under`, with the pictures laid over it in order, each "over" at its
-    // frame origin in straight alpha, or scaled into its rectangle by its premultiplied bilinear sample.
-    const auto under_at = [&](std::uint32_t x, std::uint32_t y) {
-        const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
-        std::array<double, 3> c{double(u[0]), double(u[1]), double(u[2])};
-        for (const auto& [pic, at] : laid_under) {
-            if (at) {
-                const auto s = scaled_sample(pic, *at, x + 0.5, y + 0.5);
-                for (std::size_t k = 0; k < 3; ++k) c[k] = s[k] + c[k] * (1 - s[3] / 255);
-                continue;
-            }
-            const std::int64_t px = std::int64_t{x} - (pic.origin ? (*pic.origin)[0] : 0);
-            const std::int64_t py = std::int64_t{y} - (pic.origin ? (*pic.origin)[1] : 0);
-            if (px < 0 || py < 0 || px >= pic.width || py >= pic.height) continue;
-            const std::uint8_t* t = pic.bytes->data() + (static_cast<std::size_t>(py) * pic.width + px) * 4;
-            const double a = t[3] / 255.0;
-            for (std::size_t k = 0; k < 3; ++k) c[k] = t[k] * a + c[k] * (1 - a);
-        }
-        return c;
-    };
+    if (!corners_can_lay(frame, w, h, rgba, under, laid_under)) return false;
+    const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };
     const rects::Rect& kept = zoomed.kept;
     const double radius = kavro_render::screen::corner_radius(zoomed);
     if (!(radius > 0)) return true;

@@ -295,6 +295,69 @@ Resampler::Resampler(std::uint32_t from_width, std::uint32_t from_height, std::u
     }
 }
 
+namespace {
+
+// The pass across: the window's wh rows resized to `width` into floats. Outside the window the picture is 0, so
+// only the taps that reach into it are summed, and only the outputs they reach are computed.
+std::vector<float> window_across(const Resampler::Taps& taps, const Picture& window, std::uint32_t x0, std::uint32_t ww,
+                                 std::uint32_t wh, std::uint32_t width) {
+    std::vector<float> mid(std::size_t{width} * wh * 4, 0.0f);
+    for (std::uint32_t y = 0; y < wh; ++y) {
+        const std::uint8_t* row = &window.rgba[std::size_t{y} * window.width * 4];
+        float* out = &mid[std::size_t{y} * width * 4];
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t lo = taps.first[x], n = taps.count[x];
+            if (lo + n <= x0 || lo >= x0 + ww) continue;
+            const float* w = &taps.weights[x * taps.max_taps];
+            // Four sums in registers rather than an array: this loop is most of a resize.
+            float r0 = 0, g0 = 0, b0 = 0, a0 = 0;
+            const std::uint32_t k1 = std::min(n, x0 + ww - lo);
+            for (std::uint32_t k = lo < x0 ? x0 - lo : 0; k < k1; ++k) {
+                const std::uint8_t* s = row + std::size_t{lo + k - x0} * 4;
+                const float wk = w[k];
+                r0 += wk * s[0];
+                g0 += wk * s[1];
+                b0 += wk * s[2];
+                a0 += wk * s[3];
+            }
+            out[x * 4 + 0] = r0;
+            out[x * 4 + 1] = g0;
+            out[x * 4 + 2] = b0;
+            out[x * 4 + 3] = a0;
+        }
+    }
+    return mid;
+}
+
+// The pass down: the rows resized across, of the window's wh rows from y0 on, into the bytes of the picture of
+// `width` by `height`.
+void window_down(const Resampler::Taps& taps, const std::vector<float>& mid, std::uint32_t y0, std::uint32_t wh,
+                 std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t>& rgba) {
+    std::vector<float> acc(std::size_t{width} * 4);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint32_t lo = taps.first[y], n = taps.count[y];
+        if (lo + n <= y0 || lo >= y0 + wh) continue;
+        const float* w = &taps.weights[y * taps.max_taps];
+        std::uint8_t* out = &rgba[std::size_t{y} * width * 4];
+        const std::uint32_t k0 = lo < y0 ? y0 - lo : 0, k1 = std::min(n, y0 + wh - lo);
+        // Row by row of the taps, so that both rows are read in order; each output still sums its taps in the
+        // same order, so the result is the same to the bit as summing them one output at a time.
+        const std::size_t line = std::size_t{width} * 4;
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (std::uint32_t k = k0; k < k1; ++k) {
+            const float wk = w[k];
+            const float* src = &mid[std::size_t{lo + k - y0} * line];
+            float* a = acc.data();
+            for (std::size_t x = 0; x < line; ++x) a[x] += wk * src[x];
+        }
+        for (std::size_t x = 0; x < line; ++x) {
+            out[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc[x]), 0L, 255L));
+        }
+    }
+}
+
+}  // namespace
+
 Picture Resampler::window(const Picture& window, std::uint32_t x0, std::uint32_t y0) const {
     const bool same = width_ == from_width_ && height_ == from_height_;
     if (same && x0 == 0 && y0 == 0 && window.width == width_ && window.height == height_ &&
@@ -315,54 +378,9 @@ Picture Resampler::window(const Picture& window, std::uint32_t x0, std::uint32_t
         }
         return r;
     }
-    // Horizontal pass over the window's rows into floats, then vertical pass into bytes. Outside the window the
-    // picture is 0, so only the taps that reach into it are summed, and only the outputs they reach are computed.
-    std::vector<float> mid(std::size_t{width_} * wh * 4, 0.0f);
-    for (std::uint32_t y = 0; y < wh; ++y) {
-        const std::uint8_t* row = &window.rgba[std::size_t{y} * window.width * 4];
-        float* out = &mid[std::size_t{y} * width_ * 4];
-        for (std::uint32_t x = 0; x < width_; ++x) {
-            const std::uint32_t lo = x_.first[x], n = x_.count[x];
-            if (lo + n <= x0 || lo >= x0 + ww) continue;
-            const float* w = &x_.weights[x * x_.max_taps];
-            // Four sums in registers rather than an array: this loop is most of a resize.
-            float r0 = 0, g0 = 0, b0 = 0, a0 = 0;
-            const std::uint32_t k1 = std::min(n, x0 + ww - lo);
-            for (std::uint32_t k = lo < x0 ? x0 - lo : 0; k < k1; ++k) {
-                const std::uint8_t* s = row + std::size_t{lo + k - x0} * 4;
-                const float wk = w[k];
-                r0 += wk * s[0];
-                g0 += wk * s[1];
-                b0 += wk * s[2];
-                a0 += wk * s[3];
-            }
-            out[x * 4 + 0] = r0;
-            out[x * 4 + 1] = g0;
-            out[x * 4 + 2] = b0;
-            out[x * 4 + 3] = a0;
-        }
-    }
-    std::vector<float> acc(std::size_t{width_} * 4);
-    for (std::uint32_t y = 0; y < height_; ++y) {
-        const std::uint32_t lo = y_.first[y], n = y_.count[y];
-        if (lo + n <= y0 || lo >= y0 + wh) continue;
-        const float* w = &y_.weights[y * y_.max_taps];
-        std::uint8_t* out = &r.rgba[std::size_t{y} * width_ * 4];
-        const std::uint32_t k0 = lo < y0 ? y0 - lo : 0, k1 = std::min(n, y0 + wh - lo);
-        // Row by row of the taps, so that both rows are read in order; each output still sums its taps in the
-        // same order, so the result is the same to the bit as summing them one output at a time.
-        const std::size_t line = std::size_t{width_} * 4;
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (std::uint32_t k = k0; k < k1; ++k) {
-            const float wk = w[k];
-            const float* src = &mid[std::size_t{lo + k - y0} * line];
-            float* a = acc.data();
-            for (std::size_t x = 0; x < line; ++x) a[x] += wk * src[x];
-        }
-        for (std::size_t x = 0; x < line; ++x) {
-            out[x] = static_cast<std::uint8_t>(std::clamp(std::lround(acc[x]), 0L, 255L));
-        }
-    }
+    // Horizontal pass over the window's rows into floats, then vertical pass into bytes.
+    const std::vector<float> mid = window_across(x_, window, x0, ww, wh, width_);
+    window_down(y_, mid, y0, wh, width_, height_, r.rgba);
     return r;
 }
 

@@ -297,11 +297,19 @@ Channels::~Channels() = default;
 namespace {
 
 // The request's own part of the easy handle's settings; false when curl refuses one.
-bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& headers, Slist& connect_to,
-               const UrlHost& target) {
-    const HttpRequest& request = *ex.request;
+// Options set on an easy handle, any failure kept.
+struct EasyOptions {
+    CURL* easy;
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+    template <class Value>
+    void operator()(CURLoption option, Value value) {
+        ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+    }
+};
+
+// The address, protocols, time limits, size limit, callbacks, certificates and proxy of the transfer.
+void set_transfer_options(EasyOptions& set, const Exchange& ex, Progress& progress) {
+    const HttpRequest& request = *ex.request;
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -330,7 +338,11 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
         // No host bypasses a proxy given here, whatever the environment's no_proxy says.
         set(CURLOPT_NOPROXY, "");
     }
+}
 
+// The request's headers, with a content type and an empty "Expect" for a body; whether the request sends a body.
+bool set_request_headers(EasyOptions& set, const Exchange& ex, Slist& headers) {
+    const HttpRequest& request = *ex.request;
     for (const auto& [name, value] : request.headers) headers = append(std::move(headers), header_line(name, value));
     const bool with_body = ex.file == nullptr && request.body.has_value();
     if (with_body && !has_header(request, "content-type"))
@@ -340,7 +352,12 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
     // A large body would otherwise wait for a "100 Continue" a plain server never sends.
     if (with_body && !has_header(request, "expect")) headers = append(std::move(headers), "Expect:");
     if (headers) set(CURLOPT_HTTPHEADER, headers.get());
+    return with_body;
+}
 
+// A download into a file, or the request's method with its body.
+void set_method_and_body(EasyOptions& set, const Exchange& ex, Progress& progress, bool with_body) {
+    const HttpRequest& request = *ex.request;
     if (ex.file != nullptr) {
         set(CURLOPT_HTTPGET, 1L);
         // Large reads mean fewer writes to the file: a 1 GB download took a third longer with the 16 KB default.
@@ -364,13 +381,21 @@ bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& header
         else
             set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
+}
+
+bool configure(CURL* easy, const Exchange& ex, Progress& progress, Slist& headers, Slist& connect_to,
+               const UrlHost& target) {
+    EasyOptions set{easy};
+    set_transfer_options(set, ex, progress);
+    const bool with_body = set_request_headers(set, ex, headers);
+    set_method_and_body(set, ex, progress, with_body);
     if (ex.only) {
         connect_to = append(std::move(connect_to), target.host + ":" + std::to_string(target.port) + ":" +
                                                        bracketed(ex.only->ip) + ":" + std::to_string(ex.only->port));
         if (!connect_to) return false;
         set(CURLOPT_CONNECT_TO, connect_to.get());
     }
-    return ok;
+    return set.ok;
 }
 
 // Runs the transfer on the channel's multi handle, so that a stop request wakes the wait at once.
@@ -407,41 +432,24 @@ CURLcode perform(CURLM* multi, CURL* easy, std::stop_token stop) {
 
 }  // namespace
 
-tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_token stop) {
-    const auto target = url_host(ex.request->url);
-    if (!target || !sendable(*ex.request)) return tl::make_unexpected(Failure::Unsendable);
-    if (stop.stop_requested()) return tl::make_unexpected(Failure::Stopped);
-    auto channel = impl_->take();
-    if (!channel) return tl::make_unexpected(Failure::Transfer);
-    if (impl_->share != nullptr) curl_easy_setopt(channel->easy, CURLOPT_SHARE, impl_->share);
+namespace {
 
-    Progress progress;
-    progress.exchange = &ex;
-    progress.stop = stop;
-    if (ex.upload != nullptr && ex.upload->open) progress.upload = ex.upload->open();
-    Slist headers, connect_to;
-    if (!configure(channel->easy, ex, progress, headers, connect_to, *target))
-        return tl::make_unexpected(Failure::Unsendable);
+// Where the transfer went and whether the request was sent, for a caller that asks.
+void note_reached(CURL* easy, const Exchange& ex) {
+    if (ex.reached == nullptr) return;
+    char* ip = nullptr;
+    long port = 0;
+    long request_bytes = 0;
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port);
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+    if (ip != nullptr && *ip != '\0' && port > 0 && port <= 65535)
+        ex.reached->address = Address{ip, static_cast<std::uint16_t>(port)};
+    ex.reached->sent = request_bytes > 0;
+}
 
-    const CURLcode code = perform(channel->multi, channel->easy, stop);
-    long status = 0;
-    curl_easy_getinfo(channel->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (ex.reached != nullptr) {
-        char* ip = nullptr;
-        long port = 0;
-        long request_bytes = 0;
-        curl_easy_getinfo(channel->easy, CURLINFO_PRIMARY_IP, &ip);
-        curl_easy_getinfo(channel->easy, CURLINFO_PRIMARY_PORT, &port);
-        curl_easy_getinfo(channel->easy, CURLINFO_REQUEST_SIZE, &request_bytes);
-        if (ip != nullptr && *ip != '\0' && port > 0 && port <= 65535)
-            ex.reached->address = Address{ip, static_cast<std::uint16_t>(port)};
-        ex.reached->sent = request_bytes > 0;
-    }
-    // A handle whose transfer was cut may still hold the settings of this request; it is reset when taken.
-    impl_->give_back(std::move(channel));
-    if (ex.head_status != nullptr) *ex.head_status = progress.head.status() >= 200 ? progress.head.status() : 0;
-
-    if (stop.stop_requested() || progress.sink_ended) return tl::make_unexpected(Failure::Stopped);
+// The reply of a transfer that ran to its end with `code` and `status`: its head only, its body, or its file kept.
+tl::expected<HttpReply, Failure> reply_after(const Exchange& ex, Progress& progress, CURLcode code, long status) {
     if (progress.head_only) {
         HttpReply reply;
         reply.status = progress.head.status();
@@ -472,6 +480,36 @@ tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_tok
         if (!progress.file->commit()) return tl::make_unexpected(Failure::File);
     }
     return reply;
+}
+
+}  // namespace
+
+tl::expected<HttpReply, Failure> Channels::run(const Exchange& ex, std::stop_token stop) {
+    const auto target = url_host(ex.request->url);
+    if (!target || !sendable(*ex.request)) return tl::make_unexpected(Failure::Unsendable);
+    if (stop.stop_requested()) return tl::make_unexpected(Failure::Stopped);
+    auto channel = impl_->take();
+    if (!channel) return tl::make_unexpected(Failure::Transfer);
+    if (impl_->share != nullptr) curl_easy_setopt(channel->easy, CURLOPT_SHARE, impl_->share);
+
+    Progress progress;
+    progress.exchange = &ex;
+    progress.stop = stop;
+    if (ex.upload != nullptr && ex.upload->open) progress.upload = ex.upload->open();
+    Slist headers, connect_to;
+    if (!configure(channel->easy, ex, progress, headers, connect_to, *target))
+        return tl::make_unexpected(Failure::Unsendable);
+
+    const CURLcode code = perform(channel->multi, channel->easy, stop);
+    long status = 0;
+    curl_easy_getinfo(channel->easy, CURLINFO_RESPONSE_CODE, &status);
+    note_reached(channel->easy, ex);
+    // A handle whose transfer was cut may still hold the settings of this request; it is reset when taken.
+    impl_->give_back(std::move(channel));
+    if (ex.head_status != nullptr) *ex.head_status = progress.head.status() >= 200 ? progress.head.status() : 0;
+
+    if (stop.stop_requested() || progress.sink_ended) return tl::make_unexpected(Failure::Stopped);
+    return reply_after(ex, progress, code, status);
 }
 
 }  // namespace kavro_net::http::detail

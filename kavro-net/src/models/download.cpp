@@ -353,6 +353,103 @@ tl::expected<std::filesystem::path, DownloadError> keep(const std::filesystem::p
     return target;
 }
 
+// One request's body on its way to "<file>.part" and the digest, and what stopped it.
+struct PartWriting {
+    const SpeechModel& model;
+    const std::filesystem::path& part;
+    std::uint64_t had;
+    bool stop_now;
+    EVP_MD_CTX* digest;
+    PartFile file{};
+    std::uint64_t count = 0;
+    bool oversized = false, stopped = false, unwritable = false;
+    int write_errno = 0;
+};
+
+// The part file opened on the first bytes: appended to a resumed part when the server answers 206, over a fresh
+// one when it answers 200.
+bool start_part(PartWriting& w, std::uint16_t status) {
+    const bool append = status == 206 && w.had > 0;
+    if (!append && w.had > 0) EVP_DigestInit_ex(w.digest, EVP_sha256(), nullptr);
+    w.count = append ? w.had : 0;
+    w.file.fd = open_part(w.part, append);
+    if (w.file.fd < 0) {
+        w.write_errno = errno;
+        w.unwritable = true;
+        return false;
+    }
+    return true;
+}
+
+// One chunk of the body written and hashed a piece at a time; false when it passes the model's size, cannot be
+// written or the download is cancelled.
+bool take_chunk(PartWriting& w, std::string_view chunk, const Progress& progress, const Cancel& cancel) {
+    for (std::size_t at = 0; at < chunk.size(); at += CHUNK) {
+        const auto piece = chunk.substr(at, CHUNK);
+        if (w.count + piece.size() > w.model.size) {
+            w.oversized = true;
+            return false;
+        }
+        EVP_DigestUpdate(w.digest, piece.data(), piece.size());
+        if (!w.file.write_all(piece)) {
+            w.write_errno = errno;
+            w.unwritable = true;
+            return false;
+        }
+        w.count += piece.size();
+        if (progress) progress(w.count);
+        if (cancel && cancel->load()) {
+            w.stopped = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The body goes straight to the part file and the digest.
+kavro_net::http::Sink part_sink(PartWriting& w, const Progress& progress, const Cancel& cancel) {
+    return [&w, &progress, &cancel](std::uint16_t status, std::string_view chunk) {
+        if (w.stop_now) {
+            w.stopped = true;
+            return false;
+        }
+        if (status != 200 && !(status == 206 && w.had > 0)) return false;
+        if (w.file.fd < 0 && !start_part(w, status)) return false;
+        return take_chunk(w, chunk, progress, cancel);
+    };
+}
+
+// The request's outcome: the part file synced and closed when the whole answer came, or why not.
+tl::expected<void, DownloadError> closed_part(PartWriting& w,
+                                              const kavro_net::http::HttpResult<kavro_net::http::HttpReply>& reply,
+                                              const Cancel& cancel) {
+    const auto failed = [] { return tl::make_unexpected(DownloadError{Failed{}}); };
+    if (!reply && cancel && cancel->load()) w.stopped = true;
+    const bool resumed = reply && reply->status == 206 && w.had > 0;
+    if (w.stopped || (w.stop_now && reply && (reply->status == 200 || resumed))) {
+        kavro_os::remove_quietly(w.part);
+        return tl::make_unexpected(DownloadError{Stopped{}});
+    }
+    if (w.unwritable) return tl::make_unexpected(save_error(w.write_errno));
+    if (w.oversized) {
+        kavro_os::remove_quietly(w.part);
+        return failed();
+    }
+    // A connection cut in the middle keeps what arrived for the next attempt to go on from.
+    if (!reply) return failed();
+    if (reply->status != 200 && !resumed) return failed();
+    if (w.file.fd < 0) {
+        // An empty body: nothing reached the sink.
+        w.file.fd = open_part(w.part, resumed);
+        if (w.file.fd < 0) return tl::make_unexpected(save_error(errno));
+        w.count = resumed ? w.had : 0;
+    }
+    if (::fsync(w.file.fd) != 0) return tl::make_unexpected(save_error(errno));
+    ::close(w.file.fd);
+    w.file.fd = -1;
+    return {};
+}
+
 }  // namespace
 
 std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files) {
@@ -507,82 +604,13 @@ tl::expected<std::filesystem::path, DownloadError> download(const std::filesyste
     const std::uint64_t had = stop_now ? 0 : resume_from(part, model.size, digest.get());
     if (had == 0) EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
 
-    // The body goes straight to the part file and the digest: appended to a resumed part when the server answers
-    // 206, over a fresh one when it answers 200.
-    PartFile file;
-    std::uint64_t count = 0;
-    bool oversized = false, stopped = false, unwritable = false;
-    int write_errno = 0;
-    const http::Sink sink = [&](std::uint16_t status, std::string_view chunk) {
-        if (stop_now) {
-            stopped = true;
-            return false;
-        }
-        if (status != 200 && !(status == 206 && had > 0)) return false;
-        if (file.fd < 0) {
-            const bool append = status == 206 && had > 0;
-            if (!append && had > 0) EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
-            count = append ? had : 0;
-            file.fd = open_part(part, append);
-            if (file.fd < 0) {
-                write_errno = errno;
-                unwritable = true;
-                return false;
-            }
-        }
-        for (std::size_t at = 0; at < chunk.size(); at += CHUNK) {
-            const auto piece = chunk.substr(at, CHUNK);
-            if (count + piece.size() > model.size) {
-                oversized = true;
-                return false;
-            }
-            EVP_DigestUpdate(digest.get(), piece.data(), piece.size());
-            if (!file.write_all(piece)) {
-                write_errno = errno;
-                unwritable = true;
-                return false;
-            }
-            count += piece.size();
-            if (progress) progress(count);
-            if (cancel && cancel->load()) {
-                stopped = true;
-                return false;
-            }
-        }
-        return true;
-    };
-
+    PartWriting writing{model, part, had, stop_now, digest.get()};
     const CancelWatch watch(cancel);
-    const auto answered =
-        request(*transport, rebased(model.url, options.base), options.hub, had, sink, model.size + 1, watch.token());
+    const auto answered = request(*transport, rebased(model.url, options.base), options.hub, had,
+                                  part_sink(writing, progress, cancel), model.size + 1, watch.token());
     if (!answered) return failed();
-    const http::HttpResult<http::HttpReply>& reply = *answered;
-    if (!reply && cancel && cancel->load()) stopped = true;
-
-    const bool resumed = reply && reply->status == 206 && had > 0;
-    if (stopped || (stop_now && reply && (reply->status == 200 || resumed))) {
-        kavro_os::remove_quietly(part);
-        return tl::make_unexpected(DownloadError{Stopped{}});
-    }
-    if (unwritable) return tl::make_unexpected(save_error(write_errno));
-    if (oversized) {
-        kavro_os::remove_quietly(part);
-        return failed();
-    }
-    // A connection cut in the middle keeps what arrived for the next attempt to go on from.
-    if (!reply) return failed();
-    if (reply->status != 200 && !resumed) return failed();
-    if (file.fd < 0) {
-        // An empty body: nothing reached the sink.
-        file.fd = open_part(part, resumed);
-        if (file.fd < 0) return tl::make_unexpected(save_error(errno));
-        count = resumed ? had : 0;
-    }
-    if (::fsync(file.fd) != 0) return tl::make_unexpected(save_error(errno));
-    ::close(file.fd);
-    file.fd = -1;
-
-    return keep(folder, model, digest.get(), count);
+    if (auto closed = closed_part(writing, *answered, cancel); !closed) return tl::make_unexpected(closed.error());
+    return keep(folder, model, digest.get(), writing.count);
 }
 
 DownloadOptions app_options() {

@@ -202,6 +202,67 @@ std::optional<double> nasa_duration(const Json& metadata) {
     return std::nullopt;
 }
 
+namespace {
+
+// The photo's credits when NASA took it and no one else is named; none when it is someone else's.
+std::optional<std::vector<std::string>> nasa_photo_credits(const Json& record) {
+    std::vector<std::string> credits;
+    for (const char* name : {"photographer", "secondary_creator"}) {
+        std::string c = str_of(nasa_field(record, name));
+        if (!c.empty()) credits.push_back(std::move(c));
+    }
+    for (const auto& c : credits) {
+        if (!nasa_first().find(c) || others().find(c)) return std::nullopt;
+    }
+    if (third_party_in_text(str_of(nasa_field(record, "description")))) return std::nullopt;
+    return credits;
+}
+
+struct NasaLink {
+    const Json* json;
+    std::string address;
+};
+
+// The hit's links with the picture address of each.
+std::vector<NasaLink> nasa_links(const Json& hit, const Endpoints& at) {
+    const Json* links_v = nasa_field(hit, "links");
+    const Array empty;
+    const Array& links = links_v != nullptr && links_v->is_array() ? links_v->get_array() : empty;
+    std::vector<NasaLink> all;
+    for (const Json& l : links) {
+        if (l.is_object()) all.push_back({&l, picture_address(l, at)});
+    }
+    return all;
+}
+
+// The full picture: the large rendition, else the canonical one unless it is over 12 MiB.
+const NasaLink* nasa_full_link(const std::vector<NasaLink>& all) {
+    for (const auto& l : all) {
+        if (has_rendition(l.address, "large")) return &l;
+    }
+    for (const auto& l : all) {
+        const Json* rel = nasa_field(*l.json, "rel");
+        if (rel != nullptr && rel->is_string() && rel->get_string() == "canonical" && !l.address.empty()) {
+            const Json* size = nasa_field(*l.json, "size");
+            if (!(size != nullptr && size->is_number() && num(size) > 12'582'912)) return &l;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The small picture: the thumb rendition, else the small one.
+const NasaLink* nasa_small_link(const std::vector<NasaLink>& all) {
+    for (const char* name : {"thumb", "small"}) {
+        for (const auto& l : all) {
+            if (has_rendition(l.address, name)) return &l;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<Visual> nasa_photo(const Json& hit, const Endpoints& at, std::string_view query,
                                  std::string_view orientation) {
     const Json* record = record_of(hit);
@@ -212,62 +273,20 @@ std::optional<Visual> nasa_photo(const Json& hit, const Endpoints& at, std::stri
         nasa_field(*record, "media_type")->get_string() != "image") {
         return std::nullopt;
     }
-    std::vector<std::string> credits;
-    for (const char* name : {"photographer", "secondary_creator"}) {
-        std::string c = str_of(nasa_field(*record, name));
-        if (!c.empty()) credits.push_back(std::move(c));
-    }
-    for (const auto& c : credits) {
-        if (!nasa_first().find(c) || others().find(c)) return std::nullopt;
-    }
-    if (third_party_in_text(str_of(nasa_field(*record, "description")))) return std::nullopt;
+    const auto credits = nasa_photo_credits(*record);
+    if (!credits) return std::nullopt;
 
-    const Json* links_v = nasa_field(hit, "links");
-    const Array empty;
-    const Array& links = links_v != nullptr && links_v->is_array() ? links_v->get_array() : empty;
-    struct Link {
-        const Json* json;
-        std::string address;
-    };
-    std::vector<Link> all;
-    for (const Json& l : links) {
-        if (l.is_object()) all.push_back({&l, picture_address(l, at)});
-    }
-    const Link* full = nullptr;
-    for (const auto& l : all) {
-        if (has_rendition(l.address, "large")) {
-            full = &l;
-            break;
-        }
-    }
-    if (full == nullptr) {
-        for (const auto& l : all) {
-            const Json* rel = nasa_field(*l.json, "rel");
-            if (rel != nullptr && rel->is_string() && rel->get_string() == "canonical" && !l.address.empty()) {
-                const Json* size = nasa_field(*l.json, "size");
-                if (!(size != nullptr && size->is_number() && num(size) > 12'582'912)) full = &l;
-                break;
-            }
-        }
-    }
+    const std::vector<NasaLink> all = nasa_links(hit, at);
+    const NasaLink* full = nasa_full_link(all);
     if (full == nullptr) return std::nullopt;
-    const Link* small = nullptr;
-    for (const char* name : {"thumb", "small"}) {
-        for (const auto& l : all) {
-            if (has_rendition(l.address, name)) {
-                small = &l;
-                break;
-            }
-        }
-        if (small != nullptr) break;
-    }
+    const NasaLink* small = nasa_small_link(all);
     if (small == nullptr) return std::nullopt;
     const double w = num(nasa_field(*full->json, "width"));
     const double h = num(nasa_field(*full->json, "height"));
     if (std::max(w, h) < 1280) return std::nullopt;
     if (orientation == "landscape" ? w < h : w >= h) return std::nullopt;
 
-    const std::string credit = credit_or_center(credits.empty() ? std::string() : credits.front(), *record);
+    const std::string credit = credit_or_center(credits->empty() ? std::string() : credits->front(), *record);
     std::string check = small->address;
     for (const auto& l : all) {
         if (has_rendition(l.address, "medium")) {
@@ -296,14 +315,11 @@ std::optional<Visual> nasa_photo(const Json& hit, const Endpoints& at, std::stri
     return visual(std::move(o));
 }
 
-std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, const Json& hit, std::string_view query) {
-    const Json* record = record_of(hit);
-    if (record == nullptr) return std::nullopt;
-    const std::string id = str_of(nasa_field(*record, "nasa_id"));
-    if (id.empty() || kavro_core::utf8::decoded_count(id) > 200) return std::nullopt;
-    const Json* type = nasa_field(*record, "media_type");
-    if (type == nullptr || !type->is_string() || type->get_string() != "video") return std::nullopt;
+namespace {
 
+// The files of the clip's assets; none when the asset list cannot be had.
+std::optional<std::vector<std::string>> nasa_clip_files(http::Http& transport, const Endpoints& at,
+                                                        const std::string& id) {
     const auto assets = nasa_get(transport, at.nasa_api + "/asset/" + kavro_core::stock::uri_component(id));
     if (!assets || !*assets) return std::nullopt;
     const Array* items = items_of(*assets);
@@ -313,18 +329,11 @@ std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, cons
             if (auto f = video_file(item, at)) files.push_back(std::move(*f));
         }
     }
-    const auto meta_url = first_ending(files, "metadata.json");
-    if (!meta_url) return std::nullopt;
-    const auto meta = nasa_get(transport, *meta_url);
-    if (!meta || !*meta || !(*meta)->is_object()) return std::nullopt;
-    const Json& metadata = **meta;
-    const auto length = nasa_duration(metadata);
-    if (!length || *length == 0 || *length > 600) return std::nullopt;
-    double W = number(nasa_field(metadata, "QuickTime:ImageWidth"));
-    double H = number(nasa_field(metadata, "QuickTime:ImageHeight"));
-    if (W == 0) W = 1920;
-    if (H == 0) H = 1080;
+    return files;
+}
 
+// The clip's MP4 renditions, largest first, each with its size at the clip's aspect (W by H).
+Array nasa_renditions(const std::vector<std::string>& files, double W, double H) {
     struct Rendition {
         const char* name;
         double width;
@@ -341,6 +350,35 @@ std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, cons
                                  {"height", num_value(height)},
                                  {"quality", r.name}});
     }
+    return entries;
+}
+
+}  // namespace
+
+std::optional<Visual> nasa_clip(http::Http& transport, const Endpoints& at, const Json& hit, std::string_view query) {
+    const Json* record = record_of(hit);
+    if (record == nullptr) return std::nullopt;
+    const std::string id = str_of(nasa_field(*record, "nasa_id"));
+    if (id.empty() || kavro_core::utf8::decoded_count(id) > 200) return std::nullopt;
+    const Json* type = nasa_field(*record, "media_type");
+    if (type == nullptr || !type->is_string() || type->get_string() != "video") return std::nullopt;
+
+    const auto clip_files = nasa_clip_files(transport, at, id);
+    if (!clip_files) return std::nullopt;
+    const std::vector<std::string>& files = *clip_files;
+    const auto meta_url = first_ending(files, "metadata.json");
+    if (!meta_url) return std::nullopt;
+    const auto meta = nasa_get(transport, *meta_url);
+    if (!meta || !*meta || !(*meta)->is_object()) return std::nullopt;
+    const Json& metadata = **meta;
+    const auto length = nasa_duration(metadata);
+    if (!length || *length == 0 || *length > 600) return std::nullopt;
+    double W = number(nasa_field(metadata, "QuickTime:ImageWidth"));
+    double H = number(nasa_field(metadata, "QuickTime:ImageHeight"));
+    if (W == 0) W = 1920;
+    if (H == 0) H = 1080;
+
+    Array entries = nasa_renditions(files, W, H);
     std::optional<std::string> preview = first_ending(files, "~mobile.mp4");
     if (!preview) preview = first_ending(files, "~preview.mp4");
     if (!preview && !entries.empty()) preview = std::string(entries.back().get_object().at("url").get_string());

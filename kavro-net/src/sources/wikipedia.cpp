@@ -177,10 +177,12 @@ std::optional<std::string> article_named(http::Http& transport, const Endpoints&
     return std::nullopt;
 }
 
-std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& at, std::string_view name,
-                                        std::optional<std::string_view> topic) {
-    const std::vector<std::string> name_tokens = tokens(name);
-    if (name_tokens.empty()) return std::nullopt;
+namespace {
+
+// The article the name (with the topic, when it says more than the name) is found under.
+std::optional<std::string> wiki_article_title(http::Http& transport, const Endpoints& at, std::string_view name,
+                                              const std::vector<std::string>& name_tokens,
+                                              std::optional<std::string_view> topic) {
     std::string context;
     if (topic) {
         const auto topic_tokens = tokens(*topic);
@@ -190,11 +192,15 @@ std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& 
     if (!title) {
         if (name_tokens.size() == 1 || context.empty()) return std::nullopt;
         title = article_named(transport, at, name_tokens, name);
-        if (!title) return std::nullopt;
     }
+    return title;
+}
+
+// The facts of the article's own picture file: its addresses, size, type and licence.
+std::optional<Json> wiki_picture_info(http::Http& transport, const Endpoints& at, const std::string& title) {
     const auto page = first_page(wiki_ask(
         transport, at,
-        {{"action", "query"}, {"titles", *title}, {"prop", "pageimages"}, {"piprop", "name"}, {"redirects", "1"}}));
+        {{"action", "query"}, {"titles", title}, {"prop", "pageimages"}, {"piprop", "name"}, {"redirects", "1"}}));
     const Json* file = page ? wiki_field(&*page, "pageimage") : nullptr;
     if (file == nullptr || !file->is_string() || file->get_string().empty()) return std::nullopt;
     const auto details = first_page(wiki_ask(transport, at,
@@ -209,7 +215,30 @@ std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& 
         !infos->get_array().front().is_object()) {
         return std::nullopt;
     }
-    const Json* info = &infos->get_array().front();
+    return infos->get_array().front();
+}
+
+// The picture's page: the file's own description page, else the article's.
+std::string wiki_picture_page(const Json* info, const Endpoints& at, const std::string& title) {
+    if (const Json* d = wiki_field(info, "descriptionurl");
+        d != nullptr && d->is_string() && !d->get_string().empty()) {
+        return std::string(d->get_string());
+    }
+    return at.wikipedia_site + "/wiki/" +
+           kavro_core::stock::uri_component(kavro_core::text::replace_every(title, " ", "_"));
+}
+
+}  // namespace
+
+std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& at, std::string_view name,
+                                        std::optional<std::string_view> topic) {
+    const std::vector<std::string> name_tokens = tokens(name);
+    if (name_tokens.empty()) return std::nullopt;
+    const auto title = wiki_article_title(transport, at, name, name_tokens, topic);
+    if (!title) return std::nullopt;
+    const auto picture_info = wiki_picture_info(transport, at, *title);
+    if (!picture_info) return std::nullopt;
+    const Json* info = &*picture_info;
     const Json* mime_v = wiki_field(info, "mime");
     const std::string mime = mime_v != nullptr && mime_v->is_string() ? std::string(mime_v->get_string()) : "";
     if (mime != "image/jpeg" && mime != "image/png" && mime != "image/webp") return std::nullopt;
@@ -226,14 +255,7 @@ std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& 
     const auto picture =
         clean_url(address_v != nullptr && address_v->is_string() ? std::string_view(address_v->get_string()) : "", at);
     if (!picture) return std::nullopt;
-    std::string page_url;
-    if (const Json* d = wiki_field(info, "descriptionurl");
-        d != nullptr && d->is_string() && !d->get_string().empty()) {
-        page_url = std::string(d->get_string());
-    } else {
-        page_url = at.wikipedia_site + "/wiki/" +
-                   kavro_core::stock::uri_component(kavro_core::text::replace_every(*title, " ", "_"));
-    }
+    const std::string page_url = wiki_picture_page(info, at, *title);
     const Json* ext = wiki_field(info, "extmetadata");
     const auto artist = plain_value(ext, "Artist");
     const auto licence = plain_value(ext, "LicenseShortName");
@@ -262,42 +284,45 @@ std::optional<Visual> wikipedia_picture(http::Http& transport, const Endpoints& 
     return visual(std::move(o));
 }
 
-std::vector<NamedPicture> wikipedia_for_names(http::Http& transport, const Endpoints& at,
-                                              const std::vector<NamePart>& parts,
-                                              std::optional<std::string_view> topic) {
-    std::optional<std::string> topic_name;
-    if (topic) topic_name = proper_name(*topic);
-    struct Group {
-        std::string name;
-        std::vector<std::size_t> positions;
-        std::vector<std::string> tokens;
-    };
-    std::vector<Group> groups;
+namespace {
+
+// A name the parts give, where they give it, and its words.
+struct NameGroup {
+    std::string name;
+    std::vector<std::size_t> positions;
+    std::vector<std::string> tokens;
+};
+
+// The proper names of the name parts, each once with every part that gives it; at most MOST_NAMES.
+std::vector<NameGroup> name_groups(const std::vector<NamePart>& parts) {
+    std::vector<NameGroup> groups;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].kind != "name") continue;
         auto name = proper_name(parts[i].words);
         if (!name) continue;
-        const auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.name == *name; });
+        const auto it = std::find_if(groups.begin(), groups.end(), [&](const NameGroup& g) { return g.name == *name; });
         if (it != groups.end()) {
             it->positions.push_back(i);
         } else if (groups.size() < MOST_NAMES) {
             groups.push_back({*name, {i}, tokens(*name)});
         }
     }
-    // The companion of a name: the first other name whose words include all of its words.
-    auto companion = [&](const Group& a) -> const Group* {
-        for (const Group& b : groups) {
-            if (b.name != a.name && all_among(a.tokens, b.tokens)) return &b;
-        }
-        return nullptr;
-    };
-    std::vector<std::string> to_search;
-    for (const Group& g : groups) {
-        if (companion(g) == nullptr) to_search.push_back(g.name);
+    return groups;
+}
+
+// The companion of a name: the first other name whose words include all of its words.
+const NameGroup* name_companion(const std::vector<NameGroup>& groups, const NameGroup& a) {
+    for (const NameGroup& b : groups) {
+        if (b.name != a.name && all_among(a.tokens, b.tokens)) return &b;
     }
+    return nullptr;
+}
+
+// The article picture of each name, AT_A_TIME names asked at once.
+std::vector<std::pair<std::string, Visual>> pictures_of_names(http::Http& transport, const Endpoints& at,
+                                                              const std::vector<std::string>& to_search,
+                                                              std::optional<std::string_view> topic_view) {
     std::vector<std::pair<std::string, Visual>> found;
-    const std::optional<std::string_view> topic_view =
-        topic_name ? std::optional<std::string_view>(*topic_name) : std::nullopt;
     for (std::size_t from = 0; from < to_search.size(); from += AT_A_TIME) {
         std::vector<std::string> batch(
             to_search.begin() + static_cast<std::ptrdiff_t>(from),
@@ -310,6 +335,24 @@ std::vector<NamedPicture> wikipedia_for_names(http::Http& transport, const Endpo
             });
         for (auto& g : got) found.push_back(std::move(g));
     }
+    return found;
+}
+
+}  // namespace
+
+std::vector<NamedPicture> wikipedia_for_names(http::Http& transport, const Endpoints& at,
+                                              const std::vector<NamePart>& parts,
+                                              std::optional<std::string_view> topic) {
+    std::optional<std::string> topic_name;
+    if (topic) topic_name = proper_name(*topic);
+    const std::vector<NameGroup> groups = name_groups(parts);
+    std::vector<std::string> to_search;
+    for (const NameGroup& g : groups) {
+        if (name_companion(groups, g) == nullptr) to_search.push_back(g.name);
+    }
+    const std::optional<std::string_view> topic_view =
+        topic_name ? std::optional<std::string_view>(*topic_name) : std::nullopt;
+    const auto found = pictures_of_names(transport, at, to_search, topic_view);
     auto result_of = [&](const std::string& name) -> const Visual* {
         for (const auto& [n, v] : found) {
             if (n == name) return &v;
@@ -317,10 +360,10 @@ std::vector<NamedPicture> wikipedia_for_names(http::Http& transport, const Endpo
         return nullptr;
     };
     std::vector<NamedPicture> out;
-    for (const Group& g : groups) {
+    for (const NameGroup& g : groups) {
         const Visual* v = result_of(g.name);
         if (v == nullptr) {
-            if (const Group* c = companion(g)) v = result_of(c->name);
+            if (const NameGroup* c = name_companion(groups, g)) v = result_of(c->name);
         }
         if (v == nullptr) continue;
         for (const std::size_t p : g.positions) out.push_back({p, *v});

@@ -103,13 +103,51 @@ auto StockClient::cached(const std::string& key, Ask ask) -> decltype(ask()) {
     return answer;
 }
 
+namespace {
+
+using StockAnswer = tl::expected<std::vector<Visual>, std::string>;
+
+// One site to ask: its name and the asking.
+struct StockSite {
+    std::string_view name;
+    std::function<StockAnswer()> run;
+};
+
+// Every site asked at once, each in a thread of its own; a site whose asking throws "stopped".
+std::vector<StockAnswer> asked_side_by_side(const std::vector<StockSite>& jobs) {
+    std::vector<StockAnswer> results(jobs.size());
+    std::vector<std::jthread> threads;
+    threads.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                results[i] = jobs[i].run();
+            } catch (const std::exception&) {
+                results[i] = tl::make_unexpected(std::string("it stopped"));
+            }
+        });
+    }
+    threads.clear();
+    return results;
+}
+
+// The sites' lists dealt one from each; a site that failed is named with its sentence among the errors.
+void gather_answers(const std::vector<StockSite>& jobs, std::vector<StockAnswer> results, StockFound& found) {
+    std::vector<std::vector<Visual>> lists;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (results[i]) {
+            lists.push_back(std::move(*results[i]));
+        } else {
+            found.errors.push_back(fmt::format("{}: {}", jobs[i].name, results[i].error()));
+        }
+    }
+    found.visuals = core::one_from_each(std::move(lists));
+}
+
+}  // namespace
+
 StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query, bool video,
                                std::string_view orientation, std::string_view quality, const std::stop_token& stop) {
-    using Job = std::function<tl::expected<std::vector<Visual>, std::string>()>;
-    struct Site {
-        std::string_view name;
-        Job run;
-    };
     const std::string q(kavro_core::text::trim(query));
     const std::string w100 = words(query, 100);
     const std::string w200 = words(query, 200);
@@ -118,15 +156,15 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
     const auto keyed = [&](std::string_view site, auto ask) {
         return [this, key = cache_key(site, video, orientation, quality, query), ask]() { return cached(key, ask); };
     };
-    const auto message_only = [](auto answer) -> tl::expected<std::vector<Visual>, std::string> {
+    const auto message_only = [](auto answer) -> StockAnswer {
         if (!answer) return tl::make_unexpected(answer.error().message);
         return std::move(*answer);
     };
-    const auto sentence_only = [](auto answer) -> tl::expected<std::vector<Visual>, std::string> {
+    const auto sentence_only = [](auto answer) -> StockAnswer {
         if (!answer) return tl::make_unexpected(answer.error().sentence);
         return std::move(*answer);
     };
-    std::vector<Site> jobs;
+    std::vector<StockSite> jobs;
     if (keys.has(keys::KeyField::PexelsApiKey)) {
         const std::string key(keys.get(keys::KeyField::PexelsApiKey));
         jobs.push_back({"Pexels", keyed("pexels", [=, this] {
@@ -161,34 +199,13 @@ StockFound StockClient::search(const keys::OwnKeys& keys, std::string_view query
         return found;
     }
 
-    std::vector<tl::expected<std::vector<Visual>, std::string>> results(jobs.size());
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(jobs.size());
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            threads.emplace_back([&, i] {
-                try {
-                    results[i] = jobs[i].run();
-                } catch (const std::exception&) {
-                    results[i] = tl::make_unexpected(std::string("it stopped"));
-                }
-            });
-        }
-    }
+    auto results = asked_side_by_side(jobs);
     if (stop.stop_requested()) {
         // Whatever the sites said after the stop is no answer to show.
         found.stopped = true;
         return found;
     }
-    std::vector<std::vector<Visual>> lists;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (results[i]) {
-            lists.push_back(std::move(*results[i]));
-        } else {
-            found.errors.push_back(fmt::format("{}: {}", jobs[i].name, results[i].error()));
-        }
-    }
-    found.visuals = core::one_from_each(std::move(lists));
+    gather_answers(jobs, std::move(results), found);
     return found;
 }
 

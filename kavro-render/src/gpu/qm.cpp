@@ -198,6 +198,69 @@ struct QmStep {
 
 // One program into a target, its result with the alpha `kept` says (`base` gives it for `KeptAlpha::Base`). False
 // when the program cannot be drawn.
+// The uniforms every program reads (the frame's aspect, time, progress and duration, a seed hashed from the
+// frame's, how alpha is kept, the sizes), then the step's own.
+Uniforms qm_frame_uniforms(const QmStep& step, const Tex* main, const Target& into, float keep, const Uniforms& own) {
+    const auto& f = step.frame;
+    const double seed = std::isfinite(f.seed) ? std::fmod(std::trunc(f.seed), 4294967296.0) : 0;
+    std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed < 0 ? seed + 4294967296.0 : seed));
+    x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15, x *= 0x846ca68bu, x ^= x >> 16;
+    Uniforms all = {{"uAspect", {kavro_qm::effects::drawn_aspect(f.w, f.h)}},
+                    {"uTime", {float(f.time)}},
+                    {"uProgress", {float(f.progress)}},
+                    {"uDuration", {float(f.duration)}},
+                    {"uSeed", {float((x % 100000) / 100.0)}},
+                    {std::string(qm::glsl::KEEP_ALPHA), {keep}}};
+    if (main) all.push_back({"uInputSize", {float(main->width()), float(main->height())}});
+    all.push_back({"uResolution", {float(into.width), float(into.height)}});
+    for (const auto& u : own) all.push_back(u);
+    return all;
+}
+
+// The set's uniform buffer, sampler and textures: each texture the input its sampler names, else the fallback
+// input; the last one the kept base when there is one.
+void bind_qm_inputs(Encoder::Impl& e, Renderer::Parts& p, vk::DescriptorSet set, const QmStep& step,
+                    const QmState::Program& prog, const Tex* base, const std::vector<std::uint8_t>& bytes) {
+    // A sampler with no input of its name reads the first input the program samples, or the first input.
+    const auto sampled = std::find_if(step.inputs.begin(), step.inputs.end(), [&](const auto& in) {
+        return std::find(prog.built.samplers.begin(), prog.built.samplers.end(), in.first) != prog.built.samplers.end();
+    });
+    const Tex& fallback = (sampled != step.inputs.end() ? *sampled : step.inputs.front()).second;
+    std::vector<vk::WriteDescriptorSet> writes;
+    std::vector<vk::DescriptorImageInfo> images(qm::glsl::TEXTURES + 2);
+    auto buffer = e.uniform(bytes.data(), bytes.size());
+    writes.push_back({.dstSet = set,
+                      .dstBinding = 0,
+                      .descriptorCount = 1,
+                      .descriptorType = vk::DescriptorType::eUniformBuffer,
+                      .pBufferInfo = &buffer});
+    images[0] = vk::DescriptorImageInfo{.sampler = *p.kit.sampler};
+    writes.push_back({.dstSet = set,
+                      .dstBinding = 1,
+                      .descriptorCount = 1,
+                      .descriptorType = vk::DescriptorType::eSampler,
+                      .pImageInfo = &images[0]});
+    for (std::uint32_t k = 0; k <= qm::glsl::TEXTURES; ++k) {
+        const Tex* t = &fallback;
+        if (k == qm::glsl::TEXTURES) {
+            if (base) t = base;
+        } else if (k < prog.built.samplers.size()) {
+            for (const auto& [n, tex] : step.inputs)
+                if (n == prog.built.samplers[k]) t = &tex;
+        }
+        e.prepare(*t->texture);
+        e.keep.push_back(t->texture);
+        images[k + 1] =
+            vk::DescriptorImageInfo{.imageView = *t->texture->view, .imageLayout = vk::ImageLayout::eGeneral};
+        writes.push_back({.dstSet = set,
+                          .dstBinding = 2 + k,
+                          .descriptorCount = 1,
+                          .descriptorType = vk::DescriptorType::eSampledImage,
+                          .pImageInfo = &images[k + 1]});
+    }
+    p.g.device->updateDescriptorSets(writes, {});
+}
+
 bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& into, KeptAlpha kept,
              const Tex* base = nullptr) {
     if (kept != KeptAlpha::Base) base = nullptr;
@@ -222,60 +285,10 @@ bool qm_draw(Renderer& r, Encoder& encoder, const QmStep& step, const Target& in
         }
     }
     auto& e = encoder.impl();
-    const auto& f = step.frame;
-    const double seed = std::isfinite(f.seed) ? std::fmod(std::trunc(f.seed), 4294967296.0) : 0;
-    std::uint32_t x = static_cast<std::uint32_t>(static_cast<std::int64_t>(seed < 0 ? seed + 4294967296.0 : seed));
-    x ^= x >> 16, x *= 0x7feb352du, x ^= x >> 15, x *= 0x846ca68bu, x ^= x >> 16;
-    Uniforms all = {{"uAspect", {kavro_qm::effects::drawn_aspect(f.w, f.h)}},
-                    {"uTime", {float(f.time)}},
-                    {"uProgress", {float(f.progress)}},
-                    {"uDuration", {float(f.duration)}},
-                    {"uSeed", {float((x % 100000) / 100.0)}},
-                    {std::string(qm::glsl::KEEP_ALPHA), {keep}}};
-    if (main) all.push_back({"uInputSize", {float(main->width()), float(main->height())}});
-    all.push_back({"uResolution", {float(into.width), float(into.height)}});
-    for (const auto& u : own) all.push_back(u);
+    const Uniforms all = qm_frame_uniforms(step, main, into, keep, own);
     auto bytes = qm::glsl::uniform_bytes(prog->built, all);
     auto set = e.set(*s.set_layout);
-    // A sampler with no input of its name reads the first input the program samples, or the first input.
-    const auto sampled = std::find_if(step.inputs.begin(), step.inputs.end(), [&](const auto& in) {
-        return std::find(prog->built.samplers.begin(), prog->built.samplers.end(), in.first) !=
-               prog->built.samplers.end();
-    });
-    const Tex& fallback = (sampled != step.inputs.end() ? *sampled : step.inputs.front()).second;
-    std::vector<vk::WriteDescriptorSet> writes;
-    std::vector<vk::DescriptorImageInfo> images(qm::glsl::TEXTURES + 2);
-    auto buffer = e.uniform(bytes.data(), bytes.size());
-    writes.push_back({.dstSet = set,
-                      .dstBinding = 0,
-                      .descriptorCount = 1,
-                      .descriptorType = vk::DescriptorType::eUniformBuffer,
-                      .pBufferInfo = &buffer});
-    images[0] = vk::DescriptorImageInfo{.sampler = *p.kit.sampler};
-    writes.push_back({.dstSet = set,
-                      .dstBinding = 1,
-                      .descriptorCount = 1,
-                      .descriptorType = vk::DescriptorType::eSampler,
-                      .pImageInfo = &images[0]});
-    for (std::uint32_t k = 0; k <= qm::glsl::TEXTURES; ++k) {
-        const Tex* t = &fallback;
-        if (k == qm::glsl::TEXTURES) {
-            if (base) t = base;
-        } else if (k < prog->built.samplers.size()) {
-            for (const auto& [n, tex] : step.inputs)
-                if (n == prog->built.samplers[k]) t = &tex;
-        }
-        e.prepare(*t->texture);
-        e.keep.push_back(t->texture);
-        images[k + 1] =
-            vk::DescriptorImageInfo{.imageView = *t->texture->view, .imageLayout = vk::ImageLayout::eGeneral};
-        writes.push_back({.dstSet = set,
-                          .dstBinding = 2 + k,
-                          .descriptorCount = 1,
-                          .descriptorType = vk::DescriptorType::eSampledImage,
-                          .pImageInfo = &images[k + 1]});
-    }
-    p.g.device->updateDescriptorSets(writes, {});
+    bind_qm_inputs(e, p, set, step, *prog, base, bytes);
     e.keep.push_back(prog);
     // Every program writes every pixel of its target (none discards, none blends), so the target is not cleared
     // first: a clear costs a full-frame fill on the software device.

@@ -158,6 +158,50 @@ FramePictures upload_plan(Renderer& r, Encoder& encoder, const plan::FramePlan& 
 }
 
 // The two sides of a transition drawn into their targets, then mixed into the frame.
+// The steps that mix the two sides: the classic transition's, a dissolve for a library program that cannot be
+// drawn, or a cut at the middle.
+transition::ClassicDraw classic_steps_of(const plan::TransitionPlan& tr, std::uint32_t w, std::uint32_t h) {
+    transition::ClassicDraw steps;
+    if (std::holds_alternative<plan::MixLab>(tr.mix)) {
+        // A library program that cannot be drawn shows as a dissolve.
+        steps = transition::classic_draw("dissolve", tr.progress, w, h);
+    } else if (std::holds_alternative<plan::MixClassic>(tr.mix)) {
+        steps = transition::classic_draw(tr.kind, tr.progress, w, h);
+    } else {
+        transition::ClassicStep only;
+        only.side = tr.progress >= 0.5 ? 1 : 0;
+        steps.steps = {only};
+    }
+    return steps;
+}
+
+// The steps drawn into the frame over their background from sides a and b, a blurred step through t1 and t2.
+void draw_classic_steps(Renderer& r, Encoder& e, const Target& frame, const transition::ClassicDraw& steps,
+                        const std::array<Target, 4>& sides, std::uint32_t w, std::uint32_t h) {
+    const auto& [a, b, t1, t2] = sides;
+    const auto& bg = steps.background;
+    r.clear_pass(e, frame, {bg[0], bg[1], bg[2], 1});
+    for (const auto& step : steps.steps) {
+        const Target& side = step.side == 0 ? a : b;
+        if (step.blur > 0) {
+            const Target* source = &side;
+            if (!step.identity()) {
+                transition::ClassicStep placement = step;
+                placement.opacity = 1;
+                placement.blur = 0;
+                placement.clip = transition::ClipNone{};
+                r.put(e, t1, side.tex(), placement, false, w, h, Colour{0, 0, 0, 0});
+                source = &t1;
+            }
+            r.blur_pass(e, *source, t2, {1, 0}, step.blur);
+            r.blur_pass(e, t2, t1, {0, 1}, step.blur);
+            r.put(e, frame, t1.tex(), step, true, w, h);
+        } else {
+            r.put(e, frame, side.tex(), step, step.identity(), w, h);
+        }
+    }
+}
+
 void draw_transition(Renderer& r, Encoder& e, const Target& frame, const Target& under, const plan::TransitionPlan& tr,
                      const FramePictures& pictures, std::uint32_t w, std::uint32_t h, std::int64_t frame_number) {
     auto& p = r.parts();
@@ -192,38 +236,7 @@ void draw_transition(Renderer& r, Encoder& e, const Target& frame, const Target&
         paint_side(a, tr.from);
         paint_side(b, tr.to);
     }
-    transition::ClassicDraw steps;
-    if (std::holds_alternative<plan::MixLab>(tr.mix)) {
-        // A library program that cannot be drawn shows as a dissolve.
-        steps = transition::classic_draw("dissolve", tr.progress, w, h);
-    } else if (std::holds_alternative<plan::MixClassic>(tr.mix)) {
-        steps = transition::classic_draw(tr.kind, tr.progress, w, h);
-    } else {
-        transition::ClassicStep only;
-        only.side = tr.progress >= 0.5 ? 1 : 0;
-        steps.steps = {only};
-    }
-    const auto& bg = steps.background;
-    r.clear_pass(e, frame, {bg[0], bg[1], bg[2], 1});
-    for (const auto& step : steps.steps) {
-        const Target& side = step.side == 0 ? a : b;
-        if (step.blur > 0) {
-            const Target* source = &side;
-            if (!step.identity()) {
-                transition::ClassicStep placement = step;
-                placement.opacity = 1;
-                placement.blur = 0;
-                placement.clip = transition::ClipNone{};
-                r.put(e, t1, side.tex(), placement, false, w, h, Colour{0, 0, 0, 0});
-                source = &t1;
-            }
-            r.blur_pass(e, *source, t2, {1, 0}, step.blur);
-            r.blur_pass(e, t2, t1, {0, 1}, step.blur);
-            r.put(e, frame, t1.tex(), step, true, w, h);
-        } else {
-            r.put(e, frame, side.tex(), step, step.identity(), w, h);
-        }
-    }
+    draw_classic_steps(r, e, frame, classic_steps_of(tr, w, h), *p.sides, w, h);
 }
 
 // Top layers (captions) are pictures laid out in frame space: drawn at their origin, unscaled.

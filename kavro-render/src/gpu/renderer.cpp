@@ -461,28 +461,10 @@ Picture fit_to_limit(const Picture& picture, std::uint32_t limit) {
     return Picture{picture.key, bytes, w, h, picture.origin};
 }
 
-}  // namespace
-
-Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t levels, const Tex* into,
-                     PictureAlpha alpha) {
-    auto& p = *parts_;
-    auto& e = encoder.impl();
-    const std::uint32_t limit = p.g.properties.limits.maxImageDimension2D;
-    // Planes are scaled to fit on the GPU while they are made into RGBA; planes without all their bytes show as
-    // transparent like any picture without them.
-    const bool planes = original.planes && original.width > 0 && original.height > 0;
-    const bool whole_planes =
-        planes && original.pixels && original.pixels->size() >= planes_bytes(original.width, original.height);
-    const Picture picture = planes ? Picture{original.key,    whole_planes ? original.pixels : nullptr,
-                                             original.width,  original.height,
-                                             original.origin, original.planes}
-                                   : fit_to_limit(original, limit);
-    const auto [w, h] = planes ? texture_size(picture.width, picture.height, limit)
-                               : std::array{std::max(picture.width, 1u), std::max(picture.height, 1u)};
-    levels = std::clamp(levels, 1u, full_chain(w, h));
-    // A one-level RGBA picture is written straight into a host image, where the device makes them. The image of
-    // `into` is reused unless this frame wrote it already: its commands still have to read those pixels.
-    const bool host = !whole_planes && levels == 1 && p.g.host_images;
+// The image a picture of w by h with `levels` levels is written into: the image of `into` unless this frame wrote
+// it already (its commands still have to read those pixels), else a new host image or device image.
+std::shared_ptr<vkx::Image> upload_image(Renderer::Parts& p, const Encoder::Impl& e, std::uint32_t w, std::uint32_t h,
+                                         std::uint32_t levels, const Tex* into, bool host) {
     std::shared_ptr<vkx::Image> img;
     if (into && into->texture && into->width() == w && into->height() == h && into->levels() == levels &&
         (!host || (into->texture->mapped && into->texture->host_written != e.serial))) {
@@ -491,27 +473,14 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
         img = vkx::host_image(p.g, w, h, COLOUR_USAGE);
     }
     if (!img) img = vkx::image(p.g, vk::Format::eR8G8B8A8Unorm, w, h, 1, levels, COLOUR_USAGE);
-    e.prepare(*img);
-    if (whole_planes) {
-        planes_into(p, e, picture, img);
-        Tex tex{picture.key, img, true};
-        mips_into(encoder, tex, levels);
-        return tex;
-    }
+    return img;
+}
+
+// The picture's rows written at `dst`, `pitch` bytes apart; whether every pixel is opaque.
+bool write_rows(const Picture& picture, std::uint8_t* dst, std::size_t pitch, std::uint32_t w, std::uint32_t h,
+                PictureAlpha alpha) {
     const std::size_t row = static_cast<std::size_t>(w) * 4;
     const std::size_t bytes = row * h;
-    // The rows are written into the host image, or into staging memory copied into the image by the device.
-    std::uint8_t* dst = img->mapped;
-    std::size_t pitch = img->row_pitch;
-    if (dst) {
-        img->host_written = e.serial;
-    } else {
-        auto slice = e.staging.take(bytes);
-        vkx::barrier(*e.cmd);
-        vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *img);
-        dst = slice.data;
-        pitch = row;
-    }
     const std::uint8_t* src = picture.pixels ? picture.pixels->data() : nullptr;
     const std::size_t have = picture.pixels ? picture.pixels->size() : 0;
     const bool complete = picture.width > 0 && picture.height > 0 && have >= bytes;
@@ -539,6 +508,53 @@ Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t le
             }
         }
     }
+    return opaque;
+}
+
+}  // namespace
+
+Tex Renderer::upload(Encoder& encoder, const Picture& original, std::uint32_t levels, const Tex* into,
+                     PictureAlpha alpha) {
+    auto& p = *parts_;
+    auto& e = encoder.impl();
+    const std::uint32_t limit = p.g.properties.limits.maxImageDimension2D;
+    // Planes are scaled to fit on the GPU while they are made into RGBA; planes without all their bytes show as
+    // transparent like any picture without them.
+    const bool planes = original.planes && original.width > 0 && original.height > 0;
+    const bool whole_planes =
+        planes && original.pixels && original.pixels->size() >= planes_bytes(original.width, original.height);
+    const Picture picture = planes ? Picture{original.key,    whole_planes ? original.pixels : nullptr,
+                                             original.width,  original.height,
+                                             original.origin, original.planes}
+                                   : fit_to_limit(original, limit);
+    const auto [w, h] = planes ? texture_size(picture.width, picture.height, limit)
+                               : std::array{std::max(picture.width, 1u), std::max(picture.height, 1u)};
+    levels = std::clamp(levels, 1u, full_chain(w, h));
+    // A one-level RGBA picture is written straight into a host image, where the device makes them.
+    const bool host = !whole_planes && levels == 1 && p.g.host_images;
+    const std::shared_ptr<vkx::Image> img = upload_image(p, e, w, h, levels, into, host);
+    e.prepare(*img);
+    if (whole_planes) {
+        planes_into(p, e, picture, img);
+        Tex tex{picture.key, img, true};
+        mips_into(encoder, tex, levels);
+        return tex;
+    }
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    const std::size_t bytes = row * h;
+    // The rows are written into the host image, or into staging memory copied into the image by the device.
+    std::uint8_t* dst = img->mapped;
+    std::size_t pitch = img->row_pitch;
+    if (dst) {
+        img->host_written = e.serial;
+    } else {
+        auto slice = e.staging.take(bytes);
+        vkx::barrier(*e.cmd);
+        vkx::copy_into(*e.cmd, slice.buffer, slice.offset, *img);
+        dst = slice.data;
+        pitch = row;
+    }
+    const bool opaque = write_rows(picture, dst, pitch, w, h, alpha);
     Tex tex{picture.key, img, opaque};
     mips_into(encoder, tex, levels);
     return tex;

@@ -253,14 +253,20 @@ std::pair<std::string, std::string> hoist_globals(const std::string& text) {
     return {out, assigns};
 }
 
-std::string build_fragment(const LabImpl& program) {
-    auto in_place = reads_in_place(program.glsl);
-    std::string text = in_place ? std::move(*in_place) : program.glsl;
-    // (type, name) of each member of the block, in order.
+namespace {
+
+// The parameter block's members, (type, name) in order: the fixed ones, then the program's uniforms, a `bool` one
+// kept as an `int` read back through a define.
+struct BlockMembers {
     std::vector<std::pair<std::string, std::string>> members = {
         {"float", "progress"}, {"float", "ratio"}, {"vec4", "_fromFit"}, {"vec4", "_toFit"}};
     std::string defines;
-    auto uniforms = find_all(uniform_re(), text);
+};
+
+BlockMembers block_members(const std::vector<Match>& uniforms) {
+    BlockMembers block;
+    auto& members = block.members;
+    auto& defines = block.defines;
     for (const auto& m : uniforms) {
         const auto& type = m.groups[0];
         std::string names = m.groups[1];
@@ -281,9 +287,11 @@ std::string build_fragment(const LabImpl& program) {
             at = comma + 1;
         }
     }
-    text = remove_all(text, uniforms);
-    auto samplers = find_all(sampler_re(), text);
-    text = remove_all(text, samplers);
+    return block;
+}
+
+// The program's reads of its sampler uniforms, sent to the "from" side.
+std::string sampler_reads_redirected(std::string text, const std::vector<Match>& samplers) {
     for (const auto& s : samplers) {
         auto reads = compile_re("texture2D\\(\\s*" + s.groups[0] + "\\s*,");
         auto found = find_all(reads.get(), text);
@@ -297,20 +305,25 @@ std::string build_fragment(const LabImpl& program) {
         replaced.append(text, at, std::string::npos);
         text = std::move(replaced);
     }
-    auto [top, assigns] = hoist_globals(text);
+    return text;
+}
+
+// The fragment's opening: version, inputs and outputs, the parameter block and the program's globals set from it,
+// the sides' textures.
+std::string fragment_head(const BlockMembers& fields) {
     std::string out;
     out += "#version 450\nprecision highp float;\n";
     out += "layout(location = 0) in vec2 _uv;\nlayout(location = 0) out vec4 _out;\n";
     // The program reads its uniforms as globals set from the block. Initialisers of globals run in the order they
     // are declared, so these come first: a global of the program initialised from a uniform sees its value.
     std::string block, globals;
-    for (const auto& [type, name] : members) {
+    for (const auto& [type, name] : fields.members) {
         block += "  " + type + " " + name + ";\n";
         globals += type + " " + name + " = _params." + name + ";\n";
     }
     out += detail::parameter_block("_U", block, "_params");
     out += globals;
-    out += defines;
+    out += fields.defines;
     out +=
         "layout(set = 0, binding = 1) uniform texture2D _fromT;\nlayout(set = 0, binding = 2) uniform texture2D _toT;\n"
         "layout(set = 0, binding = 3) uniform sampler _s;\n";
@@ -318,6 +331,12 @@ std::string build_fragment(const LabImpl& program) {
     // The fits `uniform_bytes` writes are the identity, so `_fitted` stays false and the compiler leaves the fit
     // out: the 1080p pass of a two-side mix then costs the software device a tenth to a fifth less processor time.
     out += "layout(constant_id = 0) const bool _fitted = false;\n";
+    return out;
+}
+
+// The reads of each side: fitted into the output, and at the pixel's own place.
+std::string side_reads() {
+    std::string out;
     for (const auto& [name, fit, tex] :
          {std::tuple{"getFromColor", "_fromFit", "_fromT"}, {"getToColor", "_toFit", "_toT"}}) {
         out += fmt::format(
@@ -343,6 +362,21 @@ std::string build_fragment(const LabImpl& program) {
             "}}\n",
             name, tex, read);
     }
+    return out;
+}
+
+}  // namespace
+
+std::string build_fragment(const LabImpl& program) {
+    auto in_place = reads_in_place(program.glsl);
+    std::string text = in_place ? std::move(*in_place) : program.glsl;
+    auto uniforms = find_all(uniform_re(), text);
+    const BlockMembers fields = block_members(uniforms);
+    text = remove_all(text, uniforms);
+    auto samplers = find_all(sampler_re(), text);
+    text = sampler_reads_redirected(remove_all(text, samplers), samplers);
+    auto [top, assigns] = hoist_globals(text);
+    std::string out = fragment_head(fields) + side_reads();
     if (program.helpers) out += HELPERS;
     out += top;
     // The alpha reads `progress` (times zero) so the block stays live and its layout can be read back from the

@@ -271,6 +271,49 @@ Phase phase_poses(const layout::Layout& layout, const PhaseMotion& motion, const
     return phase;
 }
 
+namespace {
+
+// A phase whose poses are drawn now, with how it places them.
+struct PresentPhase {
+    const Phase* phase;
+    Origin origin;
+    std::optional<Reveal> reveal;
+    bool mask;
+};
+
+// Piece i's plan: each present phase's pose of its group applied in turn, the opacities multiplied and the
+// strongest scramble kept (its letter swapped, now and then, for a random one); the plan's glitch and colour split
+// the strongest of the poses.
+PiecePlan piece_plan(std::size_t i, const std::vector<PresentPhase>& present, const layout::Layout& layout,
+                     TextPlan& plan) {
+    PiecePlan pp;
+    pp.piece = i;
+    double opacity = 1, scramble = 0;
+    for (const auto& ph : present) {
+        const std::size_t g = ph.phase->index.piece_group[i];
+        if (g >= ph.phase->index.groups.size()) continue;
+        const Pose& pose = ph.phase->poses[g];
+        pp.applications.push_back(app_of(*ph.phase->index.groups[g], pose, ph.origin, ph.reveal, ph.mask));
+        plan.glitch = std::max(plan.glitch, pose.glitch);
+        plan.rgb = std::max(plan.rgb, pose.rgb);
+        opacity *= pose.opacity;
+        scramble = std::max(scramble, pose.scramble);
+    }
+    pp.opacity = pp.applications.empty() ? 1 : std::clamp(opacity, 0.0, 1.0);
+    const auto& piece = layout.pieces[i];
+    if (scramble > 0 && !piece.whole_word && has_visible_char(piece.text)) {
+        const double f = std::floor(plan.clock.local * SCRAMBLE_FPS);
+        const double idx = static_cast<double>(piece.index);
+        if (layout::unit_hash(idx * 131 + f * 977) < scramble) {
+            const auto k = static_cast<std::size_t>(std::floor(layout::unit_hash(idx * 17 + f * 31) * 42));
+            pp.scramble = static_cast<char32_t>(SCRAMBLE_CHARS[std::min<std::size_t>(k, 41)]);
+        }
+    }
+    return pp;
+}
+
+}  // namespace
+
 TextPlan plan_text(const MotionSlots& slots, const layout::Layout& layout, const FindMotion& find_motion, double t) {
     const Motions m = look_up(slots, find_motion);
     TextPlan plan;
@@ -282,44 +325,13 @@ TextPlan plan_text(const MotionSlots& slots, const layout::Layout& layout, const
         out = phase_poses(layout, *m.out, *slots.out_slot, *plan.clock.out_progress);
     if (m.loop != nullptr && plan.clock.loop_time) loop = loop_poses(layout, *m.loop, *slots.loop_slot, plan.clock);
 
-    struct Present {
-        const Phase* phase;
-        Origin origin;
-        std::optional<Reveal> reveal;
-        bool mask;
-    };
-    std::vector<Present> present;
+    std::vector<PresentPhase> present;
     if (out) present.push_back({&*out, m.out->origin, m.out->reveal, m.out->mask});
     if (loop) present.push_back({&*loop, m.loop->origin, std::nullopt, false});
     if (in) present.push_back({&*in, m.in->origin, m.in->reveal, m.in->mask});
 
     plan.pieces.reserve(layout.pieces.size());
-    for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
-        PiecePlan pp;
-        pp.piece = i;
-        double opacity = 1, scramble = 0;
-        for (const auto& ph : present) {
-            const std::size_t g = ph.phase->index.piece_group[i];
-            if (g >= ph.phase->index.groups.size()) continue;
-            const Pose& pose = ph.phase->poses[g];
-            pp.applications.push_back(app_of(*ph.phase->index.groups[g], pose, ph.origin, ph.reveal, ph.mask));
-            plan.glitch = std::max(plan.glitch, pose.glitch);
-            plan.rgb = std::max(plan.rgb, pose.rgb);
-            opacity *= pose.opacity;
-            scramble = std::max(scramble, pose.scramble);
-        }
-        pp.opacity = pp.applications.empty() ? 1 : std::clamp(opacity, 0.0, 1.0);
-        const auto& piece = layout.pieces[i];
-        if (scramble > 0 && !piece.whole_word && has_visible_char(piece.text)) {
-            const double f = std::floor(plan.clock.local * SCRAMBLE_FPS);
-            const double idx = static_cast<double>(piece.index);
-            if (layout::unit_hash(idx * 131 + f * 977) < scramble) {
-                const auto k = static_cast<std::size_t>(std::floor(layout::unit_hash(idx * 17 + f * 31) * 42));
-                pp.scramble = static_cast<char32_t>(SCRAMBLE_CHARS[std::min<std::size_t>(k, 41)]);
-            }
-        }
-        plan.pieces.push_back(std::move(pp));
-    }
+    for (std::size_t i = 0; i < layout.pieces.size(); ++i) plan.pieces.push_back(piece_plan(i, present, layout, plan));
 
     bool in_whole = false, out_whole = false;
     double whole_opacity = 1;

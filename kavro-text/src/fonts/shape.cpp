@@ -66,22 +66,18 @@ FontRef font_of(const FaceUse& use) {
 
 }  // namespace
 
-Shaped shape(const FontBook& book, const FontSpec& spec, std::string_view text, Direction dir, float spacing) {
-    Shaped out;
-    out.uses = book.stack(spec);
-    out.size = spec.size;
-    if (text.empty() || out.uses.empty()) {
-        return out;
-    }
-    std::vector<std::size_t> starts = detail::grapheme_starts(text);
-    auto grapheme_end = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : text.size(); };
+namespace {
 
+// Runs of graphemes one face of the stack draws: each grapheme goes to the first face that covers it.
+std::vector<Run> face_runs(const std::vector<FaceUse>& uses, std::string_view text,
+                           const std::vector<std::size_t>& starts) {
+    auto grapheme_end = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : text.size(); };
     std::vector<Run> runs;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         std::string_view g = text.substr(starts[i], grapheme_end(i) - starts[i]);
         std::size_t pick = 0;
-        for (std::size_t u = 0; u < out.uses.size(); ++u) {
-            if (covers(out.uses[u], g)) {
+        for (std::size_t u = 0; u < uses.size(); ++u) {
+            if (covers(uses[u], g)) {
                 pick = u;
                 break;
             }
@@ -92,65 +88,89 @@ Shaped shape(const FontBook& book, const FontSpec& spec, std::string_view text, 
             runs.push_back({pick, starts[i], grapheme_end(i)});
         }
     }
+    return runs;
+}
+
+// Graphemes between two byte positions: index of the grapheme holding b minus that of the one holding a.
+struct GraphemeCount {
+    std::size_t text_size;
+    const std::vector<std::size_t>& starts;
+    std::ptrdiff_t index_of(std::size_t b) const {
+        if (b >= text_size) {
+            return static_cast<std::ptrdiff_t>(starts.size());
+        }
+        return std::upper_bound(starts.begin(), starts.end(), b) - starts.begin() - 1;
+    }
+    float between(std::size_t a, std::size_t b) const { return static_cast<float>(index_of(b) - index_of(a)); }
+};
+
+// One run shaped with its face into `out`'s glyphs from `pen` on, `spacing` added between graphemes.
+void shape_run(hb_buffer_t* buf, const Run& run, std::string_view text, const GraphemeCount& count, bool rtl,
+               float spacing, Shaped& out, float& pen) {
+    static const hb_feature_t no_ligatures[2] = {
+        {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    const FaceUse& use = out.uses[run.use];
+    FontRef font = font_of(use);
+    hb_buffer_clear_contents(buf);
+    int len = static_cast<int>(run.end - run.start);
+    hb_buffer_add_utf8(buf, text.data() + run.start, len, 0, len);
+    hb_buffer_guess_segment_properties(buf);
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_shape(font.font, buf, spacing != 0 ? no_ligatures : nullptr, spacing != 0 ? 2 : 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    float scale = out.size / use.face->units_per_em;
+    for (unsigned i = 0; i < n; ++i) {
+        std::size_t cluster = run.start + info[i].cluster;
+        if (spacing != 0 && rtl) {
+            if (i == 0) {
+                pen += spacing * count.between(cluster, run.end);
+            } else if (info[i].cluster != info[i - 1].cluster) {
+                pen += spacing * count.between(cluster, run.start + info[i - 1].cluster);
+            }
+        }
+        ShapedGlyph g;
+        g.use_index = run.use;
+        g.cluster = cluster;
+        g.id = info[i].codepoint;
+        g.x = pen + static_cast<float>(pos[i].x_offset) * scale;
+        g.y = -static_cast<float>(pos[i].y_offset) * scale;
+        g.advance = static_cast<float>(pos[i].x_advance) * scale;
+        out.glyphs.push_back(g);
+        pen += g.advance;
+        if (spacing != 0 && !rtl) {
+            if (i + 1 < n) {
+                if (info[i + 1].cluster != info[i].cluster) {
+                    pen += spacing * count.between(cluster, run.start + info[i + 1].cluster);
+                }
+            } else {
+                pen += spacing * count.between(cluster, run.end);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Shaped shape(const FontBook& book, const FontSpec& spec, std::string_view text, Direction dir, float spacing) {
+    Shaped out;
+    out.uses = book.stack(spec);
+    out.size = spec.size;
+    if (text.empty() || out.uses.empty()) {
+        return out;
+    }
+    const std::vector<std::size_t> starts = detail::grapheme_starts(text);
+    std::vector<Run> runs = face_runs(out.uses, text, starts);
     bool rtl = dir == Direction::Rtl;
     if (rtl) {
         std::reverse(runs.begin(), runs.end());
     }
-    // Graphemes between two byte positions: index of the grapheme holding b minus that of the one holding a.
-    auto index_of = [&](std::size_t b) -> std::ptrdiff_t {
-        if (b >= text.size()) {
-            return static_cast<std::ptrdiff_t>(starts.size());
-        }
-        return std::upper_bound(starts.begin(), starts.end(), b) - starts.begin() - 1;
-    };
-    auto between = [&](std::size_t a, std::size_t b) { return static_cast<float>(index_of(b) - index_of(a)); };
-
-    hb_feature_t no_ligatures[2] = {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-                                    {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    const GraphemeCount count{text.size(), starts};
     float pen = 0;
     hb_buffer_t* buf = hb_buffer_create();
-    for (const Run& run : runs) {
-        const FaceUse& use = out.uses[run.use];
-        FontRef font = font_of(use);
-        hb_buffer_clear_contents(buf);
-        int len = static_cast<int>(run.end - run.start);
-        hb_buffer_add_utf8(buf, text.data() + run.start, len, 0, len);
-        hb_buffer_guess_segment_properties(buf);
-        hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_shape(font.font, buf, spacing != 0 ? no_ligatures : nullptr, spacing != 0 ? 2 : 0);
-        unsigned n = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
-        float scale = spec.size / use.face->units_per_em;
-        for (unsigned i = 0; i < n; ++i) {
-            std::size_t cluster = run.start + info[i].cluster;
-            if (spacing != 0 && rtl) {
-                if (i == 0) {
-                    pen += spacing * between(cluster, run.end);
-                } else if (info[i].cluster != info[i - 1].cluster) {
-                    pen += spacing * between(cluster, run.start + info[i - 1].cluster);
-                }
-            }
-            ShapedGlyph g;
-            g.use_index = run.use;
-            g.cluster = cluster;
-            g.id = info[i].codepoint;
-            g.x = pen + static_cast<float>(pos[i].x_offset) * scale;
-            g.y = -static_cast<float>(pos[i].y_offset) * scale;
-            g.advance = static_cast<float>(pos[i].x_advance) * scale;
-            out.glyphs.push_back(g);
-            pen += g.advance;
-            if (spacing != 0 && !rtl) {
-                if (i + 1 < n) {
-                    if (info[i + 1].cluster != info[i].cluster) {
-                        pen += spacing * between(cluster, run.start + info[i + 1].cluster);
-                    }
-                } else {
-                    pen += spacing * between(cluster, run.end);
-                }
-            }
-        }
-    }
+    for (const Run& run : runs) shape_run(buf, run, text, count, rtl, spacing, out, pen);
     hb_buffer_destroy(buf);
     out.width = pen;
     return out;
