@@ -212,6 +212,81 @@ const cap::burn::PageLayout* shown_captions(const ui::Ui& ui, const handles::Par
 
 }  // namespace
 
+namespace {
+
+using Pointer = std::optional<std::pair<float, float>>;
+
+// The box is found in the frame's own pixels, at the playhead itself (not the time a hover previews).
+std::optional<handles::CaptionRect> caption_box_now(const cap::burn::PageLayout& layout, const handles::Parts& parts,
+                                                    const ui::Rect& picture, std::uint32_t width,
+                                                    std::uint32_t height) {
+    if (const auto b = layout.box_at(parts.session.playhead, width, height)) {
+        return handles::caption_on_picture({b->left, b->top, b->right, b->bottom}, width, height,
+                                           {picture.min_x, picture.min_y, picture.max_x, picture.max_y});
+    }
+    return std::nullopt;
+}
+
+// A press starts a gesture on the captions, or deselects them when it misses.
+void press_captions(const handles::Parts& parts, std::size_t track, const std::optional<handles::CaptionRect>& box,
+                    std::pair<float, float> pointer) {
+    handles::CaptionHandleUi& c = parts.handles.captions;
+    const handles::Point at{pointer.first, pointer.second};
+    const auto kind = box ? handles::caption_grab(*box, c.selected, at) : std::nullopt;
+    if (kind) {
+        c.selected = true;
+        // The settings are read with all the track's words once, at the press.
+        c.drag = handles::CaptionDrag{
+            captions::settings_of(parts.session, track), at, {box->centre_x(), box->centre_y()}, *kind};
+    } else {
+        c.selected = false;
+    }
+}
+
+// Each frame starts from the settings at the press, so the result depends on the press and the pointer.
+void drag_captions(const handles::Parts& parts, std::size_t track, const ui::Rect& picture, bool upright,
+                   std::pair<float, float> pointer) {
+    const handles::CaptionDrag& d = *parts.handles.captions.drag;
+    const auto world = kavro_text::live::world();
+    if (d.kind == handles::CaptionGrab::Move && world) {
+        const cap::templates::CaptionLibrary none;
+        const auto& library = world->captions ? *world->captions : none;
+        const auto moved =
+            cap::settings::drag_caption(d.start, library, upright, pointer.first - d.press.first,
+                                        pointer.second - d.press.second, picture.width(), picture.height());
+        captions::change_settings(parts.session, track, moved, "Move captions", "caption-drag");
+    } else if (d.kind == handles::CaptionGrab::Scale) {
+        const double from = std::hypot(d.press.first - d.centre.first, d.press.second - d.centre.second);
+        const double to = std::hypot(pointer.first - d.centre.first, pointer.second - d.centre.second);
+        captions::change_settings(parts.session, track, cap::settings::scale_caption(d.start, from, to), "Caption size",
+                                  "caption-scale");
+    }
+}
+
+// Selected captions show their box and corner dots; under the pointer, a dashed box.
+void paint_caption_box(const ui::Ui& ui, const handles::Parts& parts, const handles::CaptionRect& box,
+                       const Pointer& pointer) {
+    const ui::Rect shown{static_cast<float>(box.left), static_cast<float>(box.top), static_cast<float>(box.right),
+                         static_cast<float>(box.bottom)};
+    widgets::readable(ui, shown, "Captions: drag to move, pull a corner to resize");
+    ui::push_clip(ui, grown(shown, 12));
+    if (parts.handles.captions.selected) {
+        ui::stroke_rect(ui, grown(shown, 1), ui::Color{0, 0, 0, 115}, 4, 1);
+        ui::stroke_rect(ui, shown, ui::WHITE, 4, 1.5f);
+        for (const auto& [x, y] : {std::pair{shown.min_x, shown.min_y}, std::pair{shown.max_x, shown.min_y},
+                                   std::pair{shown.max_x, shown.max_y}, std::pair{shown.min_x, shown.max_y}}) {
+            dot(ui, x, y, 5.5f, ui::WHITE, OUTLINE_DARK, 1);
+        }
+    } else if (pointer && shown.contains(pointer->first, pointer->second) && !parts.handles.drag) {
+        const double bw = shown.width(), bh = shown.height();
+        dashed(ui, shown, handles::Corners{{{0, 0}, {bw, 0}, {bw, bh}, {0, bh}}}, ui::Color{255, 255, 255, 140}, 1.5f,
+               5, 4);
+    }
+    ui::pop_clip(ui);
+}
+
+}  // namespace
+
 bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, const handles::Parts& parts,
                              const ui::Response& r) {
     CaptionHandleUi& c = parts.handles.captions;
@@ -233,72 +308,25 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, const ha
         c.idle();
         return false;
     }
-    // The box is found in the frame's own pixels, at the playhead itself (not the time a hover previews).
     const auto [fw, fh] = player_tools::frame_px(parts.session);
     const auto width = static_cast<std::uint32_t>(std::lround(fw));
     const auto height = static_cast<std::uint32_t>(std::lround(fh));
-    std::optional<CaptionRect> box;
-    if (const auto b = layout->box_at(parts.session.playhead, width, height)) {
-        box = caption_on_picture({b->left, b->top, b->right, b->bottom}, width, height,
-                                 {picture.min_x, picture.min_y, picture.max_x, picture.max_y});
-    }
+    const std::optional<CaptionRect> box = caption_box_now(*layout, parts, picture, width, height);
     const auto pointer = ui::pointer();
-    // A press starts a gesture on the captions, or deselects them when it misses.
     if (!c.drag && !parts.handles.drag && r.pressed && ui::pointer_pressed() && pointer) {
-        const Point at{pointer->first, pointer->second};
-        const auto kind = box ? caption_grab(*box, c.selected, at) : std::nullopt;
-        if (kind) {
-            c.selected = true;
-            // The settings are read with all the track's words once, at the press.
-            c.drag =
-                CaptionDrag{captions::settings_of(parts.session, track), at, {box->centre_x(), box->centre_y()}, *kind};
-        } else {
-            c.selected = false;
-        }
+        press_captions(parts, track, box, *pointer);
     }
     if (c.drag && r.dragged && pointer) {
-        // Each frame starts from the settings at the press, so the result depends on the press and the pointer.
-        const CaptionDrag& d = *c.drag;
-        const auto world = kavro_text::live::world();
-        if (d.kind == CaptionGrab::Move && world) {
-            const cap::templates::CaptionLibrary none;
-            const auto& library = world->captions ? *world->captions : none;
-            const auto moved =
-                cap::settings::drag_caption(d.start, library, height <= width, pointer->first - d.press.first,
-                                            pointer->second - d.press.second, picture.width(), picture.height());
-            captions::change_settings(parts.session, track, moved, "Move captions", "caption-drag");
-        } else if (d.kind == CaptionGrab::Scale) {
-            const double from = std::hypot(d.press.first - d.centre.first, d.press.second - d.centre.second);
-            const double to = std::hypot(pointer->first - d.centre.first, pointer->second - d.centre.second);
-            captions::change_settings(parts.session, track, cap::settings::scale_caption(d.start, from, to),
-                                      "Caption size", "caption-scale");
-        }
+        drag_captions(parts, track, picture, height <= width, *pointer);
     }
     const bool running = c.drag.has_value();
     if (c.drag && (r.drag_stopped || !r.pressed)) {
         c.drag.reset();
         parts.session.editing.merge_key.reset();
     }
-    if (!box) {
-        return running;
+    if (box) {
+        paint_caption_box(ui, parts, *box, pointer);
     }
-    const ui::Rect shown{static_cast<float>(box->left), static_cast<float>(box->top), static_cast<float>(box->right),
-                         static_cast<float>(box->bottom)};
-    widgets::readable(ui, shown, "Captions: drag to move, pull a corner to resize");
-    ui::push_clip(ui, grown(shown, 12));
-    if (c.selected) {
-        ui::stroke_rect(ui, grown(shown, 1), ui::Color{0, 0, 0, 115}, 4, 1);
-        ui::stroke_rect(ui, shown, ui::WHITE, 4, 1.5f);
-        for (const auto& [x, y] : {std::pair{shown.min_x, shown.min_y}, std::pair{shown.max_x, shown.min_y},
-                                   std::pair{shown.max_x, shown.max_y}, std::pair{shown.min_x, shown.max_y}}) {
-            dot(ui, x, y, 5.5f, ui::WHITE, OUTLINE_DARK, 1);
-        }
-    } else if (pointer && shown.contains(pointer->first, pointer->second) && !parts.handles.drag) {
-        const double bw = shown.width(), bh = shown.height();
-        dashed(ui, shown, handles::Corners{{{0, 0}, {bw, 0}, {bw, bh}, {0, bh}}}, ui::Color{255, 255, 255, 140}, 1.5f,
-               5, 4);
-    }
-    ui::pop_clip(ui);
     return running;
 }
 
