@@ -330,45 +330,42 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, const ha
     return running;
 }
 
-void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
-                      const handles::Parts& parts) {
-    // The picture's place, for outside tools that point at things on it.
-    widgets::readable(ui, picture, "Preview picture");
-    HandlesUi& h = parts.handles;
-    h.snap_x.clear();
-    h.snap_y.clear();
-    if (parts.playback.playing || parts.session.doc.project.kind == kavro_core::model::Kind::Lyric) {
-        if (h.drag) {
-            end_gesture(parts.session, h);
-        }
-        parts.pin.pin_editing.reset();
-        parts.pin.pin_drag.reset();
-        parts.mask.end();
-        parts.draw.reset();
-        return;
+namespace {
+
+// While playing, and on a lyric video, no editor of the picture is open.
+void close_picture_editors(const handles::Parts& parts) {
+    if (parts.handles.drag) {
+        handles::end_gesture(parts.session, parts.handles);
     }
-    const ui::Rect area = overlap(grown(picture, static_cast<float>(REACH_PT)), bounds);
-    if (area.width() <= 0 || area.height() <= 0) {
-        return;
-    }
-    // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
-    const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
+    parts.pin.pin_editing.reset();
+    parts.pin.pin_drag.reset();
+    parts.mask.end();
+    parts.draw.reset();
+}
+
+// The editors drawn over the layer handles, in turn: the first that is on takes the picture.
+bool another_editor_takes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const handles::Parts& parts,
+                          const ui::Response& r) {
     if (mask_edit::layer(ui, ed, picture, parts) || pin_edit::layer(ui, ed, picture, parts) ||
         parts.pipette(ui, ed, picture)) {
-        return;
+        return true;
     }
     if (shapes::draw::layer(ui, ed, picture, parts.session, parts.draw, parts.playback.playing,
                             {escape_pressed(ui), enter_pressed(ui)})) {
-        return;
+        return true;
     }
     if (text::path::layer(ui, ed, picture, parts.session, parts.text,
                           {parts.player.drawn_sizes(), shown_frame(parts), parts.playback.playing},
                           escape_pressed(ui))) {
-        return;
+        return true;
     }
-    if (caption_handle(ui, picture, parts, r)) {
-        return;
-    }
+    return handles::caption_handle(ui, picture, parts, r);
+}
+
+// A press on the handles' area starts a gesture; a drag moves the box, snapping to the guides; a release ends it.
+void follow_box_gesture(const ui::Rect& picture, const ui::Rect& area, const handles::Parts& parts,
+                        const ui::Response& r) {
+    handles::HandlesUi& h = parts.handles;
     const double w = picture.width(), hh = picture.height();
     const auto p = pointer_in(picture);
     if (!h.drag && r.pressed && ui::pointer_pressed() && p) {
@@ -379,16 +376,42 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     }
     if (h.drag && r.dragged && p) {
         const auto [x_guides, y_guides] = player_tools::ruler_lines(parts.tools, w, hh);
-        const Dragged d = drag_to(*h.drag, *p, w, hh, x_guides, y_guides);
-        if (!unchanged(*h.drag, d.box)) {
-            write(parts.session, *h.drag, d.box);
+        const handles::Dragged d = handles::drag_to(*h.drag, *p, w, hh, x_guides, y_guides);
+        if (!handles::unchanged(*h.drag, d.box)) {
+            handles::write(parts.session, *h.drag, d.box);
         }
         h.snap_x = d.x_lines;
         h.snap_y = d.y_lines;
     }
     if (h.drag && (r.drag_stopped || !r.pressed)) {
-        end_gesture(parts.session, h);
+        handles::end_gesture(parts.session, h);
     }
+}
+
+}  // namespace
+
+void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
+                      const handles::Parts& parts) {
+    // The picture's place, for outside tools that point at things on it.
+    widgets::readable(ui, picture, "Preview picture");
+    HandlesUi& h = parts.handles;
+    h.snap_x.clear();
+    h.snap_y.clear();
+    if (parts.playback.playing || parts.session.doc.project.kind == kavro_core::model::Kind::Lyric) {
+        close_picture_editors(parts);
+        return;
+    }
+    const ui::Rect area = overlap(grown(picture, static_cast<float>(REACH_PT)), bounds);
+    if (area.width() <= 0 || area.height() <= 0) {
+        return;
+    }
+    // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
+    const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
+    if (another_editor_takes(ui, ed, picture, parts, r)) {
+        return;
+    }
+    follow_box_gesture(picture, area, parts, r);
+    const double w = picture.width(), hh = picture.height();
     if (const auto box = active(parts.session, parts.player.drawn_sizes(), shown_frame(parts), w, hh)) {
         paint_box(ui, picture, *box);
     }
@@ -525,6 +548,45 @@ void paint_pen(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, 
     }
 }
 
+// The brush's ring under the pointer, as large as the stroke it would paint.
+void paint_brush_ring(const ui::Ui& ui, const ui::Rect& picture, const mask_edit::MaskEditUi& edit,
+                      const mask_geometry::LayerPlace& where, handles::Point q) {
+    const auto [W, H] = where.layer_size;
+    const double s = mask_edit::stroke_size(edit.brush_size);
+    const double radius = std::max(std::min(s, 0.5) * std::min(W, H), 1.0) * 0.5 * where.size.first / std::max(W, 1.0);
+    const float cx = picture.min_x + static_cast<float>(q.first);
+    const float cy = picture.min_y + static_cast<float>(q.second);
+    const auto rad = static_cast<float>(radius);
+    ui::stroke_rect(ui, {cx - rad, cy - rad, cx + rad, cy + rad}, edit.erase ? ERASING : ui::WHITE, rad, 1.5f);
+}
+
+// A shape mask's dashed outline and its size, rotation and feather handles.
+void paint_mask_shape(const ui::Ui& ui, const ui::Rect& picture, const kavro_core::looks::Mask& now,
+                      const mask_geometry::LayerPlace& where) {
+    const auto [W, H] = where.layer_size;
+    const auto on = [&](handles::Point p) { return mask_geometry::layer_to_frame(where, p, W, H); };
+    for (const auto& poly : mask_geometry::mask_outline(now, W, H)) {
+        std::vector<handles::Point> pts;
+        pts.reserve(poly.size());
+        for (const auto& p : poly) {
+            pts.push_back(on(p));
+        }
+        dashed_line(ui, picture, pts);
+    }
+    const auto hs = mask_geometry::mask_handles(now, W, H);
+    const auto handle = [&](handles::Point p, float radius, std::string_view label) {
+        const auto [x, y] = on(p);
+        const float sx = picture.min_x + static_cast<float>(x), sy = picture.min_y + static_cast<float>(y);
+        dot(ui, sx, sy, radius, ui::WHITE, OUTLINE_DARK, 1);
+        widgets::readable(ui, {sx - radius, sy - radius, sx + radius, sy + radius}, label);
+    };
+    if (hs.size) {
+        handle(*hs.size, 5, "Mask size");
+    }
+    handle(hs.rotate, 6, "Mask rotation");
+    handle(hs.feather, 5, "Mask feather");
+}
+
 }  // namespace
 
 bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const handles::Parts& parts) {
@@ -561,42 +623,15 @@ bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     }
 
     const auto now = shown_mask(parts.session, target).value_or(*shown);
-    const auto [W, H] = where->layer_size;
-    const auto on = [&](handles::Point p) { return mask_geometry::layer_to_frame(*where, p, W, H); };
     ui::push_clip(ui, picture);
     if (now.shape == "brush") {
         if (q && r.hovered) {
-            const double s = stroke_size(edit.brush_size);
-            const double radius =
-                std::max(std::min(s, 0.5) * std::min(W, H), 1.0) * 0.5 * where->size.first / std::max(W, 1.0);
-            const float cx = picture.min_x + static_cast<float>(q->first);
-            const float cy = picture.min_y + static_cast<float>(q->second);
-            const auto rad = static_cast<float>(radius);
-            ui::stroke_rect(ui, {cx - rad, cy - rad, cx + rad, cy + rad}, edit.erase ? ERASING : ui::WHITE, rad, 1.5f);
+            paint_brush_ring(ui, picture, edit, *where, *q);
         }
     } else if (now.shape == "pen") {
         paint_pen(ui, ed, picture, now, *where);
     } else {
-        for (const auto& poly : mask_geometry::mask_outline(now, W, H)) {
-            std::vector<handles::Point> pts;
-            pts.reserve(poly.size());
-            for (const auto& p : poly) {
-                pts.push_back(on(p));
-            }
-            dashed_line(ui, picture, pts);
-        }
-        const auto hs = mask_geometry::mask_handles(now, W, H);
-        const auto handle = [&](handles::Point p, float radius, std::string_view label) {
-            const auto [x, y] = on(p);
-            const float sx = picture.min_x + static_cast<float>(x), sy = picture.min_y + static_cast<float>(y);
-            dot(ui, sx, sy, radius, ui::WHITE, OUTLINE_DARK, 1);
-            widgets::readable(ui, {sx - radius, sy - radius, sx + radius, sy + radius}, label);
-        };
-        if (hs.size) {
-            handle(*hs.size, 5, "Mask size");
-        }
-        handle(hs.rotate, 6, "Mask rotation");
-        handle(hs.feather, 5, "Mask feather");
+        paint_mask_shape(ui, picture, now, *where);
     }
     hint_box(ui, picture, mask_hint(now, edit.erase));
     ui::pop_clip(ui);
