@@ -133,55 +133,64 @@ void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     }
 }
 
-ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
-    static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 6> VIEWS = {{
-        {"import", 6},
-        {"everything", 0},
-        {"favourites", 1},
-        {"processed", 2},
-        {"yours", 4},
-        {"library", 3},
-    }};
-    ui::Rect content = left;
-    if (!(state.media_view == 6 && bin_panel::bin_is_empty(state))) {
-        std::vector<side_nav::Item> items;
-        items.push_back({"import", "Import", "plus", side_nav::Chevron::None, false});
-        for (const auto& [id, label] :
-             {std::pair{"everything", "Everything"}, std::pair{"favourites", "Favourites"},
-              std::pair{"processed", "Processed"}, std::pair{"yours", "Yours"}, std::pair{"library", "Library"}}) {
-            items.push_back(side_nav::Item::view(id, label));
-            if (std::string_view(id) == "library" && state.media_view == 3) {
-                for (std::size_t n = 0; n < SHELVES.size(); ++n) {
-                    items.push_back({fmt::format("shelf:{}", n), std::string(SHELVES[n]), {}, {}, true});
-                }
+// The media tab's views: their ids in the side bar and their numbers in `media_view`.
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 6> MEDIA_VIEWS = {{
+    {"import", 6},
+    {"everything", 0},
+    {"favourites", 1},
+    {"processed", 2},
+    {"yours", 4},
+    {"library", 3},
+}};
+
+// The side bar's rows: Import, the views (the Library view with its shelves under it while it is shown), Link.
+std::vector<side_nav::Item> media_nav_items(const EditorState& state) {
+    std::vector<side_nav::Item> items;
+    items.push_back({"import", "Import", "plus", side_nav::Chevron::None, false});
+    for (const auto& [id, label] :
+         {std::pair{"everything", "Everything"}, std::pair{"favourites", "Favourites"},
+          std::pair{"processed", "Processed"}, std::pair{"yours", "Yours"}, std::pair{"library", "Library"}}) {
+        items.push_back(side_nav::Item::view(id, label));
+        if (std::string_view(id) == "library" && state.media_view == 3) {
+            for (std::size_t n = 0; n < SHELVES.size(); ++n) {
+                items.push_back({fmt::format("shelf:{}", n), std::string(SHELVES[n]), {}, {}, true});
             }
         }
-        items.push_back({"link", "Link", "link", side_nav::Chevron::None, false});
+    }
+    items.push_back({"link", "Link", "link", side_nav::Chevron::None, false});
+    return items;
+}
 
+void take_media_nav(EditorState& state, const std::string& id) {
+    // Link opens the "Clip from a link" card over the editor and leaves the view as it is.
+    if (id == "link") state.open_link({});
+    for (const auto& [name, view] : MEDIA_VIEWS) {
+        if (id == name) {
+            state.media_view = view;
+        }
+    }
+    for (std::uint8_t n = 0; n < SHELVES.size(); ++n) {
+        if (id == fmt::format("shelf:{}", n)) {
+            state.library_ui.library_shelf = n;
+            state.library_ui.selected.reset();
+        }
+    }
+}
+
+ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
+    ui::Rect content = left;
+    if (!(state.media_view == 6 && bin_panel::bin_is_empty(state))) {
         std::string current;
-        for (const auto& [id, view] : VIEWS) {
+        for (const auto& [id, view] : MEDIA_VIEWS) {
             if (view == state.media_view) {
                 current = id;
             }
         }
         const std::array<std::string, 2> selected = {current, fmt::format("shelf:{}", state.library_ui.library_shelf)};
-        const auto got = side_nav::nav(ui, ed, left, items, selected, "ed-media-view");
+        const auto got = side_nav::nav(ui, ed, left, media_nav_items(state), selected, "ed-media-view");
         content.min_x = got.nav.max_x;
         if (got.clicked) {
-            const std::string& id = *got.clicked;
-            // Link opens the "Clip from a link" card over the editor and leaves the view as it is.
-            if (id == "link") state.open_link({});
-            for (const auto& [name, view] : VIEWS) {
-                if (id == name) {
-                    state.media_view = view;
-                }
-            }
-            for (std::uint8_t n = 0; n < SHELVES.size(); ++n) {
-                if (id == fmt::format("shelf:{}", n)) {
-                    state.library_ui.library_shelf = n;
-                    state.library_ui.selected.reset();
-                }
-            }
+            take_media_nav(state, *got.clicked);
         }
     }
     // The Library view draws its backgrounds and intros shelves here. The searched shelves (stock, Kavro library,
