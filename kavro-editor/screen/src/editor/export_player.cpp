@@ -195,23 +195,88 @@ void ResultPlayer::free(kavro_os::window::Context& window) {
     }
 }
 
+namespace {
+
+// Asks the decoder for the picture at `t` when it is not the one asked for last, and takes the newest it made.
+std::optional<ResultPlayer::Pictures::Picture> ask_and_take(ResultPlayer::Pictures& pictures,
+                                                            std::optional<double>& asked, double t) {
+    const std::lock_guard hold(pictures.lock);
+    if (!asked || std::abs(*asked - t) > 1e-9) {
+        pictures.want = t;
+        asked = t;
+        pictures.wake_up.notify_one();
+    }
+    return std::exchange(pictures.latest, std::nullopt);
+}
+
+// The shown frame fitted into the picture's box, on black.
+void paint_fitted(const ui::Ui& ui, const ui::Rect& picture,
+                  const std::optional<std::pair<std::uint64_t, ui::Texture>>& frame) {
+    ui::fill_rect(ui, picture, {0, 0, 0, 255}, 6);
+    if (frame) {
+        const float s = std::min(picture.width() / static_cast<float>(frame->second.width),
+                                 picture.height() / static_cast<float>(frame->second.height));
+        const float w = static_cast<float>(frame->second.width) * s;
+        const float h = static_cast<float>(frame->second.height) * s;
+        const float x = picture.center_x() - w / 2;
+        const float y = picture.center_y() - h / 2;
+        ui::image(ui, frame->second, {x, y, x + w, y + h}, 0, 0, 1, 1, ui::WHITE);
+    }
+}
+
+// The control row: play or pause, the seek bar and the clock; a sentence instead while the file opens or when it
+// can't be played.
+void result_controls(ResultPlayer& player, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& controls) {
+    const float cy = controls.center_y();
+    if (!player.ready()) {
+        view::text(ui, widgets::LEFT_CENTER, "Opening the export\u2026", 400, ed.text_muted, controls.min_x, cy, 12);
+        return;
+    }
+    if (player.broken()) {
+        view::text(ui, widgets::LEFT_CENTER, "This file can\u2019t be played here.", 400, ed.text_muted, controls.min_x,
+                   cy, 12);
+        return;
+    }
+    const bool on = player.playing();
+    if (view::icon_btn(ui, ed, {controls.min_x, cy - 14, controls.min_x + 28, cy + 14}, on ? "pause" : "play",
+                       on ? "Pause the export" : "Play the export", ed.text_strong, 16, true)
+            .clicked) {
+        if (on) {
+            player.pause();
+        } else {
+            player.play();
+        }
+    }
+    const double duration = player.duration();
+    const ui::Rect bar{controls.min_x + 36, cy - 9, controls.max_x - 84, cy + 9};
+    const std::uint32_t id = ui.id_of("ed-export-seek");
+    const auto r = widgets::detail::interact(ui, bar, id, widgets::Sense::Click, widgets::detail::Overlap::No);
+    ui.gui().a11y().add({id, ui::a11y::Role::Button, "Seek", bar, true, std::nullopt});
+    if ((r.clicked || r.dragged) && bar.width() > 0) {
+        if (const auto at = ui::pointer()) {
+            player.seek(std::clamp((at->first - bar.min_x) / bar.width(), 0.0f, 1.0f) * duration);
+        }
+    }
+    const double now = player.time();
+    const float f = duration > 0 ? static_cast<float>(std::clamp(now / duration, 0.0, 1.0)) : 0;
+    ui::fill_rect(ui, {bar.min_x, cy - 2, bar.max_x, cy + 2}, ed.field, 2);
+    const float kx = bar.min_x + f * bar.width();
+    ui::fill_rect(ui, {bar.min_x, cy - 2, kx, cy + 2}, ed.accent, 2);
+    ui::fill_rect(ui, {kx - 6, cy - 6, kx + 6, cy + 6}, ui::WHITE, 6);
+    view::text(ui, widgets::Anchor{widgets::HAlign::Right, widgets::VAlign::Center},
+               fmt::format("{} / {}", clock_text(now), clock_text(duration)), 400, ed.text_muted, controls.max_x, cy,
+               12);
+}
+
+}  // namespace
+
 void ResultPlayer::show(const ui::Ui& ui, const tokens::Ed& ed, std::optional<ui::Rect> picture,
                         const ui::Rect& controls) {
     const double t = time();
     auto& window = ui.gui().window();
     if (since_) window.repaint_after(std::chrono::milliseconds(0));
     if (picture && ready() && !broken_ && pictures_) {
-        std::optional<Pictures::Picture> got;
-        {
-            const std::lock_guard hold(pictures_->lock);
-            if (!asked_ || std::abs(*asked_ - t) > 1e-9) {
-                pictures_->want = t;
-                asked_ = t;
-                pictures_->wake_up.notify_one();
-            }
-            got = std::exchange(pictures_->latest, std::nullopt);
-        }
-        if (got) {
+        if (auto got = ask_and_take(*pictures_, asked_, t)) {
             if (frame_ && window.update_texture(frame_->second.id, got->width, got->height, got->rgba)) {
                 frame_->first = got->serial;
                 frame_->second.width = got->width;
@@ -226,55 +291,9 @@ void ResultPlayer::show(const ui::Ui& ui, const tokens::Ed& ed, std::optional<ui
         }
     }
     if (picture) {
-        ui::fill_rect(ui, *picture, {0, 0, 0, 255}, 6);
-        if (frame_) {
-            const float s = std::min(picture->width() / static_cast<float>(frame_->second.width),
-                                     picture->height() / static_cast<float>(frame_->second.height));
-            const float w = static_cast<float>(frame_->second.width) * s;
-            const float h = static_cast<float>(frame_->second.height) * s;
-            const float x = picture->center_x() - w / 2;
-            const float y = picture->center_y() - h / 2;
-            ui::image(ui, frame_->second, {x, y, x + w, y + h}, 0, 0, 1, 1, ui::WHITE);
-        }
+        paint_fitted(ui, *picture, frame_);
     }
-    const float cy = controls.center_y();
-    if (!ready()) {
-        view::text(ui, widgets::LEFT_CENTER, "Opening the export\u2026", 400, ed.text_muted, controls.min_x, cy, 12);
-        return;
-    }
-    if (broken_) {
-        view::text(ui, widgets::LEFT_CENTER, "This file can\u2019t be played here.", 400, ed.text_muted, controls.min_x,
-                   cy, 12);
-        return;
-    }
-    const bool on = since_.has_value();
-    if (view::icon_btn(ui, ed, {controls.min_x, cy - 14, controls.min_x + 28, cy + 14}, on ? "pause" : "play",
-                       on ? "Pause the export" : "Play the export", ed.text_strong, 16, true)
-            .clicked) {
-        if (on) {
-            pause();
-        } else {
-            play();
-        }
-    }
-    const ui::Rect bar{controls.min_x + 36, cy - 9, controls.max_x - 84, cy + 9};
-    const std::uint32_t id = ui.id_of("ed-export-seek");
-    const auto r = widgets::detail::interact(ui, bar, id, widgets::Sense::Click, widgets::detail::Overlap::No);
-    ui.gui().a11y().add({id, ui::a11y::Role::Button, "Seek", bar, true, std::nullopt});
-    if ((r.clicked || r.dragged) && bar.width() > 0) {
-        if (const auto at = ui::pointer()) {
-            seek(std::clamp((at->first - bar.min_x) / bar.width(), 0.0f, 1.0f) * duration_);
-        }
-    }
-    const double now = time();
-    const float f = duration_ > 0 ? static_cast<float>(std::clamp(now / duration_, 0.0, 1.0)) : 0;
-    ui::fill_rect(ui, {bar.min_x, cy - 2, bar.max_x, cy + 2}, ed.field, 2);
-    const float kx = bar.min_x + f * bar.width();
-    ui::fill_rect(ui, {bar.min_x, cy - 2, kx, cy + 2}, ed.accent, 2);
-    ui::fill_rect(ui, {kx - 6, cy - 6, kx + 6, cy + 6}, ui::WHITE, 6);
-    view::text(ui, widgets::Anchor{widgets::HAlign::Right, widgets::VAlign::Center},
-               fmt::format("{} / {}", clock_text(now), clock_text(duration_)), 400, ed.text_muted, controls.max_x, cy,
-               12);
+    result_controls(*this, ui, ed, controls);
 }
 
 }  // namespace kavro_editor::editor::export_player

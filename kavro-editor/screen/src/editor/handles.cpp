@@ -212,6 +212,81 @@ const cap::burn::PageLayout* shown_captions(const ui::Ui& ui, const handles::Par
 
 }  // namespace
 
+namespace {
+
+using Pointer = std::optional<std::pair<float, float>>;
+
+// The box is found in the frame's own pixels, at the playhead itself (not the time a hover previews).
+std::optional<handles::CaptionRect> caption_box_now(const cap::burn::PageLayout& layout, const handles::Parts& parts,
+                                                    const ui::Rect& picture, std::uint32_t width,
+                                                    std::uint32_t height) {
+    if (const auto b = layout.box_at(parts.session.playhead, width, height)) {
+        return handles::caption_on_picture({b->left, b->top, b->right, b->bottom}, width, height,
+                                           {picture.min_x, picture.min_y, picture.max_x, picture.max_y});
+    }
+    return std::nullopt;
+}
+
+// A press starts a gesture on the captions, or deselects them when it misses.
+void press_captions(const handles::Parts& parts, std::size_t track, const std::optional<handles::CaptionRect>& box,
+                    std::pair<float, float> pointer) {
+    handles::CaptionHandleUi& c = parts.handles.captions;
+    const handles::Point at{pointer.first, pointer.second};
+    const auto kind = box ? handles::caption_grab(*box, c.selected, at) : std::nullopt;
+    if (kind) {
+        c.selected = true;
+        // The settings are read with all the track's words once, at the press.
+        c.drag = handles::CaptionDrag{
+            captions::settings_of(parts.session, track), at, {box->centre_x(), box->centre_y()}, *kind};
+    } else {
+        c.selected = false;
+    }
+}
+
+// Each frame starts from the settings at the press, so the result depends on the press and the pointer.
+void drag_captions(const handles::Parts& parts, std::size_t track, const ui::Rect& picture, bool upright,
+                   std::pair<float, float> pointer) {
+    const handles::CaptionDrag& d = *parts.handles.captions.drag;
+    const auto world = kavro_text::live::world();
+    if (d.kind == handles::CaptionGrab::Move && world) {
+        const cap::templates::CaptionLibrary none;
+        const auto& library = world->captions ? *world->captions : none;
+        const auto moved =
+            cap::settings::drag_caption(d.start, library, upright, pointer.first - d.press.first,
+                                        pointer.second - d.press.second, picture.width(), picture.height());
+        captions::change_settings(parts.session, track, moved, "Move captions", "caption-drag");
+    } else if (d.kind == handles::CaptionGrab::Scale) {
+        const double from = std::hypot(d.press.first - d.centre.first, d.press.second - d.centre.second);
+        const double to = std::hypot(pointer.first - d.centre.first, pointer.second - d.centre.second);
+        captions::change_settings(parts.session, track, cap::settings::scale_caption(d.start, from, to), "Caption size",
+                                  "caption-scale");
+    }
+}
+
+// Selected captions show their box and corner dots; under the pointer, a dashed box.
+void paint_caption_box(const ui::Ui& ui, const handles::Parts& parts, const handles::CaptionRect& box,
+                       const Pointer& pointer) {
+    const ui::Rect shown{static_cast<float>(box.left), static_cast<float>(box.top), static_cast<float>(box.right),
+                         static_cast<float>(box.bottom)};
+    widgets::readable(ui, shown, "Captions: drag to move, pull a corner to resize");
+    ui::push_clip(ui, grown(shown, 12));
+    if (parts.handles.captions.selected) {
+        ui::stroke_rect(ui, grown(shown, 1), ui::Color{0, 0, 0, 115}, 4, 1);
+        ui::stroke_rect(ui, shown, ui::WHITE, 4, 1.5f);
+        for (const auto& [x, y] : {std::pair{shown.min_x, shown.min_y}, std::pair{shown.max_x, shown.min_y},
+                                   std::pair{shown.max_x, shown.max_y}, std::pair{shown.min_x, shown.max_y}}) {
+            dot(ui, x, y, 5.5f, ui::WHITE, OUTLINE_DARK, 1);
+        }
+    } else if (pointer && shown.contains(pointer->first, pointer->second) && !parts.handles.drag) {
+        const double bw = shown.width(), bh = shown.height();
+        dashed(ui, shown, handles::Corners{{{0, 0}, {bw, 0}, {bw, bh}, {0, bh}}}, ui::Color{255, 255, 255, 140}, 1.5f,
+               5, 4);
+    }
+    ui::pop_clip(ui);
+}
+
+}  // namespace
+
 bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, const handles::Parts& parts,
                              const ui::Response& r) {
     CaptionHandleUi& c = parts.handles.captions;
@@ -233,114 +308,64 @@ bool handles::caption_handle(const ui::Ui& ui, const ui::Rect& picture, const ha
         c.idle();
         return false;
     }
-    // The box is found in the frame's own pixels, at the playhead itself (not the time a hover previews).
     const auto [fw, fh] = player_tools::frame_px(parts.session);
     const auto width = static_cast<std::uint32_t>(std::lround(fw));
     const auto height = static_cast<std::uint32_t>(std::lround(fh));
-    std::optional<CaptionRect> box;
-    if (const auto b = layout->box_at(parts.session.playhead, width, height)) {
-        box = caption_on_picture({b->left, b->top, b->right, b->bottom}, width, height,
-                                 {picture.min_x, picture.min_y, picture.max_x, picture.max_y});
-    }
+    const std::optional<CaptionRect> box = caption_box_now(*layout, parts, picture, width, height);
     const auto pointer = ui::pointer();
-    // A press starts a gesture on the captions, or deselects them when it misses.
     if (!c.drag && !parts.handles.drag && r.pressed && ui::pointer_pressed() && pointer) {
-        const Point at{pointer->first, pointer->second};
-        const auto kind = box ? caption_grab(*box, c.selected, at) : std::nullopt;
-        if (kind) {
-            c.selected = true;
-            // The settings are read with all the track's words once, at the press.
-            c.drag =
-                CaptionDrag{captions::settings_of(parts.session, track), at, {box->centre_x(), box->centre_y()}, *kind};
-        } else {
-            c.selected = false;
-        }
+        press_captions(parts, track, box, *pointer);
     }
     if (c.drag && r.dragged && pointer) {
-        // Each frame starts from the settings at the press, so the result depends on the press and the pointer.
-        const CaptionDrag& d = *c.drag;
-        const auto world = kavro_text::live::world();
-        if (d.kind == CaptionGrab::Move && world) {
-            const cap::templates::CaptionLibrary none;
-            const auto& library = world->captions ? *world->captions : none;
-            const auto moved =
-                cap::settings::drag_caption(d.start, library, height <= width, pointer->first - d.press.first,
-                                            pointer->second - d.press.second, picture.width(), picture.height());
-            captions::change_settings(parts.session, track, moved, "Move captions", "caption-drag");
-        } else if (d.kind == CaptionGrab::Scale) {
-            const double from = std::hypot(d.press.first - d.centre.first, d.press.second - d.centre.second);
-            const double to = std::hypot(pointer->first - d.centre.first, pointer->second - d.centre.second);
-            captions::change_settings(parts.session, track, cap::settings::scale_caption(d.start, from, to),
-                                      "Caption size", "caption-scale");
-        }
+        drag_captions(parts, track, picture, height <= width, *pointer);
     }
     const bool running = c.drag.has_value();
     if (c.drag && (r.drag_stopped || !r.pressed)) {
         c.drag.reset();
         parts.session.editing.merge_key.reset();
     }
-    if (!box) {
-        return running;
+    if (box) {
+        paint_caption_box(ui, parts, *box, pointer);
     }
-    const ui::Rect shown{static_cast<float>(box->left), static_cast<float>(box->top), static_cast<float>(box->right),
-                         static_cast<float>(box->bottom)};
-    widgets::readable(ui, shown, "Captions: drag to move, pull a corner to resize");
-    ui::push_clip(ui, grown(shown, 12));
-    if (c.selected) {
-        ui::stroke_rect(ui, grown(shown, 1), ui::Color{0, 0, 0, 115}, 4, 1);
-        ui::stroke_rect(ui, shown, ui::WHITE, 4, 1.5f);
-        for (const auto& [x, y] : {std::pair{shown.min_x, shown.min_y}, std::pair{shown.max_x, shown.min_y},
-                                   std::pair{shown.max_x, shown.max_y}, std::pair{shown.min_x, shown.max_y}}) {
-            dot(ui, x, y, 5.5f, ui::WHITE, OUTLINE_DARK, 1);
-        }
-    } else if (pointer && shown.contains(pointer->first, pointer->second) && !parts.handles.drag) {
-        const double bw = shown.width(), bh = shown.height();
-        dashed(ui, shown, handles::Corners{{{0, 0}, {bw, 0}, {bw, bh}, {0, bh}}}, ui::Color{255, 255, 255, 140}, 1.5f,
-               5, 4);
-    }
-    ui::pop_clip(ui);
     return running;
 }
 
-void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
-                      const handles::Parts& parts) {
-    // The picture's place, for outside tools that point at things on it.
-    widgets::readable(ui, picture, "Preview picture");
-    HandlesUi& h = parts.handles;
-    h.snap_x.clear();
-    h.snap_y.clear();
-    if (parts.playback.playing || parts.session.doc.project.kind == kavro_core::model::Kind::Lyric) {
-        if (h.drag) {
-            end_gesture(parts.session, h);
-        }
-        parts.pin.pin_editing.reset();
-        parts.pin.pin_drag.reset();
-        parts.mask.end();
-        parts.draw.reset();
-        return;
+namespace {
+
+// While playing, and on a lyric video, no editor of the picture is open.
+void close_picture_editors(const handles::Parts& parts) {
+    if (parts.handles.drag) {
+        handles::end_gesture(parts.session, parts.handles);
     }
-    const ui::Rect area = overlap(grown(picture, static_cast<float>(REACH_PT)), bounds);
-    if (area.width() <= 0 || area.height() <= 0) {
-        return;
-    }
-    // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
-    const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
+    parts.pin.pin_editing.reset();
+    parts.pin.pin_drag.reset();
+    parts.mask.end();
+    parts.draw.reset();
+}
+
+// The editors drawn over the layer handles, in turn: the first that is on takes the picture.
+bool another_editor_takes(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const handles::Parts& parts,
+                          const ui::Response& r) {
     if (mask_edit::layer(ui, ed, picture, parts) || pin_edit::layer(ui, ed, picture, parts) ||
         parts.pipette(ui, ed, picture)) {
-        return;
+        return true;
     }
     if (shapes::draw::layer(ui, ed, picture, parts.session, parts.draw, parts.playback.playing,
                             {escape_pressed(ui), enter_pressed(ui)})) {
-        return;
+        return true;
     }
     if (text::path::layer(ui, ed, picture, parts.session, parts.text,
                           {parts.player.drawn_sizes(), shown_frame(parts), parts.playback.playing},
                           escape_pressed(ui))) {
-        return;
+        return true;
     }
-    if (caption_handle(ui, picture, parts, r)) {
-        return;
-    }
+    return handles::caption_handle(ui, picture, parts, r);
+}
+
+// A press on the handles' area starts a gesture; a drag moves the box, snapping to the guides; a release ends it.
+void follow_box_gesture(const ui::Rect& picture, const ui::Rect& area, const handles::Parts& parts,
+                        const ui::Response& r) {
+    handles::HandlesUi& h = parts.handles;
     const double w = picture.width(), hh = picture.height();
     const auto p = pointer_in(picture);
     if (!h.drag && r.pressed && ui::pointer_pressed() && p) {
@@ -351,16 +376,42 @@ void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     }
     if (h.drag && r.dragged && p) {
         const auto [x_guides, y_guides] = player_tools::ruler_lines(parts.tools, w, hh);
-        const Dragged d = drag_to(*h.drag, *p, w, hh, x_guides, y_guides);
-        if (!unchanged(*h.drag, d.box)) {
-            write(parts.session, *h.drag, d.box);
+        const handles::Dragged d = handles::drag_to(*h.drag, *p, w, hh, x_guides, y_guides);
+        if (!handles::unchanged(*h.drag, d.box)) {
+            handles::write(parts.session, *h.drag, d.box);
         }
         h.snap_x = d.x_lines;
         h.snap_y = d.y_lines;
     }
     if (h.drag && (r.drag_stopped || !r.pressed)) {
-        end_gesture(parts.session, h);
+        handles::end_gesture(parts.session, h);
     }
+}
+
+}  // namespace
+
+void handles::handles(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const ui::Rect& bounds,
+                      const handles::Parts& parts) {
+    // The picture's place, for outside tools that point at things on it.
+    widgets::readable(ui, picture, "Preview picture");
+    HandlesUi& h = parts.handles;
+    h.snap_x.clear();
+    h.snap_y.clear();
+    if (parts.playback.playing || parts.session.doc.project.kind == kavro_core::model::Kind::Lyric) {
+        close_picture_editors(parts);
+        return;
+    }
+    const ui::Rect area = overlap(grown(picture, static_cast<float>(REACH_PT)), bounds);
+    if (area.width() <= 0 || area.height() <= 0) {
+        return;
+    }
+    // Controls drawn later over the band around the picture (the transport row) take the pointer from it.
+    const ui::Response r = widgets::hit_below(ui, area, ui.id_of("ed-player-handles"), "Preview");
+    if (another_editor_takes(ui, ed, picture, parts, r)) {
+        return;
+    }
+    follow_box_gesture(picture, area, parts, r);
+    const double w = picture.width(), hh = picture.height();
     if (const auto box = active(parts.session, parts.player.drawn_sizes(), shown_frame(parts), w, hh)) {
         paint_box(ui, picture, *box);
     }
@@ -497,6 +548,45 @@ void paint_pen(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, 
     }
 }
 
+// The brush's ring under the pointer, as large as the stroke it would paint.
+void paint_brush_ring(const ui::Ui& ui, const ui::Rect& picture, const mask_edit::MaskEditUi& edit,
+                      const mask_geometry::LayerPlace& where, handles::Point q) {
+    const auto [W, H] = where.layer_size;
+    const double s = mask_edit::stroke_size(edit.brush_size);
+    const double radius = std::max(std::min(s, 0.5) * std::min(W, H), 1.0) * 0.5 * where.size.first / std::max(W, 1.0);
+    const float cx = picture.min_x + static_cast<float>(q.first);
+    const float cy = picture.min_y + static_cast<float>(q.second);
+    const auto rad = static_cast<float>(radius);
+    ui::stroke_rect(ui, {cx - rad, cy - rad, cx + rad, cy + rad}, edit.erase ? ERASING : ui::WHITE, rad, 1.5f);
+}
+
+// A shape mask's dashed outline and its size, rotation and feather handles.
+void paint_mask_shape(const ui::Ui& ui, const ui::Rect& picture, const kavro_core::looks::Mask& now,
+                      const mask_geometry::LayerPlace& where) {
+    const auto [W, H] = where.layer_size;
+    const auto on = [&](handles::Point p) { return mask_geometry::layer_to_frame(where, p, W, H); };
+    for (const auto& poly : mask_geometry::mask_outline(now, W, H)) {
+        std::vector<handles::Point> pts;
+        pts.reserve(poly.size());
+        for (const auto& p : poly) {
+            pts.push_back(on(p));
+        }
+        dashed_line(ui, picture, pts);
+    }
+    const auto hs = mask_geometry::mask_handles(now, W, H);
+    const auto handle = [&](handles::Point p, float radius, std::string_view label) {
+        const auto [x, y] = on(p);
+        const float sx = picture.min_x + static_cast<float>(x), sy = picture.min_y + static_cast<float>(y);
+        dot(ui, sx, sy, radius, ui::WHITE, OUTLINE_DARK, 1);
+        widgets::readable(ui, {sx - radius, sy - radius, sx + radius, sy + radius}, label);
+    };
+    if (hs.size) {
+        handle(*hs.size, 5, "Mask size");
+    }
+    handle(hs.rotate, 6, "Mask rotation");
+    handle(hs.feather, 5, "Mask feather");
+}
+
 }  // namespace
 
 bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& picture, const handles::Parts& parts) {
@@ -533,42 +623,15 @@ bool mask_edit::layer(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& pi
     }
 
     const auto now = shown_mask(parts.session, target).value_or(*shown);
-    const auto [W, H] = where->layer_size;
-    const auto on = [&](handles::Point p) { return mask_geometry::layer_to_frame(*where, p, W, H); };
     ui::push_clip(ui, picture);
     if (now.shape == "brush") {
         if (q && r.hovered) {
-            const double s = stroke_size(edit.brush_size);
-            const double radius =
-                std::max(std::min(s, 0.5) * std::min(W, H), 1.0) * 0.5 * where->size.first / std::max(W, 1.0);
-            const float cx = picture.min_x + static_cast<float>(q->first);
-            const float cy = picture.min_y + static_cast<float>(q->second);
-            const auto rad = static_cast<float>(radius);
-            ui::stroke_rect(ui, {cx - rad, cy - rad, cx + rad, cy + rad}, edit.erase ? ERASING : ui::WHITE, rad, 1.5f);
+            paint_brush_ring(ui, picture, edit, *where, *q);
         }
     } else if (now.shape == "pen") {
         paint_pen(ui, ed, picture, now, *where);
     } else {
-        for (const auto& poly : mask_geometry::mask_outline(now, W, H)) {
-            std::vector<handles::Point> pts;
-            pts.reserve(poly.size());
-            for (const auto& p : poly) {
-                pts.push_back(on(p));
-            }
-            dashed_line(ui, picture, pts);
-        }
-        const auto hs = mask_geometry::mask_handles(now, W, H);
-        const auto handle = [&](handles::Point p, float radius, std::string_view label) {
-            const auto [x, y] = on(p);
-            const float sx = picture.min_x + static_cast<float>(x), sy = picture.min_y + static_cast<float>(y);
-            dot(ui, sx, sy, radius, ui::WHITE, OUTLINE_DARK, 1);
-            widgets::readable(ui, {sx - radius, sy - radius, sx + radius, sy + radius}, label);
-        };
-        if (hs.size) {
-            handle(*hs.size, 5, "Mask size");
-        }
-        handle(hs.rotate, 6, "Mask rotation");
-        handle(hs.feather, 5, "Mask feather");
+        paint_mask_shape(ui, picture, now, *where);
     }
     hint_box(ui, picture, mask_hint(now, edit.erase));
     ui::pop_clip(ui);

@@ -357,6 +357,51 @@ std::int64_t want(ui::Gui& gui, Player::Impl& p, const Parts& parts, std::option
     return frame;
 }
 
+// A snapshot of the frame at the playhead, at the project's own picture size, saved when it is drawn.
+void ask_snapshot(Player::Impl& p, const Parts& parts, double rate) {
+    // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
+    const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
+    // A saved frame has the project's own picture size, whatever the preview's quality.
+    const auto [sw, sh] = kavro_core::frames::picture_size(
+        kavro_core::frames::project_short_side(parts.session.doc.project.options.quality), parts.session.doc.frame());
+    Request snap{shown_project(p, parts),
+                 frame_at(parts.session.playhead, rate, parts.session.length()),
+                 rate,
+                 sw,
+                 sh,
+                 0,
+                 snapshot_name(parts.session.doc.project.name, fps, std::max(parts.session.playhead, 0.0))};
+    p.snapshot_waiting = true;
+    p.ask(std::move(snap));
+}
+
+// A scope shown asks for one sample of the frame on screen; hidden, its sample and picture go.
+void follow_scope(Player::Impl& p, const Parts& parts) {
+    if (!parts.tools.scope) {
+        p.scope_sample.reset();
+        p.scope_kind.reset();
+        p.scope_picture.clear();
+        p.scope_asked = false;
+    } else if (!p.scope_sample && !p.scope_asked) {
+        // A scope just shown needs a sample: the frame on screen is drawn again even when nothing changed.
+        p.shown_key.reset();
+        p.asked_key.reset();
+        p.scope_asked = true;
+    }
+}
+
+// The layers whose files are gone are left out of the picture; say so over it.
+void missing_band(const ui::Ui& ui, const Player::Impl& p, const ui::Rect& rect) {
+    if (p.missing.empty() || !(rect.height() > 40)) {
+        return;
+    }
+    const std::string words =
+        p.missing.size() == 1 ? "A media file of this frame is missing." : "Media files of this frame are missing.";
+    const ui::Rect band{rect.min_x, rect.max_y - 26, rect.max_x, rect.max_y};
+    ui::fill_rect(ui, band, ui::Color{0, 0, 0, 166});
+    view::text(ui, widgets::CENTER, words, 400, ui::Color::hex(0xF5B041), band.center_x(), band.center_y(), 12);
+}
+
 }  // namespace
 
 void follow(const ui::Ui& ui, const Parts& parts) {
@@ -387,37 +432,13 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, const Parts& parts) {
 
     if (parts.ui.snapshot_requested) {
         parts.ui.snapshot_requested = false;
-        // The timecode of the file name counts whole frames per second; an absurd rate is held to a countable one.
-        const auto fps = static_cast<unsigned>(std::lround(std::clamp(rate, 1.0, 1'000'000.0)));
-        // A saved frame has the project's own picture size, whatever the preview's quality.
-        const auto [sw, sh] = kavro_core::frames::picture_size(
-            kavro_core::frames::project_short_side(parts.session.doc.project.options.quality),
-            parts.session.doc.frame());
-        Request snap{shown_project(p, parts),
-                     frame_at(parts.session.playhead, rate, parts.session.length()),
-                     rate,
-                     sw,
-                     sh,
-                     0,
-                     snapshot_name(parts.session.doc.project.name, fps, std::max(parts.session.playhead, 0.0))};
-        p.snapshot_waiting = true;
-        p.ask(std::move(snap));
+        ask_snapshot(p, parts, rate);
     }
 
     take_results(gui, p, parts);
     lay_out_captions(ui, p, parts);
 
-    if (!parts.tools.scope) {
-        p.scope_sample.reset();
-        p.scope_kind.reset();
-        p.scope_picture.clear();
-        p.scope_asked = false;
-    } else if (!p.scope_sample && !p.scope_asked) {
-        // A scope just shown needs a sample: the frame on screen is drawn again even when nothing changed.
-        p.shown_key.reset();
-        p.asked_key.reset();
-        p.scope_asked = true;
-    }
+    follow_scope(p, parts);
 
     p.painted_size = std::pair{w, h};
     std::optional<frames::Project> project;
@@ -430,14 +451,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, const Parts& parts) {
         ui::fill_rect(ui, rect, ui::Color{0, 0, 0, 255}, 4);
     }
     waiting_note(ui, p, parts, rect);
-    if (!p.missing.empty() && rect.height() > 40) {
-        // The layers whose files are gone are left out of the picture; say so over it.
-        const std::string words =
-            p.missing.size() == 1 ? "A media file of this frame is missing." : "Media files of this frame are missing.";
-        const ui::Rect band{rect.min_x, rect.max_y - 26, rect.max_x, rect.max_y};
-        ui::fill_rect(ui, band, ui::Color{0, 0, 0, 166});
-        view::text(ui, widgets::CENTER, words, 400, ui::Color::hex(0xF5B041), band.center_x(), band.center_y(), 12);
-    }
+    missing_band(ui, p, rect);
 }
 
 }  // namespace kavro_editor::editor::player

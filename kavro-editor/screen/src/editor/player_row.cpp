@@ -142,17 +142,21 @@ std::string speed_badge(double shuttle) {
     return fmt::format("{} {}×", shuttle > 0 ? "▶▶" : "◀◀", speed_words(std::abs(shuttle)));
 }
 
-void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, const Parts& parts) {
-    const float left = row.min_x;
-    const float right = row.max_x;
-    const float c = row.center_y();
+namespace {
 
+void leave_full_screen(PlayerUi& p) {
+    p.full_screen_wanted = false;
+    p.full_screen_active = false;
+    p.full_screen_seen = false;
+}
+
+// Previous cut point, play or pause, next cut point.
+void play_controls(const ui::Ui& ui, const tokens::Ed& ed, float left, float c, const Parts& parts,
+                   const std::optional<demos::PreviewClock>& demo) {
     if (view::icon_btn(ui, ed, centred(left + 22, c, 28, 28), "skip-back", "Previous cut point", ed.text, 15, true)
             .clicked) {
         parts.session.jump_cut_point(-1);
     }
-    // A library preview in the player is what the play button and the clock drive while it is shown.
-    const auto demo = parts.services.demo_clock();
     const bool playing = demo ? demo->running : parts.playback.playing;
     const std::string_view tip = demo ? (playing ? "Pause preview" : "Play preview") : (playing ? "Pause" : "Play");
     if (view::icon_btn(ui, ed, centred(left + 54, c, 32, 32), playing ? "pause" : "play", tip, ed.text_strong, 18, true)
@@ -167,8 +171,12 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, cons
             .clicked) {
         parts.session.jump_cut_point(1);
     }
+}
 
-    // The clock: the playhead, then the total (or a preview's time and length).
+// The clock: the playhead, then the total (or a preview's time and length), and the shuttle's speed after it.
+// Returns where it ends.
+float clock_and_speed(const ui::Ui& ui, const tokens::Ed& ed, float left, float c, const Parts& parts,
+                      const std::optional<demos::PreviewClock>& demo) {
     const double shown = demo ? demo->elapsed : parts.session.playhead;
     // The total is where the last frame ends: the frames the export writes and the player plays.
     const double whole =
@@ -178,7 +186,6 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, cons
     const auto total = view::text(ui, widgets::LEFT_CENTER, fmt::format(" / {}", parts.services.clock_text(whole)), 400,
                                   ed.text_muted, left + 102 + now.width, c, 12);
     float end = left + 102 + now.width + total.width;
-
     if (const std::string badge = speed_badge(parts.shuttle); !badge.empty()) {
         const fonts::FontId font = fonts::sf(590, 11);
         const float w = widgets::text_width(ui, badge, font) + 12;
@@ -189,10 +196,15 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, cons
         view::text(ui, widgets::CENTER, badge, 590, ed.accent, pill.center_x(), c, 11);
         end = pill.max_x;
     }
+    return end;
+}
 
+// The right end's buttons, from the right, as many as fit after the clock. Returns where the last one starts.
+float transport_items(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, float end, const Parts& parts) {
+    const float c = row.center_y();
     const std::vector<Item> kept =
-        kept_items(right, end + 8, {Item::FullScreen, Item::Snapshot, Item::Quality, Item::Ratio, Item::Loop});
-    float x = right - 6;
+        kept_items(row.max_x, end + 8, {Item::FullScreen, Item::Snapshot, Item::Quality, Item::Ratio, Item::Loop});
+    float x = row.max_x - 6;
     for (const Item item : kept) {
         const float w = slot_width(item);
         const ui::Rect slot{x - w, row.min_y, x, row.max_y};
@@ -225,7 +237,18 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, cons
                 break;
         }
     }
+    return x;
+}
 
+}  // namespace
+
+void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, const Parts& parts) {
+    const float c = row.center_y();
+    // A library preview in the player is what the play button and the clock drive while it is shown.
+    const auto demo = parts.services.demo_clock();
+    play_controls(ui, ed, row.min_x, c, parts, demo);
+    const float end = clock_and_speed(ui, ed, row.min_x, c, parts, demo);
+    const float x = transport_items(ui, ed, row, end, parts);
     // "Show frames" sits after the clock when the row has room for it.
     if (row.width() > 420 && x - (end + 8) > 34) {
         if (toggle_btn(ui, ed, centred(end + 18, c, 22, 22), "film", "Show frames", 13, parts.frames_clock).clicked) {
@@ -233,14 +256,6 @@ void transport(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& row, cons
         }
     }
 }
-
-namespace {
-void leave_full_screen(PlayerUi& p) {
-    p.full_screen_wanted = false;
-    p.full_screen_active = false;
-    p.full_screen_seen = false;
-}
-}  // namespace
 
 bool full_screen(const ui::Ui& ui, const ui::Rect& screen, const Parts& parts, kavro_os::window::Context& window,
                  const std::function<void(const ui::Rect&)>& picture) {

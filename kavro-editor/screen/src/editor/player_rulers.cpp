@@ -193,6 +193,38 @@ ui::Rect inside_rulers(const ui::Rect& area, const ToolsUi& tools) {
     return {std::min(area.min_x + BAND, area.max_x), std::min(area.min_y + BAND, area.max_y), area.max_x, area.max_y};
 }
 
+namespace {
+
+// One guide's line across the picture at fraction `f`, and the strip a press on it takes with its label.
+std::pair<ui::Rect, std::string> draw_guide(const ui::Ui& ui, const ui::Rect& picture, bool vertical, double f,
+                                            double px) {
+    if (vertical) {
+        const float x = picture.min_x + picture.width() * static_cast<float>(f);
+        ui::line(ui, x, picture.min_y, x, picture.max_y, GUIDE, 1);
+        return {{x - STRIP / 2, picture.min_y, x + STRIP / 2, picture.max_y},
+                fmt::format("Vertical guide at {} px", static_cast<long long>(std::trunc(px * f)))};
+    }
+    const float y = picture.min_y + picture.height() * static_cast<float>(f);
+    ui::line(ui, picture.min_x, y, picture.max_x, y, GUIDE, 1);
+    return {{picture.min_x, y - STRIP / 2, picture.max_x, y + STRIP / 2},
+            fmt::format("Horizontal guide at {} px", static_cast<long long>(std::trunc(px * f)))};
+}
+
+// The dragged guide takes its new place, or goes when it was let go off the picture.
+void apply_guide_drag(ToolsUi& tools, double moved, bool released) {
+    std::vector<double>& list = tools.guide_drag->axis == 'x' ? tools.guides_x : tools.guides_y;
+    const std::size_t i = tools.guide_drag->index;
+    if (i < list.size()) {
+        if (released && !(moved >= 0 && moved <= 1)) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            list[i] = moved;
+        }
+    }
+}
+
+}  // namespace
+
 void guide_lines(const ui::Ui& ui, const ui::Rect& picture, ToolsUi& tools, const Session& session) {
     if (!tools.ruler_guides_on || (tools.guides_x.empty() && tools.guides_y.empty())) {
         tools.guide_drag.reset();
@@ -209,19 +241,7 @@ void guide_lines(const ui::Ui& ui, const ui::Rect& picture, ToolsUi& tools, cons
         const std::vector<double>& list = vertical ? tools.guides_x : tools.guides_y;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const double f = list[i];
-            ui::Rect strip;
-            std::string label;
-            if (vertical) {
-                const float x = picture.min_x + picture.width() * static_cast<float>(f);
-                ui::line(ui, x, picture.min_y, x, picture.max_y, GUIDE, 1);
-                strip = {x - STRIP / 2, picture.min_y, x + STRIP / 2, picture.max_y};
-                label = fmt::format("Vertical guide at {} px", static_cast<long long>(std::trunc(px_w * f)));
-            } else {
-                const float y = picture.min_y + picture.height() * static_cast<float>(f);
-                ui::line(ui, picture.min_x, y, picture.max_x, y, GUIDE, 1);
-                strip = {picture.min_x, y - STRIP / 2, picture.max_x, y + STRIP / 2};
-                label = fmt::format("Horizontal guide at {} px", static_cast<long long>(std::trunc(px_h * f)));
-            }
+            const auto [strip, label] = draw_guide(ui, picture, vertical, f, vertical ? px_w : px_h);
             const auto r = widgets::hit(ui, strip, ui.id_of("ed-rguide", std::string_view(&axis, 1), i), label,
                                         widgets::Sense::Click);
             if (r.hovered || r.pressed) {
@@ -242,15 +262,7 @@ void guide_lines(const ui::Ui& ui, const ui::Rect& picture, ToolsUi& tools, cons
     }
     ui::pop_clip(ui);
     if (tools.guide_drag && moved) {
-        std::vector<double>& list = tools.guide_drag->axis == 'x' ? tools.guides_x : tools.guides_y;
-        const std::size_t i = tools.guide_drag->index;
-        if (i < list.size()) {
-            if (released && !(*moved >= 0 && *moved <= 1)) {
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                list[i] = *moved;
-            }
-        }
+        apply_guide_drag(tools, *moved, released);
     }
     // The release ends the drag even when the guide's strip did not see it.
     if (released || !ImGui::GetIO().MouseDown[ImGuiMouseButton_Left]) {

@@ -133,55 +133,64 @@ void import_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     }
 }
 
-ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
-    static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 6> VIEWS = {{
-        {"import", 6},
-        {"everything", 0},
-        {"favourites", 1},
-        {"processed", 2},
-        {"yours", 4},
-        {"library", 3},
-    }};
-    ui::Rect content = left;
-    if (!(state.media_view == 6 && bin_panel::bin_is_empty(state))) {
-        std::vector<side_nav::Item> items;
-        items.push_back({"import", "Import", "plus", side_nav::Chevron::None, false});
-        for (const auto& [id, label] :
-             {std::pair{"everything", "Everything"}, std::pair{"favourites", "Favourites"},
-              std::pair{"processed", "Processed"}, std::pair{"yours", "Yours"}, std::pair{"library", "Library"}}) {
-            items.push_back(side_nav::Item::view(id, label));
-            if (std::string_view(id) == "library" && state.media_view == 3) {
-                for (std::size_t n = 0; n < SHELVES.size(); ++n) {
-                    items.push_back({fmt::format("shelf:{}", n), std::string(SHELVES[n]), {}, {}, true});
-                }
+// The media tab's views: their ids in the side bar and their numbers in `media_view`.
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 6> MEDIA_VIEWS = {{
+    {"import", 6},
+    {"everything", 0},
+    {"favourites", 1},
+    {"processed", 2},
+    {"yours", 4},
+    {"library", 3},
+}};
+
+// The side bar's rows: Import, the views (the Library view with its shelves under it while it is shown), Link.
+std::vector<side_nav::Item> media_nav_items(const EditorState& state) {
+    std::vector<side_nav::Item> items;
+    items.push_back({"import", "Import", "plus", side_nav::Chevron::None, false});
+    for (const auto& [id, label] :
+         {std::pair{"everything", "Everything"}, std::pair{"favourites", "Favourites"},
+          std::pair{"processed", "Processed"}, std::pair{"yours", "Yours"}, std::pair{"library", "Library"}}) {
+        items.push_back(side_nav::Item::view(id, label));
+        if (std::string_view(id) == "library" && state.media_view == 3) {
+            for (std::size_t n = 0; n < SHELVES.size(); ++n) {
+                items.push_back({fmt::format("shelf:{}", n), std::string(SHELVES[n]), {}, {}, true});
             }
         }
-        items.push_back({"link", "Link", "link", side_nav::Chevron::None, false});
+    }
+    items.push_back({"link", "Link", "link", side_nav::Chevron::None, false});
+    return items;
+}
 
+void take_media_nav(EditorState& state, const std::string& id) {
+    // Link opens the "Clip from a link" card over the editor and leaves the view as it is.
+    if (id == "link") state.open_link({});
+    for (const auto& [name, view] : MEDIA_VIEWS) {
+        if (id == name) {
+            state.media_view = view;
+        }
+    }
+    for (std::uint8_t n = 0; n < SHELVES.size(); ++n) {
+        if (id == fmt::format("shelf:{}", n)) {
+            state.library_ui.library_shelf = n;
+            state.library_ui.selected.reset();
+        }
+    }
+}
+
+ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
+    ui::Rect content = left;
+    if (!(state.media_view == 6 && bin_panel::bin_is_empty(state))) {
         std::string current;
-        for (const auto& [id, view] : VIEWS) {
+        for (const auto& [id, view] : MEDIA_VIEWS) {
             if (view == state.media_view) {
                 current = id;
             }
         }
         const std::array<std::string, 2> selected = {current, fmt::format("shelf:{}", state.library_ui.library_shelf)};
-        const auto got = side_nav::nav(ui, ed, left, items, selected, "ed-media-view");
+        const auto got = side_nav::nav(ui, ed, left, media_nav_items(state), selected, "ed-media-view");
         content.min_x = got.nav.max_x;
         if (got.clicked) {
-            const std::string& id = *got.clicked;
-            // Link opens the "Clip from a link" card over the editor and leaves the view as it is.
-            if (id == "link") state.open_link({});
-            for (const auto& [name, view] : VIEWS) {
-                if (id == name) {
-                    state.media_view = view;
-                }
-            }
-            for (std::uint8_t n = 0; n < SHELVES.size(); ++n) {
-                if (id == fmt::format("shelf:{}", n)) {
-                    state.library_ui.library_shelf = n;
-                    state.library_ui.selected.reset();
-                }
-            }
+            take_media_nav(state, *got.clicked);
         }
     }
     // The Library view draws its backgrounds and intros shelves here. The searched shelves (stock, Kavro library,
@@ -196,12 +205,9 @@ ui::Rect media_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
     return content;
 }
 
-void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
-                EditorState& state) {
-    ui::fill_rect(ui, left, ed.card, 8);
-    host.project.left_panel() = left;
-    // The library tabs reach the application's library service through the editor's hub; actions waiting for a
-    // download run once it is kept.
+// The library tabs reach the application's library service through the editor's hub; actions waiting for a
+// download run once it is kept.
+void keep_library_going(const Services& host, const ui::Ui& ui, EditorState& state) {
     state.library.service = &host.net.library;
     // Each accepted edit counts the library items it newly used.
     if (!state.on_edit) state.on_edit = library::wanted::use_counter(host.net.library);
@@ -211,6 +217,10 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     // The text tiles' shelf serves the Text tab and the details panels of titles, shapes and charts alike, so it is
     // pumped every frame whichever of them is shown.
     state.text_ui.tiles->pump(ui.gui());
+}
+
+// A press anywhere says whether the media tab's panel has the pointer.
+void note_media_press(const ui::Rect& left, EditorState& state) {
     const ImGuiIO& io = ImGui::GetIO();
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
         ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) {
@@ -219,34 +229,47 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         state.over_media =
             state.left_tab == 0 && x >= left.min_x && x <= left.max_x && y >= left.min_y && y <= left.max_y;
     }
+}
+
+void leave_hidden_panels(EditorState& state) {
     // A search whose panel is not shown any more is stopped.
     if (state.left_tab != 0 || state.media_view != 3 || state.library_ui.library_shelf != STOCK_SHELF) {
         stock_shelf::leave(state.stock_shelf);
     }
     if (state.left_tab != 1) state.audio_ui.leave();
-    if (state.left_tab == 0) {
-        const ui::Rect content = media_tab(ui, ed, left, state);
-        if (state.media_view == 6 && bin_panel::bin_is_empty(state)) {
-            import_view(host, ui, ed, content, state);
-        } else if (state.media_view == 6) {
-            bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
-        } else if (state.media_view == 5) {
-            notice(ui, ed, content, "This view is not available in this build.");
-        } else if (state.media_view == 3 && state.library_ui.library_shelf == STOCK_SHELF) {
-            stock_shelf::panel(host, ui, ed, content, state, state.stock_shelf);
-        } else if (state.media_view == 3 && state.library_ui.library_shelf == library_shelves::KAVRO) {
-            library_search::kavro_shelf(host, ui, ed, content, state, state.library_search);
-        } else if (state.media_view == 3 && state.library_ui.library_shelf == library_shelves::GREEN_SCREEN) {
-            library_search::green_shelf(host, ui, ed, content, state, state.library_search);
-        } else if (state.media_view == 4) {
-            yours::yours_view(host, ui, ed, content, state, state.yours_ui,
-                              {state.text_ui, state.captions_ui, state.looks});
-        } else if (state.media_view != 3) {
-            // The Library view's shelves are drawn by `media_tab`.
-            all_media::panel(host, ui, ed, content, state, state.all_media_ui, state.media, state.command_table,
-                             state.media_view);
-        }
-    } else if (state.left_tab == 1) {
+}
+
+// The media tab's views: the bin (or the import view while it is empty), the library's searched shelves, the
+// brand kit and the all-media views.
+void media_tab_view(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
+                    EditorState& state) {
+    const ui::Rect content = media_tab(ui, ed, left, state);
+    if (state.media_view == 6 && bin_panel::bin_is_empty(state)) {
+        import_view(host, ui, ed, content, state);
+    } else if (state.media_view == 6) {
+        bin_panel::bin_panel(host, ui, ed, content, state, state.bin_parts());
+    } else if (state.media_view == 5) {
+        notice(ui, ed, content, "This view is not available in this build.");
+    } else if (state.media_view == 3 && state.library_ui.library_shelf == STOCK_SHELF) {
+        stock_shelf::panel(host, ui, ed, content, state, state.stock_shelf);
+    } else if (state.media_view == 3 && state.library_ui.library_shelf == library_shelves::KAVRO) {
+        library_search::kavro_shelf(host, ui, ed, content, state, state.library_search);
+    } else if (state.media_view == 3 && state.library_ui.library_shelf == library_shelves::GREEN_SCREEN) {
+        library_search::green_shelf(host, ui, ed, content, state, state.library_search);
+    } else if (state.media_view == 4) {
+        yours::yours_view(host, ui, ed, content, state, state.yours_ui,
+                          {state.text_ui, state.captions_ui, state.looks});
+    } else if (state.media_view != 3) {
+        // The Library view's shelves are drawn by `media_tab`.
+        all_media::panel(host, ui, ed, content, state, state.all_media_ui, state.media, state.command_table,
+                         state.media_view);
+    }
+}
+
+// The panels of the tabs other than media.
+void other_tab_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
+                     EditorState& state) {
+    if (state.left_tab == 1) {
         audio_tab(host, ui, ed, left, state, state.audio_parts());
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state, state.text_tab_parts());
@@ -272,7 +295,10 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         // A tab with no panel drawn yet says so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
     }
-    // The download of what the project uses shows along the panel's foot while it lasts.
+}
+
+// The download of what the project uses shows along the panel's foot while it lasts.
+void needs_strip(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left, EditorState& state) {
     if (const auto line = library::wanted::needs_line(state.library.needs, state.library.service); !line.empty()) {
         const ui::Rect strip{left.min_x + 8, left.max_y - 32, left.max_x - 8, left.max_y - 8};
         ui::fill_rect(ui, strip, ed.card.times(0.85f), 8);
@@ -280,6 +306,21 @@ void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         widgets::readable(ui, strip, line);
         ui.gui().window().repaint_after(250ms);
     }
+}
+
+void left_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& left,
+                EditorState& state) {
+    ui::fill_rect(ui, left, ed.card, 8);
+    host.project.left_panel() = left;
+    keep_library_going(host, ui, state);
+    note_media_press(left, state);
+    leave_hidden_panels(state);
+    if (state.left_tab == 0) {
+        media_tab_view(host, ui, ed, left, state);
+    } else {
+        other_tab_panel(host, ui, ed, left, state);
+    }
+    needs_strip(ui, ed, left, state);
 }
 
 enum class Axis { X, Y };

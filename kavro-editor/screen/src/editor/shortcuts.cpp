@@ -45,22 +45,10 @@ ui::Rect card_rect(const ui::Rect& screen) {
     return {screen.center_x() - w / 2, screen.center_y() - h / 2, screen.center_x() + w / 2, screen.center_y() + h / 2};
 }
 
-bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, bool& open) {
-    if (!open) {
-        return false;
-    }
-    const keymap::Keymap keys = keymap::current();
-    const ui::Rect card = card_rect(screen);
-    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-keys-area", screen);
-    const auto backdrop = widgets::modal_card(
-        area, screen, card,
-        {"ed-keys-backdrop", "Close keyboard shortcuts", "ed-keys-card", "Keyboard shortcuts", ed.card});
-    view::text(area, widgets::LEFT_CENTER, "Keyboard shortcuts", 590, ed.text_strong, card.min_x + 20, card.min_y + 26,
-               15);
+namespace {
 
-    const ui::Rect close_box{card.max_x - 40, card.min_y + 12, card.max_x - 12, card.min_y + 40};
-    const bool closed = view::icon_btn(area, ed, close_box, "x", "Close", ed.text_muted, 16, true).clicked;
-
+// "Change shortcuts", left of the close button.
+bool change_button(const ui::Ui& area, const tokens::Ed& ed, const ui::Rect& card) {
     const fonts::FontId button_font = fonts::sf(590, 12);
     const float change_w = widgets::text_width(area, "Change shortcuts", button_font) + 22;
     const ui::Rect change_box{card.max_x - 48 - change_w, card.min_y + 12, card.max_x - 48, card.min_y + 40};
@@ -69,8 +57,11 @@ bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, bool
     ui::fill_rect(area, change_box, change.hovered ? ed.control_hover : ed.control, 6);
     view::text(area, widgets::CENTER, "Change shortcuts", 590, ed.text_strong, change_box.center_x(),
                change_box.center_y(), 12);
+    return change.clicked;
+}
 
-    // The two columns of groups scroll under the header.
+// The two columns of groups scroll under the header.
+void key_columns(const ui::Ui& area, const tokens::Ed& ed, const ui::Rect& card, const keymap::Keymap& keys) {
     std::array<std::size_t, keymap::GROUP_TITLES.size()> counts{};
     for (const keymap::Def& def : keymap::table()) {
         ++counts[std::min<std::size_t>(def.group, counts.size() - 1)];
@@ -100,6 +91,28 @@ bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, bool
         }
     }
     ui::end_scroll(laid.bottom);
+}
+
+}  // namespace
+
+bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, bool& open) {
+    if (!open) {
+        return false;
+    }
+    const keymap::Keymap keys = keymap::current();
+    const ui::Rect card = card_rect(screen);
+    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-keys-area", screen);
+    const auto backdrop = widgets::modal_card(
+        area, screen, card,
+        {"ed-keys-backdrop", "Close keyboard shortcuts", "ed-keys-card", "Keyboard shortcuts", ed.card});
+    view::text(area, widgets::LEFT_CENTER, "Keyboard shortcuts", 590, ed.text_strong, card.min_x + 20, card.min_y + 26,
+               15);
+
+    const ui::Rect close_box{card.max_x - 40, card.min_y + 12, card.max_x - 12, card.min_y + 40};
+    const bool closed = view::icon_btn(area, ed, close_box, "x", "Close", ed.text_muted, 16, true).clicked;
+
+    const bool change = change_button(area, ed, card);
+    key_columns(area, ed, card, keys);
     ui::end_floating();
 
     const auto pressed = ui.gui().window().pressed_keys();
@@ -109,10 +122,10 @@ bool window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, bool
         const auto at = ui::pointer();
         beside = at && !card.contains(at->first, at->second);
     }
-    if (closed || escape || beside || change.clicked) {
+    if (closed || escape || beside || change) {
         open = false;
     }
-    return change.clicked;
+    return change;
 }
 
 }  // namespace kavro_editor::editor::shortcuts

@@ -40,6 +40,21 @@ namespace {
 
 double seconds_between(Instant from, Instant to) { return std::chrono::duration<double>(to - from).count(); }
 
+// What a loop plays: the marked range when it is longer than half a frame, otherwise the whole project.
+struct LoopSpan {
+    double start = 0, end = 0;
+    double smallest = 0;  ///< half a frame (1/60 s without a rate): a time this near the end is at the end
+};
+
+LoopSpan loop_span_of(const Session& s, double len) {
+    const double start = s.mark_in ? std::max(*s.mark_in, 0.0) : 0;
+    const double end = s.mark_out ? std::min(*s.mark_out, len) : len;
+    const auto& fps = s.doc.project.options.frame_rate;
+    const double smallest = fps && *fps > 0 ? 0.5 / *fps : 1.0 / 60.0;
+    const bool ranged = end - start > smallest;
+    return {ranged ? start : 0, ranged ? end : len, smallest};
+}
+
 }  // namespace
 
 // The screen's commands are added beside the session's, over parts of the state made once here: the references
@@ -538,20 +553,13 @@ void EditorState::tick() {
         t = play_from + tools_ui.rate * seconds_between(*play_clock, now);
     }
 
-    const double start = mark_in ? std::max(*mark_in, 0.0) : 0;
-    const double end = mark_out ? std::min(*mark_out, len) : len;
-    const auto& fps = doc.project.options.frame_rate;
-    const double smallest = fps && *fps > 0 ? 0.5 / *fps : 1.0 / 60.0;
-    const bool ranged = end - start > smallest;
-    const double loop_start = ranged ? start : 0;
-    const double loop_end = ranged ? end : len;
-
-    if (looping && t >= loop_end - smallest) {
+    const LoopSpan loop = loop_span_of(*this, len);
+    if (looping && t >= loop.end - loop.smallest) {
         play_clock = now;
-        play_from = loop_start;
-        playhead = loop_start;
+        play_from = loop.start;
+        playhead = loop.start;
         if (shuttle <= 1) {
-            sound_at(loop_start);
+            sound_at(loop.start);
         }
         return;
     }

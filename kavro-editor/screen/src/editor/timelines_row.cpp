@@ -88,6 +88,53 @@ void tab_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const Pa
     }
 }
 
+// The name field of the tab being renamed: Escape keeps the old name, leaving the field renames.
+void tab_name_field(const ui::Ui& ui, const ui::Rect& box, const kavro_core::timelines::Tab& tab, Session& session,
+                    TimelinesUi& t, fonts::FontId font, const timeline::paint::Colors& c) {
+    ui::fill_rect(ui, box, c.field, 6);
+    const widgets::Edit e = widgets::text_edit(ui, {box.min_x + 8, box.min_y + 3, box.max_x - 8, box.max_y - 3},
+                                               ui.id_of("ed-timeline-rename", tab.meta.id), t.rename->text, font,
+                                               c.ink_strong, "Timeline name", true);
+    t.rename->text = std::string(kavro_core::utf8::first(t.rename->text, 60));
+    if (e.escaped) {
+        t.rename.reset();
+    } else if (e.lost_focus) {
+        const TimelinesUi::Rename done = *t.rename;
+        t.rename.reset();
+        (void)rename(session, done.id, done.text);
+    }
+}
+
+// One timeline's tab: a click opens it, a double click renames it, a right click opens its menu. Whether it was
+// clicked to be opened.
+bool tab_button(const ui::Ui& ui, const ui::Rect& box, float width, const kavro_core::timelines::Tab& tab,
+                TimelinesUi& t, fonts::FontId font, const timeline::paint::Colors& c) {
+    const float x = box.min_x;
+    const ui::Response hit = widgets::hit(ui, box, ui.id_of("ed-timeline-tab", tab.meta.id),
+                                          fmt::format("Timeline: {}", tab.meta.name), widgets::Sense::Click);
+    if (tab.is_open) {
+        ui::fill_rect(ui, box, c.raised_hover, 6);
+        ui::stroke_rect(ui, box, c.accent, 6, 1);
+    } else if (hit.hovered) {
+        ui::fill_rect(ui, box, c.raised, 6);
+    }
+    const std::string label = shortened(ui, tab.meta.name, font, width - (tab.meta.pinned ? 30.0f : 16.0f));
+    float mid = box.center_x();
+    if (tab.meta.pinned) {
+        icons::paint(ui, {x + 6.5f, box.center_y() - 5.5f, x + 17.5f, box.center_y() + 5.5f}, "pin", c.accent_ink, 11);
+        mid += 7;
+    }
+    widgets::text(ui, widgets::CENTER, label, font, tab.is_open ? c.ink_strong : c.ink_muted, mid, box.center_y(), 0);
+    if (hit.double_clicked) {
+        t.rename = TimelinesUi::Rename{tab.meta.id, tab.meta.name};
+    }
+    if (hit.secondary_clicked) {
+        const auto p = ui::pointer();
+        t.menu = TimelinesUi::Menu{tab.meta.id, p ? *p : std::pair{box.min_x, box.max_y}};
+    }
+    return hit.clicked && !tab.is_open;
+}
+
 }  // namespace
 
 ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, Session& session, const Parts& parts,
@@ -117,47 +164,9 @@ ui::Rect row(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& panel, Sess
         }
         const ui::Rect box{x, top, x + width, bottom};
         if (renaming) {
-            ui::fill_rect(ui, box, c.field, 6);
-            const widgets::Edit e = widgets::text_edit(ui, {box.min_x + 8, box.min_y + 3, box.max_x - 8, box.max_y - 3},
-                                                       ui.id_of("ed-timeline-rename", tab.meta.id), t.rename->text,
-                                                       font, c.ink_strong, "Timeline name", true);
-            t.rename->text = std::string(kavro_core::utf8::first(t.rename->text, 60));
-            if (e.escaped) {
-                t.rename.reset();
-            } else if (e.lost_focus) {
-                const TimelinesUi::Rename done = *t.rename;
-                t.rename.reset();
-                (void)rename(session, done.id, done.text);
-            }
-            x += width + 4;
-            continue;
-        }
-        const ui::Response hit = widgets::hit(ui, box, ui.id_of("ed-timeline-tab", tab.meta.id),
-                                              fmt::format("Timeline: {}", tab.meta.name), widgets::Sense::Click);
-        if (tab.is_open) {
-            ui::fill_rect(ui, box, c.raised_hover, 6);
-            ui::stroke_rect(ui, box, c.accent, 6, 1);
-        } else if (hit.hovered) {
-            ui::fill_rect(ui, box, c.raised, 6);
-        }
-        const std::string label = shortened(ui, tab.meta.name, font, width - (tab.meta.pinned ? 30.0f : 16.0f));
-        float mid = box.center_x();
-        if (tab.meta.pinned) {
-            icons::paint(ui, {x + 6.5f, box.center_y() - 5.5f, x + 17.5f, box.center_y() + 5.5f}, "pin", c.accent_ink,
-                         11);
-            mid += 7;
-        }
-        widgets::text(ui, widgets::CENTER, label, font, tab.is_open ? c.ink_strong : c.ink_muted, mid, box.center_y(),
-                      0);
-        if (hit.clicked && !tab.is_open) {
+            tab_name_field(ui, box, tab, session, t, font, c);
+        } else if (tab_button(ui, box, width, tab, t, font, c)) {
             to_open = tab.meta.id;
-        }
-        if (hit.double_clicked) {
-            t.rename = TimelinesUi::Rename{tab.meta.id, tab.meta.name};
-        }
-        if (hit.secondary_clicked) {
-            const auto p = ui::pointer();
-            t.menu = TimelinesUi::Menu{tab.meta.id, p ? *p : std::pair{box.min_x, box.max_y}};
         }
         x += width + 4;
     }

@@ -87,6 +87,56 @@ std::optional<std::string> rename_kept(const ui::Ui& ui, const tokens::Ed& ed, Y
     return text;
 }
 
+// One colour of the kit: its swatch, its name (or the field renaming it), its code and its "more" button.
+void colour_cell(const ui::Ui& ui, const tokens::Ed& ed, YoursUi& page, const kavro_core::brand_kit::BrandColour& c,
+                 const Rect& cell, float cell_w, Raised& raised) {
+    const float cx = cell.min_x, cy = cell.min_y;
+    ui::fill_rect(ui, cell, ed.field, 6);
+    ui::fill_rect(ui, {cx + 6, cy + 6, cx + 28, cy + 28}, colour_of_hex(c.hex).value_or(ui::Color{0, 0, 0, 255}), 4);
+    if (page.renaming && page.renaming->first == c.id) {
+        if (auto name = rename_kept(ui, ed, page, {cx + 34, cy + 3, cell.max_x - 26, cy + 19});
+            name && !name->empty()) {
+            raised.acts.push_back(act::SetColour{c.id, *name, c.hex});
+        }
+    } else {
+        widgets::text(ui, widgets::LEFT_CENTER, c.name, fonts::sf(400, 11.5f), ed.text, cx + 34, cy + 11, cell_w - 60);
+    }
+    std::string upper = c.hex;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
+    widgets::text(ui, widgets::LEFT_CENTER, upper, fonts::sf(400, 10), ed.text_muted, cx + 34, cy + 25, 0);
+    const Rect more{cell.max_x - 22, cell.center_y() - 9, cell.max_x - 4, cell.center_y() + 9};
+    if (widgets::hit(ui, more, ui.id_of("yours-colour-more", c.id), fmt::format("More for {}", c.name),
+                     widgets::Sense::Click)
+            .clicked) {
+        page.menu = page.menu == c.id ? std::nullopt : std::optional<std::string>(c.id);
+    }
+    icons::paint(ui, {more.min_x + 3, more.min_y + 3, more.max_x - 3, more.max_y - 3}, "more-horizontal", ed.text_muted,
+                 12);
+}
+
+// The open colour's menu sits under the grid: rename or delete it.
+void colour_menu(const ui::Ui& ui, const theme::Palette& p, YoursUi& page,
+                 const std::vector<kavro_core::brand_kit::BrandColour>& colours, float x, float& end, Raised& raised) {
+    for (const auto& c : colours) {
+        if (page.menu != c.id) {
+            continue;
+        }
+        if (widgets::button(ui, p, ui::Rect::xywh(x, end, 80, 26), "Rename", std::nullopt, widgets::ButtonKind::Plain,
+                            true, true)
+                .clicked) {
+            page.renaming = std::pair{c.id, c.name};
+            page.menu.reset();
+        }
+        if (widgets::button(ui, p, ui::Rect::xywh(x + 88, end, 80, 26), "Delete", std::nullopt,
+                            widgets::ButtonKind::DangerSoft, true, true)
+                .clicked) {
+            raised.acts.push_back(act::RemoveColour{c.id});
+            page.menu.reset();
+        }
+        end += 32;
+    }
+}
+
 float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette& p, YoursUi& page, TextUi& text_ui,
                       float x, float y, float width, Raised& raised) {
     const auto& colours = page.kit->colours;
@@ -114,52 +164,11 @@ float colours_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palet
         const auto& c = colours[i];
         const float cx = x + static_cast<float>(i % columns) * (cell_w + 8);
         const float cy = top + static_cast<float>(i / columns) * 40;
-        const Rect cell{cx, cy, cx + cell_w, cy + 34};
-        ui::fill_rect(ui, cell, ed.field, 6);
-        ui::fill_rect(ui, {cx + 6, cy + 6, cx + 28, cy + 28}, colour_of_hex(c.hex).value_or(ui::Color{0, 0, 0, 255}),
-                      4);
-        if (page.renaming && page.renaming->first == c.id) {
-            if (auto name = rename_kept(ui, ed, page, {cx + 34, cy + 3, cell.max_x - 26, cy + 19});
-                name && !name->empty()) {
-                raised.acts.push_back(act::SetColour{c.id, *name, c.hex});
-            }
-        } else {
-            widgets::text(ui, widgets::LEFT_CENTER, c.name, fonts::sf(400, 11.5f), ed.text, cx + 34, cy + 11,
-                          cell_w - 60);
-        }
-        std::string upper = c.hex;
-        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char ch) { return std::toupper(ch); });
-        widgets::text(ui, widgets::LEFT_CENTER, upper, fonts::sf(400, 10), ed.text_muted, cx + 34, cy + 25, 0);
-        const Rect more{cell.max_x - 22, cell.center_y() - 9, cell.max_x - 4, cell.center_y() + 9};
-        if (widgets::hit(ui, more, ui.id_of("yours-colour-more", c.id), fmt::format("More for {}", c.name),
-                         widgets::Sense::Click)
-                .clicked) {
-            page.menu = page.menu == c.id ? std::nullopt : std::optional<std::string>(c.id);
-        }
-        icons::paint(ui, {more.min_x + 3, more.min_y + 3, more.max_x - 3, more.max_y - 3}, "more-horizontal",
-                     ed.text_muted, 12);
+        colour_cell(ui, ed, page, c, {cx, cy, cx + cell_w, cy + 34}, cell_w, raised);
     }
     const std::size_t rows = (colours.size() + columns - 1) / columns;
     float end = top + static_cast<float>(rows) * 40;
-    // The open colour's menu sits under the grid: rename or delete it.
-    for (const auto& c : colours) {
-        if (page.menu != c.id) {
-            continue;
-        }
-        if (widgets::button(ui, p, ui::Rect::xywh(x, end, 80, 26), "Rename", std::nullopt, widgets::ButtonKind::Plain,
-                            true, true)
-                .clicked) {
-            page.renaming = std::pair{c.id, c.name};
-            page.menu.reset();
-        }
-        if (widgets::button(ui, p, ui::Rect::xywh(x + 88, end, 80, 26), "Delete", std::nullopt,
-                            widgets::ButtonKind::DangerSoft, true, true)
-                .clicked) {
-            raised.acts.push_back(act::RemoveColour{c.id});
-            page.menu.reset();
-        }
-        end += 32;
-    }
+    colour_menu(ui, p, page, colours, x, end, raised);
     return end + 14 - y;
 }
 

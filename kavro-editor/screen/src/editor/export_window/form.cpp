@@ -109,31 +109,36 @@ void limit(std::string& text, std::size_t chars) {
     f.drop("range", f.value(y), shown, current, std::move(options));
 }
 
+// Naming the settings as a new preset: the name's box, Save (or Enter) and Cancel.
+void preset_name_row(const Form& f, float y) {
+    auto& win = f.win;
+    const ui::Rect box{f.x + VALUE, y, f.x + f.w - 150, y + 30};
+    ui::fill_rect(f.ui, box, f.ed.field, 6);
+    const std::uint32_t id = f.ui.id_of("ed-ex-preset-name");
+    const bool ask_focus = win.preset_name->empty() && !ui::keyboard_taken();
+    const auto edit =
+        widgets::text_edit(f.ui, {box.min_x + 8, box.min_y, box.max_x - 8, box.max_y}, id, *win.preset_name,
+                           fonts::sf(400, 12.5f), f.ed.text_strong, "Preset name", ask_focus);
+    limit(*win.preset_name, PRESET_CHARS);
+    if (win.preset_name->empty() && !edit.focused) {
+        view::text(f.ui, widgets::LEFT_CENTER, "Preset name", 400, f.ed.text_muted, box.min_x + 8, box.center_y(),
+                   12.5f);
+    }
+    const bool named = !kavro_core::text::trim_space_tab_newline(*win.preset_name).empty();
+    if (button_icon(f.ui, f.ed, {box.max_x + 6, y, box.max_x + 74, y + 30}, "Save", std::nullopt, true, named) ||
+        (named && edit.lost_focus && !edit.escaped && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)))) {
+        f.out.action = "savepreset";
+    }
+    if (button_icon(f.ui, f.ed, {box.max_x + 80, y, box.max_x + 150, y + 30}, "Cancel", std::nullopt, false, true)) {
+        win.preset_name.reset();
+    }
+}
+
 [[gnu::noinline]] void preset_row(const Form& f, float y) {
     f.label("Preset", y);
     auto& win = f.win;
     if (win.preset_name) {
-        const ui::Rect box{f.x + VALUE, y, f.x + f.w - 150, y + 30};
-        ui::fill_rect(f.ui, box, f.ed.field, 6);
-        const std::uint32_t id = f.ui.id_of("ed-ex-preset-name");
-        const bool ask_focus = win.preset_name->empty() && !ui::keyboard_taken();
-        const auto edit =
-            widgets::text_edit(f.ui, {box.min_x + 8, box.min_y, box.max_x - 8, box.max_y}, id, *win.preset_name,
-                               fonts::sf(400, 12.5f), f.ed.text_strong, "Preset name", ask_focus);
-        limit(*win.preset_name, PRESET_CHARS);
-        if (win.preset_name->empty() && !edit.focused) {
-            view::text(f.ui, widgets::LEFT_CENTER, "Preset name", 400, f.ed.text_muted, box.min_x + 8, box.center_y(),
-                       12.5f);
-        }
-        const bool named = !kavro_core::text::trim_space_tab_newline(*win.preset_name).empty();
-        if (button_icon(f.ui, f.ed, {box.max_x + 6, y, box.max_x + 74, y + 30}, "Save", std::nullopt, true, named) ||
-            (named && edit.lost_focus && !edit.escaped && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)))) {
-            f.out.action = "savepreset";
-        }
-        if (button_icon(f.ui, f.ed, {box.max_x + 80, y, box.max_x + 150, y + 30}, "Cancel", std::nullopt, false,
-                        true)) {
-            win.preset_name.reset();
-        }
+        preset_name_row(f, y);
         return;
     }
     std::optional<std::size_t> own;

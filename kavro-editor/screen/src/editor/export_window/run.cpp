@@ -57,6 +57,61 @@ float Running::share() const {
     return static_cast<float>(std::clamp(share, 0.0, 1.0));
 }
 
+namespace {
+
+// The captions' file format is checked before a run that writes captions beside a video or a sound.
+bool caption_format_refused(ExportWin& win, bool captions) {
+    if (captions && win.settings.captions && (win.settings.video || win.settings.audio)) {
+        if (auto problem = kavro_export::settings::caption_format_problem(win.settings.captions_format)) {
+            win.result = tl::make_unexpected(ExportError::failed(std::move(*problem)));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The job the worker runs: a copy of the document with what the window chose.
+job::ExportJob export_job_of(const Session& session, const ExportWin& win) {
+    job::ExportJob export_job;
+    export_job.doc = doc_copy(session);
+    export_job.range = range_of(win, session);
+    export_job.settings = win.settings;
+    export_job.folder = win.folder;
+    export_job.name = win.name;
+    for (const auto& m : session.doc.markers) {
+        export_job.markers.push_back(m.time);
+    }
+    export_job.playhead = session.playhead;
+    export_job.hidden = session.editing.hidden;
+    export_job.muted = session.editing.muted;
+    return export_job;
+}
+
+// The worker's live picture goes into the run's cell, while the run is still there to see it.
+std::shared_ptr<job::LivePicture> live_picture_into(std::weak_ptr<Cells> weak, const std::function<void()>& wake) {
+    return std::make_shared<job::LivePicture>(
+        [weak = std::move(weak), wake](const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
+            const auto cells = weak.lock();
+            if (!cells) return;
+            LivePicture copy{w, h, rgba};
+            {
+                const std::lock_guard lock(cells->picture_lock);
+                cells->picture = std::move(copy);
+            }
+            cells->pictures.fetch_add(1);
+            wake_soon(*cells, wake);
+        });
+}
+
+void drop_result_player(const Services& host, ExportWin& win) {
+    if (win.player) {
+        win.player->free(host.gui.window());
+        win.player.reset();
+    }
+}
+
+}  // namespace
+
 void start(const Services& host) {
     const auto parts = open_parts(host);
     if (!parts || !parts->win) {
@@ -75,11 +130,8 @@ void start(const Services& host) {
     win.main_captions = main_pages;
     win.langs = std::move(langs);
     const bool captions = !win.langs.empty() || win.main_captions;
-    if (captions && win.settings.captions && (win.settings.video || win.settings.audio)) {
-        if (auto problem = kavro_export::settings::caption_format_problem(win.settings.captions_format)) {
-            win.result = tl::make_unexpected(ExportError::failed(std::move(*problem)));
-            return;
-        }
+    if (caption_format_refused(win, captions)) {
+        return;
     }
 
     std::vector<std::pair<double, double>> targets;
@@ -92,32 +144,9 @@ void start(const Services& host) {
     run.files = planned_files(win, still_count(win.settings, parts->session), captions);
     run.targets = targets.empty() ? 1 : static_cast<std::uint32_t>(targets.size());
 
-    job::ExportJob export_job;
-    export_job.doc = doc_copy(parts->session);
-    export_job.range = range_of(win, parts->session);
-    export_job.settings = win.settings;
-    export_job.folder = win.folder;
-    export_job.name = win.name;
-    for (const auto& m : parts->session.doc.markers) {
-        export_job.markers.push_back(m.time);
-    }
-    export_job.playhead = parts->session.playhead;
-    export_job.hidden = parts->session.editing.hidden;
-    export_job.muted = parts->session.editing.muted;
-    std::weak_ptr<Cells> weak = run.cells;
+    job::ExportJob export_job = export_job_of(parts->session, win);
     const auto wake = host.gui.window().waker();
-    export_job.live = std::make_shared<job::LivePicture>(
-        [weak, wake](const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h) {
-            const auto cells = weak.lock();
-            if (!cells) return;
-            LivePicture copy{w, h, rgba};
-            {
-                const std::lock_guard lock(cells->picture_lock);
-                cells->picture = std::move(copy);
-            }
-            cells->pictures.fetch_add(1);
-            wake_soon(*cells, wake);
-        });
+    export_job.live = live_picture_into(run.cells, wake);
 
     keep_for(host.prefs.prefs(), "exports", parts->session.id, kavro_core::json::Value(win.settings.to_json()));
     keep_for(host.prefs.prefs(), "exportFolders", parts->session.id,
@@ -133,10 +162,7 @@ void start(const Services& host) {
 
     win.result.reset();
     win.result_files.clear();
-    if (win.player) {
-        win.player->free(host.gui.window());
-        win.player.reset();
-    }
+    drop_result_player(host, win);
     free_texture(host, win.live_tex);
     win.running = std::move(run);
 }
@@ -175,22 +201,13 @@ void upload_live(const Services& host, ExportWin& win) {
     }
 }
 
-void poll(const Services& host) {
-    const auto parts = open_parts(host);
-    if (!parts || !parts->win || !parts->win->running) {
-        return;
-    }
-    std::optional<Outcome> sent = parts->win->running->cells->outcome.try_receive();
-    if (!sent) {
-        return;
-    }
-    ExportWin& win = *parts->win;
-    Running run = std::move(*win.running);
-    win.running.reset();
-    run.worker.join();
-    Outcome outcome = std::move(*sent);
+namespace {
 
-    std::optional<std::pair<std::string, bool>> said;
+using Said = std::optional<std::pair<std::string, bool>>;
+
+// A finished run's files are listed; a run in the background says how it ended.
+Said take_outcome(ExportWin& win, const Running& run, const Outcome& outcome) {
+    Said said;
     if (outcome) {
         win.result_files.clear();
         for (const auto& path : outcome->second) {
@@ -211,6 +228,11 @@ void poll(const Services& host) {
             said = {fmt::format("The export in the background failed: {}", outcome.error().message), true};
         }
     }
+    return said;
+}
+
+// While the window is not in front, the desktop's notification tells the end (when the settings ask for it).
+void notify_when_away(const Services& host, const Running& run, const Outcome& outcome, Said& said) {
     if (!host.gui.window().focused() && kavro_editor::prefs::edit_settings(host.prefs.prefs()).notify) {
         const std::string text = outcome ? fmt::format("\u201c{}\u201d is exported.", run.name)
                                          : fmt::format("\u201c{}\u201d couldn\u2019t be exported.", run.name);
@@ -218,10 +240,11 @@ void poll(const Services& host) {
             said = {text, !outcome};  // no notification service here: the toast tells it instead
         }
     }
-    if (win.player) {
-        win.player->free(host.gui.window());
-        win.player.reset();
-    }
+}
+
+// The result is kept, with a player of the video or sound it made.
+void show_outcome(const Services& host, ExportWin& win, Outcome outcome) {
+    drop_result_player(host, win);
     if (outcome) {
         const ExportResult& r = outcome->first;
         if (r.video) {
@@ -233,6 +256,28 @@ void poll(const Services& host) {
     } else {
         win.result = tl::make_unexpected(std::move(outcome.error()));
     }
+}
+
+}  // namespace
+
+void poll(const Services& host) {
+    const auto parts = open_parts(host);
+    if (!parts || !parts->win || !parts->win->running) {
+        return;
+    }
+    std::optional<Outcome> sent = parts->win->running->cells->outcome.try_receive();
+    if (!sent) {
+        return;
+    }
+    ExportWin& win = *parts->win;
+    Running run = std::move(*win.running);
+    win.running.reset();
+    run.worker.join();
+    Outcome outcome = std::move(*sent);
+
+    Said said = take_outcome(win, run, outcome);
+    notify_when_away(host, run, outcome, said);
+    show_outcome(host, win, std::move(outcome));
     free_texture(host, win.live_tex);
     if (said) {
         host.toasts.toast(said->first, said->second);

@@ -86,6 +86,41 @@ RunNow run_now(const Running& run) {
 
 // The name and folder, the share done with the time left, the bar, the figures and the clip under way, from `y`
 // down; where the steps start.
+// What the run is doing now: getting ready, cancelling, finishing, or about how long it has left.
+std::string run_status(const Progress& p, bool cancelling, float share, double elapsed) {
+    if (cancelling) return "Cancelling\u2026";
+    if (p.phase == 2) return "Finishing the files\u2026";
+    if (share > 0.01f) return fmt::format("About {} left", settings::format_duration(elapsed / share * (1 - share)));
+    return "Getting ready\u2026";
+}
+
+// The share done as a bar, with a light running along it while the run goes on.
+void progress_bar(const ui::Ui& ui, const Ed& ed, float x, float y, float w, float share, bool cancelling) {
+    const ui::Rect bar{x, y, x + w, y + 6};
+    ui::fill_rect(ui, bar, ed.field, 3);
+    const float filled = std::max(share * w, 6.0f);
+    ui::fill_rect(ui, {x, y, x + filled, y + 6}, ed.accent, 3);
+    if (!cancelling && filled > 30) {
+        const float t = static_cast<float>(ImGui::GetTime());
+        const float centre = x + filled * (0.6f * t - std::floor(0.6f * t));
+        ui::push_clip(ui, {x, y, x + filled, y + 6});
+        ui::fill_rect(ui, {centre - 14, y, centre + 14, y + 6}, ui::WHITE.times(0.27f), 3);
+        ui::pop_clip(ui);
+    }
+    widgets::readable(ui, bar, "Export progress");
+}
+
+// The frames done, the speed and the time taken, side by side.
+void run_figures(const ui::Ui& ui, const Ed& ed, float x, float y, float w, const Progress& p, double elapsed) {
+    const float fw = (w - 16) / 3;
+    const double speed = elapsed > 0.5 && p.done >= 1 ? static_cast<double>(p.done) / elapsed : -1;
+    figure(ui, ed, ui::Rect::xywh(x, y, fw, 52), "Frames",
+           p.total >= 1 ? fmt::format("{} / {}", p.done, p.total) : "\u2014");
+    figure(ui, ed, ui::Rect::xywh(x + fw + 8, y, fw, 52), "Speed",
+           speed >= 0 ? fmt::format("{:.0f} fps", speed) : "\u2014");
+    figure(ui, ed, ui::Rect::xywh(x + 2 * (fw + 8), y, fw, 52), "Time", settings::format_duration(elapsed));
+}
+
 float running_heading(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const ExportWin& win, const RunNow& now,
                       float y) {
     const Running& run = *win.running;
@@ -107,38 +142,13 @@ float running_heading(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const E
 
     view::text(ui, widgets::LEFT_CENTER, fmt::format("{}%", static_cast<int>(std::floor(share * 100))), 590,
                ed.text_strong, x, y + 22, 36);
-    std::string status = "Getting ready\u2026";
-    if (cancelling) {
-        status = "Cancelling\u2026";
-    } else if (p.phase == 2) {
-        status = "Finishing the files\u2026";
-    } else if (share > 0.01f) {
-        status = fmt::format("About {} left", settings::format_duration(elapsed / share * (1 - share)));
-    }
-    view::text(ui, RIGHT_CENTER, status, 510, ed.text, x + w, y + 22, 13);
+    view::text(ui, RIGHT_CENTER, run_status(p, cancelling, share, elapsed), 510, ed.text, x + w, y + 22, 13);
     y += 50;
 
-    const ui::Rect bar{x, y, x + w, y + 6};
-    ui::fill_rect(ui, bar, ed.field, 3);
-    const float filled = std::max(share * w, 6.0f);
-    ui::fill_rect(ui, {x, y, x + filled, y + 6}, ed.accent, 3);
-    if (!cancelling && filled > 30) {
-        const float t = static_cast<float>(ImGui::GetTime());
-        const float centre = x + filled * (0.6f * t - std::floor(0.6f * t));
-        ui::push_clip(ui, {x, y, x + filled, y + 6});
-        ui::fill_rect(ui, {centre - 14, y, centre + 14, y + 6}, ui::WHITE.times(0.27f), 3);
-        ui::pop_clip(ui);
-    }
-    widgets::readable(ui, bar, "Export progress");
+    progress_bar(ui, ed, x, y, w, share, cancelling);
     y += 26;
 
-    const float fw = (w - 16) / 3;
-    const double speed = elapsed > 0.5 && p.done >= 1 ? static_cast<double>(p.done) / elapsed : -1;
-    figure(ui, ed, ui::Rect::xywh(x, y, fw, 52), "Frames",
-           p.total >= 1 ? fmt::format("{} / {}", p.done, p.total) : "\u2014");
-    figure(ui, ed, ui::Rect::xywh(x + fw + 8, y, fw, 52), "Speed",
-           speed >= 0 ? fmt::format("{:.0f} fps", speed) : "\u2014");
-    figure(ui, ed, ui::Rect::xywh(x + 2 * (fw + 8), y, fw, 52), "Time", settings::format_duration(elapsed));
+    run_figures(ui, ed, x, y, w, p, elapsed);
     y += 68;
     if (run.targets > 1) {
         view::text(ui, widgets::LEFT_CENTER,

@@ -308,6 +308,51 @@ void toggle_star(const Services& host, Session& state, const Visual& v) {
 
 }  // namespace
 
+namespace {
+
+using IdSet = std::set<std::string, std::less<>>;
+
+// The shown media as tiles, a page at a time, with a button for the next page under them. Returns where the tiles
+// end.
+float tile_grid(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& grid, const std::vector<Visual>& shown,
+                const Session& state, const IdSet& favourite_ids, AllMediaUi& mui, media::EditorMedia& media,
+                Asked& asked) {
+    const auto used = media_views::used_ids(state.doc.project.items, state.doc.overlays);
+    const auto& missing = state.media_work.missing();
+    const float w = grid.width();
+    const std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>((w + GAP) / (MIN_TILE + GAP)));
+    const float tile_w = (w - static_cast<float>(columns - 1) * GAP) / static_cast<float>(columns);
+    const float thumb_h = tile_w * 85.7F / 128.6F;
+    const float pitch = thumb_h + NAME_ROW + GAP;
+    const std::size_t count = std::min(shown.size(), mui.shown);
+    float bottom = grid.min_y;
+    ui::push_clip(ui, grid);
+    for (std::size_t k = 0; k < count; ++k) {
+        const float top = grid.min_y + static_cast<float>(k / columns) * pitch;
+        if (top > grid.max_y) {
+            break;
+        }
+        const float left = grid.min_x + static_cast<float>(k % columns) * (tile_w + GAP);
+        const Visual& v = shown[k];
+        const TileFacts facts{used.contains(v.id), missing.contains(v.id), favourite_ids.contains(v.id)};
+        tile(ui, ed, {left, top, left + tile_w, top + thumb_h + NAME_ROW}, v, facts, mui, media, asked);
+        bottom = top + pitch;
+    }
+    ui::pop_clip(ui);
+    if (shown.size() > count && bottom + 28 <= grid.max_y + 28) {
+        const float y = std::min(bottom, grid.max_y - 28);
+        const std::string more = fmt::format("Show {} more", shown.size() - count);
+        if (view::btn(ui, ed, {grid.center_x() - 70, y, grid.center_x() + 70, y + 28}, more, std::nullopt,
+                      "ed-media-more")
+                .clicked) {
+            mui.shown += PAGE;
+        }
+    }
+    return bottom;
+}
+
+}  // namespace
+
 void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
            AllMediaUi& mui, media::EditorMedia& media, const commands::Table& commands, std::uint8_t shown_view) {
     if (shown_view > 2) {
@@ -338,38 +383,8 @@ void panel(const Services& host, const ui::Ui& root, const tokens::Ed& ed, const
         }
         return;
     }
-    const auto used = media_views::used_ids(state.doc.project.items, state.doc.overlays);
-    const auto& missing = state.media_work.missing();
-    const float w = grid.width();
-    const std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>((w + GAP) / (MIN_TILE + GAP)));
-    const float tile_w = (w - static_cast<float>(columns - 1) * GAP) / static_cast<float>(columns);
-    const float thumb_h = tile_w * 85.7F / 128.6F;
-    const float pitch = thumb_h + NAME_ROW + GAP;
     Asked asked;
-    const std::size_t count = std::min(lists.shown.size(), mui.shown);
-    float bottom = grid.min_y;
-    ui::push_clip(ui, grid);
-    for (std::size_t k = 0; k < count; ++k) {
-        const float top = grid.min_y + static_cast<float>(k / columns) * pitch;
-        if (top > grid.max_y) {
-            break;
-        }
-        const float left = grid.min_x + static_cast<float>(k % columns) * (tile_w + GAP);
-        const Visual& v = lists.shown[k];
-        const TileFacts facts{used.contains(v.id), missing.contains(v.id), favourite_ids.contains(v.id)};
-        tile(ui, ed, {left, top, left + tile_w, top + thumb_h + NAME_ROW}, v, facts, mui, media, asked);
-        bottom = top + pitch;
-    }
-    ui::pop_clip(ui);
-    if (lists.shown.size() > count && bottom + 28 <= grid.max_y + 28) {
-        const float y = std::min(bottom, grid.max_y - 28);
-        const std::string more = fmt::format("Show {} more", lists.shown.size() - count);
-        if (view::btn(ui, ed, {grid.center_x() - 70, y, grid.center_x() + 70, y + 28}, more, std::nullopt,
-                      "ed-media-more")
-                .clicked) {
-            mui.shown += PAGE;
-        }
-    }
+    const float bottom = tile_grid(ui, ed, grid, lists.shown, state, favourite_ids, mui, media, asked);
     if (!sounds.empty()) {
         processed_sounds(ui, ed, sounds, grid.min_x, bottom + 8, grid.width(), state);
     }

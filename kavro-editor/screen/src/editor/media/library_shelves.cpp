@@ -127,10 +127,7 @@ float backgrounds(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, 
 }
 
 // Draws the shelf from the top of `area`; its height.
-float intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
-    auto& lib = state.library_ui;
-    const float x0 = area.min_x + 12, x1 = area.max_x - 12;
-    float y = area.min_y + 12;
+void intro_search(const ui::Ui& ui, const tokens::Ed& ed, float x0, float x1, float y, LibraryUi& lib) {
     const ui::Rect box{x0, y, x1, y + 28};
     ui::fill_rect(ui, box, ed.field, 6);
     icons::paint(ui, {box.min_x + 7, box.center_y() - 6.5f, box.min_x + 20, box.center_y() + 6.5f}, "search",
@@ -143,7 +140,9 @@ float intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edito
         widgets::paint_wrapped(ui, font, field.min_x, field.center_y() - 7, ed.text_muted, "Search intros and endings",
                                0);
     }
-    y += 36;
+}
+
+void intro_chips(const ui::Ui& ui, const tokens::Ed& ed, float x0, float y, LibraryUi& lib) {
     float x = x0;
     for (std::size_t i = 0; i < INTRO_CHIPS.size(); ++i) {
         const float w = 16 + 7 * static_cast<float>(INTRO_CHIPS[i].size());
@@ -155,7 +154,10 @@ float intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edito
         if (hit.clicked) lib.intro_chip = i;
         x += w + 6;
     }
-    y += 34;
+}
+
+// The built-in templates, each replaced by the library's when it has one of the same id, and the library's own.
+std::vector<kavro_text::registry::TemplateEntry> all_templates() {
     const auto world = kavro_text::live::world();
     std::vector<kavro_text::registry::TemplateEntry> all = kavro_text::registry::builtin_templates();
     if (world && world->catalogue) {
@@ -164,12 +166,31 @@ float intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Edito
             all.push_back(t);
         }
     }
+    return all;
+}
+
+// The intros and endings the chip and the search words leave, intros first.
+std::vector<const kavro_text::registry::TemplateEntry*> shown_intros(
+    const std::vector<kavro_text::registry::TemplateEntry>& all, const LibraryUi& lib) {
     std::vector<const kavro_text::registry::TemplateEntry*> shown;
     for (std::string_view category : {"intro", "ending"}) {
         if ((lib.intro_chip == 1 && category != "intro") || (lib.intro_chip == 2 && category != "ending")) continue;
         const auto found = kavro_text::registry::filter_templates(all, category, lib.intro_words);
         shown.insert(shown.end(), found.begin(), found.end());
     }
+    return shown;
+}
+
+float intros(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, EditorState& state) {
+    auto& lib = state.library_ui;
+    const float x0 = area.min_x + 12, x1 = area.max_x - 12;
+    float y = area.min_y + 12;
+    intro_search(ui, ed, x0, x1, y, lib);
+    y += 36;
+    intro_chips(ui, ed, x0, y, lib);
+    y += 34;
+    const std::vector<kavro_text::registry::TemplateEntry> all = all_templates();
+    const std::vector<const kavro_text::registry::TemplateEntry*> shown = shown_intros(all, lib);
     if (shown.empty()) {
         view::text(ui, widgets::LEFT_CENTER, "No intro or ending matches", 400, ed.text_muted, x0, y + 10, 12);
         return y - area.min_y + 32;

@@ -89,6 +89,46 @@ bool is_submenu(const std::vector<Entry>& entries, std::string_view id) {
                        [&](const Entry& e) { return e.row && e.row->id == id && !e.row->sub.empty(); });
 }
 
+// The submenu of row `sub_id` beside the menu, level with its row and kept on the screen; its rectangle joins
+// `rects`. The row clicked in it, if any.
+std::optional<std::string> open_submenu(const ui::Ui& ui, const tokens::Ed& ed, const std::vector<Entry>& entries,
+                                        const std::string& sub_id, float x, float y, std::vector<Rect>& rects) {
+    const Rect screen = ui::content_rect();
+    float above = 0;
+    const Row* parent = nullptr;
+    for (const Entry& e : entries) {
+        if (e.row && e.row->id == sub_id) {
+            parent = &*e.row;
+            break;
+        }
+        above += entry_height(e);
+    }
+    if (parent == nullptr) {
+        return std::nullopt;
+    }
+    const float hs = panel_height(parent->sub);
+    const float ys = std::max(std::min(y + above, screen.max_y - hs - 4), 4.0f);
+    float xs = x + PANEL_WIDTH - 2;
+    if (xs + PANEL_WIDTH > screen.max_x - 4) {
+        xs = x - PANEL_WIDTH + 2;
+    }
+    const PanelResult side = panel(ui, ed, "ed-tl-submenu", parent->sub, std::nullopt, xs, ys);
+    rects.push_back(side.rect);
+    return side.clicked;
+}
+
+// A press of any button away from the menu and its submenu.
+bool pressed_away(const std::vector<Rect>& rects) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pressed = io.MouseClicked[0] || io.MouseClicked[1] || io.MouseClicked[2];
+    if (!pressed) {
+        return false;
+    }
+    const auto at = ui::pointer();
+    return at &&
+           std::none_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(at->first, at->second); });
+}
+
 }  // namespace
 
 std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, double time) {
@@ -118,27 +158,8 @@ std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, const Parts&
         }
     }
     if (sub_id) {
-        float above = 0;
-        const Row* parent = nullptr;
-        for (const Entry& e : entries) {
-            if (e.row && e.row->id == *sub_id) {
-                parent = &*e.row;
-                break;
-            }
-            above += entry_height(e);
-        }
-        if (parent != nullptr) {
-            const float hs = panel_height(parent->sub);
-            const float ys = std::max(std::min(y + above, screen.max_y - hs - 4), 4.0f);
-            float xs = x + PANEL_WIDTH - 2;
-            if (xs + PANEL_WIDTH > screen.max_x - 4) {
-                xs = x - PANEL_WIDTH + 2;
-            }
-            const PanelResult side = panel(ui, ed, "ed-tl-submenu", parent->sub, std::nullopt, xs, ys);
-            rects.push_back(side.rect);
-            if (side.clicked) {
-                chosen = side.clicked;
-            }
+        if (auto clicked = open_submenu(ui, ed, entries, *sub_id, x, y, rects)) {
+            chosen = std::move(clicked);
         }
     }
     if (chosen) {
@@ -147,15 +168,7 @@ std::optional<MenuAsk> menu(const ui::Ui& ui, const tokens::Ed& ed, const Parts&
     }
     parts.open->sub = sub_id;
     const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    bool outside = false;
-    const ImGuiIO& io = ImGui::GetIO();
-    const bool pressed = io.MouseClicked[0] || io.MouseClicked[1] || io.MouseClicked[2];
-    if (pressed && time > open.opened_at) {
-        if (const auto at = ui::pointer()) {
-            outside = std::none_of(rects.begin(), rects.end(),
-                                   [&](const Rect& r) { return r.contains(at->first, at->second); });
-        }
-    }
+    const bool outside = time > open.opened_at && pressed_away(rects);
     if (escape || outside) {
         parts.open.reset();
     }

@@ -175,34 +175,10 @@ ui::Rect panel_place(const ui::Rect& content, const ui::Rect& anchor, bool promp
     return {left, top, left + WIDTH, top + height};
 }
 
-bool panel(const ui::Ui& parent, const tokens::Ed& ed, const ui::Rect& content, EditorState& state, RecordPrefs& prefs,
-           const ui::Rect& anchor) {
-    if (!state.recorder_open) return false;
-    RecordUi& r = state.record_ui;
-    const ui::Rect p = panel_place(content, anchor, prefs.prompter);
-    const ui::Ui ui = ui::begin_floating(parent.gui(), "ed-record", p);
-    ui::shadow(ui, p, ui::Color{0, 0, 0, 150}, 10, 0, 8, 24);
-    ui::fill_rect(ui, p, ed.card, 10);
-    ui::stroke_rect(ui, p, ed.line, 10, 1);
-    widgets::readable(ui, p, "Record audio");
-    const float x0 = p.min_x;
-    const float y0 = p.min_y;
-    const float right = p.max_x;
-    bool changed = false;
-    const bool idle = r.phase == Phase::Idle;
+namespace {
 
-    view::text(ui, widgets::LEFT_CENTER, "Record audio", 590, ed.text, x0 + 14, y0 + 21, 13.5f);
-    if (view::icon_btn(ui, ed, {right - 34, y0 + 10, right - 12, y0 + 32}, "x", "Close Record audio", ed.text_soft, 13,
-                       true)
-            .clicked) {
-        state.toggle_recorder();
-        ui::end_floating();
-        return false;
-    }
-
-    view::text(ui, widgets::LEFT_CENTER, "Microphone", 400, ed.text_muted, x0 + 14, y0 + 51, 12);
-    // The other rows are drawn first so that the open list lies over them.
-    view::text(ui, widgets::LEFT_CENTER, "Level", 400, ed.text_muted, x0 + 14, y0 + 77, 12);
+// The microphone's level under its row.
+void level_meter(const ui::Ui& ui, const tokens::Ed& ed, float x0, float y0, float right, const RecordUi& r) {
     const float level = r.mic ? std::clamp(r.mic->level(), 0.0f, 1.0f) : 0.0f;
     const ui::Rect meter{x0 + 110, y0 + 73, right - 14, y0 + 81};
     ui::fill_rect(ui, meter, ed.well, 4);
@@ -210,7 +186,12 @@ bool panel(const ui::Ui& parent, const tokens::Ed& ed, const ui::Rect& content, 
         ui::fill_rect(ui, {meter.min_x, meter.min_y, meter.min_x + meter.width() * level, meter.max_y}, ed.green_text,
                       4);
     widgets::readable(ui, meter, fmt::format("Level {}%", static_cast<int>(std::lround(level * 100))));
+}
 
+// The recording's switches; all but the prompter only while idle. Whether one changed.
+bool option_rows(const ui::Ui& ui, const tokens::Ed& ed, float x0, float y0, float right, RecordPrefs& prefs,
+                 bool idle) {
+    bool changed = false;
     struct Opt {
         std::string_view label;
         bool RecordPrefs::*key;
@@ -228,6 +209,41 @@ bool panel(const ui::Ui& parent, const tokens::Ed& ed, const ui::Rect& content, 
             changed = true;
         }
     }
+    return changed;
+}
+
+}  // namespace
+
+bool panel(const ui::Ui& parent, const tokens::Ed& ed, const ui::Rect& content, EditorState& state, RecordPrefs& prefs,
+           const ui::Rect& anchor) {
+    if (!state.recorder_open) return false;
+    RecordUi& r = state.record_ui;
+    const ui::Rect p = panel_place(content, anchor, prefs.prompter);
+    const ui::Ui ui = ui::begin_floating(parent.gui(), "ed-record", p);
+    ui::shadow(ui, p, ui::Color{0, 0, 0, 150}, 10, 0, 8, 24);
+    ui::fill_rect(ui, p, ed.card, 10);
+    ui::stroke_rect(ui, p, ed.line, 10, 1);
+    widgets::readable(ui, p, "Record audio");
+    const float x0 = p.min_x;
+    const float y0 = p.min_y;
+    const float right = p.max_x;
+    const bool idle = r.phase == Phase::Idle;
+
+    view::text(ui, widgets::LEFT_CENTER, "Record audio", 590, ed.text, x0 + 14, y0 + 21, 13.5f);
+    if (view::icon_btn(ui, ed, {right - 34, y0 + 10, right - 12, y0 + 32}, "x", "Close Record audio", ed.text_soft, 13,
+                       true)
+            .clicked) {
+        state.toggle_recorder();
+        ui::end_floating();
+        return false;
+    }
+
+    view::text(ui, widgets::LEFT_CENTER, "Microphone", 400, ed.text_muted, x0 + 14, y0 + 51, 12);
+    // The other rows are drawn first so that the open list lies over them.
+    view::text(ui, widgets::LEFT_CENTER, "Level", 400, ed.text_muted, x0 + 14, y0 + 77, 12);
+    level_meter(ui, ed, x0, y0, right, r);
+
+    bool changed = option_rows(ui, ed, x0, y0, right, prefs, idle);
     if (prefs.prompter) changed = prompter_rows(ui, ed, x0, right, y0 + 198, prefs) || changed;
 
     const float cy = p.max_y - 34;

@@ -30,6 +30,42 @@ std::string timer_text(double elapsed) {
     return fmt::format("{:02}:{:02}", s / 60, s % 60);
 }
 
+// The microphone's level as five moving bars, still while paused; "No mic" without one.
+void mic_bars(const ui::Ui& ui, const ScreenUi& s, float L, float cy, double t, bool paused) {
+    const kavro_capture::sound::Recorder* mic = nullptr;
+    for (const auto& [microphone, recorder] : s.sounds) {
+        if (microphone) mic = &recorder;
+    }
+    if (mic != nullptr) {
+        icons::paint(ui, {L + 120, cy - 7, L + 134, cy + 7}, "mic", ui::Color{255, 255, 255, 170}, 13);
+        const double level = mic->level();
+        for (int k = 0; k < 5; ++k) {
+            const double wave = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(9 * t + 1.3 * k));
+            const float h = paused ? 4.0f : float(4 + 14 * std::min(1.0, level * wave));
+            const float x = L + 142 + 5.0f * float(k);
+            ui::fill_rect(ui, {x - 1.5f, cy - h / 2, x + 1.5f, cy + h / 2}, ui::Color::hex(0x34C759), 2);
+        }
+    } else {
+        view::text(ui, widgets::LEFT_CENTER, "No mic", 400, ui::Color{255, 255, 255, 110}, L + 120, cy, 11);
+    }
+}
+
+void bar_pause_button(const ui::Ui& ui, ScreenUi& s, float R, float cy, bool paused) {
+    const ui::Rect pause{R - 83, cy - 17, R - 49, cy + 17};
+    const auto ph =
+        widgets::hit(ui, pause, ui.id_of("ed-screen-pause"), paused ? "Resume" : "Pause", widgets::Sense::Click);
+    ui::fill_rect(ui, pause, ui::Color{255, 255, 255, static_cast<std::uint8_t>(ph.hovered ? 35 : 28)}, 9);
+    icons::paint(ui, {pause.center_x() - 8, cy - 8, pause.center_x() + 8, cy + 8}, paused ? "play" : "pause", ui::WHITE,
+                 15);
+    if (ph.clicked && s.recording) {
+        if (paused) {
+            s.recording->resume();
+        } else {
+            s.recording->pause();
+        }
+    }
+}
+
 }  // namespace
 
 void follow_bar(kavro_os::window::Context& window, EditorState& state) {
@@ -79,35 +115,8 @@ bool bar(const ui::Ui& ui, const ui::Rect& r, EditorState& state) {
     view::text(ui, widgets::LEFT_CENTER, status, 510, paused ? AMBER : ui::Color{255, 255, 255, 140}, L + 54, cy + 10,
                10.5f);
     widgets::readable(ui, {L + 54, cy - 16, L + 110, cy + 16}, fmt::format("{} {}", status, timer));
-    const kavro_capture::sound::Recorder* mic = nullptr;
-    for (const auto& [microphone, recorder] : s.sounds) {
-        if (microphone) mic = &recorder;
-    }
-    if (mic != nullptr) {
-        icons::paint(ui, {L + 120, cy - 7, L + 134, cy + 7}, "mic", ui::Color{255, 255, 255, 170}, 13);
-        const double level = mic->level();
-        for (int k = 0; k < 5; ++k) {
-            const double wave = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(9 * t + 1.3 * k));
-            const float h = paused ? 4.0f : float(4 + 14 * std::min(1.0, level * wave));
-            const float x = L + 142 + 5.0f * float(k);
-            ui::fill_rect(ui, {x - 1.5f, cy - h / 2, x + 1.5f, cy + h / 2}, ui::Color::hex(0x34C759), 2);
-        }
-    } else {
-        view::text(ui, widgets::LEFT_CENTER, "No mic", 400, ui::Color{255, 255, 255, 110}, L + 120, cy, 11);
-    }
-    const ui::Rect pause{R - 83, cy - 17, R - 49, cy + 17};
-    const auto ph =
-        widgets::hit(ui, pause, ui.id_of("ed-screen-pause"), paused ? "Resume" : "Pause", widgets::Sense::Click);
-    ui::fill_rect(ui, pause, ui::Color{255, 255, 255, static_cast<std::uint8_t>(ph.hovered ? 35 : 28)}, 9);
-    icons::paint(ui, {pause.center_x() - 8, cy - 8, pause.center_x() + 8, cy + 8}, paused ? "play" : "pause", ui::WHITE,
-                 15);
-    if (ph.clicked && s.recording) {
-        if (paused) {
-            s.recording->resume();
-        } else {
-            s.recording->pause();
-        }
-    }
+    mic_bars(ui, s, L, cy, t, paused);
+    bar_pause_button(ui, s, R, cy, paused);
     const ui::Rect stop{R - 43, cy - 17, R - 9, cy + 17};
     const auto sh = widgets::hit(ui, stop, ui.id_of("ed-screen-stop"), "Stop", widgets::Sense::Click);
     ui::fill_rect(ui, stop, sh.hovered ? ui::Color::hex(0xFF5649) : RED, 9);

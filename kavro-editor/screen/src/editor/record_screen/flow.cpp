@@ -430,13 +430,84 @@ void EditorState::stop_screen_recording() {
         nullptr);
 }
 
-void EditorState::place_recording(const record_screen::Made& made) {
+namespace {
+
+void log_recording(const record_screen::Made& made) {
     std::error_code size_error;
     const auto bytes = std::filesystem::file_size(made.video, size_error);
     applog::record(applog::Level::Info, LOG_TARGET,
                    fmt::format("screen recording finished: {}, {}×{}, {} frames, {} bytes, {} sound take(s){}",
                                made.video.filename().string(), made.width, made.height, made.frames,
                                size_error ? 0 : bytes, made.sounds.size(), made.camera ? ", with camera" : ""));
+}
+
+// The microphone's takes become voiceovers, the computer's sound a music clip; an empty take is left out.
+std::vector<RecordedSound> recorded_sounds(const record_screen::Made& made,
+                                           const kavro_core::lists::List<kavro_core::music::MusicClip>& music) {
+    std::vector<RecordedSound> sounds;
+    for (const auto& sound : made.sounds) {
+        RecordedSound r;
+        r.track.source = "file";
+        r.track.url = (std::filesystem::path("media") / sound.file.filename()).generic_string();
+        r.track.title = sound.microphone ? fmt::format("Voiceover {}", next_voiceover(music)) : "Computer sound";
+        r.track.duration = sound.duration;
+        r.offset = sound.offset;
+        if (sound.duration > 0) sounds.push_back(std::move(r));
+    }
+    return sounds;
+}
+
+// The camera's file, in the bubble's look when it was shown. A camera file that can't be read leaves the screen and
+// its sounds to be placed.
+std::optional<RecordedCamera> recorded_camera(EditorState& state, const record_screen::Made& made) {
+    if (!made.camera) return std::nullopt;
+    const auto file = std::filesystem::path("media") / made.camera->first.filename();
+    auto cam = kavro_media::import::visual_in_project(state.doc.folder, file, "Camera");
+    if (!cam) {
+        state.say(cam.error().text);
+        return std::nullopt;
+    }
+    std::optional<RecordedCamera> camera;
+    camera.emplace();
+    camera->visual = std::move(cam->first);
+    camera->offset = made.camera->second;
+    if (made.bubble && made.height > 0) {
+        const auto frame = kavro_core::frames::ratio(state.doc.frame());
+        const double w = kavro_core::json::num_of(camera->visual.extra, "width").value_or(16);
+        const double h = kavro_core::json::num_of(camera->visual.extra, "height").value_or(9);
+        camera->look = kavro_core::recording::camera_look(
+            *made.bubble, state.screen_ui.bubble.shape, state.screen_ui.bubble.mirror, double(made.width) / made.height,
+            double(frame.width) / std::max<double>(frame.height, 1), w, h);
+    }
+    return camera;
+}
+
+// The screen clip's look comes from its pointer track: its zooms planned from the clicks when auto zoom was on, the
+// pointer drawn when the capture left it out, keys shown when keys were recorded.
+std::optional<kavro_core::json::Object> screen_look_of(const EditorState& state, const std::filesystem::path& relative,
+                                                       const kavro_core::model::Visual& visual) {
+    const auto track = kavro_render::screen::track_for(state.doc.folder / relative);
+    if (!track) return std::nullopt;
+    double length = kavro_core::json::num_of(visual.extra, "durationSeconds").value_or(0);
+    if (!(length > 0)) length = track->samples.empty() ? 0 : track->samples.back().time;
+    namespace rec = kavro_core::recording;
+    auto zooms = track->auto_zoom ? rec::zoom::plan_zooms(*track, {}, length) : std::vector<rec::zoom::Zoom>{};
+    if (track->auto_zoom) {
+        const auto counts = rec::zoom::clicks_zoomed(*track, zooms);
+        applog::record(applog::Level::Debug, LOG_TARGET,
+                       fmt::format("automatic zooms: {} from {} clicks, {} clicks without a zoom", zooms.size(),
+                                   counts.clicks, counts.unzoomed));
+    }
+    return rec::screen::look_json(
+        rec::screen::new_look(std::move(zooms), track->cursor_hidden,
+                              track->keys.empty() ? rec::screen::KeysMode::Off : rec::screen::KeysMode::Shortcuts,
+                              kavro_core::model::is_own(state.doc.project)));
+}
+
+}  // namespace
+
+void EditorState::place_recording(const record_screen::Made& made) {
+    log_recording(made);
     if (made.dropped > 0) {
         applog::record(applog::Level::Info, LOG_TARGET,
                        fmt::format("screen recording: {} frames, {} dropped", made.frames, made.dropped));
@@ -448,55 +519,9 @@ void EditorState::place_recording(const record_screen::Made& made) {
         say(visual.error().text);
         return;
     }
-    std::vector<RecordedSound> sounds;
-    for (const auto& sound : made.sounds) {
-        RecordedSound r;
-        r.track.source = "file";
-        r.track.url = (std::filesystem::path("media") / sound.file.filename()).generic_string();
-        r.track.title = sound.microphone ? fmt::format("Voiceover {}", next_voiceover(doc.music)) : "Computer sound";
-        r.track.duration = sound.duration;
-        r.offset = sound.offset;
-        if (sound.duration > 0) sounds.push_back(std::move(r));
-    }
-    std::optional<RecordedCamera> camera;
-    if (made.camera) {
-        const auto file = std::filesystem::path("media") / made.camera->first.filename();
-        // A camera file that can't be read leaves the screen and its sounds to be placed.
-        if (auto cam = kavro_media::import::visual_in_project(doc.folder, file, "Camera")) {
-            camera.emplace();
-            camera->visual = std::move(cam->first);
-            camera->offset = made.camera->second;
-            if (made.bubble && made.height > 0) {
-                const auto frame = kavro_core::frames::ratio(doc.frame());
-                const double w = kavro_core::json::num_of(camera->visual.extra, "width").value_or(16);
-                const double h = kavro_core::json::num_of(camera->visual.extra, "height").value_or(9);
-                camera->look = kavro_core::recording::camera_look(
-                    *made.bubble, screen_ui.bubble.shape, screen_ui.bubble.mirror, double(made.width) / made.height,
-                    double(frame.width) / std::max<double>(frame.height, 1), w, h);
-            }
-        } else {
-            say(cam.error().text);
-        }
-    }
-    // The screen clip's look comes from its pointer track: its zooms planned from the clicks when auto zoom was
-    // on, the pointer drawn when the capture left it out, keys shown when keys were recorded.
-    std::optional<kavro_core::json::Object> look;
-    if (const auto track = kavro_render::screen::track_for(doc.folder / relative)) {
-        double length = kavro_core::json::num_of(visual->first.extra, "durationSeconds").value_or(0);
-        if (!(length > 0)) length = track->samples.empty() ? 0 : track->samples.back().time;
-        namespace rec = kavro_core::recording;
-        auto zooms = track->auto_zoom ? rec::zoom::plan_zooms(*track, {}, length) : std::vector<rec::zoom::Zoom>{};
-        if (track->auto_zoom) {
-            const auto counts = rec::zoom::clicks_zoomed(*track, zooms);
-            applog::record(applog::Level::Debug, LOG_TARGET,
-                           fmt::format("automatic zooms: {} from {} clicks, {} clicks without a zoom", zooms.size(),
-                                       counts.clicks, counts.unzoomed));
-        }
-        look = rec::screen::look_json(
-            rec::screen::new_look(std::move(zooms), track->cursor_hidden,
-                                  track->keys.empty() ? rec::screen::KeysMode::Off : rec::screen::KeysMode::Shortcuts,
-                                  kavro_core::model::is_own(doc.project)));
-    }
+    std::vector<RecordedSound> sounds = recorded_sounds(made, doc.music);
+    std::optional<RecordedCamera> camera = recorded_camera(*this, made);
+    std::optional<kavro_core::json::Object> look = screen_look_of(*this, relative, visual->first);
     place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds,
                            std::move(sounds), std::move(camera), std::move(look));
 }

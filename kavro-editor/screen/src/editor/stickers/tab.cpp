@@ -260,41 +260,9 @@ class TabFrame {
         }
         if (!busy && sui_.sequence_open) ui::stroke_rect(ui_, sequence, ed_.accent, 6, 1.5f);
         if (busy) {
-            const std::string words =
-                fmt::format("Making the sticker\u2026 {} of {}", sui_.making->done->load(), sui_.making->pictures);
-            widgets::readable(ui_, {g.x0, y, g.x0 + 200, y + 20}, words);
-            view::text(ui_, widgets::LEFT_CENTER, words, 400, ed_.text, g.x0, y + 10, 12);
-            if (view::btn(ui_, ed_, {g.x0 + 210, y - 4, g.x0 + 290, y + 24}, "Cancel", std::nullopt,
-                          "ed-stk-seq-cancel")
-                    .clicked) {
-                sui_.making->job.request_stop();
-            }
-            ui_.gui().window().repaint_after(std::chrono::milliseconds(50));
-            y += 32;
+            y += making_progress(g, y);
         } else if (sui_.sequence_open) {
-            view::text(ui_, widgets::LEFT_CENTER, "Frame rate", 400, ed_.text_muted, g.x0, y + 13, 12);
-            const ui::Rect box{g.x0 + 76, y, g.x0 + 132, y + 26};
-            ui::fill_rect(ui_, box, ed_.field, 5);
-            const auto e =
-                widgets::text_edit(ui_, {box.min_x + 5, box.min_y, box.max_x - 5, box.max_y}, ui_.id_of("ed-stk-rate"),
-                                   sui_.rate, fonts::sf(400, 12), ed_.text, "Frame rate", false);
-            if (e.lost_focus) sui_.rate = std::to_string(rate_value(sui_.rate));
-            const float usable = g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1);
-            const float fx = g.x0 + 140;
-            if (view::btn(ui_, ed_, {fx, y - 1, fx + 124, y + 27}, "Choose a folder\u2026", "folder-open",
-                          "ed-stk-seq-folder")
-                    .clicked) {
-                sui_.sequence_pick = SequencePick::Folder;
-            }
-            const bool wraps = fx + 124 + 6 + 124 > g.x0 + usable;
-            const float px = wraps ? fx : fx + 130;
-            const float py = wraps ? y + 33 : y - 1;
-            if (view::btn(ui_, ed_, {px, py, px + 124, py + 28}, "Choose pictures\u2026", "images",
-                          "ed-stk-seq-pictures")
-                    .clicked) {
-                sui_.sequence_pick = SequencePick::Pictures;
-            }
-            y += wraps ? 74 : 40;
+            y += sequence_choices(g, y);
         }
         const auto own = own_stickers(state_);
         if (own.empty()) {
@@ -322,48 +290,50 @@ class TabFrame {
         return y - g.y0 + g.rows_height(own.size());
     }
 
+    // The sequence being made: how far it is, and a button that cancels it. Returns the height it takes.
+    float making_progress(const Grid& g, float y) {
+        const std::string words =
+            fmt::format("Making the sticker\u2026 {} of {}", sui_.making->done->load(), sui_.making->pictures);
+        widgets::readable(ui_, {g.x0, y, g.x0 + 200, y + 20}, words);
+        view::text(ui_, widgets::LEFT_CENTER, words, 400, ed_.text, g.x0, y + 10, 12);
+        if (view::btn(ui_, ed_, {g.x0 + 210, y - 4, g.x0 + 290, y + 24}, "Cancel", std::nullopt, "ed-stk-seq-cancel")
+                .clicked) {
+            sui_.making->job.request_stop();
+        }
+        ui_.gui().window().repaint_after(std::chrono::milliseconds(50));
+        return 32;
+    }
+
+    // A picture sequence's frame rate and the buttons that choose its pictures. Returns the height it takes.
+    float sequence_choices(const Grid& g, float y) {
+        view::text(ui_, widgets::LEFT_CENTER, "Frame rate", 400, ed_.text_muted, g.x0, y + 13, 12);
+        const ui::Rect box{g.x0 + 76, y, g.x0 + 132, y + 26};
+        ui::fill_rect(ui_, box, ed_.field, 5);
+        const auto e =
+            widgets::text_edit(ui_, {box.min_x + 5, box.min_y, box.max_x - 5, box.max_y}, ui_.id_of("ed-stk-rate"),
+                               sui_.rate, fonts::sf(400, 12), ed_.text, "Frame rate", false);
+        if (e.lost_focus) sui_.rate = std::to_string(rate_value(sui_.rate));
+        const float usable = g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1);
+        const float fx = g.x0 + 140;
+        if (view::btn(ui_, ed_, {fx, y - 1, fx + 124, y + 27}, "Choose a folder\u2026", "folder-open",
+                      "ed-stk-seq-folder")
+                .clicked) {
+            sui_.sequence_pick = SequencePick::Folder;
+        }
+        const bool wraps = fx + 124 + 6 + 124 > g.x0 + usable;
+        const float px = wraps ? fx : fx + 130;
+        const float py = wraps ? y + 33 : y - 1;
+        if (view::btn(ui_, ed_, {px, py, px + 124, py + 28}, "Choose pictures\u2026", "images", "ed-stk-seq-pictures")
+                .clicked) {
+            sui_.sequence_pick = SequencePick::Pictures;
+        }
+        return wraps ? 74 : 40;
+    }
+
     float library(const Grid& g, const std::vector<LibrarySticker>& all, std::size_t& chip) {
-        const ui::Rect box{
-            g.x0, g.y0, g.x0 + g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1), g.y0 + 28};
-        ui::fill_rect(ui_, box, ed_.field, 6);
-        icons::paint(ui_, {box.min_x + 7, box.center_y() - 6.5f, box.min_x + 20, box.center_y() + 6.5f}, "search",
-                     ed_.text_muted, 13);
-        const fonts::FontId font{12, "sf400"};
-        const ui::Rect field{box.min_x + 26, box.min_y, box.max_x - 6, box.max_y};
-        const auto edit = widgets::text_edit(ui_, field, ui_.id_of("ed-stk-search"), sui_.search, font, ed_.text,
-                                             "Search stickers", false);
-        if (sui_.search.empty() && !edit.focused) {
-            widgets::paint_wrapped(ui_, font, field.min_x, field.center_y() - 7, ed_.text_muted, "Search stickers", 0);
-        }
-        float x = g.x0;
-        for (std::size_t i = 0; i < std::size(CHIPS); ++i) {
-            const float w = 14 + 7 * static_cast<float>(CHIPS[i].size());
-            const ui::Rect r{x, g.y0 + 36, x + w, g.y0 + 60};
-            const auto hit = widgets::hit(ui_, r, ui_.id_of("ed-stk-chip", CHIPS[i]), CHIPS[i], widgets::Sense::Click);
-            ui::fill_rect(ui_, r, chip == i ? ed_.accent_soft : ed_.field, 12);
-            view::text(ui_, widgets::CENTER, CHIPS[i], 510, chip == i ? ed_.accent_text : ed_.text, r.center_x(),
-                       r.center_y(), 11.5f);
-            if (hit.clicked) chip = i;
-            x += w + 6;
-        }
-        const std::string group = sui_.view == "all" ? std::string() : sui_.view;
-        const bool words = sui_.search.find_first_not_of(" \t") != std::string::npos;
-        // The shown entries: library stickers, and under Favourites and Recent also emoji and shapes.
-        std::vector<std::variant<const LibrarySticker*, std::string>> shown;
-        if (chip == 0) {
-            for (const auto& s : all) {
-                if ((group.empty() || s.group == group) && matches(s, sui_.search)) shown.emplace_back(&s);
-            }
-        } else {
-            for (const std::string& key : chip == 1 ? prefs_.favourites : prefs_.recent) {
-                const auto it = std::find_if(all.begin(), all.end(), [&](const auto& s) { return s.key() == key; });
-                if (it != all.end()) {
-                    if (matches(*it, sui_.search)) shown.emplace_back(&*it);
-                } else if (!words && (key.starts_with("shape:") || key.starts_with("emoji:"))) {
-                    shown.emplace_back(key);
-                }
-            }
-        }
+        search_field(g);
+        chip_row(g, chip);
+        const std::vector<Entry> shown = shown_entries(all, chip);
         float y = g.y0 + 70;
         float extra = 0;
         if (shown.empty()) {
@@ -381,33 +351,88 @@ class TabFrame {
             const ui::Rect r = g.cell(y, n);
             if (const auto* key = std::get_if<std::string>(&shown[n])) {
                 keyed_tile(r, *key);
-                continue;
+            } else {
+                library_tile(r, *std::get<const LibrarySticker*>(shown[n]), seen);
             }
-            const LibrarySticker& s = *std::get<const LibrarySticker*>(shown[n]);
-            const bool in_sight = r.max_y >= seen.min_y && r.min_y <= seen.max_y;
-            std::optional<ui::Texture> tex;
-            if (in_sight) {
-                tex = picture("lib:" + s.id, [&]() -> PictureOf {
-                    if (s.preview) return FileTile{*s.preview, FILE_PX};
-                    if (s.file) return FileTile{*s.file, FILE_PX};
-                    return std::monostate{};
-                });
-            }
-            const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {}", s.name), s.key(),
-                                          Star{prefs_.is_favourite(s.key()), s.name});
-            // Not on this computer yet: the library service's mark of it; a click downloads it, then adds it.
-            if (!s.file && in_sight) {
-                if (sui_.library_hub != nullptr) {
-                    kavro_editor::library::tiles::badge(ui_, ed_, *sui_.library_hub, r, "sticker", s.key(),
-                                                        got.hovered);
-                } else {
-                    kavro_editor::library::tiles::not_here(ui_, ed_, r, got.hovered);
-                }
-            }
-            if (got.star) todo_ = ToggleFavourite{s.key()};
-            if (got.clicked) todo_ = AddLibrary{s};
         }
         return 70 + extra + g.rows_height(shown.size());
+    }
+
+    void search_field(const Grid& g) {
+        const ui::Rect box{
+            g.x0, g.y0, g.x0 + g.side * static_cast<float>(g.cols) + GAP * static_cast<float>(g.cols - 1), g.y0 + 28};
+        ui::fill_rect(ui_, box, ed_.field, 6);
+        icons::paint(ui_, {box.min_x + 7, box.center_y() - 6.5f, box.min_x + 20, box.center_y() + 6.5f}, "search",
+                     ed_.text_muted, 13);
+        const fonts::FontId font{12, "sf400"};
+        const ui::Rect field{box.min_x + 26, box.min_y, box.max_x - 6, box.max_y};
+        const auto edit = widgets::text_edit(ui_, field, ui_.id_of("ed-stk-search"), sui_.search, font, ed_.text,
+                                             "Search stickers", false);
+        if (sui_.search.empty() && !edit.focused) {
+            widgets::paint_wrapped(ui_, font, field.min_x, field.center_y() - 7, ed_.text_muted, "Search stickers", 0);
+        }
+    }
+
+    void chip_row(const Grid& g, std::size_t& chip) {
+        float x = g.x0;
+        for (std::size_t i = 0; i < std::size(CHIPS); ++i) {
+            const float w = 14 + 7 * static_cast<float>(CHIPS[i].size());
+            const ui::Rect r{x, g.y0 + 36, x + w, g.y0 + 60};
+            const auto hit = widgets::hit(ui_, r, ui_.id_of("ed-stk-chip", CHIPS[i]), CHIPS[i], widgets::Sense::Click);
+            ui::fill_rect(ui_, r, chip == i ? ed_.accent_soft : ed_.field, 12);
+            view::text(ui_, widgets::CENTER, CHIPS[i], 510, chip == i ? ed_.accent_text : ed_.text, r.center_x(),
+                       r.center_y(), 11.5f);
+            if (hit.clicked) chip = i;
+            x += w + 6;
+        }
+    }
+
+    // The shown entries: library stickers, and under Favourites and Recent also emoji and shapes.
+    using Entry = std::variant<const LibrarySticker*, std::string>;
+    std::vector<Entry> shown_entries(const std::vector<LibrarySticker>& all, std::size_t chip) const {
+        const std::string group = sui_.view == "all" ? std::string() : sui_.view;
+        const bool words = sui_.search.find_first_not_of(" \t") != std::string::npos;
+        std::vector<Entry> shown;
+        if (chip == 0) {
+            for (const auto& s : all) {
+                if ((group.empty() || s.group == group) && matches(s, sui_.search)) shown.emplace_back(&s);
+            }
+            return shown;
+        }
+        for (const std::string& key : chip == 1 ? prefs_.favourites : prefs_.recent) {
+            const auto it = std::find_if(all.begin(), all.end(), [&](const auto& s) { return s.key() == key; });
+            if (it != all.end()) {
+                if (matches(*it, sui_.search)) shown.emplace_back(&*it);
+            } else if (!words && (key.starts_with("shape:") || key.starts_with("emoji:"))) {
+                shown.emplace_back(key);
+            }
+        }
+        return shown;
+    }
+
+    // A library sticker's tile; its picture is read only while it is in sight.
+    void library_tile(const ui::Rect& r, const LibrarySticker& s, const ui::Rect& seen) {
+        const bool in_sight = r.max_y >= seen.min_y && r.min_y <= seen.max_y;
+        std::optional<ui::Texture> tex;
+        if (in_sight) {
+            tex = picture("lib:" + s.id, [&]() -> PictureOf {
+                if (s.preview) return FileTile{*s.preview, FILE_PX};
+                if (s.file) return FileTile{*s.file, FILE_PX};
+                return std::monostate{};
+            });
+        }
+        const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {}", s.name), s.key(),
+                                      Star{prefs_.is_favourite(s.key()), s.name});
+        // Not on this computer yet: the library service's mark of it; a click downloads it, then adds it.
+        if (!s.file && in_sight) {
+            if (sui_.library_hub != nullptr) {
+                kavro_editor::library::tiles::badge(ui_, ed_, *sui_.library_hub, r, "sticker", s.key(), got.hovered);
+            } else {
+                kavro_editor::library::tiles::not_here(ui_, ed_, r, got.hovered);
+            }
+        }
+        if (got.star) todo_ = ToggleFavourite{s.key()};
+        if (got.clicked) todo_ = AddLibrary{s};
     }
 
     // An emoji or shape entry of the favourites or recents; a key naming neither leaves the cell empty.

@@ -140,6 +140,44 @@ GridClick motion_grid(const ui::Ui& ui, const tokens::Ed& ed, TextUi& tui,
     return clicked;
 }
 
+// The In, Out and Loop tabs, a dot after each phase the layer has a motion for.
+void phase_tabs(const ui::Ui& ui, const tokens::Ed& ed, const Layer& layer, TextUi& tui, float x, float y, float w) {
+    std::array<std::string, 3> names;
+    std::array<std::string_view, 3> labels;
+    for (std::size_t i = 0; i < PHASES.size(); ++i) {
+        names[i] = layer.graphic.contains(PHASES[i].key) ? fmt::format("{} \u2022", PHASES[i].name)
+                                                         : std::string(PHASES[i].name);
+        labels[i] = names[i];
+    }
+    tui.motion_phase = std::min<std::size_t>(tui.motion_phase, PHASES.size() - 1);
+    if (const auto seg = editor::colour::seg(ui, ed, labels, tui.motion_phase, "ed-text-motion-seg", x, y, w)) {
+        tui.motion_phase = *seg;
+    }
+}
+
+// A click on a waiting tile fetches it; a picked motion (or one just fetched) is put on the phase. Whether a motion
+// was put.
+bool take_grid_click(Session& state, TextUi& tui, const Layer& layer, const Phase& phase,
+                     const std::vector<reg::MotionEntry>& of_phase, const GridClick& click) {
+    if (click.waiting != nullptr) {
+        // Fetched first; once kept it is an ordinary tile.
+        if (tui.library != nullptr) {
+            library::tiles::download_then(
+                *tui.library, state, "animation", click.waiting->id, click.waiting->name,
+                [tab = &tui, id = click.waiting->id](Session&) { tab->fetched.emplace_back("animation", id); });
+        } else {
+            state.say(effects::not_downloaded({}, click.waiting->name));
+        }
+    } else if (const reg::MotionEntry* picked = click.motion ? click.motion : fetched_motion(tui, of_phase)) {
+        // A pick gives the phase the motion's own defaults, also when it was the chosen motion already.
+        json::Value fresh = phase.key == "loop" ? kavro_text::build::loop_slot_for(picked->motion)
+                                                : kavro_text::build::phase_slot_for(picked->motion);
+        (void)layer.put(phase.key, std::move(fresh));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi& tui, std::uint32_t shift_step,
@@ -157,17 +195,7 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
                       shape.has_value()};
     const float top = y;
 
-    std::array<std::string, 3> names;
-    std::array<std::string_view, 3> labels;
-    for (std::size_t i = 0; i < PHASES.size(); ++i) {
-        names[i] = layer.graphic.contains(PHASES[i].key) ? fmt::format("{} \u2022", PHASES[i].name)
-                                                         : std::string(PHASES[i].name);
-        labels[i] = names[i];
-    }
-    tui.motion_phase = std::min<std::size_t>(tui.motion_phase, PHASES.size() - 1);
-    if (const auto seg = editor::colour::seg(ui, ed, labels, tui.motion_phase, "ed-text-motion-seg", x, y, w)) {
-        tui.motion_phase = *seg;
-    }
+    phase_tabs(ui, ed, layer, tui, x, y, w);
     y += 40;
     const std::size_t p = tui.motion_phase;
     const Phase& phase = PHASES[p];
@@ -195,22 +223,7 @@ float motion_tab(const ui::Ui& ui, const tokens::Ed& ed, Session& state, TextUi&
         kavro_text::live::waiting_of(waiting_motions, phase.key, tui.motion_cat[p], tui.motion_search[p]);
     tui.waiting_pictures->pump(ui.gui());
     const GridClick click = motion_grid(ui, ed, tui, world->catalogue, shown, waiting, phase, current, x, y, w);
-    if (click.waiting != nullptr) {
-        // Fetched first; once kept it is an ordinary tile.
-        if (tui.library != nullptr) {
-            library::tiles::download_then(
-                *tui.library, state, "animation", click.waiting->id, click.waiting->name,
-                [tab = &tui, id = click.waiting->id](Session&) { tab->fetched.emplace_back("animation", id); });
-        } else {
-            state.say(effects::not_downloaded({}, click.waiting->name));
-        }
-    } else if (const reg::MotionEntry* picked = click.motion ? click.motion : fetched_motion(tui, of_phase)) {
-        // A pick gives the phase the motion's own defaults, also when it was the chosen motion already.
-        json::Value fresh = phase.key == "loop" ? kavro_text::build::loop_slot_for(picked->motion)
-                                                : kavro_text::build::phase_slot_for(picked->motion);
-        (void)layer.put(phase.key, std::move(fresh));
-        return y - top;
-    }
+    if (take_grid_click(state, tui, layer, phase, of_phase, click)) return y - top;
     if (slot == nullptr || !current) return y - top;
     const auto chosen =
         std::find_if(of_phase.begin(), of_phase.end(), [&](const reg::MotionEntry& m) { return m.id == *current; });

@@ -64,6 +64,127 @@ std::vector<Option> targets_of(const kavro_core::library::registry::MotionParts&
 
 }  // namespace
 
+namespace {
+
+// Slider labels name their phase, so each phase's sliders are told apart (the settings keep a view of them).
+// A drag folds into one step within its phase: a phase's merge keys name it.
+struct PhaseLabels {
+    std::string duration, intensity, duration_key, intensity_key, stagger_key;
+};
+
+PhaseLabels labels_of(const Phase& phase) {
+    return {fmt::format("{} duration", phase.name), fmt::format("{} intensity", phase.name),
+            fmt::format("gw-anim-duration-{}", phase.key), fmt::format("gw-anim-intensity-{}", phase.key),
+            fmt::format("gw-anim-stagger-{}", phase.key)};
+}
+
+// What every row of one phase's settings draws with and writes to.
+struct SettingsRow {
+    const ui::Ui& ui;
+    const tokens::Ed& ed;
+    std::uint32_t shift_step;
+    const Layer& layer;
+    const Phase& phase;
+    const json::Object& slot;
+    const kavro_core::motion_slot::Slot& read;
+    const inspector::Colours& c;
+    const PhaseLabels& labels;
+    float x, w;
+    bool loop;
+};
+
+// A loop's speed, or an in or out motion's duration (at most the layer's length).
+void time_row(const SettingsRow& r, float& y) {
+    if (r.loop) {
+        const auto speed = details::slider_spec(r.shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
+        if (const auto v = inspector::slider_with(r.ui, r.c, speed, r.x, y, r.w, r.read.speed)) {
+            r.layer.set(r.phase.key, kavro_core::motion_slot::SPEED, json::Value(rounded(std::clamp(*v, 0.25, 4.0), 2)),
+                        "gw-anim-speed");
+        }
+    } else {
+        const double most = std::clamp(std::floor(r.layer.length * 10) / 10, 0.2, 10.0);
+        const auto duration = details::slider_spec(r.shift_step, r.labels.duration, " s", 1, 0.1, most, 0.1);
+        const double shown = std::min(r.read.duration, r.layer.length);
+        if (const auto v = inspector::slider_with(r.ui, r.c, duration, r.x, y, r.w, shown)) {
+            r.layer.set(r.phase.key, kavro_core::motion_slot::DURATION,
+                        json::Value(rounded(std::clamp(*v, 0.1, most), 1)), r.labels.duration_key);
+        }
+    }
+    y += details::PANEL_ROW;
+}
+
+// What moves (the whole text or its parts) and in which order. Returns the shown target.
+std::string_view target_and_order(const SettingsRow& r, const kavro_core::library::registry::MotionParts& definition,
+                                  float& y) {
+    const std::vector<Option> targets = targets_of(definition, r.layer.shape);
+    std::string_view target = r.read.target;
+    if (std::none_of(targets.begin(), targets.end(), [&](const Option& o) { return o.key == target; })) {
+        target = targets.front().key;
+    }
+    const auto moves =
+        choices(r.ui, r.ed, "Moves", target, targets, r.x, y, r.w, fmt::format("{}-target", r.phase.key));
+    if (moves.key) r.layer.set(r.phase.key, kavro_core::motion_slot::TARGET, json::Value(*moves.key));
+    y += moves.height + 6;
+
+    // In and Out keep their order inside "stagger" with the amount; a loop keeps its own "order".
+    const std::string_view order = r.loop ? r.read.order : r.read.stagger.order;
+    const auto ordered = choices(r.ui, r.ed, "Order", order, ORDERS, r.x, y, r.w, fmt::format("{}-order", r.phase.key));
+    if (ordered.key) {
+        if (r.loop) {
+            r.layer.set(r.phase.key, kavro_core::motion_slot::ORDER, json::Value(*ordered.key));
+        } else {
+            r.layer.set(r.phase.key, kavro_core::motion_slot::STAGGER,
+                        kavro_core::motion_slot::stagger_with(r.slot, *ordered.key, std::nullopt));
+        }
+    }
+    y += ordered.height + 6;
+    return target;
+}
+
+// How far apart the parts start (not for a loop), and the motion's strength.
+void stagger_and_strength(const SettingsRow& r, std::string_view target, float& y) {
+    if (!r.loop) {
+        const auto apart = details::slider_spec(r.shift_step, "One after another", " %", 0, 0, 95, 1);
+        const double amount = std::round(r.read.stagger.amount * 100);
+        // A text moving whole has nothing to stagger.
+        if (const auto v = inspector::slider_with(r.ui, r.c, apart, r.x, y, r.w, amount); v && target != "object") {
+            const double apart_by = std::clamp(std::round(*v), 0.0, 95.0) / 100;
+            r.layer.set(r.phase.key, kavro_core::motion_slot::STAGGER,
+                        kavro_core::motion_slot::stagger_with(r.slot, std::nullopt, apart_by), r.labels.stagger_key);
+        }
+        y += details::PANEL_ROW;
+    }
+    const auto strength = details::slider_spec(r.shift_step, r.labels.intensity, " %", 0, 0, 200, 1);
+    const double intensity = std::round(r.read.intensity * 100);
+    if (const auto v = inspector::slider_with(r.ui, r.c, strength, r.x, y, r.w, intensity)) {
+        r.layer.set(r.phase.key, kavro_core::motion_slot::INTENSITY,
+                    json::Value(std::clamp(std::round(*v), 0.0, 200.0) / 100), r.labels.intensity_key);
+    }
+    y += details::PANEL_ROW;
+}
+
+// A typing motion's cursor, and whether it blinks (shown while the cursor is on).
+void cursor_rows(const SettingsRow& r, float& y) {
+    const bool cursor = r.read.cursor;
+    if (inspector::switch_busy(r.ui, r.c, {r.x, y, r.x + r.w, y + details::PANEL_ROW}, "Cursor", cursor, std::nullopt,
+                               false)) {
+        r.layer.set(r.phase.key, kavro_core::motion_slot::CURSOR, json::Value(!cursor));
+    }
+    y += details::PANEL_ROW;
+    const bool blinks = r.read.cursor_blink;
+    y += inspector::cards::smooth(
+        r.ui, "text-cursor", r.phase.key, r.x, y, r.w, [&](const ui::Ui& inner, float bx, float by, float bw) {
+            if (!cursor) return 0.0f;
+            if (inspector::switch_busy(inner, r.c, {bx, by, bx + bw, by + details::PANEL_ROW}, "Cursor blinks", blinks,
+                                       std::nullopt, false)) {
+                r.layer.set(r.phase.key, kavro_core::motion_slot::CURSOR_BLINK, json::Value(!blinks));
+            }
+            return details::PANEL_ROW;
+        });
+}
+
+}  // namespace
+
 float parts::settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shift_step, const Layer& layer,
                       const Phase& phase, const kavro_text::registry::MotionEntry& m, const json::Object& slot, float x,
                       float y, float w) {
@@ -72,90 +193,15 @@ float parts::settings(const ui::Ui& ui, const tokens::Ed& ed, std::uint32_t shif
     const kavro_core::motion_slot::Slot read = kavro_core::motion_slot::read_slot(slot);
     const kavro_core::library::registry::MotionParts definition = kavro_core::library::registry::motion_of(m.motion);
     const inspector::Colours c = details::kit_colours(ed);
-    // Slider labels name their phase, so each phase's sliders are told apart (the settings keep a view of them).
-    // A drag folds into one step within its phase: a phase's merge keys name it.
-    const struct {
-        std::string duration, intensity, duration_key, intensity_key, stagger_key;
-    } labels{fmt::format("{} duration", phase.name), fmt::format("{} intensity", phase.name),
-             fmt::format("gw-anim-duration-{}", phase.key), fmt::format("gw-anim-intensity-{}", phase.key),
-             fmt::format("gw-anim-stagger-{}", phase.key)};
+    const PhaseLabels labels = labels_of(phase);
+    const SettingsRow row{ui, ed, shift_step, layer, phase, slot, read, c, labels, x, w, loop};
     view::text(ui, widgets::LEFT_CENTER, m.name, 590, ed.text_strong, x, y + 10, 13);
     y += 26;
-    if (loop) {
-        const auto speed = details::slider_spec(shift_step, "Loop speed", "\u00d7", 2, 0.25, 4, 0.05);
-        if (const auto v = inspector::slider_with(ui, c, speed, x, y, w, read.speed)) {
-            layer.set(phase.key, kavro_core::motion_slot::SPEED, json::Value(rounded(std::clamp(*v, 0.25, 4.0), 2)),
-                      "gw-anim-speed");
-        }
-    } else {
-        const double most = std::clamp(std::floor(layer.length * 10) / 10, 0.2, 10.0);
-        const auto duration = details::slider_spec(shift_step, labels.duration, " s", 1, 0.1, most, 0.1);
-        const double shown = std::min(read.duration, layer.length);
-        if (const auto v = inspector::slider_with(ui, c, duration, x, y, w, shown)) {
-            layer.set(phase.key, kavro_core::motion_slot::DURATION, json::Value(rounded(std::clamp(*v, 0.1, most), 1)),
-                      labels.duration_key);
-        }
-    }
-    y += details::PANEL_ROW;
-
-    const std::vector<Option> targets = targets_of(definition, layer.shape);
-    std::string_view target = read.target;
-    if (std::none_of(targets.begin(), targets.end(), [&](const Option& o) { return o.key == target; })) {
-        target = targets.front().key;
-    }
-    const auto moves = choices(ui, ed, "Moves", target, targets, x, y, w, fmt::format("{}-target", phase.key));
-    if (moves.key) layer.set(phase.key, kavro_core::motion_slot::TARGET, json::Value(*moves.key));
-    y += moves.height + 6;
-
-    // In and Out keep their order inside "stagger" with the amount; a loop keeps its own "order".
-    const std::string_view order = loop ? read.order : read.stagger.order;
-    const auto ordered = choices(ui, ed, "Order", order, ORDERS, x, y, w, fmt::format("{}-order", phase.key));
-    if (ordered.key) {
-        if (loop) {
-            layer.set(phase.key, kavro_core::motion_slot::ORDER, json::Value(*ordered.key));
-        } else {
-            layer.set(phase.key, kavro_core::motion_slot::STAGGER,
-                      kavro_core::motion_slot::stagger_with(slot, *ordered.key, std::nullopt));
-        }
-    }
-    y += ordered.height + 6;
-
-    if (!loop) {
-        const auto apart = details::slider_spec(shift_step, "One after another", " %", 0, 0, 95, 1);
-        const double amount = std::round(read.stagger.amount * 100);
-        // A text moving whole has nothing to stagger.
-        if (const auto v = inspector::slider_with(ui, c, apart, x, y, w, amount); v && target != "object") {
-            const double apart_by = std::clamp(std::round(*v), 0.0, 95.0) / 100;
-            layer.set(phase.key, kavro_core::motion_slot::STAGGER,
-                      kavro_core::motion_slot::stagger_with(slot, std::nullopt, apart_by), labels.stagger_key);
-        }
-        y += details::PANEL_ROW;
-    }
-    const auto strength = details::slider_spec(shift_step, labels.intensity, " %", 0, 0, 200, 1);
-    const double intensity = std::round(read.intensity * 100);
-    if (const auto v = inspector::slider_with(ui, c, strength, x, y, w, intensity)) {
-        layer.set(phase.key, kavro_core::motion_slot::INTENSITY,
-                  json::Value(std::clamp(std::round(*v), 0.0, 200.0) / 100), labels.intensity_key);
-    }
-    y += details::PANEL_ROW;
-
+    time_row(row, y);
+    const std::string_view target = target_and_order(row, definition, y);
+    stagger_and_strength(row, target, y);
     if (!loop && definition.cursor) {
-        const bool cursor = read.cursor;
-        if (inspector::switch_busy(ui, c, {x, y, x + w, y + details::PANEL_ROW}, "Cursor", cursor, std::nullopt,
-                                   false)) {
-            layer.set(phase.key, kavro_core::motion_slot::CURSOR, json::Value(!cursor));
-        }
-        y += details::PANEL_ROW;
-        const bool blinks = read.cursor_blink;
-        y += inspector::cards::smooth(
-            ui, "text-cursor", phase.key, x, y, w, [&](const ui::Ui& inner, float bx, float by, float bw) {
-                if (!cursor) return 0.0f;
-                if (inspector::switch_busy(inner, c, {bx, by, bx + bw, by + details::PANEL_ROW}, "Cursor blinks",
-                                           blinks, std::nullopt, false)) {
-                    layer.set(phase.key, kavro_core::motion_slot::CURSOR_BLINK, json::Value(!blinks));
-                }
-                return details::PANEL_ROW;
-            });
+        cursor_rows(row, y);
     }
     return y - top;
 }

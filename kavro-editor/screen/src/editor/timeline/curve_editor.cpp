@@ -185,21 +185,43 @@ CurveOutcome curve_editor(const ui::Ui& ui, const tokens::Ed& ed, const Curve& c
     return out;
 }
 
+namespace {
+
+constexpr float EASE_MENU_W = 190;
+constexpr float EASE_ROW = 28;
+constexpr float EASE_PAD = 5;
+
+// Kept 4 points inside the window's bottom and right edges, moved up and left (never down or right).
+ui::Rect ease_menu_rect(std::pair<float, float> at) {
+    const float height = EASE_PAD * 2 + EASE_ROW * 5 + 9;
+    const ui::Rect window = ui::content_rect();
+    const float left = std::min(at.first, window.max_x - 4 - EASE_MENU_W);
+    const float top = std::min(at.second, window.max_y - 4 - height);
+    return {left, top, left + EASE_MENU_W, top + height};
+}
+
+// A press of any button away from the menu, after the frame it opened in.
+bool pressed_away_from(const ui::Rect& rect, double opened_at) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pressed = io.MouseClicked[0] || io.MouseClicked[1] || io.MouseClicked[2];
+    if (!pressed || !(ImGui::GetTime() > opened_at)) {
+        return false;
+    }
+    const auto p = ui::pointer();
+    return p && !rect.contains(p->first, p->second);
+}
+
+}  // namespace
+
 void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, KeysUi& keys) {
     if (!keys.menu) {
         return;
     }
     const EaseMenu menu = *keys.menu;
     const paint::Colors c = paint::Colors::of(ed.night);
-    constexpr float W = 190;
-    constexpr float ROW = 28;
-    constexpr float PAD = 5;
-    const float height = PAD * 2 + ROW * 5 + 9;
-    // Kept 4 points inside the window's bottom and right edges, moved up and left (never down or right).
-    const ui::Rect window = ui::content_rect();
-    const float left = std::min(menu.at.first, window.max_x - 4 - W);
-    const float top = std::min(menu.at.second, window.max_y - 4 - height);
-    const ui::Rect rect{left, top, left + W, top + height};
+    constexpr float ROW = EASE_ROW;
+    constexpr float PAD = EASE_PAD;
+    const ui::Rect rect = ease_menu_rect(menu.at);
     keys.blocking.push_back(rect);
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-key-ease-menu", rect);
     ui::shadow(area, rect, {0, 0, 0, 70}, 8, 0, 4, 8);
@@ -240,14 +262,7 @@ void ease_menu(const ui::Ui& ui, const tokens::Ed& ed, Session& session, KeysUi&
         }
     }
     ui::end_floating();
-    const ImGuiIO& io = ImGui::GetIO();
-    const bool pressed = io.MouseClicked[0] || io.MouseClicked[1] || io.MouseClicked[2];
-    bool outside = false;
-    if (pressed && ImGui::GetTime() > menu.opened_at) {
-        if (const auto p = ui::pointer()) {
-            outside = !rect.contains(p->first, p->second);
-        }
-    }
+    const bool outside = pressed_away_from(rect, menu.opened_at);
     if (done || outside || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         keys.menu.reset();
     }

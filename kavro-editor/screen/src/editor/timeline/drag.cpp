@@ -166,78 +166,85 @@ void update_many(const Parts& s, TlDrag& d, const Snapper& snapper, double t, ed
     }
 }
 
-void update_cut_body(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
+// A cut dragged up onto the ruler, an effect lane or a layer lifts off the main track as an overlay.
+void lift_cut_above(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, double length,
+                    edit::Snapshot& p) {
+    const std::size_t i = d.target.index;
+    const double start = follow_body(d, snapper, t, length);
+    d.landing.reset();
+    d.lifted = lane.kind != LaneHit::Kind::Layer;
+    d.lane = lane.kind == LaneHit::Kind::Layer ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
+    actions::LiftRules rules{own(s.session) && s.session.editing.magnet, own(s.session), s.session.latest_end()};
+    if (auto lifted = actions::lift_cut(p, i, d.lane, d.copy ? Copy::Yes : Copy::No, rules, "ov-draft", start)) {
+        p = std::move(*lifted);
+    }
+}
+
+// The cut a magnetic own track drops onto at `t`: past the last real cut it goes to the end, otherwise to the cut
+// under the pointer; none when it would land on itself.
+std::optional<std::size_t> magnet_cut_landing(const kavro_core::lists::List<kavro_core::model::Item>& items,
+                                              std::size_t i, double t) {
+    std::size_t j = items.size();
+    for (std::size_t k = items.size(); k-- > 0;) {
+        if (!kavro_core::model::is_gap(items[k])) {
+            j = k;
+            break;
+        }
+    }
+    std::optional<std::size_t> to;
+    if (j < items.size() && t >= items[j].end) {
+        if (i != j) {
+            to = j;
+        }
+    } else if (const auto at = kavro_core::lines::cut_index_at(items, t); at && *at <= j && *at != i) {
+        to = *at;
+    }
+    return to;
+}
+
+void move_cut_magnetic(const Parts& s, TlDrag& d, double t, edit::Snapshot& p) {
     const auto& items = s.session.doc.project.items;
     const std::size_t i = d.target.index;
-    if (i >= items.size()) {
+    d.shown = t;
+    d.snap.reset();
+    const std::optional<std::size_t> to = magnet_cut_landing(items, i, t);
+    d.landing = to ? std::optional<Landing>(Landing{*to, t}) : std::nullopt;
+    if (!to) {
         return;
     }
-    const double length = items[i].end - items[i].start;
-    const bool above =
-        lane.kind == LaneHit::Kind::Ruler || lane.kind == LaneHit::Kind::Effect || lane.kind == LaneHit::Kind::Layer;
-    if (above) {
-        const double start = follow_body(d, snapper, t, length);
-        d.landing.reset();
-        d.lifted = lane.kind != LaneHit::Kind::Layer;
-        d.lane = lane.kind == LaneHit::Kind::Layer ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
-        actions::LiftRules rules{own(s.session) && s.session.editing.magnet, own(s.session), s.session.latest_end()};
-        if (auto lifted = actions::lift_cut(p, i, d.lane, d.copy ? Copy::Yes : Copy::No, rules, "ov-draft", start)) {
-            p = std::move(*lifted);
-        }
-        return;
+    const auto picked = s.session.editing.pick.cuts();
+    if (d.copy) {
+        p.items = kavro_core::own_track::copy_own_cut(p.items, i, *to);
+    } else if (picked.size() >= 2 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
+        p.items =
+            kavro_core::own_track::move_own_cuts(p.items, std::vector<std::size_t>(picked.begin(), picked.end()), *to);
+    } else {
+        p.items = kavro_core::own_track::move_own_cut(p.items, i, *to);
     }
-    d.lifted = false;
-    d.lane.reset();
-    if (own(s.session) && s.session.editing.magnet) {
-        d.shown = t;
-        d.snap.reset();
-        std::size_t j = items.size();
-        for (std::size_t k = items.size(); k-- > 0;) {
-            if (!kavro_core::model::is_gap(items[k])) {
-                j = k;
-                break;
-            }
-        }
-        std::optional<std::size_t> to;
-        if (j < items.size() && t >= items[j].end) {
-            if (i != j) {
-                to = j;
-            }
-        } else if (const auto at = kavro_core::lines::cut_index_at(items, t); at && *at <= j && *at != i) {
-            to = *at;
-        }
-        d.landing = to ? std::optional<Landing>(Landing{*to, t}) : std::nullopt;
-        if (!to) {
-            return;
-        }
-        const auto picked = s.session.editing.pick.cuts();
-        if (d.copy) {
-            p.items = kavro_core::own_track::copy_own_cut(p.items, i, *to);
-        } else if (picked.size() >= 2 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
-            p.items = kavro_core::own_track::move_own_cuts(p.items,
-                                                           std::vector<std::size_t>(picked.begin(), picked.end()), *to);
-        } else {
-            p.items = kavro_core::own_track::move_own_cut(p.items, i, *to);
-        }
-        return;
+}
+
+void place_cut_freely(const Parts& s, TlDrag& d, const Snapper& snapper, double t, double length, edit::Snapshot& p) {
+    const auto& items = s.session.doc.project.items;
+    const std::size_t i = d.target.index;
+    const auto [start0, snapped] = snapper.body(t - d.grab, length);
+    const double start = std::max(start0, 0.0);
+    d.snap = snapped;
+    d.shown = start;
+    d.landing = Landing{i, start};
+    const auto picked = s.session.editing.pick.cuts();
+    if (!d.copy && picked.size() > 1 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
+        p.items = kavro_core::own_track::place_own_cuts(p.items, std::vector<std::size_t>(picked.begin(), picked.end()),
+                                                        start - items[i].start);
+    } else {
+        p.items = kavro_core::own_track::place_own_cut(
+            p.items, i, d.copy ? kavro_core::own_track::Placing::Copy : kavro_core::own_track::Placing::Move, start);
     }
-    if (own(s.session)) {
-        const auto [start0, snapped] = snapper.body(t - d.grab, length);
-        const double start = std::max(start0, 0.0);
-        d.snap = snapped;
-        d.shown = start;
-        d.landing = Landing{i, start};
-        const auto picked = s.session.editing.pick.cuts();
-        if (!d.copy && picked.size() > 1 && std::find(picked.begin(), picked.end(), i) != picked.end()) {
-            p.items = kavro_core::own_track::place_own_cuts(
-                p.items, std::vector<std::size_t>(picked.begin(), picked.end()), start - items[i].start);
-        } else {
-            p.items = kavro_core::own_track::place_own_cut(
-                p.items, i, d.copy ? kavro_core::own_track::Placing::Copy : kavro_core::own_track::Placing::Move,
-                start);
-        }
-        return;
-    }
+}
+
+// On the main track a dropped cut swaps content with the cut under the pointer, or fills the gap there.
+void swap_cut_on_main(const Parts& s, TlDrag& d, double t, edit::Snapshot& p) {
+    const auto& items = s.session.doc.project.items;
+    const std::size_t i = d.target.index;
     std::size_t landing = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].start <= t) {
@@ -255,6 +262,30 @@ void update_cut_body(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& sna
         }
     } else {
         p.items = kavro_core::edits::cuts::swap_cut_content(p.items, i, landing);
+    }
+}
+
+void update_cut_body(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
+    const auto& items = s.session.doc.project.items;
+    const std::size_t i = d.target.index;
+    if (i >= items.size()) {
+        return;
+    }
+    const double length = items[i].end - items[i].start;
+    const bool above =
+        lane.kind == LaneHit::Kind::Ruler || lane.kind == LaneHit::Kind::Effect || lane.kind == LaneHit::Kind::Layer;
+    if (above) {
+        lift_cut_above(s, d, lane, snapper, t, length, p);
+        return;
+    }
+    d.lifted = false;
+    d.lane.reset();
+    if (own(s.session) && s.session.editing.magnet) {
+        move_cut_magnetic(s, d, t, p);
+    } else if (own(s.session)) {
+        place_cut_freely(s, d, snapper, t, length, p);
+    } else {
+        swap_cut_on_main(s, d, t, p);
     }
 }
 
@@ -567,45 +598,88 @@ void update(const Parts& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
     d.preview = std::move(p);
 }
 
+namespace {
+
+void finish_cut_drop(const Parts& s, const TlDrag& d, double t, Copy copy) {
+    const auto& items = s.session.doc.project.items;
+    const std::size_t i = d.target.index;
+    if (i >= items.size()) {
+        return;
+    }
+    const auto picked = s.session.editing.pick.cuts();
+    const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
+    if (d.lifted || d.lane) {
+        (void)s.session.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
+    } else if (own(s.session) && !s.session.editing.magnet) {
+        if (!d.copy && picked.size() > 1 && among) {
+            s.session.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
+        } else {
+            s.session.place_own(i, copy, t);
+        }
+    } else if (d.landing && own(s.session) && !d.copy && picked.size() >= 2 && among) {
+        s.session.move_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), d.landing->cut);
+    } else if (!d.landing && own(s.session)) {
+        if (std::abs(t - (d.grab + d.start)) > 0.3) {
+            s.session.say(
+                "The main track's magnet keeps clips together. Turn it off (P, or the magnet button) to "
+                "place clips anywhere.");
+        }
+    } else if (d.landing && own(s.session)) {
+        s.session.move_own(i, d.landing->cut, copy);
+    } else if (d.landing) {
+        s.session.drop_cut_on(i, d.landing->cut, d.landing->time);
+    }
+}
+
+// A grouped layer takes its group along, also when it was let go on a lane border: the drag moves them in time only.
+void move_group_along(const Parts& s, const TlDrag& d, double t, Copy copy) {
+    const auto& layers = s.session.doc.overlays;
+    const auto found = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == d.target.id; });
+    const double offset = found != layers.end() ? t - found->start : 0;
+    if (copy == Copy::Yes) {
+        s.session.copy_group_by(d.target.id, offset);
+    } else {
+        s.session.move_group_by(d.target.id, offset);
+    }
+}
+
+void finish_clip_drop(const Parts& s, const TlDrag& d, double t, Copy copy) {
+    const ClipKind kind = clip_kind(d.target.kind);
+    const bool layer = kind == ClipKind::Overlay;
+    // A refused drop leaves the project as it was; the session said why.
+    if (d.target.edge) {
+        // Only layers and music clips are trimmed together with the other picked clips.
+        if (!trim_picked(s.session, d.target, t)) {
+            (void)s.session.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
+        }
+    } else if (layer && d.landing) {
+        (void)s.session.lower_layer_to(d.target.id, d.landing->time, copy);
+    } else if (!d.copy && picked_many(s, d.target)) {
+        (void)s.session.move_picked_by(t - d.start);
+    } else if (layer && kavro_core::edits::groups::group_members(s.session.doc.overlays, d.target.id).size() > 1) {
+        move_group_along(s, d, t, copy);
+    } else if (d.new_lane) {
+        (void)s.session.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
+    } else {
+        const bool lifted = layer && d.lifted;
+        (void)s.session.move_clip_to(kind, d.target.id,
+                                     lifted ? std::optional<std::uint64_t>(top_lane(s.session.doc.overlays)) : d.lane,
+                                     copy, t);
+    }
+}
+
+}  // namespace
+
 void finish(const Parts& s, TlDrag d) {
     if (!d.moved) {
         return;
     }
     const double t = d.shown;
     const Copy copy = d.copy ? Copy::Yes : Copy::No;
-    const auto& items = s.session.doc.project.items;
     switch (d.target.kind) {
-        case Kind::Cut: {
-            const std::size_t i = d.target.index;
-            if (i >= items.size()) {
-                return;
-            }
-            const auto picked = s.session.editing.pick.cuts();
-            const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
-            if (d.lifted || d.lane) {
-                (void)s.session.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
-            } else if (own(s.session) && !s.session.editing.magnet) {
-                if (!d.copy && picked.size() > 1 && among) {
-                    s.session.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()),
-                                             t - items[i].start);
-                } else {
-                    s.session.place_own(i, copy, t);
-                }
-            } else if (d.landing && own(s.session) && !d.copy && picked.size() >= 2 && among) {
-                s.session.move_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), d.landing->cut);
-            } else if (!d.landing && own(s.session)) {
-                if (std::abs(t - (d.grab + d.start)) > 0.3) {
-                    s.session.say(
-                        "The main track's magnet keeps clips together. Turn it off (P, or the magnet button) to "
-                        "place clips anywhere.");
-                }
-            } else if (d.landing && own(s.session)) {
-                s.session.move_own(i, d.landing->cut, copy);
-            } else if (d.landing) {
-                s.session.drop_cut_on(i, d.landing->cut, d.landing->time);
-            }
+        case Kind::Cut:
+            finish_cut_drop(s, d, t, copy);
             break;
-        }
         case Kind::CutEnd:
             s.session.trim_cut_edge(d.target.index, t);
             s.session.editing.pick = pick_of(Target{Kind::Cut, d.target.index, {}, {}});
@@ -615,42 +689,9 @@ void finish(const Parts& s, TlDrag d) {
             break;
         case Kind::Layer:
         case Kind::Music:
-        case Kind::Effect: {
-            const ClipKind kind = clip_kind(d.target.kind);
-            const bool layer = kind == ClipKind::Overlay;
-            // A refused drop leaves the project as it was; the session said why.
-            if (d.target.edge) {
-                // Only layers and music clips are trimmed together with the other picked clips.
-                if (!trim_picked(s.session, d.target, t)) {
-                    (void)s.session.trim_clip_edge(kind, d.target.id, *d.target.edge == Edge::End, t);
-                }
-            } else if (layer && d.landing) {
-                (void)s.session.lower_layer_to(d.target.id, d.landing->time, copy);
-            } else if (!d.copy && picked_many(s, d.target)) {
-                (void)s.session.move_picked_by(t - d.start);
-            } else if (layer &&
-                       kavro_core::edits::groups::group_members(s.session.doc.overlays, d.target.id).size() > 1) {
-                // A grouped layer takes its group along, also when it was let go on a lane border: the drag moves
-                // them in time only.
-                const auto& layers = s.session.doc.overlays;
-                const auto found =
-                    std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == d.target.id; });
-                const double offset = found != layers.end() ? t - found->start : 0;
-                if (copy == Copy::Yes) {
-                    s.session.copy_group_by(d.target.id, offset);
-                } else {
-                    s.session.move_group_by(d.target.id, offset);
-                }
-            } else if (d.new_lane) {
-                (void)s.session.move_clip_to_new_lane(kind, d.target.id, *d.new_lane, copy, t);
-            } else {
-                const bool lifted = layer && d.lifted;
-                (void)s.session.move_clip_to(
-                    kind, d.target.id, lifted ? std::optional<std::uint64_t>(top_lane(s.session.doc.overlays)) : d.lane,
-                    copy, t);
-            }
+        case Kind::Effect:
+            finish_clip_drop(s, d, t, copy);
             break;
-        }
         case Kind::Marker:
             s.session.move_marker_to(d.target.id, t);
             break;

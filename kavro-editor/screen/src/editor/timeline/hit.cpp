@@ -74,7 +74,8 @@ bool inside_closed_run(const std::vector<kavro_core::compound::CompoundRun>& run
     return false;
 }
 
-std::optional<Target> hit_main(const Parts& s, const geometry::LaneLayout& layout, double x, double y) {
+// A picked transition's edges, then a transition's mark or the button that adds one between two cuts.
+std::optional<Target> hit_transition(const Parts& s, const geometry::LaneLayout& layout, double x, double y) {
     const auto& cuts = s.session.doc.project.items;
     const std::size_t n = cuts.size();
     const double top = layout.main.top;
@@ -83,7 +84,6 @@ std::optional<Target> hit_main(const Parts& s, const geometry::LaneLayout& layou
     const bool in_icons = y >= icon_top && y <= icon_top + 16;
     const bool in_buttons = y >= top + height - 22 && y <= top + height - 4;
     const auto& pick = s.session.editing.pick;
-
     if (pick.transition && *pick.transition > 0 && *pick.transition < n &&
         rules::has_transition(s.session, *pick.transition)) {
         const std::size_t j = *pick.transition;
@@ -108,36 +108,52 @@ std::optional<Target> hit_main(const Parts& s, const geometry::LaneLayout& layou
             return Target{Kind::Transition, i, {}, {}};
         }
     }
+    return std::nullopt;
+}
 
+// On the own track, the edge nearest the pointer, one inside its cut before one outside it.
+std::optional<Target> nearest_own_edge(const Parts& s, const std::vector<kavro_core::compound::CompoundRun>& runs,
+                                       double x) {
+    const auto& cuts = s.session.doc.project.items;
+    const std::size_t n = cuts.size();
+    std::optional<Target> best;
+    bool best_inside = false;
+    double best_distance = 0;
+    auto consider = [&](Kind kind, std::size_t i, double edge, bool inside) {
+        const double d = std::abs(x - edge);
+        if (!best || (inside && !best_inside) || (inside == best_inside && d < best_distance)) {
+            best = Target{kind, i, {}, {}};
+            best_inside = inside;
+            best_distance = d;
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kavro_core::model::is_gap(cuts[i])) {
+            continue;
+        }
+        const double l = px(s, cuts[i].start);
+        const double r = px(s, cuts[i].end);
+        const double zone = std::max(std::min((r - l) * 0.25, GRIP), 1.0);
+        if (std::abs(x - r) <= zone && !inside_closed_run(runs, s, i)) {
+            consider(Kind::CutEnd, i, r, x <= r);
+        }
+        if (std::abs(x - l) <= zone && !(i > 0 && inside_closed_run(runs, s, i - 1))) {
+            consider(Kind::CutStart, i, l, x >= l);
+        }
+    }
+    return best;
+}
+
+std::optional<Target> hit_main(const Parts& s, const geometry::LaneLayout& layout, double x, double y) {
+    if (auto transition = hit_transition(s, layout, x, y)) {
+        return transition;
+    }
+    const auto& cuts = s.session.doc.project.items;
+    const std::size_t n = cuts.size();
     const auto runs = kavro_core::compound::compound_runs(cuts);
     if (own(s.session)) {
-        std::optional<Target> best;
-        bool best_inside = false;
-        double best_distance = 0;
-        auto consider = [&](Kind kind, std::size_t i, double edge, bool inside) {
-            const double d = std::abs(x - edge);
-            if (!best || (inside && !best_inside) || (inside == best_inside && d < best_distance)) {
-                best = Target{kind, i, {}, {}};
-                best_inside = inside;
-                best_distance = d;
-            }
-        };
-        for (std::size_t i = 0; i < n; ++i) {
-            if (kavro_core::model::is_gap(cuts[i])) {
-                continue;
-            }
-            const double l = px(s, cuts[i].start);
-            const double r = px(s, cuts[i].end);
-            const double zone = std::max(std::min((r - l) * 0.25, GRIP), 1.0);
-            if (std::abs(x - r) <= zone && !inside_closed_run(runs, s, i)) {
-                consider(Kind::CutEnd, i, r, x <= r);
-            }
-            if (std::abs(x - l) <= zone && !(i > 0 && inside_closed_run(runs, s, i - 1))) {
-                consider(Kind::CutStart, i, l, x >= l);
-            }
-        }
-        if (best) {
-            return best;
+        if (auto edge = nearest_own_edge(s, runs, x)) {
+            return edge;
         }
     }
     for (std::size_t i = 0; i < n; ++i) {

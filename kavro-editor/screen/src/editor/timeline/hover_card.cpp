@@ -149,25 +149,22 @@ std::vector<Line> card_lines(const Session& session, const Hovered& what, const 
     return lines;
 }
 
-void show(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const ui::Rect& lanes,
-          const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin,
-          const paint::PaintSources* sources) {
-    HoverCard& card = parts.view.hover_card;
-    const double now = ImGui::GetTime();
-    if (busy(parts)) {
-        hide(card, now);
-        return;
-    }
+namespace {
+
+// The cut or caption page under the pointer, when the pointer is over the lanes below the ruler.
+std::optional<Hovered> pointed_at(const Parts& parts, const ui::Rect& lanes,
+                                  const kavro_core::timeline::geometry::LaneLayout& layout,
+                                  std::pair<float, float> origin) {
     const auto p = ui::pointer();
-    std::optional<Hovered> target;
     if (p && p->first >= lanes.min_x && p->first <= lanes.max_x && p->second > lanes.min_y + RULER_BAND &&
         p->second <= lanes.max_y && !parts.view.keys.blocks(p->first, p->second)) {
-        target = hovered_at(parts, layout, p->first - origin.first, p->second - origin.second);
+        return hovered_at(parts, layout, p->first - origin.first, p->second - origin.second);
     }
-    if (!target) {
-        hide(card, now);
-        return;
-    }
+    return std::nullopt;
+}
+
+// The card shows once the pointer has rested on one target, or at once when another card just closed.
+bool hover_rested(const ui::Ui& ui, HoverCard& card, const Hovered& target, double now) {
     if (card.target != target) {
         card.target = target;
         card.since = now;
@@ -178,6 +175,104 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const ui::
     }
     if (!card.shown) {
         ui.gui().window().repaint_after(std::chrono::milliseconds(150));
+    }
+    return card.shown;
+}
+
+// The time span of the hovered target and, for a cut with a picture, its thumbnail.
+struct HoverSpan {
+    double start = 0, end = 0;
+    bool thumbed = false;
+    std::optional<paint::Picture> thumb;
+};
+
+HoverSpan hover_span(const Parts& parts, const Hovered& target, const Pages& pages,
+                     const paint::PaintSources* sources) {
+    HoverSpan span;
+    if (target.kind == Hovered::Kind::Caption) {
+        span.start = pages[target.index].start;
+        span.end = pages[target.index].end;
+        return span;
+    }
+    const auto& item = parts.session.doc.project.items[target.index];
+    span.start = item.start;
+    span.end = item.end;
+    if (item.shot().visual) {
+        if (const auto url = kavro_core::media_views::thumbnail_url(*item.shot().visual)) {
+            span.thumbed = true;
+            if (sources != nullptr) span.thumb = sources->thumb(*url);
+        }
+    }
+    return span;
+}
+
+// Centred over the target's span on screen, above its lane, or below it when there is no room above.
+ui::Rect hover_card_rect(const Parts& parts, const ui::Rect& lanes, const kavro_core::timeline::geometry::LaneBox& lane,
+                         std::pair<float, float> origin, const HoverSpan& span, float h) {
+    const ui::Rect screen = ui::content_rect();
+    const float span_left = std::max(origin.first + 16 + static_cast<float>(span.start * parts.zoom), lanes.min_x);
+    const float span_right = std::min(origin.first + 16 + static_cast<float>(span.end * parts.zoom), lanes.max_x);
+    const float x = std::clamp((span_left + span_right) / 2 - CARD_W / 2, screen.min_x + 8,
+                               std::max(screen.max_x - 256, screen.min_x + 8));
+    const float top = std::max(origin.second + static_cast<float>(lane.top), lanes.min_y);
+    const float bottom = std::min(origin.second + static_cast<float>(lane.top + lane.height), lanes.max_y);
+    const float y = top - screen.min_y < 150 ? bottom + 8 : top - 8 - h;
+    return {x, y, x + CARD_W, y + h};
+}
+
+struct CardText {
+    std::string title, subtitle;
+    std::vector<Line> lines;
+    std::vector<float> heights;
+};
+
+void paint_hover_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, const HoverSpan& span,
+                      const CardText& text) {
+    const float x = rect.min_x, y = rect.min_y;
+    const paint::Colors c = paint::Colors::of(ed.night);
+    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-hover-card", rect, ui::Pointer::PassesThrough);
+    ui::shadow(area, rect, {0, 0, 0, 140}, 8, 0, 6, 18);
+    ui::fill_rect(area, rect, c.raised, 8);
+    ui::stroke_rect(area, rect, c.border, 8, 1);
+    const paint::draw::Pen pen{area, {0, 0}};
+    if (span.thumbed) {
+        const ui::Rect box{x + 10, y + 10, x + CARD_W - 10, y + 10 + THUMB_H};
+        ui::fill_rect(area, box, c.field, 6);
+        if (const auto& thumb = span.thumb) {
+            const auto [uv0, uv1] = cover_uv(thumb->width, thumb->height, box.width(), box.height());
+            pen.list()->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(thumb->texture.id)),
+                                        pen.at(box.min_x, box.min_y), pen.at(box.max_x, box.max_y), uv0, uv1,
+                                        IM_COL32_WHITE, 6);
+        }
+    }
+    const float t = span.thumbed ? y + 142 : y + 10;
+    paint::draw::text(pen, text.title, fonts::sf(590, 12.5f), x + 10, t + 8, c.ink_strong);
+    const auto sub_font = fonts::sf(400, 11.5f);
+    paint::draw::text(pen, text.subtitle, sub_font,
+                      x + CARD_W - 10 - widgets::text_width(area, text.subtitle, sub_font), t + 8, c.ink_muted);
+    float ly = t + 18;
+    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+        const Line& line = text.lines[i];
+        widgets::paint_wrapped(area, fonts::sf(400, line.size), x + 10, ly, line.color, line.text, WRAP);
+        ly += text.heights[i] + 4;
+    }
+    widgets::readable(area, rect, fmt::format("{}, {}", text.title, text.subtitle));
+    ui::end_floating();
+}
+
+}  // namespace
+
+void show(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const ui::Rect& lanes,
+          const kavro_core::timeline::geometry::LaneLayout& layout, std::pair<float, float> origin,
+          const paint::PaintSources* sources) {
+    HoverCard& card = parts.view.hover_card;
+    const double now = ImGui::GetTime();
+    const std::optional<Hovered> target = busy(parts) ? std::nullopt : pointed_at(parts, lanes, layout, origin);
+    if (!target) {
+        hide(card, now);
+        return;
+    }
+    if (!hover_rested(ui, card, *target, now)) {
         return;
     }
     const Pages& pages = pages_of(parts);
@@ -185,69 +280,16 @@ void show(const ui::Ui& ui, const tokens::Ed& ed, const Parts& parts, const ui::
     if (caption ? target->index >= pages.size() : target->index >= parts.session.doc.project.items.size()) {
         return;
     }
-    double start = 0, end = 0;
-    std::optional<paint::Picture> thumb;
-    bool thumbed = false;
-    if (caption) {
-        start = pages[target->index].start;
-        end = pages[target->index].end;
-    } else {
-        const auto& item = parts.session.doc.project.items[target->index];
-        start = item.start;
-        end = item.end;
-        if (item.shot().visual) {
-            if (const auto url = kavro_core::media_views::thumbnail_url(*item.shot().visual)) {
-                thumbed = true;
-                if (sources != nullptr) thumb = sources->thumb(*url);
-            }
-        }
+    const HoverSpan span = hover_span(parts, *target, pages, sources);
+    auto [title, subtitle] = head(parts.session, *target, pages);
+    CardText text{std::move(title), std::move(subtitle), card_lines(parts.session, *target, pages), {}};
+    float h = (span.thumbed ? 160.0f : 28.0f) + 6;
+    for (const Line& line : text.lines) {
+        text.heights.push_back(widgets::wrapped_size(fonts::sf(400, line.size), line.text, WRAP).second);
+        h += text.heights.back() + 4;
     }
     const auto& lane = caption ? layout.captions : layout.main;
-    const auto [title, subtitle] = head(parts.session, *target, pages);
-    const std::vector<Line> lines = card_lines(parts.session, *target, pages);
-    float h = (thumbed ? 160.0f : 28.0f) + 6;
-    std::vector<float> heights;
-    for (const Line& line : lines) {
-        heights.push_back(widgets::wrapped_size(fonts::sf(400, line.size), line.text, WRAP).second);
-        h += heights.back() + 4;
-    }
-    const ui::Rect screen = ui::content_rect();
-    const float span_left = std::max(origin.first + 16 + static_cast<float>(start * parts.zoom), lanes.min_x);
-    const float span_right = std::min(origin.first + 16 + static_cast<float>(end * parts.zoom), lanes.max_x);
-    const float x = std::clamp((span_left + span_right) / 2 - CARD_W / 2, screen.min_x + 8,
-                               std::max(screen.max_x - 256, screen.min_x + 8));
-    const float top = std::max(origin.second + static_cast<float>(lane.top), lanes.min_y);
-    const float bottom = std::min(origin.second + static_cast<float>(lane.top + lane.height), lanes.max_y);
-    const float y = top - screen.min_y < 150 ? bottom + 8 : top - 8 - h;
-    const ui::Rect rect{x, y, x + CARD_W, y + h};
-    const paint::Colors c = paint::Colors::of(ed.night);
-    const ui::Ui area = ui::begin_floating(ui.gui(), "ed-hover-card", rect, ui::Pointer::PassesThrough);
-    ui::shadow(area, rect, {0, 0, 0, 140}, 8, 0, 6, 18);
-    ui::fill_rect(area, rect, c.raised, 8);
-    ui::stroke_rect(area, rect, c.border, 8, 1);
-    const paint::draw::Pen pen{area, {0, 0}};
-    if (thumbed) {
-        const ui::Rect box{x + 10, y + 10, x + CARD_W - 10, y + 10 + THUMB_H};
-        ui::fill_rect(area, box, c.field, 6);
-        if (thumb) {
-            const auto [uv0, uv1] = cover_uv(thumb->width, thumb->height, box.width(), box.height());
-            pen.list()->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(thumb->texture.id)),
-                                        pen.at(box.min_x, box.min_y), pen.at(box.max_x, box.max_y), uv0, uv1,
-                                        IM_COL32_WHITE, 6);
-        }
-    }
-    const float t = thumbed ? y + 142 : y + 10;
-    paint::draw::text(pen, title, fonts::sf(590, 12.5f), x + 10, t + 8, c.ink_strong);
-    const auto sub_font = fonts::sf(400, 11.5f);
-    paint::draw::text(pen, subtitle, sub_font, x + CARD_W - 10 - widgets::text_width(area, subtitle, sub_font), t + 8,
-                      c.ink_muted);
-    float ly = t + 18;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        widgets::paint_wrapped(area, fonts::sf(400, lines[i].size), x + 10, ly, lines[i].color, lines[i].text, WRAP);
-        ly += heights[i] + 4;
-    }
-    widgets::readable(area, rect, fmt::format("{}, {}", title, subtitle));
-    ui::end_floating();
+    paint_hover_card(ui, ed, hover_card_rect(parts, lanes, lane, origin, span, h), span, text);
 }
 
 }  // namespace kavro_editor::editor::timeline::hover_card

@@ -24,6 +24,20 @@ constexpr float POP_H = 214;
 constexpr float ROW_H = 28;
 constexpr std::array<std::string_view, 3> SIZES = {"Short", "Default", "Tall"};
 
+// One row of the popup's list, ticked when it is the current one. Whether it was clicked.
+bool pop_choice(const ui::Ui& area, const tokens::Ed& ed, const ui::Rect& P, std::string_view label,
+                std::string_view id, float top, bool enabled, bool checked) {
+    const ui::Rect box{P.min_x + 4, top, P.max_x - 4, top + ROW_H};
+    const ui::Response r =
+        widgets::hit(area, box, area.id_of(id, label), label, enabled ? widgets::Sense::Click : widgets::Sense::Hover);
+    if (enabled && r.hovered) ui::fill_rect(area, box, ed.control, 6);
+    const float mid = box.center_y();
+    if (checked) icons::paint(area, {box.min_x + 7, mid - 7, box.min_x + 21, mid + 7}, "check", ed.accent_text, 14);
+    widgets::text(area, widgets::LEFT_CENTER, label, fonts::sf(400, 12), enabled ? ed.text : ed.text_disabled,
+                  box.min_x + 28, mid, 0);
+    return enabled && r.clicked;
+}
+
 }  // namespace
 
 std::pair<float, float> heads::lane_pop_origin(float left, float top, float right, float bottom,
@@ -57,16 +71,7 @@ void Frame::lane_volume_pop() {
     std::optional<std::uint8_t> chosen;
     bool delete_asked = false;
     const auto choice = [&](std::string_view label, std::string_view id, float top, bool enabled, bool checked) {
-        const ui::Rect box{P.min_x + 4, top, P.max_x - 4, top + ROW_H};
-        const ui::Response r = widgets::hit(area, box, area.id_of(id, label), label,
-                                            enabled ? widgets::Sense::Click : widgets::Sense::Hover);
-        if (enabled && r.hovered) ui::fill_rect(area, box, ed_.control, 6);
-        const float mid = box.center_y();
-        if (checked)
-            icons::paint(area, {box.min_x + 7, mid - 7, box.min_x + 21, mid + 7}, "check", ed_.accent_text, 14);
-        widgets::text(area, widgets::LEFT_CENTER, label, fonts::sf(400, 12), enabled ? ed_.text : ed_.text_disabled,
-                      box.min_x + 28, mid, 0);
-        return enabled && r.clicked;
+        return pop_choice(area, ed_, P, label, id, top, enabled, checked);
     };
     float top = P.min_y + 86;
     for (std::uint8_t i = 0; i < 3; ++i) {

@@ -75,6 +75,31 @@ void toggle_in(std::optional<T>& single, std::set<T>& set, const T& item) {
     }
 }
 
+// Shift-click: the cuts from the picked one to `i` join it.
+void pick_cut_range(edit::Pick& pick, std::uint64_t i) {
+    const std::uint64_t a = *pick.cut;
+    pick.cut_set.clear();
+    for (std::uint64_t k = std::min(a, i); k <= std::max(a, i); ++k) {
+        if (k != a) {
+            pick.cut_set.insert(k);
+        }
+    }
+}
+
+// Ctrl-click: a cut, layer or music clip joins the pick or leaves it.
+void toggle_picked(edit::Pick& pick, const Target& target, bool cut_kind) {
+    if (cut_kind) {
+        toggle_in<std::uint64_t>(pick.cut, pick.cut_set, target.index);
+        pick.transition.reset();
+    } else if (target.kind == Kind::Layer) {
+        toggle_in<std::string>(pick.overlay, pick.overlay_set, target.id);
+    } else {
+        toggle_in<std::string>(pick.music, pick.music_set, target.id);
+    }
+    pick.effect.reset();
+    pick.marker.reset();
+}
+
 }  // namespace
 
 void click(const Parts& s, std::optional<Target> target, bool toggle, bool range, double t) {
@@ -106,27 +131,11 @@ void click(const Parts& s, std::optional<Target> target, bool toggle, bool range
         return;
     }
     if (range && cut_kind && pick.cut) {
-        const std::uint64_t a = *pick.cut;
-        const std::uint64_t i = target->index;
-        pick.cut_set.clear();
-        for (std::uint64_t k = std::min(a, i); k <= std::max(a, i); ++k) {
-            if (k != a) {
-                pick.cut_set.insert(k);
-            }
-        }
+        pick_cut_range(pick, target->index);
         return;
     }
     if (toggle && (cut_kind || kind == Kind::Layer || kind == Kind::Music)) {
-        if (cut_kind) {
-            toggle_in<std::uint64_t>(pick.cut, pick.cut_set, target->index);
-            pick.transition.reset();
-        } else if (kind == Kind::Layer) {
-            toggle_in<std::string>(pick.overlay, pick.overlay_set, target->id);
-        } else {
-            toggle_in<std::string>(pick.music, pick.music_set, target->id);
-        }
-        pick.effect.reset();
-        pick.marker.reset();
+        toggle_picked(pick, *target, cut_kind);
         return;
     }
     if (kind == Kind::Layer) {
