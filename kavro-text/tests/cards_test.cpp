@@ -160,6 +160,25 @@ TEST(DrawCard, FitsTheSceneCentredAndKeepsItsProportions) {
     EXPECT_TRUE(cards::draw_card(test_book(), {}, scene, 0, 10, 1)->empty());
 }
 
+TEST(DrawCard, TextFarOutsideThePictureDrawsNothing) {
+    // Template texts placed billions of scene heights away, on every side, are drawn into a picture of its size.
+    for (const auto* placement :
+         {R"({"x":0.3,"y":88888888880.8,"boxWidth":0.4})", R"({"x":0.3,"y":-88888888880.8,"boxWidth":0.4})",
+          R"({"x":88888888880.8,"y":0.5,"boxWidth":0.4})", R"({"x":-88888888880.8,"y":0.5,"boxWidth":0.4})"}) {
+        SCOPED_TRACE(placement);
+        const auto scene = cards::template_card(
+            boost::json::parse(fmt::format(R"({{"duration":3,"elements":[{{"text":"Jine Doe","placement":{},)"
+                                           R"("typography":{{"fontSize":90}}}}]}})",
+                                           placement)),
+            "media");
+        for (const double t : {scene.still_at, scene.play_from, scene.play_to}) {
+            const auto picture = cards::draw_card(test_book(), {}, scene, 48, 48, t);
+            ASSERT_TRUE(picture);
+            ASSERT_EQ(picture->size(), 48u * 48 * 4);
+        }
+    }
+}
+
 TEST(DrawCard, CheckerCellsFollowThePictureSize) {
     const Px light{0x2b, 0x2b, 0x31, 255}, dark{0x1d, 0x1d, 0x22, 255};
     cards::CardScene scene;
