@@ -160,7 +160,7 @@ TEST(DrawCard, FitsTheSceneCentredAndKeepsItsProportions) {
     EXPECT_TRUE(cards::draw_card(test_book(), {}, scene, 0, 10, 1)->empty());
 }
 
-TEST(DrawCard, TextFarOutsideThePictureDrawsNothing) {
+TEST(DrawCard, TextFarOutsideThePictureIsDrawnIntoAPictureOfItsSize) {
     // Template texts placed billions of scene heights away, on every side, are drawn into a picture of its size.
     for (const auto* placement :
          {R"({"x":0.3,"y":88888888880.8,"boxWidth":0.4})", R"({"x":0.3,"y":-88888888880.8,"boxWidth":0.4})",

@@ -174,10 +174,12 @@ void widened(cairo_surface_t* target, const DrawnGlyph& g, cairo_pattern_t* sour
     double m = std::ceil(g.widen) + 2;
     double ux0 = std::floor(b.left - m), uy0 = std::floor(b.top - m);
     double ux1 = std::ceil(b.right + m), uy1 = std::ceil(b.bottom + m);
-    int x0 = static_cast<int>(std::max(ux0, 0.0));
-    int y0 = static_cast<int>(std::max(uy0, 0.0));
-    int x1 = static_cast<int>(std::min(ux1, static_cast<double>(tw)));
-    int y1 = static_cast<int>(std::min(uy1, static_cast<double>(th)));
+    // Held to the target before the conversion: an outline far outside it (or not a number) has no pixel there.
+    const auto within = [](double v, int hi) { return v >= 0 ? (v <= hi ? static_cast<int>(v) : hi) : 0; };
+    int x0 = within(ux0, tw);
+    int y0 = within(uy0, th);
+    int x1 = within(ux1, tw);
+    int y1 = within(uy1, th);
     if (x1 <= x0 || y1 <= y0) {
         return;
     }
