@@ -31,7 +31,7 @@ void BM_BridgeRoundTrip(benchmark::State& state) {
     });
     const auto args = boost::json::parse(R"({"scope":"cut","type":"dissolve","duration":0.5,"cut":3})");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bridge.call_checked("set_transitions", args, std::chrono::seconds(30), Strict::Yes));
+        benchmark::DoNotOptimize(bridge.call_checked("set_transitions", args, std::chrono::seconds(30)));
     }
     done.store(true);
 }
@@ -40,7 +40,7 @@ BENCHMARK(BM_BridgeRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CheckArgsOfTheLargestTool(benchmark::State& state) {
     const auto args = boost::json::parse(
         R"({"on":true,"template":"bold-pop","size":1.2,"position":80,"text_color":"#FFFFFF","font":"inter","case":"upper","rotation":3,"stroke":true,"stroke_color":"#000000","stroke_width":12,"curve":-10})");
-    for (auto _ : state) benchmark::DoNotOptimize(check_args("set_captions", args, Strict::Yes));
+    for (auto _ : state) benchmark::DoNotOptimize(check_args("set_captions", args));
 }
 BENCHMARK(BM_CheckArgsOfTheLargestTool);
 

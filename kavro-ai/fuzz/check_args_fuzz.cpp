@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const boost::json::value args = boost::json::parse(text, ec, {}, options);
     if (!ec) {
         for (const auto& e : *kavro_ai::tools::SPECS) {
-            (void)kavro_ai::tools::check_args(e.at("name").get_string(), args, kavro_ai::tools::Strict::Yes);
+            (void)kavro_ai::tools::check_args(e.at("name").get_string(), args);
         }
     }
     (void)kavro_ai::redact::redact_for_agent(text, {"private-key-1"});

@@ -49,10 +49,10 @@ std::pair<ToolBridge, CallQueue> ToolBridge::make() {
     return {ToolBridge(calls, std::make_shared<Flags>()), CallQueue(calls)};
 }
 
-ToolOutcome ToolBridge::call_checked(std::string_view name, const json::value& args, std::chrono::milliseconds limit,
-                                     Strict strict) const {
+ToolOutcome ToolBridge::call_checked(std::string_view name, const json::value& args,
+                                     std::chrono::milliseconds limit) const {
     if (!is_tool(name)) return ToolOutcome::fail(NOT_A_TOOL);
-    auto accepted = check_args(name, args, strict);
+    auto accepted = check_args(name, args);
     if (!accepted) return ToolOutcome::fail(accepted.error().message);
     if (flags_->stop.load()) return ToolOutcome::fail(STOPPED);
     flags_->used.store(true);
@@ -68,7 +68,7 @@ ToolOutcome ToolBridge::call_checked(std::string_view name, const json::value& a
 }
 
 ToolOutcome ToolBridge::call(std::string_view name, const json::value& args) {
-    return call_checked(name, args, tool_timeout(name), Strict::No);
+    return call_checked(name, args, tool_timeout(name));
 }
 
 std::size_t CallQueue::serve(ToolHost& host) {

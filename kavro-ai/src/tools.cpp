@@ -101,7 +101,26 @@ std::chrono::seconds tool_timeout(std::string_view name) {
     return std::chrono::seconds(30);
 }
 
-tl::expected<json::object, Error> check_args(std::string_view name, const json::value& args, Strict strict) {
+std::optional<std::string> unlisted_argument(std::string_view tool, const json::value& schema,
+                                             const json::value& args) {
+    const auto* given = args.if_object();
+    if (given == nullptr) return std::nullopt;
+    const auto* schema_object = schema.if_object();
+    const auto* props = schema_object != nullptr ? schema_object->if_contains("properties") : nullptr;
+    const auto* properties = props != nullptr ? props->if_object() : nullptr;
+    for (const auto& member : *given) {
+        if (properties != nullptr && properties->contains(member.key())) continue;
+        std::string names;
+        if (properties != nullptr) {
+            for (const auto& p : *properties) names += (names.empty() ? "" : ", ") + std::string(p.key());
+        }
+        return fmt::format("{} has no argument \u201c{}\u201d: {}.", tool, std::string_view(member.key()),
+                           names.empty() ? std::string("it takes none") : "use " + names);
+    }
+    return std::nullopt;
+}
+
+tl::expected<json::object, Error> check_args(std::string_view name, const json::value& args) {
     const auto wrong = [&] {
         return tl::make_unexpected(Error{ErrorCode::WrongArguments, fmt::format("Wrong arguments for {}.", name)});
     };
@@ -111,6 +130,10 @@ tl::expected<json::object, Error> check_args(std::string_view name, const json::
     if (!args.is_null() && !args.is_object()) return wrong();
     const json::object& given = args.is_object() ? args.get_object() : NO_ARGS;
     const json::value* schema = entry->if_contains("inputSchema");
+    // Named before anything else: a misspelt argument explains the required one that then looks missing.
+    if (auto unlisted = unlisted_argument(name, schema != nullptr ? *schema : json::value(), args)) {
+        return tl::make_unexpected(Error{ErrorCode::WrongArguments, std::move(*unlisted)});
+    }
     const json::object* schema_object = schema != nullptr && schema->is_object() ? &schema->get_object() : nullptr;
     const json::value* props = schema_object != nullptr ? schema_object->if_contains("properties") : nullptr;
     const json::object& properties = props != nullptr && props->is_object() ? props->get_object() : NO_ARGS;
@@ -123,10 +146,7 @@ tl::expected<json::object, Error> check_args(std::string_view name, const json::
     json::object accepted;
     for (const auto& member : given) {
         const auto* property = properties.if_contains(member.key());
-        if (property == nullptr) {
-            if (strict == Strict::Yes) return wrong();
-            continue;
-        }
+        if (property == nullptr) return wrong();  // named above
         if (property->is_object() && !argument_fits(property->get_object(), member.value())) return wrong();
         accepted.emplace(member.key(), member.value());
     }

@@ -40,7 +40,7 @@ TEST(ToolBridge, ACheckedCallRunsOnTheServingThreadAndIsAnswered) {
     std::thread::id turn;
     auto answer = std::async(std::launch::async, [&, b = bridge.clone()] {
         turn = std::this_thread::get_id();
-        return b.call_checked("get_cut", json::parse(R"({"cut":3})"), 1h, Strict::Yes);
+        return b.call_checked("get_cut", json::parse(R"({"cut":3})"), 1h);
     });
     const ToolOutcome out = serve_until(answer, queue, host);
     EXPECT_TRUE(out.ok);
@@ -70,7 +70,7 @@ TEST(ToolBridge, RefusedCallsNeverReachTheProject) {
         SCOPED_TRACE(c.what);
         auto [bridge, queue] = ToolBridge::make();
         if (c.stop_first) bridge.clone().stop();
-        const ToolOutcome out = bridge.call_checked(c.name, json::parse(c.args), 1h, Strict::Yes);
+        const ToolOutcome out = bridge.call_checked(c.name, json::parse(c.args), 1h);
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.summary, c.error);
         EXPECT_EQ(out.data, (json::object{{"error", c.error}}));
@@ -79,24 +79,63 @@ TEST(ToolBridge, RefusedCallsNeverReachTheProject) {
     }
 }
 
-TEST(ToolBridge, LenientThroughTheHostStrictWhenAsked) {
+// An argument the tool does not have is refused by its name and the tool's own, on both ways in (the providers'
+// checked calls and the command-line agents' calls through the host), and the call never reaches the project:
+// before, the host's way dropped it and ran the call as done.
+TEST(ToolBridge, AnArgumentTheToolDoesNotHaveIsRefusedByName) {
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"get_cut", R"({"cut":2,"x":1})", "get_cut has no argument \u201cx\u201d: use cut."},
+        {"search_again", R"({"cut":2,"query":"sea","extra":true})",
+         "search_again has no argument \u201cextra\u201d: use cut, query."},
+        {"history", R"({"action":"undo","steps":2})", "history has no argument \u201csteps\u201d: use action, reply."},
+        {"set_transitions", R"({"scope":"all","type":"dissolve","length":1})",
+         "set_transitions has no argument \u201clength\u201d: use scope, type, duration, cut."},
+        {"get_snapshot", R"({"all":true})", "get_snapshot has no argument \u201call\u201d: it takes none."},
+        {"set_captions", R"({"on":true,"style":"bold-pop"})",
+         "set_captions has no argument \u201cstyle\u201d: use on, template, size, position, text_color, "
+         "highlight_color, reset_style, in_animation, out_animation, loop_animation, word_animation, in_length, "
+         "out_length, loop_speed, font, bold, italic, underline, case, char_spacing, line_spacing, align, rotation, "
+         "opacity, stroke, stroke_color, stroke_width, background, background_mode, background_color, "
+         "background_opacity, glow, glow_color, shadow, shadow_color, curve."},
+    };
+    for (const Case& c : cases) {
+        for (const bool through_host : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (through_host ? " through the host" : " checked"));
+            auto [bridge, queue] = ToolBridge::make();
+            RecordingHost host;
+            auto answer = std::async(std::launch::async, [&, b = bridge.clone()]() mutable {
+                return through_host ? b.call(c.name, json::parse(c.args))
+                                    : b.call_checked(c.name, json::parse(c.args), 1h);
+            });
+            const ToolOutcome out = serve_until(answer, queue, host);
+            EXPECT_FALSE(out.ok);
+            EXPECT_EQ(out.data, json::value(json::object{{"error", c.error}}));
+            EXPECT_TRUE(host.ran.empty()) << "the call never reached the project";
+            EXPECT_FALSE(bridge.used());
+        }
+    }
+    // The arguments a tool has still go through, unchanged.
     auto [bridge, queue] = ToolBridge::make();
     RecordingHost host;
-    const auto args = json::parse(R"({"cut":2,"query":"sea","extra":true})");
-    auto lenient =
+    const auto args = json::parse(R"({"cut":2,"query":"sea"})");
+    auto answer =
         std::async(std::launch::async, [&, b = bridge.clone()]() mutable { return b.call("search_again", args); });
-    const ToolOutcome out = serve_until(lenient, queue, host);
+    const ToolOutcome out = serve_until(answer, queue, host);
     EXPECT_TRUE(out.ok);
-    EXPECT_EQ(out.data, json::parse(R"({"cut":2,"query":"sea"})")) << "the unlisted member is dropped";
-    EXPECT_EQ(bridge.call_checked("search_again", args, 1h, Strict::Yes).summary, "Wrong arguments for search_again.");
+    EXPECT_EQ(out.data, args);
+    EXPECT_EQ(host.ran, std::vector<std::string>{"search_again"});
 }
 
 TEST(ToolBridge, AnAnswerDroppedUnansweredReleasesTheCallerAtOnce) {
     auto [bridge, queue] = ToolBridge::make();
     // An hour's limit: the caller is released by the dropped answer, never by the clock.
-    auto answer = std::async(std::launch::async, [b = bridge.clone()] {
-        return b.call_checked("open_export", json::value(), 1h, Strict::Yes);
-    });
+    auto answer = std::async(std::launch::async,
+                             [b = bridge.clone()] { return b.call_checked("open_export", json::value(), 1h); });
     while (answer.wait_for(0s) != std::future_status::ready) {
         auto calls = queue.take();  // taken and dropped without an answer
         std::this_thread::yield();
@@ -108,14 +147,14 @@ TEST(ToolBridge, AnAnswerAfterTheLimitIsDiscardedAndACallAfterTheQueueIsGoneIsSt
     auto made = ToolBridge::make();
     ToolBridge bridge = made.first;
     std::optional<CallQueue> queue(std::move(made.second));
-    const ToolOutcome late = bridge.call_checked("get_snapshot", json::value(), 0ms, Strict::Yes);
+    const ToolOutcome late = bridge.call_checked("get_snapshot", json::value(), 0ms);
     EXPECT_EQ(late.summary, "The tool took too long and was stopped.");
     EXPECT_TRUE(bridge.used());
     auto waiting = queue->take();
     ASSERT_EQ(waiting.size(), 1U) << "a call given up on still reaches the UI thread";
     EXPECT_FALSE(waiting[0].reply.send(ToolOutcome::done(json::value(), "too late")));
     queue.reset();
-    EXPECT_EQ(bridge.call_checked("get_snapshot", json::value(), 1h, Strict::Yes).summary, "Stopped.");
+    EXPECT_EQ(bridge.call_checked("get_snapshot", json::value(), 1h).summary, "Stopped.");
 }
 
 TEST(ToolBridge, CallsFromSeveralThreadsEachGetTheirOwnAnswer) {
@@ -128,7 +167,7 @@ TEST(ToolBridge, CallsFromSeveralThreadsEachGetTheirOwnAnswer) {
     std::vector<std::future<ToolOutcome>> answers;
     for (int cut = 1; cut <= 8; ++cut) {
         answers.push_back(std::async(std::launch::async, [cut, b = bridge.clone()] {
-            return b.call_checked("get_cut", json::object{{"cut", cut}}, 1h, Strict::Yes);
+            return b.call_checked("get_cut", json::object{{"cut", cut}}, 1h);
         }));
     }
     for (int cut = 1; cut <= 8; ++cut) {

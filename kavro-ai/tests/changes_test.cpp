@@ -14,7 +14,6 @@ namespace changes_test {
 namespace json = boost::json;
 using namespace kavro_ai::changes;
 using kavro_ai::tools::CallQueue;
-using kavro_ai::tools::Strict;
 using kavro_ai::tools::ToolBridge;
 using kavro_ai::tools::ToolHost;
 using kavro_ai::tools::ToolOutcome;
@@ -84,12 +83,11 @@ std::vector<ToolOutcome> scripted_turn(const ToolBridge& bridge, std::promise<vo
          {R"(["use_candidate",{"cut":2,"candidateId":"p9"}])",
           R"(["set_transitions",{"scope":"cut","type":"dissolve","cut":3}])", R"(["set_captions",{"on":true}])"}) {
         const auto c = json::parse(call).as_array();
-        outcomes.push_back(bridge.call_checked(c[0].as_string(), c[1], 1h, Strict::Yes));
+        outcomes.push_back(bridge.call_checked(c[0].as_string(), c[1], 1h));
     }
     three_done.set_value();
     cancelled.wait();
-    outcomes.push_back(
-        bridge.call_checked("use_candidate", json::parse(R"({"cut":1,"candidateId":"late"})"), 1h, Strict::Yes));
+    outcomes.push_back(bridge.call_checked("use_candidate", json::parse(R"({"cut":1,"candidateId":"late"})"), 1h));
     return outcomes;
 }
 

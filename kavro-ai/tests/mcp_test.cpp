@@ -81,9 +81,11 @@ TEST(McpHandle, ToolCallsGoThroughTheTurnsBridge) {
         bool failed;
     };
     const Case cases[] = {
-        {"an unlisted member is dropped",
-         R"({"id":1,"method":"tools/call","params":{"name":"get_cut","arguments":{"cut":2,"x":1}}})", R"({"cut":2})",
-         false},
+        {"an unlisted member is named",
+         R"({"id":1,"method":"tools/call","params":{"name":"get_cut","arguments":{"cut":2,"x":1}}})",
+         "{\"error\":\"get_cut has no argument \u201cx\u201d: use cut.\"}", true},
+        {"the listed one alone", R"({"id":5,"method":"tools/call","params":{"name":"get_cut","arguments":{"cut":2}}})",
+         R"({"cut":2})", false},
         {"a number given as text",
          R"({"id":2,"method":"tools/call","params":{"name":"get_cut","arguments":{"cut":"2"}}})",
          R"({"error":"Wrong arguments for get_cut."})", true},

@@ -103,7 +103,7 @@ TEST(ToolTable, EverySchemaTakesItsOwnExamplesAndRefusesWhatLiesOutside) {
                 SCOPED_TRACE(name + "." + std::string(key) + " = " + json::serialize(example));
                 json::object args = required;
                 args[key] = example;
-                const auto accepted = check_args(name, args, Strict::Yes);
+                const auto accepted = check_args(name, args);
                 ASSERT_TRUE(accepted) << accepted.error().message;
                 EXPECT_EQ(*accepted, args);
             }
@@ -111,7 +111,7 @@ TEST(ToolTable, EverySchemaTakesItsOwnExamplesAndRefusesWhatLiesOutside) {
                 SCOPED_TRACE(name + "." + std::string(key) + " = " + json::serialize(outside));
                 json::object args = required;
                 args[key] = outside;
-                EXPECT_EQ(check_args(name, args, Strict::Yes).error(),
+                EXPECT_EQ(check_args(name, args).error(),
                           (kavro_ai::Error{kavro_ai::ErrorCode::WrongArguments, "Wrong arguments for " + name + "."}));
             }
         }
@@ -122,8 +122,7 @@ TEST(CheckArgs, TheRulesOfOneCall) {
     struct Case {
         const char* what;
         const char* name;
-        const char* args;  ///< JSON text
-        Strict strict;
+        const char* args;      ///< JSON text
         const char* accepted;  ///< JSON text, or null when refused
     };
     const std::string astral_30000 = [] {
@@ -134,43 +133,38 @@ TEST(CheckArgs, TheRulesOfOneCall) {
     const std::string text_60000 = "{\"text\":\"" + astral_30000 + "\"}";
     const std::string text_60002 = "{\"text\":\"" + astral_30000 + "\xF0\x9F\x98\x80\"}";
     const Case cases[] = {
-        {"an optional argument given as null", "open_editor", R"({"cut":null})", Strict::Yes, nullptr},
-        {"a required argument given as null", "get_cut", R"({"cut":null})", Strict::Yes, nullptr},
-        {"a whole number written with a point", "get_cut", R"({"cut":3.0})", Strict::Yes, R"({"cut":3.0})"},
-        {"a fraction", "get_cut", R"({"cut":3.5})", Strict::Yes, nullptr},
-        {"a number as text", "get_cut", R"({"cut":"3"})", Strict::Yes, nullptr},
-        {"below the range", "get_cut", R"({"cut":0})", Strict::Yes, nullptr},
-        {"above the range", "get_cut", R"({"cut":5001})", Strict::Yes, nullptr},
-        {"the required one missing", "get_cut", R"({})", Strict::Yes, nullptr},
-        {"a colour of seven", "set_captions", R"({"text_color":"#00FF00"})", Strict::Yes,
-         R"({"text_color":"#00FF00"})"},
-        {"seven that are no colour", "set_captions", R"({"glow_color":"abcdefg"})", Strict::Yes,
-         R"({"glow_color":"abcdefg"})"},
-        {"a colour of six", "set_captions", R"({"text_color":"#00FF0"})", Strict::Yes, nullptr},
-        {"a colour of eight", "set_captions", R"({"text_color":"#00FF000"})", Strict::Yes, nullptr},
-        {"a negative bound", "set_captions", R"({"curve":-100})", Strict::Yes, R"({"curve":-100})"},
-        {"an extra member, strict", "search_again", R"({"cut":2,"query":"sea","x":1})", Strict::Yes, nullptr},
-        {"an extra member, lenient", "search_again", R"({"cut":2,"query":"sea","x":1})", Strict::No,
-         R"({"cut":2,"query":"sea"})"},
-        {"an empty query", "search_again", R"({"cut":2,"query":""})", Strict::Yes, nullptr},
-        {"arguments as an array", "get_snapshot", R"([])", Strict::Yes, nullptr},
-        {"arguments as a string", "get_snapshot", R"("cut")", Strict::Yes, nullptr},
-        {"arguments as a number", "open_export", R"(1)", Strict::Yes, nullptr},
-        {"no arguments for a tool without required ones", "open_export", R"(null)", Strict::Yes, R"({})"},
-        {"no arguments for a tool with a required one", "history", R"(null)", Strict::Yes, nullptr},
+        {"an optional argument given as null", "open_editor", R"({"cut":null})", nullptr},
+        {"a required argument given as null", "get_cut", R"({"cut":null})", nullptr},
+        {"a whole number written with a point", "get_cut", R"({"cut":3.0})", R"({"cut":3.0})"},
+        {"a fraction", "get_cut", R"({"cut":3.5})", nullptr},
+        {"a number as text", "get_cut", R"({"cut":"3"})", nullptr},
+        {"below the range", "get_cut", R"({"cut":0})", nullptr},
+        {"above the range", "get_cut", R"({"cut":5001})", nullptr},
+        {"the required one missing", "get_cut", R"({})", nullptr},
+        {"a colour of seven", "set_captions", R"({"text_color":"#00FF00"})", R"({"text_color":"#00FF00"})"},
+        {"seven that are no colour", "set_captions", R"({"glow_color":"abcdefg"})", R"({"glow_color":"abcdefg"})"},
+        {"a colour of six", "set_captions", R"({"text_color":"#00FF0"})", nullptr},
+        {"a colour of eight", "set_captions", R"({"text_color":"#00FF000"})", nullptr},
+        {"a negative bound", "set_captions", R"({"curve":-100})", R"({"curve":-100})"},
+        {"an empty query", "search_again", R"({"cut":2,"query":""})", nullptr},
+        {"arguments as an array", "get_snapshot", R"([])", nullptr},
+        {"arguments as a string", "get_snapshot", R"("cut")", nullptr},
+        {"arguments as a number", "open_export", R"(1)", nullptr},
+        {"no arguments for a tool without required ones", "open_export", R"(null)", R"({})"},
+        {"no arguments for a tool with a required one", "history", R"(null)", nullptr},
         {"the order of the call is kept", "set_transitions", R"({"cut":4,"type":"dissolve","scope":"cut"})",
-         Strict::Yes, R"({"cut":4,"type":"dissolve","scope":"cut"})"},
-        {"a choice outside the list", "set_transitions", R"({"scope":"some","type":"x"})", Strict::Yes, nullptr},
-        {"a choice given as a number", "history", R"({"action":1})", Strict::Yes, nullptr},
-        {"a name that is no tool", "delete_everything", R"({})", Strict::No, nullptr},
-        {"a name in other letters", "Get_Cut", R"({"cut":1})", Strict::No, nullptr},
-        {"a script of 60,000 units", "start_video", text_60000.c_str(), Strict::Yes, text_60000.c_str()},
-        {"a script of 60,002 units", "start_video", text_60002.c_str(), Strict::Yes, nullptr},
-        {"a deeply nested value", "get_cut", R"({"cut":[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]})", Strict::Yes, nullptr},
+         R"({"cut":4,"type":"dissolve","scope":"cut"})"},
+        {"a choice outside the list", "set_transitions", R"({"scope":"some","type":"x"})", nullptr},
+        {"a choice given as a number", "history", R"({"action":1})", nullptr},
+        {"a name that is no tool", "delete_everything", R"({})", nullptr},
+        {"a name in other letters", "Get_Cut", R"({"cut":1})", nullptr},
+        {"a script of 60,000 units", "start_video", text_60000.c_str(), text_60000.c_str()},
+        {"a script of 60,002 units", "start_video", text_60002.c_str(), nullptr},
+        {"a deeply nested value", "get_cut", R"({"cut":[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]})", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto got = check_args(c.name, parse(c.args), c.strict);
+        const auto got = check_args(c.name, parse(c.args));
         if (c.accepted == nullptr) {
             ASSERT_FALSE(got);
             EXPECT_EQ(got.error(), (kavro_ai::Error{kavro_ai::ErrorCode::WrongArguments,
@@ -182,14 +176,53 @@ TEST(CheckArgs, TheRulesOfOneCall) {
     }
 }
 
+// An argument the tool does not have is named with the tool's own, before any other check: a misspelt name is
+// what makes the required one look missing.
+TEST(CheckArgs, AnArgumentTheToolDoesNotHaveIsNamed) {
+    const struct {
+        const char* what;
+        const char* name;
+        const char* args;
+        const char* refusal;
+    } cases[] = {
+        {"beside the tool's own", "search_again", R"({"cut":2,"query":"sea","x":1})",
+         "search_again has no argument \u201cx\u201d: use cut, query."},
+        {"in place of a required one", "get_cut", R"({"cutt":2})",
+         "get_cut has no argument \u201ccutt\u201d: use cut."},
+        {"the first of two", "history", R"({"action":"undo","steps":2,"all":true})",
+         "history has no argument \u201csteps\u201d: use action, reply."},
+        {"for a tool without arguments", "open_export", R"({"cut":1})",
+         "open_export has no argument \u201ccut\u201d: it takes none."},
+        {"given as null", "open_editor", R"({"at":null})", "open_editor has no argument \u201cat\u201d: use cut."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(check_args(c.name, parse(c.args)).error(),
+                  (kavro_ai::Error{kavro_ai::ErrorCode::WrongArguments, c.refusal}));
+    }
+    EXPECT_EQ(unlisted_argument("open_export", json::value(), parse(R"({"cut":1})")),
+              "open_export has no argument \u201ccut\u201d: it takes none.")
+        << "a schema that is no object lists nothing";
+    EXPECT_EQ(unlisted_argument("get_cut", SPECS->at(1).at("inputSchema"), parse(R"([1])")), std::nullopt);
+}
+
 TEST(CheckArgs, AMegabyteStringIsRefusedWhereverItGoes) {
     const json::string huge(1 << 20, 'x');
+    const json::object all{{"cut", 1}, {"scope", "all"}, {"type", "dissolve"}, {"query", "q"}, {"action", "undo"}};
     for (const auto& [name, key] : std::vector<std::pair<std::string, std::string>>{
              {"search_again", "query"}, {"start_video", "text"}, {"set_transitions", "type"}, {"history", "action"}}) {
         SCOPED_TRACE(name);
-        json::object args{{"cut", 1}, {"scope", "all"}, {"type", "dissolve"}, {"query", "q"}, {"action", "undo"}};
+        // The tool's own arguments only, so that the long text is what is refused.
+        json::object args;
+        for (const auto& e : *SPECS) {
+            if (e.at("name") != json::value(name)) continue;
+            for (const auto& p : e.at("inputSchema").at("properties").as_object()) {
+                if (const auto* v = all.if_contains(p.key())) args[p.key()] = *v;
+            }
+        }
+        EXPECT_TRUE(check_args(name, args)) << "without the long text it passes";
         args[key] = huge;
-        EXPECT_FALSE(check_args(name, args, Strict::No));
+        EXPECT_FALSE(check_args(name, args));
     }
 }
 

@@ -43,8 +43,7 @@ Seen run_with(Provider chosen, const std::map<Provider, Behaviour>& ready) {
         const auto& b = ready.at(p);
         if (b.tool) {
             // A call that passed its checks, answered by nobody: the turn counts as having used a tool.
-            (void)bridge.call_checked("get_snapshot", nullptr, std::chrono::milliseconds(1),
-                                      kavro_ai::tools::Strict::Yes);
+            (void)bridge.call_checked("get_snapshot", nullptr, std::chrono::milliseconds(1));
         }
         if (!b.text.empty()) out.text(b.text);
         return b.end;

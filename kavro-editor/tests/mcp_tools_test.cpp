@@ -48,6 +48,13 @@ namespace fs = std::filesystem;
 namespace bj = boost::json;
 using kavro_editor::mcp::Reply;
 
+/// A call refused with the sentence it is answered with.
+struct Refusal {
+    const char* tool;
+    const char* args;
+    std::string said;
+};
+
 class McpApp : public ::testing::Test, public kavro_os::window::App {
   protected:
     kavro_text::test::WithTextWorld world{kavro_text::test::dejavu_book()};
@@ -170,7 +177,7 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"select", R"({"kind":"music"})", "Nothing like that to select (see get_timeline for indexes and ids)."},
         {"select", R"({"kind":"clip"})", "Nothing like that to select (see get_timeline for indexes and ids)."},
         {"run_action", R"({"id":"noSuchThing"})", "No action noSuchThing (list_actions)."},
-        {"run_action", R"({"args":[[[[1]]]]})", "id: missing."},
+        {"run_action", R"({"args":[[[[1]]]]})", "run_action has no argument \u201cargs\u201d: use id."},
         {"open_project", R"({"id":"../trip-1"})", "No project with id ../trip-1 (list_projects)."},
         {"switch_timeline", R"({"name":"Other"})", "No timeline like that (list_timelines)."},
         {"switch_timeline", "{}", "No timeline like that (list_timelines)."},
@@ -235,6 +242,44 @@ TEST_F(McpApp, ProjectsOpenMakeAndClose) {
     const Reply unnamed = call("new_project", R"({"shape":"original"})");
     ASSERT_FALSE(unnamed.error) << text(unnamed);
     EXPECT_EQ(ed().doc.project.name, "Made by AI");
+}
+
+// An argument a tool does not have is refused with its name and the tool's own, before anything changes: before, it
+// was passed over and the call answered as done (a text at the playhead for a "start" it never read).
+TEST_F(McpApp, AnArgumentAToolDoesNotHaveIsRefusedByName) {
+    open();
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":2})").error);
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    const std::size_t projects = app->store().list().size();
+    const std::vector<Refusal> cases = {
+        {"add_text", R"({"text":"Hi","start":2,"duration":4})",
+         "add_text has no argument \u201cstart\u201d: use text, at, length, x, y, size, color."},
+        {"set_captions", R"({"template":"bold-pop"})",
+         "set_captions has no argument \u201ctemplate\u201d: use on, style, y, size, text_color, highlight_color."},
+        {"set_playhead", R"({"seconds":4,"time":1})", "set_playhead has no argument \u201ctime\u201d: use seconds."},
+        {"new_project", R"({"name":"Reel","ratio":"9:16"})",
+         "new_project has no argument \u201cratio\u201d: use name, shape."},
+        {"undo", R"({"steps":2})", "undo has no argument \u201csteps\u201d: it takes none."},
+        {"run_action", R"({"action":"split"})", "run_action has no argument \u201caction\u201d: use id."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+    }
+    ASSERT_NE(app->editor(), nullptr);
+    EXPECT_EQ(ed().playhead, 2.0);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    EXPECT_EQ(app->store().list().size(), projects) << "no project was made";
+    // The arguments it has still go through: the text lands where and for as long as they say.
+    const Reply added = call("add_text", R"({"text":"Hi","at":2,"length":4})");
+    ASSERT_FALSE(added.error) << text(added);
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    EXPECT_DOUBLE_EQ(ed().doc.overlays.front().start, 2.0);
+    EXPECT_DOUBLE_EQ(ed().doc.overlays.front().end, 6.0);
 }
 
 // A value of another kind than a tool's argument takes is refused with one sentence for every tool, and nothing
@@ -355,7 +400,7 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
         {"undo", "{}", "undo ran."},
         {"run_action", R"({"id":"split"})", "Done: Split cut 1."},
-        {"undo", "{}", "Done: ."},  // the newest step's label after it: none is left
+        {"undo", "{}", "Done: Split cut 1."},  // the step taken back, though none is left after it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -364,6 +409,46 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         EXPECT_EQ(text(r), c.said);
     }
     EXPECT_EQ(ed().doc.project.items.size(), 3u);
+}
+
+// Undo and redo answer with the step they took back or did again: before, undo answered with the step left on top
+// (the one before it), and with "undo ran." when that one had the same label.
+TEST_F(McpApp, UndoAndRedoAnswerWithTheStepTheyMoved) {
+    open();
+    struct Case {
+        const char* tool;
+        const char* args;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"add_text", R"({"text":"First probe text","at":0})", nullptr},
+        {"add_text", R"({"text":"Second probe text","at":1})", nullptr},
+        {"undo", "{}", "Done: Added a text: Second probe text."},
+        {"redo", "{}", "Done: Added a text: Second probe text."},
+        {"undo", "{}", "Done: Added a text: Second probe text."},
+        {"undo", "{}", "Done: Added a text: First probe text."},
+        {"redo", "{}", "Done: Added a text: First probe text."},
+        {"undo", "{}", "Done: Added a text: First probe text."},
+        {"undo", "{}", "undo ran."},
+        {"redo", "{}", "Done: Added a text: First probe text."},
+        {"redo", "{}", "Done: Added a text: Second probe text."},
+        {"redo", "{}", "redo ran."},
+        // Two caption changes in a row share their label: the one taken back is still named.
+        {"set_captions", R"({"on":true,"y":40})", nullptr},
+        {"set_captions", R"({"y":60})", nullptr},
+        {"undo", "{}", "Done: Captions (AI)."},
+        {"redo", "{}", "Done: Captions (AI)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        ASSERT_FALSE(r.error) << text(r);
+        if (c.said != nullptr) {
+            EXPECT_EQ(text(r), c.said);
+        }
+    }
+    EXPECT_EQ(ed().doc.overlays.size(), 2u);
+    EXPECT_EQ(kavro_editor::editor::captions::settings_of(ed(), 0).y, std::optional(60.0));
 }
 
 TEST_F(McpApp, TimelinesAreListedAndSwitched) {
@@ -781,12 +866,6 @@ struct RingPreset {
     ~RingPreset() { kavro_qm::library::set_library(nullptr); }
 };
 
-struct Refusal {
-    const char* tool;
-    const char* args;
-    std::string said;
-};
-
 }  // namespace
 
 TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
@@ -1100,9 +1179,12 @@ TEST_F(McpApp, RecordingToolsRefuseWithTheirSentencesAndChangeNothing) {
     auto& account = *app->account_ui();
     const auto signed_in = account.state;
     account.state = kavro_net::account::AccountState{kavro_net::account::SignedOut{}};
-    for (const char* tool : {"start_screen_recording", "stop_screen_recording", "click"}) {
+    for (const auto& [tool, args] :
+         std::vector<std::pair<const char*, const char*>>{{"start_screen_recording", R"({"seconds":3})"},
+                                                          {"stop_screen_recording", "{}"},
+                                                          {"click", R"({"label":"Audio"})"}}) {
         SCOPED_TRACE(tool);
-        EXPECT_EQ(text(call(tool, R"({"label":"Audio"})")), "Kavro isn't signed in.");
+        EXPECT_EQ(text(call(tool, args)), "Kavro isn't signed in.");
     }
     account.state = signed_in;
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);

@@ -7,6 +7,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -30,13 +31,19 @@ inline constexpr SpecTable SPECS{};
 /// "search_again", 330 s for "review_video", 30 s for any other text.
 [[nodiscard]] std::chrono::seconds tool_timeout(std::string_view name);
 
-/// What happens to an argument the tool's schema does not list: refused, or left out of the result.
-enum class Strict { Yes, No };
+/// The refusal of the first member of `args` that `schema` (a tool's "inputSchema") does not list among its
+/// "properties": "add_text has no argument “start”: use text, at, length." with the tool's arguments in the
+/// schema's order, or "undo has no argument “steps”: it takes none.". None when every member is listed, or when
+/// `args` is not an object. Outside tools and chat tools alike are refused with it, so that a misspelt or invented
+/// argument is never passed over and the call answered as done.
+[[nodiscard]] std::optional<std::string> unlisted_argument(std::string_view tool, const boost::json::value& schema,
+                                                           const boost::json::value& args);
 
-/// Checks a call's arguments against the tool's schema: null counts as no arguments; types, ranges, lengths (in
-/// UTF-16 code units) and choices as the schema gives them; required members present. The accepted arguments,
-/// unchanged and in their order (3.0 stays 3.0), or "Wrong arguments for <name>." (`WrongArguments`) whatever failed.
-[[nodiscard]] tl::expected<boost::json::object, Error> check_args(std::string_view name, const boost::json::value& args,
-                                                                  Strict strict);
+/// Checks a call's arguments against the tool's schema: null counts as no arguments; no member the schema does not
+/// list (refused with `unlisted_argument`'s sentence); types, ranges, lengths (in UTF-16 code units) and choices as
+/// the schema gives them; required members present. The accepted arguments, unchanged and in their order (3.0
+/// stays 3.0), or "Wrong arguments for <name>." (`WrongArguments`) whatever else failed.
+[[nodiscard]] tl::expected<boost::json::object, Error> check_args(std::string_view name,
+                                                                  const boost::json::value& args);
 
 }  // namespace kavro_ai::tools

@@ -356,8 +356,7 @@ json::value tool_reply(const json::value& params, const TurnInput& input, const 
     const json::value arguments = given != nullptr && given->is_object() ? *given : json::object{};
     const std::string_view name = tool->get_string();
     const auto outcome = bridge.call_checked(
-        name, arguments, std::chrono::duration_cast<std::chrono::milliseconds>(tools::tool_timeout(name)),
-        tools::Strict::Yes);
+        name, arguments, std::chrono::duration_cast<std::chrono::milliseconds>(tools::tool_timeout(name)));
     json::object r;
     r["contentItems"] = text_items(jstext::stringify(outcome.data));
     r["success"] = outcome.ok;

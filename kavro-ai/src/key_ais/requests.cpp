@@ -85,7 +85,7 @@ const json::array* array_at(const json::value& v, std::string_view key) {
 
 tools::ToolOutcome call_tool(const tools::ToolBridge& bridge, std::string_view name, const json::value& args) {
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(tools::tool_timeout(name));
-    return bridge.call_checked(name, args, limit, tools::Strict::Yes);
+    return bridge.call_checked(name, args, limit);
 }
 
 Posted post_retrying(const KeyTurn& turn, const std::string& url, const Headers& headers, const json::value& body,

@@ -1,5 +1,5 @@
-// The check of a call's arguments against its tool's schema, before the call is queued: a missing or mistyped
-// argument, a colour or a name that can't be one, answered with one sentence.
+// The check of a call's arguments against its tool's schema, before the call is queued: an argument the tool does
+// not have, a missing or mistyped one, a colour or a name that can't be one, answered with one sentence.
 #include "kavro_editor/mcp/tools.h"
 
 #include <fmt/format.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+
+#include "kavro_ai/tools.h"
 
 namespace kavro_editor::mcp {
 
@@ -117,6 +119,9 @@ std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj
         const auto& object = entry.get_object();
         if (object.at("name").get_string() != tool) {
             continue;
+        }
+        if (auto unlisted = kavro_ai::tools::unlisted_argument(tool, object.at("inputSchema"), args)) {
+            return unlisted;
         }
         const auto& schema = object.at("inputSchema").get_object();
         for (const auto& property : schema.at("properties").get_object()) {

@@ -36,6 +36,30 @@ std::optional<std::string> newest_undo(const editor::EditorState& ed) {
     return steps.empty() ? std::nullopt : std::optional<std::string>(steps.back().label);
 }
 
+// Where the undo history stands before an action runs.
+struct HistoryMark {
+    std::optional<std::string> newest;
+    std::size_t redo = 0;
+};
+
+HistoryMark mark_of(const editor::EditorState& ed) { return {newest_undo(ed), ed.editing.history.redo_steps().size()}; }
+
+// The label of the step action `id` made, took back or did again; none when it moved none. Undo and redo are told
+// by the step they moved between the lists, not by the step left on top: that one is the step before, and two
+// steps in a row may share a label.
+std::optional<std::string> moved_step(const editor::EditorState& ed, std::string_view id, const HistoryMark& before) {
+    const auto& history = ed.editing.history;
+    if (id == "undo") {
+        return history.redo_steps().size() > before.redo ? std::optional(history.redo_steps().back().label)
+                                                         : std::nullopt;
+    }
+    if (id == "redo") {
+        return history.redo_steps().size() < before.redo ? newest_undo(ed) : std::nullopt;
+    }
+    const auto after = newest_undo(ed);
+    return after == before.newest ? std::nullopt : std::optional(after.value_or(""));
+}
+
 // Waits until project `id` is open in the editor, then a few frames so that it has drawn itself.
 Wait opened_then(Call call, std::string id, std::string said) {
     auto settled = std::make_shared<int>(0);
@@ -118,7 +142,7 @@ std::optional<Wait> get_project_json(KavroApp& app, Context&, Call call) {
     return now(call, Reply::json(ed->doc.data()));
 }
 
-// `run_action`, `undo` and `redo`: a row of the command table, answered with the undo step it made.
+// `run_action`, `undo` and `redo`: a row of the command table, answered with the undo step it made or moved.
 std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     auto* ed = app.editor();
     // Without an editor the editing rows are not in the table in force: the key table knows them.
@@ -131,7 +155,7 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     if (table.find(id) == nullptr) {
         return now(call, fail(fmt::format("No action {} (list_actions).", id)));
     }
-    const auto before = newest_undo(*ed);
+    const auto before = mark_of(*ed);
     // A row that can't run now (undo with nothing to undo) runs as its keys would: it does nothing.
     if (table.enabled(*ed, id)) {
         editor::commands::Args args;
@@ -140,9 +164,8 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
             return now(call, fail(result.error().sentence));
         }
     }
-    const auto after = newest_undo(*ed);
-    const std::string said =
-        before == after ? fmt::format("{} ran.", id) : fmt::format("Done: {}.", after.value_or(""));
+    const auto moved = moved_step(*ed, id, before);
+    const std::string said = moved ? fmt::format("Done: {}.", *moved) : fmt::format("{} ran.", id);
     return after_frames(std::move(call), Reply::text(said));
 }
 

@@ -264,8 +264,7 @@ Turn scripted_turn(std::vector<Step> steps) {
             if (auto* t = std::get_if<Step::Text>(&step.what)) {
                 (void)events->send(RunEvent{RunEvent::Text{t->text}});
             } else if (auto* tool = std::get_if<Step::Tool>(&step.what)) {
-                (void)bridge.call_checked(tool->name, tool->args, std::chrono::seconds(30),
-                                          kavro_ai::tools::Strict::Yes);
+                (void)bridge.call_checked(tool->name, tool->args, std::chrono::seconds(30));
             } else {
                 (void)events->send(RunEvent{RunEvent::End{std::get<Step::End>(step.what).end}});
                 return;

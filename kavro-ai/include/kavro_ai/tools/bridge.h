@@ -78,8 +78,8 @@ class ToolBridge final : public ToolHost {
     /// Checks the call, refuses it once the turn has stopped, sends it to the UI thread and waits at most `limit`
     /// for the answer. Blocks the calling thread (never the UI thread).
     [[nodiscard]] ToolOutcome call_checked(std::string_view name, const boost::json::value& args,
-                                           std::chrono::milliseconds limit, Strict strict) const;
-    /// `call_checked` with the tool's own time limit, lenient about arguments the schema does not list.
+                                           std::chrono::milliseconds limit) const;
+    /// `call_checked` with the tool's own time limit.
     [[nodiscard]] ToolOutcome call(std::string_view name, const boost::json::value& args) override;
 
     /// Refuses every later call of this turn (all copies). Never undone.

@@ -28,7 +28,9 @@ namespace kavro_editor::mcp::tools {
 /// Whether a tool of exactly this name (case and blanks count) is in `list`.
 [[nodiscard]] bool exists(std::string_view name);
 
-/// Why a call's arguments can't be taken: for the first argument in the tool's schema order that breaks its schema,
+/// Why a call's arguments can't be taken: first an argument the tool's schema does not list, named with the tool's
+/// own (`kavro_ai::tools::unlisted_argument`: "add_text has no argument “start”: use text, at, …"); then, for the
+/// first argument in the tool's schema order that breaks its schema,
 /// "{key}: a number." (or "a whole number", "a text", "true or false", "a list", "an object") when its value is of
 /// another JSON kind, and for a value outside the range or form that the tool's description gives, "{key}: at least
 /// {n}." ("at most {n}", "from {a} to {b}", "a colour as #rrggbb", "a name without control characters"); then "{key}:
