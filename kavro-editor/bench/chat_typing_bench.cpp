@@ -72,6 +72,7 @@ void BM_ChatTypingFrame(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) window.frame(drive);
         app.chat->focus_composer = true;
         window.frame(drive);
+        window.frame(drive);  // the focus arrives
         if (state.range(1) == 1) {
             // A reply streams in while the owner types: a tool call answered each frame, then a piece of text.
             std::vector<kavro_editor::chat::agent_chat::Step> steps;
@@ -81,7 +82,7 @@ void BM_ChatTypingFrame(benchmark::State& state) {
             }
             app.chat->agent.script = std::move(steps);
             window.type_text(drive, "Go on");
-            window.press_combo(drive, "Return");
+            window.press_combo(drive, "Enter");
             window.frame(drive);
             app.chat->focus_composer = true;
             window.frame(drive);
