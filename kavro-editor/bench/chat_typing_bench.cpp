@@ -1,7 +1,8 @@
 // Typing into the assistant's message box under an opened chat of 200 messages and their replies, headless (no
-// GPU): one character queued per frame, as a person types, with the saved chat held as the thread shows it; the
-// second case types while a reply streams in (a tool call and a piece of text each frame).
-// Goal: no frame over 16.7 ms.
+// GPU): each frame takes the keys pressed and released since the last (the third argument: 1 as a person types,
+// more as a tool or a fast key repeat types, every character reaching the frame), with the saved chat held as the
+// thread shows it; the second argument 1 types while a reply streams in (a tool call and a piece of text each
+// frame). Goal: no frame over 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -71,6 +72,7 @@ void BM_ChatTypingFrame(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) window.frame(drive);
         app.chat->focus_composer = true;
         window.frame(drive);
+        window.frame(drive);  // the focus arrives
         if (state.range(1) == 1) {
             // A reply streams in while the owner types: a tool call answered each frame, then a piece of text.
             std::vector<kavro_editor::chat::agent_chat::Step> steps;
@@ -80,28 +82,36 @@ void BM_ChatTypingFrame(benchmark::State& state) {
             }
             app.chat->agent.script = std::move(steps);
             window.type_text(drive, "Go on");
-            window.press_combo(drive, "Return");
+            window.press_combo(drive, "Enter");
             window.frame(drive);
             app.chat->focus_composer = true;
             window.frame(drive);
         }
         std::size_t typed = 0;
+        const auto per_frame = static_cast<std::size_t>(state.range(2));
         const auto times = bench_editor::timed_frames(state, [&] {
-            window.queue_text(typed++ % 40 == 39 ? " " : "a");
+            for (std::size_t i = 0; i < per_frame; ++i) {
+                const char* key = typed++ % 40 == 39 ? "Space" : "KeyA";
+                window.queue_key(key, true);
+                window.queue_key(key, false);
+            }
             window.frame(drive);
         });
         state.counters["median_ms"] = bench_editor::median(times);
         state.counters["p99_ms"] = bench_editor::percentile(times, 0.99);
         state.counters["worst_ms"] = bench_editor::worst(times);
         state.counters["typed_chars"] = static_cast<double>(app.chat->composer.size());
+        state.counters["keys_waiting"] = window.keys_pending() ? 1 : 0;
         state.counters["held"] = app.chat->held && app.chat->held->id() == id ? 1 : 0;
         state.counters["replying"] = app.chat->agent.working ? 1 : 0;
     }
     kavro_editor::flavor::FLAVOR.store(flavour);
 }
 BENCHMARK(BM_ChatTypingFrame)
-    ->Args({200, 0})
-    ->Args({200, 1})
+    ->Args({200, 0, 1})
+    ->Args({200, 0, 4})
+    ->Args({200, 1, 1})
+    ->Args({200, 1, 4})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);

@@ -1,8 +1,10 @@
 // The assistant edition's chat home, headless: a message typed in the composer and sent, a scripted reply streamed
 // into the thread with its tool card, and the chat kept on disk.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "harness.h"
@@ -171,3 +173,36 @@ TEST_F(AssistantEdition, TheSidebarOpensSavedChatsAndTheModelMenuChoosesTheAi) {
 }
 
 }  // namespace
+
+// A tool or a fast key repeat types faster than frames come: every character typed before a frame shows in that
+// frame, while Backspace still gets a frame of its own to be seen pressed.
+TEST_F(AssistantEdition, KeysTypedBeforeAFrameAllShowInTheComposerThen) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    const auto* composer = app.a11y().find_label("Message Kavro AI", ui::a11y::Role::TextField);
+    ASSERT_NE(composer, nullptr);
+    window.click(drive, composer->bounds.center_x(), composer->bounds.center_y());
+    window.frame(drive);
+    const auto keys = [](std::string_view text) {
+        std::vector<kavro_os::window::InputEvent> events;
+        for (const char c : text) {
+            const std::string key = c == ' '    ? std::string("Space")
+                                    : c == '\b' ? std::string("Backspace")
+                                                : fmt::format("Key{}", static_cast<char>(std::toupper(c)));
+            events.push_back({kavro_os::window::InputEvent::Kind::KeyDown, 0, 0, 0, key});
+            events.push_back({kavro_os::window::InputEvent::Kind::KeyUp, 0, 0, 0, key});
+        }
+        return events;
+    };
+    window.inject(keys("a script typed by a tool"), {});
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "a script typed by a tool");
+
+    window.inject(keys("s\bz"), {});
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "a script typed by a tools");
+    for (int guard = 0; window.keys_pending() && guard < 10; ++guard) window.frame(drive);
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "a script typed by a toolz");
+}

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <fmt/format.h>
+
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -69,10 +73,53 @@ TEST(KeyQueue, EveryPressReachesAFrameOfItsOwnInOrder) {
          {"d42", "r42", "r42", "u42"}},
         {"a letter and its text, then Backspace",
          {down(4), text("a"), up(4), down(42), up(42)},
-         {"d4 t:a", "u4 d42", "u42"}},
+         {"d4 t:a u4", "d42", "u42"}},
         {"text then a press", {text("é"), down(42), up(42)}, {"t:é", "d42", "u42"}},
         {"a modifier with its key", {down(CTRL, true), down(4), up(4), up(CTRL, true)}, {"d224 d4", "u4 u224"}},
         {"two keys at once", {down(4), down(5), up(4), up(5)}, {"d4", "d5 u4", "u5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frames_of(c.events), c.frames);
+    }
+}
+
+// Characters typed faster than frames come (a tool typing a script, a fast key repeat) all reach the next frame;
+// a key that must be seen pressed still waits for a frame of its own, and Control, Alt or Super held after typed
+// text waits too (the toolkit drops the characters of a frame that ends with one held).
+TEST(KeyQueue, CharactersTypedBeforeAFrameAllReachIt) {
+    constexpr int CTRL = 224;
+    constexpr int SHIFT = 225;
+    const auto with = [](KeyEvent k, bool ctrl, bool shift) {
+        k.ctrl = ctrl;
+        k.shift = shift;
+        return k;
+    };
+    struct Case {
+        std::string name;
+        std::vector<KeyEvent> events;
+        std::vector<std::string> frames;
+    };
+    const std::vector<Case> cases = {
+        {"three letters",
+         {down(4), text("a"), up(4), down(5), text("b"), up(5), down(6), text("c"), up(6)},
+         {"d4 t:a u4 d5 t:b u5 d6 t:c u6"}},
+        {"the same letter twice", {down(4), text("a"), up(4), down(4), text("a"), up(4)}, {"d4 t:a u4 d4 t:a u4"}},
+        {"a held letter repeating",
+         {down(4), text("a"), down(4, false, true), text("a"), down(4, false, true), text("a"), up(4)},
+         {"d4 t:a r4 t:a r4 t:a u4"}},
+        {"a capital between small letters",
+         {down(4), text("a"), up(4), with(down(SHIFT, true), false, true), with(down(5), false, true), text("B"), up(5),
+          up(SHIFT, true), down(6), text("c"), up(6)},
+         {"d4 t:a u4 d225 d5 t:B u5 u225 d6 t:c u6"}},
+        {"Backspace among letters",
+         {down(4), text("a"), up(4), down(42), up(42), down(5), text("b"), up(5)},
+         {"d4 t:a u4", "d42", "u42 d5 t:b u5"}},
+        {"a letter after an arrow", {down(80), down(4), text("a"), up(4), up(80)}, {"d80", "d4 t:a u4 u80"}},
+        {"Ctrl+A after letters",
+         {down(5), text("b"), up(5), with(down(CTRL, true), true, false), with(down(4), true, false), up(4),
+          up(CTRL, true)},
+         {"d5 t:b u5", "d224 d4", "u4 u224"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +241,35 @@ TEST(KeyQueue, ATextBoxSeesEveryKeyOfAQueue) {
         window.frame(field);
         EXPECT_EQ(field.text, c.want);
     }
+}
+
+// A sentence typed key by key before one frame shows whole in that frame; Backspace in it still takes its frame.
+TEST(KeyQueue, ATextBoxShowsEveryCharacterTypedBeforeAFrame) {
+    Headless window(400, 200);
+    Field field;
+    window.frame(field);
+    window.frame(field);  // the field holds the focus
+    const std::string typed = "type a long script quickly";
+    for (const char c : typed) {
+        const std::string key = c == ' ' ? std::string("Space") : fmt::format("Key{}", char(std::toupper(c)));
+        window.queue_key(key, true);
+        window.queue_key(key, false);
+    }
+    window.frame(field);
+    EXPECT_EQ(field.text, typed);
+    EXPECT_FALSE(window.keys_pending());
+
+    for (const char* key : {"KeyA", "Backspace", "KeyZ"}) {
+        window.queue_key(key, true);
+        window.queue_key(key, false);
+    }
+    window.frame(field);
+    EXPECT_EQ(field.text, typed + "a") << "Backspace waits for a frame of its own";
+    for (int guard = 0; window.keys_pending() && guard < 20; ++guard) {
+        window.frame(field);
+    }
+    window.frame(field);
+    EXPECT_EQ(field.text, typed + "z");
 }
 
 // Two text fields, the first holding the focus at the start; the second's place once drawn.

@@ -49,8 +49,9 @@ class KeyQueue {
     /// The events the next frame takes: those in arrival order up to the first that would undo or hide a change
     /// this frame already made (a second change of the same key, a second press of a key other than a modifier,
     /// a press after typed text, a modifier's change after a press), or that arrived at or after `before` (the
-    /// pointer's first waiting button change,
-    /// which must reach the toolkit first). The rest wait for the following frames.
+    /// pointer's first waiting button change, which must reach the toolkit first). The rest wait for the
+    /// following frames. Plain presses that only type a character, and their releases, are not changes of their
+    /// own: every character typed before a frame reaches it, unless a key that must be seen pressed comes first.
     std::vector<KeyEvent> next_frame(std::optional<std::uint64_t> before = std::nullopt);
     /// Whether events wait for a later frame (the loop draws one without waiting for input).
     [[nodiscard]] bool pending() const { return !events_.empty(); }
@@ -62,7 +63,14 @@ class KeyQueue {
         KeyEvent event;
         std::uint64_t arrival = 0;
     };
+    struct FrameSoFar;
+    // Whether the first waiting event `q` joins the frame whose events so far are `f` (updated when it does).
+    [[nodiscard]] bool joins(const Queued& q, FrameSoFar& f, std::optional<std::uint64_t> before);
+    [[nodiscard]] bool typing_press(std::optional<std::uint64_t> before) const;
+
     std::deque<Queued> events_;
+    std::vector<int> typing_;   // keys held whose press only typed a character
+    bool others_held_ = false;  // Control, Alt or Super held after the last key event taken
 };
 
 }  // namespace kavro_os::window

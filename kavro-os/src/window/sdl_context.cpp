@@ -375,9 +375,7 @@ void SdlWindow::held_frame() {
         }
         got = SDL_PollEvent(&e) == 1;
     }
-    int dw = 0;
-    int dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    const auto [dw, dh] = drawn_pixels(window_);
     gl_.Viewport(0, 0, dw, dh);
     gl_.ClearColor(0, 0, 0, 1);
     gl_.Clear(GL_COLOR_BUFFER_BIT);

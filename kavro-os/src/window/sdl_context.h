@@ -248,6 +248,9 @@ class SdlWindow final : public Context {
 
 inline std::string sdl_error(const char* what) { return fmt::format("{}: {}", what, SDL_GetError()); }
 
+/// The pixels of `window`'s drawing surface as it is really shown (see `shown_size`), SDL's drawable size where
+/// the window system does not say.
+[[nodiscard]] std::pair<int, int> drawn_pixels(SDL_Window* window);
 /// Files dropped from the desktop, as the context holds them.
 void take_drop(SdlWindow& ctx, const SDL_Event& e);
 /// The events waiting for the window, each taken by its kind; `eager_frames` is raised while input arrives.

@@ -2,7 +2,34 @@
 // state applied after it.
 #include "sdl_context.h"
 
+#include "shown_size.h"
+
 namespace kavro_os::window::sdl {
+
+std::pair<int, int> drawn_pixels(SDL_Window* window) {
+    if (const auto shown = shown_size(window)) return *shown;
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    return {dw, dh};
+}
+
+namespace {
+
+// The toolkit's backend lays the frame out by SDL's idea of the window's size, which turns into the screen's once
+// full screen is asked for, granted or not: the layout follows the pixels the window really has, in every frame.
+std::pair<int, int> lay_out_by_shown_size(SDL_Window* window) {
+    const auto [dw, dh] = drawn_pixels(window);
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.DisplaySize.x > 0 && io.DisplaySize.y > 0 && io.DisplayFramebufferScale.x > 0 &&
+        io.DisplayFramebufferScale.y > 0) {
+        io.DisplaySize = ImVec2(static_cast<float>(dw) / io.DisplayFramebufferScale.x,
+                                static_cast<float>(dh) / io.DisplayFramebufferScale.y);
+    }
+    return {dw, dh};
+}
+
+}  // namespace
 
 // Font changes asked for during the last frame, made between frames as the GUI toolkit requires.
 void rebuild_fonts(SdlWindow& ctx) {
@@ -23,6 +50,7 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     ctx.next_frame_.reset();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    const auto [dw, dh] = lay_out_by_shown_size(window);
     // The toolkit's backend reads the pointer from the system's pointer state, which on X11 lags behind the events
     // (a press can be seen where the pointer was before it moved, or not seen when its release came before the
     // frame): the events' own places and button changes stand in for it, one frame's worth at a time.
@@ -59,9 +87,6 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
     ctx.scancodes_.clear();
     ctx.dropped_.clear();
 
-    int dw = 0;
-    int dh = 0;
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
     gl.Viewport(0, 0, dw, dh);
     const ClearColor c = app.clear_color();
     gl.ClearColor(c.r, c.g, c.b, c.a);
