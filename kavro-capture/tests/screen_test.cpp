@@ -71,11 +71,13 @@ TEST(ScreenRecordingTest, RecordsTheColoursDrawnOnTheScreenInOrder) {
     auto reader =
         kavro_media::decode::VideoReader::open(done->video, 320, 240, kavro_media::decode::Decoding::SoftwareOnly);
     ASSERT_TRUE(reader.has_value()) << reader.error().text;
-    const auto* first = reader->frame_at(0.1);
-    ASSERT_NE(first, nullptr);
-    ASSERT_EQ(first->width, 320u);
-    {
-        SCOPED_TRACE("red at the start");
+    // From the very first frame on: the file starts with the first picture the screen gave, never a blank one.
+    EXPECT_NEAR(reader->start(), 0.0, 1e-9) << "the file's first picture is at its time 0";
+    for (const int frame : {0, 1, 2, 3}) {
+        SCOPED_TRACE(fmt::format("red at frame {}", frame));
+        const auto* first = reader->frame_at(frame / 30.0);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->width, 320u);
         expect_colour(*first, 255, 0, 0);
     }
     const auto* last = reader->frame_at(done->duration - 0.1);

@@ -12,6 +12,7 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
 
@@ -324,6 +325,45 @@ TEST_F(BinPanel, ImportedMediaIsListedFilteredSortedPlacedFoldedRemovedAndDelete
     EXPECT_EQ(bin_node(song_title), nullptr);
     EXPECT_EQ(steps(), was + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted " + song_title);
+}
+
+// A picture dragged onto the main track lasts the photo length of the Editing settings, as one added any other way
+// does; one dragged over the main track, onto a new layer track, lasts 5 s whatever that setting says.
+TEST_F(BinPanel, APictureDraggedOntoTheMainTrackLastsThePhotoLength) {
+    struct Case {
+        const char* what;
+        std::optional<double> photo_seconds;  // the setting, none for its default
+        double lasts;
+    };
+    const Case cases[] = {{"the default setting", std::nullopt, 3.0}, {"a photo length of 7.5 s", 7.5, 7.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_with({picture});
+        if (c.photo_seconds) {
+            auto e = prefs::edit_settings(app->prefs());
+            e.photo_seconds = *c.photo_seconds;
+            prefs::set_edit_settings(app->prefs(), e);
+        }
+        ASSERT_EQ(prefs::edit_settings(app->prefs()).photo_seconds, c.lasts);
+        const std::string title = title_of("image");
+        ASSERT_TRUE(state->timeline_view.last.has_value());
+        drag_node(title, x_at(1), y_of(state->timeline_view.last->layout.main));
+        ASSERT_EQ(state->doc.project.items.size(), 1u) << ::testing::PrintToString(toast_texts());
+        const auto& first = state->doc.project.items[0];
+        EXPECT_NEAR(first.end - first.start, c.lasts, 1e-6) << "the first picture of an empty video";
+        drag_node(title, x_at(first.end + 1), y_of(state->timeline_view.last->layout.main));
+        ASSERT_EQ(state->doc.project.items.size(), 2u) << ::testing::PrintToString(toast_texts());
+        const auto& second = state->doc.project.items[1];
+        EXPECT_NEAR(second.end - second.start, c.lasts, 1e-6) << "a picture after the last cut";
+        const auto& main = state->timeline_view.last->layout.main;
+        drag_node(title, x_at(0.5), static_cast<float>(state->timeline_view.last->origin.second + main.top - 20));
+        ASSERT_EQ(state->doc.overlays.size(), 1u) << ::testing::PrintToString(toast_texts());
+        const auto& layer = state->doc.overlays[0];
+        EXPECT_NEAR(layer.end - layer.start, 5.0, 1e-6) << "a picture on a layer track";
+        app.reset();
+        fs::remove_all(data / "data");
+        fs::remove_all(data / "projects");
+    }
 }
 
 // A sound's tile plays it on the preview stream, leaving the project's playback and history alone; a second click

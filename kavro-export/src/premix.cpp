@@ -291,7 +291,7 @@ mix::Ducking ducking_in_slices(const EditorDoc& doc, std::uint32_t rate, const T
     std::vector<detail::Spot> listened;
     for (const detail::Spot& s : whole.spots)
         if (s.heard && !s.duck) listened.push_back(s);
-    std::vector<float> heard(n, 0.0f);
+    mix::Heard heard;
     detail::Held held(doc, rate, muted, n, nullptr);
     for (std::size_t a = 0; a < n; a += slice) {
         const std::size_t b = std::min(a + slice, n);

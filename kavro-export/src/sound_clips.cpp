@@ -138,6 +138,8 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     m.speed = !curved && average != 1 ? average : 0;
     m.pan = settings.pan;
     m.heard = true;
+    // A clip's own sound may be anything filmed: only its speech lowers the music.
+    m.heard_if_speech = true;
     m.keep_pitch = curved ? !kavro_core::speed::pitch_flag(shown) : !kavro_core::speed::changes_pitch(shown);
     m.fill = settings.fill;
     return m;

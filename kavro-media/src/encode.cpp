@@ -456,7 +456,9 @@ tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem:
 
     AVDictionary* header_options = nullptr;
     if (spec.fragmented && spec.container != Container::WebM) {
-        av_dict_set(&header_options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+        // The index waits for the first fragment: by then the encoder's reordering delay is known and goes into
+        // an edit list, so the file starts with its first picture rather than that delay later.
+        av_dict_set(&header_options, "movflags", "+frag_keyframe+empty_moov+default_base_moof+delay_moov", 0);
         // Each fragment reaches the disk as soon as it is written, not when the output's buffer fills.
         oc->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     }

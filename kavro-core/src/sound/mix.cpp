@@ -133,13 +133,16 @@ bool mixable(const ClipMix& c, double start, double end) {
     return !c.samples.empty() && !c.samples[0].empty() && start < end;
 }
 
-// Adds the sound of clips marked heard (and not ducked) over samples [w0, w1) of a mix of `n` samples into `mono`,
-// whose first value is sample `origin`: each sample's clips in their order.
-void heard_into(std::span<float> mono, std::size_t origin, std::span<const PlacedClip> placed, std::size_t n,
+// Adds the sound of clips marked heard (and not ducked) over samples [w0, w1) of a mix of `n` samples into
+// `heard`, whose parts start at sample `origin` and are made `length` long when a clip first adds to them: each
+// sample's clips in their order.
+void heard_into(Heard& heard, std::size_t origin, std::size_t length, std::span<const PlacedClip> placed, std::size_t n,
                 double rate, std::size_t w0, std::size_t w1) {
     for (const PlacedClip& k : placed) {
         const ClipMix& c = k.sound();
         if (!c.heard || c.duck || !k.audible()) continue;
+        std::vector<float>& mono = c.heard_if_speech ? heard.if_speech : heard.anywhere;
+        if (mono.empty()) mono.assign(length, 0.0f);
         const Placement p = placement(c, k.sample_start, k.original->end, rate, n);
         const double g = std::pow(10.0, c.volume_db / 20);
         const double count = static_cast<double>(c.samples.size());
@@ -148,21 +151,34 @@ void heard_into(std::span<float> mono, std::size_t origin, std::span<const Place
             double s = 0;
             for (const Channel& ch : c.samples) s += sample_or_zero(ch, i + p.shift);
             const double v = s / count * g;
-            if (std::isfinite(v)) mono[static_cast<std::size_t>(i) - origin] += static_cast<float>(v);
+            const std::size_t at = static_cast<std::size_t>(i) - origin;
+            if (std::isfinite(v) && at < mono.size()) mono[at] += static_cast<float>(v);
         }
     }
 }
 
-// The speech with the spans of the heard sound `mono` (whose first value is sample `w0`) that are active and sound
-// like speech.
-std::vector<Range> speech_and_heard(std::span<const Range> speech, std::span<const float> mono, double rate,
-                                    std::size_t w0) {
-    const std::array<std::span<const float>, 1> one{mono};
+// The levels the ducking hears, one per 10 ms: those of the sound heard anywhere, and where it is louder, those
+// of the sound heard only as speech at the hops that sound like speech.
+std::vector<float> heard_levels(std::span<const float> anywhere, std::span<const float> if_speech, float rate) {
     namespace dk = vellumrig_audio_dsp::ducking;
-    // The heard sound counts where it is speech: a clip's steady tone, hum or held music lowers nothing.
-    const auto levels = dk::speech_levels(dk::envelope_db(one, static_cast<float>(rate), 0.01f, 0.1f),
-                                          dk::speech_like(mono, static_cast<float>(rate), 0.01f));
-    auto spans = dk::activity(levels, 0.01f, -40, 0.2f, 0.35f);
+    const auto levels_of = [&](std::span<const float> mono) {
+        const std::array<std::span<const float>, 1> one{mono};
+        return dk::envelope_db(one, rate, 0.01f, 0.1f);
+    };
+    std::vector<float> levels = levels_of(anywhere);
+    if (if_speech.empty()) return levels;
+    // A clip's own sound counts where it is speech: its steady tone, hum or held music lowers nothing.
+    const auto spoken = dk::speech_levels(levels_of(if_speech), dk::speech_like(if_speech, rate, 0.01f));
+    if (levels.empty()) return spoken;
+    for (std::size_t k = 0; k < std::min(levels.size(), spoken.size()); ++k) levels[k] = std::max(levels[k], spoken[k]);
+    return levels;
+}
+
+// The speech with the spans where the heard sound (whose first value is sample `w0`) is active.
+std::vector<Range> speech_and_heard(std::span<const Range> speech, std::span<const float> anywhere,
+                                    std::span<const float> if_speech, double rate, std::size_t w0) {
+    auto spans = vellumrig_audio_dsp::ducking::activity(heard_levels(anywhere, if_speech, static_cast<float>(rate)),
+                                                        0.01f, -40, 0.2f, 0.35f);
     if (w0 > 0) {
         const double shift = static_cast<double>(w0) / rate;
         for (auto& [a, b] : spans) {
@@ -182,9 +198,9 @@ std::vector<Range> speech_and_heard(std::span<const Range> speech, std::span<con
 // speech, as spans of activity.
 std::vector<Range> with_heard_speech(std::span<const Range> speech, std::span<const PlacedClip> placed, std::size_t n,
                                      double rate, std::size_t w0, std::size_t w1) {
-    std::vector<float> mono(w1 - w0, 0.0f);
-    heard_into(mono, w0, placed, n, rate, w0, w1);
-    return speech_and_heard(speech, mono, rate, w0);
+    Heard heard;
+    heard_into(heard, w0, w1 - w0, placed, n, rate, w0, w1);
+    return speech_and_heard(speech, heard.anywhere, heard.if_speech, rate, w0);
 }
 
 // Adds the clip's sound to samples [from, to) of a mix of `n` samples, whose sample `origin` is `out`'s first.
@@ -449,21 +465,24 @@ Ducking ducking_window(std::size_t from, std::size_t to, std::size_t n, std::uin
     return out;
 }
 
-void add_heard(std::span<float> heard, std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate,
+void add_heard(Heard& heard, std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate,
                std::span<const PlacedClip> placed) {
     if (rate == 0) return;
-    to = std::min({to, n, heard.size()});
+    to = std::min(to, n);
     if (from >= to) return;
-    heard_into(heard, 0, placed, n, rate, from, to);
+    heard_into(heard, 0, n, placed, n, rate, from, to);
 }
 
-Ducking ducking_of_heard(std::span<const float> heard, std::size_t n, std::uint32_t rate, std::span<const Range> speech,
+Ducking ducking_of_heard(const Heard& heard, std::size_t n, std::uint32_t rate, std::span<const Range> speech,
                          bool soft_clip) {
     Ducking out;
     out.soft_clip = soft_clip;
     if (rate == 0) return out;
-    out.curve =
-        duck_steps(0, last_step_of(n, rate), speech_and_heard(speech, heard.first(std::min(n, heard.size())), rate, 0));
+    const auto first_n = [&](const std::vector<float>& part) {
+        return std::span<const float>(part).first(std::min(n, part.size()));
+    };
+    out.curve = duck_steps(0, last_step_of(n, rate),
+                           speech_and_heard(speech, first_n(heard.anywhere), first_n(heard.if_speech), rate, 0));
     return out;
 }
 

@@ -103,7 +103,8 @@ TEST(MixSoundtrack, SmallProjectIsSampleAccurate) {
     }
 }
 
-// Music lowered under the voice is lowered where a clip's own sound is speech, not under a clip's steady tone.
+// Music lowered under the voice is lowered where a clip's own sound is speech, not under a clip's steady tone;
+// a sound that counts as speech (a voice) lowers it wherever it sounds, whatever it sounds like.
 TEST(MixSoundtrack, AClipsToneLowersNoMusicAndItsSpeechDoes) {
     const std::size_t n = 6 * RATE;
     const Channels base{Channel(n, 0.0f)};
@@ -115,14 +116,18 @@ TEST(MixSoundtrack, AClipsToneLowersNoMusicAndItsSpeechDoes) {
     struct Case {
         const char* what;
         Channel sound;
+        bool if_speech;   // heard only where it sounds like speech, as a video cut's own sound is
         double music_db;  // the music's gain in the middle of the clip
     };
-    const Case cases[] = {{"a steady tone", tone, 0}, {"speech", syllables(n, 0.5f), -10}};
+    const Case cases[] = {{"a clip's steady tone", tone, true, 0},
+                          {"a clip's speech", syllables(n, 0.5f), true, -10},
+                          {"a voice's steady tone", tone, false, -10},
+                          {"a voice's speech", syllables(n, 0.5f), false, -10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ClipMix clip;  // the own sound of a video cut
+        ClipMix clip;
         clip.samples = {c.sound};
-        clip.start = 0, clip.end = 6, clip.heard = true;
+        clip.start = 0, clip.end = 6, clip.heard = true, clip.heard_if_speech = c.if_speech;
         const Channels out = mix_soundtrack(base, RATE, {}, std::vector<ClipMix>{music, clip});
         for (const std::size_t i : {std::size_t{2000}, std::size_t{3001}, std::size_t{4002}}) {
             const float want = c.sound[i] + music.samples[0][i] * gain_of(c.music_db);

@@ -50,6 +50,7 @@ struct ClipMix {
     double pan = 0;                    ///< -1 full left ... +1 full right
     bool duck = false;                 ///< lowered while speech is heard
     bool heard = false;                ///< its own sound counts as speech for the ducking of others
+    bool heard_if_speech = false;      ///< with `heard`: only where it sounds like speech (a video clip's sound)
     bool keep_pitch = false;           ///< a speed change keeps the pitch
     std::uint8_t fill = 2;             ///< 0 every channel the first, 1 every channel the second, 2 none
 };
@@ -98,14 +99,21 @@ inline constexpr double HEARD_LEAD = 2.0;
                                      std::span<const Range> speech, std::span<const PlacedClip> placed, bool ducks,
                                      bool soft_clip);
 
+/// The sound the ducking listens to, sample 0 first: the clips heard wherever they sound, and those heard only
+/// where they sound like speech (`heard_if_speech`). Each stays empty until a clip of its kind adds to it.
+struct Heard {
+    std::vector<float> anywhere;
+    std::vector<float> if_speech;
+};
+
 /// Adds the sound the ducking listens to — the clips heard and not lowered, each sample's clips in their order —
-/// over samples [from, to) of a mix of `n` samples into `heard` (sample 0 first; as long as the mix). Clips that do
-/// not reach the span may be left out.
-void add_heard(std::span<float> heard, std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate,
+/// over samples [from, to) of a mix of `n` samples into `heard` (each part made as long as the mix when a clip
+/// first adds to it). Clips that do not reach the span may be left out.
+void add_heard(Heard& heard, std::size_t from, std::size_t to, std::size_t n, std::uint32_t rate,
                std::span<const PlacedClip> placed);
 /// The ducking of a mix of `n` samples whose heard sound `add_heard` gathered over every sample: what `ducking`
 /// gives when some clip ducks and some clip is heard. `soft_clip`: some clip of the mix sounds.
-[[nodiscard]] Ducking ducking_of_heard(std::span<const float> heard, std::size_t n, std::uint32_t rate,
+[[nodiscard]] Ducking ducking_of_heard(const Heard& heard, std::size_t n, std::uint32_t rate,
                                        std::span<const Range> speech, bool soft_clip);
 
 /// The first sample of the 10 ms gain step sample `i` lies in. A span mixed by `mix_span` starts there.
