@@ -8,9 +8,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "../../kavro-export/tests/frame_checks.h"
@@ -18,11 +21,14 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "support/drive.h"
+#include "support/toast_time.h"
 
 namespace fs = std::filesystem;
 namespace ew = kavro_editor::editor::export_window;
@@ -67,6 +73,7 @@ class ExportGui : public ::testing::Test {
     fs::path data = kavro_os::folders::fresh_temp_dir("kavro-export-gui");
     fs::path out = data / "out";
     kavro_os::window::Headless window{1440, 940};
+    support::ToastTime toast_time;  ///< outlives the application, whose toasts it holds
     std::unique_ptr<app::KavroApp> app;
     support::Drive drive;
 
@@ -79,6 +86,7 @@ class ExportGui : public ::testing::Test {
         app = std::make_unique<app::KavroApp>(app::Folders{data / "data", data / "projects"}, window,
                                               app::JobMode::Inline);
         app->set_dialogs(app::Dialogs::canned({}, out));
+        toast_time.hold(*app);
         drive.app = app.get();
         frame();
         app->open("p1");
@@ -129,6 +137,8 @@ class ExportGui : public ::testing::Test {
         frame();
         return {most, live};
     }
+    // Whether a toast with exactly this text is on screen.
+    bool toast_shown(std::string_view text) { return node(text, Role::Label) != nullptr; }
     std::vector<std::string> names_in(const fs::path& dir) {
         std::vector<std::string> names;
         std::error_code ec;
@@ -137,6 +147,60 @@ class ExportGui : public ::testing::Test {
         return names;
     }
 };
+
+// The video packets of a file's first video stream, as ffprobe counts them; -1 when it cannot be read.
+int video_packets(const fs::path& file) {
+    const auto out =
+        kavro_os::process::run_output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                                       "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", file.string()},
+                                      1 << 12);
+    if (!out || out->exit_code != 0) return -1;
+    try {
+        return std::stoi(out->out);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+// A worker for the export window's run that ends only when the test lets it, or when it is asked to stop: what
+// these tests look at is who keeps the run and what is told of it, not the engine.
+struct HeldWorker {
+    std::mutex lock;
+    std::condition_variable_any released_or_stopped;
+    bool released = false;  ///< guarded by `lock`
+    bool stopped = false;   ///< guarded by `lock`: the worker was asked to stop before it was let go
+
+    void release() {
+        {
+            const std::lock_guard hold(lock);
+            released = true;
+        }
+        released_or_stopped.notify_all();
+    }
+    bool was_stopped() {
+        const std::lock_guard hold(lock);
+        return stopped;
+    }
+};
+
+// A run of the window named "Trip" whose worker is `held`; it ends as a success with no files.
+ew::Running held_run(const std::shared_ptr<HeldWorker>& held, std::function<void()> wake) {
+    ew::Running run;
+    run.name = "Trip";
+    run.started = std::chrono::steady_clock::now();
+    run.worker = kavro_core::work::start(
+        run.cells->outcome,
+        [held](const std::stop_token& stop) -> ew::Outcome {
+            std::unique_lock hold(held->lock);
+            if (!held->released_or_stopped.wait(hold, stop, [&] { return held->released; })) {
+                held->stopped = true;
+                return tl::make_unexpected(kavro_export::job::ExportError::cancelled());
+            }
+            return std::pair{kavro_export::job::ExportResult{}, std::vector<fs::path>{}};
+        },
+        std::move(wake));
+    return run;
+}
 
 // Caps the size of any file this process writes, as a full disk would stop a write in the middle: writes past the
 // cap fail with EFBIG instead of raising SIGXFSZ. The old cap and signal handling come back when it is dropped.
@@ -402,4 +466,95 @@ TEST_F(ExportGui, AHiddenTrackIsMissingFromTheExportedFrames) {
             EXPECT_LT(mean, 5) << "black: nothing is drawn from the hidden track";
         }
     }
+}
+
+// "Keep editing" promises that the export goes on; leaving its project keeps that promise, in either edition: the
+// export works from its own copy of the document, runs to its end with the project closed, and its end is told on
+// the page the user went to.
+TEST_F(ExportGui, AnExportInTheBackgroundGoesOnToItsEndWhenItsProjectIsLeft) {
+    const std::uint8_t before = flavor::FLAVOR.load();
+    for (const std::uint8_t edition : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(edition == 0 ? "the editor edition" : "the assistant edition");
+        flavor::FLAVOR.store(edition);
+        open(2);
+        ew::open(app->editor_services());
+        win().folder = out;
+        frame();
+        click(node("Export"), "Export");
+        ASSERT_TRUE(win().running.has_value());
+        click(node("Keep editing"), "Keep editing");
+        ASSERT_TRUE(win().background);
+
+        click(node("Projects"), "the editor's back arrow");
+        EXPECT_EQ(app->editor(), nullptr) << "the project was left";
+        EXPECT_TRUE(std::holds_alternative<app::page::Home>(app->page()));
+        // Its end is told by a toast on this page, however it ends.
+        const auto told = [&] {
+            const auto& toasts = app->toasts();
+            return std::find_if(toasts.begin(), toasts.end(),
+                                [](const auto& t) { return t.text.starts_with("The export"); }) != toasts.end();
+        };
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!told() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frame();
+        }
+        frame();
+        EXPECT_TRUE(toast_shown("The export is done: Trip")) << "the export went on to its end";
+        EXPECT_EQ(video_packets(out / "Trip.mp4"), 60) << "the whole 2 s at 30 frames a second";
+        EXPECT_FALSE(export_test::frame_of(out / "Trip.mp4", 1.9).empty()) << "its last frames read back";
+
+        app.reset();
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    flavor::FLAVOR.store(before);
+}
+
+// Opening the project again while its export goes on shows the export still going, in the background of its
+// window, which tells its end as ever; quitting while an export of a left project goes on stops it and waits for
+// it, as quitting does with an export in an open project.
+TEST_F(ExportGui, AnExportGoingOnComesBackWithItsProjectAndStopsWithTheApp) {
+    open(2);
+    ew::open(app->editor_services());
+    frame();
+    const auto wake = app->editor_services().gui.window().waker();
+    const auto first = std::make_shared<HeldWorker>();
+    win().running = held_run(first, wake);
+    win().background = true;
+    frame();
+
+    click(node("Projects"), "the editor's back arrow");
+    ASSERT_EQ(app->editor(), nullptr);
+    app->open("p1");
+    frame();
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    ASSERT_TRUE(app->editor()->export_win.has_value()) << "the export window is back with its run";
+    EXPECT_TRUE(win().running.has_value());
+    EXPECT_TRUE(win().background);
+    EXPECT_FALSE(first->was_stopped());
+    ew::open(app->editor_services());
+    frame();
+    EXPECT_NE(node("Keep editing"), nullptr) << "opened, the window shows the export still going";
+    click(node("Keep editing"), "Keep editing");
+
+    first->release();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (win().running && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::yield();
+        frame();
+    }
+    ASSERT_FALSE(win().running.has_value()) << "the export never ended";
+    frame();
+    EXPECT_TRUE(toast_shown("The export is done: Trip"));
+
+    const auto second = std::make_shared<HeldWorker>();
+    win().running = held_run(second, wake);
+    win().background = true;
+    frame();
+    click(node("Projects"), "the editor's back arrow");
+    EXPECT_FALSE(second->was_stopped()) << "leaving let it go on";
+    app.reset();
+    EXPECT_TRUE(second->was_stopped()) << "quitting asked the export to stop and waited for it";
 }

@@ -399,6 +399,7 @@ void KavroApp::page_ui(const ui::Ui& root, kavro_os::window::Context& ctx) {
     prepare_look(ctx);
     const theme::Palette palette = theme::Palette::of(prefs_.night);
     take_results();
+    carried_exports_.poll(editor_services());
     mcp_.frame(*this, ctx);
     if (flavor::FLAVOR.load() == 1) {
         assistant_tick(*this, ctx);

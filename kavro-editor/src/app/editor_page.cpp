@@ -196,6 +196,8 @@ void KavroApp::install_editor() {
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();
     editor_ = std::move(editor);
+    // The project's export that went on while it was closed comes back to its window, still in the background.
+    carried_exports_.give_back(editor_services());
     // Keys, menus and the palette find the application's commands in the editor's one table.
     add_app_commands(editor::lifecycle::commands(*editor_));
     // A project just made from a template gets the template's layout now that its editor exists.
@@ -214,12 +216,8 @@ void KavroApp::fill_pending() {
 
 void KavroApp::drop_editor() {
     if (editor_) {
-        if (const auto stopped = editor::lifecycle::stop_export(*editor_)) {
-            toast(fmt::format("The export of \u201c{}\u201d stopped when you left its project \u2014 export it again "
-                              "from its editor.",
-                              *stopped),
-                  false);
-        }
+        // A running export goes on from its copy of the document; the application keeps it from here.
+        carried_exports_.take(editor_services());
         editor::Session& state = *session();
         // The save runs on as a job after the editor is gone (the project moves into it); a failure is shown when
         // it comes back.
@@ -287,7 +285,7 @@ bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro
 
 bool editor_busy(const KavroApp& app) {
     const auto* state = app.editor();
-    return state != nullptr && editor::lifecycle::busy(*state);
+    return app.exports_carried() || (state != nullptr && editor::lifecycle::busy(*state));
 }
 
 bool editor_recording(const KavroApp& app) {

@@ -65,9 +65,9 @@ class KavroApp : public AppParts {
     void go(Page page) override;
     void new_chat() override;
     void open(std::string_view id) override;
-    /// Leaves the open project: stops a running export, saves what is pending, drops the editor (its document is
-    /// freed on a job), goes home and reads the home lists again on a job; the home page shows the lists it had
-    /// until the new ones arrive.
+    /// Leaves the open project: a running export goes on (kept by the application), saves what is pending, drops the
+    /// editor (its document is freed on a job), goes home and reads the home lists again on a job; the home page shows
+    /// the lists it had until the new ones arrive.
     void close_editor();
     /// Shows the keyboard shortcuts: the open editor's list over the editor, else the settings sheet's page.
     void show_shortcuts();
@@ -266,9 +266,9 @@ class KavroApp : public AppParts {
     void build_editor(std::string_view id);
     /// Makes the editor being built the open project's editor.
     void install_editor();
-    /// Drops the open editor, if any, as leaving its project does: a running export stops (and says so), a pending
-    /// save moves into its write job, the playhead goes into the preferences (written on a job), and the document
-    /// and undo steps are freed on a job.
+    /// Drops the open editor, if any, as leaving its project does: a running export goes on where the application keeps
+    /// it, a pending save moves into its write job, the playhead goes into the preferences (written on a job), and the
+    /// document and undo steps are freed on a job.
     void drop_editor();
     /// Takes the result of an opening: kept for the editor screen unless a later opening or leaving the page
     /// overtook it.

@@ -26,6 +26,7 @@
 #include "kavro_editor/brand_ui.h"
 #include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/cloud/hub.h"
+#include "kavro_editor/editor/carried_exports.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/editor_ptr.h"
@@ -161,6 +162,8 @@ class AppParts : public chat::AppSide {
     /// The open project's editor, or null.
     [[nodiscard]] editor::EditorState* editor() override { return editor_.get(); }
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
+    /// Whether an export of a project that was left still goes on.
+    [[nodiscard]] bool exports_carried() const { return carried_exports_.any(); }
     /// The open project's editing session (its editor's), or null.
     [[nodiscard]] editor::Session* session();
     [[nodiscard]] const editor::Session* session() const;
@@ -229,6 +232,9 @@ class AppParts : public chat::AppSide {
     std::optional<done::Template> pending_fill_;
     /// Shared with the editors' device openers, which may still be at work after their editor went.
     std::shared_ptr<kavro_os::audio::Output> audio_;
+    /// Exports that go on after their project was left; declared after the toolkit, so that they are stopped
+    /// and waited for before the window they wake goes.
+    editor::CarriedExports carried_exports_;
     editor::EditorPtr editor_;
     /// The application's commands, run while no editor is open (an open editor's table holds them as well).
     editor::commands::Table commands_;

@@ -12,7 +12,7 @@ class KavroApp;
 bool draw_editor(KavroApp& app, const ui::Ui& ui, const ui::Rect& content, kavro_os::window::Context& ctx);
 
 /// Whether the editor of the open project still has work that must not be interrupted (an export, a tool job, a
-/// recording); the updater waits for it.
+/// recording), or an export of a project left goes on; the updater waits for it.
 [[nodiscard]] bool editor_busy(const KavroApp& app);
 
 /// Whether the open editor records the screen, the window being the recording bar alone.

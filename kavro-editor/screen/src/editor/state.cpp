@@ -728,14 +728,6 @@ bool busy(const EditorState& editor) {
 
 bool recording_bar(const EditorState& editor) { return editor.screen_ui.phase == record_screen::Phase::Recording; }
 
-std::optional<std::string> stop_export(EditorState& editor) {
-    if (!editor.export_win || !editor.export_win->running) {
-        return std::nullopt;
-    }
-    editor.export_win->running->cells->cancel.store(true);
-    return editor.export_win->running->name;
-}
-
 std::shared_ptr<void> take_heavy_parts(EditorState& editor) { return editor.take_heavy_parts(); }
 
 void brand_kit_changed(EditorState& editor) { editor.yours_ui.kit.reset(); }

@@ -65,9 +65,9 @@ struct Cells {
     kavro_core::work::Channel<Outcome> outcome;  ///< the worker's one message, sent as it ends
 };
 
-/// A running export as the window holds it. Dropped while its worker works (the project or the app closes), it
-/// cancels the export and waits for it, so that the engine removes its partial files and no thread outlives the
-/// app.
+/// A running export as the window holds it (or, once its project was left, the application). Dropped while its
+/// worker works (the app closes), it cancels the export and waits for it, so that the engine removes its partial
+/// files and no thread outlives the app.
 struct Running {
     std::vector<Part> parts;         ///< what this run makes, in order
     std::string name;                ///< the window's file name at start

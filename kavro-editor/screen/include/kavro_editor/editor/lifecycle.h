@@ -83,9 +83,6 @@ void after_frame(const Services& services, kavro_os::window::Context& ctx);
 /// Whether a screen recording runs, the window being its recording bar: nothing else may be drawn in it.
 [[nodiscard]] bool recording_bar(const EditorState& editor);
 
-/// Stops the export under way, if any; the name of the export stopped.
-std::optional<std::string> stop_export(EditorState& editor);
-
 /// Takes out what holds every cut of the project for another thread to free. Only the editor's destruction may
 /// follow.
 [[nodiscard]] std::shared_ptr<void> take_heavy_parts(EditorState& editor);

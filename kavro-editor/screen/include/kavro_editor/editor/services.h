@@ -52,7 +52,7 @@ class OpenProject {
     virtual ~OpenProject() = default;
     /// The open project's editor; null when none is open (also right after the screen left the project).
     [[nodiscard]] virtual EditorState* editor() = 0;
-    /// Leaves the project: stops a running export, saves what is pending and goes home.
+    /// Leaves the project: a running export goes on, what is pending is saved, and home is shown.
     virtual void close() = 0;
     /// Asks for pictures and videos and adds them to the media bin.
     virtual void import_dialog() = 0;

@@ -201,37 +201,18 @@ void upload_live(const Services& host, ExportWin& win) {
     }
 }
 
-namespace {
+namespace run_parts {
 
-using Said = std::optional<std::pair<std::string, bool>>;
-
-// A finished run's files are listed; a run in the background says how it ended.
-Said take_outcome(ExportWin& win, const Running& run, const Outcome& outcome) {
-    Said said;
+Said background_said(const Running& run, const Outcome& outcome) {
     if (outcome) {
-        win.result_files.clear();
-        for (const auto& path : outcome->second) {
-            if (path.has_filename()) {
-                win.result_files.push_back(file_name_of(path));
-            }
-        }
-        if (win.background) {
-            said = {fmt::format("The export is done: {}", run.name), false};
-        }
-        if (win.settings.done_sound) {
-            os::done_sound();
-        }
-    } else if (win.background) {
-        if (outcome.error().kind == ExportError::Kind::Cancelled) {
-            said = {fmt::format("The export of \u201c{}\u201d was cancelled.", run.name), false};
-        } else {
-            said = {fmt::format("The export in the background failed: {}", outcome.error().message), true};
-        }
+        return Said{{fmt::format("The export is done: {}", run.name), false}};
     }
-    return said;
+    if (outcome.error().kind == ExportError::Kind::Cancelled) {
+        return Said{{fmt::format("The export of \u201c{}\u201d was cancelled.", run.name), false}};
+    }
+    return Said{{fmt::format("The export in the background failed: {}", outcome.error().message), true}};
 }
 
-// While the window is not in front, the desktop's notification tells the end (when the settings ask for it).
 void notify_when_away(const Services& host, const Running& run, const Outcome& outcome, Said& said) {
     if (!host.gui.window().focused() && kavro_editor::prefs::edit_settings(host.prefs.prefs()).notify) {
         const std::string text = outcome ? fmt::format("\u201c{}\u201d is exported.", run.name)
@@ -240,6 +221,30 @@ void notify_when_away(const Services& host, const Running& run, const Outcome& o
             said = {text, !outcome};  // no notification service here: the toast tells it instead
         }
     }
+}
+
+}  // namespace run_parts
+
+namespace {
+
+using run_parts::background_said;
+using run_parts::notify_when_away;
+using run_parts::Said;
+
+// A finished run's files are listed; a run in the background says how it ended.
+Said take_outcome(ExportWin& win, const Running& run, const Outcome& outcome) {
+    if (outcome) {
+        win.result_files.clear();
+        for (const auto& path : outcome->second) {
+            if (path.has_filename()) {
+                win.result_files.push_back(file_name_of(path));
+            }
+        }
+        if (win.settings.done_sound) {
+            os::done_sound();
+        }
+    }
+    return win.background ? background_said(run, outcome) : Said{};
 }
 
 // The result is kept, with a player of the video or sound it made.
