@@ -689,3 +689,33 @@ TEST(PlacedModels, TheModelPlacedByHandIsKeptAndAnotherOneIsSetAsideForTheDownlo
 }
 
 }  // namespace models_test
+
+namespace models_test {
+
+// Every failure also reads as the end of a sentence naming what was fetched, so that the whole is one sentence.
+TEST(ModelDownload, EveryFailureEndsASentenceThatNamesTheModel) {
+    const struct {
+        models::DownloadError error;
+        std::string reason;
+    } cases[] = {
+        {{models::Stopped{}}, "it was stopped."},
+        {{models::Failed{}}, "check the internet connection and try again."},
+        {{models::Mismatch{}}, "the download didn't match the checksum built into Kavro, so it was not kept."},
+        {{models::Save{"No space left on device (os error 28)"}},
+         "it couldn't be saved (No space left on device (os error 28))."},
+        {{models::NotPlaced{"This build carries no checksum, so put it there yourself."}},
+         "this build carries no checksum, so put it there yourself."},
+        {{models::Unfit{"net.onnx", "it is not a whole ONNX model"}},
+         "\u201cnet.onnx\u201d isn't the model file this build expects (it is not a whole ONNX model), so it was not "
+         "used."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(c.error.reason(), c.reason);
+        const std::string whole = "The picture check couldn't be downloaded: " + c.error.reason();
+        EXPECT_EQ(whole.find(". "), std::string::npos) << whole;
+        EXPECT_TRUE(whole.ends_with(".")) << whole;
+    }
+}
+
+}  // namespace models_test

@@ -99,6 +99,10 @@ struct DownloadError {
     /// The sentence to show: "Stopped.", the connection sentence, the checksum sentence, "The model couldn't be
     /// saved: " and the file system's sentence, where to place a file by hand, or why a placed file is not used.
     [[nodiscard]] std::string words() const;
+    /// The same failure as the end of a sentence that names what was being fetched ("The picture check couldn't
+    /// be downloaded: {}"): "check the internet connection and try again.", "it was stopped.", … — so that the
+    /// whole reads as one sentence.
+    [[nodiscard]] std::string reason() const;
     bool operator==(const DownloadError&) const = default;
 };
 
@@ -141,6 +145,9 @@ struct DownloadOptions {
 /// The options of the application's downloads: a transport that trusts KAVRO_CA_FILE's authority when it is set;
 /// with KAVRO_MODEL_BASE set, the files are fetched from that origin (and from its host only) instead of the hub.
 [[nodiscard]] DownloadOptions app_options();
+
+/// The files' names as a sentence lists them: "“a”", "“a” and “b”", "“a”, “b” and “c”".
+[[nodiscard]] std::string names_of(std::span<const SpeechModel> files);
 
 /// The sentence telling the owner where the files of models without a digest go (one sentence, the files' names
 /// and the folder as people read it).

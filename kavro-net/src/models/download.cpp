@@ -466,14 +466,19 @@ tl::expected<void, DownloadError> closed_part(PartWriting& w,
 
 }  // namespace
 
-std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files) {
+std::string names_of(std::span<const SpeechModel> files) {
     std::string names;
-    std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (i > 0) names += i + 1 == files.size() ? " and " : ", ";
         names += "\u201c" + files[i].file + "\u201d";
-        bytes += files[i].size;
     }
+    return names;
+}
+
+std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files) {
+    const std::string names = names_of(files);
+    std::uint64_t bytes = 0;
+    for (const auto& f : files) bytes += f.size;
     const std::string folder =
         files.empty() ? (root / "models").string() : (root / "models" / files[0].folder).string();
     const std::string label = files.empty() ? std::string("model") : files[0].label;
@@ -539,6 +544,25 @@ std::string DownloadError::words() const {
             return "\u201c" + u.file + "\u201d isn't the model file this build expects (" + u.reason +
                    "), so it was not used.";
         }
+    };
+    return std::visit(Say{}, why);
+}
+
+std::string DownloadError::reason() const {
+    struct Say {
+        std::string operator()(const Stopped&) const { return "it was stopped."; }
+        std::string operator()(const Failed&) const { return "check the internet connection and try again."; }
+        std::string operator()(const Mismatch&) const {
+            return "the download didn't match the checksum built into Kavro, so it was not kept.";
+        }
+        std::string operator()(const Save& save) const { return "it couldn't be saved (" + save.error + ")."; }
+        std::string operator()(const NotPlaced& n) const {
+            std::string text = n.sentence;
+            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+            return text;
+        }
+        // It opens with the file's name, so it reads on as it is.
+        std::string operator()(const Unfit& u) const { return DownloadError{u}.words(); }
     };
     return std::visit(Say{}, why);
 }
