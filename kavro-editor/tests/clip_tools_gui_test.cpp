@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "editor_fixture.h"
@@ -20,8 +21,11 @@
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/upscale_job.h"
 #include "kavro_media/decode.h"
+#include "kavro_net/library_client.h"
+#include "kavro_net/models.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_test/paths.h"
 #include "support/drive.h"
@@ -61,8 +65,23 @@ class ClipTools : public support::EditorGui {
         editor_fixture::write_project(data / "projects", "p1", tools_project(file, length, music));
         start_app(data / "data");
         open_p1();
+        if (upscaler) state->upscale.model = upscaler;
         frames(2);
     }
+    // The upscaling network's place in the data folder, with a stand-in of its shapes that repeats every pixel
+    // 4 × 4, and the descriptor (its own size and digest) the editor takes it by.
+    void keep_stand_in_upscaler() {
+        const fs::path to = data / "data" / "models" / "esrgan" / "real_esrgan_general_x4v3.onnx";
+        fs::create_directories(to.parent_path());
+        fs::copy_file(fs::path(kavro_test::paths::SPEECH_MODELS) / "upscale_nearest.onnx", to,
+                      fs::copy_options::overwrite_existing);
+        const std::string bytes = kavro_os::read_all(to).value_or("");
+        upscaler = kavro_net::models::ESRGAN;
+        upscaler->sha256 = kavro_net::library::sha256_hex(bytes);
+        upscaler->size = bytes.size();
+        if (state != nullptr) state->upscale.model = upscaler;
+    }
+    std::optional<kavro_net::models::SpeechModel> upscaler;
     // A node whose label starts with `prefix`.
     const ui::a11y::Node* starting(std::string_view prefix) {
         for (const auto& n : app->a11y().nodes()) {
@@ -122,19 +141,11 @@ class ClipTools : public support::EditorGui {
 const Target FIRST_CUT{Target::Kind::Cut, 0, {}};
 const editor::details::Target CUT_0 = editor::details::Cut{0};
 
-// The upscaling network's place in the data folder, with a stand-in of its shapes that repeats every pixel 4 × 4.
-void keep_stand_in_upscaler(const fs::path& data_folder) {
-    const fs::path to = data_folder / "models" / "esrgan" / "real_esrgan_general_x4v3.onnx";
-    fs::create_directories(to.parent_path());
-    fs::copy_file(fs::path(kavro_test::paths::SPEECH_MODELS) / "upscale_nearest.onnx", to,
-                  fs::copy_options::overwrite_existing);
-}
-
 }  // namespace
 
 TEST_F(ClipTools, AIUpscaleSwapsInALargerCopyAsOneStepAndOffPutsTheSourceBack) {
     make_counting(1);
-    keep_stand_in_upscaler(data / "data");
+    keep_stand_in_upscaler();
     open("count.mp4", 1);
     const std::size_t was = steps();
     ASSERT_TRUE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
@@ -199,7 +210,7 @@ TEST_F(ClipTools, AIUpscaleRefusalsSayWhyAndStoppingLeavesNoFile) {
     EXPECT_FALSE(state->upscale.job);
 
     // Stop on the card.
-    keep_stand_in_upscaler(data / "data");
+    keep_stand_in_upscaler();
     const std::size_t was = steps();
     ASSERT_TRUE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
     frame();
@@ -211,6 +222,41 @@ TEST_F(ClipTools, AIUpscaleRefusalsSayWhyAndStoppingLeavesNoFile) {
     EXPECT_NE(starting("AI upscale stopped — nothing changed"), nullptr);
     EXPECT_EQ(steps(), was);
     EXPECT_EQ(media_files(), std::vector<fs::path>{"count.mp4"}) << "only the source";
+}
+
+// A file of the upscaler's exact size at its name that is not its network never reaches the model runtime: it is set
+// aside (kept under another name) and the network is asked of the hub, as a missing one is.
+TEST_F(ClipTools, AIUpscaleSetsAsideAFileThatIsNotItsNetworkAndDownloadsIt) {
+    make_counting(1);
+    const auto& model = kavro_net::models::ESRGAN;
+    const fs::path models = data / "data" / "models" / model.folder;
+    fs::create_directories(models);
+    std::ofstream(models / model.file, std::ios::binary) << "not a network";
+    fs::resize_file(models / model.file, model.size);
+    open("count.mp4", 1);
+    kavro_net::testing::TestServer hub(kavro_net::testing::Scheme::Https);
+    const std::string path =
+        "/qualcomm/Real-ESRGAN-General-x4v3/resolve/fe119b62b7cb27c3fa5fd3d992122f8e5a3a52c4/"
+        "Real-ESRGAN-General-x4v3.onnx";
+    hub.route("GET", path, [](const kavro_net::testing::Asked&) { return kavro_net::testing::Answer{.status = 404}; });
+    ::setenv("KAVRO_CA_FILE", hub.ca_file().c_str(), 1);
+    ::setenv("KAVRO_MODEL_BASE", hub.url_as("localhost", "").c_str(), 1);
+    const bool started = editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50);
+    ::unsetenv("KAVRO_MODEL_BASE");
+    ::unsetenv("KAVRO_CA_FILE");
+    ASSERT_TRUE(started);
+    until_done();
+    frame();
+    EXPECT_NE(starting("Couldn't upscale the clip: its AI model couldn't be downloaded \u2014 check the internet "
+                       "connection and try again"),
+              nullptr);
+    EXPECT_EQ(hub.hits(path), 1U);
+    EXPECT_FALSE(fs::exists(models / model.file));
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(models)) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1U);
+    EXPECT_TRUE(aside[0].filename().string().starts_with(model.file + ".not-the-model-")) << aside[0];
+    EXPECT_EQ(fs::file_size(aside[0]), model.size);
 }
 
 // A clip whose key frames lie far apart gets a playback copy in the project's cache while the player shows it; the
@@ -237,7 +283,7 @@ TEST_F(ClipTools, AIUpscaleRefusesAnHDClipBeforeAnyWork) {
     fs::create_directories(folder / "media");
     support::ffmpeg(folder / "media", "hd.mp4",
                     {"-f", "lavfi", "-i", "color=black:s=1280x720:r=5:d=1", "-c:v", "libx264", "-preset", "ultrafast"});
-    keep_stand_in_upscaler(data / "data");
+    keep_stand_in_upscaler();
     open("hd.mp4", 1);
     EXPECT_FALSE(editor::upscale::upscale_clip(*state, state->upscale, state->data_folder, CUT_0, 50));
     EXPECT_TRUE(said("This clip is already HD — AI upscale is for low-quality clips (under 720p)"));

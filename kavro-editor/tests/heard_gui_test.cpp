@@ -49,12 +49,24 @@ class AutoCaptions : public support::AppFrames {
         fs::remove_all(data);
     }
 
-    // The weightless model that hears nothing, quickly, as the user's Fast model.
+    // The weightless model that hears nothing, quickly, as the user's Fast model: placed by hand at the Fast
+    // model's name, with a descriptor of its own size and digest that the page listens with (a build whose model
+    // it is).
     void place_model() {
         const fs::path models = data / "data" / "models" / "whisper";
         fs::create_directories(models);
         kavro_speech::testing::write_weightless_whisper(models / "ggml-base-q5_1.bin",
                                                         kavro_speech::testing::Decoding::EndsAtOnce);
+        vouch_for(models / "ggml-base-q5_1.bin");
+        // Checked once, as the first listening would: from then on it is the kept model.
+        ASSERT_TRUE(kavro_net::models::download(data / "data", *stand_in, {}, {}, {}));
+    }
+    // The descriptor of the Fast model made to fit the file at `file`, so that this file is the published model.
+    void vouch_for(const fs::path& file) {
+        const std::string bytes = kavro_os::read_all(file).value_or("");
+        stand_in = kavro_net::models::WHISPER_BASE;
+        stand_in->sha256 = kavro_net::library::sha256_hex(bytes);
+        stand_in->size = bytes.size();
     }
 
     // The ten-second project with its first cut's file made: a spoken sentence over a green picture.
@@ -79,6 +91,7 @@ class AutoCaptions : public support::AppFrames {
         }
         ASSERT_NE(app->editor(), nullptr);
         state = app->editor();
+        if (stand_in) ui().model = stand_in;
         step();
         click("Captions");
         step();
@@ -99,6 +112,7 @@ class AutoCaptions : public support::AppFrames {
 
     fs::path data;
     editor::EditorState* state = nullptr;
+    std::optional<kavro_net::models::SpeechModel> stand_in;
 };
 
 TEST_F(AutoCaptions, GenerateAsksThenListensOnAJobWithProgressAndSaysWhatItHeard) {
@@ -252,13 +266,16 @@ TEST_F(AutoCaptions, AModelFileThatIsDamagedOrNoModelIsRefusedInASentenceAndNoth
     // Each case has a fresh data folder of its own.
     const auto folder = [&] { return data / "data" / "models" / "whisper"; };
     const auto file = [&] { return folder() / "ggml-base-q5_1.bin"; };
+    // Each file is the one the build's digest names, so that only its structure check can refuse it.
     const auto cut_in_half = [&] {
         place_model();
         fs::resize_file(file(), fs::file_size(file()) / 2);
+        vouch_for(file());
     };
     const auto not_a_model = [&] {
         fs::create_directories(folder());
         std::ofstream(file(), std::ios::binary) << std::string(5000, 'x');
+        vouch_for(file());
     };
     const struct {
         const char* name;
@@ -286,6 +303,55 @@ TEST_F(AutoCaptions, AModelFileThatIsDamagedOrNoModelIsRefusedInASentenceAndNoth
         TearDown();
         SetUp();
     }
+}
+
+// A file of the Fast model's exact size at its name that is not the model: the page doesn't take it for the model,
+// and listening sets it aside (kept under another name) and asks the hub (a stand-in without the file) for the
+// model, as it does for a missing one, each time it is asked.
+TEST_F(AutoCaptions, AFileOfTheRightSizeThatIsNotTheModelIsSetAsideAndTheModelDownloaded) {
+    const auto& model = kavro_net::models::WHISPER_BASE;
+    const std::string path = "/ggerganov/whisper.cpp/resolve/main/ggml-base-q5_1.bin";
+    kavro_net::testing::TestServer hub(kavro_net::testing::Scheme::Https);
+    hub.route("GET", path, [](const kavro_net::testing::Asked&) { return kavro_net::testing::Answer{.status = 404}; });
+    ::setenv("KAVRO_CA_FILE", hub.ca_file().c_str(), 1);
+    ::setenv("KAVRO_MODEL_BASE", hub.url_as("localhost", "").c_str(), 1);
+    const fs::path folder = data / "data" / "models" / "whisper";
+    fs::create_directories(folder);
+    std::ofstream(folder / model.file, std::ios::binary) << "someone else's file";
+    fs::resize_file(folder / model.file, model.size);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_NE(node("Fast: good for English; quick on any computer. Downloaded once."), nullptr);
+    EXPECT_EQ(node("Fast is on this computer. Good for English; quick on any computer."), nullptr);
+    const auto set_aside = [&] {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            if (e.path().filename().string().starts_with(model.file + ".not-the-model-")) out.push_back(e.path());
+        }
+        return out;
+    };
+    for (const unsigned asked : {1U, 2U}) {
+        SCOPED_TRACE(asked);
+        click("Generate", Role::Button);
+        step();
+        EXPECT_NE(node(question() + " The first time, Kavro downloads the speech model (60 MB)."), nullptr);
+        click("Listen", Role::Button);
+        ASSERT_TRUE(ended());
+        const std::string said =
+            "The speech model couldn't be downloaded. Check the internet connection and try again.";
+        EXPECT_EQ(ui().state, heard::HeardState(heard::Failure{heard::Problem::Message, said}));
+        EXPECT_EQ(hub.hits(path), asked) << "the model is asked for as a missing one is";
+        EXPECT_FALSE(fs::exists(folder / model.file));
+        const auto aside = set_aside();
+        ASSERT_EQ(aside.size(), 1U) << "set aside once, never deleted";
+        EXPECT_EQ(fs::file_size(aside[0]), model.size);
+        std::string head(19, '\0');
+        std::ifstream(aside[0], std::ios::binary).read(head.data(), 19);
+        EXPECT_EQ(head, "someone else's file");
+    }
+    ::unsetenv("KAVRO_MODEL_BASE");
+    ::unsetenv("KAVRO_CA_FILE");
+    state = nullptr;
+    app.reset();
 }
 
 TEST_F(AutoCaptions, StopLeavesTheProjectAsItWasAndANewJobStartsAtOnce) {

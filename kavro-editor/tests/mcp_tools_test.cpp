@@ -32,7 +32,10 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/mcp/tools.h"
 #include "kavro_net/account_values.h"
+#include "kavro_net/library_client.h"
+#include "kavro_net/models.h"
 #include "kavro_net_testing/test_server.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
 #include "kavro_qm/library.h"
@@ -1100,6 +1103,12 @@ TEST_F(McpApp, CaptionsFromTheSpeechLandInOneStepAndSayWhatWasHeard) {
                      "sine=frequency=440:duration=4", "-c:v", "libx264", "-g", "30", "-pix_fmt", "yuv420p", "-c:a",
                      "aac", "-t", "4"});
     open("talk-1");
+    // The page listens with a descriptor of this file's own size and digest: here, it is the published model.
+    const std::string weights = kavro_os::read_all(models / "ggml-base-q5_1.bin").value_or("");
+    auto model = kavro_net::models::WHISPER_BASE;
+    model.sha256 = kavro_net::library::sha256_hex(weights);
+    model.size = weights.size();
+    ed().captions_ui.heard.model = model;
     const std::size_t before = steps();
     EXPECT_FALSE(kavro_editor::editor::captions::settings_of(ed(), 0).heard);
 

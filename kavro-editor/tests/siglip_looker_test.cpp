@@ -153,7 +153,7 @@ TEST_F(LookerServer, AStopOrAModelThatCannotStartSaysWhy) {
     {
         stop->store(true);
         auto l = looker(tokenizer);
-        EXPECT_EQ(l.ready({}), "The picture check couldn't be downloaded: Stopped.");
+        EXPECT_EQ(l.ready({}), "The picture check couldn't be downloaded: it was stopped.");
         EXPECT_FALSE(l.look("ab", visual("image", {{"imageUrl", server.url("/media/green.png")}})))
             << "no model, no score";
         stop->store(false);
@@ -180,8 +180,9 @@ TEST_F(LookerServer, FilesPlacedByHandAreCheckedThenUsedWhenTheBuildHasNoChecksu
     const fs::path folder = data.path() / "models" / "siglip-test";
     {
         auto l = sl::SiglipLooker(data.path(), kavro_editor::chat::run_keep::KeepDeps{http, {"127.0.0.1"}}, stop, s);
-        EXPECT_EQ(l.ready({}),
-                  "The picture check couldn't be downloaded: " + models::place_by_hand(data.path(), s.files))
+        std::string where = models::place_by_hand(data.path(), s.files);
+        where[0] = 't';
+        EXPECT_EQ(l.ready({}), "The picture check couldn't be downloaded: " + where)
             << "nothing placed yet: all three files and where they go";
     }
     fs::create_directories(folder);
@@ -226,7 +227,8 @@ TEST(AppRunDeps, TheRunsPictureCheckIsTheOneOnThisComputer) {
     const auto said = looker->ready({});
     ::unsetenv("KAVRO_MODEL_BASE");
     ASSERT_TRUE(said);
-    EXPECT_TRUE(said->starts_with("The picture check couldn't be downloaded: ")) << *said;
+    EXPECT_EQ(*said, "The picture check couldn't be downloaded: check the internet connection and try again.")
+        << "one sentence";
     EXPECT_EQ(said->find("yourself"), std::string::npos) << "every file has its checksum: none is placed by hand";
     EXPECT_FALSE(deps->choose({}).has_value()) << "the chat around the dependencies asks the owner";
 }

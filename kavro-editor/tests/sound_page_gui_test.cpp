@@ -25,8 +25,11 @@
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timeline/heads.h"
+#include "kavro_net/library_client.h"
+#include "kavro_net/models.h"
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_test/paths.h"
@@ -583,10 +586,15 @@ TEST_F(SoundPage, IsolatingTheVoiceRunsTheModelAndTheMixPlaysTheChosenPart) {
         EXPECT_FALSE(fs::exists(folder / "htdemucs_fp16weights.onnx"));
     }
 
-    // A model placed by hand is taken by Try again.
+    // A model placed by hand is taken by Try again (here a stand-in, which the section takes by its own size and
+    // digest).
     fs::create_directories(folder);
     fs::copy_file(fs::path(kavro_test::paths::SPEECH_MODELS) / "isolate_scale.onnx",
                   folder / "htdemucs_fp16weights.onnx");
+    const std::string weights = kavro_os::read_all(folder / "htdemucs_fp16weights.onnx").value_or("");
+    state->isolate_ui.model = kavro_net::models::HTDEMUCS;
+    state->isolate_ui.model->sha256 = kavro_net::library::sha256_hex(weights);
+    state->isolate_ui.model->size = weights.size();
     click("Try again");
     const auto said = [&] {
         return std::find_if(app->toasts().begin(), app->toasts().end(),

@@ -619,3 +619,103 @@ TEST(PlacedModels, AFileWithoutADigestIsUsedOnlyOnceChecked) {
 }
 
 }  // namespace models_test
+
+namespace models_test {
+
+// Every file of the model table: a file of the model's exact size at its name that is not the published file is
+// never used. It is moved out of the way under a name of its own, with its bytes, and the model is asked of the hub
+// as a missing one would be (here a stand-in that has none).
+TEST(PlacedModels, AFileOfTheRightSizeThatIsNotTheModelIsSetAsideAndTheModelAskedFor) {
+    TestServer server(Scheme::Https);
+    models::DownloadOptions options = options_for(server);
+    options.base = server.url_as("localhost", "");
+    for (const auto* m :
+         {&models::MODNET, &models::HTDEMUCS, &models::WHISPER_BASE, &models::WHISPER_SMALL, &models::SIGLIP_TOKENIZER,
+          &models::SIGLIP_TEXT_MODEL, &models::SIGLIP_VISION_MODEL, &models::WAV2VEC2, &models::ESRGAN}) {
+        SCOPED_TRACE(m->file);
+        const std::string path = m->url.substr(m->url.find('/', std::string_view("https://").size()));
+        server.route("GET", path, [](const Asked&) { return Answer{.status = 404}; });
+        kavro_os::folders::TempFolder root("kavro-models");
+        const fs::path folder = root.path() / "models" / m->folder;
+        fs::create_directories(folder);
+        {
+            std::ofstream placed(folder / m->file, std::ios::binary);
+            placed << "not the model";
+        }
+        fs::resize_file(folder / m->file, m->size);  // sparse: the right size, cheap to make
+
+        EXPECT_FALSE(models::model_path(root.path(), *m));
+        const auto got = models::download(root.path(), *m, {}, {}, options);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error(), models::DownloadError{models::Failed{}});
+        EXPECT_EQ(server.hits(path), 1u) << "asked for as a missing model is";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / m->file))) << "nothing stays at the model's name";
+        const auto names = names_in(folder);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(names[0].starts_with(m->file + ".not-the-model-")) << names[0];
+        EXPECT_EQ(fs::file_size(folder / names[0]), m->size);
+        std::string head(13, '\0');
+        std::ifstream(folder / names[0], std::ios::binary).read(head.data(), 13);
+        EXPECT_EQ(head, "not the model") << "set aside whole, not deleted";
+    }
+}
+
+// A model's own file placed by hand (no marker yet) is taken as it is, without a request; one that differs by a
+// byte is set aside and the published file fetched in its place.
+TEST(PlacedModels, TheModelPlacedByHandIsKeptAndAnotherOneIsSetAsideForTheDownload) {
+    TestServer server(Scheme::Https);
+    const std::string bytes = pattern_bytes(200'000);
+    server.route("GET", "/m/model.onnx", serving(bytes));
+    const auto model = model_of(server, "/m/model.onnx", bytes);
+    kavro_os::folders::TempFolder root("kavro-models");
+    const fs::path folder = root.path() / "models" / "test";
+    fs::create_directories(folder);
+    ASSERT_TRUE(kavro_os::atomic_write(folder / "test.onnx", bytes));
+    EXPECT_EQ(models::download(root.path(), model, {}, {}, options_for(server)), folder / "test.onnx");
+    EXPECT_EQ(server.hits("/m/model.onnx"), 0u);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"test.onnx", "test.onnx.ok"}));
+
+    std::string changed = bytes;
+    changed[7] ^= 1;
+    ASSERT_TRUE(kavro_os::atomic_write(folder / "test.onnx", changed));
+    const auto again = models::download(root.path(), model, {}, {}, options_for(server));
+    ASSERT_TRUE(again) << again.error().words();
+    EXPECT_EQ(server.hits("/m/model.onnx"), 1u);
+    EXPECT_EQ(kavro_os::read_all(*again).value_or(""), bytes);
+    const auto names = names_in(folder);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_TRUE(names[1].starts_with("test.onnx.not-the-model-")) << names[1];
+    EXPECT_EQ(kavro_os::read_all(folder / names[1]).value_or(""), changed);
+}
+
+}  // namespace models_test
+
+namespace models_test {
+
+// Every failure also reads as the end of a sentence naming what was fetched, so that the whole is one sentence.
+TEST(ModelDownload, EveryFailureEndsASentenceThatNamesTheModel) {
+    const struct {
+        models::DownloadError error;
+        std::string reason;
+    } cases[] = {
+        {{models::Stopped{}}, "it was stopped."},
+        {{models::Failed{}}, "check the internet connection and try again."},
+        {{models::Mismatch{}}, "the download didn't match the checksum built into Kavro, so it was not kept."},
+        {{models::Save{"No space left on device (os error 28)"}},
+         "it couldn't be saved (No space left on device (os error 28))."},
+        {{models::NotPlaced{"This build carries no checksum, so put it there yourself."}},
+         "this build carries no checksum, so put it there yourself."},
+        {{models::Unfit{"net.onnx", "it is not a whole ONNX model"}},
+         "\u201cnet.onnx\u201d isn't the model file this build expects (it is not a whole ONNX model), so it was not "
+         "used."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(c.error.reason(), c.reason);
+        const std::string whole = "The picture check couldn't be downloaded: " + c.error.reason();
+        EXPECT_EQ(whole.find(". "), std::string::npos) << whole;
+        EXPECT_TRUE(whole.ends_with(".")) << whole;
+    }
+}
+
+}  // namespace models_test

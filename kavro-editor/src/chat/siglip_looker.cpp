@@ -81,8 +81,10 @@ std::optional<std::string> SiglipLooker::ready(const std::function<void(std::uin
         if (!got) {
             // Where one file placed by hand goes, all of them go: the sentence names them together.
             const bool placed = std::holds_alternative<models::NotPlaced>(got.error().why);
-            return fmt::format("The picture check couldn't be downloaded: {}",
-                               placed ? models::place_by_hand(data_folder_, source_.files) : got.error().words());
+            const models::DownloadError said =
+                placed ? models::DownloadError{models::NotPlaced{models::place_by_hand(data_folder_, source_.files)}}
+                       : got.error();
+            return fmt::format("The picture check couldn't be downloaded: {}", said.reason());
         }
         before += f.size;
     }

@@ -99,6 +99,10 @@ struct DownloadError {
     /// The sentence to show: "Stopped.", the connection sentence, the checksum sentence, "The model couldn't be
     /// saved: " and the file system's sentence, where to place a file by hand, or why a placed file is not used.
     [[nodiscard]] std::string words() const;
+    /// The same failure as the end of a sentence that names what was being fetched ("The picture check couldn't
+    /// be downloaded: {}"): "check the internet connection and try again.", "it was stopped.", … — so that the
+    /// whole reads as one sentence.
+    [[nodiscard]] std::string reason() const;
     bool operator==(const DownloadError&) const = default;
 };
 
@@ -142,17 +146,20 @@ struct DownloadOptions {
 /// with KAVRO_MODEL_BASE set, the files are fetched from that origin (and from its host only) instead of the hub.
 [[nodiscard]] DownloadOptions app_options();
 
+/// The files' names as a sentence lists them: "“a”", "“a” and “b”", "“a”, “b” and “c”".
+[[nodiscard]] std::string names_of(std::span<const SpeechModel> files);
+
 /// The sentence telling the owner where the files of models without a digest go (one sentence, the files' names
 /// and the folder as people read it).
 [[nodiscard]] std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files);
 
 /// Makes sure `model` is kept under `root` and gives its path. A kept model is given at once. A model without a
 /// digest is never downloaded: a regular file of its exact size placed by hand is given once `options.placed`
-/// passes it (and marked); otherwise `NotPlaced` or `Unfit`. A file of the right size already at the model's name
-/// (placed by hand, or one whose marker no longer vouches for it) is hashed once and kept when it matches.
-/// Otherwise the file
-/// streams into "<file>.part" through a running SHA-256; at most five redirects are followed, each within the hub.
-/// A connection cut in the middle keeps the part, and the next call asks for the rest only ("Range"); the whole
+/// passes it (and marked); otherwise `NotPlaced` or `Unfit`. A file already at the model's name that no marker
+/// vouches for (placed by hand, or changed since it was kept) is hashed once and kept when it is the published file;
+/// anything else there is set aside as "<file>.not-the-model-<ms>" (never deleted) and the model is fetched.
+/// The file streams into "<file>.part" through a running SHA-256; at most five redirects are followed, each within the
+/// hub. A connection cut in the middle keeps the part, and the next call asks for the rest only ("Range"); the whole
 /// file is checked against size and digest before it takes the file's name and gets its marker, and a file that
 /// does not match is removed. Blocks; run it on a worker thread, at most one download per descriptor at a time.
 [[nodiscard]] tl::expected<std::filesystem::path, DownloadError> download(const std::filesystem::path& root,

@@ -20,6 +20,7 @@
 
 #include "kavro_net/app_http.h"
 #include "kavro_os/fs.h"
+#include "kavro_os/keep.h"
 
 namespace kavro_net::models {
 
@@ -206,19 +207,32 @@ std::optional<std::string> file_digest(const std::filesystem::path& file) {
     return hex_of(sum, sum_size);
 }
 
-// A file of the model's size at its name without a marker that vouches for it (placed by hand, replaced, or marked
-// by an older build): hashed once, and marked when it is the published file. Whether it now is the kept model.
+// Whether the regular file at `target` is the published file of `model`: its size, then its whole content's digest.
+// `identity` is what it was before it was read, so a file swapped meanwhile is not taken for the one hashed.
+bool is_the_model(const std::filesystem::path& target, const SpeechModel& model, const std::string& identity) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != model.size) return false;
+    return file_digest(target) == model.sha256 && kept_identity(target) == identity;
+}
+
+// Whatever stands at the model's name without a marker that vouches for it (placed by hand, replaced, or marked by
+// an older build): the published file is hashed once and marked; anything else is set aside under a name of its own
+// (never deleted: it may be the owner's) so that the download has the name to itself. Whether the model is kept now.
 tl::expected<bool, DownloadError> adopt(const std::filesystem::path& folder, const SpeechModel& model) {
     const auto target = folder / model.file;
-    const auto before = kept_identity(target);
     struct stat st {};
-    if (!before || ::lstat(target.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != model.size)
-        return false;
-    if (file_digest(target) != model.sha256 || kept_identity(target) != before) return false;
-    if (auto marked = kavro_os::atomic_write(folder / (model.file + ".ok"), marker_text(model.sha256, *before));
-        !marked)
-        return tl::make_unexpected(save_error(marked.error().text));
-    return true;
+    if (::lstat(target.c_str(), &st) != 0) return false;
+    const auto before = kept_identity(target);
+    if (before && is_the_model(target, model, *before)) {
+        if (auto marked = kavro_os::atomic_write(folder / (model.file + ".ok"), marker_text(model.sha256, *before));
+            !marked)
+            return tl::make_unexpected(save_error(marked.error().text));
+        return true;
+    }
+    kavro_os::remove_quietly(folder / (model.file + ".ok"));
+    if (auto moved = kavro_os::set_aside(target, "not-the-model"); !moved)
+        return tl::make_unexpected(save_error(moved.error().text));
+    return false;
 }
 
 // Opens "<file>.part" for writing, only ever as a regular file: a FIFO, a device or a link in its place is not
@@ -452,14 +466,19 @@ tl::expected<void, DownloadError> closed_part(PartWriting& w,
 
 }  // namespace
 
-std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files) {
+std::string names_of(std::span<const SpeechModel> files) {
     std::string names;
-    std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (i > 0) names += i + 1 == files.size() ? " and " : ", ";
         names += "\u201c" + files[i].file + "\u201d";
-        bytes += files[i].size;
     }
+    return names;
+}
+
+std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files) {
+    const std::string names = names_of(files);
+    std::uint64_t bytes = 0;
+    for (const auto& f : files) bytes += f.size;
     const std::string folder =
         files.empty() ? (root / "models").string() : (root / "models" / files[0].folder).string();
     const std::string label = files.empty() ? std::string("model") : files[0].label;
@@ -525,6 +544,25 @@ std::string DownloadError::words() const {
             return "\u201c" + u.file + "\u201d isn't the model file this build expects (" + u.reason +
                    "), so it was not used.";
         }
+    };
+    return std::visit(Say{}, why);
+}
+
+std::string DownloadError::reason() const {
+    struct Say {
+        std::string operator()(const Stopped&) const { return "it was stopped."; }
+        std::string operator()(const Failed&) const { return "check the internet connection and try again."; }
+        std::string operator()(const Mismatch&) const {
+            return "the download didn't match the checksum built into Kavro, so it was not kept.";
+        }
+        std::string operator()(const Save& save) const { return "it couldn't be saved (" + save.error + ")."; }
+        std::string operator()(const NotPlaced& n) const {
+            std::string text = n.sentence;
+            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+            return text;
+        }
+        // It opens with the file's name, so it reads on as it is.
+        std::string operator()(const Unfit& u) const { return DownloadError{u}.words(); }
     };
     return std::visit(Say{}, why);
 }

@@ -52,16 +52,18 @@ void write_mode(Session& session, const details::Target& target, int mode) {
 
 void install_models(const fs::path& data_folder) {
     segment::set_segment_model(segment::segment_model_path(data_folder));
-    if (const fs::path matte = segment::matte_model_path(data_folder); file_here(matte)) {
-        segment::set_matte_model(matte);
+    // Only the checked network: a file placed by hand goes through the download's check when Better asks for it.
+    if (const auto matte = kavro_net::models::model_path(data_folder, kavro_net::models::MODNET)) {
+        segment::set_matte_model(*matte);
     }
     kavro_render::cutout::install(&segment::cut_out_level);
 }
 
 int mode_of(const kavro_core::json::Object& values) { return static_cast<int>(picture::picture_of(values).cutout); }
 
-bool better_here(const std::optional<fs::path>& data_folder) {
-    return data_folder && file_here(segment::matte_model_path(*data_folder));
+bool better_here(const std::optional<fs::path>& data_folder, const CutoutUi& cui) {
+    return data_folder &&
+           kavro_net::models::model_path(*data_folder, cui.model ? *cui.model : kavro_net::models::MODNET);
 }
 
 void start_download(CutoutUi& cui, const std::optional<fs::path>& data_folder) {
@@ -160,7 +162,7 @@ float section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, CutoutUi
     if (choice(x, "Fast", mode == 1) && mode != 1) write_mode(session, target, 1);
     if (choice(x + half + 8, "Better", mode == 2) && mode != 2) {
         write_mode(session, target, 2);
-        if (!better_here(data_folder)) start_download(cui, data_folder);
+        if (!better_here(data_folder, cui)) start_download(cui, data_folder);
     }
     float row = y + 70;
     // No copy of the fast segmenter comes with this build, and none can be downloaded: say so while it is missing.
@@ -184,7 +186,7 @@ float section(const ui::Ui& ui, const tokens::Ed& ed, Session& session, CutoutUi
             start_download(cui, data_folder);
         }
         row += 36;
-    } else if (mode == 2 && !better_here(data_folder)) {
+    } else if (mode == 2 && !better_here(data_folder, cui)) {
         const std::string text = fmt::format("Download ({} MB)", BETTER_MB);
         const auto r = view::btn_primary_named(ui, ed, {x, row, x + 150, row + 28}, text, text, std::nullopt,
                                                "ed-cutout-download");

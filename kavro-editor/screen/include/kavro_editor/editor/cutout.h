@@ -38,8 +38,9 @@ void install_models(const std::filesystem::path& data_folder);
 /// The cut-out mode of a clip's values: 0 off, 1 Fast, 2 Better.
 [[nodiscard]] int mode_of(const kavro_core::json::Object& values);
 
-/// Whether the better matting network is on this computer (none without a data folder).
-[[nodiscard]] bool better_here(const std::optional<std::filesystem::path>& data_folder);
+/// Whether the better matting network `cui` uses is kept on this computer, its marker vouching for it (none
+/// without a data folder).
+[[nodiscard]] bool better_here(const std::optional<std::filesystem::path>& data_folder, const CutoutUi& cui);
 
 /// Starts the better matting network's download on a worker of its own, unless one runs or there is no data folder;
 /// `collect` takes its progress and its end.

@@ -75,9 +75,10 @@ void ensure(const Session& session, const Parts& parts, const Clip& clip);
 /// its end unheard); with `may_download`, a missing model is downloaded first.
 void start(const Session& session, const Parts& parts, const IsolateSource& source, bool may_download = false);
 
-/// The model file to separate with: the kept one, else a non-empty file placed by hand at its name; none when
-/// neither is there.
-[[nodiscard]] std::optional<std::filesystem::path> model_file(const std::filesystem::path& data_folder);
+/// The model file to separate with: the kept one (its marker vouching for it); none otherwise. A file placed by
+/// hand at its name is taken by the download, and only when it is the published model.
+[[nodiscard]] std::optional<std::filesystem::path> model_file(const std::filesystem::path& data_folder,
+                                                              const IsolateUi& ui);
 
 /// Once a frame on the UI thread: takes the worker's messages into `ui`; on its end remixes the soundtrack of `mix`
 /// so the separated sound is heard and says "Voice isolated", or shows why it failed.

@@ -14,6 +14,7 @@
 
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
+#include "kavro_net/models.h"
 
 namespace kavro_editor::editor::isolate {
 
@@ -71,6 +72,8 @@ struct IsolateUi {
     /// Workers started; one replaced (its receiver dropped) runs to its end here, and all are stopped and joined
     /// when the editor closes.
     std::vector<kavro_core::work::Job> workers;
+    /// The separation model to use instead of the built-in one (a stand-in of the same name); none: the built-in.
+    std::optional<kavro_net::models::SpeechModel> model;
 };
 
 }  // namespace kavro_editor::editor::isolate

@@ -18,6 +18,7 @@
 #include "kavro_editor/editor/clip_job.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/error.h"
+#include "kavro_net/models.h"
 
 namespace kavro_editor::ui {
 class Ui;
@@ -51,6 +52,8 @@ struct UpscaleJob {
 struct Upscale {
     std::optional<UpscaleJob> job;
     std::optional<double> strength;
+    /// The upscaler's network to use instead of the built-in one (a stand-in of the same name); none: the built-in.
+    std::optional<kavro_net::models::SpeechModel> model;
 };
 
 /// Starts upscaling the clip at `target` from its low-resolution source at `strength` percent, with the model kept

@@ -136,16 +136,14 @@ std::string download_failed(const kavro_net::models::DownloadError& error) {
     return "The speech model couldn't be downloaded. Check the internet connection and try again.";
 }
 
-// The model file to listen with: the kept one, one placed by hand, or the one downloaded now; a failure as the
+// The model file to listen with: the kept one, else the one the download gives (a file placed by hand is taken
+// there only when it is the published model; anything else is set aside and the model fetched); a failure as the
 // sentence to show.
 tl::expected<fs::path, std::string> model_file(const Local& local, std::uint64_t job, MsgChannel& out,
                                                const kavro_net::models::Cancel& stop,
                                                const std::function<void()>& wake) {
     namespace models = kavro_net::models;
     if (auto kept = models::model_path(local.data_folder, local.model)) return *kept;
-    const fs::path placed = local.data_folder / "models" / local.model.folder / local.model.file;
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(placed, ec))) return placed;
     const std::uint64_t total = local.model.size;
     std::uint64_t reported = 0;
     const auto got = models::download(
@@ -230,16 +228,10 @@ void cloud_worker(const kavro_core::editor_doc::EditorDoc& doc, const Cloud& clo
     send(out, wake, {job, Result(std::move(words))});
 }
 
+const kavro_net::models::SpeechModel& HeardUi::chosen_model() const { return model ? *model : speech_model(quality); }
+
 bool HeardUi::model_here() const {
-    if (!models_folder) {
-        return false;
-    }
-    const auto& model = speech_model(quality);
-    if (kavro_net::models::model_path(*models_folder, model)) {
-        return true;
-    }
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(*models_folder / "models" / model.folder / model.file, ec));
+    return models_folder && kavro_net::models::model_path(*models_folder, chosen_model()).has_value();
 }
 
 bool HeardUi::busy() const {
@@ -306,7 +298,7 @@ void listen_local(const Session& session, HeardUi& heard, std::size_t shown, std
     auto running = std::make_unique<Running>();
     running->stop = std::make_shared<std::atomic<bool>>(false);
     running->channel = std::make_shared<MsgChannel>();
-    Local local{*heard.models_folder, speech_model(heard.quality),
+    Local local{*heard.models_folder, heard.chosen_model(),
                 heard.download ? *heard.download : kavro_net::models::app_options()};
     heard.state = heard.model_here() ? HeardState(Preparing{}) : HeardState(Downloading{0, local.model.size});
     try {

@@ -63,19 +63,22 @@ bool remove_upscale(SessionCore& s, const details::Target& target) {
 
 namespace {
 
-// The upscaler's network in the data folder: kept, placed there by hand, or downloaded now (once); why not, as the
-// end of the sentence "Couldn't upscale the clip: …". On the job's thread.
+// The upscaler's network and how it is fetched.
+struct ModelSource {
+    kavro_net::models::SpeechModel model;
+    kavro_net::models::DownloadOptions download;
+};
+
+// The upscaler's network in the data folder: kept, or downloaded now (once; a file placed there by hand is taken
+// only when it is the published network, anything else is set aside first, so the runtime is never fed a stranger);
+// why not, as the end of the sentence "Couldn't upscale the clip: …". On the job's thread.
 tl::expected<void, EditorError> fetch_model(const fs::path& data_folder, const std::atomic<bool>& cancel,
-                                            const kavro_net::models::DownloadOptions& options) {
+                                            const ModelSource& source) {
     namespace models = kavro_net::models;
-    std::error_code ec;
-    if (models::model_path(data_folder, models::ESRGAN) ||
-        fs::is_regular_file(fs::symlink_status(kavro_speech::upscale::model_path(data_folder), ec))) {
-        return {};
-    }
+    if (models::model_path(data_folder, source.model)) return {};
     const auto stop = std::make_shared<std::atomic<bool>>(cancel.load());
     const auto got = models::download(
-        data_folder, models::ESRGAN, [&](std::uint64_t) { stop->store(cancel.load()); }, stop, options);
+        data_folder, source.model, [&](std::uint64_t) { stop->store(cancel.load()); }, stop, source.download);
     if (got) return {};
     const auto& why = got.error().why;
     if (std::holds_alternative<models::Mismatch>(why)) {
@@ -133,9 +136,8 @@ std::optional<UpscaleFrom> upscalable(SessionCore& session, const Upscale& up, c
 
 // The job's work, on its thread: the model fetched and loaded, then the upscaled copy of `from` written to `out`.
 tl::expected<double, EditorError> upscale_copy(const fs::path& from, const fs::path& out, const fs::path& folder,
-                                               double share, const kavro_net::models::DownloadOptions& download,
-                                               const clip_job::Work& w) {
-    if (auto fetched = fetch_model(folder, w.cancel, download); !fetched) {
+                                               double share, const ModelSource& source, const clip_job::Work& w) {
+    if (auto fetched = fetch_model(folder, w.cancel, source); !fetched) {
         return tl::make_unexpected(fetched.error());
     }
     auto model = kavro_speech::upscale::Upscaler::load(folder);
@@ -173,9 +175,8 @@ bool upscale_clip(SessionCore& session, Upscale& up, const std::optional<fs::pat
     try {
         clip_job::ClipJob<tl::expected<double, EditorError>> work(
             [from = from->file, out, folder = *data_folder, share = strength / 100,
-             download = kavro_net::models::app_options()](const clip_job::Work& w) {
-                return upscale_copy(from, out, folder, share, download, w);
-            },
+             source = ModelSource{up.model ? *up.model : kavro_net::models::ESRGAN, kavro_net::models::app_options()}](
+                const clip_job::Work& w) { return upscale_copy(from, out, folder, share, source, w); },
             {});
         up.job.emplace(UpscaleJob{target, from->source, std::move(name), std::move(copy), strength,
                                   kavro_media::upscale::upscaled_size(from->width, from->height), std::move(work)});

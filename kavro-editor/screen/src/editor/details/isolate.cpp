@@ -52,18 +52,22 @@ bool busy(const Step& step) {
            std::holds_alternative<Failed>(step) || std::holds_alternative<Stopped>(step);
 }
 
-// The worker's model: the kept or placed one, else (when allowed) the one it downloads now; none with the sentence
-// sent.
-std::optional<fs::path> fetched_model(const fs::path& data_folder,
+// The separation model the section uses.
+const kavro_net::models::SpeechModel& model_of(const IsolateUi& iu) {
+    return iu.model ? *iu.model : kavro_net::models::HTDEMUCS;
+}
+
+// The worker's model: the kept one, else (when allowed) the one the download gives now; none with the sentence sent.
+std::optional<fs::path> fetched_model(const fs::path& data_folder, const kavro_net::models::SpeechModel& wanted,
                                       const std::optional<kavro_net::models::DownloadOptions>& download,
                                       const kavro_net::models::Cancel& stop, kavro_core::work::Channel<Msg>& rx) {
-    if (auto file = model_file(data_folder)) return file;
+    if (auto kept = kavro_net::models::model_path(data_folder, wanted)) return kept;
     if (!download) {
         rx.send(Error{"The voice isolation model isn't on this computer yet."});
         return std::nullopt;
     }
     const auto got = kavro_net::models::download(
-        data_folder, kavro_net::models::HTDEMUCS, [&rx](std::uint64_t n) { rx.send(Downloaded{n}); }, stop, *download);
+        data_folder, wanted, [&rx](std::uint64_t n) { rx.send(Downloaded{n}); }, stop, *download);
     if (got) return *got;
     const bool stopped = std::holds_alternative<kavro_net::models::Stopped>(got.error().why);
     rx.send(Error{stopped ? std::string() : got.error().words()});
@@ -135,7 +139,7 @@ void ensure(const Session& state, const Parts& parts, const Clip& clip) {
     const auto source = source_of(state, clip);
     auto& iu = parts.ui;
     if (!source || made(state.doc.folder, *source) || busy(iu.step) || parts.data_folder.empty()) return;
-    if (!model_file(parts.data_folder)) {
+    if (!model_file(parts.data_folder, iu)) {
         iu.job = key_of(*source);
         iu.step = AskDownload{};
         return;
@@ -143,12 +147,8 @@ void ensure(const Session& state, const Parts& parts, const Clip& clip) {
     start(state, parts, *source);
 }
 
-std::optional<fs::path> model_file(const fs::path& data_folder) {
-    if (auto kept = kavro_net::models::model_path(data_folder, kavro_net::models::HTDEMUCS)) return kept;
-    const fs::path placed = speech::model_path(data_folder);
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(placed, ec)) && model_here(placed)) return placed;
-    return std::nullopt;
+std::optional<fs::path> model_file(const fs::path& data_folder, const IsolateUi& iu) {
+    return kavro_net::models::model_path(data_folder, model_of(iu));
 }
 
 void start(const Session& state, const Parts& parts, const IsolateSource& source, bool may_download) {
@@ -157,7 +157,7 @@ void start(const Session& state, const Parts& parts, const IsolateSource& source
     if (iu.rx) iu.rx->stop();  // the job before is no longer heard; it runs to its end
     iu.rx.reset();
     iu.job = key_of(source);
-    const bool missing = !model_file(parts.data_folder);
+    const bool missing = !model_file(parts.data_folder, iu);
     if (missing && !may_download) {
         iu.step = AskDownload{};
         return;
@@ -167,11 +167,12 @@ void start(const Session& state, const Parts& parts, const IsolateSource& source
     try {
         std::optional<kavro_net::models::DownloadOptions> download;
         if (may_download) download = kavro_net::models::app_options();
-        iu.workers.emplace_back([rx, stop, data = parts.data_folder, download = std::move(download),
-                                 project = state.doc.folder, source](const std::stop_token& closing) {
+        iu.workers.emplace_back([rx, stop, data = parts.data_folder, wanted = model_of(iu),
+                                 download = std::move(download), project = state.doc.folder,
+                                 source](const std::stop_token& closing) {
             // Closing the editor stops the job as Stop does.
             const std::stop_callback on_close(closing, [stop] { stop->store(true); });
-            const auto model = fetched_model(data, download, stop, *rx);
+            const auto model = fetched_model(data, wanted, download, stop, *rx);
             if (!model) return;
             rx->send(Progress{0});
             const auto done = isolate_files(*model, project, source, *stop, [&rx](double f) { rx->send(Progress{f}); });

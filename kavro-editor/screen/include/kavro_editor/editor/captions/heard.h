@@ -97,12 +97,12 @@ struct Local {
 /// The speech model of each quality: 0 Fast, 1 Better (any other value counts as Better).
 [[nodiscard]] const kavro_net::models::SpeechModel& speech_model(std::uint8_t quality);
 
-/// The on-device worker's body: takes the model kept in the data folder (or a file placed there by hand), else
-/// downloads it first, sending `Downloading` each time a million more bytes arrived and when the file is whole;
-/// then mixes the speech of `doc` to 16 kHz mono, sends `Listening` at 0 % and then each percent the recogniser
-/// reports, and ends with exactly one result message: the heard words, a download or model failure as a
-/// `Message`, or `LocalFailed`. Calls `wake` after every message (none: nobody). A send refused because the
-/// receiver went is ignored. Blocks: for a job.
+/// The on-device worker's body: takes the model kept in the data folder, else downloads it first (a file placed
+/// there by hand is used only when it is the published model), sending `Downloading` each time a million more bytes
+/// arrived and when the file is whole; then mixes the speech of `doc` to 16 kHz mono, sends `Listening` at 0 % and then
+/// each percent the recogniser reports, and ends with exactly one result message: the heard words, a download or model
+/// failure as a `Message`, or `LocalFailed`. Calls `wake` after every message (none: nobody). A send refused because
+/// the receiver went is ignored. Blocks: for a job.
 void local_worker(const kavro_core::editor_doc::EditorDoc& doc, const Local& local, const std::string& language,
                   std::uint64_t job, MsgChannel& out, const kavro_net::models::Cancel& stop,
                   const std::function<void()>& wake);
@@ -150,7 +150,13 @@ struct HeardUi {
     /// How the on-device model is downloaded; none: the application's downloads (`kavro_net::models::app_options`).
     std::optional<kavro_net::models::DownloadOptions> download;
 
-    /// Whether the model of the chosen quality is in the models folder: kept, or a file placed there by hand.
+    /// The speech model to listen with instead of the chosen quality's (a stand-in); none: the quality's.
+    std::optional<kavro_net::models::SpeechModel> model;
+
+    /// The descriptor listening uses: `model`, else the chosen quality's.
+    [[nodiscard]] const kavro_net::models::SpeechModel& chosen_model() const;
+    /// Whether the model listening uses is kept in the models folder, its marker vouching for the file. A file
+    /// placed there by hand is checked by the download first.
     [[nodiscard]] bool model_here() const;
     /// Downloading, preparing or listening.
     [[nodiscard]] bool busy() const;
