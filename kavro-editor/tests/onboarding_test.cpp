@@ -5,11 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "kavro_editor/account/face.h"
 #include "kavro_editor/account/onboarding.h"
@@ -55,11 +53,10 @@ class Onboarding : public support::AppFrames {
     }
     void TearDown() override { app.reset(); }
 
-    /// A model of `bytes` on the loopback model hub at `path`, kept as `file`.
-    kavro_net::models::SpeechModel model(const std::string& path, const std::string& bytes,
-                                         const std::string& file = "ggml-test.bin") {
+    /// A model of `bytes` on the loopback model hub at `path`.
+    kavro_net::models::SpeechModel model(const std::string& path, const std::string& bytes) {
         return kavro_net::models::SpeechModel{
-            "Fast",    file,        kavro_net::library::sha256_hex(bytes), hub.url_as("localhost", path),
+            "Fast",    "ggml-test.bin", kavro_net::library::sha256_hex(bytes), hub.url_as("localhost", path),
             "whisper", bytes.size()};
     }
     kavro_net::models::DownloadOptions download() {
@@ -205,8 +202,7 @@ TEST_F(Onboarding, AFailedModelShowsWhyAndContinueGoesOn) {
     });
     app->use_onboarding({model("/m/gone.bin", std::string(1000, 'x'))}, download());
     sign_in();
-    const std::string why =
-        "\u201cggml-test.bin\u201d couldn't be downloaded: check the internet connection and try again.";
+    const std::string why = "The model couldn't be downloaded. Check the internet connection and try again.";
     ASSERT_TRUE(frames_until([&] { return node(why) != nullptr; }));
     EXPECT_TRUE(app->onboarding().sad) << "the mascot is sad while the error shows";
     EXPECT_FALSE(onboarded());
@@ -217,71 +213,4 @@ TEST_F(Onboarding, AFailedModelShowsWhyAndContinueGoesOn) {
     EXPECT_TRUE(onboarded());
     step();
     EXPECT_EQ(node(onboarding::TITLE), nullptr);
-}
-
-// Every file is tried whatever became of the one before it: a file the hub doesn't have and one whose bytes don't
-// match leave the others to arrive, and the error names each file that failed, with why.
-TEST_F(Onboarding, EveryFileIsTriedAndTheOnesThatFailedAreNamed) {
-    const std::string good(200'000, 'g');
-    hub.route("GET", "/m/gone.bin",
-              [](const kavro_net::testing::Asked&) { return kavro_net::testing::Answer{.status = 404}; });
-    hub.route("GET", "/m/good.bin",
-              [good](const kavro_net::testing::Asked&) { return kavro_net::testing::Answer{.body = good}; });
-    hub.route("GET", "/m/odd.bin", [](const kavro_net::testing::Asked&) {
-        return kavro_net::testing::Answer{.body = std::string(1000, 'o')};
-    });
-    hub.route("GET", "/m/last.bin",
-              [good](const kavro_net::testing::Asked&) { return kavro_net::testing::Answer{.body = good}; });
-    const std::vector<kavro_net::models::SpeechModel> list = {
-        model("/m/gone.bin", std::string(1000, 'x'), "first.bin"), model("/m/good.bin", good, "second.bin"),
-        model("/m/odd.bin", std::string(1000, 'x'), "third.bin"), model("/m/last.bin", good, "fourth.bin")};
-    app->use_onboarding(list, download());
-    sign_in();
-    const std::string why =
-        "\u201cfirst.bin\u201d couldn't be downloaded: check the internet connection and try again. "
-        "\u201cthird.bin\u201d couldn't be downloaded: the download didn't match the checksum built into Kavro, so it "
-        "was not kept.";
-    ASSERT_TRUE(frames_until([&] { return node(why) != nullptr; }));
-    for (const auto& path : {"/m/gone.bin", "/m/good.bin", "/m/odd.bin", "/m/last.bin"}) {
-        EXPECT_EQ(hub.hits(path), 1U) << path;
-    }
-    EXPECT_TRUE(kavro_net::models::model_path(folder.path() / "data", list[1])) << "after a failed file";
-    EXPECT_TRUE(kavro_net::models::model_path(folder.path() / "data", list[3])) << "after a second failure";
-    EXPECT_FALSE(onboarded());
-    EXPECT_NE(node("Try again", Role::Button), nullptr);
-}
-
-// While the files come in, Continue (or Escape) goes on to the program: the download under way stops and the pages
-// show; the screen is not shown again.
-class OnboardingOnASlowLine : public Onboarding {
-  protected:
-    void go_on_with(const std::function<void()>& leave) {
-        // The hub sends a first part of the file and then holds the connection.
-        hub.route("GET", "/m/slow.bin", [](const kavro_net::testing::Asked&) {
-            kavro_net::testing::Answer a;
-            a.chunks = {std::string(100'000, 's')};
-            a.hold_open = true;
-            return a;
-        });
-        app->use_onboarding({model("/m/slow.bin", std::string(5'000'000, 's'), "slow.bin")}, download());
-        sign_in();
-        ASSERT_TRUE(frames_until([&] { return app->onboarding().job && *app->onboarding().job->bytes >= 100'000; }));
-        EXPECT_NE(node(onboarding::TITLE), nullptr);
-        EXPECT_FALSE(app->onboarding().job->result()) << "still downloading";
-        const onboarding::ModelsJob job = *app->onboarding().job;
-        leave();
-        EXPECT_TRUE(onboarded());
-        step();
-        EXPECT_EQ(node(onboarding::TITLE), nullptr) << "the pages show";
-        EXPECT_TRUE(job.stop->load());
-        EXPECT_TRUE(frames_until([&] { return job.result().has_value(); })) << "the download under way stops";
-    }
-};
-
-TEST_F(OnboardingOnASlowLine, ContinueGoesOnWhileTheFilesComeIn) {
-    go_on_with([&] { click("Continue", Role::Button); });
-}
-
-TEST_F(OnboardingOnASlowLine, EscapeGoesOnWhileTheFilesComeIn) {
-    go_on_with([&] { window.press_combo(*this, "Escape"); });
 }

@@ -8,7 +8,6 @@
 #include <tuple>
 
 #include "kavro_editor/fonts.h"
-#include "kavro_editor/menu_panel.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::account::onboarding {
@@ -59,24 +58,6 @@ void beat(face::Face& f, std::uint64_t beats, double now) {
     }
 }
 
-// What went wrong with the files that were not kept, each named: the files of one reason together, one sentence
-// per reason, in the order the files were tried. Empty when none failed.
-std::string failures_sentence(const std::vector<std::pair<models::SpeechModel, models::DownloadError>>& failed) {
-    std::vector<std::pair<std::string, std::vector<models::SpeechModel>>> by_reason;
-    for (const auto& [model, error] : failed) {
-        const std::string reason = error.reason();
-        auto at = std::find_if(by_reason.begin(), by_reason.end(), [&](const auto& r) { return r.first == reason; });
-        if (at == by_reason.end()) at = by_reason.insert(by_reason.end(), {reason, {}});
-        at->second.push_back(model);
-    }
-    std::string out;
-    for (const auto& [reason, files] : by_reason) {
-        if (!out.empty()) out += ' ';
-        out += fmt::format("{} couldn't be downloaded: {}", models::names_of(files), reason);
-    }
-    return out;
-}
-
 void calm_face(face::Face& f, Mood mood) {
     f.act = Act::Idle;
     f.eyes_shut = false;
@@ -110,12 +91,10 @@ void start_models(OnboardUi& onboard, const Setup& setup) {
         set_outcome(job, "");
         return;
     }
-    // Each file is tried whatever became of the one before: one that cannot be had (a bad download, a full disk)
-    // does not keep the others from arriving. Only a stop ends the round.
     auto body = [job, models_list = setup.models, folder = setup.data_folder, repaint = setup.repaint,
                  options = setup.download] {
-        std::vector<std::pair<models::SpeechModel, models::DownloadError>> failed;
-        for (std::size_t i = 0; i < models_list.size() && !job.stop->load(); ++i) {
+        std::string outcome;
+        for (std::size_t i = 0; i < models_list.size(); ++i) {
             if (models::model_path(folder, models_list[i])) continue;
             job.index->store(i);
             job.bytes->store(0);
@@ -126,9 +105,12 @@ void start_models(OnboardUi& onboard, const Setup& setup) {
                     if (repaint) repaint();
                 },
                 job.stop, options);
-            if (!got) failed.emplace_back(models_list[i], got.error());
+            if (!got) {
+                outcome = got.error().words();
+                break;
+            }
         }
-        set_outcome(job, failures_sentence(failed));
+        set_outcome(job, std::move(outcome));
         if (repaint) repaint();
     };
     try {
@@ -265,33 +247,26 @@ void progress(const ui::Ui& ui, const Where& w, float cx, float cy, float left, 
                   left + width, cy + 86, 48);
 }
 
-// The user goes on to the program without the downloads still to come.
-void go_on(OnboardUi& onboard, const Setup& setup) {
-    if (onboard.job) onboard.job->stop->store(true);
-    setup.library->stop_wanting();
-    if (setup.finish) setup.finish();
-}
-
-// What stops the downloads, with "Try again"; then "Continue" (which starts the program without them), shown while
-// the files come in too, so that a slow line never holds the user here. Escape is Continue.
-void choices(const ui::Ui& ui, OnboardUi& onboard, const Setup& setup, const std::optional<std::string>& error,
-             float left, float y, float width) {
+// What stops the downloads, with "Try again" and "Continue" (which starts the program without them).
+void stopped(const ui::Ui& ui, OnboardUi& onboard, const Setup& setup, const std::string& error, float left, float y,
+             float width) {
+    auto& hub = *setup.library;
+    const float h = widgets::paragraph(ui, error, fonts::sf(400, 13), ERROR_INK, left, y, width);
     const theme::Palette palette = theme::Palette::of(true);
-    if (error) {
-        const float h = widgets::paragraph(ui, *error, fonts::sf(400, 13), ERROR_INK, left, y, width);
-        const ui::Rect again = ui::Rect::xywh(left, y + h + 16, width, 36);
-        if (widgets::button(ui, palette, again, "Try again", std::nullopt, widgets::ButtonKind::Primary, false, true)
-                .clicked) {
-            onboard.asked_library = false;
-            setup.library->refresh();
-            start_models(onboard, setup);
-        }
-        y = again.max_y + 10;
+    const ui::Rect again = ui::Rect::xywh(left, y + h + 16, width, 36);
+    const ui::Rect go_on = ui::Rect::xywh(left, again.min_y + 46, width, 36);
+    if (widgets::button(ui, palette, again, "Try again", std::nullopt, widgets::ButtonKind::Primary, false, true)
+            .clicked) {
+        onboard.asked_library = false;
+        hub.refresh();
+        start_models(onboard, setup);
     }
-    const ui::Rect later = ui::Rect::xywh(left, y, width, 36);
-    const bool clicked =
-        widgets::button(ui, palette, later, "Continue", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked;
-    if (clicked || menu_panel::take_escape(ui.gui())) go_on(onboard, setup);
+    if (widgets::button(ui, palette, go_on, "Continue", std::nullopt, widgets::ButtonKind::Plain, false, true)
+            .clicked) {
+        if (onboard.job) onboard.job->stop->store(true);
+        hub.stop_wanting();
+        if (setup.finish) setup.finish();
+    }
 }
 
 }  // namespace
@@ -312,7 +287,7 @@ bool screen(OnboardUi& onboard, const Setup& setup, const ui::Ui& root, const ui
     const float width = std::min(rect.width() - 96, 420.0f);
     const float left = cx - width / 2;
     progress(ui, w, cx, cy, left, width);
-    choices(ui, onboard, setup, w.error, left, cy + 118, width);
+    if (w.error) stopped(ui, onboard, setup, *w.error, left, cy + 118, width);
     ui::end_floating();
     return false;
 }

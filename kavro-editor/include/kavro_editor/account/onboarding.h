@@ -1,9 +1,7 @@
 #pragma once
 // The first start after signing in: the edition's on-device models and the content library's items are fetched
-// before the home screen shows, with one progress bar, the mascot, "Continue" (or Escape) to go on without them at
-// any time, and "Try again" when something went wrong. Every file is tried whatever became of the one before, and
-// a failure names the files it was about. It is shown once (the "onboarded" preference); later starts top up what
-// is missing without a screen.
+// before the home screen shows, with one progress bar, the mascot, and "Try again" and "Continue" when something
+// goes wrong. It is shown once (the "onboarded" preference); later starts top up what is missing without a screen.
 //
 // The model download is one job on a thread of its own; the library items come through the content-library
 // service. The screen only reads their progress each frame.
@@ -45,7 +43,7 @@ struct ModelsJob {
     kavro_net::models::Cancel stop = std::make_shared<std::atomic<bool>>(false);
     struct Outcome {
         std::mutex mutex;
-        /// None while running; empty when every model is kept; else what failed, naming each file.
+        /// None while running; empty when every model is kept; else the sentence of the failure.
         std::optional<std::string> text;
     };
     std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
