@@ -588,6 +588,29 @@ TEST_F(AccountScreens, AccountMenuPagesAndSignOut) {
     EXPECT_FALSE(store->bytes) << "the kept session is forgotten";
 }
 
+// A wrong code while turning two-step sign-in on: the page says the server's refusal where it can be read, keeps
+// the code to mend and the step open, and two-step stays off.
+TEST_F(AccountScreens, AWrongTwoStepCodeIsSaidOnTheSecurityPage) {
+    sign_in_as("ada@example.com", "correct horse");
+    until_pages();
+    app->sheets().open_settings(6);
+    step();
+    click("Turn on 2-step verification", Role::Button);
+    step();
+    type_into("Code from your app", "000000");
+    click("Turn on", Role::Button);
+    step();
+    step();
+    const auto* said = node("That code is wrong or too old.");
+    ASSERT_NE(said, nullptr) << "the refusal is said";
+    const auto sheet = kavro_editor::account::sheet_rect({0, 0, 1440, 940});
+    EXPECT_GE(said->bounds.min_y, sheet.min_y);
+    EXPECT_LE(said->bounds.max_y, sheet.max_y) << "inside the sheet, not below what it shows";
+    EXPECT_NE(node("Turn on", Role::Button), nullptr) << "the code step stays open";
+    EXPECT_EQ(account().page_code, "000000");
+    EXPECT_FALSE(account().profile && account().profile->mfa);
+}
+
 TEST_F(AccountScreens, OfflinePillWhileTheServerCannotConfirmTheSession) {
     sign_in_as("ada@example.com", "correct horse");
     until_pages();

@@ -122,7 +122,7 @@ TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {
     EXPECT_NE(node("Kavro library"), nullptr) << "the Music shelf opens first, with the library's rows";
     (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
     frames(2);
-    EXPECT_NE(node(editor::audio::SIGN_IN_OR_KEYS), nullptr);
+    EXPECT_NE(node(editor::audio::OWN_KEYS_ONLY), nullptr) << "no account server here: only keys can open the search";
     ASSERT_NE(node("Calm", Role::Button), nullptr);
     EXPECT_NE(node("Ann \u00b7 CC0 \u00b7 0:03"), nullptr);
     EXPECT_NE(node("Far", Role::Button), nullptr);
@@ -634,6 +634,53 @@ TEST(AudioSearch, SaysWhichServiceWasNotAskedAndWhatWasLeftOut) {
     EXPECT_EQ(a.notes[0], music.notes);
 }
 
+// Nobody signed in and no keys of one's own: the search says what would open it. A copy of Kavro with no account
+// server has nothing to sign in to, so it offers only the keys, in the answer and in the notes alike.
+TEST(AudioSearch, WithoutAnAccountServerOnlyTheOwnKeysAreOffered) {
+    kavro_net::testing::StockSites sites(3);
+    kavro_net::http::HttpOptions options;
+    options.ca_file = sites.ca_file();
+    kavro_net::stock::Endpoints endpoints;
+    endpoints.freesound = sites.base();
+    const auto stock = std::make_shared<kavro_net::stock::StockClient>(
+        std::make_shared<kavro_net::http::HttpClient>(options), endpoints);
+    const struct {
+        bool no_server;
+        std::string_view answer;
+        std::string_view note;
+    } cases[] = {
+        {false,
+         "Sign in to Kavro, or add your own Freesound or Openverse keys in Settings, to search the free library.",
+         "Openverse was not searched: sign in to Kavro, or add your own Openverse client id and secret in Settings "
+         "\u203a Keys."},
+        {true, "Add your own Freesound or Openverse keys in Settings to search the free library.",
+         "Openverse was not searched: add your own Openverse client id and secret in Settings \u203a Keys."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.no_server);
+        auto none = std::make_shared<kavro_net::keys::KeyStore>(std::make_shared<kavro_net::store::MemoryStore>());
+        editor::audio::AudioSources sources{stock, none, {}};
+        sources.no_server = c.no_server;
+        for (const auto shelf : {editor::audio::Shelf::Music, editor::audio::Shelf::Effects}) {
+            editor::audio::AudioUi a;
+            a.view = shelf;
+            a.ask(sources);
+            const std::size_t k = shelf == editor::audio::Shelf::Music ? 0 : 1;
+            EXPECT_EQ(a.results[k], std::string(c.answer));
+            EXPECT_FALSE(a.search_job.running()) << "nothing to ask, so nothing is asked";
+        }
+        EXPECT_EQ(editor::audio::search(sources, none->load(), 0, "piano").result.error(),
+                  (editor::audio::AudioError{editor::audio::AudioError::Code::NoSource, std::string(c.answer)}));
+
+        auto own = std::make_shared<kavro_net::keys::KeyStore>(std::make_shared<kavro_net::store::MemoryStore>());
+        ASSERT_TRUE(own->save(kavro_net::keys::KeyField::FreesoundApiKey, "fk"));
+        sources.keys = own;
+        const auto music = editor::audio::search(sources, own->load(), 0, "piano");
+        ASSERT_FALSE(music.notes.empty());
+        EXPECT_EQ(music.notes.front(), c.note);
+    }
+}
+
 TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing) {
     ASSERT_NO_FATAL_FAILURE(open());
     auto& a = state->audio_ui;
@@ -642,7 +689,7 @@ TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing)
     // Without keys or an account the search job answers why it cannot search.
     (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
     frames(2);
-    EXPECT_EQ(a.results[0], std::string(editor::audio::SIGN_IN_OR_KEYS));
+    EXPECT_EQ(a.results[0], std::string(editor::audio::OWN_KEYS_ONLY));
     EXPECT_NE(node("Remove Cinematic"), nullptr) << "the default genre's chip";
 
     press("Search music", Role::TextField);
@@ -670,7 +717,7 @@ TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing)
     EXPECT_EQ(a.genre, 1U);
     (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
     frames(2);
-    EXPECT_EQ(a.results[0], std::string(editor::audio::SIGN_IN_OR_KEYS));
+    EXPECT_EQ(a.results[0], std::string(editor::audio::OWN_KEYS_ONLY));
     // A press outside closes the menu and changes nothing.
     click("Filter by genre");
     ASSERT_TRUE(a.genre_menu);
@@ -701,7 +748,7 @@ TEST_F(AudioTabGui, TheSearchFollowsTheFieldAndTheGenreAndSaysWhyItFindsNothing)
     EXPECT_EQ(a.asked[0], "piano") << "the music search keeps its words";
     (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
     frames(2);
-    EXPECT_NE(node(editor::audio::SIGN_IN_OR_KEYS), nullptr);
+    EXPECT_NE(node(editor::audio::OWN_KEYS_ONLY), nullptr) << "no account server here: only keys can open the search";
     a.forget();
     EXPECT_FALSE(a.asked[1].has_value());
     frame();

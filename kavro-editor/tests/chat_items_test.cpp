@@ -141,6 +141,30 @@ TEST(ThreadItems, ReplyFeetAndUndoKeys) {
         << "what it said before the failure stays, the error set apart below it";
 }
 
+// A turn that found no AI set up says where to set one up once, and then what to do.
+TEST(ThreadItems, ANotSetUpTurnSaysWhereToSetUpAnAiOnce) {
+    const struct {
+        const char* error;
+        const char* body;
+    } cases[] = {
+        {"Set up an AI in Settings \u2192 AI & keys (a login or an API key).",
+         "Set up an AI in Settings \u2192 AI & keys (a login or an API key). Then send the message again."},
+        {"Claude isn't set up. Settings \u2192 AI & keys \u2192 Add provider \u2192 Claude.",
+         "Claude isn't set up. Settings \u2192 AI & keys \u2192 Add provider \u2192 Claude. Then send the message "
+         "again."},
+        {"Gemini can't answer in this version of Kavro AI.",
+         "Gemini can't answer in this version of Kavro AI. Set up an AI in Settings \u2192 AI & keys, then send the "
+         "message again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto failed = agent("", {}, 0, {}, "error");
+        failed.error = c.error;
+        failed.error_code = "not-setup";
+        EXPECT_EQ(only<AiReply>(items_of(failed)).body, c.body);
+    }
+}
+
 TEST(ThreadItems, RunStepsMarkTheirStatus) {
     ch::Run run;
     run.started_at = "s";

@@ -160,7 +160,7 @@ TEST(ChatLists, LimitLinesFromReadersAndTurns) {
         ++started;
         body();
     };
-    readers.read_limits = [] { return std::optional<kavro_ai::codex::ChatgptLimits>(); };
+    readers.read_limits = [] { return ac::LimitsRead{std::nullopt, true}; };
     readers.read_models = [] {
         return std::optional<std::vector<kavro_ai::claude::ModelEntry>>(
             {{"claude-x", "", ""}, {"haiku", "Haiku", ""}, {"opus", "Opus", ""}});
@@ -184,6 +184,33 @@ TEST(ChatLists, LimitLinesFromReadersAndTurns) {
     ac::limits_step(agent, view(true), readers);
     EXPECT_EQ(data.chatgpt_limits, lines);
     EXPECT_EQ(data.claude_limits, (std::vector<live::Limit>{{"5 hours", "", 1.0f}}));
+}
+
+// Limits that could not be read: a signed-in owner is asked to sign in again; one who is not signed in (a fresh
+// install, or no CLI at all) only to sign in.
+TEST(ChatLists, LimitsNotReadAskForASignInAgainOnlyOfTheSignedIn) {
+    const struct {
+        const char* name;
+        ac::LimitsRead read;
+        std::string_view line;
+    } cases[] = {
+        {"signed in", {std::nullopt, true}, "Not read \u2014 sign in to ChatGPT again (codex login)"},
+        {"never signed in", {std::nullopt, false}, "Not read \u2014 sign in to ChatGPT (codex login)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ac::AgentChat agent;
+        live::Data data = live::data_of(live::Listing{});
+        Provider provider = Provider::ClaudeCli;
+        std::size_t model = 0;
+        ac::Readers readers;
+        readers.start = [](const std::function<void()>& body) { body(); };
+        readers.read_limits = [&c] { return c.read; };
+        readers.read_models = [] { return std::optional<std::vector<kavro_ai::claude::ModelEntry>>(); };
+        ac::limits_step(agent, ac::LimitsView{&data.chatgpt_limits, &data.claude_limits, &provider, &model, true},
+                        readers);
+        EXPECT_EQ(data.chatgpt_limits, (std::vector<live::Limit>{{std::string(c.line), "", std::nullopt}}));
+    }
 }
 
 }  // namespace

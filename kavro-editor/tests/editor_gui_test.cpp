@@ -120,7 +120,7 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     (void)state->audio_ui.search_job.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(60));
     frame();
     frame();
-    EXPECT_NE(node(editor::audio::SIGN_IN_OR_KEYS), nullptr) << "the Audio tab says why it cannot search";
+    EXPECT_NE(node(editor::audio::OWN_KEYS_ONLY), nullptr) << "the Audio tab says why it cannot search";
     click("Yours");
     frame();
     EXPECT_NE(node("Add a music file\u2026"), nullptr);

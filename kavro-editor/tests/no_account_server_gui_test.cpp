@@ -1,15 +1,18 @@
 // A normal start with no account server set up: nobody is signed in, the sign-in screen is not shown, every
-// account-bound feature says that no server is set up (and how to set one) without sending a request, and the
-// local features stay usable. With a server given, the same application talks to it.
+// account-bound feature says in the user's words what is off without sending a request (how to name a server is for
+// the log), and the local features stay usable. With a server given, the same application talks to it.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "editor/media/library_search_jobs.h"
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/applog.h"
 #include "kavro_editor/help_check.h"
 #include "kavro_net/account.h"
 #include "kavro_os/temp_folder.h"
@@ -69,6 +72,56 @@ TEST_F(NoAccountServer, TheAccountPagesSayNoServerIsSetUpAndOfferNoAccountContro
         EXPECT_EQ(node("Full name", Role::TextField), nullptr);
         EXPECT_EQ(node("Turn on 2-step verification", Role::Button), nullptr);
     }
+}
+
+// What each account-bound place says is for the user, who can do nothing about a build setting: no variable's name
+// on any screen, and the log keeps it for the developer.
+TEST_F(NoAccountServer, EveryPlaceSaysWhatIsOffInTheUsersWordsAndTheLogSaysHowToNameAServer) {
+    constexpr std::string_view SAID =
+        "This copy of Kavro has no account server, so sign-in, cloud backup and the Kavro library are off; "
+        "everything else works.";
+    const auto no_developer_words = [this] {
+        for (const auto& n : app->a11y().nodes()) {
+            EXPECT_EQ(n.label.find("KAVRO_"), std::string::npos) << n.label;
+        }
+    };
+    const struct {
+        const char* place;
+        std::function<void()> open;
+    } places[] = {
+        {"Account", [this] { app->sheets().open_settings(5); }},
+        {"Security", [this] { app->sheets().open_settings(6); }},
+        {"feedback",
+         [this] {
+             app->settings_sheet().close();
+             step();
+             click("Send feedback", Role::Button);
+             step();
+             click("Your note", Role::TextField);
+             window.type_text(*this, "Hello");
+             step();
+             click("Send", Role::Button);
+         }},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        p.open();
+        step();
+        step();
+        EXPECT_NE(node(SAID), nullptr);
+        no_developer_words();
+    }
+    EXPECT_EQ(kavro_editor::editor::library_search::sign_in_words(kavro_editor::editor::Network{}), SAID)
+        << "the Kavro library";
+
+    const kavro_os::folders::TempFolder dir("kavro-check-words");
+    const auto rows = kavro_editor::help_check::run_checks(*kavro_editor::help_check::system_probes(dir.path(), ""));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().detail, "This copy of Kavro has no account server") << "the computer check";
+
+    const kavro_editor::applog::Listen log;
+    app->use_no_account_server();
+    EXPECT_TRUE(log.heard(kavro_editor::applog::Level::Warn, "kavro_editor::account", "KAVRO_ACCOUNT_BASE"));
 }
 
 TEST_F(NoAccountServer, EveryAccountCallIsRefusedInWordsAndNothingPretendsToSucceed) {

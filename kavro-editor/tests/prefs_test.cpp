@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_os/folders.h"
@@ -304,4 +305,41 @@ TEST_F(PrefsFile, TheWholeDocumentIsWrittenInItsKeyOrderAndReadsBackTheSame) {
     EXPECT_EQ(kavro_editor::prefs::edit_settings(again).loudness, -14);
     EXPECT_FALSE(kavro_editor::prefs::onboarded(again));
     EXPECT_TRUE(kavro_editor::prefs::splash_reel(again).empty());
+}
+
+// A fresh file of each edition holds every group that edition reads, with its defaults, and reads back the same:
+// the assistant's video and picture-check groups are written before anything changes them, the editor has none.
+TEST_F(PrefsFile, AFreshFileHoldsTheGroupsOfItsEdition) {
+    // The edition is the process's: put back whatever the test ends on.
+    struct Edition {
+        std::uint8_t before = kavro_editor::flavor::FLAVOR.load();
+        ~Edition() { kavro_editor::flavor::FLAVOR.store(before); }
+    } const kept;
+    for (const std::uint8_t edition : {0, 1}) {
+        SCOPED_TRACE(edition);
+        kavro_editor::flavor::FLAVOR.store(edition);
+        fs::remove(data / "kavro-editor.json");
+        Prefs::load(data).save(data);
+        const auto text = kavro_os::folders::read_text(data / "kavro-editor.json");
+        ASSERT_TRUE(text);
+        const auto doc = kavro_core::json::parse(*text);
+        ASSERT_TRUE(doc && doc->is_object());
+        const auto& o = doc->as_object();
+        if (edition == 0) {
+            EXPECT_FALSE(o.contains("aiVideo"));
+            EXPECT_FALSE(o.contains("aiCheck"));
+            continue;
+        }
+        ASSERT_TRUE(o.contains("aiVideo") && o.contains("aiCheck"));
+        EXPECT_EQ(o.at("aiVideo"), kavro_core::json::parse(R"({"frame": 0, "quality": 1, "cutFree": false,
+                                                               "between": 1, "transition": 0.5})"));
+        EXPECT_EQ(o.at("aiCheck"),
+                  kavro_core::json::parse(R"({"on": true, "strongOnly": true, "partsPerRequest": 12})"));
+        const Prefs again = Prefs::load(data);
+        EXPECT_EQ(kavro_editor::prefs::ai_video(again), kavro_editor::prefs::AiVideo{})
+            << "the written defaults leave the cut lengths to the video's shape";
+        EXPECT_EQ(kavro_editor::prefs::ai_check(again), kavro_editor::prefs::AiCheck{});
+        again.save(data);
+        EXPECT_EQ(kavro_os::folders::read_text(data / "kavro-editor.json"), text) << "read and written: the same";
+    }
 }

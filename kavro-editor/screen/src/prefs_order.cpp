@@ -1,6 +1,6 @@
 // The preferences document in its written form: every top-level key in its place (its default when the document
-// holds none), the editor's section and its recording settings with every key, then the keys of other owners as
-// they were read.
+// holds none; the assistant's file has its video and picture-check groups too), the editor's section and its
+// recording settings with every key, then the keys of other owners as they were read.
 #include "prefs_order.h"
 
 #include <functional>
@@ -9,6 +9,8 @@
 
 #include "kavro_core/preferences.h"
 #include "kavro_editor/editor/record_prefs.h"
+#include "kavro_editor/flavor.h"
+#include "kavro_editor/prefs.h"
 
 namespace kavro_editor::prefs {
 namespace {
@@ -131,7 +133,14 @@ json::Object written_order(json::Object doc, json::Value voice) {
         {"splashReel", none},
         {"aiVoice", object},
     };
-    return ordered(std::move(doc), TOP);
+    // The assistant's own groups, in its file only: the editor has no video run to set up.
+    static const std::vector<std::pair<std::string_view, Default>> ASSISTANT = [] {
+        auto keys = TOP;
+        keys.emplace_back("aiVideo", [] { return json::Value(AiVideo{}.object()); });
+        keys.emplace_back("aiCheck", [] { return json::Value(AiCheck{}.object()); });
+        return keys;
+    }();
+    return ordered(std::move(doc), flavor::FLAVOR.load() == 1 ? ASSISTANT : TOP);
 }
 
 }  // namespace kavro_editor::prefs

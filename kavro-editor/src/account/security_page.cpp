@@ -187,13 +187,14 @@ float security_page(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
     if (!a.signed_in()) {
         return widgets::paragraph(ui, "Not signed in.", fonts::sf(400, 12.5f), p.muted, x, y, width);
     }
+    // A refusal is said above the sections: below the lists of computers and events it lies past the sheet's
+    // bottom, and a wrong code would seem to do nothing.
+    y += error_line(a, ui, p, x, y, width);
     y += password_section(a, ui, p, x, y, width);
     y += two_step_section(a, ui, p, x, y, width);
     y += devices_section(a, ui, p, x, y, width);
     y += activity_section(a, ui, p, x, y, width);
-    y += 8;
-    y += error_line(a, ui, p, x, y, width);
-    return y - start;
+    return y + 8 - start;
 }
 
 }  // namespace kavro_editor::account

@@ -482,6 +482,10 @@ void KavroApp::use_account(std::shared_ptr<kavro_net::account::Account> client, 
 }
 
 void KavroApp::use_no_account_server() {
+    // The screens tell the user what is off; the log keeps what a developer needs to turn it on.
+    applog::record(applog::Level::Warn, "kavro_editor::account",
+                   "no account server: sign-in, cloud backup and the Kavro library are off (start with "
+                   "KAVRO_ACCOUNT_BASE naming the server, or build with KAVRO_ACCOUNT_SIGN_IN on)");
     rules_base_.clear();
     account_ = std::make_unique<account::AccountUi>(account::AccountUi::NoServer{});
 }

@@ -62,27 +62,27 @@ bool refresh_limits(AgentChat& agent) {
     return true;
 }
 
-std::optional<kavro_ai::codex::ChatgptLimits> read_limits_once() {
+LimitsRead read_limits_once() {
     const auto status = kavro_ai::codex::status();
-    if (!status.path) return std::nullopt;
-    return kavro_ai::codex::read_limits(*status.path);
+    if (!status.path) return {};
+    return {kavro_ai::codex::read_limits(*status.path), status.signed_in};
 }
 
 void limits_step(AgentChat& agent, LimitsView view, const Readers& readers) {
     const bool can_start = readers.start && view.has_chats;
     if (!agent.limits_started && can_start) {
         agent.limits_started = true;
-        agent.limits_reader =
-            std::make_shared<kavro_core::work::Channel<std::optional<kavro_ai::codex::ChatgptLimits>>>();
+        agent.limits_reader = std::make_shared<kavro_core::work::Channel<LimitsRead>>();
         readers.start([to = agent.limits_reader, read = readers.read_limits] { (void)to->send(read()); });
     }
     if (agent.limits_reader) {
         if (auto got = agent.limits_reader->try_receive()) {
             agent.limits_reader.reset();
-            if (*got) {
-                agent.chatgpt_limits = std::move(*got);
+            if (got->limits) {
+                agent.chatgpt_limits = std::move(got->limits);
             } else {
-                *view.chatgpt = {live::Limit{std::string(LIMITS_NOT_READ), "", std::nullopt}};
+                const auto words = got->signed_in ? LIMITS_NOT_READ : LIMITS_NOT_SIGNED_IN;
+                *view.chatgpt = {live::Limit{std::string(words), "", std::nullopt}};
             }
         }
     }

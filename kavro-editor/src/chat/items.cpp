@@ -437,9 +437,13 @@ void push_video(std::vector<Event>& items, const ch::Video& e, std::string_view 
     if (!credits.empty()) items.emplace_back(Credits{static_cast<std::uint32_t>(credits.size())});
 }
 
-// What to do after a turn that ended without an answer, by its error code.
-std::string_view next_step(const std::optional<std::string>& code) {
-    if (code == "not-setup") return "Set up an AI in Settings \u2192 AI & keys, then send the message again.";
+// What to do after a turn that ended without an answer, by its error code. An error that already sends the user to
+// Settings → AI & keys is not told the same again.
+std::string_view next_step(const std::optional<std::string>& code, std::string_view error) {
+    if (code == "not-setup") {
+        if (error.find("AI & keys") != std::string_view::npos) return "Then send the message again.";
+        return "Set up an AI in Settings \u2192 AI & keys, then send the message again.";
+    }
     if (code == "old-cli") return "Update it, then send the message again.";
     if (code == "limit") return "Wait until the limit resets, or choose another AI in the menu under the box.";
     return "Send the message again, or choose another AI in the menu under the box.";
@@ -463,7 +467,7 @@ void push_agent(std::vector<Event>& items, std::size_t index, const ch::Agent& e
         r.failed = true;
         r.foot += fmt::format("{}no answer", SEP);
         const std::string error = e.error.value_or("The AI couldn't answer.");
-        body = fmt::format("{}{}{} {}", body, body.empty() ? "" : "\n\n", error, next_step(e.error_code));
+        body = fmt::format("{}{}{} {}", body, body.empty() ? "" : "\n\n", error, next_step(e.error_code, error));
     }
     std::vector<std::size_t> order;
     r.body = cite(body, e.sources, order);

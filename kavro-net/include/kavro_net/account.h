@@ -25,12 +25,13 @@ namespace kavro_net::account {
 /// The HTTPS base address of the maker's server this build talks to (a build setting).
 [[nodiscard]] std::string_view default_base();
 
-/// What every account-bound feature says in a run that has no account server to talk to.
+/// What every account-bound feature says in a run that has no account server to talk to. It is said to the user,
+/// who can do nothing about it: how to name a server (`KAVRO_ACCOUNT_BASE`) is for the log and the README.
 inline constexpr std::string_view NO_SERVER_WORDS =
-    "No account server is set up for this build: start Kavro with KAVRO_ACCOUNT_BASE set to the server\u2019s "
-    "address, or build it with KAVRO_ACCOUNT_SIGN_IN on.";
+    "This copy of Kavro has no account server, so sign-in, cloud backup and the Kavro library are off; everything "
+    "else works.";
 /// The same in a row too narrow for the whole sentence.
-inline constexpr std::string_view NO_SERVER_SHORT = "No account server is set up (KAVRO_ACCOUNT_BASE names one)";
+inline constexpr std::string_view NO_SERVER_SHORT = "This copy of Kavro has no account server";
 
 /// Wall-clock milliseconds since 1970-01-01 UTC (0 for a clock before that date).
 using Clock = std::function<std::uint64_t()>;

@@ -120,6 +120,13 @@ struct Working {
     std::size_t attempts = 0;
 };
 
+/// What the ChatGPT limits reader found: the limits (none when they could not be read), and whether the CLI says
+/// the owner is signed in.
+struct LimitsRead {
+    std::optional<kavro_ai::codex::ChatgptLimits> limits;
+    bool signed_in = false;
+};
+
 /// The chat agent's state, held by the chat screens.
 struct AgentChat {
     std::optional<Working> working;
@@ -137,7 +144,7 @@ struct AgentChat {
     std::vector<kavro_ai::claude::ModelEntry> models;
     bool limits_started = false;
     bool models_started = false;
-    std::shared_ptr<kavro_core::work::Channel<std::optional<kavro_ai::codex::ChatgptLimits>>> limits_reader;
+    std::shared_ptr<kavro_core::work::Channel<LimitsRead>> limits_reader;
     std::shared_ptr<kavro_core::work::Channel<std::optional<std::vector<kavro_ai::claude::ModelEntry>>>> models_reader;
     /// The result of the running "Continue here" copy: nothing, or the sentence of its failure. At most one.
     std::shared_ptr<kavro_core::work::Channel<tl::expected<void, ChatError>>> copy_reader;
@@ -149,8 +156,10 @@ struct AgentChat {
 [[nodiscard]] std::vector<live::Limit> chatgpt_lines(const kavro_ai::codex::ChatgptLimits& limits);
 /// The one Claude limit row.
 [[nodiscard]] live::Limit claude_line(const kavro_ai::claude::ClaudeLimits& limits);
-/// The ChatGPT row shown when the limits could not be read.
+/// The ChatGPT row shown when the limits could not be read although the CLI says the owner is signed in.
 inline constexpr std::string_view LIMITS_NOT_READ = "Not read \u2014 sign in to ChatGPT again (codex login)";
+/// The same when nobody is signed in to ChatGPT here (perhaps never was): there is nothing to do "again".
+inline constexpr std::string_view LIMITS_NOT_SIGNED_IN = "Not read \u2014 sign in to ChatGPT (codex login)";
 
 /// What the limits step writes: the two limit lists and the composer's choice.
 struct LimitsView {
@@ -163,7 +172,7 @@ struct LimitsView {
 /// How the readers run: `start` runs a body on a worker (empty: the readers are not started).
 struct Readers {
     std::function<void(std::function<void()>)> start;
-    std::function<std::optional<kavro_ai::codex::ChatgptLimits>()> read_limits;
+    std::function<LimitsRead()> read_limits;
     std::function<std::optional<std::vector<kavro_ai::claude::ModelEntry>>()> read_models;
 };
 /// One frame's work on the limits and models: starts each reader once, takes their answers, and rebuilds the
@@ -171,8 +180,8 @@ struct Readers {
 void limits_step(AgentChat& agent, LimitsView view, const Readers& readers);
 /// Has the limits read again at the next step; false while a read still runs (its answer is the fresh one).
 bool refresh_limits(AgentChat& agent);
-/// The Codex CLI's limits, when it is installed and answers (a worker's body).
-[[nodiscard]] std::optional<kavro_ai::codex::ChatgptLimits> read_limits_once();
+/// The Codex CLI's limits, when it is installed and answers, and its sign-in state (a worker's body).
+[[nodiscard]] LimitsRead read_limits_once();
 
 using Marks = std::vector<std::pair<std::size_t, bool>>;
 

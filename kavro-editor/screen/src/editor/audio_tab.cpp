@@ -679,6 +679,7 @@ float audio_library_shelf(const Services& host, const ui::Ui& ui, const ui::Ui& 
     audio::collect_previews(state, parts);
     audio::AudioSources sources{host.net.stock, host.net.keys, ui.gui().window().waker()};
     if (host.net.library_api) sources.api.emplace(host.net.library_api);
+    sources.no_server = !host.net.server_set;
     a.ask(sources);
     y = search_section(in, ed, parts, kind, x, y, w, genre_button, track_ask);
     if (track_ask) audio::use_found_track(host, state, parts, track_ask->track, kind, track_ask->add);

@@ -53,7 +53,7 @@ void AudioUi::ask(const AudioSources& sources) {
     }
     kavro_net::keys::OwnKeys keys = sources.keys->load();
     if (!can_search(sources, keys)) {
-        results[*k] = std::string(SIGN_IN_OR_KEYS);
+        results[*k] = std::string(no_source_words(sources));
         return;
     }
     results[*k].reset();
@@ -83,6 +83,10 @@ void AudioUi::collect() {
             results[s.kind] = std::move(s.result.error().message);
         }
     }
+}
+
+std::string_view no_source_words(const AudioSources& sources) {
+    return sources.no_server ? OWN_KEYS_ONLY : SIGN_IN_OR_KEYS;
 }
 
 bool can_search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys) {
@@ -117,7 +121,7 @@ Half freesound_tracks(const AudioSources& sources, const kavro_net::keys::OwnKey
         if (!answer) return {tl::make_unexpected(std::move(answer.error().message))};
         hits = std::move(*answer);
     } else {
-        return {tl::make_unexpected(std::string(SIGN_IN_OR_KEYS))};
+        return {tl::make_unexpected(std::string(no_source_words(sources)))};
     }
     Half out{std::vector<json::Object>{}};
     for (const auto& hit : hits) {
@@ -143,14 +147,14 @@ Tracks openverse_tracks(const AudioSources& sources, const kavro_net::keys::OwnK
     if (keys.openverse()) {
         auto answer = sources.stock->openverse_audio(keys, words, stop);
         if (answer.failure) return tl::make_unexpected(*answer.failure);
-        if (answer.no_key) return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
+        if (answer.no_key) return tl::make_unexpected(std::string(no_source_words(sources)));
         hits = std::move(answer.hits);
     } else if (sources.api) {
         auto answer = sources.api->openverse_audio(words);
         if (!answer) return tl::make_unexpected(std::move(answer.error().message));
         hits = std::move(*answer);
     } else {
-        return tl::make_unexpected(std::string(SIGN_IN_OR_KEYS));
+        return tl::make_unexpected(std::string(no_source_words(sources)));
     }
     std::vector<json::Object> tracks;
     for (const auto& hit : hits) {
@@ -171,6 +175,8 @@ std::optional<std::string> not_asked(std::string_view service, const std::string
     if (why == SIGN_IN_OR_KEYS)
         return fmt::format("{} was not searched: sign in to Kavro, or add your own {} in Settings › Keys.", service,
                            keys);
+    if (why == OWN_KEYS_ONLY)
+        return fmt::format("{} was not searched: add your own {} in Settings › Keys.", service, keys);
     return fmt::format("{} was not searched: {}", service, why);
 }
 
@@ -189,7 +195,7 @@ constexpr std::string_view OPENVERSE_KEYS = "Openverse client id and secret";
 
 Searched effects_search(const AudioSources& sources, const kavro_net::keys::OwnKeys& keys, std::string words,
                         const std::stop_token& stop) {
-    Searched out{1, words, tl::make_unexpected(search_error(std::string(SIGN_IN_OR_KEYS))), false, {}};
+    Searched out{1, words, tl::make_unexpected(search_error(std::string(no_source_words(sources)))), false, {}};
     auto effects = freesound_tracks(sources, keys, words, 0.2, 15, stop);
     if (effects.tracks) effects.tracks = kavro_core::stock::merged(std::move(*effects.tracks), words);
     left_out(out.notes, effects, 0.2, 15);
@@ -201,7 +207,8 @@ Searched effects_search(const AudioSources& sources, const kavro_net::keys::OwnK
 }  // namespace
 
 AudioError search_error(std::string message) {
-    const auto code = message == SIGN_IN_OR_KEYS ? AudioError::Code::NoSource : AudioError::Code::SearchFailed;
+    const bool none = message == SIGN_IN_OR_KEYS || message == OWN_KEYS_ONLY;
+    const auto code = none ? AudioError::Code::NoSource : AudioError::Code::SearchFailed;
     return {code, std::move(message)};
 }
 

@@ -66,6 +66,9 @@ inline constexpr std::string_view SEARCH_LATER =
 /// What a search says when the user has no way to search the free services.
 inline constexpr std::string_view SIGN_IN_OR_KEYS =
     "Sign in to Kavro, or add your own Freesound or Openverse keys in Settings, to search the free library.";
+/// The same in a copy of Kavro with no account server, where there is nothing to sign in to.
+inline constexpr std::string_view OWN_KEYS_ONLY =
+    "Add your own Freesound or Openverse keys in Settings to search the free library.";
 
 /// What a search of the free services needs: the shared client, the user's keys, the maker's server for a signed-in
 /// account (none while nobody is signed in) and a way to ask for a frame.
@@ -74,7 +77,12 @@ struct AudioSources {
     std::shared_ptr<kavro_net::keys::KeyStore> keys;
     std::function<void()> wake;
     std::optional<kavro_net::media::MediaApi> api{};
+    /// This copy of Kavro has no account server at all: a search nobody can run offers only the user's own keys.
+    bool no_server = false;
 };
+
+/// Why nothing can be searched with these sources: `SIGN_IN_OR_KEYS`, or `OWN_KEYS_ONLY` without an account server.
+[[nodiscard]] std::string_view no_source_words(const AudioSources& sources);
 
 /// Why a search or a previewed track's download gave nothing: what went wrong and one sentence for the user.
 struct AudioError {
@@ -90,7 +98,7 @@ struct AudioError {
     friend std::ostream& operator<<(std::ostream& out, const AudioError& e) { return out << e.message; }
 };
 
-/// A search's failure as its sentence says it: nothing to ask for the sign-in-or-keys sentence, else a failure.
+/// A search's failure as its sentence says it: nothing to ask for the sign-in-or-keys sentences, else a failure.
 [[nodiscard]] AudioError search_error(std::string message);
 
 /// A finished search of one kind (0 music, 1 sound effects): the words searched and the tracks found, or the
@@ -205,7 +213,7 @@ struct AudioUi {
 
     /// Searches the shown shelf's kind when its words changed since the last search asked; shelves without a search
     /// ask nothing. Without a client of the services the answer is `SEARCH_LATER` at once, and no job runs; with no
-    /// way to search (not signed in, no own keys) it is `SIGN_IN_OR_KEYS` at once, and no job runs either.
+    /// way to search (not signed in, no own keys) it is `no_source_words` at once, and no job runs either.
     void ask(const AudioSources& sources = {});
     /// Takes a finished search: it replaces the kind's results when its words are still the ones asked.
     void collect();
