@@ -321,7 +321,7 @@ class Camera final : public kavro_os::window::App {
     }
 
     void answer_with_captions() {
-        const fs::path file = folders_.projects.parent_path() / "talk.srt";
+        const fs::path file = folders_.data / "talk.srt";
         (void)kavro_os::atomic_write(file,
                                      "1\n00:00:00,500 --> 00:00:02,500\nSo um this is the first cut of our trip\n\n"
                                      "2\n00:00:03,000 --> 00:00:05,500\nuh the sea was calm and the light was warm\n\n"
