@@ -385,11 +385,13 @@ int run_export_bench(const app::Folders& folders, const Mode& mode) {
 
 int run_media_check(const app::Folders& folders) {
     const MediaCheck check = media_check(folders.data);
+    // The report goes on standard output once; the log keeps it too, without a second copy on standard error.
     for (const std::string& line : check.lines) {
         std::printf("%s\n", line.c_str());
-        trace(line);
+        applog::line(line);
     }
     std::fflush(stdout);
+    if (!check.encoder_log.empty()) std::fputs(check.encoder_log.c_str(), stderr);
     return check.exit_code;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_editor/launch.h"
 #include "kavro_media/self_check.h"
+#include "kavro_os/process.h"
 #include "kavro_speech/upscale.h"
 
 namespace kavro_editor::launch {
@@ -23,6 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using kavro_media::self_check::Line;
+
+constexpr std::size_t ENCODER_LOG_BYTES = std::size_t{64} * 1024;
 
 long whole_ms(Clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
@@ -78,7 +82,12 @@ MediaCheck media_check(const std::filesystem::path& data) {
     std::error_code ec;
     const auto scratch = std::filesystem::temp_directory_path(ec) / fmt::format("kavro-media-check-{}", ::getpid());
     std::filesystem::create_directories(scratch, ec);
+    // The encoders print their own log on standard error while they write: it is said only when one of their
+    // checks failed, where it can tell why.
+    kavro_os::process::StderrAside aside;
     std::vector<Line> checks = kavro_media::self_check::run(scratch);
+    std::string encoder_log = aside.end(ENCODER_LOG_BYTES);
+    const bool media_failed = std::any_of(checks.begin(), checks.end(), [](const Line& c) { return c.error; });
     checks.push_back(upscale_line(data));
     checks.push_back(noise_line(kavro_core::sound::denoise::ai::runner_host().get()));
     std::filesystem::remove_all(scratch, ec);
@@ -89,6 +98,7 @@ MediaCheck media_check(const std::filesystem::path& data) {
         out.lines.push_back(c.error ? fmt::format("FAIL  {}: {}", c.name, *c.error) : fmt::format("ok    {}", c.name));
         if (c.error) out.exit_code = 1;
     }
+    if (media_failed) out.encoder_log = std::move(encoder_log);
     return out;
 }
 

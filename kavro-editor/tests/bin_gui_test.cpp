@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fake_audio.h"
 #include "kavro_core/bin_folders.h"
@@ -208,6 +209,39 @@ TEST_F(BinPanel, AnEmptyBinsStartCardOpensEachWayIn) {
     step();
     EXPECT_EQ(state->bin_items().size(), 1u) << ::testing::PrintToString(toast_texts());
     EXPECT_EQ(node("Stock library"), nullptr) << "a bin with media shows it instead of the start card";
+}
+
+// Why a link could not be read is said whole on the card: the sentence without a system reader wraps inside the
+// card, its last words there too, above the card's buttons.
+TEST_F(BinPanel, TheLinkCardSaysAFailureWholeInsideTheCard) {
+    start_on_store(data, app::Dialogs::canned({}, std::nullopt));
+    click("New empty project");
+    ASSERT_NE(app->editor(), nullptr);
+    state = app->editor();
+    step();
+    click("From a link");
+    step();
+    ASSERT_TRUE(state->link_ui.open);
+    const std::string why =
+        "yt-dlp could not be checked: this app has no checksum for this system. Install the system's yt-dlp "
+        "package to read web video.";
+    state->link_ui.stage = editor::link::stage::Failed{why};
+    step();
+    step();
+    // The card is the widest area of its name (its title carries the name too).
+    std::optional<ui::Rect> card;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.label == "Clip from a link" && (!card || n.bounds.width() > card->width())) card = n.bounds;
+    }
+    const auto* cancel = node("Cancel", Role::Button);
+    ASSERT_TRUE(card.has_value());
+    ASSERT_NE(cancel, nullptr);
+    const auto* said = node(why);
+    ASSERT_NE(said, nullptr) << "the sentence is shown whole, not cut";
+    EXPECT_GE(said->bounds.min_x, card->min_x);
+    EXPECT_LE(said->bounds.max_x, card->max_x);
+    EXPECT_GT(said->bounds.height(), 20.0f) << "it takes more than one line";
+    EXPECT_LE(said->bounds.max_y, cancel->bounds.min_y) << "its last line is above the buttons";
 }
 
 TEST_F(BinPanel, ImportedMediaIsListedFilteredSortedPlacedFoldedRemovedAndDeleted) {

@@ -59,10 +59,11 @@ TEST_F(EditorLayout, AHoverTextNeverCoversItsControlAndStaysInTheWindow) {
     struct Case {
         std::vector<std::string_view> path;  // the tabs clicked on the way
         std::string_view control;
+        bool list_under = false;  // a list follows the control in its panel, which the tip leaves clear
     };
     for (const Case& c : {
-             Case{{"Captions"}, "Import file\u2026"},
-             Case{{"Audio", "Yours"}, "Add a music file\u2026"},
+             Case{{"Captions"}, "Import file\u2026", true},
+             Case{{"Audio", "Yours"}, "Add a music file\u2026", true},
              Case{{}, "Light mode"},
          }) {
         SCOPED_TRACE(c.control);
@@ -82,6 +83,16 @@ TEST_F(EditorLayout, AHoverTextNeverCoversItsControlAndStaysInTheWindow) {
             const ImRect frame = tip->OuterRectClipped;
             const ui::Rect drawn{frame.Min.x, frame.Min.y, frame.Max.x, frame.Max.y};
             EXPECT_FALSE(drawn.overlaps(control)) << "the tip covers its control";
+            if (c.list_under) {
+                // What the panel shows below the control: its list's heading, rows or the words of an empty one.
+                for (const auto& under : app->a11y().nodes()) {
+                    if (under.bounds.min_y < control.max_y || under.bounds.max_x < control.min_x ||
+                        under.bounds.min_x > control.max_x + 200 || under.bounds.min_y > control.max_y + 120) {
+                        continue;
+                    }
+                    EXPECT_FALSE(drawn.overlaps(under.bounds)) << "the tip covers \"" << under.label << "\" under it";
+                }
+            }
             const ImVec2 screen = ImGui::GetIO().DisplaySize;
             EXPECT_GE(drawn.min_x, 0);
             EXPECT_GE(drawn.min_y, 0);

@@ -290,13 +290,22 @@ TEST(Launch, TheChatToolsRelayWithNoAssistantSaysSoAndTheMediaCheckReports) {
             << out;
         EXPECT_EQ(out.find("kavro-ai"), std::string::npos) << out;
     }
-    // The media self test prints its report first on standard output and fails here, where no model runs.
-    Program check(data, {"--media-check"});
+    // The media self test prints its report on standard output and fails here, where no model runs. Each check is
+    // said once, and the encoders' own log stays out of it while their checks pass.
+    Program check(data, {"--media-check"}, true);
     ASSERT_GT(check.pid, 0) << check.failure;
     const std::string report = check.read_until("\x01");
     EXPECT_EQ(check.wait(), 1);
-    EXPECT_NE(report.find("FFmpeg: "), std::string::npos) << report;
-    EXPECT_NE(report.find("ok    libx264 (h264.mp4)"), std::string::npos) << report;
+    for (const std::string_view said : {"FFmpeg: ", "ok    libx264 (h264.mp4)", "ok    libx265 (hevc.mp4)",
+                                        "ok    libsvtav1 (av1.mp4)", "ok    mjpeg decoder", "FAIL  Reduce noise"}) {
+        SCOPED_TRACE(said);
+        const auto first = report.find(said);
+        ASSERT_NE(first, std::string::npos) << report;
+        EXPECT_EQ(report.find(said, first + 1), std::string::npos) << "said twice:\n" << report;
+    }
+    for (const std::string_view log : {"x265 [", "Svt[", "encoded 15 frames"}) {
+        EXPECT_EQ(report.find(log), std::string::npos) << "an encoder's log (" << log << "):\n" << report;
+    }
     // The noise check says what is missing, not the energies of a removal that never ran.
     EXPECT_TRUE(std::regex_search(report, std::regex(R"(FAIL  Reduce noise \(a second of hiss: \d+ ms\): the )"
                                                      R"(noise-suppression model isn't on this computer \(put )")))

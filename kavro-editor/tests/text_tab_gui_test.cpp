@@ -179,8 +179,9 @@ TEST_F(TextTabGui, AStarredLookIsKeptUnderYoursAndItsStarThereLetsItGo) {
     EXPECT_EQ(editor::favourites(state->text_ui.prefs), std::vector<std::string>{"fx-vhs"});
 }
 
-// The Default text box's hover text once stood next to the pointer, over the box's own name: it stands under the
-// box, clear of the name and of the "+" badge, which the pointer reaches without the tip in the way.
+// The Default text box's hover text once stood next to the pointer, over the box's own name: it stands clear of the
+// box (above it, where hover texts go), clear of the name and of the "+" badge, which the pointer reaches without
+// the tip in the way.
 TEST_F(TextTabGui, TheDefaultTextsHoverTextLeavesTheBoxInSight) {
     const auto* box = node("Default text", Role::Button);
     ASSERT_NE(box, nullptr);
@@ -194,7 +195,8 @@ TEST_F(TextTabGui, TheDefaultTextsHoverTextLeavesTheBoxInSight) {
             if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active) tip = w;
         }
         ASSERT_NE(tip, nullptr) << "the box has its hover text";
-        EXPECT_GE(tip->Pos.y, card.max_y) << "the tip starts under the box";
+        EXPECT_TRUE(tip->Pos.y + tip->Size.y <= card.min_y || tip->Pos.y >= card.max_y)
+            << "the tip stands clear of the box, not over it";
         EXPECT_NEAR(tip->Pos.x, card.min_x, 0.5f) << "aligned with the box, wherever the pointer is on it";
     }
 }

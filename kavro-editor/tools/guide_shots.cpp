@@ -1,15 +1,20 @@
 // Takes the guide's pictures from the program itself: each screen is brought up in a real 1280 × 800 window (the
 // SDL offscreen driver needs no display) over a copy of a prepared data folder and project, by the clicks and keys
 // of its script, then kept as a WebP file, with the controls the accessibility record saw on it (their bounds in
-// the guide's 1600-wide mark space) beside it for measuring the marks.
+// the guide's 1600-wide mark space) beside it for measuring the marks. The screens' folders are the default ones of
+// the home it is given (HOME, a home of its own: it must hold neither folder yet), so the pictures show the paths a
+// person's would; the prepared copy stays in a temporary folder no picture may show.
 //
 //   kavro_guide_shots OUT_FOLDER STARTER_LIBRARY MEDIA_FILE... [--only NAME] [--quality Q]
 #include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <webp/encode.h>
 #include <boost/json.hpp>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/app/folders.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
@@ -37,6 +43,8 @@ namespace {
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 800;
 constexpr float MARK_SCALE = 1600.0f / WIDTH;
+// How long a screen may take to settle (its picture drawn, no toast or hover card left) before it is given up.
+constexpr auto SETTLE_LIMIT = std::chrono::seconds(90);
 
 /// One act of a screen's script.
 struct Act {
@@ -171,13 +179,31 @@ std::string tree_text(const ui::a11y::Tree& tree) {
     return out;
 }
 
+/// What a frame shows that no picture of the guide may: the player still preparing its picture, a toast, a hover
+/// card or hover text, a path in the temporary folder the pictures are made in. Empty when the frame is clean.
+std::string unsettled(app::KavroApp& app, const std::string& temp) {
+    std::string why;
+    const auto add = [&why](std::string_view what) { why += fmt::format("{}{}", why.empty() ? "" : "; ", what); };
+    for (const auto& n : app.a11y().nodes()) {
+        if (n.label == "Preparing the picture\u2026") add("the player is preparing its picture");
+        if (n.label.find(temp) != std::string::npos) add(fmt::format("a temporary path (\u201c{}\u201d)", n.label));
+    }
+    for (const auto& t : app.toasts()) add(fmt::format("a toast (\u201c{}\u201d)", t.text));
+    if (app.gui().tip()) add(fmt::format("a hover text (\u201c{}\u201d)", app.gui().tip()->text));
+    const ImGuiWindow* card = ImGui::FindWindowByName("##float-ed-hover-card");
+    if (card != nullptr && card->Active) add("a clip's hover card");
+    return why;
+}
+
 /// One screen: its script played a few frames apart, then a settled frame kept.
 class Camera final : public kavro_os::window::App {
   public:
-    Camera(kavro_os::window::Context& ctx, const fs::path& data, Shot shot, std::string project, bool prepare,
-           std::vector<fs::path> media)
-        : data_(data),
-          app_(app::Folders{data / "data", data / "projects"}, ctx, app::JobMode::Inline),
+    /// `temp`: the temporary folder no kept picture may show; none for the run that only prepares the project.
+    Camera(kavro_os::window::Context& ctx, const app::Folders& folders, std::optional<std::string> temp, Shot shot,
+           std::string project, bool prepare, std::vector<fs::path> media)
+        : folders_(folders),
+          temp_(std::move(temp)),
+          app_(folders, ctx, app::JobMode::Inline),
           shot_(std::move(shot)),
           project_(std::move(project)) {
         app_.use_no_account_server();
@@ -205,6 +231,16 @@ class Camera final : public kavro_os::window::App {
             if (!picture.rgba.empty() || ++after_ask_ > 10) ctx.close();
             return;
         }
+        if (temp_ && !settle_from_) {
+            settle(ctx);
+            return;
+        }
+        if (const std::string why = temp_ ? unsettled(app_, *temp_) : std::string(); !why.empty()) {
+            if (std::chrono::steady_clock::now() - *settle_from_ < SETTLE_LIMIT) return;
+            problem += fmt::format("{}: the screen shows {}\n", shot_.name, why);
+            ctx.close();
+            return;
+        }
         asked_ = true;
         seen = tree_text(app_.a11y());
         ctx.request_screenshot([this](kavro_os::window::Image image) { picture = std::move(image); });
@@ -213,6 +249,14 @@ class Camera final : public kavro_os::window::App {
     kavro_os::window::ClearColor clear_color() const override { return {12 / 255.0f, 12 / 255.0f, 12 / 255.0f, 1}; }
 
   private:
+    // The script is done: the pointer leaves the window (no hover card or hover text stays) and the toasts' time
+    // runs out; the frame is kept once the screen is clean.
+    void settle(kavro_os::window::Context& ctx) {
+        ctx.inject(std::vector<InputEvent>{{InputEvent::Kind::Move, -100, -100, 0, {}}}, {});
+        app_.set_toast_clock([] { return std::chrono::steady_clock::now() + std::chrono::hours(1); });
+        settle_from_ = std::chrono::steady_clock::now();
+    }
+
     void play(kavro_os::window::Context& ctx, const Act& act) {
         pause_ = 8;
         switch (act.kind) {
@@ -264,7 +308,7 @@ class Camera final : public kavro_os::window::App {
     }
 
     void patch_project(const Act& act) {
-        const fs::path file = data_ / "projects" / project_ / "project.json";
+        const fs::path file = folders_.projects / project_ / "project.json";
         std::string text = kavro_os::read_all(file).value_or(std::string{});
         const auto at = text.find(act.what);
         if (at == std::string::npos) {
@@ -277,16 +321,16 @@ class Camera final : public kavro_os::window::App {
     }
 
     void answer_with_captions() {
-        const fs::path file = data_ / "talk.srt";
+        const fs::path file = folders_.data / "talk.srt";
         (void)kavro_os::atomic_write(file,
                                      "1\n00:00:00,500 --> 00:00:02,500\nSo um this is the first cut of our trip\n\n"
                                      "2\n00:00:03,000 --> 00:00:05,500\nuh the sea was calm and the light was warm\n\n"
                                      "3\n00:00:06,000 --> 00:00:08,000\nand then we drove up to the hills\n");
-        app_.set_dialogs(editor::Dialogs::canned({file}, data_ / "out"));
+        app_.set_dialogs(editor::Dialogs::canned({file}, folders_.projects.parent_path()));
     }
 
     void add_camera() {
-        const fs::path file = data_ / "projects" / project_ / "project.json";
+        const fs::path file = folders_.projects / project_ / "project.json";
         boost::system::error_code ec;
         boost::json::value doc = boost::json::parse(kavro_os::read_all(file).value_or(std::string{}), ec);
         auto* items = doc.is_object() ? doc.as_object().if_contains("items") : nullptr;
@@ -307,7 +351,8 @@ class Camera final : public kavro_os::window::App {
         }
     }
 
-    fs::path data_;
+    app::Folders folders_;
+    std::optional<std::string> temp_;
     app::KavroApp app_;
     Shot shot_;
     std::string project_;
@@ -316,6 +361,7 @@ class Camera final : public kavro_os::window::App {
     std::size_t next_ = 0;
     bool asked_ = false;
     int after_ask_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> settle_from_;
 };
 
 kavro_os::window::Options window() {
@@ -328,9 +374,20 @@ kavro_os::window::Options window() {
     return o;
 }
 
-/// Runs one screen over `data`; false with the reason on standard error when no picture came.
-bool take(const fs::path& data, const Shot& shot, const std::string& project, bool prepare,
-          const std::vector<fs::path>& media, const fs::path& out, float quality) {
+/// Where and how one screen is taken.
+struct Take {
+    app::Folders folders;
+    std::optional<std::string> temp;  ///< the folder no kept picture may show; none while only preparing
+    std::string project;              ///< the project's folder name; empty while preparing
+    std::vector<fs::path> media;      ///< what the prepared project is made of
+    fs::path out;
+    float quality = 80;
+};
+
+/// Runs one screen over `t.folders`; false with the reason on standard error when no picture came.
+bool take(const Take& t, const Shot& shot) {
+    const bool prepare = !t.temp;
+    const fs::path& out = t.out;
     kavro_os::window::Image picture;
     std::string seen;
     std::string problem;
@@ -350,7 +407,7 @@ bool take(const fs::path& data, const Shot& shot, const std::string& project, bo
             kavro_os::window::ClearColor clear_color() const override { return camera->clear_color(); }
         };
         auto keeper = std::make_unique<Keeper>();
-        keeper->camera = std::make_unique<Camera>(ctx, data, shot, project, prepare, media);
+        keeper->camera = std::make_unique<Camera>(ctx, t.folders, t.temp, shot, t.project, prepare, t.media);
         keeper->picture = &picture;
         keeper->seen = &seen;
         keeper->problem = &problem;
@@ -367,7 +424,7 @@ bool take(const fs::path& data, const Shot& shot, const std::string& project, bo
                      picture.height, WIDTH, HEIGHT);
         return false;
     }
-    if (!write_webp(picture, out / (shot.name + ".webp"), quality)) {
+    if (!write_webp(picture, out / (shot.name + ".webp"), t.quality)) {
         std::fprintf(stderr, "%s: the picture could not be written\n", shot.name.c_str());
         return false;
     }
@@ -382,7 +439,8 @@ std::optional<std::string> prepare(const fs::path& base, const fs::path& starter
     const fs::path library = base / "data" / "library";
     (void)kavro_starter::install(starter, library,
                                  [](const std::string& p) { std::fprintf(stderr, "%s\n", p.c_str()); });
-    if (!take(base, {"prepare", {wait(60)}}, "", true, media, base, 0)) return std::nullopt;
+    const Take t{{base / "data", base / "projects"}, std::nullopt, "", media, base, 0};
+    if (!take(t, {"prepare", {wait(60)}})) return std::nullopt;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(base / "projects", ec)) {
         if (!fs::exists(entry.path() / "project.json")) continue;
@@ -399,7 +457,30 @@ std::optional<std::string> prepare(const fs::path& base, const fs::path& starter
 void copy_tree(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::remove_all(to, ec);
+    fs::create_directories(to.parent_path(), ec);
     fs::copy(from, to, fs::copy_options::recursive, ec);
+}
+
+// The screens' folders: the defaults of the home in HOME, which must hold neither yet (they are made and removed
+// for every screen, so a person's own folders are never used).
+std::optional<app::Folders> shown_folders() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        std::fputs("HOME is not set: the screens' folders go in a home of their own\n", stderr);
+        return std::nullopt;
+    }
+    app::FolderEnv env;
+    env.home = home;
+    const app::Folders folders = app::Folders::resolve(env, 0);
+    for (const fs::path& f : {folders.data, folders.projects}) {
+        std::error_code ec;
+        if (fs::exists(f, ec)) {
+            std::fprintf(stderr, "%s already exists: the pictures are taken in a home of their own (HOME)\n",
+                         f.c_str());
+            return std::nullopt;
+        }
+    }
+    return folders;
 }
 
 }  // namespace
@@ -431,6 +512,8 @@ int main(int argc, char** argv) {
     kavro_text::screen::install_painters();
     kavro_text::live::install_text_masks();
 
+    const auto shown = shown_folders();
+    if (!shown) return 1;
     const fs::path work = kavro_os::folders::fresh_temp_dir("kavro-guide-shots");
     const fs::path base = work / "base";
     const auto project = prepare(base, starter, media, out);
@@ -443,11 +526,13 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const Shot& shot : shots()) {
         if (!only.empty() && shot.name != only) continue;
-        const fs::path data = work / shot.name;
-        copy_tree(base, data);
-        if (!take(data, shot, *project, false, {}, out, quality)) ++failed;
+        copy_tree(base / "data", shown->data);
+        copy_tree(base / "projects", shown->projects);
+        const Take t{*shown, fs::temp_directory_path().string() + "/", *project, {}, out, quality};
+        if (!take(t, shot)) ++failed;
         std::error_code ec;
-        fs::remove_all(data, ec);
+        fs::remove_all(shown->data, ec);
+        fs::remove_all(shown->projects, ec);
     }
     std::error_code ec;
     fs::remove_all(work, ec);

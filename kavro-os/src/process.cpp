@@ -201,4 +201,38 @@ std::optional<Output> run_output(const std::vector<std::string>& argv, std::size
     return result;
 }
 
+StderrAside::StderrAside() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    if (file_ == nullptr) return;
+    saved_ = ::dup(STDERR_FILENO);
+    if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+        if (saved_ >= 0) ::close(saved_);
+        saved_ = -1;
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+StderrAside::~StderrAside() { (void)end(0); }
+
+std::string StderrAside::end(std::size_t max_bytes) {
+    std::string text;
+    if (file_ == nullptr) return text;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+    std::rewind(file_);
+    std::array<char, 4096> buf{};
+    while (text.size() < max_bytes) {
+        const std::size_t n = std::fread(buf.data(), 1, std::min(buf.size(), max_bytes - text.size()), file_);
+        if (n == 0) break;
+        text.append(buf.data(), n);
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    return text;
+}
+
 }  // namespace kavro_os::process

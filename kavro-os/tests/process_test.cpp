@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "kavro_os/process.h"
 
@@ -124,4 +125,31 @@ TEST(SystemFacts, UsableCoresFollowTheAffinityMask) {
     const unsigned pinned = process::usable_cores();
     ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
     EXPECT_EQ(pinned, 1u);
+}
+
+// What a library prints on standard error itself, through stdio or straight to the handle, is held back while the
+// stream is set aside, handed over (cut at the bound) when it ends, and the stream is the same one again after.
+TEST(StderrAside, HoldsWhatIsWrittenUntilItEndsAndGivesTheStreamBack) {
+    struct ::stat before {};
+    ASSERT_EQ(::fstat(2, &before), 0);
+    {
+        process::StderrAside aside;
+        std::fputs("x265 [info]: through stdio\n", stderr);
+        ASSERT_EQ(::write(2, "Svt[info]: straight\n", 20), 20);
+        EXPECT_EQ(aside.end(1024), "x265 [info]: through stdio\nSvt[info]: straight\n");
+        EXPECT_EQ(aside.end(1024), "") << "said once";
+    }
+    {
+        process::StderrAside aside;
+        std::fputs("0123456789", stderr);
+        EXPECT_EQ(aside.end(4), "0123") << "the start, up to the bound";
+    }
+    {
+        process::StderrAside dropped;
+        std::fputs("never shown\n", stderr);
+    }
+    struct ::stat after {};
+    ASSERT_EQ(::fstat(2, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_dev, before.st_dev);
 }

@@ -63,9 +63,11 @@ struct Mode {
 /// `--media-check`: the self test of the media, upscale and noise-removal back ends (media written in a scratch
 /// folder; the models where the program looks for them, in the data folder `data`), as the lines it reports
 /// ("FFmpeg: …" first, then "ok    {check}" or "FAIL  {check}: {why}") and its exit code (1 when any check failed).
+/// What the encoders printed themselves while they wrote is kept only when a check of the media back end failed.
 struct MediaCheck {
     std::vector<std::string> lines;
     int exit_code = 0;
+    std::string encoder_log;
 };
 [[nodiscard]] MediaCheck media_check(const std::filesystem::path& data);
 /// The noise-removal check of `media_check` through `host` (none: no model is set up): passed when the removal ran

@@ -71,7 +71,7 @@ constexpr std::string_view ONLY_TRY_AGAIN = "This card can only try again; chang
 // The reason a disabled control gives, under it (and read out) while the pointer is on it.
 void explain(const ui::Ui& ui, const ui::Response& r, const Rect& rect, std::string_view why) {
     if (!r.hovered) return;
-    ui::tooltip_below(ui, rect, why);
+    ui::tooltip_by(ui, rect, why);
     widgets::readable(ui, rect, why);
 }
 

@@ -82,15 +82,16 @@ void keyboard_asked() {
 namespace {
 constexpr float TOOLTIP_PT = 12.0f;
 
-// Where a tip of `size` goes by `control`: under it with a gap, above it when the window has no room below, moved
-// sideways to stay inside the window; none when it fits on neither side.
+// Where a tip of `size` goes by `control`: above it with a gap, under it when the window has no room above, moved
+// sideways to stay inside the window; none when it fits on neither side. Above first, because what lies under a
+// control is most often what it fills or acts on (a list, its rows, a track) and is read next.
 std::optional<ImVec2> tip_place(const Rect& control, ImVec2 size) {
     constexpr float GAP = 6;
     constexpr float MARGIN = 4;
     const ImVec2 window = ImGui::GetIO().DisplaySize;
     const float x = std::max(MARGIN, std::min(control.min_x, window.x - MARGIN - size.x));
-    if (control.max_y + GAP + size.y <= window.y - MARGIN) return ImVec2(x, control.max_y + GAP);
     if (control.min_y - GAP - size.y >= MARGIN) return ImVec2(x, control.min_y - GAP - size.y);
+    if (control.max_y + GAP + size.y <= window.y - MARGIN) return ImVec2(x, control.max_y + GAP);
     return std::nullopt;
 }
 
@@ -142,7 +143,7 @@ void tooltip(const Ui& ui, std::string_view text) {
     tooltip_text(ui, control, text);
 }
 
-void tooltip_below(const Ui& ui, const Rect& rect, std::string_view text) { tooltip_text(ui, rect, text); }
+void tooltip_by(const Ui& ui, const Rect& rect, std::string_view text) { tooltip_text(ui, rect, text); }
 
 void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -50,6 +51,24 @@ struct Bounded {
 
 /// Whether a program of that name can be found on PATH.
 [[nodiscard]] bool on_path(const std::string& program);
+
+/// While it lives, what this process writes on its standard error goes into an unnamed file instead: libraries that
+/// print their own log there (encoders do) are kept quiet until the caller knows whether that log is wanted. Not
+/// thread-safe; one at a time.
+class StderrAside {
+  public:
+    StderrAside();
+    StderrAside(const StderrAside&) = delete;
+    StderrAside& operator=(const StderrAside&) = delete;
+    ~StderrAside();
+    /// Gives the standard error back and returns what was written meanwhile, at most `max_bytes` of it (the start
+    /// kept); empty after the first call, or when the stream could not be set aside.
+    [[nodiscard]] std::string end(std::size_t max_bytes);
+
+  private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
 
 // ---- Child processes that this process owns -------------------------------------------------------------------
 

@@ -265,11 +265,12 @@ void keyboard_asked();
 /// it (UI thread only).
 [[nodiscard]] std::uint64_t context_serial();
 
-/// Shows `text` as hover text this frame, in place of any shown earlier in the frame: just under the control under
-/// the pointer (above it when the window has no room below), kept inside the window, never over the control.
+/// Shows `text` as hover text this frame, in place of any shown earlier in the frame: just above the control under
+/// the pointer (under it when the window has no room above), kept inside the window, never over the control nor
+/// over what lies under it.
 void tooltip(const Ui& ui, std::string_view text);
 /// The same hover text placed by `rect`: a card's tip that explains the whole card.
-void tooltip_below(const Ui& ui, const Rect& rect, std::string_view text);
+void tooltip_by(const Ui& ui, const Rect& rect, std::string_view text);
 /// Sets the pointer to the pointing hand for this frame.
 void pointing_hand();
 

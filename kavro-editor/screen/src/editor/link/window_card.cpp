@@ -97,7 +97,8 @@ void status_line(Card& c, const EditorState& state, kavro_os::window::Context& g
             gui_window.repaint_after(std::chrono::milliseconds(250));
         }
     } else if (const auto* failed = std::get_if<stage::Failed>(&c.link.stage)) {
-        link_text(c.area, widgets::LEFT_TOP, failed->text, 400, 12, c.ed.red_text, c.left, top, c.width);
+        // Why it failed can take more than a line (what to install, say): wrapped, never cut.
+        (void)widgets::paragraph(c.area, failed->text, fonts::sf(400, 12), c.ed.red_text, c.left, top, c.width);
     }
 }
 

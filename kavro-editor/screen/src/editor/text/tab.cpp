@@ -282,7 +282,7 @@ class ShelfFrame {
             });
         } else {
             // Under the box, where it leaves the box's name and its "+" in sight.
-            if (hit.hovered) ui::tooltip_below(ui_, box, "Click to preview \u00b7 + to add at the playhead");
+            if (hit.hovered) ui::tooltip_by(ui_, box, "Click to preview \u00b7 + to add at the playhead");
             if (hit.clicked)
                 ask([this] { demo::play(state_, parts_.demos, "default", "Default text", fresh_text(state_, t_)); });
             if (hit.drag_started) drag_title(fresh_text(state_, t_));
