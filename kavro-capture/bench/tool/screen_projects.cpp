@@ -262,7 +262,8 @@ int main(int argc, char** argv) {
     std::vector<Take> takes;
     const kavro_capture::sound::Span span{done->first_frame, done->first_frame + done->length};
     for (auto& [title, recorder] : sounds) {
-        const fs::path file = media / fmt::format("music-{}.wav", takes.size() == 0 ? "a1b2c3" : "d4e5f6");
+        // Named as the editor names a project's sound files, which the project keeps when it is opened.
+        const fs::path file = media / fmt::format("music-{}.wav", takes.empty() ? "5e6c0be0c001" : "5e6c0be0c002");
         if (auto take = recorder.stop(file, span); take && take->duration > 0)
             takes.push_back({file, title, take->start - done->first_frame, take->duration});
     }
