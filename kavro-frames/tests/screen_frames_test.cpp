@@ -327,6 +327,7 @@ TEST(ScreenFrames, APlayerFrameZoomedToTheFrameIsDrawnOnTheProcessorAsTheGpuDraw
              Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0.45, 0.55, false},
              Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1, false},
              Case{R"("corners": 30, "shadow": 0, "background": {"kind": "color", "color": "#2040C0"})", 0, 1, true},
+             Case{R"("background": {"kind": "gradient", "id": "dusk"})", 0, 1, true},
          }) {
         SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y << " pointer " << c.pointer);
         const auto doc =
