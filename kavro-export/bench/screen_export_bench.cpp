@@ -1,6 +1,7 @@
-// The export of a 1080p screen recording, plain (argument 0) and with every look (1): a wallpaper backdrop, a
-// laptop frame, the pointer with motion blur, the keystroke badge and a zoom that follows the pointer, held against
-// the recording's edges and corners much of the time; 2 the following zoom alone, whose moving, enlarged picture
+// The export of a 1080p screen recording, plain (argument 0) and with every look as the Screen page leaves them (1):
+// the recording framed on its backdrop with its shadow, the pointer with its click rings and motion blur, the
+// keystroke chips and a zoom that follows the pointer, held against the recording's edges and corners much of the
+// time; 2 the following zoom alone, whose moving, enlarged picture
 // costs the encoder more than the plain one (the floor under the every-look export's time). The second argument is the
 // length in seconds. Both run in the same process, so both see the same machine load; the time that counts is the
 // processor time of the whole process.
@@ -9,6 +10,7 @@
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/recording/screen.h"
 #include "kavro_export/job.h"
 #include "kavro_export/settings.h"
 #include "kavro_os/process.h"
@@ -47,10 +49,13 @@ std::string screen_look(std::int64_t which, int seconds) {
         return fmt::format(R"({{"pointer":{{"show":false}},)"
                            R"("zooms":[{{"id":"z1","start":0,"end":{},"scale":1.8,"follow":true}}]}})",
                            seconds);
-    return fmt::format(R"({{"zooms":[{{"id":"z1","start":0,"end":{},"scale":1.8,"follow":true}}],)"
-                       R"("pointer":{{"size":1.5,"blur":true,"smooth":50}},"keys":{{"show":"all"}},)"
-                       R"("frame":{{"on":true,"device":"laptop","background":{{"kind":"wallpaper","id":"aurora"}}}}}})",
-                       seconds);
+    namespace rec = kavro_core::recording;
+    rec::zoom::Zoom follow;
+    follow.id = "z1";
+    follow.end = seconds;
+    follow.follow = true;
+    return kavro_core::json::to_text(
+        rec::screen::look_json(rec::screen::new_look({follow}, true, rec::screen::KeysMode::All, true)));
 }
 
 kavro_core::editor_doc::EditorDoc project(const fs::path& folder, std::int64_t which, int seconds) {

@@ -41,12 +41,18 @@ struct Painted {
     ~Painted() { kavro_render::screen::set_painters(nullptr); }
 };
 
+// The pointer of `POINTER` clicking at 1.4 s.
+constexpr const char* CLICKING =
+    R"({"v":2,"hz":60,"size":[160,90],"scale":1,"samples":[[0,80,45,0],[1.4,80,45,1],[1.45,80,45,0],[2,80,45,0]],)"
+    R"("keys":[[0.5,"a",0]]})";
+
 // A 2 s project whose one cut is the red recording with the look `screen`.
-kavro_core::editor_doc::EditorDoc recording(const std::string& screen, const fs::path& clip = red_clip()) {
+kavro_core::editor_doc::EditorDoc recording(const std::string& screen, const fs::path& clip = red_clip(),
+                                            const char* pointer = POINTER) {
     const fs::path folder = media_test::scratch() / "screen-frames";
     fs::create_directories(folder / "media");
     fs::copy_file(clip, folder / "media" / "rec.mp4", fs::copy_options::overwrite_existing);
-    std::ofstream(folder / "media" / "rec.pointer.json", std::ios::trunc) << POINTER;
+    std::ofstream(folder / "media" / "rec.pointer.json", std::ios::trunc) << pointer;
     frames_test::ProjectSpec p;
     p.duration = 2;
     p.items = fmt::format(
@@ -321,6 +327,7 @@ TEST(ScreenFrames, APlayerFrameZoomedToTheFrameIsDrawnOnTheProcessorAsTheGpuDraw
              Case{R"("device": "laptop", "background": {"kind": "color", "color": "#00FF00"})", 0.45, 0.55, false},
              Case{R"("device": "window", "background": {"kind": "gradient", "id": "mint"})", 1, 1, false},
              Case{R"("corners": 30, "shadow": 0, "background": {"kind": "color", "color": "#2040C0"})", 0, 1, true},
+             Case{R"("background": {"kind": "gradient", "id": "dusk"})", 0, 1, true},
          }) {
         SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y << " pointer " << c.pointer);
         const auto doc =
@@ -415,6 +422,66 @@ TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdrop
                                        });
             EXPECT_LE(corners.worst, 2);
             EXPECT_LT(corners.mean, 0.6);
+        }
+    }
+}
+
+// A recording framed as it is placed (no device, its rounded corners casting the frame's shadow on the backdrop) and
+// zoomed in is drawn in its planes too: zoomed past the frame its shadow is hidden under it, and held in a corner the
+// shadow it casts there is drawn by the GPU with the ground under it, once while the zoom is held. The pointer with
+// its click ring and the keys are laid over it. The frame is the GPU's whole frame in every pixel.
+TEST(ScreenFrames, AZoomedRecordingCastingItsShadowIsScaledInItsPlanesAsTheGpuDrawsIt) {
+    Painted painted;
+    const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
+    struct Case {
+        const char* frame;
+        double x, y, scale;
+        bool corner;
+    };
+    for (const Case c : {
+             Case{R"("background": {"kind": "gradient", "id": "dusk"})", 0.5, 0.5, 2, false},
+             Case{R"("background": {"kind": "gradient", "id": "dusk"})", 0, 0, 2, true},
+             Case{R"("shadow": 90, "corners": 40, "background": {"kind": "wallpaper", "id": "aurora"})", 1, 1, 2.5,
+                  true},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.frame << " centre " << c.x << "," << c.y);
+        const auto doc = recording(fmt::format(R"({{"pointer": {{"show": true, "size": 1, "smooth": 0}},
+                "keys": {{"show": "all"}}, "zooms": [{{"start": 1.2, "end": 1.9, "scale": {}, "x": {}, "y": {}}}],
+                "frame": {{"on": true, {}}}}})",
+                                               c.scale, c.x, c.y, c.frame),
+                                   frames_test::inside_pattern(FRAME_W, FRAME_H), CLICKING);
+        const auto project = frames::Project::of(doc);
+        kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+        frames::GpuDraw gpu, whole;
+        frames::Timing timing;
+        for (const std::int64_t f : {45, 46}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
+            ASSERT_TRUE(prepared.split);
+            ASSERT_TRUE(prepared.split->zoomed);
+            ASSERT_FALSE(prepared.gpu);
+            EXPECT_TRUE(prepared.split->above.layers.empty()) << "nothing over the recording left to the GPU";
+            EXPECT_EQ(prepared.split->under.has_value(), c.corner);
+            if (c.corner) {
+                ASSERT_EQ(prepared.split->under->layers.size(), 1u);
+                EXPECT_TRUE(prepared.split->under->layers.front().shadow_only);
+            }
+            const double gpu_before = timing.gpu + timing.upload;
+            const auto laid = frames::compose(prepared, gpu, timing);
+            ASSERT_TRUE(laid.has_value());
+            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+            if (f == 46) {
+                EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the corner's ground and shadow kept";
+            }
+            const auto want = whole_on_gpu(prepared, media, space, whole);
+            ASSERT_TRUE(want.has_value());
+            ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
+            const auto all =
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
+                                       space, [](std::size_t, std::size_t) { return true; });
+            EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
+            EXPECT_LE(all.worst, 2);
+            EXPECT_LT(all.mean, 0.35);
         }
     }
 }

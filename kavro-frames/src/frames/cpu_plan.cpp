@@ -158,9 +158,9 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
 bool zoomed_fill(const plan::Layer& l, double w, double h) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
     if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
-    if (l.style &&
-        ((l.style->shadow && l.style->shadow->alpha > 0) || (l.style->mask_shadow && l.style->mask_shadow->alpha > 0)))
-        return false;
+    // Its own shadow falls under it, hidden but where its corners show what lies under it: drawn there with that
+    // (`split_under`). A shadow of its mask is left to the renderer.
+    if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
     // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
     // the renderer.
     constexpr double PAST = 1 + 1e-6;
@@ -184,21 +184,35 @@ namespace {
 
 using LayerAt = std::vector<plan::Layer>::const_iterator;
 
+bool casts_shadow(const plan::Layer& l) { return l.style && l.style->shadow && l.style->shadow->alpha > 0; }
+
+// The shadow a zoomed picture casts, alone: the same place and shape with no picture to read, so that it stays the
+// same from frame to frame while the zoom does.
+plan::Layer shadow_of(const plan::Layer& zoomed) {
+    plan::Layer shadow = zoomed;
+    shadow.source = plan::Source{};
+    shadow.shadow_only = true;
+    return shadow;
+}
+
 // What a zoomed picture leaves showing at its corners, drawn once beneath it. Pictures drawn in frame pixels over the
 // ground (a device frame held in place) are laid into the corners by the CPU: the GPU then draws the ground alone,
-// once for as long as it stays, however the device moves.
+// once for as long as it stays, however the device moves. The picture's own shadow falls over all under it, and is
+// drawn with it by the GPU.
 void split_under(const plan::FramePlan& p, LayerAt above, Split& s) {
     plan::FramePlan under;
     under.width = p.width;
     under.height = p.height;
     under.frame = p.frame;
     under.ground = p.ground;
-    if (std::all_of(p.layers.begin(), above, [&](const auto& l) {
+    const bool shadow = casts_shadow(*above);
+    if (!shadow && std::all_of(p.layers.begin(), above, [&](const auto& l) {
             return laid_as_drawn(l, p.width, p.height) || laid_scaled(l, p.width, p.height);
         }))
         s.under_laid.assign(p.layers.begin(), above);
     else
         under.layers.assign(p.layers.begin(), above);
+    if (shadow) under.layers.push_back(shadow_of(*above));
     s.under = std::move(under);
 }
 

@@ -106,6 +106,10 @@ struct Layer {
     std::optional<LayerPose> pose;
     std::unique_ptr<Samples> samples;  ///< motion-blur samples drawn in place of the layer
     std::optional<kavro_core::style::LayerStyle> style;
+    /// Drawn as the shadows of its style alone, cast by its shape as if its picture were opaque: the picture is
+    /// neither read nor drawn (what a zoomed recording casts into the corners it leaves showing, drawn apart from
+    /// the recording itself).
+    bool shadow_only = false;
 
     Layer();
     Layer(const Layer& o);

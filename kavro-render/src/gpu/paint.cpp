@@ -108,6 +108,15 @@ void Renderer::paint_layer(Encoder& encoder, const Target& target, const Target*
                       add_one);
         return;
     }
+    if (layer.shadow_only) {
+        // The shadow takes the alpha of the picture it is cast from: an opaque one casts the shape's own.
+        if (!layer.style) return;
+        const Tex& opaque = solid(0, 0, 0, 255);
+        const auto record = record_of(layer);
+        for (const auto& s : {layer.style->shadow, layer.style->mask_shadow})
+            if (s && s->alpha > 0) paint_shadow(encoder, target, opaque, record, *s, w, h);
+        return;
+    }
     const auto key = layer.source.key();
     const Tex* kept = texture_of(key);
     if (!kept) return;

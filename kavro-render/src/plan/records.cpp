@@ -55,6 +55,7 @@ namespace {
 long long whole(double v) { return std::llround(v); }
 
 void add_layer_sources(const Layer& layer, std::vector<const Source*>& out) {
+    if (layer.shadow_only) return;  // its picture is never read
     out.push_back(&layer.source);
     if (!layer.samples) return;
     for (const Layer& s : layer.samples->layers) {
@@ -152,7 +153,8 @@ Layer::Layer(const Layer& o)
       look(o.look),
       pose(o.pose),
       samples(o.samples ? std::make_unique<Samples>(*o.samples) : nullptr),
-      style(o.style) {}
+      style(o.style),
+      shadow_only(o.shadow_only) {}
 
 Layer& Layer::operator=(const Layer& o) {
     if (this != &o) *this = Layer(o);
@@ -164,7 +166,8 @@ bool Layer::operator==(const Layer& o) const {
     return who == o.who && source == o.source && size == o.size && box_w == o.box_w && box_h == o.box_h &&
            centre == o.centre && scale == o.scale && rotation == o.rotation && picture == o.picture && kept == o.kept &&
            flip == o.flip && mask == o.mask && opacity == o.opacity && blend == o.blend && underlay == o.underlay &&
-           inner == o.inner && look == o.look && pose == o.pose && same_samples && style == o.style;
+           inner == o.inner && look == o.look && pose == o.pose && same_samples && style == o.style &&
+           shadow_only == o.shadow_only;
 }
 
 FramePlan::FramePlan(const FramePlan& o)

@@ -42,9 +42,10 @@ struct Split {
     /// as a plain full-frame picture. The ground under it is hidden, and `above` may then be empty.
     std::optional<kavro_render::plan::Layer> zoomed;
     /// When the zoomed layer only fills the frame (`zoomed_fill`), showing what lies under it through its rounded
-    /// corners: the frame's ground and the layers under the zoomed one (a device frame), drawn whole on the GPU and
-    /// laid into those corners over the scaled picture (`lay_corners`). While a zoom is held in a corner this stays
-    /// the same from frame to frame and is drawn once.
+    /// corners: the frame's ground and the layers under the zoomed one (a device frame), with the shadow the zoomed
+    /// layer casts over them (`plan::Layer::shadow_only`), drawn whole on the GPU and laid into those corners over the
+    /// scaled picture (`lay_corners`). While a zoom is held in a corner this stays the same from frame to frame and is
+    /// drawn once.
     std::optional<kavro_render::plan::FramePlan> under;
     /// The layers under the zoomed one when they are all pictures drawn in frame pixels, shown texel for pixel (a
     /// device frame held in place), or drawn in a frame of their own and laid scaled no smaller than the renderer
@@ -55,7 +56,7 @@ struct Split {
 
 /// Whether a layer is a clip's picture zoomed in to every edge of the frame, filling it but for its rounded corners
 /// (`screen::fills_frame`), enlarged past the frame along both sides, and drawn by nothing but sampling its picture
-/// and rounding its corners: no flip, no mix, no shadow.
+/// and rounding its corners, with no flip, no mix and no shadow of a mask. Its own shadow falls under it.
 [[nodiscard]] bool zoomed_fill(const kavro_render::plan::Layer& layer, double w, double h);
 
 /// `zoomed_fill`, and hiding all under it, its corners too (`screen::covers_frame`).
