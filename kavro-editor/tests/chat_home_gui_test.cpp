@@ -233,6 +233,12 @@ TEST_F(AssistantEdition, ALongMessageWrapsInTheComposerAndIsSentAsTyped) {
     expected.insert(static_cast<std::size_t>(at) + 5, "\n");
     EXPECT_EQ(app.chat->composer, expected);
     EXPECT_EQ(typed_field().caret, at + 6);
+    // Copied, the text comes with its spaces where the composer broke its lines.
+    window.set_modifiers(true, false, false);
+    window.press_combo(drive, "Mod+KeyA");
+    window.press_combo(drive, "Mod+KeyC");
+    window.set_modifiers(false, false, false);
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), expected);
 
     window.press_key(drive, kavro_os::window::Headless::Key::Enter);
     window.frame(drive);

@@ -469,6 +469,56 @@ void paint_area_in_view(const Ui& ui, const FontId& font, Color color, const Rec
     ui::pop_clip(ui);
 }
 
+// The toolkit copies (and cuts) a selection as it shows it: from a wrapping editor it is copied with its spaces
+// back. While the editor holds the focus, the toolkit's clipboard writer is this one's for the frame.
+class CopiedAsTyped {
+  public:
+    CopiedAsTyped(const AreaWrapping& w, ImGuiID item) : wrapping_(w) {
+        const ImGuiInputTextState* typing = ImGui::GetActiveID() == item ? ImGui::GetInputTextState(item) : nullptr;
+        if (typing == nullptr || w.now.soft.empty()) return;
+        // With nothing selected the toolkit copies the whole text.
+        if (typing->HasSelection()) first_char_ = std::min(typing->Stb.select_start, typing->Stb.select_end);
+        ImGuiIO& io = ImGui::GetIO();
+        set_ = io.SetClipboardTextFn;
+        user_ = io.ClipboardUserData;
+        io.SetClipboardTextFn = &CopiedAsTyped::copy;
+        io.ClipboardUserData = this;
+    }
+    CopiedAsTyped(const CopiedAsTyped&) = delete;
+    CopiedAsTyped& operator=(const CopiedAsTyped&) = delete;
+    ~CopiedAsTyped() {
+        if (set_ == nullptr) return;
+        ImGuiIO& io = ImGui::GetIO();
+        io.SetClipboardTextFn = set_;
+        io.ClipboardUserData = user_;
+    }
+
+  private:
+    static void copy(void* self, const char* text) {
+        auto* c = static_cast<CopiedAsTyped*>(self);
+        c->set_(c->user_, c->as_typed(text).c_str());
+    }
+    // The copied text with the soft breaks of the selection as spaces; any other text as it came.
+    std::string as_typed(std::string_view copied) const {
+        const std::string_view shown = wrapping_.now.shown;
+        std::size_t from = 0, chars = 0;
+        for (; from < shown.size() && chars < static_cast<std::size_t>(first_char_); ++chars) {
+            unsigned c = 0;
+            from += static_cast<std::size_t>(std::max(1, next_char(shown, from, &c)));
+        }
+        std::string out(copied);
+        if (shown.substr(from, out.size()) != copied) return out;
+        for (const std::size_t at : wrapping_.now.soft) {
+            if (at >= from && at < from + out.size()) out[at - from] = ' ';
+        }
+        return out;
+    }
+    const AreaWrapping& wrapping_;
+    int first_char_ = 0;
+    void (*set_)(void*, const char*) = nullptr;
+    void* user_ = nullptr;
+};
+
 // The width a wrapping editor's lines keep within: its own, less room for the scroll bar down and the caret, so
 // the toolkit never scrolls across.
 float wrap_width(const Rect& rect) { return rect.width() - ImGui::GetStyle().ScrollbarSize - 2; }
@@ -522,8 +572,12 @@ Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
     if (call.leaves) flags |= ImGuiInputTextFlags_CallbackCharFilter;
     if (call.wrapping != nullptr) flags |= ImGuiInputTextFlags_CallbackAlways;
-    ImGui::InputTextMultiline("##area", bound.text.data(), bound.text.capacity() + 1,
-                              ImVec2(rect.width(), rect.height()), flags, area_callback, &call);
+    {
+        std::optional<CopiedAsTyped> copying;
+        if (call.wrapping != nullptr) copying.emplace(*call.wrapping, ImGui::GetID("##area"));
+        ImGui::InputTextMultiline("##area", bound.text.data(), bound.text.capacity() + 1,
+                                  ImVec2(rect.width(), rect.height()), flags, area_callback, &call);
+    }
     if (kit_draws) {
         ImGui::PopStyleColor();
         paint_area_in_view(ui, font, color, rect, ImGui::GetItemID(), bound.text);
