@@ -548,6 +548,21 @@ float unwrap(AreaWrapping& w, std::string& text, const soft_wrap::Measure& measu
     return last.size() > 1024 ? width : measure(last);
 }
 
+// After the toolkit drew an editor whose Enter leaves: whether Enter gave up its focus in this frame (the line
+// breaks at the end of `text` dropped).
+bool leave_on_enter(std::string& text, bool entered, bool kit_draws) {
+    // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
+    // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
+    // character by character in every frame.
+    if (ImGui::IsItemActivated() && !kit_draws) {
+        if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
+    }
+    if (!entered || !ImGui::IsItemActive()) return false;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    ImGui::ClearActiveID();
+    return true;
+}
+
 }  // namespace
 
 Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
@@ -583,21 +598,7 @@ Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
         paint_area_in_view(ui, font, color, rect, ImGui::GetItemID(), bound.text);
     }
     if (call.wrapping != nullptr) out.last_line_width = unwrap(*call.wrapping, bound.text, measure, call.width);
-    if (call.leaves) {
-        // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
-        // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
-        // character by character in every frame.
-        if (ImGui::IsItemActivated() && !kit_draws) {
-            if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
-        }
-        if (call.entered && ImGui::IsItemActive()) {
-            while (!bound.text.empty() && (bound.text.back() == '\n' || bound.text.back() == '\r')) {
-                bound.text.pop_back();
-            }
-            ImGui::ClearActiveID();
-            out.entered = true;
-        }
-    }
+    if (call.leaves) out.entered = leave_on_enter(bound.text, call.entered, kit_draws);
     if (ImGui::IsItemActive()) note_editing(id);
     bound.back(text, ImGui::IsItemActive());
     out.focused = ImGui::IsItemActive() && !out.entered;
