@@ -2,6 +2,8 @@
 // into the thread with its tool card, and the chat kept on disk.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -170,6 +172,85 @@ TEST_F(AssistantEdition, TheSidebarOpensSavedChatsAndTheModelMenuChoosesTheAi) {
     // The rail's "New chat" leaves the open chat for a fresh one.
     click("New chat", ui::a11y::Role::Button);
     EXPECT_FALSE(app.chat->open);
+}
+
+// What the toolkit's field being typed in shows (an ASCII text): its lines, its caret and its scroll across.
+struct TypedField {
+    std::string shown;
+    int caret = 0;
+    float scroll_x = 0;
+};
+TypedField typed_field() {
+    const ImGuiInputTextState& s = ImGui::GetCurrentContext()->InputTextState;
+    TypedField out;
+    for (int i = 0; i < s.CurLenW; ++i) out.shown += static_cast<char>(s.TextW[i]);
+    out.caret = s.Stb.cursor;
+    out.scroll_x = s.ScrollX;
+    return out;
+}
+
+// A message wider than the composer wraps onto more lines instead of scrolling sideways, and is sent as it was
+// typed: spaces where the composer broke its lines, the person's own line break kept.
+TEST_F(AssistantEdition, ALongMessageWrapsInTheComposerAndIsSentAsTyped) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    app.chat->agent.script = std::vector<ac::Step>{{ac::Step::Text{"Done."}}};
+    const auto* composer = app.a11y().find_label("Message Kavro AI", ui::a11y::Role::TextField);
+    ASSERT_NE(composer, nullptr);
+    window.click(drive, composer->bounds.center_x(), composer->bounds.center_y());
+    window.frame(drive);
+    const std::string typed =
+        "Trim the long pause after the opening shot, slow the fade into the harbour scene, lower the music "
+        "under the voice and end on the lighthouse at dusk with the title over it please";
+    window.type_text(drive, typed);
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, typed) << "the message holds spaces where the composer breaks its lines";
+    const TypedField wrapped = typed_field();
+    EXPECT_EQ(wrapped.shown.size(), typed.size());
+    EXPECT_GE(std::count(wrapped.shown.begin(), wrapped.shown.end(), '\n'), 1) << "the text shows on more lines";
+    EXPECT_EQ(wrapped.scroll_x, 0.0f) << "the composer never scrolls sideways";
+
+    // Typing in the middle of the wrapped text: the caret stays after what was typed, and the words after it wrap
+    // anew.
+    window.press_combo(drive, "ArrowUp");
+    window.frame(drive);
+    const int at = typed_field().caret;
+    ASSERT_LT(static_cast<std::size_t>(at), typed.size());
+    window.type_text(drive, "very ");
+    window.frame(drive);
+    std::string expected = typed;
+    expected.insert(static_cast<std::size_t>(at), "very ");
+    EXPECT_EQ(app.chat->composer, expected);
+    EXPECT_EQ(typed_field().caret, at + 5);
+    EXPECT_EQ(typed_field().scroll_x, 0.0f);
+
+    // Shift+Enter starts a line of the person's own, there.
+    window.set_modifiers(false, true, false);
+    window.press_combo(drive, "Enter");
+    window.set_modifiers(false, false, false);
+    window.frame(drive);
+    expected.insert(static_cast<std::size_t>(at) + 5, "\n");
+    EXPECT_EQ(app.chat->composer, expected);
+    EXPECT_EQ(typed_field().caret, at + 6);
+    // Copied, the text comes with its spaces where the composer broke its lines.
+    window.set_modifiers(true, false, false);
+    window.press_combo(drive, "Mod+KeyA");
+    window.press_combo(drive, "Mod+KeyC");
+    window.set_modifiers(false, false, false);
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), expected);
+
+    window.press_key(drive, kavro_os::window::Headless::Key::Enter);
+    window.frame(drive);
+    EXPECT_TRUE(app.chat->composer.empty()) << "Enter sends the message";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+        window.frame(drive);
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(app.chat->agent.working);
+    window.frame(drive);
+    EXPECT_NE(app.a11y().find_label(expected), nullptr) << "the message sent is the text as typed";
 }
 
 }  // namespace

@@ -131,8 +131,8 @@ std::string pill_text(const screens::ChatUi& state) {
 namespace {
 
 // The mascot beside the attach button: it hops when a long text is pasted, and follows the end of the text with
-// its eyes.
-void composer_face(screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, float cy) {
+// its eyes (the width of the text's last line as the field shows it).
+void composer_face(screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, float cy, float last_line_width) {
     const double now = ui::clock();
     const std::size_t chars = kavro_core::utf8::decoded_count(state.composer);
     if (chars > state.paste_len + 300) state.paste_at = now;
@@ -145,15 +145,8 @@ void composer_face(screens::ChatUi& state, const ui::Ui& ui, const Rect& rect, f
     if (state.composer.empty()) {
         face.look_target = {0, 0};
     } else {
-        const auto nl = state.composer.rfind('\n');
-        const std::string_view last = nl == std::string::npos ? std::string_view(state.composer)
-                                                              : std::string_view(state.composer).substr(nl + 1);
         const float field_l = rect.min_x + 18, field_w = rect.width() - 36;
-        // A last line of more than 1,024 bytes (256 characters at least) is wider than any composer: a pasted
-        // book is not measured again every frame.
-        const float width =
-            last.size() > 1024 ? field_w : std::min(widgets::text_width(ui, last, fonts::jk(500, 15)), field_w);
-        const float end = field_l + width;
+        const float end = field_l + std::min(last_line_width, field_w);
         face.look_target = {std::clamp((end - fx) / 40, -8.0f, 8.0f), -5};
     }
     state.faces.paint(ui, "composer", false, now - state.paste_at < 2.5 ? faces::Feel::Hop : faces::Feel::Calm, false,
@@ -186,10 +179,10 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect
     const bool working = state.agent.working.has_value();
     // While the AI works Enter only starts a new line: the message waits for the reply to end.
     if (std::exchange(state.focus_composer, false)) widgets::focus_next_field(ui);
-    const auto edit = widgets::text_area(ui, Rect{rect.min_x + 18, rect.min_y + 16, rect.max_x - 18, rect.max_y - 52},
-                                         ui.id_of("composer"), state.composer, fonts::jk(500, 15), p.text, p.faint,
-                                         "Message Kavro AI", hint,
-                                         working ? widgets::AreaEnter::NewLine : widgets::AreaEnter::Leaves);
+    const auto edit = widgets::text_area(
+        ui, Rect{rect.min_x + 18, rect.min_y + 16, rect.max_x - 18, rect.max_y - 52}, ui.id_of("composer"),
+        state.composer, fonts::jk(500, 15), p.text, p.faint, "Message Kavro AI", hint,
+        working ? widgets::AreaEnter::NewLine : widgets::AreaEnter::Leaves, widgets::AreaWrap::Words);
 
     const float cy = rect.max_y - 28;
     // The attach button reads a script file into the message.
@@ -198,7 +191,7 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect
     if (a.hovered) ui::fill_rect(ui, attach, p.control, 17);
     ui::stroke_rect(ui, attach, p.line, 17, 1);
     icons::paint(ui, Rect::xywh(attach.center_x() - 8.5f, cy - 8.5f, 17, 17), "plus", a.hovered ? p.text : p.muted, 17);
-    composer_face(state, ui, rect, cy);
+    composer_face(state, ui, rect, cy, edit.last_line_width);
     const bool can_send = !working && !kavro_core::text::trim(state.composer).empty();
     const bool send_clicked = send_button(ui, p, rect, cy, working, can_send);
     model_pill(app, state, ui, rect.max_x - 45 - 10, cy);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "detail/draw.h"
 #include "detail/fonts.h"
@@ -13,6 +14,7 @@
 #include "detail/stand_ins.h"
 #include "kavro_editor/emoji.h"
 #include "kavro_editor/field_focus.h"
+#include "kavro_editor/soft_wrap.h"
 #include "kavro_os/key_queue.h"
 
 namespace kavro_editor::widgets {
@@ -208,21 +210,61 @@ int grow_string(ImGuiInputTextCallbackData* data) {
     }
     return 0;
 }
-// A multi-line editor whose Enter leaves: the string it grows, and whether Enter without Shift came this frame.
-struct LeavingArea {
+// What a wrapping editor keeps between frames: the text as shown, the width it was wrapped at, and the text as
+// shown when the editor last took the focus (the toolkit puts that back when Escape cancels the edit).
+struct AreaWrapping {
+    soft_wrap::Wrapped now;
+    soft_wrap::Wrapped at_start;
+    float width = -1;
+};
+std::unordered_map<std::uint32_t, AreaWrapping>& wrappings() {
+    static std::unordered_map<std::uint32_t, AreaWrapping> table;
+    return table;
+}
+
+// A multi-line editor's callback data: the string it grows; whether its Enter leaves, and whether Enter without
+// Shift came this frame; and for one that wraps, its wrapping, width and font.
+struct AreaCall {
     std::string* text;
+    bool leaves = false;
     bool entered = false;
+    AreaWrapping* wrapping = nullptr;
+    float width = 0;
+    const soft_wrap::Measure* measure = nullptr;
 };
 
-int grow_or_leave(ImGuiInputTextCallbackData* data) {
-    auto* area = static_cast<LeavingArea*>(data->UserData);
+// Wraps the toolkit's text anew after an edit or when the editor's width changed, in place (the same length, so
+// the toolkit's caret stays where it was).
+void rewrap_in_place(ImGuiInputTextCallbackData* data, const AreaCall& call) {
+    AreaWrapping& w = *call.wrapping;
+    const std::string_view buf(data->Buf, static_cast<std::size_t>(data->BufTextLen));
+    if (buf != w.now.shown) {
+        soft_wrap::take_edit(w.now, buf, call.width, *call.measure);
+    } else if (w.width != call.width) {
+        w.now = soft_wrap::wrap(soft_wrap::true_text(w.now.shown, w.now.soft), call.width, *call.measure);
+    }
+    w.width = call.width;
+    if (buf != w.now.shown) {
+        std::copy(w.now.shown.begin(), w.now.shown.end(), data->Buf);
+        data->BufDirty = true;
+    }
+}
+
+int area_callback(ImGuiInputTextCallbackData* data) {
+    auto* call = static_cast<AreaCall*>(data->UserData);
     if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
-        if (data->EventChar != '\n' || ImGui::GetIO().KeyShift) return 0;
-        area->entered = true;
+        if (!call->leaves || data->EventChar != '\n' || ImGui::GetIO().KeyShift) return 0;
+        call->entered = true;
         return 1;  // Enter without Shift starts no line
     }
-    data->UserData = area->text;
-    return grow_string(data);
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        data->UserData = call->text;
+        grow_string(data);
+        data->UserData = call;
+        return 0;
+    }
+    if (call->wrapping != nullptr) rewrap_in_place(data, *call);
+    return 0;
 }
 
 // A field that was not drawn in the last frame lost the toolkit's focus without saying so: shown again, it is
@@ -427,45 +469,136 @@ void paint_area_in_view(const Ui& ui, const FontId& font, Color color, const Rec
     ui::pop_clip(ui);
 }
 
+// The toolkit copies (and cuts) a selection as it shows it: from a wrapping editor it is copied with its spaces
+// back. While the editor holds the focus, the toolkit's clipboard writer is this one's for the frame.
+class CopiedAsTyped {
+  public:
+    CopiedAsTyped(const AreaWrapping& w, ImGuiID item) : wrapping_(w) {
+        const ImGuiInputTextState* typing = ImGui::GetActiveID() == item ? ImGui::GetInputTextState(item) : nullptr;
+        if (typing == nullptr || w.now.soft.empty()) return;
+        // With nothing selected the toolkit copies the whole text.
+        if (typing->HasSelection()) first_char_ = std::min(typing->Stb.select_start, typing->Stb.select_end);
+        ImGuiIO& io = ImGui::GetIO();
+        set_ = io.SetClipboardTextFn;
+        user_ = io.ClipboardUserData;
+        io.SetClipboardTextFn = &CopiedAsTyped::copy;
+        io.ClipboardUserData = this;
+    }
+    CopiedAsTyped(const CopiedAsTyped&) = delete;
+    CopiedAsTyped& operator=(const CopiedAsTyped&) = delete;
+    ~CopiedAsTyped() {
+        if (set_ == nullptr) return;
+        ImGuiIO& io = ImGui::GetIO();
+        io.SetClipboardTextFn = set_;
+        io.ClipboardUserData = user_;
+    }
+
+  private:
+    static void copy(void* self, const char* text) {
+        auto* c = static_cast<CopiedAsTyped*>(self);
+        c->set_(c->user_, c->as_typed(text).c_str());
+    }
+    // The copied text with the soft breaks of the selection as spaces; any other text as it came.
+    std::string as_typed(std::string_view copied) const {
+        const std::string_view shown = wrapping_.now.shown;
+        std::size_t from = 0, chars = 0;
+        for (; from < shown.size() && chars < static_cast<std::size_t>(first_char_); ++chars) {
+            unsigned c = 0;
+            from += static_cast<std::size_t>(std::max(1, next_char(shown, from, &c)));
+        }
+        std::string out(copied);
+        if (shown.substr(from, out.size()) != copied) return out;
+        for (const std::size_t at : wrapping_.now.soft) {
+            if (at >= from && at < from + out.size()) out[at - from] = ' ';
+        }
+        return out;
+    }
+    const AreaWrapping& wrapping_;
+    int first_char_ = 0;
+    void (*set_)(void*, const char*) = nullptr;
+    void* user_ = nullptr;
+};
+
+// The width a wrapping editor's lines keep within: its own, less room for the scroll bar down and the caret, so
+// the toolkit never scrolls across.
+float wrap_width(const Rect& rect) { return rect.width() - ImGui::GetStyle().ScrollbarSize - 2; }
+
+// Before the toolkit draws a wrapping editor: the text it edits becomes the text as shown. While the editor is
+// being typed in the toolkit holds its own copy, wrapped when it was edited last.
+void show_wrapped(AreaWrapping& w, std::string& text, float width, bool active, const soft_wrap::Measure& measure) {
+    if (!soft_wrap::shows(w.now, text) || (!active && w.width != width)) {
+        w.now = soft_wrap::wrap(text, width, measure);
+        w.width = width;
+    }
+    if (!active && w.at_start.shown != w.now.shown) w.at_start = w.now;
+    text = w.now.shown;
+}
+
+// After the toolkit drew it: the text it left, with its soft breaks spaces again; the width of its last line.
+float unwrap(AreaWrapping& w, std::string& text, const soft_wrap::Measure& measure, float width) {
+    if (const auto zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+    // Escape puts back the text as it was when the editor took the focus.
+    if (text != w.now.shown && text == w.at_start.shown) w.now = w.at_start;
+    if (text != w.now.shown) w.now = soft_wrap::Wrapped{text, {}};
+    const auto nl = w.now.shown.rfind('\n');
+    const std::string_view last =
+        nl == std::string::npos ? std::string_view(w.now.shown) : std::string_view(w.now.shown).substr(nl + 1);
+    text = soft_wrap::true_text(text, w.now.soft);
+    // A last line of more than 1,024 bytes is a word wider than any editor: it is not measured every frame.
+    return last.size() > 1024 ? width : measure(last);
+}
+
+// After the toolkit drew an editor whose Enter leaves: whether Enter gave up its focus in this frame (the line
+// breaks at the end of `text` dropped).
+bool leave_on_enter(std::string& text, bool entered, bool kit_draws) {
+    // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
+    // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
+    // character by character in every frame.
+    if (ImGui::IsItemActivated() && !kit_draws) {
+        if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
+    }
+    if (!entered || !ImGui::IsItemActive()) return false;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    ImGui::ClearActiveID();
+    return true;
+}
+
 }  // namespace
 
 Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter) {
+               Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter, AreaWrap wrap) {
     Edit out;
     std::optional<FieldStyle> style(std::in_place, id, font, color, 0.0f);
     ImGui::SetCursorScreenPos(ImVec2(rect.min_x, rect.min_y));
     Bound bound(id, text);
+    const soft_wrap::Measure measure = [&font](std::string_view run) { return detail::measure(font, run, 0); };
+    AreaCall call{&bound.text};
+    call.leaves = enter == AreaEnter::Leaves;
+    if (wrap == AreaWrap::Words) {
+        call.wrapping = &wrappings()[id];
+        call.width = wrap_width(rect);
+        call.measure = &measure;
+        show_wrapped(*call.wrapping, bound.text, call.width, ImGui::GetActiveID() == ImGui::GetID("##area"), measure);
+    }
     // The toolkit walks every character of each line it draws, also far outside the area: a text with a long line
     // (a pasted book) is drawn by the kit instead, only the part of each line in view; the toolkit draws it unseen.
     const bool kit_draws = has_long_line(bound.text);
     if (kit_draws) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
-    if (enter == AreaEnter::NewLine) {
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+    if (call.leaves) flags |= ImGuiInputTextFlags_CallbackCharFilter;
+    if (call.wrapping != nullptr) flags |= ImGuiInputTextFlags_CallbackAlways;
+    {
+        std::optional<CopiedAsTyped> copying;
+        if (call.wrapping != nullptr) copying.emplace(*call.wrapping, ImGui::GetID("##area"));
         ImGui::InputTextMultiline("##area", bound.text.data(), bound.text.capacity() + 1,
-                                  ImVec2(rect.width(), rect.height()), ImGuiInputTextFlags_CallbackResize, grow_string,
-                                  &bound.text);
-    } else {
-        LeavingArea area{&bound.text};
-        ImGui::InputTextMultiline(
-            "##area", bound.text.data(), bound.text.capacity() + 1, ImVec2(rect.width(), rect.height()),
-            ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackCharFilter, grow_or_leave, &area);
-        // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
-        // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
-        // character by character in every frame.
-        if (ImGui::IsItemActivated() && !kit_draws) {
-            if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
-        }
-        if (area.entered && ImGui::IsItemActive()) {
-            while (!bound.text.empty() && (bound.text.back() == '\n' || bound.text.back() == '\r')) {
-                bound.text.pop_back();
-            }
-            ImGui::ClearActiveID();
-            out.entered = true;
-        }
+                                  ImVec2(rect.width(), rect.height()), flags, area_callback, &call);
     }
     if (kit_draws) {
         ImGui::PopStyleColor();
         paint_area_in_view(ui, font, color, rect, ImGui::GetItemID(), bound.text);
     }
+    if (call.wrapping != nullptr) out.last_line_width = unwrap(*call.wrapping, bound.text, measure, call.width);
+    if (call.leaves) out.entered = leave_on_enter(bound.text, call.entered, kit_draws);
     if (ImGui::IsItemActive()) note_editing(id);
     bound.back(text, ImGui::IsItemActive());
     out.focused = ImGui::IsItemActive() && !out.entered;

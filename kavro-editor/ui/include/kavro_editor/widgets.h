@@ -165,6 +165,8 @@ struct Edit {
     /// A multi-line editor holding the focus: its selected range in characters (code points), start below end;
     /// none while the cursor has no range
     std::optional<std::pair<std::size_t, std::size_t>> selection;
+    /// A multi-line editor that wraps: the width of the last line of its text as shown
+    float last_line_width = 0;
 };
 /// The faint text a one-line editor shows while it is empty.
 struct FieldHint {
@@ -187,10 +189,18 @@ enum class AreaEnter : std::uint8_t {
     /// focus selects the whole text, as a one-line editor does
     Leaves,
 };
+/// Whether a multi-line text editor wraps its lines at its width.
+enum class AreaWrap : std::uint8_t {
+    No,  ///< a line longer than the editor scrolls across
+    /// a line breaks at its last space that fits (a longer word stays whole); `text` keeps the spaces, only the
+    /// editor shows line breaks there
+    Words,
+};
 /// A multi-line text editor over `rect` bound to `text`, registered as a text field named `label`; while it is
 /// empty and not being typed in it shows `hint` in `hint_color`.
 Edit text_area(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& text, const FontId& font, Color color,
-               Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter = AreaEnter::NewLine);
+               Color hint_color, std::string_view label, std::string_view hint, AreaEnter enter = AreaEnter::NewLine,
+               AreaWrap wrap = AreaWrap::No);
 
 /// Whether the widget's drag became scrolling; always false (no touch-input mode here).
 [[nodiscard]] inline bool finger_scrolls(const Response&) { return false; }
