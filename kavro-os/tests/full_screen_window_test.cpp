@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "kavro_os/window.h"
+#include "kavro_test/child.h"
 
 namespace kavro_os::window {
 namespace {
@@ -69,7 +70,13 @@ class Rows final : public App {
     int frames_ = 0;
 };
 
+// The window runs in a child of this program, as the other window tests do: the GL driver's allocations live as
+// long as the process, which a sanitizer build's leak check would count.
 TEST(FullScreenWindow, ARefusedRequestKeepsTheLayoutOnTheWindowsOwnSize) {
+    if (!kavro_test::in_child("KAVRO_FULL_SCREEN_CHILD")) {
+        kavro_test::run_in_child("KAVRO_FULL_SCREEN_CHILD");
+        return;
+    }
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Options options;
     options.title = "Rows";
