@@ -306,10 +306,20 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
             for (std::uint32_t y = y0 + static_cast<std::uint32_t>(first); y < y0 + end; ++y) {
                 for (std::uint32_t x = x0; x < x1; ++x) {
                     const std::pair at{x + 0.5, y + 0.5};
-                    const double keep =
-                        1 - rounded_cover(kept, radius, at) * inside(zoomed.picture, at.first, at.second);
+                    const double edges = inside(zoomed.picture, at.first, at.second);
+                    const double keep = edges > 0 ? 1 - rounded_cover(kept, radius, at) * edges : 1;
                     if (keep <= 0) continue;
                     shows.store(true, std::memory_order_relaxed);
+                    if (keep == 1 && laid_under.empty()) {
+                        // Clear of the layer, most of the frame around a framed recording: the frame under it as
+                        // it is.
+                        const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
+                        std::uint8_t* d = rgba ? frame.data() + (std::size_t{y} * w + x) * 4
+                                               : patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
+                        std::copy(u, u + 3, d);
+                        if (!rgba) d[3] = 255;
+                        continue;
+                    }
                     const auto u = under_at(x, y);
                     if (rgba) {
                         // The layer's picture at its cover over what lies under it, as the renderer blends them.
