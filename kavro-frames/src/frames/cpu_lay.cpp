@@ -231,6 +231,43 @@ std::array<double, 3> frame_under_at(const Pixels& under, std::uint32_t w, const
     return c;
 }
 
+// A part of the frame the layer's cover leaves some of, laid at once.
+struct Patch {
+    std::uint32_t x0, x1, y0, y1;
+};
+
+// The parts of a `w` × `h` frame a layer placed plainly with its kept rectangle `kept`, rounded by `radius`, leaves
+// some of, apart from one another (some may be empty).
+std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::uint32_t w, std::uint32_t h) {
+    const double reach = std::min(radius, std::min(kept.w, kept.h) / 2) + 1;
+    const auto within = [](double v, std::uint32_t most) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
+    };
+    // Only pixels within reach of both edges of a corner are rounded off; the four patches of the frame's corners
+    // that hold them, apart from one another. Where patches meet, they meet between 2 × 2 blocks: a block laid in two
+    // parts would take the chroma of the first part as the planes' in the second.
+    const auto even_out = [](std::uint32_t v, std::uint32_t most) { return std::min(v + (v & 1), most); };
+    const auto even_in = [](std::uint32_t v) { return v & ~1u; };
+    const std::uint32_t left = even_out(within(std::ceil(kept.x + reach), w), w);
+    const std::uint32_t top = even_out(within(std::ceil(kept.y + reach), h), h);
+    const std::uint32_t right = std::max(left, even_in(within(std::floor(kept.x + kept.w - reach), w)));
+    const std::uint32_t bottom = std::max(top, even_in(within(std::floor(kept.y + kept.h - reach), h)));
+    // Between them, the rows and columns along an edge of the layer inside the frame (a recording framed within it):
+    // those its cover leaves part of.
+    const std::uint32_t above = std::min(top, within(std::ceil(kept.y), h));
+    const std::uint32_t below = std::max(bottom, within(std::floor(kept.y + kept.h), h));
+    const std::uint32_t before = std::min(left, within(std::ceil(kept.x), w));
+    const std::uint32_t after = std::max(right, within(std::floor(kept.x + kept.w), w));
+    std::vector<Patch> patches;
+    for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}})
+        for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) patches.push_back({x0, x1, y0, y1});
+    patches.push_back({left, right, 0, above});
+    patches.push_back({left, right, below, h});
+    patches.push_back({0, before, top, bottom});
+    patches.push_back({after, w, top, bottom});
+    return patches;
+}
+
 }  // namespace
 
 void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const Pixels& top) {
@@ -267,36 +304,7 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };
     const rects::Rect& kept = zoomed.kept;
     const double radius = std::max(0.0, kavro_render::screen::corner_radius(zoomed));
-    const double reach = std::min(radius, std::min(kept.w, kept.h) / 2) + 1;
-    const auto within = [](double v, std::uint32_t most) {
-        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
-    };
-    // Only pixels within reach of both edges of a corner are rounded off; the four patches of the frame's corners
-    // that hold them, apart from one another. Where patches meet, they meet between 2 × 2 blocks: a block laid in two
-    // parts would take the chroma of the first part as the planes' in the second.
-    const auto even_out = [](std::uint32_t v, std::uint32_t most) { return std::min(v + (v & 1), most); };
-    const auto even_in = [](std::uint32_t v) { return v & ~1u; };
-    const std::uint32_t left = even_out(within(std::ceil(kept.x + reach), w), w);
-    const std::uint32_t top = even_out(within(std::ceil(kept.y + reach), h), h);
-    const std::uint32_t right = std::max(left, even_in(within(std::floor(kept.x + kept.w - reach), w)));
-    const std::uint32_t bottom = std::max(top, even_in(within(std::floor(kept.y + kept.h - reach), h)));
-    // Between them, the rows and columns along an edge of the layer inside the frame (a recording framed within it):
-    // those its cover leaves part of.
-    const std::uint32_t above = std::min(top, within(std::ceil(kept.y), h));
-    const std::uint32_t below = std::max(bottom, within(std::floor(kept.y + kept.h), h));
-    const std::uint32_t before = std::min(left, within(std::ceil(kept.x), w));
-    const std::uint32_t after = std::max(right, within(std::floor(kept.x + kept.w), w));
-    struct Patch {
-        std::uint32_t x0, x1, y0, y1;
-    };
-    std::vector<Patch> patches;
-    for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}})
-        for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) patches.push_back({x0, x1, y0, y1});
-    patches.push_back({left, right, 0, above});
-    patches.push_back({left, right, below, h});
-    patches.push_back({0, before, top, bottom});
-    patches.push_back({after, w, top, bottom});
-    for (const auto& [x0, x1, y0, y1] : patches) {
+    for (const auto& [x0, x1, y0, y1] : patches_around(kept, radius, w, h)) {
         if (x0 >= x1 || y0 >= y1) continue;
         // What shows of the frame under the layer, premultiplied: the part its cover leaves. The cover is the
         // rounded kept rectangle's times the picture's own edges', as the layer shader takes them.
