@@ -169,7 +169,7 @@ TEST(ScreenFrames, ALaptopOnItsWallpaperIsTheSameInEveryFrameWhileNothingMovesIt
         SCOPED_TRACE(testing::Message() << "frame " << frame);
         const auto drawn = drawer.draw(project, frame, 30);
         ASSERT_TRUE(drawn) << drawn.error().message;
-        EXPECT_TRUE(drawn->gpu);
+        EXPECT_FALSE(drawn->gpu) << "the recording laid by the processor over the kept ground";
         for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{W - 3, 2u}}) {
             const auto* want = &backdrop->rgba[(std::size_t{y} * W + x) * 4];
             expect_near(*drawn, x, y, {want[0], want[1], want[2]});
@@ -472,6 +472,58 @@ TEST(ScreenFrames, AZoomedRecordingCastingItsShadowIsScaledInItsPlanesAsTheGpuDr
             ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
             if (f == 46) {
                 EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the corner's ground and shadow kept";
+            }
+            const auto want = whole_on_gpu(prepared, media, space, whole);
+            ASSERT_TRUE(want.has_value());
+            ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
+            const auto all =
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
+                                       space, [](std::size_t, std::size_t) { return true; });
+            EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
+            EXPECT_LE(all.worst, 2);
+            EXPECT_LT(all.mean, 0.35);
+        }
+    }
+}
+
+// A recording framed as the Screen page places it and not zoomed (its rounded box inset on the backdrop, casting its
+// shadow there) is drawn in its planes: the ground around the box with the shadow is drawn by the GPU once while the
+// box stays, and the recording is scaled into its box with the pointer, its click ring and the keys laid over it. The
+// frame is the GPU's whole frame in every pixel.
+TEST(ScreenFrames, AnUnzoomedFramedRecordingIsScaledIntoItsBoxOverTheGroundDrawnOnce) {
+    Painted painted;
+    const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, FRAME_W, FRAME_H);
+    // Clicking at 1.4 s with "k" typed just before.
+    constexpr const char* TYPING =
+        R"({"v":2,"hz":60,"size":[160,90],"scale":1,"samples":[[0,80,45,0],[1.4,80,45,1],[1.45,80,45,0],)"
+        R"([2,80,45,0]],"keys":[[1.3,"k",0]]})";
+    for (const char* frame : {
+             R"("shadow": 55, "corners": 20, "background": {"kind": "gradient", "id": "dusk"})",
+             R"("shadow": 90, "corners": 40, "background": {"kind": "wallpaper", "id": "aurora"})",
+         }) {
+        SCOPED_TRACE(frame);
+        const auto doc = recording(fmt::format(R"({{"pointer": {{"show": true, "size": 1, "smooth": 0}},
+                "keys": {{"show": "all"}}, "frame": {{"on": true, {}}}}})",
+                                               frame),
+                                   frames_test::inside_pattern(FRAME_W, FRAME_H), TYPING);
+        const auto project = frames::Project::of(doc);
+        kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
+        frames::GpuDraw gpu, whole;
+        frames::Timing timing;
+        for (const std::int64_t f : {43, 44}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
+            ASSERT_FALSE(prepared.gpu);
+            ASSERT_TRUE(prepared.split);
+            ASSERT_TRUE(prepared.split->under);
+            EXPECT_TRUE(prepared.split->above.layers.empty()) << "nothing over the recording left to the GPU";
+            EXPECT_GE(prepared.split->top.size(), 2u) << "the pointer and the keys laid by the processor";
+            const double gpu_before = timing.gpu + timing.upload;
+            const auto laid = frames::compose(prepared, gpu, timing);
+            ASSERT_TRUE(laid.has_value());
+            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+            if (f == 44) {
+                EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the ground and the shadow kept";
             }
             const auto want = whole_on_gpu(prepared, media, space, whole);
             ASSERT_TRUE(want.has_value());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -157,11 +158,16 @@ double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, d
 // A straight-alpha RGBA picture laid into the rectangle `at` of the frame, at the point (px, py) in frame pixels, as
 // the layer shader takes it: the bilinear sample of its premultiplied texels, its edges held, times the cover of the
 // rectangle's edges over the pixel. Premultiplied, in codes.
-std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, double px, double py) {
+// The cover of a rectangle's edges over the pixel centred at (px, py), as the shaders take a rectangle's inside.
+double inside(const rects::Rect& at, double px, double py) {
     const auto edge = [](double p, double lo, double size) {
         return std::clamp(std::min(p - lo, lo + size - p) + 0.5, 0.0, 1.0);
     };
-    const double cover = edge(px, at.x, at.w) * edge(py, at.y, at.h);
+    return edge(px, at.x, at.w) * edge(py, at.y, at.h);
+}
+
+std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, double px, double py) {
+    const double cover = inside(at, px, py);
     if (!(cover > 0)) return {0, 0, 0, 0};
     const double tx = (px - at.x) / at.w * pic.width - 0.5, ty = (py - at.y) / at.h * pic.height - 0.5;
     const double fx = std::floor(tx), fy = std::floor(ty);
@@ -225,6 +231,43 @@ std::array<double, 3> frame_under_at(const Pixels& under, std::uint32_t w, const
     return c;
 }
 
+// A part of the frame the layer's cover leaves some of, laid at once.
+struct Patch {
+    std::uint32_t x0, x1, y0, y1;
+};
+
+// The parts of a `w` × `h` frame a layer placed plainly with its kept rectangle `kept`, rounded by `radius`, leaves
+// some of, apart from one another (some may be empty).
+std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::uint32_t w, std::uint32_t h) {
+    const double reach = std::min(radius, std::min(kept.w, kept.h) / 2) + 1;
+    const auto within = [](double v, std::uint32_t most) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
+    };
+    // Only pixels within reach of both edges of a corner are rounded off; the four patches of the frame's corners
+    // that hold them, apart from one another. Where patches meet, they meet between 2 × 2 blocks: a block laid in two
+    // parts would take the chroma of the first part as the planes' in the second.
+    const auto even_out = [](std::uint32_t v, std::uint32_t most) { return std::min(v + (v & 1), most); };
+    const auto even_in = [](std::uint32_t v) { return v & ~1u; };
+    const std::uint32_t left = even_out(within(std::ceil(kept.x + reach), w), w);
+    const std::uint32_t top = even_out(within(std::ceil(kept.y + reach), h), h);
+    const std::uint32_t right = std::max(left, even_in(within(std::floor(kept.x + kept.w - reach), w)));
+    const std::uint32_t bottom = std::max(top, even_in(within(std::floor(kept.y + kept.h - reach), h)));
+    // Between them, the rows and columns along an edge of the layer inside the frame (a recording framed within it):
+    // those its cover leaves part of.
+    const std::uint32_t above = std::min(top, within(std::ceil(kept.y), h));
+    const std::uint32_t below = std::max(bottom, within(std::floor(kept.y + kept.h), h));
+    const std::uint32_t before = std::min(left, within(std::ceil(kept.x), w));
+    const std::uint32_t after = std::max(right, within(std::floor(kept.x + kept.w), w));
+    std::vector<Patch> patches;
+    for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}})
+        for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) patches.push_back({x0, x1, y0, y1});
+    patches.push_back({left, right, 0, above});
+    patches.push_back({left, right, below, h});
+    patches.push_back({0, before, top, bottom});
+    patches.push_back({after, w, top, bottom});
+    return patches;
+}
+
 }  // namespace
 
 void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const Pixels& top) {
@@ -260,28 +303,31 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
     if (!corners_can_lay(frame, w, h, rgba, under, laid_under)) return false;
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };
     const rects::Rect& kept = zoomed.kept;
-    const double radius = kavro_render::screen::corner_radius(zoomed);
-    if (!(radius > 0)) return true;
-    const double reach = std::min(radius, std::min(kept.w, kept.h) / 2) + 1;
-    const auto within = [](double v, std::uint32_t most) {
-        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
-    };
-    // Only pixels within reach of both edges of a corner are rounded off; the four patches of the frame's corners
-    // that hold them, apart from one another.
-    const std::uint32_t left = within(std::ceil(kept.x + reach), w), top = within(std::ceil(kept.y + reach), h);
-    const std::uint32_t right = std::max(left, within(std::floor(kept.x + kept.w - reach), w));
-    const std::uint32_t bottom = std::max(top, within(std::floor(kept.y + kept.h - reach), h));
-    for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}}) {
-        for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) {
-            if (x0 >= x1 || y0 >= y1) continue;
-            // What shows of the frame under the layer, premultiplied: the part its cover leaves.
-            std::vector<std::uint8_t> patch(std::size_t{x1 - x0} * (y1 - y0) * 4);
-            bool shows = false;
-            for (std::uint32_t y = y0; y < y1; ++y) {
+    const double radius = std::max(0.0, kavro_render::screen::corner_radius(zoomed));
+    for (const auto& [x0, x1, y0, y1] : patches_around(kept, radius, w, h)) {
+        if (x0 >= x1 || y0 >= y1) continue;
+        // What shows of the frame under the layer, premultiplied: the part its cover leaves. The cover is the
+        // rounded kept rectangle's times the picture's own edges', as the layer shader takes them.
+        std::vector<std::uint8_t> patch(rgba ? 0 : std::size_t{x1 - x0} * (y1 - y0) * 4);
+        std::atomic<bool> shows = false;
+        by_rows(y1 - y0, [&](std::size_t first, std::size_t end) {
+            for (std::uint32_t y = y0 + static_cast<std::uint32_t>(first); y < y0 + end; ++y) {
                 for (std::uint32_t x = x0; x < x1; ++x) {
-                    const double keep = 1 - rounded_cover(kept, radius, {x + 0.5, y + 0.5});
+                    const std::pair at{x + 0.5, y + 0.5};
+                    const double edges = inside(zoomed.picture, at.first, at.second);
+                    const double keep = edges > 0 ? 1 - rounded_cover(kept, radius, at) * edges : 1;
                     if (keep <= 0) continue;
-                    shows = true;
+                    shows.store(true, std::memory_order_relaxed);
+                    if (keep == 1 && laid_under.empty()) {
+                        // Clear of the layer, most of the frame around a framed recording: the frame under it as
+                        // it is.
+                        const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
+                        std::uint8_t* d = rgba ? frame.data() + (std::size_t{y} * w + x) * 4
+                                               : patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
+                        std::copy(u, u + 3, d);
+                        if (!rgba) d[3] = 255;
+                        continue;
+                    }
                     const auto u = under_at(x, y);
                     if (rgba) {
                         // The layer's picture at its cover over what lies under it, as the renderer blends them.
@@ -295,12 +341,11 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
                     o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
                 }
             }
-            if (!shows || rgba) continue;
-            const Pixels laid{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(patch)),
-                              x1 - x0, y1 - y0,
-                              std::array{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}};
-            if (!lay_over_planes(frame, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
-        }
+        });
+        if (!shows || rgba) continue;
+        const Pixels laid{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(patch)),
+                          x1 - x0, y1 - y0, std::array{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}};
+        if (!lay_over_planes(frame, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
     }
     return true;
 }

@@ -155,16 +155,36 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
-bool zoomed_fill(const plan::Layer& l, double w, double h) {
+namespace {
+
+// A clip's picture drawn by nothing but sampling it into its picture rectangle and rounding its kept one, placed
+// plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls under it, hidden but where
+// what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is left to the renderer.
+bool sampled_plainly(const plan::Layer& l, double w, double h) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
     if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
-    // Its own shadow falls under it, hidden but where its corners show what lies under it: drawn there with that
-    // (`split_under`). A shadow of its mask is left to the renderer.
     if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
+    return kavro_render::screen::placed_plainly(l, w, h);
+}
+
+// A recording framed on a ground of its own (a backdrop) and not zoomed past the frame: its picture lies whole in
+// the frame, and its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around
+// its rounded box is what lies under it, which stays while the box does.
+bool framed_inset(const plan::Layer& l, double w, double h) {
+    constexpr double NEAR = 1e-6;
+    const rects::Rect& r = l.picture;
+    return sampled_plainly(l, w, h) && r.w > 0 && r.h > 0 && r.x >= -NEAR && r.y >= -NEAR && r.x + r.w <= w + NEAR &&
+           r.y + r.h <= h + NEAR && l.kept == r;
+}
+
+}  // namespace
+
+bool zoomed_fill(const plan::Layer& l, double w, double h) {
     // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
     // the renderer.
     constexpr double PAST = 1 + 1e-6;
-    return kavro_render::screen::fills_frame(l, w, h) && l.picture.w > PAST * w && l.picture.h > PAST * h;
+    return sampled_plainly(l, w, h) && kavro_render::screen::fills_frame(l, w, h) && l.picture.w > PAST * w &&
+           l.picture.h > PAST * h;
 }
 
 bool zoomed_cover(const plan::Layer& l, double w, double h) {
@@ -246,8 +266,10 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
     auto above = std::find_if(p.layers.begin(), p.layers.end(),
                               [](const auto& l) { return std::holds_alternative<plan::ClipSource>(l.source.v); });
-    const bool zoomed = !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
-                        zoomed_fill(*above, p.width, p.height);
+    const bool zoomed =
+        !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
+        (zoomed_fill(*above, p.width, p.height) ||
+         (!std::holds_alternative<plan::GroundBlack>(p.ground) && framed_inset(*above, p.width, p.height)));
     const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height);
     if (!zoomed) above = p.layers.begin();
     if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||

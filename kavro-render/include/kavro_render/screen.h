@@ -164,6 +164,11 @@ bool look_layer(const ScreenLook& look, const track::PointerTrack* track, Framin
 /// style.
 [[nodiscard]] double corner_radius(const plan::Layer& l);
 
+/// Whether a recording's layer is placed plainly over the whole frame: unmoved, unscaled and unturned in its box the
+/// frame's size, opaque, mixed normally, with no mask, look, pose, motion samples, pin or mask stroke; its picture
+/// then lies in its picture rectangle and shows in its kept one, rounded.
+[[nodiscard]] bool placed_plainly(const plan::Layer& l, double W, double H);
+
 /// Whether a recording's layer, zoomed in to the frame's edges, fills the frame but for its rounded corners: placed
 /// plainly over the whole frame, opaque, its kept picture reaching each edge of the frame. Only where two of its
 /// edges meet inside the frame or near it does what lies under it show.

@@ -72,15 +72,19 @@ rects::Rect kept_in(const plan::Layer& l) {
 
 }  // namespace
 
-// Opaque: a recording's pictures are. An edge meeting the frame's edge exactly (a zoom held at the recording's
-// edge) still covers.
-bool fills_frame(const plan::Layer& l, double W, double H) {
+bool placed_plainly(const plan::Layer& l, double W, double H) {
     if (l.box_w != W || l.box_h != H || l.centre != plan::Pair{W / 2, H / 2} || l.scale != plan::Pair{1, 1})
         return false;
     if (l.rotation != 0 || l.opacity < 1 || l.blend != kavro_core::looks::Blend::Normal || l.mask || l.inner ||
         l.look || l.pose || l.samples)
         return false;
-    if (l.style && (l.style->pin || l.style->mask_stroke)) return false;
+    return !(l.style && (l.style->pin || l.style->mask_stroke));
+}
+
+// Opaque: a recording's pictures are. An edge meeting the frame's edge exactly (a zoom held at the recording's
+// edge) still covers.
+bool fills_frame(const plan::Layer& l, double W, double H) {
+    if (!placed_plainly(l, W, H)) return false;
     const auto in = kept_in(l);
     // An edge on the frame's edge still covers its outermost pixels whole; its corners are rounded off.
     constexpr double FLUSH = 1e-6;

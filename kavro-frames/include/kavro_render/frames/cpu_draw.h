@@ -38,14 +38,15 @@ struct Split {
     std::vector<kavro_render::plan::FramePass> passes;
     std::vector<kavro_render::plan::Layer> top;
     /// The bottom layer as the frame places it when that is a clip zoomed in past every edge of the frame
-    /// (`zoomed_cover`): its 4:2:0 picture is scaled into the frame (`zoom_into_frame`), and `below` draws that
-    /// as a plain full-frame picture. The ground under it is hidden, and `above` may then be empty.
+    /// (`zoomed_cover`), or a recording framed whole within the frame on a ground of its own (not zoomed): its 4:2:0
+    /// picture is scaled into the frame (`zoom_into_frame`), and `below` draws that as a plain full-frame picture.
+    /// The ground under it is hidden, or shows through `under`, and `above` may then be empty.
     std::optional<kavro_render::plan::Layer> zoomed;
     /// When the zoomed layer only fills the frame (`zoomed_fill`), showing what lies under it through its rounded
-    /// corners: the frame's ground and the layers under the zoomed one (a device frame), with the shadow the zoomed
-    /// layer casts over them (`plan::Layer::shadow_only`), drawn whole on the GPU and laid into those corners over the
-    /// scaled picture (`lay_corners`). While a zoom is held in a corner this stays the same from frame to frame and is
-    /// drawn once.
+    /// corners, or lies within it: the frame's ground and the layers under the zoomed one (a device frame), with the
+    /// shadow the zoomed layer casts over them (`plan::Layer::shadow_only`), drawn whole on the GPU and laid around
+    /// and into those corners over the scaled picture (`lay_corners`). While a zoom is held in a corner, or the framed
+    /// recording is not zoomed, this stays the same from frame to frame and is drawn once.
     std::optional<kavro_render::plan::FramePlan> under;
     /// The layers under the zoomed one when they are all pictures drawn in frame pixels, shown texel for pixel (a
     /// device frame held in place), or drawn in a frame of their own and laid scaled no smaller than the renderer
@@ -77,8 +78,9 @@ struct LaidUnder {
 
 /// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the pictures
 /// `laid_under` laid over it in order) into the layer's rounded corners over its picture scaled into `frame`
-/// (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says): each pixel within reach of a corner takes
-/// the layer's cover there as the renderer's layer shader works it out, and shows the rest of the frame under it.
+/// (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says), and all around the layer where its edges
+/// lie within the frame: each pixel within reach of a corner or an edge takes the layer's cover there as the
+/// renderer's layer shader works it out, and shows the rest of the frame under it.
 /// False when a picture is too small for its size.
 bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
                  const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& zoomed,
