@@ -91,6 +91,36 @@ tl::expected<kavro_render::sources::Pixels, kavro_render::RenderError> whole_on_
     return frames::compose(all_on_gpu, whole, timing);
 }
 
+// The drawer under test, the one that draws each frame whole on the GPU to compare with, and the first one's time.
+struct Drawers {
+    frames::GpuDraw gpu, whole;
+    frames::Timing timing;
+};
+
+// Whether a frame's ground under the recording must come from the frame before it (no GPU or upload time spent).
+enum class Kept { No, Yes };
+
+// Lays a frame prepared for the processor in its planes and checks it against the GPU's whole frame, every pixel
+// within the rounding of an 8-bit frame.
+void expect_drawn_as_on_gpu(const frames::Prepared& prepared, kavro_render::sources::FrameSources& media,
+                            const kavro_media::yuv::Space& space, Drawers& d, Kept kept) {
+    const double gpu_before = d.timing.gpu + d.timing.upload;
+    const auto laid = frames::compose(prepared, d.gpu, d.timing);
+    ASSERT_TRUE(laid.has_value());
+    ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+    if (kept == Kept::Yes) {
+        EXPECT_EQ(d.timing.gpu + d.timing.upload, gpu_before) << "the ground and its shadow kept";
+    }
+    const auto want = whole_on_gpu(prepared, media, space, d.whole);
+    ASSERT_TRUE(want.has_value());
+    ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
+    const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
+                                            FRAME_H, space, [](std::size_t, std::size_t) { return true; });
+    EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
+    EXPECT_LE(all.worst, 2);
+    EXPECT_LT(all.mean, 0.35);
+}
+
 TEST(ScreenFrames, PointerAndKeysAreDrawnOverTheRecording) {
     Painted painted;
     const auto doc = recording(R"({"pointer": {"size": 1, "smooth": 0}, "keys": {"show": "all"}})");
@@ -452,8 +482,7 @@ TEST(ScreenFrames, AZoomedRecordingCastingItsShadowIsScaledInItsPlanesAsTheGpuDr
                                    frames_test::inside_pattern(FRAME_W, FRAME_H), CLICKING);
         const auto project = frames::Project::of(doc);
         kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
-        frames::GpuDraw gpu, whole;
-        frames::Timing timing;
+        Drawers drawers;
         for (const std::int64_t f : {45, 46}) {
             SCOPED_TRACE(testing::Message() << "frame " << f);
             const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
@@ -466,22 +495,7 @@ TEST(ScreenFrames, AZoomedRecordingCastingItsShadowIsScaledInItsPlanesAsTheGpuDr
                 ASSERT_EQ(prepared.split->under->layers.size(), 1u);
                 EXPECT_TRUE(prepared.split->under->layers.front().shadow_only);
             }
-            const double gpu_before = timing.gpu + timing.upload;
-            const auto laid = frames::compose(prepared, gpu, timing);
-            ASSERT_TRUE(laid.has_value());
-            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
-            if (f == 46) {
-                EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the corner's ground and shadow kept";
-            }
-            const auto want = whole_on_gpu(prepared, media, space, whole);
-            ASSERT_TRUE(want.has_value());
-            ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
-            const auto all =
-                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
-                                       space, [](std::size_t, std::size_t) { return true; });
-            EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
-            EXPECT_LE(all.worst, 2);
-            EXPECT_LT(all.mean, 0.35);
+            expect_drawn_as_on_gpu(prepared, media, space, drawers, f == 46 ? Kept::Yes : Kept::No);
         }
     }
 }
@@ -508,8 +522,7 @@ TEST(ScreenFrames, AnUnzoomedFramedRecordingIsScaledIntoItsBoxOverTheGroundDrawn
                                    frames_test::inside_pattern(FRAME_W, FRAME_H), TYPING);
         const auto project = frames::Project::of(doc);
         kavro_render::sources::FrameSources media(doc.folder, FRAME_W, FRAME_H);
-        frames::GpuDraw gpu, whole;
-        frames::Timing timing;
+        Drawers drawers;
         for (const std::int64_t f : {43, 44}) {
             SCOPED_TRACE(testing::Message() << "frame " << f);
             const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
@@ -518,22 +531,7 @@ TEST(ScreenFrames, AnUnzoomedFramedRecordingIsScaledIntoItsBoxOverTheGroundDrawn
             ASSERT_TRUE(prepared.split->under);
             EXPECT_TRUE(prepared.split->above.layers.empty()) << "nothing over the recording left to the GPU";
             EXPECT_GE(prepared.split->top.size(), 2u) << "the pointer and the keys laid by the processor";
-            const double gpu_before = timing.gpu + timing.upload;
-            const auto laid = frames::compose(prepared, gpu, timing);
-            ASSERT_TRUE(laid.has_value());
-            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
-            if (f == 44) {
-                EXPECT_EQ(timing.gpu + timing.upload, gpu_before) << "the ground and the shadow kept";
-            }
-            const auto want = whole_on_gpu(prepared, media, space, whole);
-            ASSERT_TRUE(want.has_value());
-            ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
-            const auto all =
-                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
-                                       space, [](std::size_t, std::size_t) { return true; });
-            EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
-            EXPECT_LE(all.worst, 2);
-            EXPECT_LT(all.mean, 0.35);
+            expect_drawn_as_on_gpu(prepared, media, space, drawers, f == 44 ? Kept::Yes : Kept::No);
         }
     }
 }
