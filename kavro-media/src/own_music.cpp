@@ -12,10 +12,13 @@
 #include <kavro_core/store.h>
 #include <kavro_core/text.h>
 #include <kavro_os/fs.h>
+#include <vellumrig_audio_dsp/ducking.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 #include <system_error>
 
 namespace kavro_media::own_music {
@@ -42,6 +45,48 @@ std::string file_title(const std::filesystem::path& path) {
     return kavro_core::text::utf16_prefix(kavro_core::utf8::lossy(*name), 200);
 }
 
+namespace {
+
+// The rate the sound is read at: speech is heard at 16 kHz, and the length needs no more.
+constexpr std::uint32_t HEARD_RATE = 16'000;
+// How much of the sound the speech check listens to. A voice speaks from its start and a song plays from its own:
+// ten minutes tell them apart as well as the whole file does, and keep the check's memory at 38 MB.
+constexpr std::size_t HEARD_SAMPLES = std::size_t{600} * HEARD_RATE;
+
+// A sound read through once: its length, and the mono mix of its start that the speech check listens to.
+struct Heard {
+    std::size_t samples = 0;
+    std::vector<float> start;
+};
+
+tl::expected<std::optional<Heard>, MediaError> hear(const std::filesystem::path& path) {
+    Heard heard;
+    auto shape = audio::stream_sound_track(
+        path, HEARD_RATE, std::nullopt, [&](std::span<const std::span<const float>> channels) {
+            const std::size_t n = channels.empty() ? 0 : channels[0].size();
+            const std::size_t kept = heard.start.size();
+            const std::size_t take = std::min(n, HEARD_SAMPLES - kept);
+            heard.start.resize(kept + take, 0.0f);
+            for (const auto& ch : channels)
+                for (std::size_t i = 0; i < take; ++i)
+                    heard.start[kept + i] += ch[i] / static_cast<float>(channels.size());
+            heard.samples += n;
+        });
+    if (!shape) return tl::make_unexpected(shape.error());
+    if (!*shape) return std::optional<Heard>();
+    return std::optional<Heard>(std::move(heard));
+}
+
+// An imported file's track, marked as speech when the file holds it: a voice recorded elsewhere is added as a voice
+// and other music is lowered under it, whichever way it came in.
+Imported file_track(std::string_view url, const std::filesystem::path& path, const MusicFile& music) {
+    json::Object track = own_track(url, file_title(path), music.duration);
+    if (music.speech) track[kavro_core::music::SPEECH_KEY] = true;
+    return Imported{std::move(track), music.bytes.size()};
+}
+
+}  // namespace
+
 tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path,
                                                std::optional<std::string_view> given) {
     std::string ext = given ? std::string(*given) : ext_of(path).value_or("");
@@ -50,17 +95,16 @@ tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path
     std::uint64_t size = std::filesystem::file_size(path, ec);
     if (ec) return tl::make_unexpected(io_error(ec));
     if (size > MAX_SOUND_BYTES) return tl::make_unexpected(plain("This file is over 200 MB."));
-    auto sound = audio::decode_sound_track(path, std::nullopt, 8'000, std::nullopt);
-    if (!sound || !*sound) {
+    auto heard = hear(path);
+    if (!heard || !*heard) {
         return tl::make_unexpected(plain("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));
     }
-    const audio::Sound& s = **sound;
-    double duration =
-        s.channels.empty() ? 0.0 : static_cast<double>(s.channels[0].size()) / std::max<std::uint32_t>(s.rate, 1);
+    const double duration = static_cast<double>((*heard)->samples) / HEARD_RATE;
     if (!(duration >= 1)) return tl::make_unexpected(plain("This file is shorter than a second."));
     auto bytes = read_bytes(path, MAX_SOUND_BYTES);
     if (!bytes) return tl::make_unexpected(bytes.error());
-    return MusicFile{std::move(*bytes), duration, ext};
+    const bool speech = vellumrig_audio_dsp::ducking::speech_share((*heard)->start, HEARD_RATE) >= 0.5;
+    return MusicFile{std::move(*bytes), duration, ext, speech};
 }
 
 json::Object own_track(std::string_view url, std::string_view title, double duration) {
@@ -82,7 +126,7 @@ tl::expected<Imported, MediaError> import_music(kavro_core::store::Store& store,
     std::string url = fmt::format("media/music-{}.{}", hex12(), music->ext);
     std::string_view bytes(reinterpret_cast<const char*>(music->bytes.data()), music->bytes.size());
     if (auto w = store.write_asset(project_id, url, bytes); !w) return tl::make_unexpected(plain(w.error().message));
-    return Imported{own_track(url, file_title(path), music->duration), music->bytes.size()};
+    return file_track(url, path, *music);
 }
 
 tl::expected<Imported, MediaError> import_music_to(const std::filesystem::path& folder,
@@ -92,7 +136,7 @@ tl::expected<Imported, MediaError> import_music_to(const std::filesystem::path& 
     if (!music) return tl::make_unexpected(music.error());
     std::string url = fmt::format("media/music-{}.{}", hex12(), music->ext);
     if (auto w = write_atomically(folder / url, music->bytes); !w) return tl::make_unexpected(w.error());
-    return Imported{own_track(url, file_title(path), music->duration), music->bytes.size()};
+    return file_track(url, path, *music);
 }
 
 tl::expected<Extracted, MediaError> extract_audio_to(const std::filesystem::path& folder,

@@ -121,6 +121,45 @@ TEST(ImportMusic, StoresTheFileUnderAFreshName) {
     EXPECT_EQ(import_music(store, "Not An Id", dir / "Song.WAV").error().text, "That project id is not valid.");
 }
 
+// A sound file that holds speech comes in as a voice whichever import takes it: the bin's (through the store) and
+// the one into a project folder (own music, library and found tracks) both mark its track; a song or a steady tone
+// stays music.
+TEST(ImportMusic, MarksATrackThatHoldsSpeech) {
+    // Spoken syllables: a buzz, a hiss and a pause, again and again.
+    const fs::path talk = media_test::make("own-talk.wav", {"-f", "lavfi", "-i",
+                                                            "aevalsrc='if(lt(mod(t\\,0.35)\\,0.18)\\, "
+                                                            "0.3*sgn(sin(2*PI*100*t))\\, if(lt(mod(t\\,0.35)\\,0.25)"
+                                                            "\\, 0.2*(2*random(0)-1)\\, 0))':s=48000:d=3",
+                                                            "-c:a", "pcm_s16le"});
+    const fs::path song =
+        media_test::make("own-song-55hz.wav", {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*55*t):s=48000:d=4"});
+    const fs::path dir = media_test::scratch() / "speech-marks";
+    kavro_core::store::Store store(dir / "projects", kavro_core::utc::system_clock());
+    auto project = store.create_own_at("Voices", std::nullopt, std::nullopt);
+    ASSERT_TRUE(project.has_value());
+    struct Case {
+        const char* what;
+        fs::path file;
+        bool through_store;
+        bool speech;
+    };
+    const Case cases[] = {
+        {"speech into the bin", talk, true, true},
+        {"speech into a project folder", talk, false, true},
+        {"a song into the bin", song, true, false},
+        {"a song into a project folder", song, false, false},
+        {"a steady tone into a project folder", media_test::tone_wav(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto imported = c.through_store ? import_music(store, project->id, c.file) : import_music_to(dir, c.file);
+        ASSERT_TRUE(imported.has_value()) << imported.error().text;
+        const auto track = kavro_core::music::track_of(json::Value(imported->first));
+        ASSERT_TRUE(track.has_value()) << json::to_text(imported->first);
+        EXPECT_EQ(kavro_core::music::is_voice(*track), c.speech) << json::to_text(imported->first);
+    }
+}
+
 TEST(ExtractAudio, WavOfAVideosSoundOrItsSentence) {
     fs::path dir = media_test::scratch();
     fs::path project = dir / "project";

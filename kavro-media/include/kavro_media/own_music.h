@@ -30,6 +30,7 @@ struct MusicFile {
     std::vector<std::uint8_t> bytes;
     double duration = 0;  ///< seconds
     std::string ext;      ///< "mp3", "m4a" or "wav"
+    bool speech = false;  ///< most of the sounding part of its start is speech: a voice, not a song
 };
 
 /// Largest sound file taken, in bytes (200 MiB).
@@ -48,14 +49,16 @@ inline constexpr std::uint64_t MAX_SOUND_BYTES = 209'715'200;
 /// The file name (extension included), cut to 200 UTF-16 units; empty without a file name.
 [[nodiscard]] std::string file_title(const std::filesystem::path& path);
 
-/// Checks and reads a sound file; `ext` (taken exactly as given) replaces the file's own extension.
+/// Checks and reads a sound file; `ext` (taken exactly as given) replaces the file's own extension. Listens to the
+/// whole file (its length, and whether it holds speech): not for the UI thread.
 [[nodiscard]] tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path,
                                                              std::optional<std::string_view> ext = std::nullopt);
 
 /// A track object and the size of the stored file in bytes.
 using Imported = std::pair<kavro_core::json::Object, std::uint64_t>;
 
-/// Stores a sound file in a project through the store as "media/music-{hex}.{ext}".
+/// Stores a sound file in a project through the store as "media/music-{hex}.{ext}". The track of a file that holds
+/// speech carries `kavro_core::music::SPEECH_KEY` (true), so that it is added as a voice.
 [[nodiscard]] tl::expected<Imported, MediaError> import_music(kavro_core::store::Store& store,
                                                               std::string_view project_id,
                                                               const std::filesystem::path& path);

@@ -16,7 +16,6 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/library_uses.h"
 #include "kavro_core/media_files.h"
-#include "kavro_core/music.h"
 #include "kavro_core/utf8.h"
 #include "kavro_core/weburl.h"
 #include "kavro_editor/applog.h"
@@ -36,13 +35,11 @@
 #include "kavro_editor/icons.h"
 #include "kavro_editor/library/chips.h"
 #include "kavro_editor/widgets.h"
-#include "kavro_media/audio.h"
 #include "kavro_media/own_music.h"
 #include "kavro_net/guard.h"
 #include "kavro_net/stock.h"
 #include "kavro_os/fs.h"
 #include "kavro_qm/library.h"
-#include "vellumrig_audio_dsp/ducking.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -175,23 +172,6 @@ void add_library_row(Session& state, const audio::Parts& parts, const library::L
         });
 }
 
-namespace {
-
-// Whether most of the sounding part of the file at `file` is speech. Read at 16 kHz, the rate speech is heard at.
-bool holds_speech(const fs::path& file) {
-    constexpr std::uint32_t RATE = 16000;
-    const auto sound = kavro_media::audio::decode_sound_track(file, std::nullopt, RATE, std::nullopt);
-    if (!sound || !*sound || (*sound)->channels.empty()) return false;
-    const auto& channels = (*sound)->channels;
-    std::vector<float> mono(channels[0].size(), 0.0f);
-    for (const auto& ch : channels)
-        for (std::size_t i = 0; i < mono.size() && i < ch.size(); ++i)
-            mono[i] += ch[i] / static_cast<float>(channels.size());
-    return vellumrig_audio_dsp::ducking::speech_share(mono, static_cast<float>(RATE)) >= 0.5;
-}
-
-}  // namespace
-
 void add_own_music(Session& state, const audio::Parts& parts, const fs::path& file, library::Kind kind,
                    std::optional<Landing> landing) {
     if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
@@ -203,9 +183,6 @@ void add_own_music(Session& state, const audio::Parts& parts, const fs::path& fi
         if (!imported) {
             out.track = tl::make_unexpected(EditorError{imported.error().text});
         } else {
-            // A file that holds speech (a voice recording made elsewhere) is a voice, not a song: it is added with
-            // a voice's defaults and other music is lowered under it.
-            if (holds_speech(file)) imported->first[kavro_core::music::SPEECH_KEY] = true;
             out.track = std::move(imported->first);
             out.own_bytes = imported->second;
         }
