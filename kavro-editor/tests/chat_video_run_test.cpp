@@ -15,6 +15,7 @@
 #include "kavro_editor/chat/video_run.h"
 #include "kavro_os/folders.h"
 #include "kavro_run/phrases.h"
+#include "kavro_test/env.h"
 #include "kavro_voice/generate.h"
 
 namespace chat_video_run_tests {
@@ -155,15 +156,18 @@ struct Host final : vr::VideoHost {
     kavro_net::keys::OwnKeys keys() override { return keys_; }
     std::optional<fs::path> recording;
     std::optional<fs::path> pick_recording() override { return std::exchange(recording, std::nullopt); }
-    std::pair<kavro_editor::chat::agent_run::Provider, std::string> choice() override {
-        return {kavro_editor::chat::agent_run::Provider::GeminiKey, ""};
-    }
+    std::pair<kavro_editor::chat::agent_run::Provider, std::string> chosen{
+        kavro_editor::chat::agent_run::Provider::GeminiKey, ""};
+    std::pair<kavro_editor::chat::agent_run::Provider, std::string> choice() override { return chosen; }
+    /// The AI and model the last run was given for its parts.
+    std::optional<std::pair<kavro_editor::chat::agent_run::Provider, std::string>> parts_ai;
     bj::object voice_prefs() override {
         return bj::object{{"service", "elevenlabs"}, {"eleven", {{"voiceId", "v1"}}}, {"name", "Rachel"}};
     }
-    std::unique_ptr<rn::RunDeps> deps(const vr::VoiceChoice& voice, kavro_editor::chat::agent_run::Provider,
-                                      std::string, kavro_net::keys::OwnKeys,
+    std::unique_ptr<rn::RunDeps> deps(const vr::VoiceChoice& voice, kavro_editor::chat::agent_run::Provider provider,
+                                      std::string model, kavro_net::keys::OwnKeys,
                                       std::shared_ptr<std::atomic<bool>> cancel) override {
+        parts_ai.emplace(provider, std::move(model));
         auto d = std::make_unique<StandInDeps>();
         d->key = vr::voice_key_text(voice);
         d->cancel = std::move(cancel);
@@ -217,6 +221,21 @@ struct Host final : vr::VideoHost {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
+};
+
+/// The command-line agents this computer has: only those the test writes into its own folder, which is all the
+/// search path and home folder there are.
+struct OwnAgents {
+    kavro_test::EnvGuard env;
+    fs::path bin;
+    explicit OwnAgents(const fs::path& root) : bin(root / "bin") {
+        fs::create_directories(bin);
+        fs::create_directories(root / "home");
+        env.set("PATH", bin.string());
+        env.set("HOME", (root / "home").string());
+        env.set("SHELL", "/bin/sh");
+    }
+    void install(const std::string& name) const { kavro_test::script(bin / name, "exit 0\n"); }
 };
 
 struct ChatVideoRun : ::testing::Test {
@@ -565,6 +584,7 @@ TEST_F(ChatVideoRun, TheChecksBeforeTheQuestions) {
         EXPECT_EQ(host.last_type(), "questions");
     }
     {
+        const OwnAgents agents(root / "b");
         Host host(root / "b");
         host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::PexelsApiKey, "px"}});
         ASSERT_TRUE(vr::send_script(host, SCRIPT));
@@ -593,6 +613,96 @@ TEST_F(ChatVideoRun, TheChecksBeforeTheQuestions) {
         EXPECT_EQ(host.last_type(), "voice");
         EXPECT_FALSE(host.run.working);
     }
+}
+
+TEST_F(ChatVideoRun, AReadyAiMakesThePartsWhenTheChosenOneIsNot) {
+    using kavro_editor::chat::agent_run::Provider;
+    using Keys = std::vector<std::pair<KeyField, std::string>>;
+    const Keys base{{KeyField::PexelsApiKey, "px"}, {KeyField::ElevenLabsApiKey, "el"}};
+    const auto with = [&](Keys more) {
+        more.insert(more.begin(), base.begin(), base.end());
+        return more;
+    };
+    struct Case {
+        std::string name;
+        std::pair<Provider, std::string> chosen;
+        Keys keys;
+        std::optional<std::string> agent;  ///< a command-line agent installed
+        std::optional<std::string> said;   ///< what the chat says of the stand-in
+        std::pair<Provider, std::string> parts;
+    };
+    const std::vector<Case> cases = {
+        {"gemini-for-claude",
+         {Provider::ClaudeCli, "opus"},
+         with({{KeyField::GeminiApiKey, "gm"}}),
+         std::nullopt,
+         "Claude isn't set up \u2014 Gemini makes the parts.",
+         {Provider::GeminiKey, "gemini-flash-lite-latest"}},
+        {"chosen-ready",
+         {Provider::GeminiKey, "gemini-flash-latest"},
+         with({{KeyField::GeminiApiKey, "gm"}}),
+         std::nullopt,
+         std::nullopt,
+         {Provider::GeminiKey, "gemini-flash-latest"}},
+        {"cli-first",
+         {Provider::AnthropicKey, "claude-sonnet"},
+         with({{KeyField::GeminiApiKey, "gm"}}),
+         "claude",
+         "Claude (API key) isn't set up \u2014 Claude makes the parts.",
+         {Provider::ClaudeCli, "sonnet"}},
+        {"openai-last",
+         {Provider::GeminiKey, ""},
+         with({{KeyField::OpenaiApiKey, "oa"}}),
+         std::nullopt,
+         "Gemini isn't set up \u2014 OpenAI (API key) makes the parts.",
+         {Provider::OpenaiKey, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path at = root / c.name;
+        OwnAgents agents(at);
+        if (c.agent) agents.install(*c.agent);
+        Host host(at);
+        host.chosen = c.chosen;
+        host.keys_ = kavro_net::keys::OwnKeys::of(c.keys);
+        ASSERT_TRUE(vr::send_script(host, SCRIPT));
+        std::vector<std::string> texts;
+        for (const auto& e : host.events()) {
+            if (e.at("type") == "ai-text") texts.emplace_back(e.at("text").get_string());
+        }
+        ASSERT_EQ(texts.size(), c.said ? 2U : 1U);
+        EXPECT_EQ(texts.size() == 2 ? std::optional(texts.front()) : std::nullopt, c.said);
+        EXPECT_TRUE(texts.back().starts_with("Got the script")) << texts.back();
+        EXPECT_EQ(host.last_type(), "questions");
+        host.run.answers.emplace_back(*host.open_ + "-q2", std::array<std::size_t, 6>{});
+        vr::tick(host);
+        host.run.presses.emplace_back(*host.open_, vr::Press::Allow);
+        vr::tick(host);
+        ASSERT_TRUE(host.run.working);
+        EXPECT_EQ(host.parts_ai, c.parts);
+    }
+}
+
+TEST_F(ChatVideoRun, WithNoAiReadyTheChecksWaitAndSayTheStandInOnce) {
+    const OwnAgents agents(root / "none");
+    Host host(root / "none");
+    host.chosen = {kavro_editor::chat::agent_run::Provider::ClaudeCli, ""};
+    host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::PexelsApiKey, "px"}});
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    const std::string none =
+        "No AI is set up for the parts (Claude). Set one up in Settings \u203a AI & keys, then press Continue.";
+    EXPECT_EQ(host.events().back().at("text").get_string(), none);
+    EXPECT_EQ(host.events().back().at("actions"), (bj::array{"open-settings", "continue"}));
+    // A Gemini key added: Continue goes on with it, says so, and asks the questions; a second Continue is late.
+    host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::PexelsApiKey, "px"}, {KeyField::GeminiApiKey, "gm"}});
+    for (int press = 0; press < 2; ++press) {
+        host.run.presses.emplace_back(*host.open_, vr::Press::Continue);
+        vr::tick(host);
+    }
+    const auto& events = host.events();
+    ASSERT_EQ(events.size(), 5U);
+    EXPECT_EQ(events[2].at("text"), "Claude isn't set up \u2014 Gemini makes the parts.");
+    EXPECT_EQ(host.last_type(), "questions");
 }
 
 TEST(ChatVideoSetup, AnswersBecomeTheRunsSettings) {

@@ -116,6 +116,14 @@ Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server, kavro_ai::
     return p;
 }
 
+std::optional<Answerer> answerer(Provider chosen, std::string_view model, const std::function<bool(Provider)>& ready) {
+    if (ready(chosen)) return Answerer{chosen, std::string(model), false};
+    for (const auto p : PROVIDERS) {
+        if (p != chosen && ready(p)) return Answerer{p, std::string(fallback_model(p)), true};
+    }
+    return std::nullopt;
+}
+
 void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools::ToolBridge bridge,
          const std::shared_ptr<Events>& events, const kavro_ai::CancelFlag& stop) {
     const auto ready = [&](Provider p) { return providers.ready && providers.ready(p, request.keys); };
@@ -125,26 +133,16 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
         (void)events->send(RunEvent{RunEvent::End{std::move(end)}});
     };
 
-    // The provider that answers first.
-    std::optional<Provider> first;
-    std::string model;
-    std::optional<std::string> note;
-    if (ready(request.provider)) {
-        first = request.provider;
-        model = request.model;
-    } else {
-        for (const auto p : PROVIDERS) {
-            if (p == request.provider || !ready(p)) continue;
-            first = p;
-            model = std::string(fallback_model(p));
-            note = fmt::format("{} isn't set up \u2014 {} answered.", label(request.provider), label(p));
-            break;
-        }
-    }
-    if (!first) {
+    const auto answering = answerer(request.provider, request.model, ready);
+    if (!answering) {
         finish(TurnEnd{TurnEnd::Failed{std::string(NOT_SET_UP), ErrorCode::NotSetup, std::nullopt}});
         return;
     }
+    const Provider first = answering->provider;
+    const std::string& model = answering->model;
+    std::optional<std::string> note;
+    if (answering->stands_in)
+        note = fmt::format("{} isn't set up \u2014 {} answered.", label(request.provider), label(first));
 
     const auto attempt = [&](Provider p, const std::string& m, Out& out) {
         TurnEnd r = providers.attempt ? providers.attempt(p, m, request, bridge, stop, out)
@@ -153,10 +151,10 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
         return r;
     };
 
-    (void)events->send(RunEvent{RunEvent::Attempt{*first, model, note}});
+    (void)events->send(RunEvent{RunEvent::Attempt{first, model, note}});
     auto streamed = std::make_shared<std::atomic<bool>>(false);
     Out out(events, streamed);
-    TurnEnd result = attempt(*first, model, out);
+    TurnEnd result = attempt(first, model, out);
 
     const auto* f = std::get_if<TurnEnd::Failed>(&result.how);
     const bool retry = f != nullptr && (f->code == ErrorCode::Limit || f->code == ErrorCode::Failed) &&
@@ -164,7 +162,7 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
     if (retry) {
         std::optional<Provider> next;
         for (const auto p : PROVIDERS) {
-            if (p != request.provider && p != *first && ready(p)) {
+            if (p != request.provider && p != first && ready(p)) {
                 next = p;
                 break;
             }
@@ -175,8 +173,8 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
             const std::string next_model(fallback_model(*next));
             const std::string why =
                 f->code == ErrorCode::Limit
-                    ? fmt::format("{} hit its limit \u2014 {} answered.", label(*first), label(*next))
-                    : fmt::format("{} couldn't answer \u2014 {} answered.", label(*first), label(*next));
+                    ? fmt::format("{} hit its limit \u2014 {} answered.", label(first), label(*next))
+                    : fmt::format("{} couldn't answer \u2014 {} answered.", label(first), label(*next));
             (void)events->send(RunEvent{RunEvent::Attempt{*next, next_model, why}});
             TurnEnd second = attempt(*next, next_model, out);
             if (streamed->load(std::memory_order_acquire) || bridge.used() || !is_failed(second)) {

@@ -71,21 +71,11 @@ bool provider_ready(agent_run::Provider p, const kavro_net::keys::OwnKeys& keys)
     return false;
 }
 
-std::string_view provider_name(agent_run::Provider p) {
-    using agent_run::Provider;
-    switch (p) {
-        case Provider::ClaudeCli:
-            return "Claude";
-        case Provider::CodexCli:
-            return "ChatGPT";
-        case Provider::GeminiKey:
-            return "Gemini";
-        case Provider::AnthropicKey:
-            return "Claude (API key)";
-        case Provider::OpenaiKey:
-            return "OpenAI (API key)";
-    }
-    return "OpenAI (API key)";
+// The AI that makes a run's parts: the composer's choice, or the first ready one standing in for it, decided as a
+// chat turn decides. Readiness here is only what the UI thread can see at once (a program found, a key saved).
+std::optional<agent_run::Answerer> parts_ai(VideoHost& host, const kavro_net::keys::OwnKeys& keys) {
+    const auto [chosen, model] = host.choice();
+    return agent_run::answerer(chosen, model, [&](agent_run::Provider p) { return provider_ready(p, keys); });
 }
 
 }  // namespace
@@ -202,12 +192,18 @@ void continue_with_script(VideoHost& host, ChatFile& file, std::string_view scri
         events.push_back(std::move(e));
         return;
     }
-    const auto provider = host.choice().first;
-    if (!provider_ready(provider, keys)) {
-        auto e = files::plain_says("chat.say.noKeywordAi", bj::object{{"chosen", provider_name(provider)}});
+    const auto ai = parts_ai(host, keys);
+    if (!ai) {
+        auto e =
+            files::plain_says("chat.say.noKeywordAi", bj::object{{"chosen", agent_run::label(host.choice().first)}});
         e["actions"] = bj::array{"open-settings", "continue"};
         events.push_back(std::move(e));
         return;
+    }
+    if (ai->stands_in) {
+        const auto said = fmt::format("{} isn't set up \u2014 {} makes the parts.",
+                                      agent_run::label(host.choice().first), agent_run::label(ai->provider));
+        events.push_back(files::said(bj::array{bj::object{{"text", said}}}, said));
     }
     const std::string spoken = spoken_text(script);
     const auto phrases = kavro_run::phrases::split_script_into_phrases(spoken);
@@ -339,7 +335,9 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     }
     const auto keys = host.keys();
     rn::RunSetup setup = run_setup(host, *script, answers, keys);
-    const auto [provider, model] = host.choice();
+    // No AI ready any more (a key removed since the checks): the chosen one is asked and its failure is the run's.
+    const auto ai = parts_ai(host, keys);
+    auto [provider, model] = ai ? std::pair(ai->provider, ai->model) : host.choice();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const std::string started = now_iso();
     file.events_mut().push_back(bj::object{{"type", "run"},
@@ -352,7 +350,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     const auto prefs = host.voice_prefs();
     auto channel = std::make_shared<MsgChannel>();
     Worker worker{host.data_dir(),
-                  host.deps(voice, provider, model, keys, cancel),
+                  host.deps(voice, provider, std::move(model), keys, cancel),
                   channel,
                   std::move(setup),
                   host.projects_root(),

@@ -123,6 +123,19 @@ struct Providers {
     std::shared_ptr<tools_socket::ToolsServer> server;
 };
 
+/// The provider that answers when `chosen` is asked, and the model it is asked for.
+struct Answerer {
+    Provider provider = Provider::ClaudeCli;
+    std::string model;
+    bool stands_in = false;  ///< the chosen provider is not ready and this one answers for it
+};
+
+/// Who answers: the chosen provider with the owner's model while it is ready, else the first ready one of the others
+/// in fallback order with its fallback model; none when no provider is ready. Every way an AI is asked (a chat turn,
+/// a video run's parts) decides through this, with its own readiness test.
+[[nodiscard]] std::optional<Answerer> answerer(Provider chosen, std::string_view model,
+                                               const std::function<bool(Provider)>& ready);
+
 /// The providers as the drivers reach them: the key providers at `hosts`, the Claude Code CLI when it is installed,
 /// signed in and new enough, and the Codex CLI likewise.
 [[nodiscard]] Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server,
