@@ -11,6 +11,7 @@
 
 #include "detail/specs_json.h"
 #include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
 
 namespace kavro_ai::tools {
 
@@ -114,7 +115,8 @@ std::optional<std::string> unlisted_argument(std::string_view tool, const json::
         if (properties != nullptr) {
             for (const auto& p : *properties) names += (names.empty() ? "" : ", ") + std::string(p.key());
         }
-        return fmt::format("{} has no argument \u201c{}\u201d: {}.", tool, std::string_view(member.key()),
+        // The name is the caller's: shown short and with nothing in it that breaks or turns the sentence.
+        return fmt::format("{} has no argument \u201c{}\u201d: {}.", tool, kavro_core::utf8::quotable(member.key()),
                            names.empty() ? std::string("it takes none") : "use " + names);
     }
     return std::nullopt;

@@ -130,4 +130,55 @@ std::string_view first(std::string_view text, std::size_t n) {
     return text.substr(0, at);
 }
 
+namespace {
+
+bool steers_direction(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void append_shown(std::string& out, char32_t c) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    switch (c) {
+        case U'\n':
+            out += "\\n";
+            return;
+        case U'\r':
+            out += "\\r";
+            return;
+        case U'\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+    }
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || steers_direction(c)) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += DIGITS[(c >> shift) & 0xF];
+        }
+        return;
+    }
+    append(out, c);
+}
+
+}  // namespace
+
+std::string quotable(std::string_view text, std::size_t most) {
+    const std::size_t characters = decoded_count(text);
+    const std::size_t tail = characters > most ? most / 3 : 0;
+    const std::size_t head = characters > most ? most - tail : characters;
+    std::string out;
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < text.size(); ++index) {
+        const auto d = decode(text, at);
+        at = d.next;
+        if (index < head || index >= characters - tail) {
+            append_shown(out, d.c);
+        } else if (index == head) {
+            out += "\u2026";
+        }
+    }
+    return out;
+}
+
 }  // namespace kavro_core::utf8

@@ -117,3 +117,37 @@ TEST(Utf8Append, WritesEachLengthAndReplacesWhatIsNoCharacter) {
         }
     }
 }
+
+// Outside text repeated in a sentence or a log line can neither break the line, nor turn the words after it around,
+// nor flood the answer.
+TEST(Utf8Quotable, ShowsControlAndDirectionCharactersEscapedAndShortensALongText) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"seconds", "seconds"},
+        {"caf\u00e9 \u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u65e5\u672c",
+         "caf\u00e9 \u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u65e5\u672c"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"x\x1b[31mred\x1b[0m", "x\\u001B[31mred\\u001B[0m"},
+        {std::string("nul\0here", 8), "nul\\u0000here"},
+        {"del\x7f c1\xc2\x85", "del\\u007F c1\\u0085"},
+        {"evil\u202efdp.exe", "evil\\u202Efdp.exe"},
+        {"\u200e\u200f\u061c\u202a\u2066\u2069", "\\u200E\\u200F\\u061C\\u202A\\u2066\\u2069"},
+        {"line\u2028para\u2029", "line\\u2028para\\u2029"},
+        {"bad\xff", "bad" + std::string(R)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(utf8::quotable(c.text), c.shown);
+    }
+    // Past the limit: the first two thirds and the last third of it, a long name's end still shown.
+    EXPECT_EQ(utf8::quotable(std::string(80, 'a')), std::string(80, 'a'));
+    EXPECT_EQ(utf8::quotable(std::string(1'000'000, 'a') + "end", 80),
+              std::string(54, 'a') + "\u2026" + std::string(23, 'a') + "end");
+    EXPECT_EQ(utf8::quotable("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n", 6), "\u00e9\u00e9\u00e9\u00e9\u2026\u00e9\\n");
+    // The limit counts what was sent, not the escapes shown for it.
+    EXPECT_EQ(utf8::quotable(std::string(10, '\x01'), 10), std::string("\\u0001\\u0001\\u0001\\u0001\\u0001\\u0001"
+                                                                       "\\u0001\\u0001\\u0001\\u0001"));
+}

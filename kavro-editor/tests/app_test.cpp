@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -232,6 +233,38 @@ TEST_F(AppFrames, StartingRemovesWhatInterruptedWritesLeftInTheDataFolder) {
     for (const auto& name : left) EXPECT_FALSE(fs::exists(d / name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(d / name)) << name;
     EXPECT_TRUE(fs::exists(d / "kavro-editor.json.kavro-4243-00000000.tmp")) << "younger than a minute";
+}
+
+// A change of the desktop AI app's settings killed with the program leaves its temporary file in that app's folder:
+// the next start takes those of the program's own naming, and never a file of the other application.
+TEST_F(AppFrames, StartingRemovesWhatKilledSettingsChangesLeftBesideTheDesktopAppsSettings) {
+    const fs::path config = data / "config";
+    const fs::path folder = config / "Claude";
+    const auto put_aged = [](const fs::path& path, std::chrono::seconds age) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "half";
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    };
+    const std::vector<std::string> left = {
+        "claude_desktop_config.json.kavro-4242-0a1b2c3d.tmp",
+        "claude_desktop_config.json.bak-kavro-20250101-101010.kavro-77-00ff00ff.tmp"};
+    // The other application's own files, whatever they look like; the unmarked naming could be one of them.
+    const std::vector<std::string> kept = {"claude_desktop_config.json", "claude_desktop_config.json.4242.0a1b2c3d.tmp",
+                                           "config.tmp", "claude_desktop_config.json.bak-kavro-20250101-101010"};
+    for (const auto& name : left) put_aged(folder / name, 2min);
+    for (const auto& name : kept) put_aged(folder / name, 2min);
+
+    const char* had = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> before = had ? std::optional<std::string>(had) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    { KavroApp app(Folders{data / "d", data / "p"}, window, JobMode::Inline); }
+    if (before) {
+        ::setenv("XDG_CONFIG_HOME", before->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    for (const auto& name : left) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 TEST_F(AppFrames, JobResultsBecomeToastsInTheNextFrame) {

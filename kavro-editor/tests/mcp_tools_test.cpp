@@ -285,6 +285,91 @@ TEST_F(McpApp, AnArgumentAToolDoesNotHaveIsRefusedByName) {
     EXPECT_DOUBLE_EQ(ed().doc.overlays.front().end, 6.0);
 }
 
+// No key lets a call past the checks, and only an object names arguments: before, a call holding "_poll" skipped
+// every check (a playhead moved to 0 for seconds "ten", a name with a NUL made into a project, a colour "red;evil"
+// saved), and arguments of another kind were read as none and answered as done. Each call is still recorded.
+TEST_F(McpApp, EveryCallIsCheckedWhateverItsKeysAndArgumentsThatAreNoObjectAreRefused) {
+    open();
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":2})").error);
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    const std::size_t projects = app->store().list().size();
+    const std::string not_an_object(kavro_editor::mcp::tools::NOT_AN_OBJECT);
+    const std::vector<Refusal> cases = {
+        {"set_playhead", R"({"seconds":"ten","_poll":1})",
+         "set_playhead has no argument \u201c_poll\u201d: use seconds."},
+        {"set_playhead", R"({"_poll":{"since":0}})", "set_playhead has no argument \u201c_poll\u201d: use seconds."},
+        {"new_project", R"({"name":"a\u0000b","_poll":1})",
+         "new_project has no argument \u201c_poll\u201d: use name, shape."},
+        {"add_text", R"({"text":"Hi","color":"red;evil","_poll":{}})",
+         "add_text has no argument \u201c_poll\u201d: use text, at, length, x, y, size, color."},
+        {"import_files", R"({"paths":[],"_poll":{"items":0}})",
+         "import_files has no argument \u201c_poll\u201d: use paths, to_track."},
+        {"export", R"({"_poll":{}})",
+         "export has no argument \u201c_poll\u201d: use start, resolution, fps, format, codec, bitrate, range, name, "
+         "folder, wait."},
+        {"set_playhead", R"("ten")", not_an_object},
+        {"set_playhead", "[1]", not_an_object},
+        {"set_playhead", "5", not_an_object},
+        {"set_playhead", "true", not_an_object},
+        {"set_playhead", "null", not_an_object},
+        {"new_project", R"(["x"])", not_an_object},
+        {"undo", "[]", not_an_object},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        const auto last = app->mcp().hub().shared()->last_call();
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->tool, c.tool) << "the call shows on the connection chip";
+    }
+    ASSERT_NE(app->editor(), nullptr);
+    EXPECT_EQ(ed().playhead, 2.0);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    EXPECT_EQ(app->store().list().size(), projects) << "no project was made";
+    // Arguments left out are none: the tool's own refusal, not the object's.
+    EXPECT_EQ(text(call("set_playhead", "{}")), "seconds: missing.");
+}
+
+// What a caller sent comes back in a refusal short and with nothing in it that breaks the line, rewrites the
+// screen or turns the sentence around: before, a name of a megabyte came back whole, and line breaks, escape
+// sequences and the right-to-left override came back as they were.
+TEST_F(McpApp, ARefusalRepeatsWhatTheCallerSentShortAndEscaped) {
+    open();
+    const std::string flood(1'000'000, 'k');
+    const Reply long_name = call("set_playhead", fmt::format(R"({{"{}":1}})", flood));
+    EXPECT_TRUE(long_name.error);
+    EXPECT_EQ(text(long_name), fmt::format("set_playhead has no argument \u201c{}\u2026{}\u201d: use seconds.",
+                                           std::string(54, 'k'), std::string(26, 'k')));
+    struct Case {
+        const char* tool;
+        const char* args;
+        const char* said;
+    };
+    const Case escaped[] = {
+        {"set_playhead", R"({"a\r\nb\u001b[2J\u202etxt.exe":1})",
+         "set_playhead has no argument \u201ca\\r\\nb\\u001B[2J\\u202Etxt.exe\u201d: use seconds."},
+        {"no\u202etool\n", "{}", "Unknown tool no\\u202Etool\\n"},
+        {"run_action", R"({"id":"split\r\nmcp: Other \u2014 go_home"})",
+         "No action split\\r\\nmcp: Other \u2014 go_home (list_actions)."},
+        {"open_project", R"({"id":"\u001b]0;owned\u0007"})",
+         "No project with id \\u001B]0;owned\\u0007 (list_projects)."},
+        {"import_files", R"({"paths":["/no/such\nfile\u2066.mp4"]})",
+         "There is no file at /no/such\\nfile\\u2066.mp4."},
+        {"get_captions", R"({"lang":"\u200fes"})", "No captions in \"\\u200Fes\" (list_caption_languages)."},
+        {"press_key", R"({"key":"F\u202e5"})", "No key named F\\u202E5."},
+    };
+    for (const auto& c : escaped) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+    }
+}
+
 // A value of another kind than a tool's argument takes is refused with one sentence for every tool, and nothing
 // moves: before, the tools' shared argument reading took it as absent and answered as if it had been left out.
 TEST_F(McpApp, AnArgumentOfTheWrongKindIsRefusedByEveryTool) {
@@ -999,6 +1084,43 @@ TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
     EXPECT_FALSE(still.error);
     EXPECT_EQ(text(still), "Nothing changed on cut 3 (the same values, or the project is read only).");
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+}
+
+// An import is answered by what it did: a sound goes to Media alone and is a success (before, the call waited for a
+// new cut, and the editor's "Imported 1 file" was sent as its failure); a picture goes to Media and the main track;
+// files the import could not use are named after what was added, and are the failure when nothing was.
+TEST_F(McpApp, AnImportSaysWhatWasReadAndWhereItWent) {
+    const fs::path voice =
+        support::ffmpeg(root.path(), "voice.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1", "-c:a", "pcm_s16le"});
+    const fs::path still =
+        support::ffmpeg(root.path(), "still.png", {"-f", "lavfi", "-i", "color=c=red:s=64x64", "-frames:v", "1"});
+    const fs::path broken = root / "broken.mp4";
+    std::ofstream(broken) << "no video in here";
+    open();
+    struct Case {
+        std::vector<fs::path> paths;
+        bool error;
+        std::string said;  // the answer, or how it begins when files were not used
+    };
+    const Case cases[] = {
+        {{voice}, false, "Added 1 file(s) to Media."},
+        {{still}, false, "Added 1 file(s) to Media; 1 on the main track."},
+        {{voice, broken}, false, "Added 1 file(s) to Media. Not used: "},
+        {{broken}, true, ""},
+    };
+    for (const auto& c : cases) {
+        bj::array paths;
+        for (const auto& p : c.paths) paths.emplace_back(p.string());
+        const std::string args = kavro_core::json::to_text(bj::value(bj::object{{"paths", std::move(paths)}}));
+        SCOPED_TRACE(args);
+        const Reply r = call("import_files", args);
+        EXPECT_EQ(r.error, c.error) << text(r);
+        EXPECT_TRUE(text(r).starts_with(c.said)) << text(r);
+        if (std::find(c.paths.begin(), c.paths.end(), broken) != c.paths.end()) {
+            EXPECT_NE(text(r).find("broken.mp4"), std::string::npos) << "the file not used is named: " << text(r);
+        }
+    }
 }
 
 TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {

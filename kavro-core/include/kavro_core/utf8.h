@@ -2,6 +2,7 @@
 // that do not form well-formed UTF-8 become U+FFFD.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,16 @@ void append(std::string& out, char32_t c);
 [[nodiscard]] std::string_view last(std::string_view text, std::size_t n);
 /// The first `n` characters of well-formed UTF-8 text (all of it when it has no more).
 [[nodiscard]] std::string_view first(std::string_view text, std::size_t n);
+
+/// How many characters of an outside text `quotable` keeps: a name or a path still reads whole, a flood does not.
+inline constexpr std::size_t QUOTED_CHARACTERS = 80;
+
+/// Outside text (a name, an argument, a path a caller sent) made fit to repeat inside a sentence or a log line:
+/// bytes that start no well-formed sequence read as U+FFFD; line breaks and tabs are shown as \n, \r and \t, every
+/// other control character (C0, DEL, C1), the line and paragraph separators and the characters that steer the
+/// direction of text (U+061C, U+200E, U+200F, U+202A–U+202E, U+2066–U+2069) as a backslash, "u" and four hex digits, so
+/// none of them can break the line or turn what follows around; a text of more than `most` characters keeps its first
+/// two thirds and its last third of them with "…" between.
+[[nodiscard]] std::string quotable(std::string_view text, std::size_t most = QUOTED_CHARACTERS);
 
 }  // namespace kavro_core::utf8

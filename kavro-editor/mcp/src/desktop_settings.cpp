@@ -161,11 +161,16 @@ fs::path backup_of(const fs::path& file, std::chrono::system_clock::time_point w
     return fs::path(file.string() + fmt::format(".bak-kavro-{:%Y%m%d-%H%M%S}", local));
 }
 
+void sweep_desktop_leftovers(const fs::path& file) {
+    // The other application's folder: the unmarked naming of earlier versions could be one of its own files.
+    (void)kavro_os::sweep_temp_files(written_file(file).parent_path(), fs::file_time_type::clock::now(),
+                                     kavro_os::Earlier::Keep);
+}
+
 tl::expected<void, McpError> apply_desktop(const DesktopAddition& addition,
                                            std::chrono::system_clock::time_point when) {
     const fs::path target = written_file(addition.file);
-    // What killed writes of earlier additions left beside the file (only this program's temporary naming).
-    (void)kavro_os::sweep_temp_files(target.parent_path(), fs::file_time_type::clock::now());
+    sweep_desktop_leftovers(addition.file);
     for (int round = 0; round < APPLY_ROUNDS; ++round) {
         auto read = read_settings(addition.file);
         if (!read) {

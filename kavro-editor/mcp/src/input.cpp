@@ -1,4 +1,5 @@
 #include "kavro_editor/mcp/input.h"
+#include "kavro_core/utf8.h"
 
 #include <fmt/format.h>
 
@@ -90,7 +91,8 @@ tl::expected<std::pair<float, float>, std::string> part_middle(const input::Scre
         }
     }
     if (index >= found.size()) {
-        return tl::make_unexpected(fmt::format("No part labelled \"{}\" on the screen now (get_ui).", label));
+        return tl::make_unexpected(
+            fmt::format("No part labelled \"{}\" on the screen now (get_ui).", kavro_core::utf8::quotable(label)));
     }
     const UiPart& p = *found[index];
     return std::pair{(p.left + p.right) / 2, (p.top + p.bottom) / 2};
@@ -208,7 +210,7 @@ tl::expected<std::vector<Step>, std::string> press_key(const bj::value& args, He
     const std::string name = text(args, "key").value_or("");
     const auto combo = input::combo_of(name, held);
     if (!combo) {
-        return tl::make_unexpected(fmt::format("No key named {}.", name));
+        return tl::make_unexpected(fmt::format("No key named {}.", kavro_core::utf8::quotable(name)));
     }
     InputEvent down = event(InputEvent::Kind::KeyDown);
     down.text = *combo;

@@ -75,7 +75,7 @@ bj::value call_tool(const bj::value& id, const bj::value& params, const std::str
     const auto* n = member(params, "name");
     const std::string name = n != nullptr && n->is_string() ? std::string(n->get_string()) : "";
     if (!tools::exists(name)) {
-        return err(id, -32602, fmt::format("Unknown tool: {}", name));
+        return err(id, -32602, fmt::format("Unknown tool: {}", kavro_core::utf8::quotable(name)));
     }
     const auto* a = member(params, "arguments");
     bj::value args = a != nullptr ? *a : bj::value(bj::object{});
@@ -191,7 +191,10 @@ std::string tidy_name(std::string_view raw) {
         reads_as_name = reads_as_name || d.c == U' ' || u_isupper(static_cast<UChar32>(d.c));
         at = d.next;
     }
-    const auto first_40 = [](std::string_view text) { return std::string(kavro_core::utf8::first(text, 40)); };
+    // The name shows on the permission question and in the log: nothing in it may break a line or turn it.
+    const auto first_40 = [](std::string_view text) {
+        return kavro_core::utf8::quotable(kavro_core::utf8::first(text, 40));
+    };
     if (reads_as_name) {
         return first_40(kavro_core::utf8::lossy(name));
     }

@@ -111,9 +111,12 @@ std::optional<std::string> broken(const Rule& rule, const bj::value& v) {
 }  // namespace
 
 std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj::value& args) {
+    // Only an object names its arguments: a text, a number, a list or null would be read as no arguments at all
+    // and answered as done. Every key of it is checked, whatever its name: a waiting call keeps what it needs of
+    // its own, so no key a caller sends may pass over the checks.
     const auto* given = args.if_object();
-    if (given == nullptr || given->contains("_poll")) {
-        return std::nullopt;
+    if (given == nullptr) {
+        return std::string(NOT_AN_OBJECT);
     }
     for (const auto& entry : list()) {
         const auto& object = entry.get_object();

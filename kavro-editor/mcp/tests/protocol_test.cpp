@@ -58,6 +58,11 @@ TEST(McpProtocol, AnswersEachKindOfMessage) {
          R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,"message":"Invalid Request"}})"},
         {"unknown tool, even while off", mcp_test::call_line(3, "Get_State"),
          R"({"jsonrpc":"2.0","id":3,"error":{"code":-32602,"message":"Unknown tool: Get_State"}})"},
+        {"an unknown tool's name comes back short and escaped",
+         mcp_test::call_line(6, "get\\u202e\\r\\n" + std::string(500, 'x')),
+         fmt::format(
+             R"({{"jsonrpc":"2.0","id":6,"error":{{"code":-32602,"message":"Unknown tool: get\\u202E\\r\\n{}\u2026{}"}}}})",
+             std::string(48, 'x'), std::string(26, 'x'))},
         {"params of the wrong shape name no tool", R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":[1]})",
          R"({"jsonrpc":"2.0","id":4,"error":{"code":-32602,"message":"Unknown tool: "}})"},
         {"a tool while AI connections are off", mcp_test::call_line(5, "get_state"),
@@ -120,6 +125,8 @@ TEST(McpProtocol, TidiesApplicationNames) {
         {"\u00e9cran-libre", "\u00c9cran Libre"},
         {std::string(50, 'q'), "Q" + std::string(39, 'q')},
         {"   ", ""},
+        {"Night\r\nmcp: Kavro \u2014 allowed", "Night\\r\\nmcp: Kavro \u2014 allowed"},
+        {"my-\u202etool\u001b[2m", "My \\u202Etool\\u001B[2m"},
     };
     for (const auto& [raw, want] : cases) {
         SCOPED_TRACE(raw);

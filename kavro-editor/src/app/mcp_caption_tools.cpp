@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/languages.h"
@@ -61,7 +62,8 @@ std::optional<Wait> get_captions(KavroApp& app, Context&, Call call) {
     const std::string lang = lang_of(call);
     const auto track = languages::track_of(*ed, lang);
     if (!track) {
-        return now(call, fail(fmt::format("No captions in \"{}\" (list_caption_languages).", lang)));
+        return now(call, fail(fmt::format("No captions in \"{}\" (list_caption_languages).",
+                                          kavro_core::utf8::quotable(lang))));
     }
     bj::array out;
     const auto view = editor::captions::shown_view(*ed, *track);
@@ -108,7 +110,8 @@ std::optional<Wait> set_caption_texts(KavroApp& app, Context&, Call call) {
     const std::string lang = lang_of(call);
     const auto track = languages::track_of(*ed, lang);
     if (!track) {
-        return now(call, fail(fmt::format("No captions in \"{}\" \u2014 add_caption_language first.", lang)));
+        return now(call, fail(fmt::format("No captions in \"{}\" \u2014 add_caption_language first.",
+                                          kavro_core::utf8::quotable(lang))));
     }
     std::vector<std::pair<std::size_t, std::string>> pairs;
     if (const auto* texts = arg(call, "texts"); texts != nullptr && texts->is_array()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavro_core/model.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/lifecycle.h"
@@ -62,7 +63,8 @@ std::optional<Wait> open_tab(KavroApp& app, Context&, Call call) {
         for (const auto& t : TABS) {
             names += names.empty() ? std::string(t.name) : fmt::format(", {}", t.name);
         }
-        return now(call, fail(fmt::format("No tab \u201c{}\u201d \u2014 one of {}.", wanted, names)));
+        return now(call, fail(fmt::format("No tab \u201c{}\u201d \u2014 one of {}.", kavro_core::utf8::quotable(wanted),
+                                          names)));
     }
     return run_command(app, std::move(call), tab->command, {}, fmt::format("{} is open.", tab->name));
 }

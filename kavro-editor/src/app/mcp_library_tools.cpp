@@ -17,6 +17,7 @@
 
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/filter.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
@@ -82,7 +83,8 @@ std::string item_query(const Call& call) {
 }
 
 std::string item_not_found(std::string_view kind, std::string_view query) {
-    return fmt::format("No {0} named \u201c{1}\u201d \u2014 list_library (kind {0}) gives the names.", kind, query);
+    return fmt::format("No {0} named \u201c{1}\u201d \u2014 list_library (kind {0}) gives the names.", kind,
+                       kavro_core::utf8::quotable(query));
 }
 
 std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise) {
@@ -350,7 +352,7 @@ std::variant<FilterTarget, std::string> filter_target(editor::EditorState& ed, c
         const bool there =
             std::any_of(ed.doc.overlays.begin(), ed.doc.overlays.end(), [&](const auto& o) { return o.id == *layer; });
         if (!there) {
-            return fmt::format("No layer {} (get_timeline).", *layer);
+            return fmt::format("No layer {} (get_timeline).", kavro_core::utf8::quotable(*layer));
         }
         editor::Pick p;
         p.overlay = *layer;
@@ -418,7 +420,7 @@ std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& cal
     if (const auto path = word_arg(call, "path")) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(std::filesystem::path(*path), ec)) {
-            return fmt::format("Not found on this computer: {}.", *path);
+            return fmt::format("Not found on this computer: {}.", kavro_core::utf8::quotable(*path));
         }
         ed.seek(at);
         const auto ran = run_row(ed, "addSoundFile", fmt::format("{}:{}", kind, *path));

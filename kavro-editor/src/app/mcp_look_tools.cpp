@@ -16,6 +16,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/model.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/state.h"
@@ -72,7 +73,7 @@ std::optional<Wait> music_volume(editor::EditorState& ed, Call& call, const std:
     }
     const bool there = std::any_of(ed.doc.music.begin(), ed.doc.music.end(), [&](const auto& m) { return m.id == id; });
     if (!there) {
-        return now(call, fail(fmt::format("No music clip {} (get_timeline).", id)));
+        return now(call, fail(fmt::format("No music clip {} (get_timeline).", kavro_core::utf8::quotable(id))));
     }
     const double db = std::clamp(*volume, -60.0, 20.0);
     editor::Pick p;
@@ -139,7 +140,7 @@ std::variant<ClipAim, std::string> aim_clip(const editor::EditorState& ed, const
         const bool there =
             std::any_of(ed.doc.overlays.begin(), ed.doc.overlays.end(), [&](const auto& o) { return o.id == *layer; });
         if (!there) {
-            return fmt::format("No layer {} (get_timeline).", *layer);
+            return fmt::format("No layer {} (get_timeline).", kavro_core::utf8::quotable(*layer));
         }
         aim.target = editor::details::Layer{*layer};
         aim.name = fmt::format("layer {}", *layer);

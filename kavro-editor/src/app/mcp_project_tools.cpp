@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kavro_core/model.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/lifecycle.h"
@@ -98,7 +99,7 @@ std::optional<Wait> open_project(KavroApp& app, Context& ctx, Call call) {
     const std::string id = text_arg(call, "id").value_or("");
     const auto projects = app.store().list();
     if (std::none_of(projects.begin(), projects.end(), [&](const auto& p) { return p.id == id; })) {
-        return now(call, fail(fmt::format("No project with id {} (list_projects).", id)));
+        return now(call, fail(fmt::format("No project with id {} (list_projects).", kavro_core::utf8::quotable(id))));
     }
     if (app.editor() != nullptr) {
         app.close_editor();
@@ -149,11 +150,11 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     if (ed == nullptr) {
         return now(call, fail(app.commands().find(id) != nullptr || editor::keymap::def(id) != nullptr
                                   ? std::string(NO_PROJECT)
-                                  : fmt::format("No action {} (list_actions).", id)));
+                                  : fmt::format("No action {} (list_actions).", kavro_core::utf8::quotable(id))));
     }
     auto& table = editor::lifecycle::commands(*ed);
     if (table.find(id) == nullptr) {
-        return now(call, fail(fmt::format("No action {} (list_actions).", id)));
+        return now(call, fail(fmt::format("No action {} (list_actions).", kavro_core::utf8::quotable(id))));
     }
     const auto before = mark_of(*ed);
     // A row that can't run now (undo with nothing to undo) runs as its keys would: it does nothing.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "detail/overloaded.h"
+#include "kavro_core/bin_folders.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/json.h"
 #include "kavro_core/utf8.h"
@@ -126,7 +127,7 @@ std::optional<Wait> run_command(KavroApp& app, mcp::Call call, std::string_view 
     auto& table = editor::lifecycle::commands(*ed);
     const auto* row = table.find(id);
     if (row == nullptr) {
-        return now(call, fail(fmt::format("No action {} (list_actions).", id)));
+        return now(call, fail(fmt::format("No action {} (list_actions).", kavro_core::utf8::quotable(id))));
     }
     if (!table.enabled(*ed, id)) {
         return now(call, fail(fmt::format("{} can't be done now.", row->label)));
@@ -365,6 +366,48 @@ std::optional<Wait> screenshot(kavro_os::window::Context& ctx, mcp::Call call) {
                 30, "The window's picture didn't come (is the window showing?)."};
 }
 
+// What an import is judged by: the files in Media (pictures and videos, sounds), the cuts of the main track and the
+// editor's messages.
+struct Counts {
+    std::size_t media = 0;
+    std::size_t cuts = 0;
+    std::size_t said = 0;
+};
+
+Counts counts_of(const editor::EditorState& ed) {
+    const auto& bin = kavro_core::bin_folders::bin_lists(ed.doc.project.extra);
+    return {bin.media.size() + bin.sounds.size(), ed.doc.project.items.size(), ed.messages.size()};
+}
+
+// The answer to a finished import: what was added to Media and to the main track, a success whenever anything was
+// (a sound goes to Media alone), with the messages of the files not used after it; those messages as the failure
+// when nothing was added. The import's own progress and success messages are no refusals.
+Reply imported(const editor::EditorState& ed, const Counts& before) {
+    const Counts now = counts_of(ed);
+    std::string refused;
+    for (std::size_t i = before.said; i < ed.messages.size(); ++i) {
+        const std::string& said = ed.messages[i];
+        if (said.starts_with("Imported") || said.starts_with("Adding")) {
+            continue;
+        }
+        refused += (refused.empty() ? "" : " ") + said;
+    }
+    const std::size_t media = now.media > before.media ? now.media - before.media : 0;
+    const std::size_t cuts = now.cuts > before.cuts ? now.cuts - before.cuts : 0;
+    if (media == 0 && cuts == 0 && !refused.empty()) {
+        return fail(refused);
+    }
+    std::string said = fmt::format("Added {} file(s) to Media", media);
+    if (cuts > 0) {
+        said += fmt::format("; {} on the main track", cuts);
+    }
+    said += ".";
+    if (!refused.empty()) {
+        said += " Not used: " + refused;
+    }
+    return Reply::text(said);
+}
+
 std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -381,31 +424,28 @@ std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
     for (const auto& f : files) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(f, ec)) {
-            return after_frames(std::move(call), fail(fmt::format("There is no file at {}.", f.string())), 0);
+            return after_frames(std::move(call),
+                                fail(fmt::format("There is no file at {}.", kavro_core::utf8::quotable(f.string()))),
+                                0);
         }
     }
     if (files.empty()) {
         return after_frames(std::move(call), fail("import_files needs the paths of pictures or videos."), 0);
     }
-    const std::size_t cuts_before = ed->doc.project.items.size();
+    const Counts before = counts_of(*ed);
     const std::string project = ed->id;
-    const std::size_t said_before = ed->messages.size();
     const auto* to_track = arg(call, "to_track");
     app.editor_import(std::move(files), to_track == nullptr || !to_track->is_bool() || to_track->get_bool());
     return Wait{std::move(call),
-                [cuts_before, project, said_before](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
+                [before, project](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
                     const auto* e = a.editor();
                     if (e == nullptr || e->id != project) {
                         return fail("The project was closed while its files were read.");
                     }
-                    if (e->doc.project.items.size() > cuts_before ||
-                        (a.jobs().running() == 0 && e->messages.size() == said_before)) {
-                        return Reply::json(bj::object{{"cuts", e->doc.project.items.size()}});
+                    if (a.jobs().running() > 0) {
+                        return std::nullopt;
                     }
-                    if (e->messages.size() > said_before && a.jobs().running() == 0) {
-                        return fail(e->messages.back());
-                    }
-                    return std::nullopt;
+                    return imported(*e, before);
                 },
                 LONG_WAIT_FRAMES, "The files took too long to read."};
 }
@@ -432,7 +472,7 @@ std::optional<std::string> set_export_window(editor::ExportWin& win, const mcp::
     if (const auto folder = text_arg(call, "folder")) {
         std::error_code ec;
         if (!std::filesystem::is_directory(*folder, ec)) {
-            return fmt::format("There is no folder at {}.", *folder);
+            return fmt::format("There is no folder at {}.", kavro_core::utf8::quotable(*folder));
         }
         win.folder = *folder;
     }
@@ -679,10 +719,12 @@ std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call
     if (!observes) {
         app.mcp().hub().shared()->set_last_call({call.app, call.tool, std::chrono::steady_clock::now()});
     }
-    applog::line(fmt::format("mcp: {} \u2014 {}", call.app, call.tool));
+    // The names are the caller's: a log line or an answer repeats them short and escaped.
+    applog::line(
+        fmt::format("mcp: {} \u2014 {}", kavro_core::utf8::quotable(call.app), kavro_core::utf8::quotable(call.tool)));
     const auto* tool = tool_of(call.tool);
     if (tool == nullptr) {
-        return kit::now(call, fail(fmt::format("Unknown tool {}", call.tool)));
+        return kit::now(call, fail(fmt::format("Unknown tool {}", kavro_core::utf8::quotable(call.tool))));
     }
     // A value of another kind than the tool's schema says is refused here for every tool, rather than taken as
     // absent by the tool's argument reading (a playhead moved to 0 for seconds "abc", reported as done).

@@ -1,6 +1,6 @@
 // The storage acts of the application: the projects folder chosen by the user, the cache emptied on request and
-// kept within its limits at start, the data folder rid of what interrupted writes left, the space the program uses,
-// and the brand kit kept in the presets folder.
+// kept within its limits at start, the data folder (and the desktop AI app's settings folder) rid of what interrupted
+// writes left, the space the program uses, and the brand kit kept in the presets folder.
 #include <fmt/format.h>
 
 #include "kavro_core/presets_folder.h"
@@ -8,8 +8,10 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/brand_card.h"
 #include "kavro_editor/editor/yours.h"
+#include "kavro_editor/mcp/connect.h"
 #include "kavro_editor/storage.h"
 #include "kavro_os/audio.h"
+#include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_starter/install.h"
 
@@ -17,7 +19,10 @@ namespace kavro_editor::app {
 
 void KavroApp::tidy_data_at_start() {
     const auto settings = prefs::edit_settings(prefs_);
-    auto tidy = [data = folders_.data, days = settings.cache_days, gb = settings.cache_limit_gb] {
+    auto desktop =
+        mcp::connect::desktop_config(kavro_os::folders::env("HOME"), kavro_os::folders::env("XDG_CONFIG_HOME"));
+    auto tidy = [data = folders_.data, days = settings.cache_days, gb = settings.cache_limit_gb,
+                 desktop = std::move(desktop)] {
         const auto now = std::filesystem::file_time_type::clock::now();
         // The preferences and the other files kept directly in the data folder are written through temporary
         // files beside them; a write killed with the program leaves its file there.
@@ -29,6 +34,10 @@ void KavroApp::tidy_data_at_start() {
                                      storage::size_words(swept.bytes)));
         }
         (void)storage::clean_cache(data / "cache", days, gb, now);
+        // A change of the desktop AI app's settings killed with the program leaves its temporary file beside them.
+        if (desktop) {
+            mcp::connect::sweep_desktop_leftovers(*desktop);
+        }
     };
     // Files only, and nothing waits for it: the first frame never does.
     jobs_.start({}, [tidy = std::move(tidy)](const std::stop_token&) { tidy(); });

@@ -84,6 +84,12 @@ inline constexpr std::string_view KEEPS_CHANGING =
 [[nodiscard]] std::filesystem::path backup_of(const std::filesystem::path& file,
                                               std::chrono::system_clock::time_point when);
 
+/// Removes what killed changes of the settings file left in its folder (the folder of the file a link in its place
+/// names): only files of this program's temporary naming (`kavro_os::is_temp_name`) that `kavro_os::sweep_temp_files`
+/// takes for a killed writer's, never one of the other application's own. Run at every change and at start;
+/// metadata and removals only, off the UI thread.
+void sweep_desktop_leftovers(const std::filesystem::path& file);
+
 /// Makes the change on the file as it is now (read again, so that what the other application wrote since the
 /// preparation stays): it goes to a new backup first (never over an earlier one; a failure stops here), then the
 /// new text replaces it whole, with the file's permissions and owner, through a temporary file beside it (a link

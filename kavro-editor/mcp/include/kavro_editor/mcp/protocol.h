@@ -43,7 +43,8 @@ using kavro_ai::tools::ok;
 
 /// The name shown to the person for a raw application name: trimmed; "ChatGPT (Codex)" for any name beginning
 /// with "codex" in any case; a name with a space or a capital as it is; a lower-case identifier split at "-" and
-/// "_" into capitalised words ("some-client" → "Some Client"); at most 40 characters.
+/// "_" into capitalised words ("some-client" → "Some Client"); at most 40 characters, with line breaks, other
+/// control characters and direction characters shown escaped (`kavro_core::utf8::quotable`).
 [[nodiscard]] std::string tidy_name(std::string_view raw);
 
 }  // namespace kavro_editor::mcp::protocol

@@ -28,14 +28,18 @@ namespace kavro_editor::mcp::tools {
 /// Whether a tool of exactly this name (case and blanks count) is in `list`.
 [[nodiscard]] bool exists(std::string_view name);
 
+/// The refusal of a call whose arguments are not an object of named values.
+inline constexpr std::string_view NOT_AN_OBJECT = "arguments: an object of named values ({} for none).";
+
 /// Why a call's arguments can't be taken: first an argument the tool's schema does not list, named with the tool's
 /// own (`kavro_ai::tools::unlisted_argument`: "add_text has no argument “start”: use text, at, …"); then, for the
 /// first argument in the tool's schema order that breaks its schema,
 /// "{key}: a number." (or "a whole number", "a text", "true or false", "a list", "an object") when its value is of
 /// another JSON kind, and for a value outside the range or form that the tool's description gives, "{key}: at least
 /// {n}." ("at most {n}", "from {a} to {b}", "a colour as #rrggbb", "a name without control characters"); then "{key}:
-/// missing." for the first required argument that is absent (JSON null counts as absent). None when every argument
-/// keeps its schema, when the arguments are not an object, or for a follow-up run (`_poll`). A whole-number argument
+/// missing." for the first required argument that is absent (JSON null counts as absent); `NOT_AN_OBJECT` when the
+/// arguments are not an object (the protocol gives an object for arguments left out). None when every argument
+/// keeps its schema, or for a tool the table does not have. No key is exempt. A whole-number argument
 /// that is a number but not a non-negative integer is left to the tool, which takes it as absent. A tool's
 /// argument that takes a text or a number alike (export's options) takes both. add_text's `text` and
 /// set_caption_texts's `texts` are left to their tools, which refuse another kind in their own words.
