@@ -33,6 +33,7 @@
 #include "kavro_text/live.h"
 #include "kavro_text/screen.h"
 #include "library_watch.h"
+#include "shot_check.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -45,6 +46,8 @@ constexpr int HEIGHT = 800;
 constexpr float MARK_SCALE = 1600.0f / WIDTH;
 // How long a screen may take to settle (its picture drawn, no toast or hover card left) before it is given up.
 constexpr auto SETTLE_LIMIT = std::chrono::seconds(90);
+// How long a clean screen must stay the same, to the pixel, to be kept.
+constexpr auto STILL_FOR = std::chrono::milliseconds(400);
 
 /// One act of a screen's script.
 struct Act {
@@ -115,7 +118,8 @@ std::vector<Shot> shots() {
         {"transitions",
          {open, clip, click("Transitions", 0), hover("Dissolve, 0.5 s"), click("Use Dissolve"), wait(20)}},
         {"effects", {open, click("Effects", 0), hover("Crisp details", 0), click("Add Crisp details"), wait(20)}},
-        {"colour", {open, clip, click("Filters", 0), click("Warm", 2), click("Colour")}},
+        {"colour",
+         {open, clip, click("Filters", 0), click("Warm", 2), click("Colour"), scroll("Protect skin tone", -10)}},
         {"audio", {open, click("Audio", 0)}},
         {"sound", {open, clip, click("Sound"), scroll("Clip sound", -50), hover("Player"), wait(10)}},
         {"speed", {open, clip, click("Speed"), click("Curve")}},
@@ -179,14 +183,13 @@ std::string tree_text(const ui::a11y::Tree& tree) {
     return out;
 }
 
-/// What a frame shows that no picture of the guide may: the player still preparing its picture, a toast, a hover
-/// card or hover text, a path in the temporary folder the pictures are made in. Empty when the frame is clean.
-std::string unsettled(app::KavroApp& app, const std::string& temp) {
+/// What a frame shows that no picture of the guide may: a control not ready yet or showing the temporary folder
+/// the pictures are made in (`label_fault`), a toast, a hover card or hover text. Empty when the frame is clean.
+std::string unsettled(app::KavroApp& app, const guide_shots::Hidden& hidden) {
     std::string why;
     const auto add = [&why](std::string_view what) { why += fmt::format("{}{}", why.empty() ? "" : "; ", what); };
     for (const auto& n : app.a11y().nodes()) {
-        if (n.label == "Preparing the picture\u2026") add("the player is preparing its picture");
-        if (n.label.find(temp) != std::string::npos) add(fmt::format("a temporary path (\u201c{}\u201d)", n.label));
+        if (const std::string fault = guide_shots::label_fault(n.label, hidden); !fault.empty()) add(fault);
     }
     for (const auto& t : app.toasts()) add(fmt::format("a toast (\u201c{}\u201d)", t.text));
     if (app.gui().tip()) add(fmt::format("a hover text (\u201c{}\u201d)", app.gui().tip()->text));
@@ -198,11 +201,12 @@ std::string unsettled(app::KavroApp& app, const std::string& temp) {
 /// One screen: its script played a few frames apart, then a settled frame kept.
 class Camera final : public kavro_os::window::App {
   public:
-    /// `temp`: the temporary folder no kept picture may show; none for the run that only prepares the project.
-    Camera(kavro_os::window::Context& ctx, const app::Folders& folders, std::optional<std::string> temp, Shot shot,
-           std::string project, bool prepare, std::vector<fs::path> media)
+    /// `hidden`: where the pictures are made, which no kept picture may show; none for the run that only prepares
+    /// the project.
+    Camera(kavro_os::window::Context& ctx, const app::Folders& folders, std::optional<guide_shots::Hidden> hidden,
+           Shot shot, std::string project, bool prepare, std::vector<fs::path> media)
         : folders_(folders),
-          temp_(std::move(temp)),
+          hidden_(std::move(hidden)),
           app_(folders, ctx, app::JobMode::Inline),
           shot_(std::move(shot)),
           project_(std::move(project)) {
@@ -227,28 +231,52 @@ class Camera final : public kavro_os::window::App {
             play(ctx, shot_.acts[next_++]);
             return;
         }
-        if (asked_) {
-            if (!picture.rgba.empty() || ++after_ask_ > 10) ctx.close();
+        if (!hidden_ || kept_) {
+            ctx.close();
             return;
         }
-        if (temp_ && !settle_from_) {
+        if (!settle_from_) {
             settle(ctx);
             return;
         }
-        if (const std::string why = temp_ ? unsettled(app_, *temp_) : std::string(); !why.empty()) {
-            if (std::chrono::steady_clock::now() - *settle_from_ < SETTLE_LIMIT) return;
+        if (asked_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (const std::string why = unsettled(app_, *hidden_); !why.empty()) {
+            candidate_.reset();
+            if (now - *settle_from_ < SETTLE_LIMIT) return;
             problem += fmt::format("{}: the screen shows {}\n", shot_.name, why);
             ctx.close();
             return;
         }
+        if (now - *settle_from_ >= SETTLE_LIMIT) {
+            problem += fmt::format("{}: the screen does not come to rest\n", shot_.name);
+            ctx.close();
+            return;
+        }
+        if (now < look_at_) return;
         asked_ = true;
-        seen = tree_text(app_.a11y());
-        ctx.request_screenshot([this](kavro_os::window::Image image) { picture = std::move(image); });
+        ctx.request_screenshot([this, controls = tree_text(app_.a11y())](kavro_os::window::Image image) {
+            look(std::move(image), controls);
+        });
     }
     void on_exit() override { app_.finish_writes(std::chrono::seconds(10)); }
     kavro_os::window::ClearColor clear_color() const override { return {12 / 255.0f, 12 / 255.0f, 12 / 255.0f, 1}; }
 
   private:
+    // A clean frame is kept once the next one a while later is the same, so that no glide, fade or late save is
+    // caught half way.
+    void look(kavro_os::window::Image image, const std::string& controls) {
+        asked_ = false;
+        if (candidate_ && candidate_->rgba == image.rgba && seen == controls) {
+            picture = std::move(image);
+            kept_ = true;
+            return;
+        }
+        candidate_ = std::move(image);
+        seen = controls;
+        look_at_ = std::chrono::steady_clock::now() + STILL_FOR;
+    }
+
     // The script is done: the pointer leaves the window (no hover card or hover text stays) and the toasts' time
     // runs out; the frame is kept once the screen is clean.
     void settle(kavro_os::window::Context& ctx) {
@@ -352,7 +380,7 @@ class Camera final : public kavro_os::window::App {
     }
 
     app::Folders folders_;
-    std::optional<std::string> temp_;
+    std::optional<guide_shots::Hidden> hidden_;
     app::KavroApp app_;
     Shot shot_;
     std::string project_;
@@ -360,7 +388,9 @@ class Camera final : public kavro_os::window::App {
     int pause_ = 0;
     std::size_t next_ = 0;
     bool asked_ = false;
-    int after_ask_ = 0;
+    bool kept_ = false;
+    std::optional<kavro_os::window::Image> candidate_;
+    std::chrono::steady_clock::time_point look_at_{};
     std::optional<std::chrono::steady_clock::time_point> settle_from_;
 };
 
@@ -377,16 +407,16 @@ kavro_os::window::Options window() {
 /// Where and how one screen is taken.
 struct Take {
     app::Folders folders;
-    std::optional<std::string> temp;  ///< the folder no kept picture may show; none while only preparing
-    std::string project;              ///< the project's folder name; empty while preparing
-    std::vector<fs::path> media;      ///< what the prepared project is made of
+    std::optional<guide_shots::Hidden> hidden;  ///< where the pictures are made; none while only preparing
+    std::string project;                        ///< the project's folder name; empty while preparing
+    std::vector<fs::path> media;                ///< what the prepared project is made of
     fs::path out;
     float quality = 80;
 };
 
 /// Runs one screen over `t.folders`; false with the reason on standard error when no picture came.
 bool take(const Take& t, const Shot& shot) {
-    const bool prepare = !t.temp;
+    const bool prepare = !t.hidden;
     const fs::path& out = t.out;
     kavro_os::window::Image picture;
     std::string seen;
@@ -407,7 +437,7 @@ bool take(const Take& t, const Shot& shot) {
             kavro_os::window::ClearColor clear_color() const override { return camera->clear_color(); }
         };
         auto keeper = std::make_unique<Keeper>();
-        keeper->camera = std::make_unique<Camera>(ctx, t.folders, t.temp, shot, t.project, prepare, t.media);
+        keeper->camera = std::make_unique<Camera>(ctx, t.folders, t.hidden, shot, t.project, prepare, t.media);
         keeper->picture = &picture;
         keeper->seen = &seen;
         keeper->problem = &problem;
@@ -514,7 +544,8 @@ int main(int argc, char** argv) {
 
     const auto shown = shown_folders();
     if (!shown) return 1;
-    const fs::path work = kavro_os::folders::fresh_temp_dir("kavro-guide-shots");
+    const guide_shots::Hidden hidden{fs::temp_directory_path().string(), "kavro-guide-shots"};
+    const fs::path work = kavro_os::folders::fresh_temp_dir(hidden.work_name);
     const fs::path base = work / "base";
     const auto project = prepare(base, starter, media, out);
     if (!project) return 1;
@@ -528,7 +559,7 @@ int main(int argc, char** argv) {
         if (!only.empty() && shot.name != only) continue;
         copy_tree(base / "data", shown->data);
         copy_tree(base / "projects", shown->projects);
-        const Take t{*shown, fs::temp_directory_path().string() + "/", *project, {}, out, quality};
+        const Take t{*shown, hidden, *project, {}, out, quality};
         if (!take(t, shot)) ++failed;
         std::error_code ec;
         fs::remove_all(shown->data, ec);
