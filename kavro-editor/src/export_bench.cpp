@@ -66,14 +66,7 @@ int export_bench(const std::string& project_folder, double seconds) {
     }
     const double wall =
         std::max(0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    const auto& t = result->timing;
-    const double render = t.read + t.plan + t.draw + t.wait;
-    const double fps = render > 0 ? static_cast<double>(t.frames) / render : 0;
-    say(fmt::format(
-        "export: {} frames, {:.1f} fps · read clips {:.1f} s · plan {:.1f} s · draw {:.1f} s (upload "
-        "{:.1f}, gpu {:.1f}, copy {:.1f}) · wait for the encoder {:.1f} s · encode {:.1f} s ({}) · {:.1f} s "
-        "in all",
-        t.frames, fps, t.read, t.plan, t.draw, t.upload, t.gpu, t.copy, t.wait, t.encode, result->text(), wall));
+    say(fmt::format("{} \u00b7 {:.1f} s in all", result->stage_line(), wall));
     int status = 0;
     std::error_code ec;
     if (const char* keep = std::getenv("KAVRO_EXPORT_BENCH_KEEP"); keep != nullptr && *keep != '\0') {

@@ -323,11 +323,31 @@ std::string ExportResult::text() const {
     std::string out = encoder.empty() ? "no video" : encoder;
     if (timing.frames > 0)
         out += fmt::format(
-            ", {} of {} frames drawn on the CPU ({} without colour conversion), {} with only the layers over the "
-            "picture drawn on the GPU, {:.1f} s waiting for decoded frames",
-            timing.cpu_frames, timing.frames, timing.plane_frames, timing.split_frames, timing.starve);
+            ", {} of {} frames drawn on the CPU ({} without colour conversion, {} over a ground the GPU drew for "
+            "them), "
+            "{} with only the layers over the picture drawn on the GPU, {} drawn whole on the GPU, {:.1f} s waiting "
+            "for decoded frames",
+            timing.cpu_frames, timing.frames, timing.plane_frames, timing.ground_frames, timing.split_frames,
+            timing.frames - timing.cpu_frames - timing.split_frames, timing.starve);
     if (!missing.empty()) out += fmt::format(", {} missing file{}", missing.size(), missing.size() == 1 ? "" : "s");
     return out;
+}
+
+std::string ExportResult::stage_line() const {
+    const auto& t = timing;
+    const double render = t.read + t.plan + t.draw + t.wait;
+    const double fps = render > 0 ? static_cast<double>(t.frames) / render : 0;
+    // The renderer's own counters are the GPU's side of the drawing; the rest of it was spent on the CPU.
+    const double on_gpu = t.upload + t.gpu + t.copy;
+    const std::int64_t gpu_frames = t.frames - t.cpu_frames + t.ground_frames;
+    return fmt::format(
+        "export: {} frames, {:.1f} fps \u00b7 read clips {:.1f} s \u00b7 plan {:.1f} s \u00b7 draw {:.1f} s (CPU "
+        "{:.1f} s, "
+        "{} frames; GPU {:.1f} s, {} frames: upload {:.1f}, gpu {:.1f}, copy {:.1f}) \u00b7 wait for the encoder "
+        "{:.1f} "
+        "s \u00b7 encode {:.1f} s ({})",
+        t.frames, fps, t.read, t.plan, t.draw, std::max(0.0, t.draw - on_gpu), t.cpu_frames, on_gpu, gpu_frames,
+        t.upload, t.gpu, t.copy, t.wait, t.encode, text());
 }
 
 std::filesystem::path hidden(const std::filesystem::path& path) {

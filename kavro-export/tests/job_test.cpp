@@ -138,6 +138,9 @@ TEST(ExportJob, ContainersAndCodecs) {
         EXPECT_EQ(r->video->filename(), std::string("Trip.") + c.format);
         EXPECT_EQ(r->frames, 90);
         EXPECT_EQ(r->timing.cpu_frames, 90);
+        const std::string line = r->stage_line();
+        EXPECT_NE(line.find("90 of 90 frames drawn on the CPU"), std::string::npos) << line;
+        EXPECT_NE(line.find("GPU 0.0 s, 0 frames"), std::string::npos) << line;
         EXPECT_TRUE(r->missing.empty());
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back(), (Progress{90, 90, 90, 90, Part::Video, 2}));
@@ -284,6 +287,12 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     ASSERT_TRUE(r) << r.error().debug();
     EXPECT_EQ(r->frames, 30);
     EXPECT_EQ(r->timing.cpu_frames, 0);
+    // The stage line says where the frames were drawn and the time each side took.
+    const std::string line = r->stage_line();
+    EXPECT_NE(line.find("0 of 30 frames drawn on the CPU"), std::string::npos) << line;
+    EXPECT_NE(line.find(" s, 0 frames; GPU "), std::string::npos) << line;
+    EXPECT_NE(line.find(" s, 30 frames: upload "), std::string::npos) << line;
+    EXPECT_NE(line.find("30 drawn whole on the GPU"), std::string::npos) << line;
     const auto f = frame_of(*r->video, 0.5);
     ASSERT_EQ(f.size(), 854U * 480 * 4);
     const auto at = [&](std::size_t x, std::size_t y) { return f[(y * 854 + x) * 4] + f[(y * 854 + x) * 4 + 1]; };

@@ -104,6 +104,7 @@ enum class Kept { No, Yes };
 // within the rounding of an 8-bit frame.
 void expect_drawn_as_on_gpu(const frames::Prepared& prepared, kavro_render::sources::FrameSources& media,
                             const kavro_media::yuv::Space& space, Drawers& d, Kept kept) {
+    const std::uint32_t w = prepared.plan.width, h = prepared.plan.height;
     const double gpu_before = d.timing.gpu + d.timing.upload;
     const auto laid = frames::compose(prepared, d.gpu, d.timing);
     ASSERT_TRUE(laid.has_value());
@@ -114,9 +115,9 @@ void expect_drawn_as_on_gpu(const frames::Prepared& prepared, kavro_render::sour
     const auto want = whole_on_gpu(prepared, media, space, d.whole);
     ASSERT_TRUE(want.has_value());
     ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
-    const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
-                                            FRAME_H, space, [](std::size_t, std::size_t) { return true; });
-    EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
+    const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, w, h, space,
+                                            [](std::size_t, std::size_t) { return true; });
+    EXPECT_GT(all.covered, int(w * h));
     EXPECT_LE(all.worst, 2);
     EXPECT_LT(all.mean, 0.35);
 }
@@ -533,6 +534,61 @@ TEST(ScreenFrames, AnUnzoomedFramedRecordingIsScaledIntoItsBoxOverTheGroundDrawn
             EXPECT_GE(prepared.split->top.size(), 2u) << "the pointer and the keys laid by the processor";
             expect_drawn_as_on_gpu(prepared, media, space, drawers, f == 44 ? Kept::Yes : Kept::No);
         }
+    }
+}
+
+// While a zoom ramps in or out, or moves a framed recording towards a corner, the recording reaches past some of the
+// frame's edges and its shadow moves with it over the backdrop: the processor draws the backdrop with that shadow in
+// the renderer's own steps (at these sizes the renderer halves the shadow once or twice before blurring it) and lays
+// the recording scaled into the frame over it, with nothing drawn on the GPU. Each frame is the GPU's whole frame.
+TEST(ScreenFrames, AFramedRecordingWhileItsZoomRampsOrMovesIsDrawnOnTheProcessorWithItsShadow) {
+    Painted painted;
+    struct Case {
+        std::uint32_t w, h;
+        const char* frame;
+        const char* zoom;
+        std::int64_t from, to;  // the frames of the ramp
+    };
+    // The zooms ramp in before their start and out after their end, for about 0.9 s unless they say otherwise.
+    const std::vector<Case> cases{
+        {640, 360, R"("background": {"kind": "gradient", "id": "dusk"})",
+         R"({"start": 1.9, "end": 1.95, "scale": 2, "x": 0.5, "y": 0.5, "ease": "linear", "ramp": 2})", 0, 30},
+        {640, 360, R"("shadow": 90, "corners": 40, "background": {"kind": "color", "color": "#2040C0"})",
+         R"({"start": 0.2, "end": 0.6, "scale": 2.5, "x": 0, "y": 0})", 18, 60},
+        {1280, 720, R"("background": {"kind": "wallpaper", "id": "aurora"})",
+         R"({"start": 1.0, "end": 1.9, "scale": 1.8, "x": 1, "y": 1})", 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.frame << " " << c.zoom);
+        const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, c.w, c.h);
+        const auto doc = recording(fmt::format(R"({{"pointer": {{"show": true, "size": 1, "smooth": 0}},
+                "zooms": [{}], "frame": {{"on": true, {}}}}})",
+                                               c.zoom, c.frame),
+                                   frames_test::inside_pattern(c.w, c.h));
+        const auto project = frames::Project::of(doc);
+        kavro_render::sources::FrameSources media(doc.folder, c.w, c.h);
+        // The frames of the ramp in which the recording reaches past some edges of the frame, its box or its corner
+        // still in sight.
+        std::vector<std::int64_t> moving;
+        for (std::int64_t f = c.from; f < c.to; ++f) {
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, c.w, c.h, 30, space);
+            ASSERT_FALSE(prepared.gpu) << "frame " << f;
+            if (!prepared.split || !prepared.split->zoomed || !prepared.split->under) continue;
+            const auto& r = prepared.split->zoomed->picture;
+            if (r.x < 0 || r.y < 0 || r.x + r.w > c.w || r.y + r.h > c.h) moving.push_back(f);
+        }
+        ASSERT_GE(moving.size(), 2u);
+        Drawers drawers;
+        for (const std::int64_t f : {moving.front(), moving[moving.size() / 2], moving.back()}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, c.w, c.h, 30, space);
+            ASSERT_TRUE(prepared.split);
+            ASSERT_EQ(prepared.split->under->layers.size(), 1u);
+            EXPECT_TRUE(prepared.split->under->layers.front().shadow_only);
+            expect_drawn_as_on_gpu(prepared, media, space, drawers, Kept::No);
+        }
+        EXPECT_EQ(drawers.timing.gpu + drawers.timing.upload, 0) << "nothing drawn on the GPU";
+        EXPECT_EQ(drawers.timing.ground_frames, 0);
     }
 }
 

@@ -3,10 +3,12 @@
 // them typing lines while a square crosses another, the pointer glides about, clicks every 2 s and a key is pressed
 // every second; the recorder takes it at 60 frames a second with its pointer track and keys, and a private sound
 // server gives its two sound takes (the microphone and the computer's sound, a tone playing), as the editor records.
-// The recording is then the first cut of three projects, a stock clip beside it and its takes on two music lanes as
+// The recording is then the first cut of four projects, a stock clip beside it and its takes on two music lanes as
 // the editor places them: "bench-screen-plain" (no looks), "bench-screen-looks" (every look as the Screen page sets
 // them: a zoom that follows the pointer, the pointer with its click rings and motion blur, the keystroke chips, the
-// recording framed on its backdrop with its shadow) and "bench-screen-zoom" (the following zoom alone).
+// recording framed on its backdrop with its shadow), "bench-screen-zoom" (the following zoom alone) and
+// "bench-screen-auto" (every look, with the automatic zooms planned from the recording's clicks, as a new recording
+// gets them).
 //   usage: kavro_bench_screen_projects <projects root> [seconds, default 32]
 // Prints the three project folders, one a line.
 #include "kavro_capture/screen.h"
@@ -14,6 +16,8 @@
 #include "kavro_core/json.h"
 #include "kavro_core/music.h"
 #include "kavro_core/recording/screen.h"
+#include "kavro_core/recording/track.h"
+#include "kavro_core/recording/zoom.h"
 #include "kavro_os/process.h"
 #include "support/pulse.h"
 #include "support/xvfb.h"
@@ -96,9 +100,13 @@ namespace rec = kavro_core::recording;
 
 // The recording's look as the Screen page leaves it: the look the editor gives a new recording of an own project
 // (framed on its backdrop, the pointer drawn), with the looks asked for turned on.
-std::string screen_look(const std::string& which, double seconds) {
+std::string screen_look(const std::string& which, double seconds, const fs::path& pointer) {
     std::vector<rec::zoom::Zoom> zooms;
-    if (which != "plain") {
+    if (which == "auto") {
+        // The zooms the recorder plans from the recording's clicks when it places it.
+        if (const auto track = rec::track::PointerTrack::read(pointer))
+            zooms = rec::zoom::plan_zooms(*track, {}, seconds);
+    } else if (which != "plain") {
         rec::zoom::Zoom z;
         z.id = "z1";
         z.start = 0;
@@ -106,7 +114,7 @@ std::string screen_look(const std::string& which, double seconds) {
         z.follow = true;
         zooms.push_back(z);
     }
-    const bool every = which == "looks";
+    const bool every = which == "looks" || which == "auto";
     auto look = rec::screen::new_look(std::move(zooms), every,
                                       every ? rec::screen::KeysMode::All : rec::screen::KeysMode::Off, every);
     return kavro_core::json::to_text(rec::screen::look_json(look));
@@ -182,8 +190,9 @@ fs::path write_project(const fs::path& root, const std::string& which, const kav
         R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":"","recording":"r1"}},"videoOffset":0,)"
         R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","screen":{}}}{}],"duration":{},)"
         R"("overlays":[],"music":{}}})",
-        which, which, seconds, recorded.width, recorded.height, recorded.length, screen_look(which, seconds), beside,
-        duration, kavro_core::json::to_text(kavro_core::json::Value(std::move(music))));
+        which, which, seconds, recorded.width, recorded.height, recorded.length,
+        screen_look(which, seconds, *recorded.pointer), beside, duration,
+        kavro_core::json::to_text(kavro_core::json::Value(std::move(music))));
     return folder;
 }
 
@@ -271,7 +280,7 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(done->frames), static_cast<unsigned long long>(done->dropped),
                  takes.size());
     const fs::path stock = stock_clip(media);
-    for (const char* which : {"plain", "looks", "zoom"})
+    for (const char* which : {"plain", "looks", "zoom", "auto"})
         std::printf("%s\n", write_project(root, which, *done, takes, stock).c_str());
     return 0;
 }

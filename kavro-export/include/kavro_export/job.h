@@ -106,6 +106,10 @@ struct ExportResult {
 
     /// The engine's own description of the run: encoder, share of CPU-drawn frames, missing media.
     [[nodiscard]] std::string text() const;
+    /// The run's stage line, as the log and the export benchmark give it: frames and rate, then each stage's seconds,
+    /// the drawing's split into the frames drawn on the CPU, those drawn whole or in part on the GPU, and the time
+    /// each side took ("export: 300 frames, 34.0 fps · read clips …").
+    [[nodiscard]] std::string stage_line() const;
 };
 
 using ProgressFn = std::function<void(const Progress&)>;

@@ -145,27 +145,9 @@ void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, st
     planes.v[c] = code_byte(laying.black[2] + cr_sum / static_cast<float>(pixels));
 }
 
-// How much of the pixel whose centre is `at` a layer placed plainly over the frame keeps of its picture, its kept
-// part rounded by `radius`: the renderer's layer shader, where a pixel is one unit of its coordinates.
-double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at) {
-    const double hw = kept.w / 2, hh = kept.h / 2;
-    const double rr = std::min(radius, std::min(hw, hh));
-    const double vx = std::abs(at.first - (kept.x + hw)) - hw + rr, vy = std::abs(at.second - (kept.y + hh)) - hh + rr;
-    const double dist = std::hypot(std::max(vx, 0.0), std::max(vy, 0.0)) + std::min(std::max(vx, vy), 0.0) - rr;
-    return std::clamp(0.5 - dist, 0.0, 1.0);
-}
-
 // A straight-alpha RGBA picture laid into the rectangle `at` of the frame, at the point (px, py) in frame pixels, as
 // the layer shader takes it: the bilinear sample of its premultiplied texels, its edges held, times the cover of the
 // rectangle's edges over the pixel. Premultiplied, in codes.
-// The cover of a rectangle's edges over the pixel centred at (px, py), as the shaders take a rectangle's inside.
-double inside(const rects::Rect& at, double px, double py) {
-    const auto edge = [](double p, double lo, double size) {
-        return std::clamp(std::min(p - lo, lo + size - p) + 0.5, 0.0, 1.0);
-    };
-    return edge(px, at.x, at.w) * edge(py, at.y, at.h);
-}
-
 std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, double px, double py) {
     const double cover = inside(at, px, py);
     if (!(cover > 0)) return {0, 0, 0, 0};
@@ -269,6 +251,21 @@ std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::u
 }
 
 }  // namespace
+
+double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at) {
+    const double hw = kept.w / 2, hh = kept.h / 2;
+    const double rr = std::min(radius, std::min(hw, hh));
+    const double vx = std::abs(at.first - (kept.x + hw)) - hw + rr, vy = std::abs(at.second - (kept.y + hh)) - hh + rr;
+    const double dist = std::hypot(std::max(vx, 0.0), std::max(vy, 0.0)) + std::min(std::max(vx, vy), 0.0) - rr;
+    return std::clamp(0.5 - dist, 0.0, 1.0);
+}
+
+double inside(const rects::Rect& at, double px, double py) {
+    const auto edge = [](double p, double lo, double size) {
+        return std::clamp(std::min(p - lo, lo + size - p) + 0.5, 0.0, 1.0);
+    };
+    return edge(px, at.x, at.w) * edge(py, at.y, at.h);
+}
 
 void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const Pixels& top) {
     const auto& src = *top.bytes;

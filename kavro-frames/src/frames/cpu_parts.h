@@ -46,6 +46,13 @@ void mix_covered(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& 
 void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, sources::Pixels::Format format, std::uint32_t w,
                   std::uint32_t h, const kavro_media::yuv::Space& space);
 
+/// How much of the pixel whose centre is `at` a layer placed plainly over the frame keeps of its picture, its kept
+/// part rounded by `radius`: the renderer's layer shader, where a pixel is one unit of its coordinates.
+[[nodiscard]] double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at);
+
+/// The cover of a rectangle's edges over the pixel centred at (px, py), as the shaders take a rectangle's inside.
+[[nodiscard]] double inside(const rects::Rect& at, double px, double py);
+
 /// Lays a straight-alpha picture over the opaque RGBA frame at its origin, "over" with rounding to the nearest
 /// value as the renderer's blend does; what lies outside the frame is cut off.
 void lay_over(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, const sources::Pixels& top);

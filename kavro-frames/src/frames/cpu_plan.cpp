@@ -167,14 +167,14 @@ bool sampled_plainly(const plan::Layer& l, double w, double h) {
     return kavro_render::screen::placed_plainly(l, w, h);
 }
 
-// A recording framed on a ground of its own (a backdrop) and not zoomed past the frame: its picture lies whole in
-// the frame, and its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around
-// its rounded box is what lies under it, which stays while the box does.
-bool framed_inset(const plan::Layer& l, double w, double h) {
-    constexpr double NEAR = 1e-6;
+// A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
+// whole within the frame; while a zoom ramps in or out, or moves it with an edge in sight, reaching past the frame on
+// some sides. Its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around its
+// rounded box is what lies under it, which stays while the box does.
+bool framed_on_ground(const plan::Layer& l, double w, double h) {
     const rects::Rect& r = l.picture;
-    return sampled_plainly(l, w, h) && r.w > 0 && r.h > 0 && r.x >= -NEAR && r.y >= -NEAR && r.x + r.w <= w + NEAR &&
-           r.y + r.h <= h + NEAR && l.kept == r;
+    return sampled_plainly(l, w, h) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 && r.y + r.h > 0 &&
+           l.kept == r;
 }
 
 }  // namespace
@@ -269,7 +269,7 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     const bool zoomed =
         !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
         (zoomed_fill(*above, p.width, p.height) ||
-         (!std::holds_alternative<plan::GroundBlack>(p.ground) && framed_inset(*above, p.width, p.height)));
+         (!std::holds_alternative<plan::GroundBlack>(p.ground) && framed_on_ground(*above, p.width, p.height)));
     const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height);
     if (!zoomed) above = p.layers.begin();
     if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||

@@ -1,6 +1,7 @@
 #include "kavro_render/frames/gpu_draw.h"
 
 #include "kavro_core/buffers.h"
+#include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/frames/overlay_canvas.h"
 #include "kavro_render/gpu/renderer.h"
 
@@ -97,16 +98,20 @@ tl::expected<Pixels, RenderError> GpuDraw::draw(const plan::FramePlan& plan,
 
 tl::expected<Pixels, RenderError> GpuDraw::draw_layers(const plan::FramePlan& plan,
                                                        const std::map<std::string, Pixels>& by_key, Timing& timing) {
-    return draw_kept(last_layers_, plan, by_key, timing);
+    return draw_kept(last_layers_, plan, by_key, [&] { return draw(plan, by_key, timing); });
 }
 
 tl::expected<Pixels, RenderError> GpuDraw::draw_under(const plan::FramePlan& plan,
                                                       const std::map<std::string, Pixels>& by_key, Timing& timing) {
-    return draw_kept(last_under_, plan, by_key, timing);
+    return draw_kept(last_under_, plan, by_key, [&]() -> tl::expected<Pixels, RenderError> {
+        if (auto cpu = cpu_under(plan, by_key)) return std::move(*cpu);
+        ++timing.ground_frames;
+        return draw(plan, by_key, timing);
+    });
 }
 
 tl::expected<Pixels, RenderError> GpuDraw::draw_kept(std::optional<Layers>& last, const plan::FramePlan& plan,
-                                                     const std::map<std::string, Pixels>& by_key, Timing& timing) {
+                                                     const std::map<std::string, Pixels>& by_key, const Make& make) {
     std::map<std::string, Pixels> pictures;
     for (const auto* source : plan.sources()) {
         const auto key = source->key();
@@ -126,7 +131,7 @@ tl::expected<Pixels, RenderError> GpuDraw::draw_kept(std::optional<Layers>& last
         std::equal(pictures.begin(), pictures.end(), last->pictures.begin(),
                    [&](const auto& a, const auto& b) { return a.first == b.first && same(a.second, b.second); }))
         return last->drawn;
-    auto drawn = draw(plan, by_key, timing);
+    auto drawn = make();
     if (drawn && !plan.transition && plan.all_looks.empty() && plan.main_looks.empty())
         last = Layers{std::move(kept), std::move(pictures), *drawn};
     else

@@ -21,29 +21,6 @@ constexpr std::string_view UNREADABLE = "A clip of the project could not be read
 // The bytes of a picture copied as one part of its copy.
 constexpr std::size_t COPIED_AT_ONCE = std::size_t{1} << 20;
 
-// The frame under a zoomed picture's corners when it is a backdrop alone, drawn at the frame's size: the renderer
-// would copy that opaque picture texel for pixel, so it is the frame as it is, without the renderer (which a frame
-// of a recording framed on its backdrop then never needs).
-tl::expected<Pixels, RenderError> ground_as_drawn(const plan::FramePlan& under,
-                                                  const std::map<std::string, Pixels>& by_key) {
-    const auto none = tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    const auto* image = std::get_if<plan::GroundImage>(&under.ground);
-    const auto* live = image ? std::get_if<plan::LiveSource>(&image->source.v) : nullptr;
-    if (live == nullptr || !live->draw || live->draw->what.kind != kavro_render::live::LiveKind::Backdrop ||
-        !under.layers.empty() || !under.top.empty() || under.transition || !under.all_looks.empty() ||
-        !under.main_looks.empty())
-        return none;
-    const auto pic = by_key.find(image->source.key());
-    if (pic == by_key.end()) return none;
-    const Pixels& ground = pic->second;
-    const bool at_frame = !ground.origin || *ground.origin == std::array<std::int32_t, 2>{0, 0};
-    if (ground.format != Pixels::Format::Rgba || !ground.bytes || ground.width != under.width ||
-        ground.height != under.height || !at_frame ||
-        ground.bytes->size() < std::size_t{ground.width} * ground.height * 4)
-        return none;
-    return ground;
-}
-
 // Whether a prepared frame is a zoomed picture that came scaled into the frame: the bottom of the frame as it is.
 bool zoomed_alone(const Prepared& p) { return !p.gpu && p.split && p.split->zoomed && p.pictures.size() == 1; }
 
@@ -90,8 +67,7 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
     }
     if (corners) {
         // The frame under the zoomed picture shows through its rounded corners.
-        auto under = ground_as_drawn(*p.split->under, p.by_key);
-        if (!under) under = gpu.draw_under(*p.split->under, p.by_key, timing);
+        const auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
         if (!under) return tl::make_unexpected(under.error());
         // A picture laid under the zoomed one that gives none lays nothing.
         std::vector<LaidUnder> laid;

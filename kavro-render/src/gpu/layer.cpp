@@ -31,12 +31,25 @@ std::uint32_t margin_px(double v) { return static_cast<std::uint32_t>(std::clamp
 
 }  // namespace
 
+ShadowSpread shadow_spread(const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h) {
+    const double side = std::min(w, h);
+    const double r = side * shadow.blur / 100 * 0.04;
+    const double o = side * shadow.distance / 100 * 0.08;
+    const double angle = shadow.angle * 0.017453292519943295;
+    return {r, margin_px(std::ceil(3 * r)), o * std::cos(angle), o * std::sin(angle)};
+}
+
+int blur_halvings(double sigma) {
+    int halvings = 0;
+    while (halvings < 5 && sigma / std::ldexp(1.0, halvings + 1) >= Renderer::REDUCED_SIGMA) ++halvings;
+    return halvings;
+}
+
 void Renderer::blur_both(Encoder& encoder, const Target& a, const Target& b, double sigma, std::uint32_t w,
                          std::uint32_t h) {
     // Each halving averages 2 × 2 pixels (a linear sample between them) and halves the deviation; three
     // deviations of the reduced blur still span many of its pixels, so scaling back shows no steps.
-    int halvings = 0;
-    while (halvings < 5 && sigma / std::ldexp(1.0, halvings + 1) >= REDUCED_SIGMA) ++halvings;
+    const int halvings = blur_halvings(sigma);
     if (halvings == 0) {
         blur_pass(encoder, a, b, {1, 0}, sigma);
         blur_pass(encoder, b, a, {0, 1}, sigma);
@@ -79,18 +92,16 @@ std::pair<Target, Target> Renderer::pose_scratch(Encoder& encoder, std::uint32_t
 
 void Renderer::paint_shadow(Encoder& encoder, const Target& target, const Tex& picture, const LayerDraw& record,
                             const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h) {
-    const double side = std::min(w, h);
-    const double r = side * shadow.blur / 100 * 0.04;
-    const auto p = margin_px(std::ceil(3 * r));
+    const auto spread = shadow_spread(shadow, w, h);
+    const double r = spread.sigma;
+    const auto p = spread.margin;
     auto [a, b] = pose_scratch(encoder, w + 2 * p, h + 2 * p);
-    const double o = side * shadow.distance / 100 * 0.08;
-    const double angle = shadow.angle * 0.017453292519943295;
     auto copy = record;
     copy.shadow = std::array<float, 4>{float(shadow.rgb[0]), float(shadow.rgb[1]), float(shadow.rgb[2]),
                                        float(shadow.alpha / 100)};
     copy.blend = kavro_core::looks::Blend::Normal;
     copy.additive = false;
-    shift(copy, p + o * std::cos(angle), p + o * std::sin(angle));
+    shift(copy, p + spread.dx, p + spread.dy);
     draw(encoder, a, nullptr, picture, copy, w + 2 * p, h + 2 * p, Colour{0, 0, 0, 0});
     if (r > 0.01) blur_both(encoder, a, b, r, w + 2 * p, h + 2 * p);
     const double pp = p;

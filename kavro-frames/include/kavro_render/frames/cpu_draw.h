@@ -13,8 +13,10 @@
 #include "kavro_render/plan.h"
 #include "kavro_render/sources.h"
 
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kavro_render::frames {
@@ -85,6 +87,13 @@ struct LaidUnder {
 bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
                  const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& zoomed,
                  const sources::Pixels& under, const std::vector<LaidUnder>& laid_under = {});
+
+/// The frame under a zoomed or framed layer (`Split::under`) drawn on the CPU as the renderer draws it, opaque RGBA:
+/// its ground (a colour, or a backdrop's picture at the frame's size, as `by_key` holds it) with, over it, the black
+/// drop shadow the layer casts (`plan::Layer::shadow_only`) worked out in the renderer's steps. None for any other
+/// frame under a layer, which the GPU draws.
+[[nodiscard]] std::optional<sources::Pixels> cpu_under(const kavro_render::plan::FramePlan& under,
+                                                       const std::map<std::string, sources::Pixels>& by_key);
 
 /// Lays a straight-alpha RGBA picture (`top`, at its frame origin) over an opaque `width` × `height` RGBA frame, as
 /// the renderer blends it; a picture too small for its size lays nothing.

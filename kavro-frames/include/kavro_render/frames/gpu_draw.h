@@ -8,6 +8,7 @@
 
 #include <tl/expected.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,9 +47,10 @@ class GpuDraw {
     [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw_layers(
         const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing);
 
-    /// `draw` for the frame under a zoomed picture that shows only through its corners (`Split::under`), kept
-    /// apart from the layers over it: the same plan from pictures of the same bytes as the last one gives its
-    /// picture again, undrawn (a zoom held in a corner costs one drawing of its device and backdrop).
+    /// The frame under a zoomed or framed picture that shows only around it (`Split::under`), kept apart from the
+    /// layers over it: drawn on the CPU when it is its ground and the picture's shadow (`cpu_under`), else by the
+    /// renderer (counted in `Timing::ground_frames`); the same plan from pictures of the same bytes as the last one
+    /// gives its picture again, undrawn (a zoom held in a corner costs one drawing of its device and backdrop).
     [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw_under(
         const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing);
 
@@ -59,10 +61,11 @@ class GpuDraw {
         std::map<std::string, sources::Pixels> pictures;
         sources::Pixels drawn;
     };
-    // `draw`, or what `last` gave when the plan and its pictures are those it was drawn from.
+    // `make`, or what `last` gave when the plan and its pictures are those it was drawn from.
+    using Make = std::function<tl::expected<sources::Pixels, RenderError>()>;
     tl::expected<sources::Pixels, RenderError> draw_kept(std::optional<Layers>& last, const plan::FramePlan& plan,
                                                          const std::map<std::string, sources::Pixels>& by_key,
-                                                         Timing& timing);
+                                                         const Make& make);
     std::optional<Layers> last_layers_;
     std::optional<Layers> last_under_;
     // The bytes last handed over for each source key, with the content key they were given: a still picture

@@ -31,6 +31,18 @@ namespace vkx {
 struct Image;
 }
 
+/// How a drop shadow is cast on a w × h frame: the deviation of its blur in pixels, the margin of whole pixels kept
+/// around the frame while it is blurred (three deviations), and how far it falls from its layer.
+struct ShadowSpread {
+    double sigma = 0;
+    std::uint32_t margin = 0;
+    double dx = 0, dy = 0;
+};
+[[nodiscard]] ShadowSpread shadow_spread(const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h);
+
+/// The times a blur of deviation `sigma` is halved before it is blurred (`Renderer::blur_both`).
+[[nodiscard]] int blur_halvings(double sigma);
+
 /// The commands of one frame, recorded in order and run by `Renderer::finish`.
 class Encoder {
   public:

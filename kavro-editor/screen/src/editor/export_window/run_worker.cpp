@@ -42,20 +42,6 @@ void wake_soon(Cells& cells, const std::function<void()>& wake) {
     }
 }
 
-namespace {
-
-std::string timing_line(const ExportResult& r) {
-    const auto& t = r.timing;
-    const double render = t.read + t.plan + t.draw + t.wait;
-    const double fps = render > 0 ? static_cast<double>(t.frames) / render : 0;
-    return fmt::format(
-        "export: {} frames, {:.1f} fps \u00b7 read clips {:.1f} s \u00b7 plan {:.1f} s \u00b7 draw {:.1f} s (upload "
-        "{:.1f}, gpu {:.1f}, copy {:.1f}) \u00b7 wait for the encoder {:.1f} s \u00b7 encode {:.1f} s ({})",
-        t.frames, fps, t.read, t.plan, t.draw, t.upload, t.gpu, t.copy, t.wait, t.encode, r.encoder);
-}
-
-}  // namespace
-
 Outcome work(const job::ExportJob& export_job, const std::vector<std::pair<double, double>>& targets, Cells& cells,
              const std::function<void()>& wake) {
     const auto report = [&](const Progress& p) {
@@ -96,7 +82,7 @@ Outcome run_worker(const job::ExportJob& export_job, const std::vector<std::pair
         write_prefs();
         outcome = work(export_job, targets, cells, wake);
         if (outcome && outcome->first.timing.frames > 0) {
-            applog::line(timing_line(outcome->first));
+            applog::line(outcome->first.stage_line());
         }
     } catch (...) {
         // Anything thrown below is a fault of the engine; the user learns that the export stopped.

@@ -1,0 +1,250 @@
+// The frame under a zoomed or framed recording drawn on the CPU: its ground, and the drop shadow the recording casts
+// over it, worked out in the steps the renderer takes (the shape drawn in a margin, halved, blurred, scaled back and
+// laid), each step kept in bytes as the renderer's 8-bit targets keep it. While a zoom moves, the shadow moves with
+// the recording at every frame: on the software GPU the renderer took about a quarter of a second for each.
+#include "kavro_core/buffers.h"
+#include "kavro_render/gpu/renderer.h"
+#include "kavro_render/screen.h"
+
+#include "by_rows.h"
+#include "cpu_parts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_render::frames {
+
+namespace plan = kavro_render::plan;
+using sources::Pixels;
+
+namespace {
+
+// One channel of a target: the shadow is black, and only its alpha is worked.
+struct Plane {
+    std::uint32_t w = 0, h = 0;
+    std::vector<std::uint8_t> a;
+    [[nodiscard]] std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return a[std::size_t{y} * w + x]; }
+};
+
+std::uint8_t unorm(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// The layer's cover of the pixel centred at (px, py) in frame pixels: its picture's edges and its rounded kept part.
+double cover_at(const plan::Layer& l, double radius, double px, double py) {
+    const double kept = radius > 0 ? rounded_cover(l.kept, radius, {px, py}) : inside(l.kept, px, py);
+    return kept > 0 ? kept * inside(l.picture, px, py) : 0;
+}
+
+// The shape the shadow is cast from, at `alpha`, moved by the margin and the shadow's offset into a target `w` × `h`.
+// A row's pixels well inside the shape all take the cover of the first of them: only those near its edges are worked.
+Plane shape(const plan::Layer& l, double alpha, const kavro_render::gpu::ShadowSpread& s, std::uint32_t w,
+            std::uint32_t h) {
+    Plane out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h, 0)};
+    const double radius = std::max(0.0, kavro_render::screen::corner_radius(l));
+    const double rr = std::min(radius, std::min(l.kept.w, l.kept.h) / 2);
+    const double ox = s.margin + s.dx, oy = s.margin + s.dy;
+    const double left = std::max(l.kept.x, l.picture.x),
+                 right = std::min(l.kept.x + l.kept.w, l.picture.x + l.picture.w);
+    const double inner_left = std::max(l.kept.x + 2 * rr + 1, l.picture.x + 1);
+    const double inner_right = std::min(l.kept.x + l.kept.w - 2 * rr - 1, l.picture.x + l.picture.w - 1);
+    // Target columns [from, to) may be covered at all; [inner_from, inner_to) lie well inside.
+    const auto column = [&](double frame_x) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(frame_x + ox), 0.0, static_cast<double>(w)));
+    };
+    const std::int64_t from = column(left - 1), to = column(right + 2);
+    const std::int64_t inner_from = std::max(from, column(inner_left + 1));
+    const std::int64_t inner_to = std::min(to, std::max(inner_from, column(inner_right - 1)));
+    by_rows(h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const double py = static_cast<double>(y) + 0.5 - oy;
+            if (py < l.kept.y - 1 || py > l.kept.y + l.kept.h + 1) continue;
+            std::uint8_t* row = out.a.data() + y * w;
+            const auto value = [&](std::int64_t x) {
+                return unorm(255 * alpha * cover_at(l, radius, static_cast<double>(x) + 0.5 - ox, py));
+            };
+            for (std::int64_t x = from; x < to; ++x) {
+                if (x == inner_from && inner_to > inner_from) {
+                    std::fill(row + inner_from, row + inner_to, value(inner_from));
+                    x = inner_to - 1;
+                    continue;
+                }
+                row[x] = value(x);
+            }
+        }
+    });
+    return out;
+}
+
+// Where each of `n` pixels reads a texture of `size` texels spread over [0, extent) of its target, as the renderer's
+// sampler reads it (edges held), and the cover of the extent's edges over the pixel.
+struct Taps {
+    std::vector<std::uint32_t> a, b;
+    std::vector<double> f, cover;
+};
+
+Taps taps(std::uint32_t n, double extent, std::uint32_t size, std::uint32_t offset = 0) {
+    Taps t;
+    t.a.resize(n);
+    t.b.resize(n);
+    t.f.resize(n);
+    t.cover.resize(n);
+    const double last = static_cast<double>(size) - 1;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double p = static_cast<double>(i + offset) + 0.5;
+        const double u = p / extent * size - 0.5;
+        const double fl = std::floor(u);
+        t.a[i] = static_cast<std::uint32_t>(std::clamp(fl, 0.0, last));
+        t.b[i] = static_cast<std::uint32_t>(std::clamp(fl + 1, 0.0, last));
+        t.f[i] = u - fl;
+        t.cover[i] = std::clamp(std::min(p, extent - p) + 0.5, 0.0, 1.0);
+    }
+    return t;
+}
+
+// `from` drawn into a `w` × `h` target with its whole texture spread over [0, ew) × [0, eh), bilinear: a halving of
+// the blur, or the blurred picture scaled back (then only the target's part from (ox, oy) on).
+Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew, double eh, std::uint32_t ox = 0,
+                 std::uint32_t oy = 0) {
+    Plane out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
+    const Taps cols = taps(w, ew, from.w, ox), rows = taps(h, eh, from.h, oy);
+    by_rows(h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* top = from.a.data() + std::size_t{rows.a[y]} * from.w;
+            const std::uint8_t* bottom = from.a.data() + std::size_t{rows.b[y]} * from.w;
+            const double fy = rows.f[y];
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const double fx = cols.f[x];
+                const double t = top[cols.a[x]] + (top[cols.b[x]] - top[cols.a[x]]) * fx;
+                const double b = bottom[cols.a[x]] + (bottom[cols.b[x]] - bottom[cols.a[x]]) * fx;
+                out.a[y * w + x] = unorm((t + (b - t) * fy) * cols.cover[x] * rows.cover[y]);
+            }
+        }
+    });
+    return out;
+}
+
+// One axis of the renderer's Gaussian: 3 deviations of taps each side, pixels past the edge transparent.
+Plane blurred(const Plane& from, bool along_x, double sigma) {
+    const auto s = static_cast<float>(sigma);
+    const int n = static_cast<int>(std::min(std::ceil(3.0f * s), 4096.0f));
+    std::vector<double> weight(static_cast<std::size_t>(2 * n + 1));
+    double total = 0;
+    for (int k = -n; k <= n; ++k) {
+        weight[static_cast<std::size_t>(k + n)] = std::exp(-static_cast<float>(k * k) / (2.0f * s * s));
+        total += weight[static_cast<std::size_t>(k + n)];
+    }
+    Plane out{from.w, from.h, std::vector<std::uint8_t>(from.a.size())};
+    const auto w = static_cast<std::int64_t>(from.w), h = static_cast<std::int64_t>(from.h);
+    by_rows(from.h, [&](std::size_t first, std::size_t end) {
+        for (auto y = static_cast<std::int64_t>(first); y < static_cast<std::int64_t>(end); ++y) {
+            for (std::int64_t x = 0; x < w; ++x) {
+                const std::int64_t at = along_x ? x : y, size = along_x ? w : h;
+                const std::int64_t lo = std::max<std::int64_t>(-n, -at), hi = std::min<std::int64_t>(n, size - 1 - at);
+                double sum = 0;
+                for (std::int64_t k = lo; k <= hi; ++k) {
+                    const std::size_t i =
+                        along_x ? static_cast<std::size_t>(y * w + x + k) : static_cast<std::size_t>((y + k) * w + x);
+                    sum += from.a[i] * weight[static_cast<std::size_t>(k + n)];
+                }
+                out.a[static_cast<std::size_t>(y * w + x)] = unorm(sum / total);
+            }
+        }
+    });
+    return out;
+}
+
+// The shadow's alpha over a `w` × `h` frame, as the renderer casts it.
+Plane shadow_alpha(const plan::Layer& l, const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h) {
+    const auto spread = kavro_render::gpu::shadow_spread(shadow, w, h);
+    const std::uint32_t m = spread.margin, tw = w + 2 * m, th = h + 2 * m;
+    Plane a = shape(l, shadow.alpha / 100 * l.opacity, spread, tw, th);
+    if (spread.sigma > 0.01) {
+        const int halvings = kavro_render::gpu::blur_halvings(spread.sigma);
+        if (halvings == 0) {
+            a = blurred(blurred(a, true, spread.sigma), false, spread.sigma);
+        } else {
+            double ew = tw, eh = th;  // the picture's extent in the level it is halved from
+            for (int i = 0; i < halvings; ++i) {
+                ew /= 2;
+                eh /= 2;
+                a = drawn_into(a, std::max(1u, static_cast<std::uint32_t>(std::ceil(ew))),
+                               std::max(1u, static_cast<std::uint32_t>(std::ceil(eh))), ew, eh);
+            }
+            const double reduced = spread.sigma / std::ldexp(1.0, halvings);
+            a = blurred(blurred(a, true, reduced), false, reduced);
+            const double scale = std::ldexp(1.0, halvings);
+            // Scaled back over the target, of which only the frame's part is laid.
+            return drawn_into(a, w, h, a.w * scale, a.h * scale, m, m);
+        }
+    }
+    Plane out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
+    for (std::uint32_t y = 0; y < h; ++y)
+        std::copy_n(a.a.data() + std::size_t{y + m} * tw + m, w, out.a.data() + std::size_t{y} * w);
+    return out;
+}
+
+// A shadow the CPU casts: black, from a layer placed plainly, with no shadow of a mask.
+const kavro_core::style::Shadow* cpu_shadow(const plan::Layer& l, double w, double h) {
+    if (!l.shadow_only || !l.style || !l.style->shadow || !kavro_render::screen::placed_plainly(l, w, h))
+        return nullptr;
+    if (l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return nullptr;
+    const auto& s = *l.style->shadow;
+    return s.rgb == std::array<double, 3>{0, 0, 0} && s.alpha > 0 && s.alpha <= 100 ? &s : nullptr;
+}
+
+// The ground of `under` as the renderer draws it, when it is a colour or a backdrop's picture at the frame's size.
+std::optional<Pixels> ground_of(const plan::FramePlan& under, const std::map<std::string, Pixels>& by_key) {
+    const std::uint32_t w = under.width, h = under.height;
+    if (const auto* colour = std::get_if<plan::GroundColor>(&under.ground)) {
+        auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
+        for (std::size_t i = 0; i < bytes.size(); i += 4) {
+            bytes[i] = colour->r;
+            bytes[i + 1] = colour->g;
+            bytes[i + 2] = colour->b;
+            bytes[i + 3] = 255;
+        }
+        return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(bytes)), w, h,
+                      std::nullopt};
+    }
+    const auto* image = std::get_if<plan::GroundImage>(&under.ground);
+    const auto* live = image ? std::get_if<plan::LiveSource>(&image->source.v) : nullptr;
+    if (live == nullptr || !live->draw || live->draw->what.kind != kavro_render::live::LiveKind::Backdrop)
+        return std::nullopt;
+    const auto pic = by_key.find(image->source.key());
+    if (pic == by_key.end()) return std::nullopt;
+    // The renderer copies that opaque picture texel for pixel: the ground is the picture as it is.
+    const Pixels& ground = pic->second;
+    const bool at_frame = !ground.origin || *ground.origin == std::array<std::int32_t, 2>{0, 0};
+    if (ground.format != Pixels::Format::Rgba || !ground.bytes || ground.width != w || ground.height != h ||
+        !at_frame || ground.bytes->size() < std::size_t{w} * h * 4)
+        return std::nullopt;
+    return ground;
+}
+
+}  // namespace
+
+std::optional<Pixels> cpu_under(const plan::FramePlan& under, const std::map<std::string, Pixels>& by_key) {
+    if (!under.top.empty() || under.transition || !under.all_looks.empty() || !under.main_looks.empty() ||
+        under.layers.size() > 1 || under.width == 0 || under.height == 0)
+        return std::nullopt;
+    const kavro_core::style::Shadow* shadow = nullptr;
+    if (!under.layers.empty() && !(shadow = cpu_shadow(under.layers.front(), under.width, under.height)))
+        return std::nullopt;
+    auto ground = ground_of(under, by_key);
+    if (!ground || !shadow) return ground;
+    const std::uint32_t w = under.width, h = under.height;
+    const Plane alpha = shadow_alpha(under.layers.front(), *shadow, w, h);
+    auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
+    const std::uint8_t* g = ground->bytes->data();
+    by_rows(h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first * w; i < end * w; ++i) {
+            // Black at its alpha over the ground, as the renderer blends it.
+            const unsigned keep = 255u - alpha.a[i];
+            for (std::size_t c = 0; c < 3; ++c)
+                bytes[i * 4 + c] = static_cast<std::uint8_t>((g[i * 4 + c] * keep + 127) / 255);
+            bytes[i * 4 + 3] = 255;
+        }
+    });
+    return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(bytes)), w, h, std::nullopt};
+}
+
+}  // namespace kavro_render::frames
