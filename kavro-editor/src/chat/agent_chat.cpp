@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <thread>
 
 #include "kavro_ai/facts.h"
@@ -134,108 +132,6 @@ ChatFile ChatFile::make(const fs::path& folder, std::string_view message, std::s
     doc["updatedAt"] = now;
     doc["events"] = bj::array{};
     return ChatFile{folder / (id + ".json"), std::move(doc), true};
-}
-
-namespace {
-
-// Every write of a chat file, one at a time: a change read and written back on a job (`change_saved`) never writes
-// over a save of the open chat made between its reading and its writing.
-std::mutex& chat_writes() {
-    static std::mutex writes;
-    return writes;
-}
-
-// The chats moved on a job whose answer the UI thread has not taken yet: old file → new file and project.
-struct Moved {
-    fs::path to;
-    jv::Value project;
-};
-std::map<fs::path, Moved>& moved() {
-    static std::map<fs::path, Moved> out;
-    return out;
-}
-
-tl::expected<void, ChatError> write_file(const ChatFile& file) {
-    const auto& [path, doc, writable] = file;
-    if (!writable)
-        return tl::make_unexpected(
-            chat_error("read-only", fmt::format("{}'s chats are read only here.", EARLIER_EDITION)));
-    if (auto r = ch::validate_chat(doc); !r) {
-        return tl::make_unexpected(
-            chat_error("not-a-chat", fmt::format("The chat can't be saved: {}.", r.error().message)));
-    }
-    const std::string text = jv::to_text(doc);
-    if (text.size() > MAX_CHAT_TEXT)
-        return tl::make_unexpected(chat_error("too-large", "The chat is too large to save."));
-    if (path.has_parent_path()) {
-        if (auto made = kavro_os::make_folders(path.parent_path()); !made) {
-            return tl::make_unexpected(chat_error("not-saved", made.error().text));
-        }
-    }
-    if (auto written = kavro_core::fsx::atomic_write(path, text); !written) {
-        return tl::make_unexpected(chat_error("not-saved", written.error().text));
-    }
-    return {};
-}
-
-// A copy naming a file just moved (read before the move and saved before its answer was taken) is written where
-// the chat went, in its new project, instead of bringing the old file back.
-tl::expected<void, ChatError> write_chat(const ChatFile& file) {
-    const auto at = moved().find(file.path);
-    if (at == moved().end()) return write_file(file);
-    ChatFile there{at->second.to, file.doc, file.writable};
-    if (there.doc.is_object()) there.doc.as_object()["projectId"] = at->second.project;
-    return write_file(there);
-}
-
-}  // namespace
-
-tl::expected<void, ChatError> ChatFile::save() const {
-    const std::lock_guard lock(chat_writes());
-    return write_chat(*this);
-}
-
-tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
-    const std::lock_guard lock(chat_writes());
-    auto read = ch::read_chat_file(path);
-    if (!read) return tl::make_unexpected(chat_error("not-read", read.error().message));
-    ChatFile file{path, std::move(read->tree), true};
-    file.doc.as_object()[key] = std::move(value);
-    return write_chat(file);
-}
-
-tl::expected<void, ChatError> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
-    const std::lock_guard lock(chat_writes());
-    auto read = ch::read_chat_file(from);
-    if (!read) return tl::make_unexpected(chat_error("not-read", read.error().message));
-    ChatFile file{to, std::move(read->tree), true};
-    if (!file.doc.is_object())
-        return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
-    file.doc.as_object()["projectId"] = project;
-    // A file already where the chat goes (a copy of it) is put back as it was if the chat cannot leave its place.
-    std::optional<std::string> there_before;
-    if (from != to) there_before = kavro_core::fsx::read_file(to, MAX_CHAT_TEXT + 1);
-    if (auto written = write_file(file); !written) return written;
-    std::error_code ec;
-    if (from != to && !fs::remove(from, ec) && ec) {
-        // The chat stays where it was: the copy just written goes again, or gives way to the one it replaced.
-        if (!there_before || !kavro_core::fsx::atomic_write(to, *there_before)) kavro_os::remove_quietly(to);
-        return tl::make_unexpected(chat_error("not-moved", kavro_os::os_error(ec).text));
-    }
-    moved()[from] = Moved{to, std::move(project)};
-    return {};
-}
-
-void move_taken(const fs::path& from) {
-    const std::lock_guard lock(chat_writes());
-    moved().erase(from);
-}
-
-tl::expected<void, ChatError> remove_saved(const fs::path& path) {
-    const std::lock_guard lock(chat_writes());
-    std::error_code ec;
-    if (!fs::remove(path, ec) && ec) return tl::make_unexpected(chat_error("not-removed", kavro_os::os_error(ec).text));
-    return {};
 }
 
 std::string ChatFile::id() const {
@@ -475,6 +371,52 @@ kavro_ai::tools::ToolOutcome redacted(ChatHost& host, kavro_ai::tools::ToolOutco
     return outcome;
 }
 
+// The held chat goes to a job to be written, as it is now.
+void hand_over(ChatHost& host, SaveFailure failure) {
+    AgentChat& agent = host.agent();
+    agent.unsaved.reset();
+    const auto& held = host.held();
+    if (!held) return;
+    // A copy of the document is a small share of what checking and printing it costs: those are the job's.
+    queue_write(std::make_shared<const ChatFile>(*held), failure, agent.written);
+    host.start_write([path = held->path] { (void)write_queued(path); });
+}
+
+// The held chat `chat` has changed: it is written after a pause, or a while after its first change at the latest.
+void changed(ChatHost& host, const std::string& chat) {
+    auto& unsaved = host.agent().unsaved;
+    const auto now = host.now();
+    if (!unsaved || unsaved->chat != chat) {
+        unsaved = Unsaved{chat, now, now};
+    } else {
+        unsaved->last = now;
+    }
+}
+
+void save_when_due(ChatHost& host) {
+    const auto& unsaved = host.agent().unsaved;
+    if (!unsaved) return;
+    const auto& held = host.held();
+    if (!held || held->id() != unsaved->chat) {
+        host.agent().unsaved.reset();  // the chat is no longer held: nothing in memory is left to write
+        return;
+    }
+    const auto now = host.now();
+    if (now - unsaved->last >= SAVE_PAUSE || now - unsaved->first >= SAVE_WITHIN) hand_over(host, SaveFailure::Logged);
+}
+
+// What the jobs wrote: a tool call's failure goes to the log, a turn end's is shown.
+void take_written(ChatHost& host) {
+    while (auto written = host.agent().written->try_receive()) {
+        if (!written->error) continue;
+        if (written->failure == SaveFailure::Shown) {
+            host.toast(written->error->message);
+        } else {
+            host.log(fmt::format("chat not saved: {}", *written->error));
+        }
+    }
+}
+
 // The AI's tool calls since the last frame, each carried out on the chat's world, written into the reply's tool
 // list and answered; whether the chat changed.
 bool answer_calls(ChatHost& host, AgentChat& agent, Working& w) {
@@ -521,7 +463,7 @@ bool answer_calls(ChatHost& host, AgentChat& agent, Working& w) {
                                                            {"ok", outcome.ok}});
                 }
             }
-            if (auto saved = now_held->save(); !saved) host.log(fmt::format("chat not saved: {}", saved.error()));
+            changed(host, w.chat);
         }
         (void)call.reply.send(std::move(outcome));
     }
@@ -616,7 +558,7 @@ void end_turn(ChatHost& host, const Working& w, const TurnEnd& end) {
     if (!sources.empty()) jv::set(*reply, "sources", bj::value(sources));
     write_ending(*reply, w, end);
     jv::set(file->doc.as_object(), "updatedAt", bj::value(now));
-    if (auto saved = file->save(); !saved) host.toast(saved.error().message);
+    hand_over(host, SaveFailure::Shown);
 }
 
 }  // namespace
@@ -624,6 +566,7 @@ void end_turn(ChatHost& host, const Working& w, const TurnEnd& end) {
 void tick(ChatHost& host) {
     copy_done(host);
     after_reply_actions(host);
+    take_written(host);
     AgentChat& agent = host.agent();
     if (!agent.working) return;
     Working w = std::move(*agent.working);
@@ -633,10 +576,13 @@ void tick(ChatHost& host) {
     auto [end, wrote] = take_events(host, agent, w);
     if (!end) {
         if (called || wrote) host.invalidate_thread();
+        save_when_due(host);
         agent.working = std::move(w);
         return;
     }
     end_turn(host, w, *end);
+    // A reply that could record nothing of its own may still have marked earlier replies undone.
+    if (agent.unsaved) hand_over(host, SaveFailure::Logged);
     agent.pending = std::move(w.context.pending);
     host.invalidate_thread();
     host.reread_chats();
@@ -669,6 +615,17 @@ tl::expected<void, ChatError> undo_reply(ChatHost& host, std::size_t event) {
     if (auto saved = held->save(); !saved) return tl::make_unexpected(saved.error());
     host.invalidate_thread();
     return {};
+}
+
+void write_before_quit(AgentChat& agent, const std::optional<ChatFile>& held) {
+    if (agent.unsaved && held && held->id() == agent.unsaved->chat) {
+        queue_write(std::make_shared<const ChatFile>(*held), SaveFailure::Logged, agent.written);
+    }
+    agent.unsaved.reset();
+    write_all_queued();
+    while (auto written = agent.written->try_receive()) {
+        if (written->error) applog::line(fmt::format("quit: chat not saved: {}", *written->error));
+    }
 }
 
 bool stop_and_wait(Working& working, std::chrono::milliseconds limit) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "kavro_core/chats.h"
+#include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/rows.h"
 #include "kavro_editor/editor/edit/project_store.h"
 
@@ -96,6 +97,8 @@ void Live::refresh(const Start& start, std::shared_ptr<editor::edit::ProjectStor
     if (receiver_ || (!store && !earlier_)) return;
     receiver_ = std::make_shared<kavro_core::work::Channel<Listing>>();
     start([to = receiver_, store = std::move(store), dir = std::move(data_dir), earlier = earlier_] {
+        // The lists are read from the files: the chats' changes still waiting to be written go there first.
+        agent_chat::write_all_queued();
         Listing out = store ? load(*store, dir) : Listing{};
         if (earlier) append(out, sources::list(*earlier));
         (void)to->send(std::move(out));

@@ -79,6 +79,10 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
                                                   agent_chat::Marks& marks) override {
         return std::make_unique<agent_chat::AppWorld>(std::move(record), marks, app_.editor(), app_.store());
     }
+    void start_write(std::function<void()> body) override {
+        app_.jobs().start(ctx_ != nullptr ? ctx_->waker() : std::function<void()>{},
+                          [body = std::move(body)](const std::stop_token&) { body(); });
+    }
     void clear_composer() override { s_.composer.clear(); }
     void invalidate_thread() override { s_.shown.reset(); }
     void reread_chats() override { s_.refresh = true; }
@@ -98,6 +102,7 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     std::optional<agent_chat::ChatFile> own_file(std::string_view id) override {
         const auto where = s_.live.find(id);
         if (!where || !where->own) return std::nullopt;
+        if (auto waiting = agent_chat::queued_copy(where->path)) return waiting;
         auto chat = kavro_core::chats::read_chat_file(where->path);
         if (!chat) return std::nullopt;
         return agent_chat::ChatFile{where->path, std::move(chat->tree), true};
@@ -153,10 +158,14 @@ std::unique_ptr<services::Working> quit_stopper(ChatUi& state) {
         ChatUi& s;
         explicit Stopper(ChatUi& st) : s(st) {}
         bool stop_and_wait(double seconds) override {
-            if (!s.agent.working) return true;
-            const bool ended = agent_chat::stop_and_wait(
-                *s.agent.working, std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)));
-            s.agent.working.reset();
+            bool ended = true;
+            if (s.agent.working) {
+                ended = agent_chat::stop_and_wait(*s.agent.working,
+                                                  std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000)));
+                s.agent.working.reset();
+            }
+            // The calls a reply had answered are on disk before the program goes.
+            agent_chat::write_before_quit(s.agent, s.held);
             return ended;
         }
     };
@@ -336,6 +345,11 @@ void open_chosen(AppSide& app, ChatUi& state, const agent_chat::StartJob& start)
     if (!where) return;
     if (!where->own) {
         open_earlier(state, *where, start);
+        return;
+    }
+    // A chat whose last changes still wait for their write opens with them.
+    if (auto waiting = agent_chat::queued_copy(where->path)) {
+        state.held = agent_chat::ChatFile{where->path, std::move(waiting->doc), true};
         return;
     }
     auto chat = kavro_core::chats::read_chat_file(where->path);

@@ -83,6 +83,30 @@ void move_taken(const fs::path& from);
 /// The largest chat text a save writes.
 inline constexpr std::size_t MAX_CHAT_TEXT = 16u << 20;
 
+/// How the failure of a write handed to a job is told: logged (a tool call's), or shown (a turn's end).
+enum class SaveFailure : std::uint8_t { Logged, Shown };
+/// A write handed to a job has been made: how its failure is told, and the failure (none: written).
+struct ChatWritten {
+    SaveFailure failure = SaveFailure::Logged;
+    std::optional<ChatError> error;
+};
+/// Where the answer of a write handed to a job goes.
+using WriteAnswers = kavro_core::work::Channel<ChatWritten>;
+/// Hands a copy of a chat to be written by the next `write_queued` of its path, as `save` writes it, with its
+/// answer sent on `answer` by whoever writes it; a newer copy of the same file handed over before then replaces it
+/// (only the newest is written), and so does a `save` of the file. Cheap: nothing is checked or written here. Any
+/// thread.
+void queue_write(std::shared_ptr<const ChatFile> file, SaveFailure failure, std::shared_ptr<WriteAnswers> answer);
+/// Writes the copy of `path` still waiting, after any chat write under way; false when no copy waited. Blocks for
+/// the write: a job's body.
+bool write_queued(const fs::path& path);
+/// Writes every copy still waiting and waits for a write under way (before the chats are listed from their files,
+/// and when the program quits). Blocks.
+void write_all_queued();
+/// The chat at `path` as it is about to be on disk: the copy waiting or being written; none when the file is as
+/// last written. For readers of a chat file, which take it instead of the file. Any thread.
+[[nodiscard]] std::optional<ChatFile> queued_copy(const fs::path& path);
+
 /// One step of a scripted turn.
 struct Step {
     struct Text {
@@ -127,9 +151,23 @@ struct LimitsRead {
     bool signed_in = false;
 };
 
+/// Changes of the held chat not yet handed over to be written: the chat, and when the first and the last came.
+struct Unsaved {
+    std::string chat;
+    std::chrono::steady_clock::time_point first;
+    std::chrono::steady_clock::time_point last;
+};
+/// A reply's changes are handed over to be written once they pause this long, and at the latest this long after
+/// the first of them; a turn's end at once.
+inline constexpr std::chrono::milliseconds SAVE_PAUSE{250};
+inline constexpr std::chrono::milliseconds SAVE_WITHIN{1000};
+
 /// The chat agent's state, held by the chat screens.
 struct AgentChat {
     std::optional<Working> working;
+    std::optional<Unsaved> unsaved;
+    /// The answers of the writes handed to jobs, taken by `tick`.
+    std::shared_ptr<WriteAnswers> written = std::make_shared<WriteAnswers>();
     std::optional<std::vector<Step>> script;
     /// The chat-tools socket, started by the first turn that asks a provider and kept for the later ones; stopped,
     /// its socket file removed, when the agent goes.
@@ -215,6 +253,10 @@ class ChatHost {
     /// The world of a chat's tools over the application; marks collect in `marks`.
     [[nodiscard]] virtual std::unique_ptr<agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
                                                                         Marks& marks) = 0;
+    /// Runs a write of a chat off the UI thread, on a job; the default runs it at once.
+    virtual void start_write(std::function<void()> body) { body(); }
+    /// The monotonic clock of the pauses before a write; tests replace it.
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
     virtual void clear_composer() = 0;
     virtual void invalidate_thread() = 0;
     virtual void reread_chats() = 0;
@@ -236,6 +278,8 @@ void tick(ChatHost& host);
 tl::expected<void, ChatError> undo_reply(ChatHost& host, std::size_t event);
 /// Raises the turn's stop flag and waits at most `limit` for its end; true when it ended in time.
 bool stop_and_wait(Working& working, std::chrono::milliseconds limit);
+/// At quit: hands over what the held chat has not had written yet and writes every chat still waiting. Blocks.
+void write_before_quit(AgentChat& agent, const std::optional<ChatFile>& held);
 
 /// The folders a "Continue here" copy reads (the earlier edition's) and writes (this edition's); each may be
 /// unknown.
