@@ -101,20 +101,6 @@ class AudioTabGui : public support::EditorGui {
     void drag_to(const ui::a11y::Node& from, float x1, float y1) {
         drag_between(from.bounds.center_x(), from.bounds.center_y(), x1, y1);
     }
-    // Presses at (x0, y0), moves to (x1, y1) in eight steps, a frame each, and lets go.
-    void drag_between(float x0, float y0, float x1, float y1) {
-        window.move_pointer(x0, y0);
-        frame();
-        window.set_button(0, true);
-        frame();
-        for (int i = 1; i <= 8; ++i) {
-            const float f = static_cast<float>(i) / 8;
-            window.move_pointer(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f);
-            frame();
-        }
-        window.set_button(0, false);
-        frames(2);
-    }
 };
 
 TEST_F(AudioTabGui, LibraryRowsPreviewStarAddAndDragOntoALane) {

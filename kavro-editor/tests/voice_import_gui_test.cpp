@@ -15,6 +15,7 @@
 #include "kavro_media/audio.h"
 #include "support/editor_gui.h"
 #include "support/exported.h"
+#include "support/tone.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -25,19 +26,9 @@ namespace {
 constexpr double RATE = 48'000;
 constexpr double SONG_HZ = 55;
 
-// The level in dB of the song's tone in `x` over [from, to) seconds: whole seconds hold whole periods of it, so
-// the voice's own sound leaves it nearly untouched.
+// The level in dB of the song's tone in `x` over [from, to) seconds.
 double song_db(const std::vector<float>& x, double from, double to) {
-    const auto a = static_cast<std::size_t>(from * RATE);
-    const auto b = std::min(static_cast<std::size_t>(to * RATE), x.size());
-    if (a >= b) return -200;
-    double re = 0, im = 0;
-    for (std::size_t i = a; i < b; ++i) {
-        const double w = 2 * M_PI * SONG_HZ * static_cast<double>(i) / RATE;
-        re += x[i] * std::cos(w);
-        im += x[i] * std::sin(w);
-    }
-    return 20 * std::log10(std::max(2 * std::hypot(re, im) / static_cast<double>(b - a), 1e-10));
+    return media_test::tone_db(x, RATE, SONG_HZ, from, to);
 }
 
 class VoiceImportGui : public support::EditorGui {
@@ -119,18 +110,7 @@ class VoiceImportGui : public support::EditorGui {
         const auto& lane = last.layout.music.back();
         const float x1 = static_cast<float>(last.origin.first + 16 + 0.02 * state->zoom);
         const float y1 = static_cast<float>(last.origin.second + lane.top + lane.height + 6);
-        const float x0 = tile->bounds.center_x(), y0 = tile->bounds.center_y();
-        window.move_pointer(x0, y0);
-        frame();
-        window.set_button(0, true);
-        frame();
-        for (int i = 1; i <= 8; ++i) {
-            const float f = static_cast<float>(i) / 8;
-            window.move_pointer(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f);
-            frame();
-        }
-        window.set_button(0, false);
-        frames(2);
+        drag_between(tile->bounds.center_x(), tile->bounds.center_y(), x1, y1);
     }
 
     fs::path song, voice;

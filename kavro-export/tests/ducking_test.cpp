@@ -6,6 +6,7 @@
 
 #include "support/media.h"
 #include "support/project.h"
+#include "support/tone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,19 +19,9 @@ using namespace kavro_export::job;
 constexpr double RATE = 48'000;
 constexpr double SONG_HZ = 55;
 
-// The level in dB of the song's tone in `x` over [from, to) seconds: whole seconds hold whole periods of it, so
-// other tones of whole hertz leave it untouched.
+// The level in dB of the song's tone in `x` over [from, to) seconds.
 double song_db(const std::vector<float>& x, double from, double to) {
-    const auto a = static_cast<std::size_t>(from * RATE);
-    const auto b = std::min(static_cast<std::size_t>(to * RATE), x.size());
-    if (a >= b) return -200;
-    double re = 0, im = 0;
-    for (std::size_t i = a; i < b; ++i) {
-        const double w = 2 * M_PI * SONG_HZ * static_cast<double>(i) / RATE;
-        re += x[i] * std::cos(w);
-        im += x[i] * std::sin(w);
-    }
-    return 20 * std::log10(std::max(2 * std::hypot(re, im) / static_cast<double>(b - a), 1e-10));
+    return media_test::tone_db(x, RATE, SONG_HZ, from, to);
 }
 
 fs::path silent_picture() {

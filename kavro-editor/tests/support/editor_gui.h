@@ -141,6 +141,21 @@ class EditorGui : public ::testing::Test {
         frames(frames_after);
     }
 
+    /// Presses at (x0, y0), moves to (x1, y1) in eight steps, a frame each, lets go and draws two frames.
+    void drag_between(float x0, float y0, float x1, float y1) {
+        window.move_pointer(x0, y0);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 8; ++i) {
+            const float f = static_cast<float>(i) / 8;
+            window.move_pointer(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f);
+            frame();
+        }
+        window.set_button(0, false);
+        frames(2);
+    }
+
     [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
     [[nodiscard]] std::string last_label() const {
         const auto& undo = state->editing.history.undo_steps();
