@@ -56,7 +56,7 @@ std::optional<std::string> Session::add_marker_at_playhead(bool next_colour) {
     if (!added) {
         return std::nullopt;
     }
-    const bool done = edit(fmt::format("Added a marker at {}", kavro_core::format::format_timecode(at)),
+    const bool done = edit(fmt::format("Added a marker at {}", kavro_core::format::format_timecode(playhead)),
                            [list = std::move(*added)](Snapshot s) mutable {
                                s.markers = std::move(list);
                                return s;
