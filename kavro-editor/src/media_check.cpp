@@ -17,6 +17,7 @@
 #include "kavro_core/sound/denoise/ai.h"
 #include "kavro_editor/launch.h"
 #include "kavro_media/self_check.h"
+#include "kavro_net/models.h"
 #include "kavro_os/process.h"
 #include "kavro_speech/upscale.h"
 
@@ -32,24 +33,31 @@ long whole_ms(Clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// The on-device upscaler loaded from the data folder, where the program finds its model, and one grey 240 × 136
-// frame through it.
-Line upscale_line(const std::filesystem::path& data) {
-    const auto start = Clock::now();
-    std::optional<std::string> error;
-    if (auto up = kavro_speech::upscale::Upscaler::load(data); !up) {
-        error = up.error().message;
-    } else {
-        const std::vector<std::uint8_t> grey(std::size_t{240} * 136 * 4, 128);
-        if (auto out = up->frame(grey, 240, 136); !out) {
-            error = out.error().message;
-        }
-    }
-    return {fmt::format("ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: {} ms with loading)", whole_ms(start)),
-            error};
-}
-
 }  // namespace
+
+// The upscaler's network is taken as the app takes it before an upscale: a file at its place that is not the
+// network is set aside, never handed to the runtime. Then one grey 240 × 136 frame goes through it.
+Line upscale_line(const std::filesystem::path& data) {
+    namespace models = kavro_net::models;
+    const auto start = Clock::now();
+    const auto why = [&]() -> std::optional<std::string> {
+        auto found = models::check_kept(data, models::ESRGAN);
+        if (!found) return found.error().words();
+        if (found->set_aside) {
+            return fmt::format(
+                "the file in the model's place was not the model, so it was set aside as \u201c{}\u201d; "
+                "the model is downloaded the first time a clip is upscaled",
+                found->set_aside->filename().string());
+        }
+        // Kept, or nothing there: the loader then says where the file goes.
+        auto up = kavro_speech::upscale::Upscaler::load(data);
+        if (!up) return up.error().message;
+        const std::vector<std::uint8_t> grey(std::size_t{240} * 136 * 4, 128);
+        if (auto out = up->frame(grey, 240, 136); !out) return out.error().message;
+        return std::nullopt;
+    }();
+    return {fmt::format("ONNX Runtime (AI upscale, a 240 \u00d7 136 frame: {} ms with loading)", whole_ms(start)), why};
+}
 
 // A second of hiss must come out of the neural noise removal with less than half its energy. When the removal
 // could not run at all, its reason is the failure: the energies would only say that nothing was done.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "kavro_editor/account/keys_page.h"
+#include "kavro_editor/editor/audio/audio_ui.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
@@ -193,4 +194,46 @@ TEST_F(KeysPageInKeyring, AddRefuseBlankReplaceAndRemove) {
     EXPECT_FALSE(in_keyring().has(KeyField::PexelsApiKey));
     frame();
     EXPECT_NE(node("Pexels: Add key"), nullptr);
+}
+
+namespace {
+
+// The whole application in this run, which has no account server.
+struct KeysPageNoServer : support::AppOnProject {
+    bool shows_line(std::string_view line) {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == line) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// Where no account server signs anybody in, nothing of music and sounds comes without a key: the Freesound row says
+// so in the words the Audio tab's search uses, and says "work without a key too" only where a server can.
+TEST_F(KeysPageNoServer, TheSoundsKeyLineSaysWhatTheAudioSearchSays) {
+    using namespace account::settings;
+    const std::string_view part_words = "Music and sounds \u2014 work without a key too.";
+    struct Case {
+        std::uint8_t index;
+        bool no_server;
+        std::string_view said;
+    };
+    const Case cases[] = {{5, false, part_words},
+                          {5, true, NO_SERVER_SOUNDS},
+                          {0, true, "Stock photos and clips."},
+                          {3, true, "Free CC0 / CC BY photos. Not endorsed by Openverse."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.index) << (c.no_server ? " with no server" : " with a server"));
+        EXPECT_EQ(key_description(c.index, KeysRun{{}, c.no_server}), c.said);
+    }
+    EXPECT_NE(NO_SERVER_SOUNDS.find("your own Freesound or Openverse keys"), std::string_view::npos);
+    EXPECT_NE(editor::audio::OWN_KEYS_ONLY.find("your own Freesound or Openverse keys"), std::string_view::npos);
+
+    app->sheets().open_settings(account::KEYS_PAGE);
+    ASSERT_TRUE(frames_until([&] { return support::last_node(app->a11y(), "Freesound: Add key") != nullptr; }))
+        << "the keys were read";
+    EXPECT_TRUE(shows_line(NO_SERVER_SOUNDS));
+    EXPECT_FALSE(shows_line(part_words));
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -29,6 +30,7 @@
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/launch.h"
 #include "kavro_editor/single.h"
+#include "kavro_speech/upscale.h"
 
 extern char** environ;
 
@@ -570,6 +572,45 @@ TEST(MediaCheck, NoiseLineSaysWhyTheRemovalFailed) {
         EXPECT_TRUE(std::regex_match(line.name, std::regex(R"(^Reduce noise \(a second of hiss: \d+ ms\)$)")))
             << line.name;
         EXPECT_EQ(line.error, c.error);
+    }
+}
+
+// The upscale check takes the model as the app takes it before an upscale: a file in the model's place that is not
+// the model is set aside and said, never handed to the model runtime, and nothing there is said as such.
+TEST(MediaCheck, TheUpscaleCheckSaysWhatItFoundInTheModelsPlace) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> placed;  // what stands in the model's place
+        std::string said;
+    };
+    const Case cases[] = {
+        {"nothing", std::nullopt, "the upscaling model isn't on this computer: put "},
+        {"a few bytes", std::string("not a network"), "was not the model, so it was set aside as"},
+        {"a file of the model's size", std::string(4'872'481, 'x'), "was not the model, so it was set aside as"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kavro_os::folders::TempFolder folder("kavro-upscale-check");
+        const fs::path model = kavro_speech::upscale::model_path(folder.path());
+        if (c.placed) {
+            fs::create_directories(model.parent_path());
+            std::ofstream(model, std::ios::binary) << *c.placed;
+        }
+        const auto line = launch::upscale_line(folder.path());
+        ASSERT_TRUE(line.error.has_value());
+        EXPECT_NE(line.error->find(c.said), std::string::npos) << *line.error;
+        EXPECT_EQ(line.error->find("protobuf"), std::string::npos) << "the runtime was fed the file: " << *line.error;
+        if (!c.placed) continue;
+        EXPECT_FALSE(fs::exists(model)) << "the stranger left the model's place";
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(model.parent_path())) {
+            if (e.path().filename().string().starts_with(model.filename().string() + ".not-the-model")) {
+                aside.push_back(e.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1U);
+        EXPECT_NE(line.error->find(aside.front().filename().string()), std::string::npos) << *line.error;
+        EXPECT_EQ(fs::file_size(aside.front()), c.placed->size()) << "set aside whole, never deleted";
     }
 }
 

@@ -116,7 +116,8 @@ TEST_F(Voiceover, ATakeRecordedWhileTheProjectPlaysLandsAtThePlayheadAsOneStep) 
     ASSERT_EQ(state->doc.music.size(), music_before + 1) << ::testing::PrintToString(state->doc.music.size());
     const auto& clip = state->doc.music[state->doc.music.size() - 1];
     EXPECT_EQ(clip.track.title, "Voiceover 1");
-    EXPECT_DOUBLE_EQ(clip.start, 1.234) << "at the playhead when the take began, to the millisecond";
+    // 1.2344 s shows frame 37 at 30 frames a second, which starts at 1.2333 s.
+    EXPECT_DOUBLE_EQ(clip.start, 1.233) << "on the frame shown when the take began, to the millisecond";
     EXPECT_GE(clip.end - clip.start, 1.0);
     EXPECT_DOUBLE_EQ(clip.volume_db, 0.0);
     EXPECT_FALSE(clip.sfx);

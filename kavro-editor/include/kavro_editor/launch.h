@@ -70,6 +70,10 @@ struct MediaCheck {
     std::string encoder_log;
 };
 [[nodiscard]] MediaCheck media_check(const std::filesystem::path& data);
+/// The upscale check of `media_check` over the data folder `data`: the model as the app finds it before an upscale
+/// (kept, or a file in its place checked and set aside when it is not the model; nothing is downloaded), then one
+/// grey frame through it; the failure says what was found.
+[[nodiscard]] kavro_media::self_check::Line upscale_line(const std::filesystem::path& data);
 /// The noise-removal check of `media_check` through `host` (none: no model is set up): passed when the removal ran
 /// and left less than half the energy of a second of hiss; else the removal's reason, or "not quieter (…)".
 [[nodiscard]] kavro_media::self_check::Line noise_line(const kavro_core::sound::denoise::ai::RunnerHost* host);

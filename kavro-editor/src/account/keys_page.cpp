@@ -196,12 +196,19 @@ std::string removed_notice(std::uint8_t index) {
     return bare(index) ? fmt::format("{} removed.", label_of(index)) : fmt::format("{} key removed.", label_of(index));
 }
 
+std::string_view key_description(std::uint8_t index, const KeysRun& run) {
+    const KeyService& service = SERVICES.at(index);
+    // Without an account server there is nobody to sign in to, so no music or sound comes without a key.
+    if (run.no_server && service.field == KeyField::FreesoundApiKey) return NO_SERVER_SOUNDS;
+    return service.description;
+}
+
 KeysOut keys_page(const ui::Ui& ui, const theme::Palette& p, const std::optional<kavro_net::keys::OwnKeys>& keys,
-                  std::string_view keeping, KeyEdit& edit, float x, float y, float width) {
+                  const KeysRun& run, KeyEdit& edit, float x, float y, float width) {
     KeysOut out;
     const float top = y;
-    if (!keeping.empty()) {
-        y += widgets::paragraph(ui, keeping, fonts::sf(510, 12.5f), p.danger, x, y, width) + 12;
+    if (!run.keeping.empty()) {
+        y += widgets::paragraph(ui, run.keeping, fonts::sf(510, 12.5f), p.danger, x, y, width) + 12;
     }
     if (!keys) {
         y += widgets::paragraph(ui, "Reading your keys\u2026", fonts::sf(400, 12.5f), p.muted, x, y, width) + 12;
@@ -214,7 +221,7 @@ KeysOut keys_page(const ui::Ui& ui, const theme::Palette& p, const std::optional
                  [&](const ui::Ui& u, float cx, float cy, float cw) {
                      float h = 0;
                      for (const std::uint8_t index : group.keys) {
-                         h += key_row(u, p, *keys, index, edit, out.write, cx, cy + h, cw);
+                         h += key_row(u, p, *keys, index, edit, out.write, cx, cy + h, cw, key_description(index, run));
                      }
                      return h;
                  },

@@ -58,7 +58,9 @@ prefs_pages::PageOut SettingsSheet::keys_page(app::PageServices& app, const ui::
     }
     std::string keeping;
     const auto stored = stored_keys(app, keeping);
-    auto out = settings::keys_page(ui, app.palette(), stored, keeping, key_edit, x, y, width);
+    // The Audio tab's search asks the maker's server only when there is one: the page says what that search does.
+    const settings::KeysRun run{keeping, !net.server_set};
+    auto out = settings::keys_page(ui, app.palette(), stored, run, key_edit, x, y, width);
     if (out.write) {
         app.jobs().start(app.gui().window().waker(),
                          [slot = keys_slot_, keys = net.keys, write = std::move(*out.write)](const std::stop_token&) {

@@ -153,6 +153,19 @@ struct DownloadOptions {
 /// and the folder as people read it).
 [[nodiscard]] std::string place_by_hand(const std::filesystem::path& root, std::span<const SpeechModel> files);
 
+/// What `check_kept` found of a model.
+struct Found {
+    std::optional<std::filesystem::path> kept;       ///< the model's file, kept
+    std::optional<std::filesystem::path> set_aside;  ///< where a file at the model's name that is not the model went
+};
+
+/// `model` under `root` as `download` finds it before it fetches anything: a kept file at once; a file at its name
+/// that no marker vouches for is hashed once and kept when it is the published file, anything else is set aside as
+/// "<file>.not-the-model-<ms>" (never deleted). Nothing is fetched; a model without a digest is only looked up
+/// (`model_path`). One sentence when the marker or the set-aside cannot be written. Blocks while it hashes.
+[[nodiscard]] tl::expected<Found, DownloadError> check_kept(const std::filesystem::path& root,
+                                                            const SpeechModel& model);
+
 /// Makes sure `model` is kept under `root` and gives its path. A kept model is given at once. A model without a
 /// digest is never downloaded: a regular file of its exact size placed by hand is given once `options.placed`
 /// passes it (and marked); otherwise `NotPlaced` or `Unfit`. A file already at the model's name that no marker

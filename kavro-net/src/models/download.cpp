@@ -217,22 +217,22 @@ bool is_the_model(const std::filesystem::path& target, const SpeechModel& model,
 
 // Whatever stands at the model's name without a marker that vouches for it (placed by hand, replaced, or marked by
 // an older build): the published file is hashed once and marked; anything else is set aside under a name of its own
-// (never deleted: it may be the owner's) so that the download has the name to itself. Whether the model is kept now.
-tl::expected<bool, DownloadError> adopt(const std::filesystem::path& folder, const SpeechModel& model) {
+// (never deleted: it may be the owner's) so that the download has the name to itself.
+tl::expected<Found, DownloadError> adopt(const std::filesystem::path& folder, const SpeechModel& model) {
     const auto target = folder / model.file;
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return false;
+    if (::lstat(target.c_str(), &st) != 0) return Found{};
     const auto before = kept_identity(target);
     if (before && is_the_model(target, model, *before)) {
         if (auto marked = kavro_os::atomic_write(folder / (model.file + ".ok"), marker_text(model.sha256, *before));
             !marked)
             return tl::make_unexpected(save_error(marked.error().text));
-        return true;
+        return Found{target, std::nullopt};
     }
     kavro_os::remove_quietly(folder / (model.file + ".ok"));
-    if (auto moved = kavro_os::set_aside(target, "not-the-model"); !moved)
-        return tl::make_unexpected(save_error(moved.error().text));
-    return false;
+    auto moved = kavro_os::set_aside(target, "not-the-model");
+    if (!moved) return tl::make_unexpected(save_error(moved.error().text));
+    return Found{std::nullopt, std::move(*moved)};
 }
 
 // Opens "<file>.part" for writing, only ever as a regular file: a FIFO, a device or a link in its place is not
@@ -633,7 +633,8 @@ tl::expected<std::filesystem::path, DownloadError> download(const std::filesyste
     const auto part = folder / (model.file + ".part");
     // A file of the model's size already at its name is the model when it hashes to the digest.
     const auto adopted = adopt(folder, model);
-    if (!adopted || *adopted) return adopted.map([&](bool) { return folder / model.file; });
+    if (!adopted) return tl::make_unexpected(adopted.error());
+    if (adopted->kept) return *adopted->kept;
 
     const std::shared_ptr<http::Http> transport = transport_of(options);
     const bool stop_now = cancel && cancel->load();
@@ -649,6 +650,12 @@ tl::expected<std::filesystem::path, DownloadError> download(const std::filesyste
     if (!answered) return failed();
     if (auto closed = closed_part(writing, *answered, cancel); !closed) return tl::make_unexpected(closed.error());
     return keep(folder, model, digest.get(), writing.count);
+}
+
+tl::expected<Found, DownloadError> check_kept(const std::filesystem::path& root, const SpeechModel& model) {
+    if (auto kept = model_path(root, model)) return Found{std::move(*kept), std::nullopt};
+    if (model.sha256.empty()) return Found{};
+    return adopt(root / "models" / model.folder, model);
 }
 
 DownloadOptions app_options() {

@@ -58,9 +58,7 @@ class SdlWindow final : public Context {
     std::optional<bool> maximised() const override { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
     void start_move() override;
     void set_maximised(bool maximised) override { want_maximised_ = maximised; }
-    std::optional<bool> full_screen() const override {
-        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    }
+    std::optional<bool> full_screen() const override;
     void set_full_screen(bool full) override { want_full_screen_ = full; }
     void minimise() override { want_minimised_ = true; }
     std::optional<Placement> placement() const override;

@@ -16,6 +16,34 @@ std::pair<int, int> drawn_pixels(SDL_Window* window) {
 
 namespace {
 
+bool sdl_full_screen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+}  // namespace
+
+// SDL takes a full-screen request as granted from the moment it is made, also where the window manager refuses it
+// or there is none and the window keeps its size: the window fills the screen only when its own size is the one
+// SDL gives it for the screen.
+std::optional<bool> SdlWindow::full_screen() const {
+    if (!sdl_full_screen(window_)) return false;
+    const auto shown = shown_size(window_);
+    if (!shown) return true;
+    int dw = 0;
+    int dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    return *shown == std::pair{dw, dh};
+}
+
+namespace {
+
+// A request for the state SDL already holds but the window does not (full screen refused) is asked anew: SDL
+// would take it for done and do nothing.
+void apply_full_screen(SdlWindow& ctx, SDL_Window* window) {
+    if (!ctx.want_full_screen_) return;
+    const bool want = *std::exchange(ctx.want_full_screen_, std::nullopt);
+    if (want && sdl_full_screen(window) && ctx.full_screen() == false) SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowFullscreen(window, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 // The toolkit's backend lays the frame out by SDL's idea of the window's size, which turns into the screen's once
 // full screen is asked for, granted or not: the layout follows the pixels the window really has, in every frame.
 std::pair<int, int> lay_out_by_shown_size(SDL_Window* window) {
@@ -134,10 +162,7 @@ void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
         SDL_MinimizeWindow(window);
     }
     if (!ctx.want_maximised_) {
-        if (ctx.want_full_screen_) {
-            SDL_SetWindowFullscreen(window, *ctx.want_full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            ctx.want_full_screen_.reset();
-        }
+        apply_full_screen(ctx, window);
         return;
     }
     if (*ctx.want_maximised_) {
@@ -146,10 +171,7 @@ void apply_maximised(SdlWindow& ctx, SDL_Window* window) {
         SDL_RestoreWindow(window);
     }
     ctx.want_maximised_.reset();
-    if (ctx.want_full_screen_) {
-        SDL_SetWindowFullscreen(window, *ctx.want_full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        ctx.want_full_screen_.reset();
-    }
+    apply_full_screen(ctx, window);
 }
 
 }  // namespace kavro_os::window::sdl

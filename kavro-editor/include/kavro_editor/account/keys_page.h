@@ -50,6 +50,21 @@ struct KeyGroup {
 /// "Stock pictures", "Music & sounds" and "Voice"; the AI keys are edited on the AI pages.
 [[nodiscard]] std::span<const KeyGroup> key_groups();
 
+/// The Freesound row's description in a copy of Kavro with no account server, where nothing comes without a key:
+/// what the Audio tab's search says there too.
+inline constexpr std::string_view NO_SERVER_SOUNDS =
+    "Music and sounds \u2014 this copy of Kavro has no account server, so the Audio tab searches only with your own "
+    "Freesound or Openverse keys.";
+
+/// How this run keeps and uses the keys the page shows.
+struct KeysRun {
+    std::string_view keeping;  ///< the sentence of how keys are kept here; empty for the keyring
+    bool no_server = false;    ///< no account server: music and sounds come only with the user's own keys
+};
+
+/// The description of the row `index` in `run`: the table's, or `NO_SERVER_SOUNDS` for Freesound with no server.
+[[nodiscard]] std::string_view key_description(std::uint8_t index, const KeysRun& run);
+
 /// The row's title: "{label} key", or the label alone for the two Openverse halves.
 [[nodiscard]] std::string key_title(std::uint8_t index);
 /// The line under the title: the description (`description` when not empty, else the table's), with " · key " and
@@ -83,8 +98,8 @@ float key_row(const ui::Ui& ui, const theme::Palette& p, const kavro_net::keys::
               std::string_view description = {});
 
 /// Draws the page's cards from (x, y) over `width`. `keys` is what the store holds (none: not read yet, the page
-/// says it is reading); `keeping` is the sentence of how keys are kept here (empty for the keyring).
+/// says it is reading); `run` says how keys are kept and used here.
 KeysOut keys_page(const ui::Ui& ui, const theme::Palette& p, const std::optional<kavro_net::keys::OwnKeys>& keys,
-                  std::string_view keeping, KeyEdit& edit, float x, float y, float width);
+                  const KeysRun& run, KeyEdit& edit, float x, float y, float width);
 
 }  // namespace kavro_editor::account::settings

@@ -550,7 +550,7 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const audio:
                       x + w - 120, y + 14, 40);
         if (view::btn(ui, ed, {x + w - 70, y, x + w, y + 28}, "Add", "plus", fmt::format("audio-add-{}", item.id))
                 .clicked) {
-            (void)state.add_sound(*sound, std::nullopt, state.playhead);
+            (void)state.add_sound(*sound, std::nullopt, state.playhead_frame_start());
         }
         y += 34;
     }
@@ -626,7 +626,7 @@ void run_extract_ask(Session& state, const audio::Parts& parts, const std::strin
             audio::listen_sound(state, parts, id, entry);
             break;
         case ExtractAsk::Place:
-            (void)state.add_sound(entry, std::nullopt, state.playhead);
+            (void)state.add_sound(entry, std::nullopt, state.playhead_frame_start());
             break;
         case ExtractAsk::Remove:
             audio::remove_sound(state, parts, id);

@@ -55,7 +55,8 @@ bool add_library_sound(EditorState& state, std::string_view tail) {
     const auto rows = lib::rows(kavro_qm::library::read_item_folder(folder), folder, split->first);
     const auto it = std::find_if(rows.begin(), rows.end(), [&](const lib::LibRow& r) { return r.id == split->second; });
     if (it == rows.end()) return false;
-    audio::add_library_row(state, state.audio_parts(), *it, split->first, audio::Landing{std::nullopt, state.playhead});
+    audio::add_library_row(state, state.audio_parts(), *it, split->first,
+                           audio::Landing{std::nullopt, state.playhead_frame_start()});
     return true;
 }
 
@@ -64,7 +65,7 @@ bool add_sound_file(EditorState& state, std::string_view tail) {
     std::error_code ec;
     if (!split || !std::filesystem::is_regular_file(std::filesystem::path(split->second), ec)) return false;
     audio::add_own_music(state, state.audio_parts(), std::filesystem::path(split->second), split->first,
-                         audio::Landing{std::nullopt, state.playhead});
+                         audio::Landing{std::nullopt, state.playhead_frame_start()});
     return true;
 }
 

@@ -399,7 +399,7 @@ bool use_music(const Services& host, Session& state, kavro_media::import::ReadFi
     const kavro_core::json::Object sound = read.sounds.front();
     const double photo = kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds;
     state.add_read(std::move(read), false, photo);
-    return state.add_sound(sound, std::nullopt, state.playhead).has_value();  // a refusal says why
+    return state.add_sound(sound, std::nullopt, state.playhead_frame_start()).has_value();  // a refusal says why
 }
 
 // A picture, background or clip of the kit, read into the project, put where `place` says.
@@ -416,7 +416,7 @@ bool place_visual(Session& state, kavro_core::model::Visual visual, UsePlace pla
             });
         }
         case UsePlace::Layer:
-            return state.add_overlay(std::move(visual), 0, state.playhead).has_value();
+            return state.add_overlay(std::move(visual), 0, state.playhead_frame_start()).has_value();
         case UsePlace::Start:
         case UsePlace::End:
             if (!own) return false;
@@ -430,7 +430,7 @@ bool place_visual(Session& state, kavro_core::model::Visual visual, UsePlace pla
     if (cut && *cut < state.doc.project.items.size() && !kavro_core::model::is_gap(state.doc.project.items[*cut])) {
         return state.apply_visual(*cut, std::move(visual));
     }
-    return state.add_overlay(std::move(visual), 0, state.playhead).has_value();
+    return state.add_overlay(std::move(visual), 0, state.playhead_frame_start()).has_value();
 }
 
 }  // namespace

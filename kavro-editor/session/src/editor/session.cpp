@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
 
@@ -20,6 +21,10 @@ double SessionCore::length() const {
 void SessionCore::seek(double t) {
     playhead = t > 0 ? std::min(t, length()) : 0;
     listener_->sought();
+}
+
+double SessionCore::playhead_frame_start() const {
+    return kavro_core::frame_grid::shown_start(playhead, doc.frame_rate());
 }
 
 void SessionCore::say(std::string_view text) { messages.emplace_back(text); }

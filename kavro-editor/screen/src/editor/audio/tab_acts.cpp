@@ -361,7 +361,7 @@ bool serve(const Services& host, Session& state, const audio::Parts& parts) {
     if (added->own_bytes) state.add_own_sound(*added->track, *added->own_bytes);
     const json::Object entry{{"track", std::move(*added->track)}};
     const auto lane = added->landing ? added->landing->first : std::nullopt;
-    const double start = added->landing ? added->landing->second : state.playhead;
+    const double start = added->landing ? added->landing->second : state.playhead_frame_start();
     const auto as = added->kind == lib::Kind::Sound ? std::optional(kavro_core::edits::music::AddKind::SoundEffect)
                                                     : std::nullopt;  // music, or a voice when the file holds speech
     if (state.add_sound(entry, lane, start, as) && !added->key.empty()) {

@@ -96,7 +96,7 @@ void apply_preset(Session& session, const json::Object& adjust) {
     }
     if (!target) {
         add_layer_with(session, fx::LayerKind::Adjust, std::pair<std::string, json::Value>{"adjust", adjust}, "",
-                       std::nullopt, session.playhead);
+                       std::nullopt, session.playhead_frame_start());
         return;
     }
     auto values = session.target_extra(*target);

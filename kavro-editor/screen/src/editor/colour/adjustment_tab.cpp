@@ -228,7 +228,8 @@ float lut_view(const ui::Ui& ui, const tokens::Ed& ed, Session& session, const P
         ensure_in_project(session.doc.folder, parts.looks, filter.id);
         std::pair<std::string, json::Value> entry{"filter", kavro_core::filter::filter_json(filter)};
         if (hit.clicked) {
-            add_layer_with(session, fx::LayerKind::Filter, std::move(entry), own.name, std::nullopt, session.playhead);
+            add_layer_with(session, fx::LayerKind::Filter, std::move(entry), own.name, std::nullopt,
+                           session.playhead_frame_start());
         } else {
             drag = LayerDrag{own.name, {}, fx::LayerKind::Filter, std::move(entry)};
         }
@@ -262,7 +263,8 @@ void adjustment_tab(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect
     } else {
         const TileHit hit = layer_tile(scroll.ui, ed, g.cell(0), "custom", "Custom adjustment");
         if (hit.clicked) {
-            add_layer_with(session, fx::LayerKind::Adjust, std::nullopt, "", std::nullopt, session.playhead);
+            add_layer_with(session, fx::LayerKind::Adjust, std::nullopt, "", std::nullopt,
+                           session.playhead_frame_start());
         } else if (hit.drag_started) {
             drag = LayerDrag{"Adjustment", {}, fx::LayerKind::Adjust, std::nullopt};
         }

@@ -322,7 +322,7 @@ void use_tile(Session& session, const TabParts& parts, const EffectTile& tile) {
     if (!tile.ready) {
         // Downloaded first, then put at the playhead as a new effect clip.
         library::tiles::download_then(parts.library, session, "effect", tile.id, tile.name, [id = tile.id](Session& s) {
-            (void)add_effect_at(s, id, std::nullopt, s.playhead);
+            (void)add_effect_at(s, id, std::nullopt, s.playhead_frame_start());
         });
         return;
     }
@@ -334,7 +334,7 @@ void use_tile(Session& session, const TabParts& parts, const EffectTile& tile) {
     if (picked != session.doc.effects.end() && !picked->kind) {
         used = replace_effect(session, picked->id, tile.id);
     } else {
-        used = add_effect_at(session, tile.id, std::nullopt, session.playhead).has_value();
+        used = add_effect_at(session, tile.id, std::nullopt, session.playhead_frame_start()).has_value();
         if (used) {
             added(session, parts.added, tile.id);
         }

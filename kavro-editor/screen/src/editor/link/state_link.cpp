@@ -191,7 +191,7 @@ bool EditorState::place_link_visual(kavro_core::model::Visual visual) {
         kavro_core::json::set(visual.extra, "bin", kavro_core::json::Object{{"range", std::move(range)}});
         return apply_visual(*editing.pick.cut, std::move(visual));
     }
-    return add_overlay(std::move(visual), 0, playhead).has_value();
+    return add_overlay(std::move(visual), 0, playhead_frame_start()).has_value();
 }
 
 }  // namespace kavro_editor::editor

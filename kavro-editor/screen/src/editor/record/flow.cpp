@@ -75,9 +75,11 @@ std::optional<std::chrono::milliseconds> EditorState::tick_recorder() {
                 r.due += count_step(r);
                 again = 0ms;
             } else {
-                // The take begins where the playhead stands, even when the project plays from 0 because the
-                // playhead was at its end.
-                r.start = std::round(playhead * 1000) / 1000;
+                // The take begins on the frame the player shows, even when the project plays from 0 because
+                // the playhead was at its end. Playback from elsewhere starts at that frame's start too, so that
+                // the voice keeps in step with the picture it was spoken over.
+                if (!playing && playhead < length() - 0.001) playhead = playhead_frame_start();
+                r.start = std::round(playhead_frame_start() * 1000) / 1000;
                 if (record_prefs.mute) sound.hushed.store(true);
                 if (r.mic) r.mic->keep();
                 if (!playing) play();

@@ -212,7 +212,7 @@ void EditorState::start_screen_recording() {
         }
         s.sounds.emplace_back(true, std::move(*opened));
     }
-    s.place_at = std::round(playhead * 1000) / 1000;
+    s.place_at = std::round(playhead_frame_start() * 1000) / 1000;
     s.countdown = 3;
     s.deadline = Clock::now() + (s.quick_countdown ? std::chrono::nanoseconds(5ms) : std::chrono::nanoseconds(1s));
     s.phase = Phase::CountingDown;

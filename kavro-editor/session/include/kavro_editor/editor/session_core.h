@@ -58,6 +58,10 @@ class SessionCore {
     [[nodiscard]] double length() const;
     /// Moves the edit point (`playhead`) to `t` clamped to [0, length] and tells the listener.
     void seek(double t);
+    /// The start of the frame the player shows at the playhead, in seconds. Whatever is added "at the playhead"
+    /// starts here: a playhead between two frame times shows the earlier frame, and a clip starting at the
+    /// playhead itself would first be drawn on the frame after it.
+    [[nodiscard]] double playhead_frame_start() const;
 
     // ---- Edits: every change of the timeline is one transaction (see edit/transaction.cpp) ----
 

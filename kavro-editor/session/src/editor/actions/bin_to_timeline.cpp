@@ -90,7 +90,7 @@ bool Session::use_bin_item(const bin_view::BinItem& item, double photo_seconds) 
     if (const auto* v = item.visual()) {
         return use_visual(*v, photo_seconds);
     }
-    return add_sound(std::get<json::Object>(item.source), std::nullopt, playhead).has_value();
+    return add_sound(std::get<json::Object>(item.source), std::nullopt, playhead_frame_start()).has_value();
 }
 
 }  // namespace kavro_editor::editor

@@ -34,7 +34,8 @@ std::string_view colour_after(std::string_view colour) {
 
 std::optional<std::string> Session::add_marker_at_playhead(bool next_colour) {
     const double r = doc.frame_rate();
-    const double f = frames(playhead, r);
+    const double at = playhead_frame_start();
+    const double f = frames(at, r);
     for (const auto& m : doc.markers) {
         if (frames(m.time, r) == f) {
             editing.pick = Pick::of_marker(m.id);
@@ -51,7 +52,7 @@ std::optional<std::string> Session::add_marker_at_playhead(bool next_colour) {
         next_marker_colour = colour;
     }
     std::string id = "mk-" + kavro_core::names::short_id();
-    auto added = mk::add_marker(doc.markers, id, colour, playhead, doc.project.duration);
+    auto added = mk::add_marker(doc.markers, id, colour, at, doc.project.duration);
     if (!added) {
         return std::nullopt;
     }

@@ -30,9 +30,9 @@ bool Session::paste_selection(Look look) {
     }
     const clipboard::Copied copied = *editing.clipboard;
     if (const auto* layers = std::get_if<kavro_core::lists::List<Overlay>>(&copied.held)) {
-        paste_overlays_at(*layers, playhead, Paste::Paste);
+        paste_overlays_at(*layers, playhead_frame_start(), Paste::Paste);
     } else if (const auto* music = std::get_if<kavro_core::lists::List<MusicClip>>(&copied.held)) {
-        paste_music_at(*music, playhead, Paste::Paste);
+        paste_music_at(*music, playhead_frame_start(), Paste::Paste);
     } else if (const auto* effect = std::get_if<kavro_core::effects::EffectClip>(&copied.held)) {
         paste_effect_clip(*effect);
     } else {
@@ -72,7 +72,8 @@ void Session::paste_onto_cuts(const clipboard::Cuts& cuts, Look look) {
 
 void Session::paste_effect_clip(const kavro_core::effects::EffectClip& copied) {
     std::string id = "fx-" + kavro_core::names::short_id();
-    auto pasted = kavro_core::edits::effects::paste_effect(doc.effects, copied, id, playhead, doc.project.duration);
+    auto pasted =
+        kavro_core::edits::effects::paste_effect(doc.effects, copied, id, playhead_frame_start(), doc.project.duration);
     if (!pasted) {
         say("No room on the Effects track there");
         return;

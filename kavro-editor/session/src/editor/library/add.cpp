@@ -51,7 +51,7 @@ bool add_background(Session& s, const kavro_text::backgrounds::LibraryBackground
     if (kavro_core::model::is_own(s.doc.project)) {
         return s.add_to_own_video({std::move(*visual)}, std::nullopt, BACKGROUND_SECONDS);
     }
-    return s.add_overlay(std::move(*visual), 1, s.playhead).has_value();
+    return s.add_overlay(std::move(*visual), 1, s.playhead_frame_start()).has_value();
 }
 
 kavro_core::keying::ChromaKey green_key() { return {"#00B140", 35, 20, 10, false}; }
@@ -64,7 +64,7 @@ bool place_library_visual(Session& s, kavro_core::model::Visual visual) {
     if (const auto cut = s.editing.pick.cut; cut && *cut < s.doc.project.items.size()) {
         return s.apply_visual(static_cast<std::size_t>(*cut), std::move(visual));
     }
-    return s.add_overlay(std::move(visual), 1, s.playhead).has_value();
+    return s.add_overlay(std::move(visual), 1, s.playhead_frame_start()).has_value();
 }
 
 std::optional<std::string> add_green_screen(Session& s, kavro_core::model::Visual visual) {
@@ -77,7 +77,7 @@ std::optional<std::string> add_green_screen(Session& s, kavro_core::model::Visua
     double length = s.doc.project.duration;
     if (kavro_core::model::is_own(s.doc.project) && !(length > 0)) length = layers::own_length(visual);
     // The layer runs from the playhead for its length, never past the end; its track is one free over that span.
-    const double start = std::clamp(s.playhead, 0.0, std::max(0.0, length - 0.5));
+    const double start = std::clamp(s.playhead_frame_start(), 0.0, std::max(0.0, length - 0.5));
     const double end = std::min(start + length, std::max(length, start));
     const std::string id = layers::new_overlay_id();
     const auto lane_free = layers::landing_lane(s.doc.overlays, 1, std::nullopt, start, end);

@@ -94,7 +94,7 @@ std::optional<std::string> place_layer(Session& s, model::Visual visual, std::st
     if (model::is_own(s.doc.project) && !(limit > 0)) limit = layers::own_length(visual);
     const std::string id = layers::new_overlay_id();
     const model::Visual shown = visual;
-    auto placed = layers::place_drop(s.doc.overlays, std::move(visual), 0, s.playhead, limit, id);
+    auto placed = layers::place_drop(s.doc.overlays, std::move(visual), 0, s.playhead_frame_start(), limit, id);
     if (!placed) {
         // With no room in time there is nothing to say: an empty project made from a script cannot take layers.
         if (limit > 0) s.say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));

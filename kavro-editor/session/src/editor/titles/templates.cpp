@@ -63,7 +63,8 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
     if (kavro_core::model::is_own(s.doc.project) && !(end > 0)) {
         end = duration > 0 && std::isfinite(duration) ? duration : EMPTY_OWN_LENGTH;
     }
-    const double room = end - s.playhead;
+    const double at = s.playhead_frame_start();
+    const double room = end - at;
     if (!(room >= LEAST_ROOM)) {
         s.say(NO_TEMPLATE_ROOM);
         return std::nullopt;
@@ -73,7 +74,7 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
         return std::nullopt;
     }
     const double scale = duration > 0 && std::isfinite(duration) ? std::min(room / duration, 1.0) : 1.0;
-    const auto lanes = stacked_lanes(s, spans, s.playhead, scale);
+    const auto lanes = stacked_lanes(s, spans, at, scale);
     if (!lanes) {
         s.say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
         return std::nullopt;
@@ -82,8 +83,7 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
     std::uint64_t sequence = counter * 100;
     const tl::IdMakers ids{[&sequence] { return visual_id(++sequence); }, [] { return layers::new_overlay_id(); }};
     auto made = tl::template_overlays(
-        world->fonts, entry.scene,
-        {s.doc.frame(), *lanes, kavro_core::edits::groups::new_group_id(), s.playhead, scale}, ids);
+        world->fonts, entry.scene, {s.doc.frame(), *lanes, kavro_core::edits::groups::new_group_id(), at, scale}, ids);
     if (made.empty()) {
         // A tile or card that was clicked says why nothing came of it.
         s.say(fmt::format("The {} template has nothing that can be shown.", entry.name));

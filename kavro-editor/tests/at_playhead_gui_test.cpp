@@ -1,0 +1,145 @@
+// What a user adds "at the playhead" through the editor's tabs and keys, with the playhead put between two frame
+// times by a press on the ruler: each addition starts on the frame the player shows there, so that the preview
+// shows it at once, and not one frame later.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "kavro_core/frame_grid.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/player_frames.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_text/live.h"
+#include "support/dejavu_book.h"
+#include "support/editor_gui.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+constexpr double FPS = 30;
+
+// An 8 s own project at 30 frames a second over one red clip.
+std::string red_project() {
+    return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Frames","createdAt":"2026-01-01T10:00:00.000Z",)"
+           R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
+           R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
+           R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{"index":0,"start":0,)"
+           R"("end":8,"phraseIndex":0,"visual":{"id":"v0","kind":"video","pexelsId":0,"sourceUrl":"media/red.mp4",)"
+           R"("localPath":"media/red.mp4","width":320,"height":180},"videoOffset":0,"motion":{"zoomFrom":1,)"
+           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"overlays":[],"duration":8})";
+}
+
+class AtPlayheadGui : public support::EditorGui {
+  protected:
+    AtPlayheadGui() : EditorGui("kavro-at-playhead", 1900) {}
+
+    // Titles and shapes are drawn by the text engine, which needs its world of fonts.
+    void SetUp() override {
+        kavro_text::live::install_graphic_reader();
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), {})));
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(folder / "media", "red.mp4",
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264", "-g",
+                         "30", "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(data / "projects", "p1", red_project());
+        start_app(data / "data");
+        app->prefs().kept = "{}";
+        ASSERT_NO_FATAL_FAILURE(open_p1());
+        frames(2);
+    }
+    void TearDown() override {
+        EditorGui::TearDown();
+        kavro_text::live::set_world(nullptr);
+    }
+    void click(std::string_view label) {
+        press(label, Role::Button);
+        frames(2);
+    }
+    void hover(std::string_view label) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    }
+    // Pixels of the preview that are not the red of the clip: any light ink over it.
+    int ink_pixels() const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int n = 0;
+        for (int y = 0; image && y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                n += image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4 + 1] > 150 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+    // The frame the player shows at the playhead.
+    std::int64_t shown_frame() const { return editor::player::frame_at(state->playhead, FPS, state->length()); }
+};
+
+TEST_F(AtPlayheadGui, WhatIsAddedAtThePlayheadStartsOnTheFrameThePlayerShows) {
+    struct Case {
+        std::string name;
+        std::function<void()> add;      // the user's gesture
+        std::function<double()> start;  // where what it added starts
+        bool drawn;                     // whether it shows in the preview
+    };
+    const auto last_layer = [this] { return state->doc.overlays.back().start; };
+    const Case cases[] = {
+        {"a default title from the Text tab's +",
+         [&] {
+             click("Text");
+             hover("Default text");
+             click("Add Default text");
+         },
+         last_layer, true},
+        {"a shape from the Stickers tab",
+         [&] {
+             click("Stickers");
+             click("Shapes");
+             click("Add Heart at the playhead");
+         },
+         last_layer, true},
+        {"a marker from its key",
+         [&] {
+             window.press_combo(drive, "KeyM");
+             frames(2);
+         },
+         [this] { return state->doc.markers.back().time; }, false},
+    };
+    // Past half-way from frame 89 to frame 90 (the clock reads 00:00:02:29), and well past half-way to frame 31.
+    for (const double at : {500.0 / 167, 1.026}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at << " s");
+            for (int i = 0; i < 5 && steps() > 0; ++i) (void)state->undo();
+            ASSERT_EQ(steps(), 0U);
+            frames(2);
+            // A press on the ruler scrubs the playhead to the time under the pointer, between two frame times.
+            state->scrub_to(at);
+            frames(2);
+            settle();
+            ASSERT_EQ(ink_pixels(), 0) << "nothing over the clip yet";
+            const std::size_t before = steps();
+            c.add();
+            ASSERT_EQ(steps(), before + 1) << toasts();
+            const double start = c.start();
+            EXPECT_LE(start, state->playhead);
+            EXPECT_EQ(kavro_core::frame_grid::frame_index(start, FPS), shown_frame())
+                << "starts " << start << " s, on frame " << kavro_core::frame_grid::frame_index(start, FPS);
+            if (c.drawn) {
+                settle();
+                EXPECT_GT(ink_pixels(), 100) << "the preview shows it on the frame the playhead is on";
+            }
+        }
+    }
+}
+
+}  // namespace
