@@ -297,3 +297,14 @@ TEST_F(AiKeysInKeyring, GeminiKeyThroughTheDialog) {
     ASSERT_EQ(item.keeping, kavro_net::store::Keeping::Keyring);
     EXPECT_EQ(kavro_net::keys::KeyStore(item.store).read().get(KeyField::GeminiApiKey), secret);
 }
+
+// With no account server to sign in to, the sounds row says what the Audio tab's search does there, not that music
+// and sounds come without a key.
+TEST_F(AiKeysPage, TheSoundsRowSaysWhatTheAudioSearchDoesWithNoServer) {
+    ASSERT_FALSE(app->editor_services().net.server_set) << "the test application has no account server";
+    open_page();
+    click("Music & sounds", ui::a11y::Role::RadioButton);
+    ASSERT_NE(node("Freesound: Add key"), nullptr);
+    EXPECT_TRUE(any_label_holds(account::settings::NO_SERVER_SOUNDS));
+    EXPECT_FALSE(any_label_holds("come without a key"));
+}

@@ -1548,3 +1548,16 @@ TEST_F(McpApp, ATextComesWithItsLengthPlaceSizeAndColourInOneStep) {
     EXPECT_FALSE(call("undo").error);
     EXPECT_TRUE(ed().doc.overlays.empty());
 }
+
+// A text added at the playhead starts on the frame the player shows there, as one added through the Text tab does,
+// not between frames where it would first show a frame later.
+TEST_F(McpApp, ATextAtThePlayheadStartsOnTheFrameShown) {
+    open();
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":2.994012})").error);
+    const double shown = ed().playhead_frame_start();
+    ASSERT_LT(shown, ed().playhead) << "the playhead stands between two frames";
+    const Reply title = call("add_text", R"({"text":"Hello"})");
+    ASSERT_FALSE(title.error) << text(title);
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    EXPECT_NEAR(ed().doc.overlays.front().start, shown, 1e-6) << "times are kept to the microsecond";
+}

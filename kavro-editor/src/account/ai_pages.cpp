@@ -567,9 +567,12 @@ PageResult ai_keys_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& st
                 x, y, width);
             break;
         case 2: {
-            static constexpr std::array<std::pair<std::uint8_t, std::string_view>, 1> ROWS = {{
-                {FREESOUND,
-                 "Optional: signed in to Kavro, music and sounds come without a key. Your own key is used first."},
+            // Signed in, the maker's server finds music and sounds without a key; with no server to sign in to,
+            // the row says what the Audio tab's search says there.
+            const std::array<std::pair<std::uint8_t, std::string_view>, 1> ROWS = {{
+                {FREESOUND, shown.no_server ? settings::NO_SERVER_SOUNDS
+                                            : std::string_view("Optional: signed in to Kavro, music and sounds come "
+                                                               "without a key. Your own key is used first.")},
             }};
             y += prefs_pages::group(
                 ui, p, "music", "Music & sounds",

@@ -85,6 +85,7 @@ prefs_pages::PageOut SettingsSheet::ai_keys(app::PageServices& app, const ui::Ui
     }
     ai_pages::AiShown shown;
     shown.keys = stored_keys(app, shown.keeping);
+    shown.no_server = !app.editor_services().net.server_set;
     {
         const std::lock_guard lock(keys_slot_->mutex);
         shown.claude = keys_slot_->claude;

@@ -197,7 +197,7 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
 
 // The start an item tool puts its clip at: `at` when it is a finite number, else the playhead; never below 0.
 double start_of(const Call& call, const editor::EditorState& ed) {
-    return std::max(0.0, number_arg(call, "at").value_or(ed.playhead));
+    return std::max(0.0, number_arg(call, "at").value_or(ed.playhead_frame_start()));
 }
 
 // The effect clip added since `before`, folded with the steps since `mark` into one "Added {name}" step (its length

@@ -283,7 +283,7 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     const kavro_text::edits::TextPatch patch = text_patch_of(call, *words);
     const std::size_t said_before = ed->messages.size();
     editor::titles::AddAt at;
-    at.time = ed->playhead;
+    at.time = ed->playhead_frame_start();
     const auto id =
         editor::titles::add_text(*ed, kavro_text::edits::patched_lab(editor::text::fresh_text(*ed, ed->text_ui), patch),
                                  editor::lifecycle::layer_counter(*ed), at);

@@ -75,10 +75,12 @@ struct AiPagesUi {
 enum class Login : std::uint8_t { Checking, LoggedIn, LoggedOut, Missing };
 
 /// What the sheet found for the page: the stored keys (none: not read yet), how keys are kept here (empty for the
-/// keyring) and the two logins (Claude, then ChatGPT through Codex).
+/// keyring), whether this run has no account server, and the two logins (Claude, then ChatGPT through Codex).
 struct AiShown {
     std::optional<kavro_net::keys::OwnKeys> keys;
     std::string keeping;
+    /// No account server: music and sounds come only with the user's own keys, which the sounds row says.
+    bool no_server = false;
     Login claude = Login::Checking;
     Login chatgpt = Login::Checking;
 };
