@@ -213,6 +213,9 @@ std::array<double, 3> frame_under_at(const Pixels& under, std::uint32_t w, const
     return c;
 }
 
+// A value within [0, 255] to the nearest byte, halves up (as `lround` rounds it, without its call at every pixel).
+std::uint8_t byte_of(double v) { return static_cast<std::uint8_t>(v + 0.5); }
+
 // A part of the frame the layer's cover leaves some of, laid at once.
 struct Patch {
     std::uint32_t x0, x1, y0, y1;
@@ -329,13 +332,12 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
                     if (rgba) {
                         // The layer's picture at its cover over what lies under it, as the renderer blends them.
                         std::uint8_t* d = frame.data() + (std::size_t{y} * w + x) * 4;
-                        for (std::size_t c = 0; c < 3; ++c)
-                            d[c] = static_cast<std::uint8_t>(std::lround(d[c] * (1 - keep) + u[c] * keep));
+                        for (std::size_t c = 0; c < 3; ++c) d[c] = byte_of(d[c] * (1 - keep) + u[c] * keep);
                         continue;
                     }
                     std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
-                    for (std::size_t c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
-                    o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
+                    for (std::size_t c = 0; c < 3; ++c) o[c] = byte_of(u[c] * keep);
+                    o[3] = byte_of(255 * keep);
                 }
             }
         });

@@ -26,7 +26,8 @@ struct Plane {
     [[nodiscard]] std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return a[std::size_t{y} * w + x]; }
 };
 
-std::uint8_t unorm(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+// To the nearest byte, halves up: within [0, 255] that is `lround`'s, without its call at every pixel.
+std::uint8_t unorm(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5); }
 
 // The layer's cover of the pixel centred at (px, py) in frame pixels: its picture's edges and its rounded kept part.
 double cover_at(const plan::Layer& l, double radius, double px, double py) {
@@ -111,7 +112,16 @@ Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew,
             const std::uint8_t* top = from.a.data() + std::size_t{rows.a[y]} * from.w;
             const std::uint8_t* bottom = from.a.data() + std::size_t{rows.b[y]} * from.w;
             const double fy = rows.f[y];
+            const bool row_whole = rows.cover[y] == 1;
             for (std::uint32_t x = 0; x < w; ++x) {
+                const std::uint8_t t0 = top[cols.a[x]];
+                if (row_whole && cols.cover[x] == 1 && top[cols.b[x]] == t0 && bottom[cols.a[x]] == t0 &&
+                    bottom[cols.b[x]] == t0) {
+                    // Four equal texels, wholly covered (most of a shadow: clear, or as dark as it gets): the sample
+                    // is the texel.
+                    out.a[y * w + x] = t0;
+                    continue;
+                }
                 const double fx = cols.f[x];
                 const double t = top[cols.a[x]] + (top[cols.b[x]] - top[cols.a[x]]) * fx;
                 const double b = bottom[cols.a[x]] + (bottom[cols.b[x]] - bottom[cols.a[x]]) * fx;
@@ -134,18 +144,41 @@ Plane blurred(const Plane& from, bool along_x, double sigma) {
     }
     Plane out{from.w, from.h, std::vector<std::uint8_t>(from.a.size())};
     const auto w = static_cast<std::int64_t>(from.w), h = static_cast<std::int64_t>(from.h);
+    const auto index = [&](std::int64_t y, std::int64_t x, std::int64_t k) {
+        return along_x ? static_cast<std::size_t>(y * w + x + k) : static_cast<std::size_t>((y + k) * w + x);
+    };
+    // Where the run of equal values along the axis that holds each pixel ends (its last pixel): a pixel whose taps
+    // all lie in one run, within the picture, is that value (the weights sum to the total). Most of a shadow is such
+    // runs, clear or as dark as it gets; only its edges are summed.
+    const std::int64_t size = along_x ? w : h, lines = along_x ? h : w;
+    std::vector<std::int32_t> run_end(from.a.size());
+    by_rows(static_cast<std::size_t>(lines), [&](std::size_t first, std::size_t end) {
+        for (auto line = static_cast<std::int64_t>(first); line < static_cast<std::int64_t>(end); ++line) {
+            std::int64_t last = size - 1;
+            for (std::int64_t at = size - 1; at >= 0; --at) {
+                const std::size_t i = along_x ? index(line, at, 0) : index(at, line, 0);
+                if (at < size - 1 && from.a[i] != from.a[along_x ? index(line, at + 1, 0) : index(at + 1, line, 0)])
+                    last = at;
+                run_end[i] = static_cast<std::int32_t>(last);
+            }
+        }
+    });
     by_rows(from.h, [&](std::size_t first, std::size_t end) {
         for (auto y = static_cast<std::int64_t>(first); y < static_cast<std::int64_t>(end); ++y) {
             for (std::int64_t x = 0; x < w; ++x) {
-                const std::int64_t at = along_x ? x : y, size = along_x ? w : h;
+                const std::int64_t at = along_x ? x : y;
+                if (at - n >= 0 && at + n < size) {
+                    const std::size_t i = index(y, x, -n);
+                    if (run_end[i] >= at + n) {
+                        out.a[index(y, x, 0)] = from.a[i];
+                        continue;
+                    }
+                }
                 const std::int64_t lo = std::max<std::int64_t>(-n, -at), hi = std::min<std::int64_t>(n, size - 1 - at);
                 double sum = 0;
-                for (std::int64_t k = lo; k <= hi; ++k) {
-                    const std::size_t i =
-                        along_x ? static_cast<std::size_t>(y * w + x + k) : static_cast<std::size_t>((y + k) * w + x);
-                    sum += from.a[i] * weight[static_cast<std::size_t>(k + n)];
-                }
-                out.a[static_cast<std::size_t>(y * w + x)] = unorm(sum / total);
+                for (std::int64_t k = lo; k <= hi; ++k)
+                    sum += from.a[index(y, x, k)] * weight[static_cast<std::size_t>(k + n)];
+                out.a[index(y, x, 0)] = unorm(sum / total);
             }
         }
     });
