@@ -38,4 +38,28 @@ BENCHMARK(BM_ZoomIntoFrame1080p)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// A 1080p recording framed in a 1080p frame with a wide padding, drawn at `range(1)` percent of its size: from its
+// first halved level alone at 50, mixed from its full size and that level at 60 (the levels made at every frame).
+void BM_ShrunkIntoFrame1080p(benchmark::State& state) {
+    constexpr std::uint32_t W = 1920, H = 1080;
+    const bool rgba = state.range(0) == 1;
+    const std::size_t size = rgba ? std::size_t{W} * H * 4 : kavro_render::sources::yuv420_bytes(W, H);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
+    const Pixels picture{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420,
+                         std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), W, H, std::nullopt};
+    const double shrink = static_cast<double>(state.range(1)) / 100;
+    kavro_render::plan::Layer layer;
+    layer.picture = {(1 - shrink) * W / 2, (1 - shrink) * H / 2, shrink * W, shrink * H};
+    for (auto _ : state) {
+        auto shrunk = kavro_render::frames::zoom_into_frame(picture, layer, W, H);
+        benchmark::DoNotOptimize(shrunk->bytes->data());
+    }
+}
+BENCHMARK(BM_ShrunkIntoFrame1080p)
+    ->ArgsProduct({{0, 1}, {50, 60}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

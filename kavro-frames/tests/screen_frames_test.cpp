@@ -311,8 +311,15 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
         frames::GpuDraw gpu;
         frames::Timing timing;
 
-        // Before the zoom the laptop and its backdrop show: the GPU draws the frame.
-        EXPECT_TRUE(frames::prepare(project.plan_doc(), {}, media, 3, FRAME_W, FRAME_H, 30, space).gpu);
+        // Before the zoom the laptop and its backdrop show around the recording, shrunk into the laptop's screen
+        // (below three quarters of its size): the recording is laid over them, drawn under it.
+        {
+            const auto before = frames::prepare(project.plan_doc(), {}, media, 3, FRAME_W, FRAME_H, 30, space);
+            ASSERT_FALSE(before.gpu);
+            ASSERT_TRUE(before.split && before.split->under);
+            Drawers drawers;
+            expect_drawn_as_on_gpu(before, media, space, drawers, Kept::No);
+        }
 
         const auto prepared = frames::prepare(project.plan_doc(), {}, media, 45, FRAME_W, FRAME_H, 30, space);
         ASSERT_TRUE(prepared.split);
@@ -589,6 +596,54 @@ TEST(ScreenFrames, AFramedRecordingWhileItsZoomRampsOrMovesIsDrawnOnTheProcessor
         }
         EXPECT_EQ(drawers.timing.gpu + drawers.timing.upload, 0) << "nothing drawn on the GPU";
         EXPECT_EQ(drawers.timing.ground_frames, 0);
+    }
+}
+
+// A recording framed with a wide padding is drawn smaller than three quarters of its size: the renderer then samples
+// it from its halved levels too, mixed by the level of detail of the shrink. The processor makes those levels of the
+// picture's planes as the renderer's level pass halves them and samples them alike, at rest and while a zoom ramps
+// (the shrink then changes from frame to frame): each frame is the GPU's whole frame.
+TEST(ScreenFrames, AFramedRecordingShrunkFromItsHalvedLevelsIsDrawnOnTheProcessorAsTheGpuSamplesIt) {
+    Painted painted;
+    struct Case {
+        std::uint32_t w, h;
+        int padding;
+        double shrink;  // the recording's height in the frame against its own, at rest
+        std::vector<std::int64_t> frames;
+    };
+    // A zoom of 1.3 ramps in from about 0.3 s and holds from 1.2 s.
+    const std::vector<Case> cases{
+        {640, 360, 25, 0.5, {3, 4, 40}},
+        {640, 360, 15, 0.7, {3, 4}},
+        {1280, 720, 20, 0.6, {3, 4, 15}},
+        {1280, 720, 30, 0.4, {3, 4, 15, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " shrunk " << c.shrink);
+        const auto space = kavro_media::yuv::read_as(std::nullopt, std::nullopt, c.w, c.h);
+        const auto doc = recording(fmt::format(R"({{"pointer": {{"show": true, "size": 1, "smooth": 0}},
+                "keys": {{"show": "all"}}, "zooms": [{{"start": 1.2, "end": 1.9, "scale": 1.3, "x": 0.5, "y": 0.5}}],
+                "frame": {{"on": true, "padding": {}, "shadow": 60, "corners": 30,
+                           "background": {{"kind": "gradient", "id": "dusk"}}}}}})",
+                                               c.padding),
+                                   frames_test::inside_pattern(c.w, c.h));
+        const auto project = frames::Project::of(doc);
+        kavro_render::sources::FrameSources media(doc.folder, c.w, c.h);
+        Drawers drawers;
+        for (const std::int64_t f : c.frames) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, c.w, c.h, 30, space);
+            ASSERT_FALSE(prepared.gpu);
+            ASSERT_TRUE(prepared.split);
+            ASSERT_TRUE(prepared.split->zoomed);
+            ASSERT_TRUE(prepared.split->under);
+            const double shrink = prepared.split->zoomed->picture.h / c.h;
+            if (f < 5) {
+                EXPECT_NEAR(shrink, c.shrink, 0.01);
+            }
+            EXPECT_LT(shrink, 0.75);
+            expect_drawn_as_on_gpu(prepared, media, space, drawers, f == 4 ? Kept::Yes : Kept::No);
+        }
     }
 }
 

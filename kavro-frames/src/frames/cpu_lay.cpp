@@ -213,6 +213,9 @@ std::array<double, 3> frame_under_at(const Pixels& under, std::uint32_t w, const
     return c;
 }
 
+// A value within [0, 255] to the nearest byte, halves up (as `lround` rounds it, without its call at every pixel).
+std::uint8_t byte_of(double v) { return static_cast<std::uint8_t>(v + 0.5); }
+
 // A part of the frame the layer's cover leaves some of, laid at once.
 struct Patch {
     std::uint32_t x0, x1, y0, y1;
@@ -248,6 +251,125 @@ std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::u
     patches.push_back({0, before, top, bottom});
     patches.push_back({after, w, top, bottom});
     return patches;
+}
+
+// How much of the pixel centred at `at` the frame under a layer keeps: what the layer's cover leaves, its rounded kept
+// rectangle's times its picture's own edges', as the layer shader takes them. A pixel more than half a pixel clear
+// of the picture (most of the frame around a framed recording) keeps it whole.
+double kept_under(const plan::Layer& zoomed, double radius, std::pair<double, double> at) {
+    const rects::Rect& p = zoomed.picture;
+    if (at.first < p.x - 0.5 || at.first > p.x + p.w + 0.5 || at.second < p.y - 0.5 || at.second > p.y + p.h + 0.5)
+        return 1;
+    const double edges = inside(p, at.first, at.second);
+    return edges > 0 ? 1 - rounded_cover(zoomed.kept, radius, at) * edges : 1;
+}
+
+// The ground's codes in 4:2:0 where it shows whole, kept while the ground stays: a framed recording at rest, or
+// held zoomed, shows the same ground around it in every frame, converted once.
+struct GroundPlanes {
+    std::shared_ptr<const std::vector<std::uint8_t>> of;  // the ground's bytes, held so that no other takes their place
+    std::uint32_t w = 0, h = 0;
+    kavro_media::yuv::Space space;
+    std::vector<std::uint8_t> planes;  // w × h 4:2:0, valid in the blocks marked done
+    std::vector<std::uint8_t> done;    // one a block of chroma
+
+    void follow(const Pixels& ground, const kavro_media::yuv::Space& s) {
+        if (of == ground.bytes && w == ground.width && h == ground.height && space == s) return;
+        of = ground.bytes;
+        w = ground.width;
+        h = ground.height;
+        space = s;
+        planes.resize(sources::yuv420_bytes(w, h));
+        done.assign(((std::size_t{w} + 1) / 2) * ((std::size_t{h} + 1) / 2), 0);
+    }
+};
+
+// The frame under a layer laid into the 4:2:0 planes of a patch of the frame, a block of chroma at a time, as a
+// premultiplied picture of it at each pixel's `kept_under` is laid over them (`lay_block`): each pixel the frame
+// under it "over" its codes, the block's chroma the mean of its pixels'. Pixels outside the patch keep theirs. A block
+// that shows the ground whole (`ground`, when nothing else is laid under the layer) takes its codes from `kept`.
+template <class KeepAt, class UnderAt>
+void lay_under_planes(const PlanesOf& planes, const kavro_media::yuv::Conversion& convert, const Patch& patch,
+                      const KeepAt& keep_at, const UnderAt& under_at, const std::uint8_t* ground, GroundPlanes& kept) {
+    const auto black = convert.to_codes(0, 0, 0);
+    const std::uint32_t bx0 = patch.x0 / 2, bx1 = (patch.x1 + 1) / 2, by0 = patch.y0 / 2, by1 = (patch.y1 + 1) / 2;
+    const PlanesOf cached{kept.planes.data(), kept.w, kept.h};
+    by_rows(
+        by1 - by0,
+        [&](std::size_t first, std::size_t end) {
+            for (std::uint32_t cy = by0 + static_cast<std::uint32_t>(first); cy < by0 + end; ++cy) {
+                const std::uint32_t ys = 2 * cy,
+                                    ye = std::min<std::uint32_t>(2 * cy + 2, static_cast<std::uint32_t>(planes.h));
+                for (std::uint32_t cx = bx0; cx < bx1; ++cx) {
+                    const std::uint32_t xs = 2 * cx,
+                                        xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes.w));
+                    std::array<double, 4> keeps{};
+                    bool whole = ground != nullptr;
+                    for (std::uint32_t y = ys; y < ye; ++y)
+                        for (std::uint32_t x = xs; x < xe; ++x) {
+                            const bool in = x >= patch.x0 && x < patch.x1 && y >= patch.y0 && y < patch.y1;
+                            const double keep = in ? keep_at(x, y) : 0;
+                            keeps[(y - ys) * 2 + (x - xs)] = keep;
+                            whole = whole && keep == 1;
+                        }
+                    const std::size_t c = std::size_t{cy} * planes.cw + cx;
+                    if (whole && kept.done[c]) {
+                        for (std::uint32_t y = ys; y < ye; ++y)
+                            for (std::uint32_t x = xs; x < xe; ++x) {
+                                const std::size_t i = std::size_t{y} * planes.w + x;
+                                planes.luma[i] = cached.luma[i];
+                            }
+                        planes.u[c] = cached.u[c];
+                        planes.v[c] = cached.v[c];
+                        continue;
+                    }
+                    const float cb = planes.u[c] - black[1], cr = planes.v[c] - black[2];
+                    float cb_sum = 0, cr_sum = 0;
+                    int pixels = 0;
+                    bool touched = false;
+                    for (std::uint32_t y = ys; y < ye; ++y) {
+                        for (std::uint32_t x = xs; x < xe; ++x) {
+                            ++pixels;
+                            const double keep = keeps[(y - ys) * 2 + (x - xs)];
+                            if (keep <= 0) {
+                                cb_sum += cb;
+                                cr_sum += cr;
+                                continue;
+                            }
+                            touched = true;
+                            std::array<float, 3> own;
+                            if (keep == 1 && ground != nullptr) {
+                                // Clear of the layer: the ground as it is.
+                                const std::uint8_t* g = ground + (std::size_t{y} * planes.w + x) * 4;
+                                own = convert.to_codes(g[0], g[1], g[2]);
+                            } else {
+                                const auto u = under_at(x, y);
+                                own = convert.to_codes(static_cast<float>(u[0] * keep), static_cast<float>(u[1] * keep),
+                                                       static_cast<float>(u[2] * keep));
+                            }
+                            const auto rest = static_cast<float>(1 - keep);
+                            std::uint8_t& l = planes.luma[std::size_t{y} * planes.w + x];
+                            l = code_byte(own[0] + rest * (l - black[0]));
+                            cb_sum += own[1] - black[1] + rest * cb;
+                            cr_sum += own[2] - black[2] + rest * cr;
+                        }
+                    }
+                    if (!touched) continue;
+                    planes.u[c] = code_byte(black[1] + cb_sum / static_cast<float>(pixels));
+                    planes.v[c] = code_byte(black[2] + cr_sum / static_cast<float>(pixels));
+                    if (!whole) continue;
+                    for (std::uint32_t y = ys; y < ye; ++y)
+                        for (std::uint32_t x = xs; x < xe; ++x) {
+                            const std::size_t i = std::size_t{y} * planes.w + x;
+                            cached.luma[i] = planes.luma[i];
+                        }
+                    cached.u[c] = planes.u[c];
+                    cached.v[c] = planes.v[c];
+                    kept.done[c] = 1;
+                }
+            }
+        },
+        8);
 }
 
 }  // namespace
@@ -301,6 +423,22 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };
     const rects::Rect& kept = zoomed.kept;
     const double radius = std::max(0.0, kavro_render::screen::corner_radius(zoomed));
+    if (!rgba) {
+        // Straight into the planes, with no picture of each patch made to lay over them.
+        const PlanesOf planes{frame.data(), w, h};
+        const kavro_media::yuv::Conversion convert(space);
+        const auto keep_at = [&](std::uint32_t x, std::uint32_t y) {
+            return kept_under(zoomed, radius, {x + 0.5, y + 0.5});
+        };
+        // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
+        thread_local GroundPlanes ground;
+        ground.follow(under, space);
+        for (const Patch& patch : patches_around(kept, radius, w, h))
+            if (patch.x0 < patch.x1 && patch.y0 < patch.y1)
+                lay_under_planes(planes, convert, patch, keep_at, under_at,
+                                 laid_under.empty() ? under.bytes->data() : nullptr, ground);
+        return true;
+    }
     for (const auto& [x0, x1, y0, y1] : patches_around(kept, radius, w, h)) {
         if (x0 >= x1 || y0 >= y1) continue;
         // What shows of the frame under the layer, premultiplied: the part its cover leaves. The cover is the
@@ -329,13 +467,12 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
                     if (rgba) {
                         // The layer's picture at its cover over what lies under it, as the renderer blends them.
                         std::uint8_t* d = frame.data() + (std::size_t{y} * w + x) * 4;
-                        for (std::size_t c = 0; c < 3; ++c)
-                            d[c] = static_cast<std::uint8_t>(std::lround(d[c] * (1 - keep) + u[c] * keep));
+                        for (std::size_t c = 0; c < 3; ++c) d[c] = byte_of(d[c] * (1 - keep) + u[c] * keep);
                         continue;
                     }
                     std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
-                    for (std::size_t c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::lround(u[c] * keep));
-                    o[3] = static_cast<std::uint8_t>(std::lround(255 * keep));
+                    for (std::size_t c = 0; c < 3; ++c) o[c] = byte_of(u[c] * keep);
+                    o[3] = byte_of(255 * keep);
                 }
             }
         });

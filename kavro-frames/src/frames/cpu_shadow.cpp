@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kavro_render::frames {
 
@@ -19,6 +20,29 @@ using sources::Pixels;
 
 namespace {
 
+// Pixels [x0, x1) × [y0, y1) of the frame a layer hides whole: what lies under them never shows.
+struct Hidden {
+    std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    [[nodiscard]] bool row(std::size_t y) const { return y >= y0 && y < y1 && x0 < x1; }
+};
+
+// The pixels a layer placed plainly covers whole: its kept rectangle within its picture, less the reach of its rounded
+// corners and a pixel of its edges' softening.
+Hidden hidden_by(const plan::Layer& l, std::uint32_t w, std::uint32_t h) {
+    const double radius = std::max(0.0, kavro_render::screen::corner_radius(l));
+    const double reach = std::min(radius, std::min(l.kept.w, l.kept.h) / 2) + 2;
+    const double x0 = std::max(l.kept.x, l.picture.x) + reach, y0 = std::max(l.kept.y, l.picture.y) + reach;
+    const double x1 = std::min(l.kept.x + l.kept.w, l.picture.x + l.picture.w) - reach;
+    const double y1 = std::min(l.kept.y + l.kept.h, l.picture.y + l.picture.h) - reach;
+    const auto within = [](double v, std::uint32_t most) {
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
+    };
+    Hidden out{within(std::ceil(x0), w), within(std::floor(x1), w), within(std::ceil(y0), h),
+               within(std::floor(y1), h)};
+    if (out.x0 >= out.x1 || out.y0 >= out.y1) return {};
+    return out;
+}
+
 // One channel of a target: the shadow is black, and only its alpha is worked.
 struct Plane {
     std::uint32_t w = 0, h = 0;
@@ -26,7 +50,8 @@ struct Plane {
     [[nodiscard]] std::uint8_t at(std::uint32_t x, std::uint32_t y) const { return a[std::size_t{y} * w + x]; }
 };
 
-std::uint8_t unorm(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+// To the nearest byte, halves up: within [0, 255] that is `lround`'s, without its call at every pixel.
+std::uint8_t unorm(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5); }
 
 // The layer's cover of the pixel centred at (px, py) in frame pixels: its picture's edges and its rounded kept part.
 double cover_at(const plan::Layer& l, double radius, double px, double py) {
@@ -102,8 +127,9 @@ Taps taps(std::uint32_t n, double extent, std::uint32_t size, std::uint32_t offs
 
 // `from` drawn into a `w` × `h` target with its whole texture spread over [0, ew) × [0, eh), bilinear: a halving of
 // the blur, or the blurred picture scaled back (then only the target's part from (ox, oy) on).
+// Pixels `hidden` are left clear.
 Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew, double eh, std::uint32_t ox = 0,
-                 std::uint32_t oy = 0) {
+                 std::uint32_t oy = 0, const Hidden& hidden = {}) {
     Plane out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
     const Taps cols = taps(w, ew, from.w, ox), rows = taps(h, eh, from.h, oy);
     by_rows(h, [&](std::size_t first, std::size_t end) {
@@ -111,7 +137,23 @@ Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew,
             const std::uint8_t* top = from.a.data() + std::size_t{rows.a[y]} * from.w;
             const std::uint8_t* bottom = from.a.data() + std::size_t{rows.b[y]} * from.w;
             const double fy = rows.f[y];
+            const bool row_whole = rows.cover[y] == 1;
+            const bool hides = hidden.row(y);
             for (std::uint32_t x = 0; x < w; ++x) {
+                if (hides && x == hidden.x0) {
+                    std::fill(out.a.begin() + static_cast<std::ptrdiff_t>(y * w + x),
+                              out.a.begin() + static_cast<std::ptrdiff_t>(y * w + hidden.x1), 0);
+                    x = hidden.x1 - 1;
+                    continue;
+                }
+                const std::uint8_t t0 = top[cols.a[x]];
+                if (row_whole && cols.cover[x] == 1 && top[cols.b[x]] == t0 && bottom[cols.a[x]] == t0 &&
+                    bottom[cols.b[x]] == t0) {
+                    // Four equal texels, wholly covered (most of a shadow: clear, or as dark as it gets): the sample
+                    // is the texel.
+                    out.a[y * w + x] = t0;
+                    continue;
+                }
                 const double fx = cols.f[x];
                 const double t = top[cols.a[x]] + (top[cols.b[x]] - top[cols.a[x]]) * fx;
                 const double b = bottom[cols.a[x]] + (bottom[cols.b[x]] - bottom[cols.a[x]]) * fx;
@@ -134,18 +176,41 @@ Plane blurred(const Plane& from, bool along_x, double sigma) {
     }
     Plane out{from.w, from.h, std::vector<std::uint8_t>(from.a.size())};
     const auto w = static_cast<std::int64_t>(from.w), h = static_cast<std::int64_t>(from.h);
+    const auto index = [&](std::int64_t y, std::int64_t x, std::int64_t k) {
+        return along_x ? static_cast<std::size_t>(y * w + x + k) : static_cast<std::size_t>((y + k) * w + x);
+    };
+    // Where the run of equal values along the axis that holds each pixel ends (its last pixel): a pixel whose taps
+    // all lie in one run, within the picture, is that value (the weights sum to the total). Most of a shadow is such
+    // runs, clear or as dark as it gets; only its edges are summed.
+    const std::int64_t size = along_x ? w : h, lines = along_x ? h : w;
+    std::vector<std::int32_t> run_end(from.a.size());
+    by_rows(static_cast<std::size_t>(lines), [&](std::size_t first, std::size_t end) {
+        for (auto line = static_cast<std::int64_t>(first); line < static_cast<std::int64_t>(end); ++line) {
+            std::int64_t last = size - 1;
+            for (std::int64_t at = size - 1; at >= 0; --at) {
+                const std::size_t i = along_x ? index(line, at, 0) : index(at, line, 0);
+                if (at < size - 1 && from.a[i] != from.a[along_x ? index(line, at + 1, 0) : index(at + 1, line, 0)])
+                    last = at;
+                run_end[i] = static_cast<std::int32_t>(last);
+            }
+        }
+    });
     by_rows(from.h, [&](std::size_t first, std::size_t end) {
         for (auto y = static_cast<std::int64_t>(first); y < static_cast<std::int64_t>(end); ++y) {
             for (std::int64_t x = 0; x < w; ++x) {
-                const std::int64_t at = along_x ? x : y, size = along_x ? w : h;
+                const std::int64_t at = along_x ? x : y;
+                if (at - n >= 0 && at + n < size) {
+                    const std::size_t i = index(y, x, -n);
+                    if (run_end[i] >= at + n) {
+                        out.a[index(y, x, 0)] = from.a[i];
+                        continue;
+                    }
+                }
                 const std::int64_t lo = std::max<std::int64_t>(-n, -at), hi = std::min<std::int64_t>(n, size - 1 - at);
                 double sum = 0;
-                for (std::int64_t k = lo; k <= hi; ++k) {
-                    const std::size_t i =
-                        along_x ? static_cast<std::size_t>(y * w + x + k) : static_cast<std::size_t>((y + k) * w + x);
-                    sum += from.a[i] * weight[static_cast<std::size_t>(k + n)];
-                }
-                out.a[static_cast<std::size_t>(y * w + x)] = unorm(sum / total);
+                for (std::int64_t k = lo; k <= hi; ++k)
+                    sum += from.a[index(y, x, k)] * weight[static_cast<std::size_t>(k + n)];
+                out.a[index(y, x, 0)] = unorm(sum / total);
             }
         }
     });
@@ -153,7 +218,8 @@ Plane blurred(const Plane& from, bool along_x, double sigma) {
 }
 
 // The shadow's alpha over a `w` × `h` frame, as the renderer casts it.
-Plane shadow_alpha(const plan::Layer& l, const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h) {
+Plane shadow_alpha(const plan::Layer& l, const kavro_core::style::Shadow& shadow, std::uint32_t w, std::uint32_t h,
+                   const Hidden& hidden) {
     const auto spread = kavro_render::gpu::shadow_spread(shadow, w, h);
     const std::uint32_t m = spread.margin, tw = w + 2 * m, th = h + 2 * m;
     Plane a = shape(l, shadow.alpha / 100 * l.opacity, spread, tw, th);
@@ -173,7 +239,7 @@ Plane shadow_alpha(const plan::Layer& l, const kavro_core::style::Shadow& shadow
             a = blurred(blurred(a, true, reduced), false, reduced);
             const double scale = std::ldexp(1.0, halvings);
             // Scaled back over the target, of which only the frame's part is laid.
-            return drawn_into(a, w, h, a.w * scale, a.h * scale, m, m);
+            return drawn_into(a, w, h, a.w * scale, a.h * scale, m, m, hidden);
         }
     }
     Plane out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
@@ -232,16 +298,28 @@ std::optional<Pixels> cpu_under(const plan::FramePlan& under, const std::map<std
     auto ground = ground_of(under, by_key);
     if (!ground || !shadow) return ground;
     const std::uint32_t w = under.width, h = under.height;
-    const Plane alpha = shadow_alpha(under.layers.front(), *shadow, w, h);
+    // The recording hides what lies under most of it: there the ground is left as it is, unshadowed, and the shadow
+    // is not worked out.
+    const Hidden hidden = hidden_by(under.layers.front(), w, h);
+    const Plane alpha = shadow_alpha(under.layers.front(), *shadow, w, h, hidden);
     auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
     const std::uint8_t* g = ground->bytes->data();
     by_rows(h, [&](std::size_t first, std::size_t end) {
-        for (std::size_t i = first * w; i < end * w; ++i) {
-            // Black at its alpha over the ground, as the renderer blends it.
-            const unsigned keep = 255u - alpha.a[i];
-            for (std::size_t c = 0; c < 3; ++c)
-                bytes[i * 4 + c] = static_cast<std::uint8_t>((g[i * 4 + c] * keep + 127) / 255);
-            bytes[i * 4 + 3] = 255;
+        for (std::size_t y = first; y < end; ++y) {
+            const bool hides = hidden.row(y);
+            for (std::size_t x = 0, i = y * w; x < w; ++x, ++i) {
+                if (hides && x == hidden.x0) {
+                    std::memcpy(bytes.data() + i * 4, g + i * 4, std::size_t{hidden.x1 - hidden.x0} * 4);
+                    x = hidden.x1 - 1;
+                    i = y * w + x;
+                    continue;
+                }
+                // Black at its alpha over the ground, as the renderer blends it.
+                const unsigned keep = 255u - alpha.a[i];
+                for (std::size_t c = 0; c < 3; ++c)
+                    bytes[i * 4 + c] = static_cast<std::uint8_t>((g[i * 4 + c] * keep + 127) / 255);
+                bytes[i * 4 + 3] = 255;
+            }
         }
     });
     return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(bytes)), w, h, std::nullopt};

@@ -352,34 +352,170 @@ void zoom_lanes_wide(bool on) {
 #endif
 }
 
+namespace {
+
+// The least share of its size at which the renderer samples a picture from its full size alone: drawn smaller, it
+// reads the picture's halved levels too.
+constexpr double LEAST_UNMIPPED = 0.75;
+
+// A picture's samples, one level of the chain the renderer makes of it: 4:2:0 planes or RGBA pixels.
+struct Level {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t w = 0, h = 0;
+};
+
+std::uint32_t chroma(std::uint32_t n) { return (n + 1) / 2; }
+
+std::size_t level_bytes(bool rgba, std::uint32_t w, std::uint32_t h) {
+    return rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h);
+}
+
+// The picture `from` (`sw` × `sh`, planes or pixels) sampled into a `w` × `h` frame laid out alike, the picture's
+// frame rectangle `r` in units of the frame: each pixel its bilinear sample at the pixel's centre, the chroma of each
+// 2 × 2 block at the block's centre.
+void sample_into(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, bool rgba, std::uint8_t* out,
+                 std::uint32_t w, std::uint32_t h, const rects::Rect& r) {
+    const Taps cols = taps(w, 0.5, 1, r.x, r.w, sw), rows = taps(h, 0.5, 1, r.y, r.h, sh);
+    if (rgba) {
+        scale_plane<4>(src, std::size_t{sw} * 4, out, std::size_t{w} * 4, h, cols, rows);
+        return;
+    }
+    const std::uint32_t scw = chroma(sw), sch = chroma(sh), dcw = chroma(w), dch = chroma(h);
+    scale_plane(src, sw, out, w, h, cols, rows);
+    const Taps chroma_cols = taps(dcw, 1, 2, r.x, r.w, scw), chroma_rows = taps(dch, 1, 2, r.y, r.h, sch);
+    const std::size_t su = std::size_t{sw} * sh, du = std::size_t{w} * h;
+    scale_plane(src + su, scw, out + du, dcw, dch, chroma_cols, chroma_rows);
+    scale_plane(src + su + std::size_t{scw} * sch, scw, out + du + std::size_t{dcw} * dch, dcw, dch, chroma_cols,
+                chroma_rows);
+}
+
+// The next level of the chain after one `w` × `h`: half its size (at least one sample), each sample the bilinear
+// sample of the level before at its centre, as the renderer's level pass takes it (a 2 × 2 mean where the sizes are
+// even). The chroma planes are halved alike.
+Level halved(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, bool rgba) {
+    Level next;
+    next.w = std::max(w / 2, 1u);
+    next.h = std::max(h / 2, 1u);
+    next.bytes.resize(level_bytes(rgba, next.w, next.h));
+    sample_into(src, w, h, rgba, next.bytes.data(), next.w, next.h, rects::Rect{0, 0, double(next.w), double(next.h)});
+    if (rgba) return next;
+    // The halved chroma: the chroma planes' own halving, not the luma's size's.
+    const std::uint32_t scw = chroma(w), sch = chroma(h), dcw = chroma(next.w), dch = chroma(next.h);
+    const Taps cols = taps(dcw, 0.5, 1, 0, dcw, scw), rows = taps(dch, 0.5, 1, 0, dch, sch);
+    const std::size_t su = std::size_t{w} * h, du = std::size_t{next.w} * next.h;
+    scale_plane(src + su, scw, next.bytes.data() + du, dcw, dch, cols, rows);
+    scale_plane(src + su + std::size_t{scw} * sch, scw, next.bytes.data() + du + std::size_t{dcw} * dch, dcw, dch, cols,
+                rows);
+    return next;
+}
+
+// One plane of `N`-byte samples drawn from two levels at once: each sample the bilinear sample of the finer level
+// (`fine`, `fw` samples a row) and of the coarser (`coarse`, `cw` a row), each by its own taps, mixed by `f` of 256
+// and rounded once, as the sampler mixes two levels' samples before the frame keeps them in bytes.
+template <std::size_t N = 1>
+void mix_planes(const std::uint8_t* fine, std::size_t fw, const Taps& fine_cols, const Taps& fine_rows,
+                const std::uint8_t* coarse, std::size_t cw, const Taps& coarse_cols, const Taps& coarse_rows,
+                std::uint32_t f, std::uint8_t* to, std::size_t dw, std::size_t dh) {
+    const std::uint64_t g = 256 - f;
+    by_rows(dh, [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* fa = fine + std::size_t{fine_rows.a[y]} * fw * N;
+            const std::uint8_t* fb = fine + std::size_t{fine_rows.b[y]} * fw * N;
+            const std::uint8_t* ca = coarse + std::size_t{coarse_rows.a[y]} * cw * N;
+            const std::uint8_t* cb = coarse + std::size_t{coarse_rows.b[y]} * cw * N;
+            const std::uint32_t ffy = fine_rows.f[y], fgy = 256 - ffy, cfy = coarse_rows.f[y], cgy = 256 - cfy;
+            std::uint8_t* out = to + y * dw * N;
+            for (std::size_t x = 0; x < dw; ++x) {
+                const std::size_t f0 = std::size_t{fine_cols.a[x]} * N, f1 = std::size_t{fine_cols.b[x]} * N;
+                const std::size_t c0 = std::size_t{coarse_cols.a[x]} * N, c1 = std::size_t{coarse_cols.b[x]} * N;
+                const std::uint32_t ffx = fine_cols.f[x], fgx = 256 - ffx, cfx = coarse_cols.f[x], cgx = 256 - cfx;
+                for (std::size_t c = 0; c < N; ++c) {
+                    const std::uint64_t a =
+                        (fa[f0 + c] * fgx + fa[f1 + c] * ffx) * fgy + (fb[f0 + c] * fgx + fb[f1 + c] * ffx) * ffy;
+                    const std::uint64_t b =
+                        (ca[c0 + c] * cgx + ca[c1 + c] * cfx) * cgy + (cb[c0 + c] * cgx + cb[c1 + c] * cfx) * cfy;
+                    out[x * N + c] = static_cast<std::uint8_t>((a * g + b * f + (1u << 23)) >> 24);
+                }
+            }
+        }
+    });
+}
+
+// Two levels of a picture (`fine`, of `fw` × `fh`, then the level after it, `coarse`) sampled into the frame as
+// `sample_into` samples one, mixed by `f` of 256.
+void sample_two_into(const std::uint8_t* fine, std::uint32_t fw, std::uint32_t fh, const Level& coarse, bool rgba,
+                     std::uint32_t f, std::uint8_t* out, std::uint32_t w, std::uint32_t h, const rects::Rect& r) {
+    const auto cols_of = [&](std::uint32_t size) { return taps(w, 0.5, 1, r.x, r.w, size); };
+    const auto rows_of = [&](std::uint32_t size) { return taps(h, 0.5, 1, r.y, r.h, size); };
+    if (rgba) {
+        mix_planes<4>(fine, fw, cols_of(fw), rows_of(fh), coarse.bytes.data(), coarse.w, cols_of(coarse.w),
+                      rows_of(coarse.h), f, out, w, h);
+        return;
+    }
+    mix_planes(fine, fw, cols_of(fw), rows_of(fh), coarse.bytes.data(), coarse.w, cols_of(coarse.w), rows_of(coarse.h),
+               f, out, w, h);
+    const std::uint32_t dcw = chroma(w), dch = chroma(h);
+    const auto ccols = [&](std::uint32_t size) { return taps(dcw, 1, 2, r.x, r.w, size); };
+    const auto crows = [&](std::uint32_t size) { return taps(dch, 1, 2, r.y, r.h, size); };
+    const std::uint32_t fcw = chroma(fw), fch = chroma(fh), ccw = chroma(coarse.w), cch = chroma(coarse.h);
+    const Taps fc = ccols(fcw), fr = crows(fch), cc = ccols(ccw), cr = crows(cch);
+    const std::size_t fu = std::size_t{fw} * fh, cu = std::size_t{coarse.w} * coarse.h;
+    const std::size_t du = std::size_t{w} * h;
+    for (std::size_t plane = 0; plane < 2; ++plane)
+        mix_planes(fine + fu + plane * fcw * fch, fcw, fc, fr, coarse.bytes.data() + cu + plane * ccw * cch, ccw, cc,
+                   cr, f, out + du + plane * std::size_t{dcw} * dch, dcw, dch);
+}
+
+// The level of detail the software device's sampler takes for a shrink of `rho` (the picture's texels a frame pixel
+// spans, > 1): half the log2 of its square, the log2 worked out as the exponent plus the mantissa less one, which is
+// exact at powers of two and up to 0.086 less between (0.68 where log2 gives 0.74, a 0.6 × shrink). A level of
+// detail from log2 itself mixes the two levels by that much more, up to four codes off where the picture is sharp.
+double level_of_detail(double rho) {
+    int exponent = 0;
+    const double mantissa = 2 * std::frexp(rho * rho, &exponent);
+    return 0.5 * ((exponent - 1) + (mantissa - 1));
+}
+
+}  // namespace
+
 std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
                                       std::uint32_t h) {
     const std::uint32_t sw = picture.width, sh = picture.height;
     const bool rgba = picture.format == Pixels::Format::Rgba;
-    const std::size_t in_bytes = rgba ? std::size_t{sw} * sh * 4 : sources::yuv420_bytes(sw, sh);
+    const std::size_t in_bytes = level_bytes(rgba, sw, sh);
     if (!picture.bytes || sw == 0 || sh == 0 || w == 0 || h == 0 || picture.origin || picture.bytes->size() < in_bytes)
         return std::nullopt;
     const auto& r = layer.picture;
-    if (r.w < 0.75 * sw || r.h < 0.75 * sh) return std::nullopt;
+    // The renderer gives a picture its halved levels when it is drawn narrower than it decides by; a picture only
+    // flattened is drawn from its full size alone, which the scaling here does not sample so.
+    const bool mipped = r.w < LEAST_UNMIPPED * sw;
+    if (!(r.w > 0) || !(r.h > 0) || (!mipped && r.h < LEAST_UNMIPPED * sh)) return std::nullopt;
     // Every byte is written: a recycled buffer spares fresh memory's page faults and zeroing at every frame.
     auto& buffers = kavro_core::buffers::pictures();
-    const std::uint8_t* src = picture.bytes->data();
-    // Luma (or each pixel) at each pixel's centre; chroma at the centre of each 2 × 2 block, in samples twice as wide.
-    const Taps cols = taps(w, 0.5, 1, r.x, r.w, sw), rows = taps(h, 0.5, 1, r.y, r.h, sh);
-    if (rgba) {
-        std::vector<std::uint8_t> out = buffers.take(std::size_t{w} * h * 4);
-        scale_plane<4>(src, std::size_t{sw} * 4, out.data(), std::size_t{w} * 4, h, cols, rows);
-        return Pixels{Pixels::Format::Rgba, buffers.share(std::move(out)), w, h, std::nullopt};
+    std::vector<std::uint8_t> out = buffers.take(level_bytes(rgba, w, h));
+    if (!mipped) {
+        sample_into(picture.bytes->data(), sw, sh, rgba, out.data(), w, h, r);
+    } else {
+        const double detail = level_of_detail(std::max(sw / r.w, sh / r.h));
+        const auto below = static_cast<std::uint32_t>(std::floor(detail));
+        const auto f = static_cast<std::uint32_t>(std::lround((detail - below) * 256));
+        const std::uint32_t first = f == 256 ? below + 1 : below;
+        // The levels the renderer makes of the picture, down to the coarser one read.
+        Level level{std::vector<std::uint8_t>(), sw, sh};
+        const std::uint8_t* at = picture.bytes->data();
+        for (std::uint32_t k = 0; k < first; ++k) {
+            level = halved(at, level.w, level.h, rgba);
+            at = level.bytes.data();
+        }
+        if (f == 0 || f == 256) {
+            sample_into(at, level.w, level.h, rgba, out.data(), w, h, r);
+        } else {
+            const Level next = halved(at, level.w, level.h, rgba);
+            sample_two_into(at, level.w, level.h, next, rgba, f, out.data(), w, h, r);
+        }
     }
-    std::vector<std::uint8_t> out = buffers.take(sources::yuv420_bytes(w, h));
-    const std::uint32_t scw = (sw + 1) / 2, sch = (sh + 1) / 2, dcw = (w + 1) / 2, dch = (h + 1) / 2;
-    scale_plane(src, sw, out.data(), w, h, cols, rows);
-    const Taps chroma_cols = taps(dcw, 1, 2, r.x, r.w, scw), chroma_rows = taps(dch, 1, 2, r.y, r.h, sch);
-    const std::size_t su = std::size_t{sw} * sh, du = std::size_t{w} * h;
-    scale_plane(src + su, scw, out.data() + du, dcw, dch, chroma_cols, chroma_rows);
-    scale_plane(src + su + std::size_t{scw} * sch, scw, out.data() + du + std::size_t{dcw} * dch, dcw, dch, chroma_cols,
-                chroma_rows);
-    return Pixels{Pixels::Format::Yuv420, buffers.share(std::move(out)), w, h, std::nullopt};
+    return Pixels{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420, buffers.share(std::move(out)), w, h,
+                  std::nullopt};
 }
 
 }  // namespace kavro_render::frames
