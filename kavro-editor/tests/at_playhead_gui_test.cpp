@@ -62,25 +62,6 @@ class AtPlayheadGui : public support::EditorGui {
         press(label, Role::Button);
         frames(2);
     }
-    void hover(std::string_view label) {
-        const auto* n = node(label, Role::Button);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
-        frames(2);
-    }
-    // Pixels of the preview that are not the red of the clip: any light ink over it.
-    int ink_pixels() const {
-        const auto tex = state->player.texture();
-        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
-        EXPECT_NE(image, nullptr);
-        int n = 0;
-        for (int y = 0; image && y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                n += image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4 + 1] > 150 ? 1 : 0;
-            }
-        }
-        return n;
-    }
     // The frame the player shows at the playhead.
     std::int64_t shown_frame() const { return editor::player::frame_at(state->playhead, FPS, state->length()); }
 };

@@ -119,12 +119,6 @@ class StickersGui : public support::EditorGui {
         press(label, role);
         frames(2);
     }
-    void hover(std::string_view label) {
-        const auto* n = node(label, Role::Button);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
-        frames(2);
-    }
     void drag(std::string_view label, Role role, float dx) { EditorGui::drag(label, role, dx, 2); }
     // Scrolls the chart panel's page until the labelled node shows in its upper part.
     void scroll_chart_to(std::string_view label, Role role) {
@@ -144,19 +138,6 @@ class StickersGui : public support::EditorGui {
             if (t.text == text) return true;
         }
         return false;
-    }
-    // Pixels of the preview that are not the red of the clip (white, green or any light ink over red).
-    int ink_pixels() const {
-        const auto tex = state->player.texture();
-        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
-        EXPECT_NE(image, nullptr);
-        int n = 0;
-        for (int y = 0; image && y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                n += image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4 + 1] > 150 ? 1 : 0;
-            }
-        }
-        return n;
     }
     // A sum over the preview's pixels, to tell pictures apart.
     std::uint64_t picture_sum() const {

@@ -91,12 +91,6 @@ class TextTabGui : public support::EditorGui {
         window.click(drive, found->bounds.center_x(), found->bounds.center_y());
         frames(2);
     }
-    void hover(std::string_view label) {
-        const auto* n = node(label, Role::Button);
-        ASSERT_NE(n, nullptr) << "no node " << label;
-        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
-        frames(2);
-    }
     void search(std::string_view kind, std::string_view words) {
         click(fmt::format("Search {}", kind), Role::TextField);
         window.type_text(drive, words);

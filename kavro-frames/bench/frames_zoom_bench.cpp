@@ -15,14 +15,19 @@ namespace {
 
 using kavro_render::sources::Pixels;
 
-void BM_ZoomIntoFrame1080p(benchmark::State& state) {
-    constexpr std::uint32_t W = 1920, H = 1080;
-    const bool rgba = state.range(0) == 1;
+constexpr std::uint32_t W = 1920, H = 1080;
+
+// A 1080p picture of busy bytes, in RGBA or in 4:2:0 planes.
+Pixels busy_picture(bool rgba) {
     const std::size_t size = rgba ? std::size_t{W} * H * 4 : kavro_render::sources::yuv420_bytes(W, H);
     std::vector<std::uint8_t> bytes(size);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
-    const Pixels picture{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420,
-                         std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), W, H, std::nullopt};
+    return Pixels{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420,
+                  std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), W, H, std::nullopt};
+}
+
+void BM_ZoomIntoFrame1080p(benchmark::State& state) {
+    const Pixels picture = busy_picture(state.range(0) == 1);
     kavro_render::plan::Layer layer;
     layer.picture = {-700.3, -410.7, 1.8 * W, 1.8 * H};
     kavro_render::frames::zoom_lanes_wide(state.range(1) == 1);
@@ -41,13 +46,7 @@ BENCHMARK(BM_ZoomIntoFrame1080p)
 // A 1080p recording framed in a 1080p frame with a wide padding, drawn at `range(1)` percent of its size: from its
 // first halved level alone at 50, mixed from its full size and that level at 60 (the levels made at every frame).
 void BM_ShrunkIntoFrame1080p(benchmark::State& state) {
-    constexpr std::uint32_t W = 1920, H = 1080;
-    const bool rgba = state.range(0) == 1;
-    const std::size_t size = rgba ? std::size_t{W} * H * 4 : kavro_render::sources::yuv420_bytes(W, H);
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
-    const Pixels picture{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420,
-                         std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), W, H, std::nullopt};
+    const Pixels picture = busy_picture(state.range(0) == 1);
     const double shrink = static_cast<double>(state.range(1)) / 100;
     kavro_render::plan::Layer layer;
     layer.picture = {(1 - shrink) * W / 2, (1 - shrink) * H / 2, shrink * W, shrink * H};

@@ -189,6 +189,27 @@ class EditorGui : public ::testing::Test {
         (void)frames_until([this] { return state->player.settled(); });
         ASSERT_TRUE(state->player.settled()) << "the player never showed its frame";
     }
+    /// Points at the middle of the labelled button and draws two frames (its hover text, its hover look).
+    void hover(std::string_view label) {
+        const auto* n = node(label, Role::Button);
+        ASSERT_NE(n, nullptr) << "no node " << label;
+        window.move_pointer(n->bounds.center_x(), n->bounds.center_y());
+        frames(2);
+    }
+    /// How many pixels of the shown preview have a green channel over 150: on a red clip, the ink of whatever is
+    /// drawn over it (white, green or any light colour).
+    [[nodiscard]] int ink_pixels() const {
+        const auto tex = state->player.texture();
+        const auto* image = tex ? window.texture_image(tex->id) : nullptr;
+        EXPECT_NE(image, nullptr);
+        int n = 0;
+        for (int y = 0; image && y < image->height; ++y) {
+            for (int x = 0; x < image->width; ++x) {
+                n += image->rgba[(static_cast<std::size_t>(y) * image->width + x) * 4 + 1] > 150 ? 1 : 0;
+            }
+        }
+        return n;
+    }
     /// The colour of the shown preview at a fraction of its width, half-way down; black when none is shown.
     [[nodiscard]] Rgb preview_rgb(double fx) const {
         const auto tex = state->player.texture();
