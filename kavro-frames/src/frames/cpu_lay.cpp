@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace kavro_render::frames {
@@ -256,10 +257,12 @@ std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::u
 // How much of the pixel centred at `at` the frame under a layer keeps: what the layer's cover leaves, its rounded kept
 // rectangle's times its picture's own edges', as the layer shader takes them. A pixel more than half a pixel clear
 // of the picture (most of the frame around a framed recording) keeps it whole.
+// Whether a pixel centred at `c` along one axis lies more than half a pixel clear of the span [lo, lo + size).
+bool clear_along(double c, double lo, double size) { return c < lo - 0.5 || c > lo + size + 0.5; }
+
 double kept_under(const plan::Layer& zoomed, double radius, std::pair<double, double> at) {
     const rects::Rect& p = zoomed.picture;
-    if (at.first < p.x - 0.5 || at.first > p.x + p.w + 0.5 || at.second < p.y - 0.5 || at.second > p.y + p.h + 0.5)
-        return 1;
+    if (clear_along(at.first, p.x, p.w) || clear_along(at.second, p.y, p.h)) return 1;
     const double edges = inside(p, at.first, at.second);
     return edges > 0 ? 1 - rounded_cover(zoomed.kept, radius, at) * edges : 1;
 }
@@ -288,31 +291,59 @@ struct GroundPlanes {
 // premultiplied picture of it at each pixel's `kept_under` is laid over them (`lay_block`): each pixel the frame
 // under it "over" its codes, the block's chroma the mean of its pixels'. Pixels outside the patch keep theirs. A block
 // that shows the ground whole (`ground`, when nothing else is laid under the layer) takes its codes from `kept`.
+// A block of a patch is clear of the layer when each of its pixels is (`clear_along` across or down the layer's
+// picture): its keep is 1 at every pixel without working it out, and once the ground's codes are kept for it, a run of
+// such blocks is copied a row at a time.
 template <class KeepAt, class UnderAt>
 void lay_under_planes(const PlanesOf& planes, const kavro_media::yuv::Conversion& convert, const Patch& patch,
-                      const KeepAt& keep_at, const UnderAt& under_at, const std::uint8_t* ground, GroundPlanes& kept) {
+                      const rects::Rect& picture, const KeepAt& keep_at, const UnderAt& under_at,
+                      const std::uint8_t* ground, GroundPlanes& kept) {
     const auto black = convert.to_codes(0, 0, 0);
     const std::uint32_t bx0 = patch.x0 / 2, bx1 = (patch.x1 + 1) / 2, by0 = patch.y0 / 2, by1 = (patch.y1 + 1) / 2;
     const PlanesOf cached{kept.planes.data(), kept.w, kept.h};
+    std::vector<std::uint8_t> column_clear(patch.x1 - patch.x0);
+    for (std::uint32_t x = patch.x0; x < patch.x1; ++x)
+        column_clear[x - patch.x0] = clear_along(x + 0.5, picture.x, picture.w) ? 1 : 0;
     by_rows(
         by1 - by0,
         [&](std::size_t first, std::size_t end) {
             for (std::uint32_t cy = by0 + static_cast<std::uint32_t>(first); cy < by0 + end; ++cy) {
                 const std::uint32_t ys = 2 * cy,
                                     ye = std::min<std::uint32_t>(2 * cy + 2, static_cast<std::uint32_t>(planes.h));
+                bool rows_clear = ys >= patch.y0 && ye <= patch.y1, rows_in = rows_clear;
+                for (std::uint32_t y = ys; y < ye; ++y)
+                    rows_clear = rows_clear && clear_along(y + 0.5, picture.y, picture.h);
+                // The run of clear blocks [run, cx) whose codes are kept: copied from the kept planes at once.
+                std::uint32_t run = bx0;
+                const auto copy_run = [&](std::uint32_t to) {
+                    if (run >= to) return;
+                    const std::uint32_t from_x = 2 * run, to_x = std::min<std::uint32_t>(2 * to, planes.w);
+                    for (std::uint32_t y = ys; y < ye; ++y) {
+                        const std::size_t i = std::size_t{y} * planes.w + from_x;
+                        std::memcpy(planes.luma + i, cached.luma + i, to_x - from_x);
+                    }
+                    const std::size_t c = std::size_t{cy} * planes.cw + run;
+                    std::memcpy(planes.u + c, cached.u + c, to - run);
+                    std::memcpy(planes.v + c, cached.v + c, to - run);
+                };
                 for (std::uint32_t cx = bx0; cx < bx1; ++cx) {
                     const std::uint32_t xs = 2 * cx,
                                         xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes.w));
+                    const std::size_t c = std::size_t{cy} * planes.cw + cx;
+                    const bool clear = ground != nullptr && rows_in && xs >= patch.x0 && xe <= patch.x1 &&
+                                       (rows_clear || (column_clear[xs - patch.x0] && column_clear[xe - 1 - patch.x0]));
+                    if (clear && kept.done[c]) continue;
+                    copy_run(cx);
+                    run = cx + 1;
                     std::array<double, 4> keeps{};
                     bool whole = ground != nullptr;
                     for (std::uint32_t y = ys; y < ye; ++y)
                         for (std::uint32_t x = xs; x < xe; ++x) {
                             const bool in = x >= patch.x0 && x < patch.x1 && y >= patch.y0 && y < patch.y1;
-                            const double keep = in ? keep_at(x, y) : 0;
+                            const double keep = clear ? 1 : in ? keep_at(x, y) : 0;
                             keeps[(y - ys) * 2 + (x - xs)] = keep;
                             whole = whole && keep == 1;
                         }
-                    const std::size_t c = std::size_t{cy} * planes.cw + cx;
                     if (whole && kept.done[c]) {
                         for (std::uint32_t y = ys; y < ye; ++y)
                             for (std::uint32_t x = xs; x < xe; ++x) {
@@ -367,6 +398,7 @@ void lay_under_planes(const PlanesOf& planes, const kavro_media::yuv::Conversion
                     cached.v[c] = planes.v[c];
                     kept.done[c] = 1;
                 }
+                copy_run(bx1);
             }
         },
         8);
@@ -435,7 +467,7 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
         ground.follow(under, space);
         for (const Patch& patch : patches_around(kept, radius, w, h))
             if (patch.x0 < patch.x1 && patch.y0 < patch.y1)
-                lay_under_planes(planes, convert, patch, keep_at, under_at,
+                lay_under_planes(planes, convert, patch, zoomed.picture, keep_at, under_at,
                                  laid_under.empty() ? under.bytes->data() : nullptr, ground);
         return true;
     }
