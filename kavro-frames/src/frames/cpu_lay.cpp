@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace kavro_render::frames {
@@ -256,31 +257,68 @@ std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::u
 // How much of the pixel centred at `at` the frame under a layer keeps: what the layer's cover leaves, its rounded kept
 // rectangle's times its picture's own edges', as the layer shader takes them. A pixel more than half a pixel clear
 // of the picture (most of the frame around a framed recording) keeps it whole.
+// Whether a pixel centred at `c` along one axis lies more than half a pixel clear of the span [lo, lo + size).
+bool clear_along(double c, double lo, double size) { return c < lo - 0.5 || c > lo + size + 0.5; }
+
 double kept_under(const plan::Layer& zoomed, double radius, std::pair<double, double> at) {
     const rects::Rect& p = zoomed.picture;
-    if (at.first < p.x - 0.5 || at.first > p.x + p.w + 0.5 || at.second < p.y - 0.5 || at.second > p.y + p.h + 0.5)
-        return 1;
+    if (clear_along(at.first, p.x, p.w) || clear_along(at.second, p.y, p.h)) return 1;
     const double edges = inside(p, at.first, at.second);
     return edges > 0 ? 1 - rounded_cover(zoomed.kept, radius, at) * edges : 1;
 }
 
-// The ground's codes in 4:2:0 where it shows whole, kept while the ground stays: a framed recording at rest, or
-// held zoomed, shows the same ground around it in every frame, converted once.
+// The ground's codes in 4:2:0 where it shows whole, each block's kept with the ground's pixels they were worked from.
+// A block's codes there depend on those pixels alone, so they hold at any later frame whose ground has the same
+// pixels in the block: a framed recording at rest or held zoomed shows the same ground around it in every frame, and
+// one moving with its shadow leaves most of the ground as it was.
 struct GroundPlanes {
-    std::shared_ptr<const std::vector<std::uint8_t>> of;  // the ground's bytes, held so that no other takes their place
+    std::shared_ptr<const std::vector<std::uint8_t>> of;  // the ground last followed, held so none takes its place
     std::uint32_t w = 0, h = 0;
     kavro_media::yuv::Space space;
     std::vector<std::uint8_t> planes;  // w × h 4:2:0, valid in the blocks marked done
-    std::vector<std::uint8_t> done;    // one a block of chroma
+    std::vector<std::uint8_t> from;    // w × h RGBA: the ground's pixels in the blocks marked done
+    // One a block of chroma: 0 while not worked, else the `ground` it was last worked from or found to hold for.
+    std::vector<std::uint32_t> done;
+    std::uint32_t ground = 0;
 
-    void follow(const Pixels& ground, const kavro_media::yuv::Space& s) {
-        if (of == ground.bytes && w == ground.width && h == ground.height && space == s) return;
-        of = ground.bytes;
-        w = ground.width;
-        h = ground.height;
-        space = s;
-        planes.resize(sources::yuv420_bytes(w, h));
-        done.assign(((std::size_t{w} + 1) / 2) * ((std::size_t{h} + 1) / 2), 0);
+    void follow(const Pixels& under, const kavro_media::yuv::Space& s) {
+        if (w != under.width || h != under.height || space != s) {
+            w = under.width;
+            h = under.height;
+            space = s;
+            planes.resize(sources::yuv420_bytes(w, h));
+            from.resize(std::size_t{w} * h * 4);
+            done.assign(((std::size_t{w} + 1) / 2) * ((std::size_t{h} + 1) / 2), 0);
+            ground = 0;
+            of.reset();
+        }
+        if (of == under.bytes) return;
+        of = under.bytes;
+        if (++ground == 0) {  // counted round: every block is looked at afresh
+            std::fill(done.begin(), done.end(), 0);
+            ground = 1;
+        }
+    }
+
+    // Whether block `c`, pixels [xs, xe) × [ys, ye), holds for the ground followed (its bytes `pixels`).
+    [[nodiscard]] bool holds(const std::uint8_t* pixels, std::size_t c, std::uint32_t xs, std::uint32_t xe,
+                             std::uint32_t ys, std::uint32_t ye) {
+        if (done[c] == ground) [[likely]]
+            return true;
+        if (done[c] == 0) return false;
+        for (std::uint32_t y = ys; y < ye; ++y) {
+            const std::size_t i = (std::size_t{y} * w + xs) * 4;
+            if (xe - xs == 2) {
+                std::uint64_t a = 0, b = 0;
+                std::memcpy(&a, pixels + i, 8);
+                std::memcpy(&b, from.data() + i, 8);
+                if (a != b) return false;
+            } else if (std::memcmp(pixels + i, from.data() + i, 4) != 0) {
+                return false;
+            }
+        }
+        done[c] = ground;
+        return true;
     }
 };
 
@@ -288,32 +326,68 @@ struct GroundPlanes {
 // premultiplied picture of it at each pixel's `kept_under` is laid over them (`lay_block`): each pixel the frame
 // under it "over" its codes, the block's chroma the mean of its pixels'. Pixels outside the patch keep theirs. A block
 // that shows the ground whole (`ground`, when nothing else is laid under the layer) takes its codes from `kept`.
+// A block of a patch is clear of the layer when each of its pixels is (`clear_along` across or down the layer's
+// picture): its keep is 1 at every pixel without working it out, and a run of such blocks whose codes hold is copied
+// a row at a time.
 template <class KeepAt, class UnderAt>
 void lay_under_planes(const PlanesOf& planes, const kavro_media::yuv::Conversion& convert, const Patch& patch,
-                      const KeepAt& keep_at, const UnderAt& under_at, const std::uint8_t* ground, GroundPlanes& kept) {
+                      const rects::Rect& picture, const KeepAt& keep_at, const UnderAt& under_at,
+                      const std::uint8_t* ground, GroundPlanes& kept) {
     const auto black = convert.to_codes(0, 0, 0);
     const std::uint32_t bx0 = patch.x0 / 2, bx1 = (patch.x1 + 1) / 2, by0 = patch.y0 / 2, by1 = (patch.y1 + 1) / 2;
     const PlanesOf cached{kept.planes.data(), kept.w, kept.h};
+    // For each block of a row: 1 when its columns lie within the patch, 2 when they are clear of the picture too.
+    std::vector<std::uint8_t> columns(bx1 - bx0);
+    for (std::uint32_t cx = bx0; cx < bx1; ++cx) {
+        const std::uint32_t xs = 2 * cx, xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes.w));
+        if (xs < patch.x0 || xe > patch.x1) continue;
+        bool clear = true;
+        for (std::uint32_t x = xs; x < xe; ++x) clear = clear && clear_along(x + 0.5, picture.x, picture.w);
+        columns[cx - bx0] = clear ? 2 : 1;
+    }
     by_rows(
         by1 - by0,
         [&](std::size_t first, std::size_t end) {
             for (std::uint32_t cy = by0 + static_cast<std::uint32_t>(first); cy < by0 + end; ++cy) {
                 const std::uint32_t ys = 2 * cy,
                                     ye = std::min<std::uint32_t>(2 * cy + 2, static_cast<std::uint32_t>(planes.h));
+                // A block is clear when it lies within the patch, the ground is laid, and its rows or its columns
+                // are clear of the picture.
+                bool rows_clear = true;
+                for (std::uint32_t y = ys; y < ye; ++y)
+                    rows_clear = rows_clear && clear_along(y + 0.5, picture.y, picture.h);
+                const std::uint8_t least = ground == nullptr || ys < patch.y0 || ye > patch.y1 ? 3 : rows_clear ? 1 : 2;
+                // The run of clear blocks [run, cx) whose codes are kept: copied from the kept planes at once.
+                std::uint32_t run = bx0;
+                const auto copy_run = [&](std::uint32_t to) {
+                    if (run >= to) return;
+                    const std::uint32_t from_x = 2 * run, to_x = std::min<std::uint32_t>(2 * to, planes.w);
+                    for (std::uint32_t y = ys; y < ye; ++y) {
+                        const std::size_t i = std::size_t{y} * planes.w + from_x;
+                        std::memcpy(planes.luma + i, cached.luma + i, to_x - from_x);
+                    }
+                    const std::size_t c = std::size_t{cy} * planes.cw + run;
+                    std::memcpy(planes.u + c, cached.u + c, to - run);
+                    std::memcpy(planes.v + c, cached.v + c, to - run);
+                };
                 for (std::uint32_t cx = bx0; cx < bx1; ++cx) {
                     const std::uint32_t xs = 2 * cx,
                                         xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes.w));
+                    const std::size_t c = std::size_t{cy} * planes.cw + cx;
+                    const bool clear = columns[cx - bx0] >= least;
+                    if (clear && kept.holds(ground, c, xs, xe, ys, ye)) continue;
+                    copy_run(cx);
+                    run = cx + 1;
                     std::array<double, 4> keeps{};
                     bool whole = ground != nullptr;
                     for (std::uint32_t y = ys; y < ye; ++y)
                         for (std::uint32_t x = xs; x < xe; ++x) {
                             const bool in = x >= patch.x0 && x < patch.x1 && y >= patch.y0 && y < patch.y1;
-                            const double keep = in ? keep_at(x, y) : 0;
+                            const double keep = clear ? 1 : in ? keep_at(x, y) : 0;
                             keeps[(y - ys) * 2 + (x - xs)] = keep;
                             whole = whole && keep == 1;
                         }
-                    const std::size_t c = std::size_t{cy} * planes.cw + cx;
-                    if (whole && kept.done[c]) {
+                    if (whole && kept.holds(ground, c, xs, xe, ys, ye)) {
                         for (std::uint32_t y = ys; y < ye; ++y)
                             for (std::uint32_t x = xs; x < xe; ++x) {
                                 const std::size_t i = std::size_t{y} * planes.w + x;
@@ -363,10 +437,15 @@ void lay_under_planes(const PlanesOf& planes, const kavro_media::yuv::Conversion
                             const std::size_t i = std::size_t{y} * planes.w + x;
                             cached.luma[i] = planes.luma[i];
                         }
+                    for (std::uint32_t y = ys; y < ye; ++y) {
+                        const std::size_t i = (std::size_t{y} * planes.w + xs) * 4;
+                        std::memcpy(kept.from.data() + i, ground + i, std::size_t{xe - xs} * 4);
+                    }
                     cached.u[c] = planes.u[c];
                     cached.v[c] = planes.v[c];
-                    kept.done[c] = 1;
+                    kept.done[c] = kept.ground;
                 }
+                copy_run(bx1);
             }
         },
         8);
@@ -435,7 +514,7 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
         ground.follow(under, space);
         for (const Patch& patch : patches_around(kept, radius, w, h))
             if (patch.x0 < patch.x1 && patch.y0 < patch.y1)
-                lay_under_planes(planes, convert, patch, keep_at, under_at,
+                lay_under_planes(planes, convert, patch, zoomed.picture, keep_at, under_at,
                                  laid_under.empty() ? under.bytes->data() : nullptr, ground);
         return true;
     }

@@ -147,8 +147,11 @@ Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew,
                     continue;
                 }
                 const std::uint8_t t0 = top[cols.a[x]];
-                if (row_whole && cols.cover[x] == 1 && top[cols.b[x]] == t0 && bottom[cols.a[x]] == t0 &&
-                    bottom[cols.b[x]] == t0) {
+                // Read whole, without a branch for each texel: near a shadow's edges which of them differs changes
+                // from pixel to pixel.
+                const bool equal = (top[cols.b[x]] == t0) & (bottom[cols.a[x]] == t0) & (bottom[cols.b[x]] == t0) &
+                                   (cols.cover[x] == 1);
+                if (row_whole && equal) {
                     // Four equal texels, wholly covered (most of a shadow: clear, or as dark as it gets): the sample
                     // is the texel.
                     out.a[y * w + x] = t0;
@@ -185,12 +188,26 @@ Plane blurred(const Plane& from, bool along_x, double sigma) {
     const std::int64_t size = along_x ? w : h, lines = along_x ? h : w;
     std::vector<std::int32_t> run_end(from.a.size());
     by_rows(static_cast<std::size_t>(lines), [&](std::size_t first, std::size_t end) {
+        if (!along_x) {
+            // Down the columns [first, end), a row at a time from the last: each row's ends are the row below's
+            // where the two rows are equal, read along the rows as they lie in memory.
+            const auto x0 = static_cast<std::int64_t>(first), x1 = static_cast<std::int64_t>(end);
+            for (std::int64_t x = x0; x < x1; ++x)
+                run_end[static_cast<std::size_t>((h - 1) * w + x)] = static_cast<std::int32_t>(h - 1);
+            for (std::int64_t y = h - 2; y >= 0; --y) {
+                const std::uint8_t* row = from.a.data() + y * w;
+                const std::int32_t* below = run_end.data() + (y + 1) * w;
+                std::int32_t* ends = run_end.data() + y * w;
+                for (std::int64_t x = x0; x < x1; ++x)
+                    ends[x] = row[x] == row[x + w] ? below[x] : static_cast<std::int32_t>(y);
+            }
+            return;
+        }
         for (auto line = static_cast<std::int64_t>(first); line < static_cast<std::int64_t>(end); ++line) {
             std::int64_t last = size - 1;
             for (std::int64_t at = size - 1; at >= 0; --at) {
-                const std::size_t i = along_x ? index(line, at, 0) : index(at, line, 0);
-                if (at < size - 1 && from.a[i] != from.a[along_x ? index(line, at + 1, 0) : index(at + 1, line, 0)])
-                    last = at;
+                const std::size_t i = index(line, at, 0);
+                if (at < size - 1 && from.a[i] != from.a[index(line, at + 1, 0)]) last = at;
                 run_end[i] = static_cast<std::int32_t>(last);
             }
         }
