@@ -149,8 +149,9 @@ Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew,
                 const std::uint8_t t0 = top[cols.a[x]];
                 // Read whole, without a branch for each texel: near a shadow's edges which of them differs changes
                 // from pixel to pixel.
-                const bool equal = (top[cols.b[x]] == t0) & (bottom[cols.a[x]] == t0) & (bottom[cols.b[x]] == t0) &
-                                   (cols.cover[x] == 1);
+                const bool equal =
+                    (static_cast<int>(top[cols.b[x]] == t0) & static_cast<int>(bottom[cols.a[x]] == t0) &
+                     static_cast<int>(bottom[cols.b[x]] == t0) & static_cast<int>(cols.cover[x] == 1)) != 0;
                 if (row_whole && equal) {
                     // Four equal texels, wholly covered (most of a shadow: clear, or as dark as it gets): the sample
                     // is the texel.
