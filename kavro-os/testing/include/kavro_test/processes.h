@@ -2,12 +2,12 @@
 // a group to be gone.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,8 +22,15 @@ struct ProcState {
     pid_t group = 0;
 };
 inline std::optional<ProcState> proc_state(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with the system's calls: a process that ends between the open and the read fails the read with ESRCH,
+    // which the standard streams throw as an exception instead of reporting as an end.
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string stat(1024, '\0');
+    const ssize_t n = ::read(fd, stat.data(), stat.size());
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    stat.resize(static_cast<std::size_t>(n));
     const auto close = stat.rfind(')');
     if (close == std::string::npos) return std::nullopt;
     std::istringstream rest(stat.substr(close + 1));
