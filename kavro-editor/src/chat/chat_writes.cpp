@@ -6,6 +6,8 @@
 // copies to a job instead, and only the newest copy of a file still waiting is written. Whatever reads or changes
 // a chat file takes a waiting copy for the file's content, so that nothing works from a file that is about to be
 // replaced.
+#include "kavro_editor/chat/chat_writes.h"
+
 #include <fmt/format.h>
 
 #include <map>
@@ -114,6 +116,15 @@ tl::expected<jv::Value, ChatError> newest(const fs::path& path) {
 
 }  // namespace
 
+// The newest content of the chat at `from` (the copy waiting, else the file), to be written at `to`; refused when
+// it holds no chat. Called with the chat writes' lock held.
+static tl::expected<ChatFile, ChatError> newest_chat(const fs::path& from, const fs::path& to) {
+    auto doc = newest(from);
+    if (!doc) return tl::make_unexpected(doc.error());
+    if (!doc->is_object()) return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
+    return ChatFile{to, std::move(*doc), true};
+}
+
 tl::expected<void, ChatError> ChatFile::save() const {
     const std::lock_guard lock(chat_writes());
     // A copy handed over before is older than this one: it is not written after it.
@@ -123,22 +134,17 @@ tl::expected<void, ChatError> ChatFile::save() const {
 
 tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_view key, jv::Value value) {
     const std::lock_guard lock(chat_writes());
-    auto doc = newest(path);
-    if (!doc) return tl::make_unexpected(doc.error());
-    ChatFile file{path, std::move(*doc), true};
-    if (!file.doc.is_object())
-        return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
-    file.doc.as_object()[key] = std::move(value);
-    return write_chat(file);
+    auto file = newest_chat(path, path);
+    if (!file) return tl::make_unexpected(file.error());
+    file->doc.as_object()[key] = std::move(value);
+    return write_chat(*file);
 }
 
 tl::expected<void, ChatError> move_saved(const fs::path& from, const fs::path& to, jv::Value project) {
     const std::lock_guard lock(chat_writes());
-    auto doc = newest(from);
-    if (!doc) return tl::make_unexpected(doc.error());
-    ChatFile file{to, std::move(*doc), true};
-    if (!file.doc.is_object())
-        return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
+    auto found = newest_chat(from, to);
+    if (!found) return tl::make_unexpected(found.error());
+    ChatFile& file = *found;
     file.doc.as_object()["projectId"] = project;
     // A file already where the chat goes (a copy of it) is put back as it was if the chat cannot leave its place.
     std::optional<std::string> there_before;

@@ -1,5 +1,5 @@
 #pragma once
-// The assistant's chat agent on the UI thread: the chat file, sending a message, the per-frame turn pump, the
+// The assistant's chat agent on the UI thread: sending a message, the per-frame turn pump, the
 // undo of one reply, scripted turns and the application world the chat tools edit through.
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/chat/agent_run.h"
 #include "kavro_editor/chat/agent_tools.h"
+#include "kavro_editor/chat/chat_writes.h"
 #include "kavro_editor/chat/error.h"
 #include "kavro_editor/chat/live.h"
 
@@ -46,66 +47,6 @@ using agent_run::TurnEnd;
 
 /// A new turn id in the layout of a version-4 UUID.
 [[nodiscard]] std::string new_turn_id();
-
-/// One chat's file in memory. Every write of a chat goes through `save`.
-struct ChatFile {
-    fs::path path;
-    kavro_core::json::Value doc;  ///< always an object
-    bool writable = true;         ///< false for a chat of the earlier edition, shown but never written
-
-    /// A new chat in `folder` ("chat-" and 12 hex digits, ".json"), titled from `message`; nothing is written yet.
-    [[nodiscard]] static ChatFile make(const fs::path& folder, std::string_view message, std::string_view now);
-    /// Checks and writes the document whole; one sentence when it cannot.
-    [[nodiscard]] tl::expected<void, ChatError> save() const;
-    /// The document's "id" text; empty when it has none.
-    [[nodiscard]] std::string id() const;
-    /// The "events" array, made an empty one first when it is missing or not an array.
-    [[nodiscard]] kavro_core::json::Array& events_mut();
-};
-
-/// Reads the chat file at `path`, sets its `key` to `value` and writes it back whole, with no `save` in between (a
-/// change of one row's title or flag made on a job); one sentence when it cannot. Any thread.
-[[nodiscard]] tl::expected<void, ChatError> change_saved(const fs::path& path, std::string_view key,
-                                                         kavro_core::json::Value value);
-
-/// Moves the chat file at `from` to `to` with its "projectId" set to `project` (null: none), with no `save` in
-/// between (the same path: only the project changes); one sentence when it cannot, and then the chat is where it
-/// was. Until `move_taken(from)`, a save of a copy that still names `from` is written to `to` with that project.
-/// Any thread.
-[[nodiscard]] tl::expected<void, ChatError> move_saved(const fs::path& from, const fs::path& to,
-                                                       kavro_core::json::Value project);
-/// A move's answer has been taken: the copies in memory name its new file and project now. Any thread.
-void move_taken(const fs::path& from);
-/// Removes the chat file at `path`, with no `save` in between; a file gone already counts as removed. One
-/// sentence when it cannot. Any thread.
-[[nodiscard]] tl::expected<void, ChatError> remove_saved(const fs::path& path);
-
-/// The largest chat text a save writes.
-inline constexpr std::size_t MAX_CHAT_TEXT = 16u << 20;
-
-/// How the failure of a write handed to a job is told: logged (a tool call's), or shown (a turn's end).
-enum class SaveFailure : std::uint8_t { Logged, Shown };
-/// A write handed to a job has been made: how its failure is told, and the failure (none: written).
-struct ChatWritten {
-    SaveFailure failure = SaveFailure::Logged;
-    std::optional<ChatError> error;
-};
-/// Where the answer of a write handed to a job goes.
-using WriteAnswers = kavro_core::work::Channel<ChatWritten>;
-/// Hands a copy of a chat to be written by the next `write_queued` of its path, as `save` writes it, with its
-/// answer sent on `answer` by whoever writes it; a newer copy of the same file handed over before then replaces it
-/// (only the newest is written), and so does a `save` of the file. Cheap: nothing is checked or written here. Any
-/// thread.
-void queue_write(std::shared_ptr<const ChatFile> file, SaveFailure failure, std::shared_ptr<WriteAnswers> answer);
-/// Writes the copy of `path` still waiting, after any chat write under way; false when no copy waited. Blocks for
-/// the write: a job's body.
-bool write_queued(const fs::path& path);
-/// Writes every copy still waiting and waits for a write under way (before the chats are listed from their files,
-/// and when the program quits). Blocks.
-void write_all_queued();
-/// The chat at `path` as it is about to be on disk: the copy waiting or being written; none when the file is as
-/// last written. For readers of a chat file, which take it instead of the file. Any thread.
-[[nodiscard]] std::optional<ChatFile> queued_copy(const fs::path& path);
 
 /// One step of a scripted turn.
 struct Step {
