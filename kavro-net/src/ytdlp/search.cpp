@@ -112,6 +112,8 @@ std::optional<std::string> youtube_id(std::string_view url) {
         id = std::string(path);
     } else if (is_main_host(host)) {
         if (parsed->encoded_path() != "/watch") return std::nullopt;
+        // An empty query ("watch?#…") holds no "v"; Boost.URL 1.81 reads past the text when it walks one.
+        if (parsed->encoded_query().empty()) return std::nullopt;
         bool found = false;
         for (const auto& param : parsed->params()) {
             if (param.key != "v") continue;
