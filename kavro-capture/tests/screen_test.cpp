@@ -203,12 +203,15 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     struct Sent {
         double x, y;
         std::uint8_t buttons;
-        double at;  // the recording's time once the server had it
+        double at;  // the recording's time just before it was sent
     };
     std::vector<Sent> sent;
     const auto send = [&](std::vector<std::string> args, double px, double py, std::uint8_t buttons) {
+        // The time is read before xdotool runs: read after it ends, it would be late by however long a busy
+        // machine takes to run the tool down and wake this thread, and a move sampled at once would look early.
+        const double before = rec->elapsed();
         ASSERT_TRUE(xdotool(x->display(), std::move(args)));
-        sent.push_back({px, py, buttons, rec->elapsed()});
+        sent.push_back({px, py, buttons, before});
         const std::uint64_t after = rec->frames();
         ASSERT_TRUE(wait_until([&] { return rec->frames() >= after + 6; }));  // a fifth of a second
     };
@@ -226,8 +229,8 @@ TEST(ScreenRecordingTest, PointerTrackHoldsTheMovesAndPressesSent) {
     ASSERT_TRUE(track.has_value());
     for (const auto& s : sent) {
         SCOPED_TRACE(testing::Message() << s.x << "," << s.y << " buttons " << int(s.buttons));
-        // A sample shows it, no earlier than it was sent (the sampler polls every 17 ms, so up to a poll before
-        // the server's answer reached this test) and within the recording; times on the track are from the first
+        // A sample shows it, no earlier than it was sent (with a poll's slack, 17 ms, for the two clocks' reading)
+        // and within the recording; times on the track are from the first
         // frame. How many polls after the move the sampler runs is the scheduler's business: no upper bound is
         // taken from the clock.
         const auto found = std::find_if(track->samples.begin(), track->samples.end(), [&](const auto& t) {
