@@ -318,7 +318,7 @@ TEST_F(AssistantEdition, TheComposerKeepsTheFocusAfterAMessageIsSent) {
 }
 
 // A message the composer does not send (a script too short for a video) stays in it with the focus: what is typed
-// next goes on from its end rather than replacing it.
+// next goes on from its end rather than replacing it, wherever the caret was.
 TEST_F(AssistantEdition, ARefusedMessageStaysInTheFocusedComposer) {
     app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
     support::Drive drive(app);
@@ -331,6 +331,8 @@ TEST_F(AssistantEdition, ARefusedMessageStaysInTheFocusedComposer) {
     window.type_text(drive, "Honey keeps");
     window.frame(drive);
     ASSERT_EQ(app.chat->composer, "Honey keeps") << "the chip gives the composer the focus";
+    window.press_combo(drive, "Home");
+    window.frame(drive);
     window.press_key(drive, kavro_os::window::Headless::Key::Enter);
     window.frame(drive);
     EXPECT_EQ(app.chat->composer, "Honey keeps") << "a script of two words is not sent";

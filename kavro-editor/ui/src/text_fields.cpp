@@ -566,10 +566,19 @@ bool focus_was_given() {
 bool leave_on_enter(std::string& text, bool entered, bool kit_draws) {
     // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
     // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
-    // character by character in every frame. A focus the program hands back (after a message is sent) selects
-    // nothing: what is typed then goes on from the caret instead of replacing the text.
-    if (ImGui::IsItemActivated() && !focus_was_given() && !kit_draws) {
-        if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
+    // character by character in every frame. A focus the program hands over (after a message is sent) selects
+    // nothing and puts the caret at the end of the text, which may have grown meanwhile: what is typed then goes on
+    // from there instead of replacing it.
+    if (ImGui::IsItemActivated()) {
+        const bool given = focus_was_given();
+        if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) {
+            if (given) {
+                typing->Stb.cursor = typing->CurLenW;
+                typing->ClearSelection();
+            } else if (!kit_draws) {
+                typing->SelectAll();
+            }
+        }
     }
     if (!entered || !ImGui::IsItemActive()) return false;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
