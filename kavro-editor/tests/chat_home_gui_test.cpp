@@ -33,6 +33,16 @@ struct AssistantEdition : ::testing::Test {
         flavor::FLAVOR.store(before);
         fs::remove_all(data);
     }
+    // Frames until the running turn has ended (generously bounded), and one more that shows its end.
+    void finish_turn(app::KavroApp& app, support::Drive& drive) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+            window.frame(drive);
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(app.chat->agent.working) << "the turn never ended";
+        window.frame(drive);
+    }
 };
 
 TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
@@ -60,13 +70,7 @@ TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
     window.frame(drive);
     EXPECT_TRUE(app.chat->composer.empty()) << "the composer is emptied once the message is taken";
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-        window.frame(drive);
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(app.chat->agent.working);
-    window.frame(drive);
+    finish_turn(app, drive);
     EXPECT_NE(app.a11y().find_label("make the cuts smoother"), nullptr);
     EXPECT_NE(app.a11y().find_label("Looking at your video \u2014 there is none yet."), nullptr);
     EXPECT_NE(app.a11y().find_label("1 action \u00b7 0 edits"), nullptr) << "the reply's foot counts its tool call";
@@ -243,13 +247,7 @@ TEST_F(AssistantEdition, ALongMessageWrapsInTheComposerAndIsSentAsTyped) {
     window.press_key(drive, kavro_os::window::Headless::Key::Enter);
     window.frame(drive);
     EXPECT_TRUE(app.chat->composer.empty()) << "Enter sends the message";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-        window.frame(drive);
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(app.chat->agent.working);
-    window.frame(drive);
+    finish_turn(app, drive);
     EXPECT_NE(app.a11y().find_label(expected), nullptr) << "the message sent is the text as typed";
 }
 
@@ -304,13 +302,7 @@ TEST_F(AssistantEdition, TheComposerKeepsTheFocusAfterAMessageIsSent) {
         window.type_text(drive, "and the music");
         window.frame(drive);
         EXPECT_EQ(app.chat->composer, "and the music") << "typed while the reply is being written";
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-            window.frame(drive);
-            std::this_thread::yield();
-        }
-        ASSERT_FALSE(app.chat->agent.working);
-        window.frame(drive);
+        finish_turn(app, drive);
         window.type_text(drive, " softer");
         window.frame(drive);
         EXPECT_EQ(app.chat->composer, "and the music softer") << "typed after the reply";
