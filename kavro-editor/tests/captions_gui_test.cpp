@@ -200,28 +200,48 @@ TEST_F(CaptionsTab, ImportsSrtVttAndSccIntoRowsAndRefusesABrokenFile) {
     }
 }
 
-// A page stays up after its last word by the template's hold (150 ms in the plain template), or until the next page
-// when the silence is short; the list says how long each one is on screen, not where its words end.
-TEST_F(CaptionsTab, TheListGivesEachCaptionTheTimeItIsOnScreen) {
-    open({in / "talk.srt"});
+// A caption file's cues are on screen from their start to their end (the template's hold after the last word is for
+// captions made from speech): the list gives each row the times the file gives, and so does the file exported.
+TEST_F(CaptionsTab, TheListAndTheExportGiveACaptionFilesCuesTheirOwnTimes) {
+    std::ofstream(in / "trip.srt", std::ios::binary) << "1\n00:00:00,500 --> 00:00:02,500\nSo this is the first cut\n\n"
+                                                        "2\n00:00:03,000 --> 00:00:05,000\nthe sea was calm\n\n"
+                                                        "3\n00:00:05,500 --> 00:00:07,000\nand the light warm\n\n"
+                                                        "4\n00:00:07,500 --> 00:00:09,000\nthen we drove on\n";
+    open({in / "trip.srt"});
+    click("Local captions");
     import_next();
-    ASSERT_EQ(rows(), THREE);
     const auto view = cap::track_view(*state, 0);
-    ASSERT_EQ(view.rows.size(), 3u);
+    ASSERT_EQ(view.rows.size(), 4u);
     const struct {
         double start, end;
         const char* label;
+        const char* in_file;
     } cases[] = {
-        {1.0, 2.65, "0:01.0 \u2013 0:02.7"},
-        {3.0, 4.15, "0:03.0 \u2013 0:04.2"},
-        {5.0, 6.65, "0:05.0 \u2013 0:06.7"},
+        {0.5, 2.5, "0:00.5 \u2013 0:02.5", "00:00:00,500 --> 00:00:02,500"},
+        {3.0, 5.0, "0:03.0 \u2013 0:05.0", "00:00:03,000 --> 00:00:05,000"},
+        {5.5, 7.0, "0:05.5 \u2013 0:07.0", "00:00:05,500 --> 00:00:07,000"},
+        {7.5, 9.0, "0:07.5 \u2013 0:09.0", "00:00:07,500 --> 00:00:09,000"},
     };
-    for (std::size_t k = 0; k < 3; ++k) {
+    click("Export SRT", Role::Button);
+    const fs::path file = out / (state->doc.project.name + ".srt");
+    ASSERT_TRUE(fs::exists(file)) << file;
+    std::ifstream f(file, std::ios::binary);
+    const std::string exported((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (std::size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(cases[k].label);
         EXPECT_NEAR(view.rows[k].start, cases[k].start, 1e-9);
         EXPECT_NEAR(view.rows[k].end, cases[k].end, 1e-9);
-        EXPECT_NE(node(cases[k].label, Role::Label), nullptr);
+        EXPECT_NE(node(cases[k].label, Role::Label), nullptr) << "the list shows the file's times";
+        EXPECT_NE(exported.find(cases[k].in_file), std::string::npos) << exported;
     }
+    // A cue whose words are edited keeps its times: the rows paged again around the edit are paged as the whole
+    // track is.
+    ASSERT_TRUE(cap::edit_row_text(*state, 0, 1, "the sea was very calm"));
+    const auto edited = cap::shown_view(*state, 0);
+    ASSERT_EQ(edited->rows.size(), 4u);
+    EXPECT_NEAR(edited->rows[1].end, 5.0, 1e-9);
+    EXPECT_NEAR(edited->rows[2].end, 7.0, 1e-9);
+    EXPECT_EQ(edited->rows, cap::track_view(*state, 0).rows);
 }
 
 TEST_F(CaptionsTab, AFileTooLargeToReadIsRefusedInOneSentenceAndTheTrackKeepsItsWords) {

@@ -292,7 +292,9 @@ TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo
             EXPECT_NE(shown.foot.find("no answer"), std::string::npos) << shown.foot;
         } else {
             EXPECT_FALSE(shown.failed);
-            EXPECT_EQ(shown.body, c.text);
+            // A stopped reply says under the note why it stopped and how to go on.
+            EXPECT_EQ(shown.body,
+                      c.state == "stopped" ? c.text + "\n\nYou stopped the AI here. Send a message to go on." : c.text);
         }
     }
 }

@@ -262,9 +262,14 @@ TEST_F(CardPresses, TheWelcomeChipsTakeAScriptIntoTheComposer) {
     EXPECT_EQ(app->chat->composer, "A video about the sea\n\nSalt and sun.\nThe tide comes in.");
     EXPECT_FALSE(app->chat->agent.working);
     EXPECT_EQ(node("What shall we make today?") != nullptr, true) << "no chat was made";
-    // Emptied, the composer chats again.
-    app->chat->composer.clear();
+    // Emptied, the composer chats again. The refused message kept the keyboard in the composer: all of it selected
+    // and deleted there.
+    window.set_modifiers(true, false, false);
+    window.press_combo(*drive, "Mod+KeyA");
+    window.set_modifiers(false, false, false);
+    window.press_combo(*drive, "Backspace");
     frames(2);
+    EXPECT_TRUE(app->chat->composer.empty());
     EXPECT_FALSE(app->chat->script_asked);
 }
 

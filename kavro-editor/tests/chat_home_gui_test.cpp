@@ -33,6 +33,16 @@ struct AssistantEdition : ::testing::Test {
         flavor::FLAVOR.store(before);
         fs::remove_all(data);
     }
+    // Frames until the running turn has ended (generously bounded), and one more that shows its end.
+    void finish_turn(app::KavroApp& app, support::Drive& drive) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+            window.frame(drive);
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(app.chat->agent.working) << "the turn never ended";
+        window.frame(drive);
+    }
 };
 
 TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
@@ -60,13 +70,7 @@ TEST_F(AssistantEdition, AMessageSentFromTheComposerShowsItsReplyAndToolCard) {
     window.frame(drive);
     EXPECT_TRUE(app.chat->composer.empty()) << "the composer is emptied once the message is taken";
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-        window.frame(drive);
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(app.chat->agent.working);
-    window.frame(drive);
+    finish_turn(app, drive);
     EXPECT_NE(app.a11y().find_label("make the cuts smoother"), nullptr);
     EXPECT_NE(app.a11y().find_label("Looking at your video \u2014 there is none yet."), nullptr);
     EXPECT_NE(app.a11y().find_label("1 action \u00b7 0 edits"), nullptr) << "the reply's foot counts its tool call";
@@ -243,14 +247,93 @@ TEST_F(AssistantEdition, ALongMessageWrapsInTheComposerAndIsSentAsTyped) {
     window.press_key(drive, kavro_os::window::Headless::Key::Enter);
     window.frame(drive);
     EXPECT_TRUE(app.chat->composer.empty()) << "Enter sends the message";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-        window.frame(drive);
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(app.chat->agent.working);
-    window.frame(drive);
+    finish_turn(app, drive);
     EXPECT_NE(app.a11y().find_label(expected), nullptr) << "the message sent is the text as typed";
+}
+
+// After a message goes, whether by Enter or by the send button, on the chat home (where it opens the new chat's
+// thread) or in a chat's thread, what is typed next lands in the composer: while the reply is being written and
+// after it.
+TEST_F(AssistantEdition, TheComposerKeepsTheFocusAfterAMessageIsSent) {
+    const struct {
+        const char* name;
+        bool in_thread;
+        bool by_enter;
+    } cases[] = {
+        {"home, Enter", false, true},
+        {"home, send button", false, false},
+        {"thread, Enter", true, true},
+        {"thread, send button", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path here = data / c.name;
+        saved_chat(here / "d", "Tea notes for the morning", "2026-03-01T00:00:00.000Z");
+        app::KavroApp app(app::Folders{here / "d", here / "p"}, window, app::JobMode::Inline);
+        support::Drive drive(app);
+        window.frame(drive);
+        window.frame(drive);
+        const auto click = [&](std::string_view label, ui::a11y::Role role) {
+            const auto* node = app.a11y().find_label(label, role);
+            ASSERT_NE(node, nullptr) << label;
+            window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+            window.frame(drive);
+        };
+        if (c.in_thread) {
+            click("Tea notes for the morning", ui::a11y::Role::Button);
+            window.frame(drive);
+            ASSERT_TRUE(app.chat->held);
+        }
+        app.chat->agent.script = std::vector<ac::Step>{{ac::Step::Text{"Done."}}};
+        click("Message Kavro AI", ui::a11y::Role::TextField);
+        window.type_text(drive, "make the cuts smoother");
+        window.frame(drive);
+        if (c.by_enter) {
+            window.press_key(drive, kavro_os::window::Headless::Key::Enter);
+        } else {
+            click("Send prompt", ui::a11y::Role::Button);
+        }
+        window.frame(drive);
+        ASSERT_TRUE(app.chat->composer.empty()) << "the message was taken";
+        ASSERT_TRUE(app.chat->held) << "the message's chat is shown";
+
+        window.frame(drive);
+        window.frame(drive);
+        window.type_text(drive, "and the music");
+        window.frame(drive);
+        EXPECT_EQ(app.chat->composer, "and the music") << "typed while the reply is being written";
+        finish_turn(app, drive);
+        window.type_text(drive, " softer");
+        window.frame(drive);
+        EXPECT_EQ(app.chat->composer, "and the music softer") << "typed after the reply";
+    }
+}
+
+// A message the composer does not send (a script too short for a video) stays in it with the focus: what is typed
+// next goes on from its end rather than replacing it, wherever the caret was.
+TEST_F(AssistantEdition, ARefusedMessageStaysInTheFocusedComposer) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    const auto* chip = app.a11y().find_label("Video from a script", ui::a11y::Role::Button);
+    ASSERT_NE(chip, nullptr);
+    window.click(drive, chip->bounds.center_x(), chip->bounds.center_y());
+    window.frame(drive);
+    window.frame(drive);
+    window.type_text(drive, "Honey keeps");
+    window.frame(drive);
+    ASSERT_EQ(app.chat->composer, "Honey keeps") << "the chip gives the composer the focus";
+    window.press_combo(drive, "Home");
+    window.frame(drive);
+    window.press_key(drive, kavro_os::window::Headless::Key::Enter);
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "Honey keeps") << "a script of two words is not sent";
+    EXPECT_FALSE(app.chat->open);
+    window.frame(drive);
+    window.frame(drive);
+    window.type_text(drive, " for ever");
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "Honey keeps for ever");
 }
 
 }  // namespace

@@ -141,6 +141,54 @@ TEST(ThreadItems, ReplyFeetAndUndoKeys) {
         << "what it said before the failure stays, the error set apart below it";
 }
 
+// A reply that stopped before it was done says why, by the reason its turn ended with, and how to go on, under what
+// it said so far; the foot keeps its short word.
+TEST(ThreadItems, AStoppedReplySaysWhyAndHowToGoOn) {
+    const struct {
+        const char* name;
+        const char* state;
+        std::optional<std::string> reason;
+        bool live;  ///< the turn is answering right now
+        const char* text;
+        const char* body;
+        const char* foot_end;  ///< after the counts
+    } cases[] = {
+        {"the owner's Stop", "stopped", "owner", false, "Trimmed two cuts",
+         "Trimmed two cuts\n\nYou stopped the AI here. Send a message to go on.", " \u00b7 stopped"},
+        {"the AI's own limit", "stopped", "limit", false, "Trimmed two cuts",
+         "Trimmed two cuts\n\nThe AI stopped at its own limit of steps or time. Ask it to continue, and it goes on "
+         "from here.",
+         " \u00b7 stopped"},
+        {"the limit, nothing said", "stopped", "limit", false, "",
+         "The AI stopped at its own limit of steps or time. Ask it to continue, and it goes on from here.",
+         " \u00b7 stopped"},
+        {"the app closed", "stopped", "closed", false, "Trimmed two cuts",
+         "Trimmed two cuts\n\nThis reply stopped when the app closed. Send the message again to go on.",
+         " \u00b7 stopped"},
+        {"no reason kept", "stopped", std::nullopt, false, "Trimmed two cuts",
+         "Trimmed two cuts\n\nThe AI stopped before it was done. Send the message again to go on.", " \u00b7 stopped"},
+        {"cut off by the app's closing", "working", std::nullopt, false, "Trimmed two cuts",
+         "Trimmed two cuts\n\nThis reply stopped when the app closed. Send the message again to go on.",
+         " \u00b7 stopped when the app closed"},
+        {"still being written", "working", std::nullopt, true, "Trimmed two cuts", "Trimmed two cuts",
+         " \u00b7 answering\u2026"},
+        {"done", "done", std::nullopt, false, "Trimmed two cuts", "Trimmed two cuts", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = agent(c.text, {}, 12, 48.0, c.state);
+        a.stop_reason = c.reason;
+        std::vector<rc::Event> items;
+        rc::Pics pics;
+        rc::push_event(items, 0, a, "Trip", pics, false, true, {},
+                       c.live ? std::optional<std::size_t>(0) : std::nullopt);
+        const auto& r = only<AiReply>(items);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.foot, fmt::format("12 actions \u00b7 48 edits{}", c.foot_end));
+        EXPECT_FALSE(r.failed);
+    }
+}
+
 // A turn that found no AI set up says where to set one up once, and then what to do.
 TEST(ThreadItems, ANotSetUpTurnSaysWhereToSetUpAnAiOnce) {
     const struct {

@@ -157,6 +157,33 @@ TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
     }
 }
 
+// A reply that the AI's own limit stopped (twelve tool calls of a Gemini turn) says so on its card, and how to go on.
+TEST_F(AssistantPages, AReplyStoppedAtTheAisLimitSaysWhyOnItsCard) {
+    bj::array tools;
+    for (int i = 0; i < 12; ++i)
+        tools.push_back(bj::object{{"name", "split"}, {"summary", "split cut 2"}, {"ok", true}});
+    saved("Beach cut", bj::array{bj::object{{"type", "user"}, {"text", "tighten every cut"}},
+                                 bj::object{{"type", "agent"},
+                                            {"turn", "t-limit"},
+                                            {"provider", "gemini-api"},
+                                            {"model", "gemini-flash-latest"},
+                                            {"startedAt", "s"},
+                                            {"endedAt", "e"},
+                                            {"state", "stopped"},
+                                            {"stopReason", "limit"},
+                                            {"text", "Tightened the first twelve cuts."},
+                                            {"tools", tools},
+                                            {"edits", 48}}});
+    start();
+    click("Beach cut", Role::Button);
+    frames(2);
+    EXPECT_NE(node("12 actions \u00b7 48 edits \u00b7 stopped"), nullptr);
+    EXPECT_NE(node("Tightened the first twelve cuts.\n\nThe AI stopped at its own limit of steps or time. Ask it to "
+                   "continue, and it goes on from here."),
+              nullptr)
+        << "under what the reply said, the card says why it stopped and how to go on";
+}
+
 TEST_F(AssistantPages, AChatThatNoLongerReadsSaysSo) {
     const auto id = saved("Broken", {bj::object{{"type", "user"}, {"text", "hello"}}});
     start();

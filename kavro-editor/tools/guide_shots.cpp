@@ -114,7 +114,12 @@ std::vector<Shot> shots() {
         {"editor", {open}},
         {"timeline", {open, clip}},
         {"text", {open, click("Text", 0), hover("Default text", 0), click("Add Default text"), wait(20)}},
-        {"captions", {open, click("Captions", 0), click("Auto captions")}},
+        // Captions brought in from a file, so that the player shows one (the playhead a little into the first) and
+        // the timeline their track, with the Auto captions page beside them.
+        {"captions",
+         {caption_file(), open, click("Captions", 0), click("Local captions"), scroll("Caption file", -300),
+          click("Import file\u2026"), wait(40), click("Auto captions"), key("Shift+ArrowRight"),
+          key("Shift+ArrowRight"), key("Shift+ArrowRight"), wait(20)}},
         {"transitions",
          {open, clip, click("Transitions", 0), hover("Dissolve, 0.5 s"), click("Use Dissolve"), wait(20)}},
         {"effects", {open, click("Effects", 0), hover("Crisp details", 0), click("Add Crisp details"), wait(20)}},

@@ -366,7 +366,8 @@ TEST(TrackPaging, PagesTheWordsAsTheTracksWordAnimationShowsThem) {
         const auto shown = track_paging(&value, library);
         EXPECT_EQ(shown.max_words, c.max_words);
         Pages rows;
-        for (const auto& r : caption_pages(source, c.breaks, std::nullopt, shown)) rows.emplace_back(r.first, r.last);
+        for (const auto& r : caption_pages(source, {}, c.breaks, std::nullopt, shown))
+            rows.emplace_back(r.first, r.last);
         EXPECT_EQ(rows, c.rows);
 
         // The picture's pages hold the same words.

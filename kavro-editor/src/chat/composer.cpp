@@ -206,6 +206,9 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect
         return;
     }
     if (!working && ((send_clicked && can_send) || edit.entered)) {
+        // Enter and the send button both take the focus out of the box; the owner goes on typing in it (in the
+        // thread a first message opens, too), whether the message was taken or refused.
+        state.focus_composer = true;
         if (state.script_asked) {
             if (const auto refused = short_script(state.composer)) {
                 app.toast(*refused, true);

@@ -449,6 +449,17 @@ std::string_view next_step(const std::optional<std::string>& code, std::string_v
     return "Send the message again, or choose another AI in the menu under the box.";
 }
 
+// Why a reply stopped before it was done, and how to go on, by the reason its turn ended with: the owner's Stop, the
+// AI's own limit of steps or time, or the app closing under it.
+std::string_view stop_note(const std::optional<std::string>& reason) {
+    if (reason == "owner") return "You stopped the AI here. Send a message to go on.";
+    if (reason == "limit") {
+        return "The AI stopped at its own limit of steps or time. Ask it to continue, and it goes on from here.";
+    }
+    if (reason == "closed") return "This reply stopped when the app closed. Send the message again to go on.";
+    return "The AI stopped before it was done. Send the message again to go on.";
+}
+
 void push_agent(std::vector<Event>& items, std::size_t index, const ch::Agent& e, bool live) {
     AiReply r;
     const auto time = local_clock(e.started_at);
@@ -458,11 +469,20 @@ void push_agent(std::vector<Event>& items, std::size_t index, const ch::Agent& e
     const double edits = e.edits ? std::trunc(*e.edits) : 0;
     r.foot = fmt::format("{} action{}{}{} edit{}", e.tools.size(), plural(static_cast<double>(e.tools.size())), SEP,
                          static_cast<std::int64_t>(edits), plural(edits));
-    if (e.state == "stopped") r.foot += fmt::format("{}stopped", SEP);
-    if (e.state == "working")
+    // A reply that stopped says why and how to go on, under whatever it said before it stopped; one the app's
+    // closing cut off is still "working" in the file.
+    std::string_view stopped;
+    if (e.state == "stopped") {
+        r.foot += fmt::format("{}stopped", SEP);
+        stopped = stop_note(e.stop_reason);
+    }
+    if (e.state == "working") {
         r.foot += fmt::format("{}{}", SEP, live ? "answering\u2026" : "stopped when the app closed");
-    // A turn that failed shows why, and what to do next, under whatever it said before the failure.
+        if (!live) stopped = stop_note("closed");
+    }
     std::string body(kavro_core::text::trim(e.text));
+    if (!stopped.empty()) body = fmt::format("{}{}{}", body, body.empty() ? "" : "\n\n", stopped);
+    // A turn that failed shows why, and what to do next, under whatever it said before the failure.
     if (e.state == "error") {
         r.failed = true;
         r.foot += fmt::format("{}no answer", SEP);

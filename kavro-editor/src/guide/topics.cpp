@@ -83,7 +83,7 @@ Topic topic_captions() {
         "Captions",
         "captions",
         "Words on screen from what is said \u2014 free, on this computer.",
-        {picture("captions", "Auto captions", {{1, 206, 112}, {2, 256, 265}, {3, 338, 545}, {4, 802, 321}})},
+        {picture("captions", "Auto captions", {{1, 206, 112}, {2, 256, 265}, {3, 338, 545}, {4, 802, 381}})},
         {{1,
           "Auto captions listens to the video\u2019s speech. Enter manually, Templates and Local captions are below "
           "it."},

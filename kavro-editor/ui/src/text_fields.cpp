@@ -357,8 +357,12 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
     return out;
 }
 
+// The storage key of the frame in which the program last gave the keyboard to the field drawn next.
+constexpr ImGuiID GIVEN_KEY = 0x5C2F8A13u;
+
 void focus_next_field(const Ui& ui) {
     ImGui::SetKeyboardFocusHere();
+    ImGui::GetStateStorage()->SetInt(GIVEN_KEY, ImGui::GetFrameCount());
     ui::keyboard_asked();
     ui.gui().window().repaint_after(std::chrono::milliseconds(0));
 }
@@ -548,14 +552,33 @@ float unwrap(AreaWrapping& w, std::string& text, const soft_wrap::Measure& measu
     return last.size() > 1024 ? width : measure(last);
 }
 
+// Whether the editor just activated was given the keyboard by the program (`focus_next_field`, whose focus arrives
+// in the next frame) rather than taken by a click or Tab.
+bool focus_was_given() {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const int asked_in = storage->GetInt(GIVEN_KEY, -10);
+    storage->SetInt(GIVEN_KEY, -10);
+    return ImGui::GetFrameCount() - asked_in <= 2;
+}
+
 // After the toolkit drew an editor whose Enter leaves: whether Enter gave up its focus in this frame (the line
 // breaks at the end of `text` dropped).
 bool leave_on_enter(std::string& text, bool entered, bool kit_draws) {
     // Taking the focus selects the whole text, as a one-line editor's does (the toolkit's own choice for that
     // leaves multi-line editors out); not a text with a long line, whose selection the toolkit would measure
-    // character by character in every frame.
-    if (ImGui::IsItemActivated() && !kit_draws) {
-        if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) typing->SelectAll();
+    // character by character in every frame. A focus the program hands over (after a message is sent) selects
+    // nothing and puts the caret at the end of the text, which may have grown meanwhile: what is typed then goes on
+    // from there instead of replacing it.
+    if (ImGui::IsItemActivated()) {
+        const bool given = focus_was_given();
+        if (ImGuiInputTextState* typing = ImGui::GetInputTextState(ImGui::GetItemID())) {
+            if (given) {
+                typing->Stb.cursor = typing->CurLenW;
+                typing->ClearSelection();
+            } else if (!kit_draws) {
+                typing->SelectAll();
+            }
+        }
     }
     if (!entered || !ImGui::IsItemActive()) return false;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -78,11 +78,11 @@ bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
     return source && !paging::caption_words(source->words).empty();
 }
 
-std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
+std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source, const std::vector<bool>& exact,
                                        const std::optional<std::vector<bool>>& breaks, std::optional<double> end,
                                        const TrackPaging& rules) {
     const paging::PageLayout& layout = rules.layout;
-    const std::vector<paging::CaptionWord> words = paging::caption_words(source);
+    const std::vector<paging::CaptionWord> words = paging::caption_words(source, exact);
     if (words.empty()) return {};
     // Breaks are given per source word; paging takes them per caption word (the first source word of each).
     std::optional<std::vector<bool>> word_breaks;
@@ -130,7 +130,7 @@ std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& projec
     // The cues are the pages the picture shows: paged by the track's template.
     const auto library = installed_templates();
     const templates::CaptionLibrary plain;
-    const auto pages = caption_pages(found->words, found->breaks,
+    const auto pages = caption_pages(found->words, found->exact, found->breaks,
                                      project.duration > 0 ? std::optional(project.duration) : std::nullopt,
                                      track_paging(track_settings(project, n), library ? *library : plain));
     std::vector<files::Cue> cues;

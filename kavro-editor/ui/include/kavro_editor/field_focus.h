@@ -8,7 +8,8 @@
 namespace kavro_editor::widgets {
 
 /// Gives the keyboard focus to the text field drawn next in this frame (`text_edit` or `text_area`), and asks for the
-/// next frame, in which the focus arrives. UI thread only.
+/// next frame, in which the focus arrives. A text area whose Enter leaves takes it with its caret at the end of its
+/// text and nothing selected (a click into it selects its whole text). UI thread only.
 void focus_next_field(const ui::Ui& ui);
 
 /// Gives the keyboard back to the one-line field `id` (a `text_edit` of the same area) when it is drawn in the next

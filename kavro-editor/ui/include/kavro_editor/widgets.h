@@ -186,7 +186,8 @@ Edit text_edit(const Ui& ui, const Rect& rect, std::uint32_t id, std::string& te
 enum class AreaEnter : std::uint8_t {
     NewLine,  ///< Enter starts a new line
     /// Enter gives up the focus, dropping the line breaks at the end; Shift+Enter starts a new line; taking the
-    /// focus selects the whole text, as a one-line editor does
+    /// focus by a click or Tab selects the whole text, as a one-line editor does (`focus_next_field` puts the
+    /// caret at its end)
     Leaves,
 };
 /// Whether a multi-line text editor wraps its lines at its width.

@@ -68,9 +68,10 @@ struct TrackPaging {
 };
 
 /// The pages of source words by a track's paging (the plain template's unless given) and the page breaks (one flag
-/// per source word, none: no break of the user's), the last ending by `end` (none: its last word's end). Empty
-/// without caption words.
-[[nodiscard]] std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source,
+/// per source word, none: no break of the user's), the last ending by `end` (none: its last word's end). `exact`
+/// holds each source word's exact flag (a word past its end is exact): a page of a caption file's cue, whose words
+/// are not, ends on the cue's end as the picture shows it. Empty without caption words.
+[[nodiscard]] std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source, const std::vector<bool>& exact,
                                                      const std::optional<std::vector<bool>>& breaks,
                                                      std::optional<double> end, const TrackPaging& rules = {});
 

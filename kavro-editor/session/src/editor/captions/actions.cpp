@@ -188,8 +188,12 @@ std::optional<std::vector<CaptionPage>> page_span(const TrackView& before, const
     if (std::find(part_breaks->begin(), part_breaks->end(), true) == part_breaks->end()) {
         return std::nullopt;
     }
+    // A word past the end of the exact flags is exact, as the whole track's paging takes it.
+    const auto exact_at = [&](std::size_t k) { return std::min(k, words.exact.size()); };
+    const std::vector<bool> part_exact(words.exact.begin() + static_cast<std::ptrdiff_t>(exact_at(span.begin)),
+                                       words.exact.begin() + static_cast<std::ptrdiff_t>(exact_at(span.end)));
     std::vector<CaptionPage> made = kavro_text::captions::caption_pages(
-        part_words, part_breaks, span.end == words.size() ? before.paged_to : std::nullopt, before.paging);
+        part_words, part_exact, part_breaks, span.end == words.size() ? before.paged_to : std::nullopt, before.paging);
     for (CaptionPage& page : made) {
         page.first += span.begin;
         page.last += span.begin;
@@ -280,7 +284,8 @@ TrackView paged_view(const SessionCore& session, std::size_t track, std::shared_
             return view;
         }
     }
-    view.rows = kavro_text::captions::caption_pages(view.words.words, breaks, view.paged_to, view.paging);
+    view.rows =
+        kavro_text::captions::caption_pages(view.words.words, view.words.exact, breaks, view.paged_to, view.paging);
     return view;
 }
 
