@@ -309,6 +309,34 @@ TEST_F(AssistantEdition, TheComposerKeepsTheFocusAfterAMessageIsSent) {
     }
 }
 
+// Stop is the composer's own button as well: after it, what is typed goes on into the box. The turn calls a tool
+// many times, so that it still works when the click comes (each call waits for a frame to answer it).
+TEST_F(AssistantEdition, TheComposerKeepsTheFocusAfterStop) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    std::vector<ac::Step> steps(200, ac::Step{ac::Step::Tool{"get_snapshot", boost::json::object{}}});
+    app.chat->agent.script = std::move(steps);
+    const auto* box = app.a11y().find_label("Message Kavro AI", ui::a11y::Role::TextField);
+    ASSERT_NE(box, nullptr);
+    window.click(drive, box->bounds.center_x(), box->bounds.center_y());
+    window.frame(drive);
+    window.type_text(drive, "make the cuts smoother");
+    window.frame(drive);
+    window.press_key(drive, kavro_os::window::Headless::Key::Enter);
+    window.frame(drive);
+    ASSERT_TRUE(app.chat->agent.working);
+    const auto* stop = app.a11y().find_label("Stop", ui::a11y::Role::Button);
+    ASSERT_NE(stop, nullptr);
+    window.click(drive, stop->bounds.center_x(), stop->bounds.center_y());
+    window.frame(drive);
+    window.frame(drive);
+    window.type_text(drive, "shorter please");
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "shorter please");
+    finish_turn(app, drive);
+}
+
 // A message the composer does not send (a script too short for a video) stays in it with the focus: what is typed
 // next goes on from its end rather than replacing it, wherever the caret was.
 TEST_F(AssistantEdition, ARefusedMessageStaysInTheFocusedComposer) {

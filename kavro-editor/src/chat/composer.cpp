@@ -201,6 +201,8 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect
         return;
     }
     if (working && send_clicked) {
+        // The click on Stop takes the focus out of the box too: what the owner types next goes into it.
+        state.focus_composer = true;
         if (!state.agent.working->stop_reason) state.agent.working->stop_reason = "owner";
         state.agent.working->handle.stop->raise();
         return;
