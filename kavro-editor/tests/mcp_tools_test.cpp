@@ -1225,6 +1225,30 @@ TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {
     }
 }
 
+// A sound file whose clip finds no room is refused with why, as the editor says it: before, the refusal was said
+// on the screen and gone by the next frame, and the call waited until it ran out of time.
+TEST_F(McpApp, ASoundThatFindsNoRoomIsRefusedWithWhy) {
+    editor_fixture::write_project(
+        root / "projects", "script-1",
+        editor_fixture::saved_project("script-1", "Script", std::nullopt, 3, [](int) { return false; }, {}));
+    const fs::path hit =
+        support::ffmpeg(root.path(), "hit.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=2", "-c:a", "pcm_s16le"});
+    ASSERT_NO_FATAL_FAILURE(open("script-1"));
+    const std::pair<std::string, std::string> cases[] = {
+        {fmt::format(R"({{"path":"{}","kind":"sound","at":5.8}})", hit.string()),
+         "Too close to the end of the video for a sound effect."},
+        {fmt::format(R"({{"path":"{}","at":5.8}})", hit.string()), "Too close to the end of the video for music."},
+    };
+    for (const auto& [args, said] : cases) {
+        SCOPED_TRACE(args);
+        const Reply r = call("add_music", args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), said);
+        EXPECT_TRUE(ed().doc.music.empty());
+    }
+}
+
 TEST_F(McpApp, CaptionsFromTheSpeechSayWhyWhenTheyCannotBeHeard) {
     open();
     const std::string saved = kavro_core::json::to_text(ed().doc.data());

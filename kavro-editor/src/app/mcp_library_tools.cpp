@@ -450,11 +450,13 @@ std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& cal
     return std::nullopt;
 }
 
-// What the wait for an added sound knows: the project, the clips before, the notes and undo steps then.
+// What the wait for an added sound knows: the project, the clips before, the notes, the adds ended and the undo
+// steps then.
 struct SoundWatch {
     std::string project;
     std::set<std::string> before;
     std::size_t notes = 0;
+    std::uint64_t adds_ended = 0;
     std::size_t mark = 0;
     bool sound = false;
     std::chrono::steady_clock::time_point until;
@@ -483,6 +485,10 @@ std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional
     if (e->messages.size() > w.notes) {
         return fail(e->messages.back());
     }
+    // An add that ended after this call began without placing anything says why itself.
+    if (const auto& audio = e->audio_ui; !audio.adding && audio.adds_ended > w.adds_ended && audio.not_placed) {
+        return fail(*audio.not_placed);
+    }
     if (std::chrono::steady_clock::now() > w.until) {
         return fail(e->messages.empty() ? std::string("It couldn't be added.") : e->messages.back());
     }
@@ -502,6 +508,7 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
         watch.before.insert(m.id);
     }
     watch.notes = ed->messages.size();
+    watch.adds_ended = ed->audio_ui.adds_ended;
     watch.mark = ed->editing.history.undo_steps().size();
     watch.sound = sound;
     if (const auto refused = put_sound_in(*ed, call, kind, at)) {
