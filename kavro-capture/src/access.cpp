@@ -75,14 +75,7 @@ std::string why_not(Need need, const std::string& display, const std::optional<s
     switch (need) {
         case Need::ScreenRecording:
             if (const auto choice = portal::choose_now(); choice.note && !choice.possible) return *choice.note;
-            if (display.empty()) {
-                return "There's no X display to record: Kavro records the screen of an X11 session (under Wayland, "
-                       "start Kavro in an X11 session or through XWayland).";
-            }
-            return fmt::format(
-                "Kavro can't open the X display {}: check that it is running and that this user may "
-                "use it.",
-                display);
+            return kavro_os::x11::unusable_display(display);
         case Need::Microphone:
             return "No PulseAudio or PipeWire sound server answers for this user: start one (it usually comes with "
                    "the desktop) and check again.";

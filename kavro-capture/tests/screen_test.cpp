@@ -158,6 +158,23 @@ TEST(ScreenRecordingTest, PausedSpanIsLeftOutOfTheFile) {
     }
 }
 
+// A display that can't be opened is said in one sentence with its name; with no name (DISPLAY not set) the sentence
+// says there is no X display at all. Before, the empty name left "There's no X display  to record".
+TEST(ScreenRecordingTest, ADisplayThatCantBeOpenedIsSaidByName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"",
+         "There's no X display to record: Kavro records the screen of an X11 session (under Wayland, start Kavro in "
+         "an X11 session or through XWayland)."},
+        {":4999", "Kavro can't open the X display :4999: check that it is running and that this user may use it."},
+    };
+    for (const auto& [name, sentence] : cases) {
+        SCOPED_TRACE(name);
+        const auto opened = kavro_os::x11::Connection::open(name);
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_EQ(opened.error().message, sentence);
+    }
+}
+
 TEST(ScreenRecordingTest, NoDisplaySaysOneSentence) {
     kavro_os::folders::TempFolder dir("kavro-capture-test");
     {

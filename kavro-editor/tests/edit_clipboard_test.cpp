@@ -344,7 +344,12 @@ TEST_F(Clipboard, PastingAndDuplicatingMusicKeepsWithinTheVideoAndItsLanes) {
     state->paste_music_at({b}, 9, Paste::Paste);
     EXPECT_EQ(state->messages.back(), "The Music track is full there (4 lanes). Move or delete a clip first.");
     open(cuts({clips::cut(0, 0.4)}).of_kind(std::nullopt).with_music({b}));
+    // Each is refused as what it is: before, a sound effect was refused "for music".
     state->paste_music_at({b}, 0, Paste::Paste);
+    EXPECT_EQ(state->messages.back(), "Too close to the end of the video for a sound effect.");
+    MusicClip song = b;
+    song.sfx = false;
+    state->paste_music_at({song}, 0, Paste::Paste);
     EXPECT_EQ(state->messages.back(), "Too close to the end of the video for music.");
     EXPECT_EQ(steps(), 0u);
     EXPECT_FALSE((state->editing.pick = Pick::of_effect("x"), state->duplicate_selection()));

@@ -203,6 +203,7 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"add_text", R"({"text":"   "})", "text: the words to show."},
         {"add_text", R"({"text":7})", "text: the words to show."},
         {"import_files", R"({"paths":["/nonexistent/clip.mp4"]})", "There is no file at /nonexistent/clip.mp4."},
+        {"redo", "{}", "There\u2019s nothing to redo."},
         {"export", R"({"start":true,"folder":"/nonexistent"})", "There is no folder at /nonexistent."},
     };
     for (const auto& c : cases) {
@@ -477,6 +478,7 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         const char* tool;
         const char* args;
         const char* said;
+        bool error = false;
     };
     const std::vector<Case> cases = {
         {"select", R"({"kind":"cut","index":1})", "Selected."},
@@ -486,27 +488,29 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         {"set_playhead", R"({"seconds":-5})", "Playhead at 0.00 s."},
         {"set_playhead", R"({"seconds":999})", "Playhead at 6.00 s."},
         {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
-        {"undo", "{}", "undo ran."},
+        {"undo", "{}", "There\u2019s nothing to undo.", true},
         {"run_action", R"({"id":"split"})", "Done: Split cut 1."},
         {"undo", "{}", "Done: Split cut 1."},  // the step taken back, though none is left after it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
         const Reply r = call(c.tool, c.args);
-        EXPECT_FALSE(r.error);
+        EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(text(r), c.said);
     }
     EXPECT_EQ(ed().doc.project.items.size(), 3u);
 }
 
 // Undo and redo answer with the step they took back or did again: before, undo answered with the step left on top
-// (the one before it), and with "undo ran." when that one had the same label.
+// (the one before it), and with "undo ran." when that one had the same label. With no step to move they are
+// refused, as the history says: before, "undo ran." came back as a success.
 TEST_F(McpApp, UndoAndRedoAnswerWithTheStepTheyMoved) {
     open();
     struct Case {
         const char* tool;
         const char* args;
         const char* said;
+        bool error = false;
     };
     const std::vector<Case> cases = {
         {"add_text", R"({"text":"First probe text","at":0})", nullptr},
@@ -517,10 +521,12 @@ TEST_F(McpApp, UndoAndRedoAnswerWithTheStepTheyMoved) {
         {"undo", "{}", "Done: Added a text: First probe text."},
         {"redo", "{}", "Done: Added a text: First probe text."},
         {"undo", "{}", "Done: Added a text: First probe text."},
-        {"undo", "{}", "undo ran."},
+        {"undo", "{}", "There\u2019s nothing to undo.", true},
+        {"run_action", R"({"id":"undo"})", "There\u2019s nothing to undo.", true},
         {"redo", "{}", "Done: Added a text: First probe text."},
         {"redo", "{}", "Done: Added a text: Second probe text."},
-        {"redo", "{}", "redo ran."},
+        {"redo", "{}", "There\u2019s nothing to redo.", true},
+        {"run_action", R"({"id":"redo"})", "There\u2019s nothing to redo.", true},
         // Two caption changes in a row share their label: the one taken back is still named.
         {"set_captions", R"({"on":true,"y":40})", nullptr},
         {"set_captions", R"({"y":60})", nullptr},
@@ -529,10 +535,14 @@ TEST_F(McpApp, UndoAndRedoAnswerWithTheStepTheyMoved) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const std::size_t before = steps();
         const Reply r = call(c.tool, c.args);
-        ASSERT_FALSE(r.error) << text(r);
+        ASSERT_EQ(r.error, c.error) << text(r);
         if (c.said != nullptr) {
             EXPECT_EQ(text(r), c.said);
+        }
+        if (c.error) {
+            EXPECT_EQ(steps(), before) << "a refused undo or redo moves nothing";
         }
     }
     EXPECT_EQ(ed().doc.overlays.size(), 2u);
@@ -915,14 +925,19 @@ TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
     const std::string saved = kavro_core::json::to_text(ed().doc.data());
     struct Case {
         const char* tool;
-        const char* args;
+        std::string args;
         std::string said;
     };
     const std::vector<Case> cases = {
         {"apply_transition", R"({"name":"no such thing at all"})",
          "No transition named \u201cno such thing at all\u201d \u2014 list_library (kind transition) gives the names."},
-        {"apply_transition", R"({"name":"","cut_point":0})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
-        {"apply_transition", R"({"name":"","cut_point":9})", "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+        {"apply_transition", fmt::format(R"({{"name":"{}","cut_point":0}})", name),
+         "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+        {"apply_transition", fmt::format(R"({{"name":"{}","cut_point":9}})", name),
+         "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+        // An empty name names no transition: before, the first of the list was taken for it.
+        {"apply_transition", R"({"name":"","cut_point":1})",
+         "No transition named \u201c\u201d \u2014 list_library (kind transition) gives the names."},
         {"list_library", R"({"kind":"Transition"})",
          "kind: transition, effect, filter, music, sound or caption (caption styles)."},
     };
@@ -992,6 +1007,10 @@ TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
          "No effect named \u201cno such effect\u201d \u2014 list_library (kind effect) gives the names."},
         {"apply_filter", R"({"name":"no such look"})",
          "No filter named \u201cno such look\u201d \u2014 list_library (kind filter) gives the names."},
+        {"apply_filter", R"({"name":"","cut":1})",
+         "No filter named \u201c\u201d \u2014 list_library (kind filter) gives the names."},
+        {"apply_effect", R"({"name":" "})",
+         "No effect named \u201c \u201d \u2014 list_library (kind effect) gives the names."},
         {"apply_filter", R"({"name":"Cool","cut":9})", "No picture at cut index 9 (get_timeline)."},
         {"apply_filter", R"({"name":"Cool","layer":"nope"})", "No layer nope (get_timeline)."},
         {"list_library", R"({"kind":"Music"})",
@@ -1087,8 +1106,11 @@ TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
 }
 
 // An import is answered by what it did: a sound goes to Media alone and is a success (before, the call waited for a
-// new cut, and the editor's "Imported 1 file" was sent as its failure); a picture goes to Media and the main track;
-// files the import could not use are named after what was added, and are the failure when nothing was.
+// new cut, and the editor's "Imported 1 file" was sent as its failure), and when the main track was asked for the
+// answer says why the sound is not on it; a picture goes to Media and the main track; files the import could not use
+// are named after what was added, and are the failure when nothing was. The answer comes from the import's own
+// account, not from the editor's words: before, a file not used whose name begins with "Imported" was taken for the
+// editor's progress, and an import that added nothing was answered as done.
 TEST_F(McpApp, AnImportSaysWhatWasReadAndWhereItWent) {
     const fs::path voice =
         support::ffmpeg(root.path(), "voice.wav",
@@ -1097,29 +1119,39 @@ TEST_F(McpApp, AnImportSaysWhatWasReadAndWhereItWent) {
         support::ffmpeg(root.path(), "still.png", {"-f", "lavfi", "-i", "color=c=red:s=64x64", "-frames:v", "1"});
     const fs::path broken = root / "broken.mp4";
     std::ofstream(broken) << "no video in here";
+    const fs::path misleading = root / "Imported clip.mp4";
+    std::ofstream(misleading) << "no video in here either";
     open();
+    const std::string stays = " Sounds stay in Media: add_music with a sound's path puts it on the timeline.";
     struct Case {
         std::vector<fs::path> paths;
+        std::optional<bool> to_track;
         bool error;
-        std::string said;  // the answer, or how it begins when files were not used
+        std::string said;      // the answer, or how it begins when files were not used
+        std::size_t cuts = 0;  // cuts added to the main track
     };
     const Case cases[] = {
-        {{voice}, false, "Added 1 file(s) to Media."},
-        {{still}, false, "Added 1 file(s) to Media; 1 on the main track."},
-        {{voice, broken}, false, "Added 1 file(s) to Media. Not used: "},
-        {{broken}, true, ""},
+        {{voice}, std::nullopt, false, "Added 1 file(s) to Media." + stays},
+        {{voice}, true, false, "Added 1 file(s) to Media." + stays},
+        {{voice}, false, false, "Added 1 file(s) to Media."},
+        {{still}, std::nullopt, false, "Added 1 file(s) to Media; 1 on the main track.", 1},
+        {{still}, false, false, "Added 1 file(s) to Media."},
+        {{voice, broken}, std::nullopt, false, "Added 1 file(s) to Media." + stays + " Not used: broken.mp4: "},
+        {{broken}, std::nullopt, true, "broken.mp4: "},
+        {{misleading}, std::nullopt, true, "Imported clip.mp4: "},
     };
     for (const auto& c : cases) {
         bj::array paths;
         for (const auto& p : c.paths) paths.emplace_back(p.string());
-        const std::string args = kavro_core::json::to_text(bj::value(bj::object{{"paths", std::move(paths)}}));
-        SCOPED_TRACE(args);
-        const Reply r = call("import_files", args);
+        bj::object args{{"paths", std::move(paths)}};
+        if (c.to_track) args["to_track"] = *c.to_track;
+        const std::string sent = kavro_core::json::to_text(bj::value(args));
+        SCOPED_TRACE(sent);
+        const std::size_t cuts = ed().doc.project.items.size();
+        const Reply r = call("import_files", sent);
         EXPECT_EQ(r.error, c.error) << text(r);
         EXPECT_TRUE(text(r).starts_with(c.said)) << text(r);
-        if (std::find(c.paths.begin(), c.paths.end(), broken) != c.paths.end()) {
-            EXPECT_NE(text(r).find("broken.mp4"), std::string::npos) << "the file not used is named: " << text(r);
-        }
+        EXPECT_EQ(ed().doc.project.items.size(), cuts + c.cuts);
     }
 }
 
@@ -1178,6 +1210,11 @@ TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {
         {"add_music", R"({"path":"/no/such/file.wav"})", "Not found on this computer: /no/such/file.wav."},
         {"add_music", R"({"name":"Nothing like it"})",
          "No music named \u201cNothing like it\u201d \u2014 list_library (kind music) gives the names."},
+        // A name given empty names nothing: before, the first song of the library was added in its place.
+        {"add_music", R"({"name":""})",
+         "No music named \u201c\u201d \u2014 list_library (kind music) gives the names."},
+        {"add_music", R"({"name":"  ","kind":"sound"})",
+         "No sound named \u201c  \u201d \u2014 list_library (kind sound) gives the names."},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.args);
@@ -1185,6 +1222,30 @@ TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {
         EXPECT_TRUE(r.error);
         EXPECT_EQ(text(r), c.said);
         EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
+}
+
+// A sound file whose clip finds no room is refused with why, as the editor says it: before, the refusal was said
+// on the screen and gone by the next frame, and the call waited until it ran out of time.
+TEST_F(McpApp, ASoundThatFindsNoRoomIsRefusedWithWhy) {
+    editor_fixture::write_project(
+        root / "projects", "script-1",
+        editor_fixture::saved_project("script-1", "Script", std::nullopt, 3, [](int) { return false; }, {}));
+    const fs::path hit =
+        support::ffmpeg(root.path(), "hit.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=2", "-c:a", "pcm_s16le"});
+    ASSERT_NO_FATAL_FAILURE(open("script-1"));
+    const std::pair<std::string, std::string> cases[] = {
+        {fmt::format(R"({{"path":"{}","kind":"sound","at":5.8}})", hit.string()),
+         "Too close to the end of the video for a sound effect."},
+        {fmt::format(R"({{"path":"{}","at":5.8}})", hit.string()), "Too close to the end of the video for music."},
+    };
+    for (const auto& [args, said] : cases) {
+        SCOPED_TRACE(args);
+        const Reply r = call("add_music", args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), said);
+        EXPECT_TRUE(ed().doc.music.empty());
     }
 }
 
@@ -1319,6 +1380,51 @@ TEST_F(McpApp, RecordingToolsRefuseWithTheirSentencesAndChangeNothing) {
     }
     account.state = signed_in;
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+}
+
+// Zooms planned again over zooms the clicks gave already are there: the call says so and is no failure (before,
+// "No zooms could be made." came back as an error).
+TEST_F(McpApp, AutoZoomOverZoomsAlreadyPlannedSaysTheyAreThere) {
+    const fs::path folder = root / "projects" / "rec-1";
+    fs::create_directories(folder / "media");
+    support::ffmpeg(folder / "media", "rec.mp4",
+                    {"-f", "lavfi", "-i", "testsrc=size=320x160:rate=30:duration=10", "-c:v", "libx264", "-g", "30",
+                     "-pix_fmt", "yuv420p"});
+    // Two clicks, at 3 s and 7 s.
+    std::ofstream(folder / "media" / "rec.pointer.json")
+        << R"({"v":2,"hz":60,"size":[1000,500],"samples":[[0,100,100,0],[3,250,100,1],[3.1,250,100,0],)"
+           R"([7,750,400,1],[7.1,750,400,0],[10,750,400,0]]})";
+    editor_fixture::write_project(
+        root / "projects", "rec-1",
+        R"({"schemaVersion":5,"kind":"own","id":"rec-1","name":"Rec","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-01T10:00:00.000Z","script":"","seed":1,"phrases":[],"keywords":[],"words":[],)"
+        R"("candidatesByPhrase":[],"options":{"orientation":"landscape","quality":"1080p","mix":"videos",)"
+        R"("voice":null,"cutLengthMode":"free","frameRate":30},"items":[{"index":0,"start":0,"end":10,)"
+        R"("videoOffset":0,"phraseIndex":0,"keyword":"","motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},)"
+        R"("visual":{"id":"rec","kind":"video","source":"local","localPath":"media/rec.mp4","recording":"r1",)"
+        R"("durationSeconds":10,"width":320,"height":160,"pexelsId":0,"sourceUrl":"","thumbnailUrl":""},)"
+        R"("screen":{"zooms":[]}}],"overlays":[],"music":[],"duration":10})");
+    ASSERT_NO_FATAL_FAILURE(open("rec-1"));
+    struct Case {
+        const char* what;
+        bool error;
+        std::string said;
+        std::size_t steps;  // undo steps it makes
+    };
+    const Case cases[] = {
+        {"zooms planned from the clicks", false, "Zooms made again from the clicks.", 1},
+        {"the same plan again", false, "The zooms are made from the clicks already; nothing changed.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = steps();
+        const Reply r = call("auto_zoom");
+        EXPECT_EQ(r.error, c.error) << text(r);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(steps(), before + c.steps);
+    }
+    const auto zoomed = *kavro_core::json::parse(text(call("get_recordings")));
+    EXPECT_FALSE(zoomed.at(0).at("look").at("zooms").as_array().empty());
 }
 
 // A real recording of a private X screen, with the computer's sound from a private sound server: it lands as one

@@ -1,5 +1,5 @@
-// A spoken recording brought in through each way a sound file enters a project is placed as a voice, and the song
-// set to lower under the voice is heard lower in the export while the voice speaks.
+// A spoken recording brought in through each way a sound enters a project (its file, or the sound of a video) is
+// placed as a voice, and the song set to lower under the voice is heard lower in the export while the voice speaks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +129,10 @@ TEST_F(VoiceImportGui, ASpokenFileIsAVoiceWhicheverWayItCameInAndTheSongDropsUnd
                              "aevalsrc='if(lt(mod(t\\,0.35)\\,0.18)\\, 0.3*sgn(sin(2*PI*100*t))\\, "
                              "if(lt(mod(t\\,0.35)\\,0.25)\\, 0.2*(2*random(0)-1)\\, 0))':s=48000:d=3",
                              "-c:a", "pcm_s16le"});
+    const fs::path talking =
+        support::ffmpeg(in, "talking.mp4",
+                        {"-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=3", "-i", voice.string(),
+                         "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"});
     struct Case {
         const char* what;
         std::deque<fs::path> answers;  // the dialogs' files, the song's first
@@ -160,6 +164,17 @@ TEST_F(VoiceImportGui, ASpokenFileIsAVoiceWhicheverWayItCameInAndTheSongDropsUnd
          },
          "voice.wav"},
         {"Audio \u203a Yours \u203a Add a music file\u2026", {song, voice}, [this] { add_music_file(); }, "voice.wav"},
+        // Before, the sound taken out of a video was never heard for speech and came in as a song.
+        {"the sound of a talking video, taken on Audio \u203a Extracted and added from there",
+         {song, talking},
+         [this] {
+             click("Extracted");
+             click("Extract from a video\u2026");
+             ASSERT_TRUE(frames_until([&] { return !state->audio_ui.extracting; }));
+             frames(2);
+             click("Add talking (audio) at the playhead");
+         },
+         "talking (audio)"},
         {"a music item of the Kavro library",
          {song},
          [this] {

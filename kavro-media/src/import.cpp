@@ -33,6 +33,9 @@ using probe::MediaFacts;
 namespace {
 
 const std::string VIDEO_UNREADABLE(probe::sentence(probe::ProbeError::UnreadableVideo));
+// A file of a kind the import takes neither as a picture, a video nor a sound.
+constexpr std::string_view NOT_TAKEN =
+    "Use a JPEG, PNG or WebP picture, an MP4, MOV or WebM video, or an MP3, M4A or WAV sound.";
 const std::string PICTURE_UNREADABLE(probe::sentence(probe::ProbeError::UnreadablePicture));
 
 std::string name_text(const std::filesystem::path& p) { return kavro_core::utf8::lossy(file_name_of(p).value_or("")); }
@@ -188,6 +191,11 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
             file = *jpeg;
             creator = name_text(file);
             place = Placement::Copy;
+        }
+        // What an import takes is said whole: it takes sounds as well as pictures and videos.
+        if (!probe::kind_by_name(file)) {
+            fail(std::string(NOT_TAKEN));
+            continue;
         }
         auto ft = facts_and_thumb(file);
         if (!ft) {

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <span>
 #include <system_error>
@@ -77,12 +78,22 @@ tl::expected<std::optional<Heard>, MediaError> hear(const std::filesystem::path&
     return std::optional<Heard>(std::move(heard));
 }
 
-// An imported file's track, marked as speech when the file holds it: a voice recorded elsewhere is added as a voice
-// and other music is lowered under it, whichever way it came in.
+// Whether a sound holds speech, from the start of it that was heard: the one test every sound that becomes a track
+// goes through, however it came in (a file, a library item, a found track, the sound of a video).
+bool holds_speech(const Heard& heard) {
+    return vellumrig_audio_dsp::ducking::speech_share(heard.start, HEARD_RATE) >= 0.5;
+}
+
+// The track of a sound stored in a project, marked as speech when it holds speech: a voice recorded elsewhere is
+// added as a voice and other music is lowered under it.
+json::Object sound_track(std::string_view url, std::string_view title, double duration, bool speech) {
+    json::Object track = own_track(url, title, duration);
+    if (speech) track[kavro_core::music::SPEECH_KEY] = true;
+    return track;
+}
+
 Imported file_track(std::string_view url, const std::filesystem::path& path, const MusicFile& music) {
-    json::Object track = own_track(url, file_title(path), music.duration);
-    if (music.speech) track[kavro_core::music::SPEECH_KEY] = true;
-    return Imported{std::move(track), music.bytes.size()};
+    return Imported{sound_track(url, file_title(path), music.duration, music.speech), music.bytes.size()};
 }
 
 }  // namespace
@@ -91,10 +102,10 @@ tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path
                                                std::optional<std::string_view> given) {
     std::string ext = given ? std::string(*given) : ext_of(path).value_or("");
     if (ext != "mp3" && ext != "m4a" && ext != "wav") return tl::make_unexpected(plain("Use an mp3, m4a or wav file."));
-    std::error_code ec;
-    std::uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) return tl::make_unexpected(io_error(ec));
-    if (size > MAX_SOUND_BYTES) return tl::make_unexpected(plain("This file is over 200 MB."));
+    // Opened as every outside file is: a FIFO or a device named like a sound is refused in words, never waited on.
+    const auto opened = kavro_os::open_regular(path, std::numeric_limits<std::uint64_t>::max());
+    if (!opened) return tl::make_unexpected(io_error(opened.error()));
+    if (opened->size() > MAX_SOUND_BYTES) return tl::make_unexpected(plain("This file is over 200 MB."));
     auto heard = hear(path);
     if (!heard || !*heard) {
         return tl::make_unexpected(plain("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));
@@ -103,8 +114,7 @@ tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path
     if (!(duration >= 1)) return tl::make_unexpected(plain("This file is shorter than a second."));
     auto bytes = read_bytes(path, MAX_SOUND_BYTES);
     if (!bytes) return tl::make_unexpected(bytes.error());
-    const bool speech = vellumrig_audio_dsp::ducking::speech_share((*heard)->start, HEARD_RATE) >= 0.5;
-    return MusicFile{std::move(*bytes), duration, ext, speech};
+    return MusicFile{std::move(*bytes), duration, ext, holds_speech(**heard)};
 }
 
 json::Object own_track(std::string_view url, std::string_view title, double duration) {
@@ -158,7 +168,11 @@ tl::expected<Extracted, MediaError> extract_audio_to(const std::filesystem::path
     std::string url = fmt::format("media/music-{}.wav", hex);
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(taken->wav.data()), taken->wav.size());
     if (auto w = write_atomically(folder / url, bytes); !w) return tl::make_unexpected(w.error());
-    return Extracted{"aud-" + hex, own_track(url, sound_extract::title_of(name), taken->seconds), taken->wav.size()};
+    // The stored sound is heard as a sound file is: a talking head's voice comes in as a voice, not as a song.
+    const auto heard = hear(folder / url);
+    const bool speech = heard && *heard && holds_speech(**heard);
+    return Extracted{"aud-" + hex, sound_track(url, sound_extract::title_of(name), taken->seconds, speech),
+                     taken->wav.size()};
 }
 
 bool is_heic(const std::filesystem::path& path) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <regex>
 
@@ -64,20 +66,29 @@ using ImportFiles = Fixture;
 
 }  // namespace
 
+// A file of a kind the import does not take is told what it takes, sounds included (before, the sentence named
+// pictures and videos alone, though sounds come in too); a pipe or a device named like a sound is refused in words.
 TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
     media_test::write(dir / "text.mp4", "not a video");
     media_test::write(dir / "a.aac", "x");
     media_test::write(dir / "IMG_9.HEIC", "x");
-    const std::vector<fs::path> paths = {
-        png, clip, media_test::tone_wav(), dir / "text.mp4", dir / "a.aac", dir / "IMG_9.HEIC"};
+    const fs::path ogg =
+        media_test::make("import-song.ogg", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-c:a", "libvorbis"});
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    const std::vector<fs::path> paths = {png,           clip, media_test::tone_wav(), dir / "text.mp4",
+                                         dir / "a.aac", ogg,  dir / "IMG_9.HEIC",     dir / "pipe.wav"};
     ReadFiles r = read_files_as(store, id, paths, 300, Placement::Copy);
     ASSERT_EQ(r.visuals.size(), 2u);
     ASSERT_EQ(r.bin_entries.size(), 2u);
     ASSERT_EQ(r.sounds.size(), 1u);
+    const std::string takes =
+        "Use a JPEG, PNG or WebP picture, an MP4, MOV or WebM video, or an MP3, M4A or WAV sound.";
     EXPECT_EQ(r.failed, (std::vector<Failure>{
                             {"text.mp4", "This video could not be read. Use an MP4 (H.264) or WebM file."},
-                            {"a.aac", "Use a JPEG, PNG or WebP picture, or an MP4, MOV or WebM video."},
+                            {"a.aac", takes},
+                            {"import-song.ogg", takes},
                             {"IMG_9.HEIC", HEIC},
+                            {"pipe.wav", "This is not a regular file, so it was not read."},
                         }));
 
     const model::Visual& pic = r.visuals[0];

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <regex>
 
@@ -74,9 +76,16 @@ TEST(ReadMusic, ChecksInOrder) {
         std::optional<std::string_view> ext;
         std::string sentence;
     };
+    // A pipe and a device named like sounds are refused in words without being waited on or read: before, the
+    // system's "Operation not supported (os error 95)" was said.
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.wav");
+    const std::string not_a_file = "This is not a regular file, so it was not read.";
     const Case cases[] = {
         {dir / "x.txt", std::nullopt, "Use an mp3, m4a or wav file."},
         {dir / "x.mp3", std::nullopt, "No such file or directory (os error 2)"},
+        {dir / "pipe.wav", std::nullopt, not_a_file},
+        {dir / "zero.wav", std::nullopt, not_a_file},
         {media_test::tone_wav(), std::string_view("WAV"), "Use an mp3, m4a or wav file."},
         {over, std::nullopt, "This file is over 200 MB."},
         {dir / "text.wav", std::nullopt, cannot},
@@ -121,42 +130,57 @@ TEST(ImportMusic, StoresTheFileUnderAFreshName) {
     EXPECT_EQ(import_music(store, "Not An Id", dir / "Song.WAV").error().text, "That project id is not valid.");
 }
 
-// A sound file that holds speech comes in as a voice whichever import takes it: the bin's (through the store) and
-// the one into a project folder (own music, library and found tracks) both mark its track; a song or a steady tone
-// stays music.
+// A sound that holds speech comes in as a voice whichever way takes it: the bin's import (through the store), the
+// one into a project folder (own music, library and found tracks) and the sound taken out of a video all mark its
+// track; a song or a steady tone stays music. Before, the sound of a video was never heard for speech, so a talking
+// head's voice came in as a song.
 TEST(ImportMusic, MarksATrackThatHoldsSpeech) {
     // Spoken syllables: a buzz, a hiss and a pause, again and again.
-    const fs::path talk = media_test::make("own-talk.wav", {"-f", "lavfi", "-i",
-                                                            "aevalsrc='if(lt(mod(t\\,0.35)\\,0.18)\\, "
-                                                            "0.3*sgn(sin(2*PI*100*t))\\, if(lt(mod(t\\,0.35)\\,0.25)"
-                                                            "\\, 0.2*(2*random(0)-1)\\, 0))':s=48000:d=3",
-                                                            "-c:a", "pcm_s16le"});
+    const std::string syllables =
+        "aevalsrc='if(lt(mod(t\\,0.35)\\,0.18)\\, 0.3*sgn(sin(2*PI*100*t))\\, if(lt(mod(t\\,0.35)\\,0.25)\\, "
+        "0.2*(2*random(0)-1)\\, 0))':s=48000:d=3";
+    const fs::path talk = media_test::make("own-talk.wav", {"-f", "lavfi", "-i", syllables, "-c:a", "pcm_s16le"});
     const fs::path song =
         media_test::make("own-song-55hz.wav", {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*55*t):s=48000:d=4"});
+    const auto video_of = [](std::string_view name, const std::string& sound) {
+        return media_test::make(name, {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=10:d=3", "-f", "lavfi", "-i", sound,
+                                       "-shortest", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+    };
+    const fs::path talking_head = video_of("own-talking-head.mp4", syllables);
+    const fs::path music_video = video_of("own-music-video.mp4", "aevalsrc=0.5*sin(2*PI*55*t):s=48000:d=3");
     const fs::path dir = media_test::scratch() / "speech-marks";
     kavro_core::store::Store store(dir / "projects", kavro_core::utc::system_clock());
     auto project = store.create_own_at("Voices", std::nullopt, std::nullopt);
     ASSERT_TRUE(project.has_value());
+    enum class Way { Bin, Folder, Video };
     struct Case {
         const char* what;
         fs::path file;
-        bool through_store;
+        Way way;
         bool speech;
     };
     const Case cases[] = {
-        {"speech into the bin", talk, true, true},
-        {"speech into a project folder", talk, false, true},
-        {"a song into the bin", song, true, false},
-        {"a song into a project folder", song, false, false},
-        {"a steady tone into a project folder", media_test::tone_wav(), false, false},
+        {"speech into the bin", talk, Way::Bin, true},
+        {"speech into a project folder", talk, Way::Folder, true},
+        {"the sound of a talking head", talking_head, Way::Video, true},
+        {"a song into the bin", song, Way::Bin, false},
+        {"a song into a project folder", song, Way::Folder, false},
+        {"the sound of a music video", music_video, Way::Video, false},
+        {"a steady tone into a project folder", media_test::tone_wav(), Way::Folder, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto imported = c.through_store ? import_music(store, project->id, c.file) : import_music_to(dir, c.file);
-        ASSERT_TRUE(imported.has_value()) << imported.error().text;
-        const auto track = kavro_core::music::track_of(json::Value(imported->first));
-        ASSERT_TRUE(track.has_value()) << json::to_text(imported->first);
-        EXPECT_EQ(kavro_core::music::is_voice(*track), c.speech) << json::to_text(imported->first);
+        tl::expected<json::Object, kavro_media::MediaError> made = tl::make_unexpected(kavro_media::MediaError{});
+        if (c.way == Way::Video) {
+            made = extract_audio_to(dir, c.file).map([](Extracted e) { return std::move(e.track); });
+        } else {
+            made = (c.way == Way::Bin ? import_music(store, project->id, c.file) : import_music_to(dir, c.file))
+                       .map([](Imported i) { return std::move(i.first); });
+        }
+        ASSERT_TRUE(made.has_value()) << made.error().text;
+        const auto track = kavro_core::music::track_of(json::Value(*made));
+        ASSERT_TRUE(track.has_value()) << json::to_text(*made);
+        EXPECT_EQ(kavro_core::music::is_voice(*track), c.speech) << json::to_text(*made);
     }
 }
 

@@ -26,6 +26,8 @@ AddKind add_kind_of(const kavro_core::music::MusicTrack& track) {
     return kavro_core::music::is_voice(track) ? AddKind::Voice : AddKind::Music;
 }
 
+AddKind kind_of(const MusicClip& clip) { return clip.sfx ? AddKind::SoundEffect : add_kind_of(clip.track); }
+
 std::optional<lists::List<MusicClip>> add_clip(const lists::List<MusicClip>& clips,
                                                const kavro_core::music::MusicTrack& track,
                                                std::optional<std::uint64_t> wanted_lane, AddKind kind, std::string id,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kavro_core/bin_folders.h"
+#include "kavro_core/edits/music.h"
 #include "kavro_editor/editor/session.h"
 
 namespace bin_test {
@@ -169,6 +170,40 @@ TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
 
     EXPECT_EQ(session->undo(), "Deleted 2 files");
     EXPECT_EQ(session->doc.project.items, before) << "undo brings the cuts back";
+}
+
+// A sound refused for starting too near the end of the video is named as what it is: music, a sound effect or a
+// voice. Before, every sound was refused "for music".
+TEST(BinSounds, ASoundTooNearTheEndIsRefusedAsWhatItIs) {
+    kavro_core::model::Project project;  // a video made from a script, 10 s long: its sounds end with it
+    project.duration = 10;
+    project.extra["binAudio"] = *json::parse(R"([
+        {"id": "aud-0123456789ab", "track": {"source": "file", "url": "media/music-0123456789ab.wav",
+         "title": "Song", "author": "", "page": null, "license": null, "duration": 30}},
+        {"id": "aud-0123456789ac", "track": {"source": "file", "url": "media/music-0123456789ac.wav",
+         "title": "Talk", "author": "", "page": null, "license": null, "duration": 30, "speech": true}}])");
+    Session session("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+    const auto sounds = bf::sound_list(session.doc.project.extra);
+    ASSERT_EQ(sounds.size(), 2u);
+    using kavro_core::edits::music::AddKind;
+    struct Case {
+        const char* what;
+        std::size_t sound;
+        std::optional<AddKind> as;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a song as it comes", 0, std::nullopt, "Too close to the end of the video for music."},
+        {"a song as a sound effect", 0, AddKind::SoundEffect, "Too close to the end of the video for a sound effect."},
+        {"a spoken file as it comes", 1, std::nullopt, "Too close to the end of the video for a voice."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto added = session.add_sound(sounds[c.sound].as_object(), std::nullopt, 9.7, c.as);
+        ASSERT_FALSE(added.has_value());
+        EXPECT_EQ(added.error().sentence, c.said);
+        EXPECT_TRUE(session.doc.music.empty());
+    }
 }
 
 TEST_F(Bin, FilesReadLandInTheOpenFolderAndFolderTreesBecomeBinFolders) {

@@ -111,7 +111,7 @@ TEST(ScreenLookEdits, ZoomsAreAddedMovedDeletedAndEachIsOneStep) {
 TEST(ScreenLookEdits, AutoZoomKeepsTheZoomsMadeByHand) {
     Recording r(true, R"({"zooms":[{"id":"mine","start":0.2,"end":0.8,"scale":2},
                                    {"id":"old","start":9,"end":10,"auto":true}]})");
-    ASSERT_TRUE(sl::auto_zoom_again(*r.session, Cut{0}));
+    ASSERT_EQ(sl::auto_zoom_again(*r.session, Cut{0}), sl::Rezoomed::Changed);
     EXPECT_EQ(r.last_label(), "Auto zoom");
     const auto zooms = r.look().zooms;
     ASSERT_GE(zooms.size(), 2u);
@@ -123,8 +123,32 @@ TEST(ScreenLookEdits, AutoZoomKeepsTheZoomsMadeByHand) {
     }
 
     Recording bare(false);
-    EXPECT_FALSE(sl::auto_zoom_again(*bare.session, Cut{0}));
+    EXPECT_EQ(sl::auto_zoom_again(*bare.session, Cut{0}), sl::Rezoomed::Refused);
     EXPECT_FALSE(sl::add_zoom(*bare.session, Cut{3}));
+}
+
+// Planning again what is planned already is no failure: the zooms are there, and nothing is written. Before, the
+// unchanged write was taken for a refused one, and the outside tool answered "No zooms could be made.".
+TEST(ScreenLookEdits, AutoZoomOverZoomsAlreadyPlannedSaysTheyAreThere) {
+    Recording r;
+    ASSERT_EQ(sl::auto_zoom_again(*r.session, Cut{0}), sl::Rezoomed::Changed);
+    const auto planned = r.look().zooms;
+    ASSERT_FALSE(planned.empty());
+    const std::size_t steps = r.steps();
+    r.session->messages.clear();
+    EXPECT_EQ(sl::auto_zoom_again(*r.session, Cut{0}), sl::Rezoomed::AsPlanned);
+    EXPECT_EQ(r.steps(), steps) << "nothing to write, no step";
+    EXPECT_EQ(r.look().zooms, planned);
+    EXPECT_TRUE(r.session->messages.empty());
+
+    // No clicks at all, and no automatic zooms to take away: said, and nothing changes.
+    Recording quiet(true, R"({"zooms":[{"id":"mine","start":0.2,"end":0.8,"scale":2}]})");
+    std::ofstream(quiet.dir.path() / "media" / "rec.pointer.json")
+        << R"({"v":2,"hz":60,"size":[1000,500],"samples":[[0,100,100,0],[12,750,400,0]]})";
+    EXPECT_EQ(sl::auto_zoom_again(*quiet.session, Cut{0}), sl::Rezoomed::NoClicks);
+    ASSERT_FALSE(quiet.session->messages.empty());
+    EXPECT_EQ(quiet.session->messages.back(), "No clicks to zoom on in this recording");
+    EXPECT_EQ(quiet.steps(), 0u);
 }
 
 TEST(ScreenLookEdits, AZoomIsPickedWhenAddedAndUnpickedWhenDeleted) {
@@ -208,7 +232,7 @@ TEST(ScreenLookEdits, ALookWithZoomsLeftOutIsNeverWrittenBackShortened) {
         {"add", [&] { return sl::add_zoom(*r.session, Cut{0}).has_value(); }},
         {"move", [&] { return sl::set_zoom_span(*r.session, Cut{0}, "z1", 3, 4); }},
         {"delete", [&] { return sl::delete_zoom(*r.session, Cut{0}, "z1"); }},
-        {"plan again", [&] { return sl::auto_zoom_again(*r.session, Cut{0}); }},
+        {"plan again", [&] { return sl::auto_zoom_again(*r.session, Cut{0}) == sl::Rezoomed::Changed; }},
         {"pointer",
          [&] {
              auto look = r.look();

@@ -151,7 +151,8 @@ TEST(SessionCommands, RefusalsCarryTheSentenceShown) {
         {"noSuchAction", "There is no action \"noSuchAction\"."},
         {"curvePanel", "Curve speed: not in this build yet."},  // a page the editor screen opens
         {"freeze", "The frame couldn't be read, so nothing was changed."},
-        {"undo", "Undo: there was nothing to act on."},
+        {"undo", "There\u2019s nothing to undo."},
+        {"redo", "There\u2019s nothing to redo."},
         {"paste", "Paste: there was nothing to act on."},
         {"selectAll", std::nullopt},
         {"copy", std::nullopt},

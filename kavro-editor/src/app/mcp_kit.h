@@ -7,6 +7,8 @@
 
 #include <boost/json/value.hpp>
 
+#include <tl/expected.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,10 +67,13 @@ std::optional<Wait> now(mcp::Call& call, mcp::Reply reply);
 /// The library's items of `kind` ("transition", "effect", "filter", "music", "sound" or "caption") as the item
 /// tools take them, each id once (the sound library's rows as they come); empty for any other kind.
 [[nodiscard]] std::vector<mcp::direct::Entry> library_entries(editor::EditorState& ed, std::string_view kind);
-/// The item a call names: its `name`, else its `id` (each trimmed), else empty.
-[[nodiscard]] std::string item_query(const mcp::Call& call);
 /// "No {kind} named “{query}” — list_library (kind {kind}) gives the names."
 [[nodiscard]] std::string item_not_found(std::string_view kind, std::string_view query);
+/// The library item of `kind` a call names by its `name`, else its `id` (each trimmed; `mcp::direct::find`), the
+/// first of the kind when it gives neither; refused with `item_not_found` when none is found, and when the name or
+/// id it gives holds no word (an empty name names no item, so none is taken in its place).
+[[nodiscard]] tl::expected<mcp::direct::Entry, std::string> named_item(editor::EditorState& ed, std::string_view kind,
+                                                                       const mcp::Call& call);
 /// The editor's newest message when it said something after the first `notes`, else `otherwise`.
 [[nodiscard]] std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise);
 

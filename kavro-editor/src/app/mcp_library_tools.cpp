@@ -75,16 +75,28 @@ std::vector<Entry> library_entries(editor::EditorState& ed, std::string_view kin
     return out;
 }
 
-std::string item_query(const Call& call) {
-    if (auto name = word_arg(call, "name")) {
-        return *name;
-    }
-    return word_arg(call, "id").value_or("");
-}
-
 std::string item_not_found(std::string_view kind, std::string_view query) {
     return fmt::format("No {0} named \u201c{1}\u201d \u2014 list_library (kind {0}) gives the names.", kind,
                        kavro_core::utf8::quotable(query));
+}
+
+tl::expected<mcp::direct::Entry, std::string> named_item(editor::EditorState& ed, std::string_view kind,
+                                                         const Call& call) {
+    auto query = word_arg(call, "name");
+    if (!query) {
+        query = word_arg(call, "id");
+    }
+    // Only a call that names nothing takes the first item; a name given blank is a name no item has.
+    const auto given = text_arg(call, "name") ? text_arg(call, "name") : text_arg(call, "id");
+    if (!query && given) {
+        return tl::make_unexpected(item_not_found(kind, *given));
+    }
+    const std::string asked = query.value_or("");
+    auto entry = mcp::direct::find(library_entries(ed, kind), asked);
+    if (!entry) {
+        return tl::make_unexpected(item_not_found(kind, asked));
+    }
+    return std::move(*entry);
 }
 
 std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise) {
@@ -152,10 +164,9 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
-    const std::string query = item_query(call);
-    const auto entry = mcp::direct::find(library_entries(*ed, "transition"), query);
+    const auto entry = named_item(*ed, "transition", call);
     if (!entry) {
-        return now(call, fail(item_not_found("transition", query)));
+        return now(call, fail(entry.error()));
     }
     const auto& items = ed->doc.project.items;
     if (items.size() < 2) {
@@ -267,10 +278,9 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
-    const std::string query = item_query(call);
-    const auto entry = mcp::direct::find(library_entries(*ed, "effect"), query);
+    const auto entry = named_item(*ed, "effect", call);
     if (!entry) {
-        return now(call, fail(item_not_found("effect", query)));
+        return now(call, fail(entry.error()));
     }
     const std::size_t mark = ed->editing.history.undo_steps().size();
     const std::size_t notes = ed->messages.size();
@@ -286,7 +296,7 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     ed->editing.pick = editor::Pick{};
     const auto ran = run_row(*ed, "useEffect", entry->id);
     if (!ran) {
-        return now(call, fail(item_not_found("effect", query)));
+        return now(call, fail(item_not_found("effect", entry->name)));
     }
     const auto check = [before, mark, name = entry->name, length,
                         notes](editor::EditorState& e) -> std::optional<Reply> {
@@ -380,10 +390,9 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
-    const std::string query = item_query(call);
-    const auto entry = mcp::direct::find(library_entries(*ed, "filter"), query);
+    const auto entry = named_item(*ed, "filter", call);
     if (!entry) {
-        return now(call, fail(item_not_found("filter", query)));
+        return now(call, fail(entry.error()));
     }
     auto target = filter_target(*ed, call);
     if (auto* why = std::get_if<std::string>(&target)) {
@@ -397,7 +406,7 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
     const std::size_t notes = ed->messages.size();
     const auto ran = run_row(*ed, "useFilter", entry->id);
     if (!ran) {
-        return now(call, fail(item_not_found("filter", query)));
+        return now(call, fail(item_not_found("filter", entry->name)));
     }
     if (filter_on(*ed, on) == entry->id) {
         return after_frames(std::move(call), Reply::text(said));
@@ -429,10 +438,9 @@ std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& cal
         }
         return std::nullopt;
     }
-    const std::string query = item_query(call);
-    const auto entry = mcp::direct::find(library_entries(ed, kind), query);
+    const auto entry = named_item(ed, kind, call);
     if (!entry) {
-        return item_not_found(kind, query);
+        return entry.error();
     }
     ed.seek(at);
     const auto ran = run_row(ed, "addLibrarySound", fmt::format("{}:{}", kind, entry->id));
@@ -442,11 +450,13 @@ std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& cal
     return std::nullopt;
 }
 
-// What the wait for an added sound knows: the project, the clips before, the notes and undo steps then.
+// What the wait for an added sound knows: the project, the clips before, the notes, the adds ended and the undo
+// steps then.
 struct SoundWatch {
     std::string project;
     std::set<std::string> before;
     std::size_t notes = 0;
+    std::uint64_t adds_ended = 0;
     std::size_t mark = 0;
     bool sound = false;
     std::chrono::steady_clock::time_point until;
@@ -475,6 +485,10 @@ std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional
     if (e->messages.size() > w.notes) {
         return fail(e->messages.back());
     }
+    // An add that ended after this call began without placing anything says why itself.
+    if (const auto& audio = e->audio_ui; !audio.adding && audio.adds_ended > w.adds_ended && audio.not_placed) {
+        return fail(*audio.not_placed);
+    }
     if (std::chrono::steady_clock::now() > w.until) {
         return fail(e->messages.empty() ? std::string("It couldn't be added.") : e->messages.back());
     }
@@ -494,6 +508,7 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
         watch.before.insert(m.id);
     }
     watch.notes = ed->messages.size();
+    watch.adds_ended = ed->audio_ui.adds_ended;
     watch.mark = ed->editing.history.undo_steps().size();
     watch.sound = sound;
     if (const auto refused = put_sound_in(*ed, call, kind, at)) {

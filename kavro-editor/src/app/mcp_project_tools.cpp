@@ -157,13 +157,12 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
         return now(call, fail(fmt::format("No action {} (list_actions).", kavro_core::utf8::quotable(id))));
     }
     const auto before = mark_of(*ed);
-    // A row that can't run now (undo with nothing to undo) runs as its keys would: it does nothing.
-    if (table.enabled(*ed, id)) {
-        editor::commands::Args args;
-        const auto result = table.run(*ed, id, args);
-        if (!result) {
-            return now(call, fail(result.error().sentence));
-        }
+    // The row itself decides whether it can act, as it does for the menus and the palette: undo with nothing to
+    // undo is refused by the history, and its refusal is the answer.
+    editor::commands::Args args;
+    const auto result = table.run(*ed, id, args);
+    if (!result) {
+        return now(call, fail(result.error().sentence));
     }
     const auto moved = moved_step(*ed, id, before);
     const std::string said = moved ? fmt::format("Done: {}.", *moved) : fmt::format("{} ran.", id);

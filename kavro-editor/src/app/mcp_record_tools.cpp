@@ -122,10 +122,16 @@ std::optional<Wait> auto_zoom(KavroApp& app, Context&, Call call) {
         return now(call, fail(NO_PIECE));
     }
     const std::size_t notes = ed.messages.size();
-    if (!editor::screen_look::auto_zoom_again(ed, *piece)) {
-        return now(call, fail(newest_or(ed, notes, "No zooms could be made.")));
+    switch (editor::screen_look::auto_zoom_again(ed, *piece)) {
+        case editor::screen_look::Rezoomed::Changed:
+            return now(call, Reply::text("Zooms made again from the clicks."));
+        case editor::screen_look::Rezoomed::AsPlanned:
+            return now(call, Reply::text("The zooms are made from the clicks already; nothing changed."));
+        case editor::screen_look::Rezoomed::NoClicks:
+        case editor::screen_look::Rezoomed::Refused:
+            break;
     }
-    return now(call, Reply::text("Zooms made again from the clicks."));
+    return now(call, fail(newest_or(ed, notes, "No zooms could be made.")));
 }
 
 constexpr Tool RECORD_TOOLS[] = {

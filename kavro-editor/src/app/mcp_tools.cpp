@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "detail/overloaded.h"
-#include "kavro_core/bin_folders.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/json.h"
 #include "kavro_core/utf8.h"
@@ -366,42 +365,45 @@ std::optional<Wait> screenshot(kavro_os::window::Context& ctx, mcp::Call call) {
                 30, "The window's picture didn't come (is the window showing?)."};
 }
 
-// What an import is judged by: the files in Media (pictures and videos, sounds), the cuts of the main track and the
-// editor's messages.
-struct Counts {
-    std::size_t media = 0;
-    std::size_t cuts = 0;
-    std::size_t said = 0;
-};
+// How many of the files an import did not use are named in its answer; the rest are counted.
+constexpr std::size_t NAMED_LEFT_OUT = 10;
 
-Counts counts_of(const editor::EditorState& ed) {
-    const auto& bin = kavro_core::bin_folders::bin_lists(ed.doc.project.extra);
-    return {bin.media.size() + bin.sounds.size(), ed.doc.project.items.size(), ed.messages.size()};
+// The files an import did not use, each named with why, as one line.
+std::string left_out_of(const std::vector<kavro_media::import::Failure>& failed) {
+    std::string out;
+    for (std::size_t i = 0; i < failed.size() && i < NAMED_LEFT_OUT; ++i) {
+        out += fmt::format("{}{}: {}", out.empty() ? "" : " ", kavro_core::utf8::quotable(failed[i].name),
+                           failed[i].sentence);
+    }
+    if (failed.size() > NAMED_LEFT_OUT) {
+        out += fmt::format(" ({} more files weren't added.)", failed.size() - NAMED_LEFT_OUT);
+    }
+    return out;
 }
 
-// The answer to a finished import: what was added to Media and to the main track, a success whenever anything was
-// (a sound goes to Media alone), with the messages of the files not used after it; those messages as the failure
-// when nothing was added. The import's own progress and success messages are no refusals.
-Reply imported(const editor::EditorState& ed, const Counts& before) {
-    const Counts now = counts_of(ed);
-    std::string refused;
-    for (std::size_t i = before.said; i < ed.messages.size(); ++i) {
-        const std::string& said = ed.messages[i];
-        if (said.starts_with("Imported") || said.starts_with("Adding")) {
-            continue;
-        }
-        refused += (refused.empty() ? "" : " ") + said;
-    }
-    const std::size_t media = now.media > before.media ? now.media - before.media : 0;
-    const std::size_t cuts = now.cuts > before.cuts ? now.cuts - before.cuts : 0;
-    if (media == 0 && cuts == 0 && !refused.empty()) {
+// The answer to a finished import, from what the import itself added: a success whenever anything was added, with
+// the files not used after it; those files as the failure when nothing was. Asked to put files on the main track, it
+// says which stayed in Media and why: sounds always do (the main track holds pictures and clips), and an own video's
+// main track is the only one files are put on.
+Reply imported(const editor::EditorState& ed, const editor::media_actions::ReadAdded& added, bool to_track) {
+    const std::string refused = left_out_of(added.failed);
+    const std::size_t media = added.media + added.sounds;
+    if (media == 0 && !refused.empty()) {
         return fail(refused);
     }
     std::string said = fmt::format("Added {} file(s) to Media", media);
-    if (cuts > 0) {
-        said += fmt::format("; {} on the main track", cuts);
+    if (added.placed > 0) {
+        said += fmt::format("; {} on the main track", added.placed);
     }
     said += ".";
+    if (to_track && added.media > added.placed) {
+        said += kavro_core::model::is_own(ed.doc.project)
+                    ? " The main track took none of the pictures and clips."
+                    : " Files go on the main track of an own video only: the pictures and clips are in Media.";
+    }
+    if (to_track && added.sounds > 0) {
+        said += " Sounds stay in Media: add_music with a sound's path puts it on the timeline.";
+    }
     if (!refused.empty()) {
         said += " Not used: " + refused;
     }
@@ -432,20 +434,21 @@ std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
     if (files.empty()) {
         return after_frames(std::move(call), fail("import_files needs the paths of pictures or videos."), 0);
     }
-    const Counts before = counts_of(*ed);
     const std::string project = ed->id;
-    const auto* to_track = arg(call, "to_track");
-    app.editor_import(std::move(files), to_track == nullptr || !to_track->is_bool() || to_track->get_bool());
+    const auto* asked = arg(call, "to_track");
+    const bool to_track = asked == nullptr || !asked->is_bool() || asked->get_bool();
+    const std::uint64_t number = app.editor_import(std::move(files), to_track);
     return Wait{std::move(call),
-                [before, project](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
+                [number, project, to_track](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
                     const auto* e = a.editor();
                     if (e == nullptr || e->id != project) {
                         return fail("The project was closed while its files were read.");
                     }
-                    if (a.jobs().running() > 0) {
+                    const auto added = a.imported(number);
+                    if (!added) {
                         return std::nullopt;
                     }
-                    return imported(*e, before);
+                    return imported(*e, *added, to_track);
                 },
                 LONG_WAIT_FRAMES, "The files took too long to read."};
 }

@@ -81,7 +81,9 @@ struct Extracted {
     std::uint64_t bytes = 0;
 };
 
-/// Takes the sound of a video as "media/music-{hex}.wav" in the project folder.
+/// Takes the sound of a video as "media/music-{hex}.wav" in the project folder; its track carries
+/// `kavro_core::music::SPEECH_KEY` (true) when the sound holds speech, as an imported file's does. Listens to the
+/// whole sound: not for the UI thread.
 [[nodiscard]] tl::expected<Extracted, MediaError> extract_audio_to(const std::filesystem::path& folder,
                                                                    const std::filesystem::path& video);
 

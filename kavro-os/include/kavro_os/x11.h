@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavro_os::x11 {
@@ -92,10 +93,14 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
+/// Why display `name` can't be used to record, as one sentence: with no name (DISPLAY is not set) that there is no X
+/// display, else that the named one can't be opened.
+[[nodiscard]] std::string unusable_display(std::string_view name);
+
 /// One connection, used from one thread at a time.
 class Connection {
   public:
-    /// Opens display `name` (":N"); the sentence "There's no X display {name} to record" when it can't.
+    /// Opens display `name` (":N"); refused with `unusable_display` of the name when it can't.
     [[nodiscard]] static tl::expected<Connection, PlatformError> open(const std::string& name);
     Connection(Connection&&) noexcept;
     Connection& operator=(Connection&&) noexcept;

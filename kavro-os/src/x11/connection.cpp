@@ -72,11 +72,22 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
+std::string unusable_display(std::string_view name) {
+    if (name.empty()) {
+        return "There's no X display to record: Kavro records the screen of an X11 session (under Wayland, start "
+               "Kavro in an X11 session or through XWayland).";
+    }
+    return fmt::format("Kavro can't open the X display {}: check that it is running and that this user may use it.",
+                       name);
+}
+
 tl::expected<Connection, PlatformError> Connection::open(const std::string& name) {
+    // Without a name the connection would fall back on DISPLAY, which gave none.
+    if (name.empty()) return tl::unexpected(PlatformError{unusable_display(name)});
     auto impl = std::make_unique<Impl>();
     int screen = 0;
     impl->connection.reset(xcb_connect(name.c_str(), &screen));
-    if (!impl->usable()) return tl::unexpected(PlatformError{fmt::format("There's no X display {} to record", name)});
+    if (!impl->usable()) return tl::unexpected(PlatformError{unusable_display(name)});
     auto roots = xcb_setup_roots_iterator(xcb_get_setup(impl->c()));
     impl->root = roots.data->root;
     Reply<xcb_xfixes_query_version_reply_t> fixes(

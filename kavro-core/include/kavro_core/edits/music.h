@@ -37,6 +37,9 @@ enum class AddKind : std::uint8_t { Music = 0, SoundEffect = 1, Voice = 2 };
 /// file found to hold speech) as a voice, anything else as music.
 [[nodiscard]] AddKind add_kind_of(const kavro_core::music::MusicTrack& track);
 
+/// What a clip of the project is: a sound effect when it is one, else what its track is added as (`add_kind_of`).
+[[nodiscard]] AddKind kind_of(const kavro_core::music::MusicClip& clip);
+
 /// A new clip id: "music-" followed by a new short id.
 [[nodiscard]] std::string new_music_id();
 

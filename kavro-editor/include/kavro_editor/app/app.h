@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "kavro_editor/brand_ui.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/prefs.h"
@@ -96,9 +99,13 @@ class KavroApp : public AppParts {
     void create_with_files(std::vector<std::filesystem::path> files) override;
     /// Picks pictures and videos and adds them to the open project's media bin (`editor_import` without placing).
     void editor_import_dialog();
-    /// Adds files to the open project's media bin on a job, and with `place` also onto the end of its main track;
-    /// nothing happens when no project is open.
-    void editor_import(std::vector<std::filesystem::path> files, bool place);
+    /// Adds files to the open project's media bin on a job, and with `place` also its pictures and videos onto the
+    /// end of its main track; nothing happens when no project is open. Gives the import's number, by which
+    /// `imported` tells what it came to (0 when nothing started).
+    std::uint64_t editor_import(std::vector<std::filesystem::path> files, bool place);
+    /// What import `number` came to once its files are in the open project; none while it runs, and for good when
+    /// its project was closed first. The last few imports are kept.
+    [[nodiscard]] std::optional<editor::media_actions::ReadAdded> imported(std::uint64_t number) const;
     /// Asks for a folder ("Import a folder") and adds the media of its tree to the open project's bin on a job, each
     /// file's entry marked with the folder it came from; nothing happens on cancel or without an open project.
     void editor_import_folder();
@@ -277,6 +284,10 @@ class KavroApp : public AppParts {
     void stop_opening();
     void failed(const StoreError& error);
     [[nodiscard]] std::function<void()> waker();
+
+    /// The imports of `editor_import`: how many were started, and what the last few came to, oldest first.
+    std::uint64_t imports_started_ = 0;
+    std::deque<std::pair<std::uint64_t, editor::media_actions::ReadAdded>> imports_done_;
 
     /// What `editor_services` hands out, made on first use.
     struct EditorHost;

@@ -51,12 +51,13 @@ struct Unpacked {
     /// The project belongs to the assistant edition: it is not kept here (the job took it out again).
     bool foreign = false;
 };
-/// Files read into a project for the open editor: the project's id, what was read, and whether the pictures and
-/// videos also go onto the main track.
+/// Files read into a project for the open editor: the project's id, what was read, whether the pictures and
+/// videos also go onto the main track, and the number of the import (`KavroApp::editor_import`; 0 for others).
 struct Read {
     std::string project;
     ReadFiles read;
     bool place = false;
+    std::uint64_t number = 0;
 };
 /// A write of the editor for a project (see `editor::edit::Saved`) and a version read for a revert.
 using Saved = editor::edit::Saved;

@@ -352,8 +352,11 @@ bool serve(const Services& host, Session& state, const audio::Parts& parts) {
         return false;
     }
     a.adding.reset();
+    ++a.adds_ended;
+    a.not_placed.reset();
     if (!added->track) {
         state.say(added->track.error().message);
+        a.not_placed = added->track.error().message;
         return true;
     }
     // An own file is kept in the project whether or not it finds room on the timeline: the bin lists it, so the
@@ -364,7 +367,10 @@ bool serve(const Services& host, Session& state, const audio::Parts& parts) {
     const double start = added->landing ? added->landing->second : state.playhead_frame_start();
     const auto as = added->kind == lib::Kind::Sound ? std::optional(kavro_core::edits::music::AddKind::SoundEffect)
                                                     : std::nullopt;  // music, or a voice when the file holds speech
-    if (state.add_sound(entry, lane, start, as) && !added->key.empty()) {
+    const auto placed = state.add_sound(entry, lane, start, as);
+    if (!placed) {
+        a.not_placed = placed.error().sentence;
+    } else if (!added->key.empty()) {
         note_recent(a.prefs(added->kind), added->key);
         kavro_editor::library::chips::record_use(parts.library, lib::kind_name(added->kind), added->key);
     }

@@ -54,6 +54,10 @@ struct Args {
 
 using Result = tl::expected<Done, CommandError>;
 
+/// The refusals of undo and redo when the history holds no step to move.
+inline constexpr std::string_view NOTHING_TO_UNDO = "There\u2019s nothing to undo.";
+inline constexpr std::string_view NOTHING_TO_REDO = "There\u2019s nothing to redo.";
+
 /// The sentence of a command whose window or tool is not in this build ("Freeze frame: not in this build yet.").
 [[nodiscard]] std::string not_built(std::string_view label);
 

@@ -1,10 +1,14 @@
 #pragma once
 // Where media dropped on the timeline lands: the timeline works the target out from the pointer while an item is
-// dragged over its lanes, and the editor's drop (`EditorState::drop_media`) places the item there.
+// dragged over its lanes, and the editor's drop (`EditorState::drop_media`) places the item there; and what files
+// read from the disk came to once added.
 
 #include <cstddef>
 #include <cstdint>
 #include <variant>
+#include <vector>
+
+#include "kavro_media/import.h"
 
 namespace kavro_editor::editor::media_actions {
 
@@ -32,5 +36,15 @@ struct OntoCut {
 };
 
 using DropTarget = std::variant<NewTrack, OnTrack, MainAt, OntoCut>;
+
+/// What files read from the disk came to once added to the project (`Session::add_read`): the pictures and videos
+/// and the sounds now in the media bin, how many of those pictures and videos went onto the main track too, and the
+/// files not used, each with why.
+struct ReadAdded {
+    std::size_t media = 0;
+    std::size_t sounds = 0;
+    std::size_t placed = 0;
+    std::vector<kavro_media::import::Failure> failed;
+};
 
 }  // namespace kavro_editor::editor::media_actions

@@ -44,8 +44,16 @@ bool delete_zoom(SessionClips& session, const details::Target& target, std::stri
 /// The Delete key's say for the picked zoom: deletes it when its clip is the selection's own clip; true when a
 /// zoom went. A zoom picked on another clip than the selected one stays picked.
 bool delete_picked_zoom(SessionClips& session);
+/// What planning a recording's zooms again came to.
+enum class Rezoomed : std::uint8_t {
+    Changed,    ///< the new plan is written as one step
+    AsPlanned,  ///< the plan gives the zooms the clip has already: nothing to write, nothing wrong
+    NoClicks,   ///< no clicks to zoom on, and the clip had no automatic zooms to take away (said)
+    Refused,    ///< no look or no pointer track, or the write was refused (said)
+};
+
 /// Plans the automatic zooms again from the clicks, keeping the zooms made by hand: "Auto zoom".
-bool auto_zoom_again(SessionClips& session, const details::Target& target);
+Rezoomed auto_zoom_again(SessionClips& session, const details::Target& target);
 
 // ---- Click sounds: a short click for every click of the recording, as a sound-effect clip under it ----
 

@@ -256,8 +256,8 @@ class Session : public SessionProject {
     void tell_placed(const kavro_core::model::Visual& visual) { listener().placed(visual); }
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in
     /// front of the bin lists (at most 300 each; autosave follows), and with `place` also appends the pictures and
-    /// videos to the main track of an own-footage project.
-    void add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds);
+    /// videos to the main track of an own-footage project (sounds stay in the bin). Gives what was added where.
+    media_actions::ReadAdded add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds);
     /// Puts `visual` on main-track cut `index` in place of its picture as one step ("Replaced visual of cut {n}").
     /// A video's range marked in the media bin sets where the cut starts in it; in an own-footage project a video
     /// otherwise starts at its beginning, and a cut longer than what is left of the footage (or of the range) is

@@ -50,8 +50,8 @@ commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<
     const music::AddKind kind = asked.value_or(music::add_kind_of(*track));
     auto placed = music::add_clip(doc.music, *track, lane, kind, id, from, end);
     if (!placed) {
-        return refuse(limit - start < 0.5 ? std::string("Too close to the end of the video for music.")
-                                          : actions::detail::ClipTexts<kavro_core::music::MusicClip>::no_room());
+        using Texts = actions::detail::ClipTexts<kavro_core::music::MusicClip>;
+        return refuse(limit - start < 0.5 ? Texts::too_close_to_end(kind) : Texts::no_room());
     }
     const std::string_view label = kind == music::AddKind::SoundEffect ? "Add a sound effect"
                                    : kind == music::AddKind::Voice     ? "Add a voice"

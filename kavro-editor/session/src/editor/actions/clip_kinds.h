@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "editor/actions/common.h"
+#include "kavro_core/edits/music.h"
 #include "kavro_core/effects.h"
 #include "kavro_core/music.h"
 #include "kavro_core/overlays.h"
@@ -55,6 +56,15 @@ struct ClipTexts<kavro_core::music::MusicClip> {
     static std::string no_room() {
         return fmt::format("The Music track is full there ({} lanes). Move or delete a clip first.",
                            kavro_core::music::MUSIC_LANES);
+    }
+    /// The refusal of a sound of `kind` that would start less than half a second before the video's end: it names
+    /// what was being added.
+    static std::string too_close_to_end(kavro_core::edits::music::AddKind kind) {
+        using kavro_core::edits::music::AddKind;
+        const std::string_view what = kind == AddKind::SoundEffect ? "a sound effect"
+                                      : kind == AddKind::Voice     ? "a voice"
+                                                                   : "music";
+        return fmt::format("Too close to the end of the video for {}.", what);
     }
     static std::string_view moved_to_new_lane() { return "Moved to a new music track"; }
     static std::string no_new_lane() {

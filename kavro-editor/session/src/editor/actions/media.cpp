@@ -263,25 +263,29 @@ bool Session::drop_media(model::Visual visual, const media_actions::DropTarget& 
     return add_overlay(std::move(visual), std::nullopt, std::get<NewTrack>(target).time).has_value();
 }
 
-void Session::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {
+media_actions::ReadAdded Session::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {
     say_failures(read.failed);
+    media_actions::ReadAdded added;
+    added.failed = std::move(read.failed);
     // What goes onto the main track too lands at the top of the bin; the rest in the folder the bin has open.
     namespace bf = kavro_core::bin_folders;
     auto& kept = doc.project.extra;
     const bool top = place && kavro_core::model::is_own(doc.project);
     if (!read.sounds.empty()) {
         bin_place_read(read.sounds, top);
+        added.sounds = read.sounds.size();
         bf::set_sound_list(kept, newest_first(read.sounds, bf::sound_list(kept)));
         touch();
     }
     if (read.bin_entries.empty()) {
-        return;
+        return added;
     }
     bin_place_read(read.bin_entries, top);
+    added.media = read.bin_entries.size();
     bf::set_media_list(kept, newest_first(read.bin_entries, bf::media_list(kept)));
     touch();
-    if (!place || !kavro_core::model::is_own(doc.project)) {
-        return;
+    if (!top) {
+        return added;
     }
     std::vector<model::Visual> visuals;
     for (auto& entry : read.bin_entries) {
@@ -289,7 +293,11 @@ void Session::add_read(kavro_media::import::ReadFiles read, bool place, double p
             visuals.push_back(std::move(*visual));
         }
     }
-    add_to_own_video(std::move(visuals), std::nullopt, photo_seconds);
+    const std::size_t count = visuals.size();
+    if (add_to_own_video(std::move(visuals), std::nullopt, photo_seconds)) {
+        added.placed = count;
+    }
+    return added;
 }
 
 }  // namespace kavro_editor::editor

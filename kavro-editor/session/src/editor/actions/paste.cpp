@@ -5,6 +5,7 @@
 #include <cmath>
 #include <compare>
 
+#include "editor/actions/clip_kinds.h"
 #include "editor/actions/common.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/json.h"
@@ -91,9 +92,8 @@ bool Session::paste_music_at(const kavro_core::lists::List<MusicClip>& clips, do
                               ? std::nullopt
                               : kavro_core::music::landing_lane(working, clip.lane, std::nullopt, s, e);
         if (!lane) {
-            say(s > d - 0.5 ? std::string("Too close to the end of the video for music.")
-                            : fmt::format("The Music track is full there ({} lanes). Move or delete a clip first.",
-                                          kavro_core::music::MUSIC_LANES));
+            using Texts = actions::detail::ClipTexts<MusicClip>;
+            say(s > d - 0.5 ? Texts::too_close_to_end(kavro_core::edits::music::kind_of(clip)) : Texts::no_room());
             return false;
         }
         working.push_back(music_copy(clip, *lane, s, e));

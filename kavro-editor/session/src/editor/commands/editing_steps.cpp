@@ -19,13 +19,20 @@ ArrangeStep arrange_step(std::string_view tail) {
                                 : ArrangeStep::SendToBack;
 }
 
+// A step of the history moved, or the sentence of a history with none to move: whoever runs undo or redo (keys,
+// menus, the palette, outside tools) learns from the history itself whether anything was undone.
+Result moved_or(const std::optional<std::string>& moved, std::string_view none) {
+    if (!moved) {
+        return tl::make_unexpected(CommandError{std::string(none)});
+    }
+    return Done{};
+}
+
 void add_history_and_cuts(Table& t) {
-    act(
-        t, "undo", [](Session& s, const Args&) { return s.undo().has_value(); },
-        [](const Session& s) { return !s.editing.history.undo_steps().empty(); });
-    act(
-        t, "redo", [](Session& s, const Args&) { return s.redo().has_value(); },
-        [](const Session& s) { return !s.editing.history.redo_steps().empty(); });
+    t.add({"undo", label_of("undo"), [](const Session& s) { return !s.editing.history.undo_steps().empty(); },
+           SessionRun([](Session& s, const Args&) { return moved_or(s.undo(), NOTHING_TO_UNDO); })});
+    t.add({"redo", label_of("redo"), [](const Session& s) { return !s.editing.history.redo_steps().empty(); },
+           SessionRun([](Session& s, const Args&) { return moved_or(s.redo(), NOTHING_TO_REDO); })});
     act(
         t, "split", [](Session& s, const Args&) { return s.split_at_playhead(); },
         [](const Session& s) { return s.can_split(); });

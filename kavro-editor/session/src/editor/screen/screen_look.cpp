@@ -136,12 +136,12 @@ bool delete_picked_zoom(SessionClips& session) {
     return delete_zoom(session, target, id);
 }
 
-bool auto_zoom_again(SessionClips& session, const details::Target& target) {
+Rezoomed auto_zoom_again(SessionClips& session, const details::Target& target) {
     auto look = look_of(session, target);
     const auto track = track_of(session, target);
     if (!look || !track) {
         session.say("This recording has no pointer track to zoom from");
-        return false;
+        return Rezoomed::Refused;
     }
     double length = 0;
     with_clip(session, target, [&](const model::Shown&, const model::Visual& visual) {
@@ -153,9 +153,16 @@ bool auto_zoom_again(SessionClips& session, const details::Target& target) {
         if (!z.automatic) kept.push_back(z);
     auto planned = zoom::plan_zooms(*track, kept, length);
     if (planned.empty()) session.say("No clicks to zoom on in this recording");
+    const bool none_planned = planned.empty();
     kept.insert(kept.end(), planned.begin(), planned.end());
+    // A plan that comes out as the clip's zooms already are is no failure: they are there. Told by what would be
+    // written (the file keeps the zooms' figures rounded), not by the plan's own figures.
+    const auto before = kavro_core::recording::screen::look_json(*look);
     look->zooms = std::move(kept);
-    return put_look(session, target, "Auto zoom", std::nullopt, *look);
+    if (kavro_core::recording::screen::look_json(*look) == before) {
+        return none_planned ? Rezoomed::NoClicks : Rezoomed::AsPlanned;
+    }
+    return put_look(session, target, "Auto zoom", std::nullopt, *look) ? Rezoomed::Changed : Rezoomed::Refused;
 }
 
 }  // namespace kavro_editor::editor::screen_look

@@ -202,6 +202,11 @@ struct AudioUi {
     std::function<void()> next_add;
     /// The preview key of the row being added; none while nothing is.
     std::optional<std::string> adding;
+    /// How many adds have ended (placed or not), and why the last one put nothing on the timeline (its file could
+    /// not be read, or there is no room for it there); none when it was placed. What a caller that started an add
+    /// reads its outcome from, the editor's messages being gone after the frame that said them.
+    std::uint64_t adds_ended = 0;
+    std::optional<std::string> not_placed;
     /// The rows' waveform strips, made on their own job when the tab first shows a row.
     std::shared_ptr<waves::Waves> waves;
     std::shared_ptr<kavro_core::work::Channel<Added>> added = std::make_shared<kavro_core::work::Channel<Added>>();
