@@ -202,7 +202,11 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"add_text", R"({"text":""})", "text: the words to show."},
         {"add_text", R"({"text":"   "})", "text: the words to show."},
         {"add_text", R"({"text":7})", "text: the words to show."},
-        {"import_files", R"({"paths":["/nonexistent/clip.mp4"]})", "There is no file at /nonexistent/clip.mp4."},
+        {"import_files", R"({"paths":["/nonexistent/clip.mp4"]})",
+         "Not found on this computer: /nonexistent/clip.mp4."},
+        {"import_files", R"({"paths":["/nonexistent/a.mp4","/tmp","/nonexistent/b.wav"]})",
+         "Not found on this computer: /nonexistent/a.mp4, /tmp, /nonexistent/b.wav."},
+        {"import_files", R"({"paths":[]})", "paths: the files to add (full paths on this computer)."},
         {"redo", "{}", "There\u2019s nothing to redo."},
         {"export", R"({"start":true,"folder":"/nonexistent"})", "There is no folder at /nonexistent."},
     };
@@ -359,7 +363,7 @@ TEST_F(McpApp, ARefusalRepeatsWhatTheCallerSentShortAndEscaped) {
         {"open_project", R"({"id":"\u001b]0;owned\u0007"})",
          "No project with id \\u001B]0;owned\\u0007 (list_projects)."},
         {"import_files", R"({"paths":["/no/such\nfile\u2066.mp4"]})",
-         "There is no file at /no/such\\nfile\\u2066.mp4."},
+         "Not found on this computer: /no/such\\nfile\\u2066.mp4."},
         {"get_captions", R"({"lang":"\u200fes"})", "No captions in \"\\u200Fes\" (list_caption_languages)."},
         {"press_key", R"({"key":"F\u202e5"})", "No key named F\\u202E5."},
     };

@@ -1,6 +1,7 @@
 #include "kavro_editor/app/mcp_tools.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cmath>
@@ -423,16 +424,18 @@ std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
             }
         }
     }
+    if (files.empty()) {
+        return after_frames(std::move(call), fail("paths: the files to add (full paths on this computer)."), 0);
+    }
+    // Every path that is no regular file is named, so that one answer tells the caller all it must mend.
+    std::vector<std::string> missing;
     for (const auto& f : files) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(f, ec)) {
-            return after_frames(std::move(call),
-                                fail(fmt::format("There is no file at {}.", kavro_core::utf8::quotable(f.string()))),
-                                0);
-        }
+        if (!std::filesystem::is_regular_file(f, ec)) missing.push_back(kavro_core::utf8::quotable(f.string()));
     }
-    if (files.empty()) {
-        return after_frames(std::move(call), fail("import_files needs the paths of pictures or videos."), 0);
+    if (!missing.empty()) {
+        return after_frames(std::move(call),
+                            fail(fmt::format("Not found on this computer: {}.", fmt::join(missing, ", "))), 0);
     }
     const std::string project = ed->id;
     const auto* asked = arg(call, "to_track");
