@@ -94,24 +94,35 @@ fs::path socket_path(const fs::path& data) {
 }
 
 std::optional<std::uint64_t> ToolsServer::Shared::enter(const us::Accepted& a) {
-    const std::lock_guard lock(mutex);
-    if (served.size() >= limits.max_connections) {
-        // A flood of connections that never show the running turn's token must not shut out the turn's own: the
-        // oldest of those give way, then the oldest of an ended turn; one showing the running turn's never does.
-        const std::uint64_t running = current ? current->turn : 0;
-        auto gives_way = std::find_if(served.begin(), served.end(), [](const Served& c) { return c.turn == 0; });
-        if (gives_way == served.end()) {
-            gives_way = std::find_if(served.begin(), served.end(), [&](const Served& c) { return c.turn != running; });
+    std::optional<pid_t> gave_way;
+    std::optional<std::uint64_t> id;
+    {
+        const std::lock_guard lock(mutex);
+        if (served.size() >= limits.max_connections) {
+            // A flood of connections that never show the running turn's token must not shut out the turn's own: the
+            // oldest of those give way, then the oldest of an ended turn; one showing the running turn's never does.
+            const std::uint64_t running = current ? current->turn : 0;
+            auto oldest = std::find_if(served.begin(), served.end(), [](const Served& c) { return c.turn == 0; });
+            if (oldest == served.end()) {
+                oldest = std::find_if(served.begin(), served.end(), [&](const Served& c) { return c.turn != running; });
+            }
+            if (oldest != served.end()) {
+                // Under the lock, while its stream is still open: its thread's read returns at once and the thread
+                // ends; the place is the newcomer's from now.
+                ::shutdown(oldest->fd, SHUT_RDWR);
+                gave_way = oldest->pid;
+                served.erase(oldest);
+            }
         }
-        if (gives_way == served.end()) return std::nullopt;
-        // Its thread's read returns at once and the thread ends; the place is the newcomer's from now.
-        ::shutdown(gives_way->fd, SHUT_RDWR);
-        log(fmt::format("chat tools: closed an idle connection of process {} to make room for process {}",
-                        gives_way->pid, a.peer.pid));
-        served.erase(gives_way);
+        if (served.size() < limits.max_connections) {
+            id = ++accepted;
+            served.push_back(Served{*id, a.stream.fd(), a.peer.pid, 0});
+        }
     }
-    const std::uint64_t id = ++accepted;
-    served.push_back(Served{id, a.stream.fd(), a.peer.pid, 0});
+    if (gave_way) {
+        log(fmt::format("chat tools: closed an idle connection of process {} to make room for process {}", *gave_way,
+                        a.peer.pid));
+    }
     return id;
 }
 
