@@ -87,7 +87,7 @@ tl::expected<void, std::error_code> copy_dir(const fs::path& from, const fs::pat
 }
 
 PresetFolder open(const fs::path& data_folder) {
-    PresetFolder p{data_folder / "preset-folder.json", data_folder / "presets", data_folder / "presets"};
+    PresetFolder p{data_folder / CHOICE_FILE, data_folder / "presets", data_folder / "presets"};
     if (auto doc = fsx::read_json(p.file); doc && doc->is_object()) {
         auto path = json::str_of(doc->get_object(), "path");
         if (path && !path->empty() && path->front() == '/') p.folder = fs::path(std::string(*path));

@@ -149,6 +149,45 @@ TEST(FrameGrid, TheFrameOnScreenIsTheLastOneStartedEvenForTimesStoredFromFrames)
     }
 }
 
+// The player shows the frame on screen, inside the project: at its end the last frame, and whatever is added at
+// the playhead starts on that frame.
+TEST(FrameGrid, ThePlayerShowsAFrameInsideTheProject) {
+    struct Case {
+        double t, fps, duration;
+        std::int64_t frame;
+    };
+    const std::int64_t MOST_FRAME = (std::int64_t{1} << 61) - 1;
+    const Case cases[] = {
+        {0, 30, 4, 0},
+        {1.0, 30, 4, 30},  // on a frame's edge
+        {0.99999999, 30, 4, 30},
+        {1.026, 30, 4, 30},  // past half-way to frame 31
+        {3.99, 30, 4, 119},
+        {4, 30, 4, 119},  // the end shows the last frame
+        {8, 30, 8, 239},
+        {99, 30, 4, 119},
+        {-1, 30, 4, 0},
+        {NAN_VALUE, 30, 4, 0},
+        {5, 30, 0, 0},
+        {1, 0, 4, 30},
+        // A tail of less than half a frame past the last whole frame: the end shows the last frame, 359.
+        {12.0123, 30, 12.0123, 359},
+        {12, 30, 12, 359},
+        // Absurd rates and lengths: the frame number saturates at the frame grid's limit.
+        {2, 1e6, 4, 2'000'000},
+        {1, 1e-9, 4, 0},
+        {1, 1e308, 4, MOST_FRAME},
+        {1e300, 30, 1e300, MOST_FRAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.t << "s at " << c.fps << " of " << c.duration);
+        EXPECT_EQ(frame_grid::player_frame(c.t, c.fps, c.duration), c.frame);
+        EXPECT_EQ(frame_grid::player_frame_start(c.t, c.fps, c.duration),
+                  static_cast<double>(c.frame) / frame_grid::usable_rate(c.fps));
+    }
+    EXPECT_DOUBLE_EQ(frame_grid::player_frame_start(8, 30, 8), 239.0 / 30) << "7.967 s, the last frame's start";
+}
+
 // The end is exclusive and lies on the frame nearest to it, as a clip's end does: every frame counted is one a clip
 // reaching the project's end shows on, and none is left for nothing to cover.
 TEST(FrameGrid, AProjectHoldsTheFramesBeforeItsEndOnTheGrid) {

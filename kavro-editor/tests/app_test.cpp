@@ -219,12 +219,24 @@ TEST_F(AppFrames, StartingRemovesWhatInterruptedWritesLeftInTheDataFolder) {
         std::ofstream(path) << "half";
         fs::last_write_time(path, fs::file_time_type::clock::now() - age);
     };
-    // The data folder is the program's own: the unmarked naming of earlier versions goes too.
+    // The data folder is the program's own: the unmarked naming of earlier versions goes too, yet only for the files
+    // the program writes there; a folder the person chose may hold others.
     const std::vector<std::string> left = {"kavro-editor.json.kavro-4242-0a1b2c3d.tmp",
                                            "projects-root.txt.kavro-4242-0a1b2c3e.tmp",
-                                           "kavro-editor.json.4242.0a1b2c3d.tmp"};
-    const std::vector<std::string> kept = {"kavro-editor.json.bak", "notes.tmp", "kavro-editor.json.4242.0A1B2C3D.tmp",
-                                           "logs/kavro.log.kavro-1-00000000.tmp"};
+                                           "kavro-editor.json.4242.0a1b2c3d.tmp",
+                                           "library-uses.json.kavro-4242-0a1b2c3d.tmp",
+                                           "chats/chat-0a1b2c3d4e5f.json.kavro-4242-0a1b2c3d.tmp",
+                                           "chats/chat-0a1b2c3d4e5f.json.4242.0a1b2c3d.tmp"};
+    const std::vector<std::string> kept = {"kavro-editor.json.bak",
+                                           "notes.tmp",
+                                           "kavro-editor.json.4242.0A1B2C3D.tmp",
+                                           "logs/kavro.log.kavro-1-00000000.tmp",
+                                           "notes.txt.kavro-4242-0a1b2c3d.tmp",
+                                           "notes.txt.4242.0a1b2c3d.tmp",
+                                           "kavro-editor.json.old.kavro-4242-0a1b2c3d.tmp",
+                                           "chats/notes.json.kavro-4242-0a1b2c3d.tmp",
+                                           "chats/chat-0a1b2c3d4e5f.txt.kavro-4242-0a1b2c3d.tmp",
+                                           "chats/kavro-editor.json.kavro-4242-0a1b2c3d.tmp"};
     for (const auto& name : left) put_aged(d / name, 2min);
     for (const auto& name : kept) put_aged(d / name, 2min);
     put_aged(d / "kavro-editor.json.kavro-4243-00000000.tmp", 10s);
@@ -236,7 +248,7 @@ TEST_F(AppFrames, StartingRemovesWhatInterruptedWritesLeftInTheDataFolder) {
 }
 
 // A change of the desktop AI app's settings killed with the program leaves its temporary file in that app's folder:
-// the next start takes those of the program's own naming, and never a file of the other application.
+// the next start takes those our writes make there, and never a file of the other application.
 TEST_F(AppFrames, StartingRemovesWhatKilledSettingsChangesLeftBesideTheDesktopAppsSettings) {
     const fs::path config = data / "config";
     const fs::path folder = config / "Claude";
@@ -250,7 +262,8 @@ TEST_F(AppFrames, StartingRemovesWhatKilledSettingsChangesLeftBesideTheDesktopAp
         "claude_desktop_config.json.bak-kavro-20250101-101010.kavro-77-00ff00ff.tmp"};
     // The other application's own files, whatever they look like; the unmarked naming could be one of them.
     const std::vector<std::string> kept = {"claude_desktop_config.json", "claude_desktop_config.json.4242.0a1b2c3d.tmp",
-                                           "config.tmp", "claude_desktop_config.json.bak-kavro-20250101-101010"};
+                                           "config.tmp", "claude_desktop_config.json.bak-kavro-20250101-101010",
+                                           "notes.txt.kavro-4242-0a1b2c3d.tmp"};
     for (const auto& name : left) put_aged(folder / name, 2min);
     for (const auto& name : kept) put_aged(folder / name, 2min);
 

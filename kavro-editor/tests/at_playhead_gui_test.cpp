@@ -63,7 +63,9 @@ class AtPlayheadGui : public support::EditorGui {
         frames(2);
     }
     // The frame the player shows at the playhead.
-    std::int64_t shown_frame() const { return editor::player::frame_at(state->playhead, FPS, state->length()); }
+    std::int64_t shown_frame() const {
+        return kavro_core::frame_grid::player_frame(state->playhead, FPS, state->length());
+    }
 };
 
 TEST_F(AtPlayheadGui, WhatIsAddedAtThePlayheadStartsOnTheFrameThePlayerShows) {

@@ -157,38 +157,102 @@ TEST(ChatToolsSocket, ConnectionsWithoutTheirTokenAreBounded) {
     closed.store(true);
     trickle.join();
     EXPECT_LT(sent, 600u) << "the connection was held for as long as bytes came";
+}
 
-    auto capped = ts::ToolsServer::start(dir / "capped.sock", nullptr, ts::Limits{.max_connections = 3});
-    ASSERT_TRUE(capped) << capped.error();
-    Turn turn(kavro_ai::tools::ToolBridge::make());
-    const std::string token = ts::new_token();
-    (*capped)->open_turn(token, turn.bridge.clone());
-    const std::string hello = R"({"turn":")" + token + R"("})";
-    std::vector<us::Stream> silent;
-    for (int i = 0; i < 3; ++i) {
-        auto s = us::connect((*capped)->path());
-        ASSERT_TRUE(s);
-        silent.push_back(std::move(*s));
+// A server of at most three connections at once, whose connections have all the time they want for their token.
+struct Capped {
+    kavro_test::TempDir dir;
+    std::shared_ptr<ts::ToolsServer> server;
+    Turn turn{kavro_ai::tools::ToolBridge::make()};
+    std::string token = ts::new_token();
+    Capped() {
+        auto started = ts::ToolsServer::start(
+            dir / "capped.sock", nullptr, ts::Limits{.token_deadline = std::chrono::hours(1), .max_connections = 3});
+        EXPECT_TRUE(started) << started.error();
+        if (started) server = std::move(*started);
+        if (server) server->open_turn(token, turn.bridge.clone());
     }
-    // Whether a connection gets its answer; one closed at once may refuse even the writes.
-    auto answered = [&] {
-        auto s = us::connect((*capped)->path());
-        if (!s) return false;
-        (void)s->write_line(hello);
-        (void)s->write_line(LIST);
-        s->shutdown_write();
-        us::LineReader r(s->fd(), 1 << 20);
-        std::string got;
-        return r.next(got) == us::LineReader::Status::Line;
-    };
-    EXPECT_FALSE(answered()) << "a fourth connection was served";
-    silent.front().close();
+    std::string hello() const { return R"({"turn":")" + token + R"("})"; }
+    us::Stream connect() const {
+        auto s = us::connect(server->path());
+        EXPECT_TRUE(s);
+        return s ? std::move(*s) : us::Stream();
+    }
+};
+
+// The next line a connection reads; none at the end of the stream or on an error (a connection closed by the
+// server).
+std::optional<std::string> next_line(const us::Stream& s) {
+    us::LineReader r(s.fd(), 1 << 20);
+    std::string line;
+    if (r.next(line) != us::LineReader::Status::Line) return std::nullopt;
+    return line;
+}
+
+// Whether a connection that says `hello` and asks for the list gets its answer; one closed at once may refuse even
+// the writes.
+bool answered(const us::Stream& s, const std::string& hello) {
+    if (!s.write_line(hello) || !s.write_line(LIST)) return false;
+    return next_line(s).has_value();
+}
+
+// Connections of this user that never show a token fill the server's places: at the cap the oldest of them give
+// way to a newcomer, so the running turn's own connection is served however many wait.
+TEST(ChatToolsSocket, IdleConnectionsGiveWayToTheRunningTurn) {
+    Capped c;
+    ASSERT_TRUE(c.server);
+    std::vector<us::Stream> idle;
+    for (int i = 0; i < 5; ++i) idle.push_back(c.connect());
+    const auto served = talk(c.server->path(), c.hello(), {LIST, CALL});
+    ASSERT_EQ(served.size(), 2u) << "the turn's own connection was shut out";
+    EXPECT_NE(served[1].find(R"(\"ran\":\"get_snapshot\")"), std::string::npos) << served[1];
+    // The three oldest gave way, one for each newcomer past the cap; the two newest still wait for their token.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(next_line(idle[i])) << "idle connection " << i << " was not closed";
+    for (int i = 3; i < 5; ++i) EXPECT_TRUE(answered(idle[i], c.hello())) << "idle connection " << i << " was closed";
+}
+
+// A connection that showed the running turn's token is never closed for a newcomer: when every place holds one, the
+// newcomer is. Once the turn ends, its connections give way too.
+TEST(ChatToolsSocket, TheRunningTurnsConnectionsKeepTheirPlaces) {
+    Capped c;
+    ASSERT_TRUE(c.server);
+    const us::Stream first = c.connect();
+    ASSERT_TRUE(answered(first, c.hello()));
+    std::vector<us::Stream> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(c.connect());
+    us::Stream second = c.connect();
+    ASSERT_TRUE(answered(second, c.hello())) << "a second connection of the turn was shut out";
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(next_line(idle[i])) << "idle connection " << i << " was not closed";
+    ASSERT_TRUE(first.write_line(CALL));
+    const auto called = next_line(first);
+    ASSERT_TRUE(called) << "the turn's first connection was closed";
+    EXPECT_NE(called->find("get_snapshot"), std::string::npos) << *called;
+
+    // The last idle one shows the token too: every place now holds the running turn's.
+    ASSERT_TRUE(answered(idle[3], c.hello()));
+    const us::Stream refused = c.connect();
+    EXPECT_FALSE(answered(refused, c.hello()));
+    ASSERT_TRUE(first.write_line(LIST));
+    EXPECT_TRUE(next_line(first)) << "closed for a newcomer";
+    // A place given back serves the next one.
+    second.close();
     bool served = false;
+    us::Stream back;
     for (int tries = 0; tries < 400 && !served; ++tries) {
-        served = answered();
+        back = c.connect();
+        served = answered(back, c.hello());
         if (!served) std::this_thread::sleep_for(50ms);
     }
-    EXPECT_TRUE(served) << "the slot given back serves again";
+    EXPECT_TRUE(served) << "the place given back serves again";
+
+    // A new turn: the connections of the one that ended give way to it, the oldest first.
+    c.server->close_turn();
+    Turn next(kavro_ai::tools::ToolBridge::make());
+    const std::string token = ts::new_token();
+    c.server->open_turn(token, next.bridge.clone());
+    const us::Stream third = c.connect();
+    EXPECT_TRUE(answered(third, R"({"turn":")" + token + R"("})"));
+    EXPECT_FALSE(next_line(first)) << "the ended turn's oldest connection kept its place";
 }
 
 TEST(ChatToolsSocket, TheRelayCarriesAnAgentsLines) {

@@ -161,10 +161,14 @@ TEST(ChatWrites, WhatReadsOrChangesAChatFileWorksFromTheCopyWaiting) {
     };
     using Texts = std::vector<std::string>;
 
-    // Read while waiting: the copy, not the file.
+    // Read while waiting: the copy, not the file; with nothing waiting, the file.
+    const auto as_read = ac::newest_copy(file.path);
+    ASSERT_TRUE(as_read) << as_read.error();
+    EXPECT_EQ(as_read->doc, on_disk());
+    EXPECT_EQ(as_read->path, file.path);
     wait_with("one");
-    const auto seen = ac::queued_copy(file.path);
-    ASSERT_TRUE(seen);
+    const auto seen = ac::newest_copy(file.path);
+    ASSERT_TRUE(seen) << seen.error();
     EXPECT_EQ(texts(seen->doc), Texts{"one"});
     EXPECT_EQ(texts(on_disk()), Texts{});
 
@@ -172,8 +176,7 @@ TEST(ChatWrites, WhatReadsOrChangesAChatFileWorksFromTheCopyWaiting) {
     ASSERT_TRUE(ac::change_saved(file.path, "title", bj::value("Renamed")));
     EXPECT_EQ(texts(on_disk()), Texts{"one"});
     EXPECT_EQ(on_disk().at("title"), "Renamed");
-    EXPECT_FALSE(ac::queued_copy(file.path));
-    EXPECT_FALSE(ac::write_queued(file.path));
+    EXPECT_FALSE(ac::write_queued(file.path)) << "the copy was still waiting";
     EXPECT_EQ(on_disk().at("title"), "Renamed");
 
     // A save made on screen is newer than a copy handed over before it.
@@ -198,6 +201,9 @@ TEST(ChatWrites, WhatReadsOrChangesAChatFileWorksFromTheCopyWaiting) {
     ASSERT_TRUE(ac::remove_saved(file.path));
     EXPECT_FALSE(ac::write_queued(file.path));
     EXPECT_FALSE(std::filesystem::exists(file.path));
+    const auto gone = ac::newest_copy(file.path);
+    ASSERT_FALSE(gone) << "a removed chat read back";
+    EXPECT_EQ(gone.error().code, "not-read");
 }
 
 }  // namespace

@@ -54,9 +54,13 @@ TEST_F(Markers, AddingPicksTheMarkerAndNamesTheStepByItsTime) {
     EXPECT_EQ(steps(), before);
     EXPECT_EQ(state->next_marker_colour, "yellow") << "no colour used up";
 
-    // Past the end of the video: nothing, silently.
+    // At the end of the video, and past it, the player shows its last frame: the marker goes there, once.
     state->playhead = 4001;
-    EXPECT_FALSE(state->add_marker_at_playhead(false));
+    const auto last = state->add_marker_at_playhead(false);
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(state->doc.markers.back().time, 119'999.0 / 30, 1e-6) << "the last frame's start, to the microsecond";
+    state->playhead = 4000;
+    EXPECT_EQ(state->add_marker_at_playhead(false), last) << "the marker on the frame shown is picked";
     EXPECT_TRUE(state->messages.empty());
 }
 

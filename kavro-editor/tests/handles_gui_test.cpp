@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "editor_fixture.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/handles/geometry.h"
@@ -126,7 +127,7 @@ class Handles : public support::EditorGui {
         return {image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]};
     }
     std::optional<editor::handles::ActiveBox> box() const {
-        const std::int64_t frame = editor::player::frame_at(state->playhead, 30, state->length());
+        const std::int64_t frame = kavro_core::frame_grid::player_frame(state->playhead, 30, state->length());
         return editor::handles::active(*state, state->player.drawn_sizes(), frame, picture.width(), picture.height());
     }
     // The document without its save stamp: the autosave, due a second after an edit, stamps "updatedAt" with the

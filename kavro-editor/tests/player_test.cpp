@@ -74,24 +74,6 @@ TEST(PreviewSize, DrawnAtHalfSizeOnlyWhileAGestureGoesOn) {
     EXPECT_EQ(drag_size({3, 2}), (Size{2, 2}));
 }
 
-TEST(PreviewFrame, FrameAtThePlayheadStaysInsideTheProject) {
-    struct Case {
-        double t, fps, duration;
-        std::int64_t frame;
-    };
-    for (const Case& c :
-         {Case{0, 30, 4, 0}, Case{1.0, 30, 4, 30}, Case{0.99999999, 30, 4, 30}, Case{3.99, 30, 4, 119},
-          Case{99, 30, 4, 119}, Case{-1, 30, 4, 0}, Case{std::nan(""), 30, 4, 0}, Case{5, 30, 0, 0}, Case{1, 0, 4, 30},
-          // A tail of less than half a frame past the last whole frame: the end shows the last frame, 359.
-          Case{12.0123, 30, 12.0123, 359}, Case{12, 30, 12, 359},
-          // Absurd rates and lengths: the frame number saturates at the frame grid's limit.
-          Case{2, 1e6, 4, 2'000'000}, Case{1, 1e-9, 4, 0}, Case{1, 1e308, 4, (std::int64_t{1} << 61) - 1},
-          Case{1e300, 30, 1e300, (std::int64_t{1} << 61) - 1}}) {
-        SCOPED_TRACE(testing::Message() << c.t << "s at " << c.fps << " of " << c.duration);
-        EXPECT_EQ(frame_at(c.t, c.fps, c.duration), c.frame);
-    }
-}
-
 TEST(Snapshot, NameKeepsPlainCharactersAndAddsTheTimecode) {
     struct Case {
         const char* name;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_editor/editor/record.h"
 #include "kavro_editor/editor/state.h"
 #include "support/app_on_project.h"
@@ -216,8 +217,10 @@ TEST_F(Voiceover, InAnOwnFootageVideoATakeGoesOnPastTheEndUntilStop) {
     ASSERT_NO_FATAL_FAILURE(click("Stop recording"));
     ASSERT_TRUE(frames_until([&] { return state->record_ui.phase == Phase::Idle; }));
     ASSERT_EQ(state->doc.music.size(), music_before + 1);
-    EXPECT_DOUBLE_EQ(state->doc.music[state->doc.music.size() - 1].start, std::round(end * 1000) / 1000)
-        << "at the old playhead, though the project played from 0";
+    // At the end the player shows the last frame, and the take begins there as whatever is added at the playhead does.
+    const double last_frame = static_cast<double>(kavro_core::frame_grid::last_frame(end, 30)) / 30;
+    EXPECT_DOUBLE_EQ(state->doc.music[state->doc.music.size() - 1].start, std::round(last_frame * 1000) / 1000)
+        << "on the frame shown at the old playhead, though the project played from 0";
 }
 
 TEST_F(Voiceover, ATakeWithNoFreeMusicLaneIsRefusedWithOneSentence) {

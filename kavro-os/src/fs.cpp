@@ -208,17 +208,32 @@ std::optional<std::string_view> before_pid_and_random(std::string_view name, cha
 
 }  // namespace
 
-bool is_temp_name(std::string_view name) {
+namespace {
+
+std::optional<std::string_view> marked_target(std::string_view name) {
     // Something must come before the mark: the name of the file it stands in for.
     const auto before = before_pid_and_random(name, '-');
-    return before && before->ends_with(TEMP_MARK) && before->size() > TEMP_MARK.size();
+    if (!before || !before->ends_with(TEMP_MARK) || before->size() == TEMP_MARK.size()) return std::nullopt;
+    return before->substr(0, before->size() - TEMP_MARK.size());
 }
 
-bool is_earlier_temp_name(std::string_view name) {
+std::optional<std::string_view> earlier_target(std::string_view name) {
     // "{target}." must come before the process number.
     const auto before = before_pid_and_random(name, '.');
-    return before && before->size() > 1 && before->ends_with('.');
+    if (!before || before->size() <= 1 || !before->ends_with('.')) return std::nullopt;
+    return before->substr(0, before->size() - 1);
 }
+
+}  // namespace
+
+std::optional<std::string_view> temp_target(std::string_view name, Earlier earlier) {
+    if (auto target = marked_target(name)) return target;
+    return earlier == Earlier::Remove ? earlier_target(name) : std::nullopt;
+}
+
+bool is_temp_name(std::string_view name) { return marked_target(name).has_value(); }
+
+bool is_earlier_temp_name(std::string_view name) { return earlier_target(name).has_value(); }
 
 Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now) {
     if (has_nul(path)) return {};
@@ -238,18 +253,28 @@ Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now) {
     return Swept{1, static_cast<std::uint64_t>(st.st_size)};
 }
 
-Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier) {
+Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier, const TargetTest& ours) {
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().native();
-        if (is_temp_name(name) || (earlier == Earlier::Remove && is_earlier_temp_name(name))) {
-            found.push_back(it->path());
-        }
+        if (const auto target = temp_target(name, earlier); target && ours(*target)) found.push_back(it->path());
     }
     Swept swept;
     for (const auto& path : found) swept += remove_if_abandoned(path, now);
     return swept;
+}
+
+Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier) {
+    return sweep_temp_files(folder, now, earlier, [](std::string_view) { return true; });
+}
+
+Swept sweep_temp_files_of(const fs::path& target, fs::file_time_type now, Earlier earlier) {
+    const fs::path parent = target.parent_path();
+    const std::string own = target.filename().native();
+    if (own.empty()) return {};
+    return sweep_temp_files(parent.empty() ? fs::path(".") : parent, now, earlier,
+                            [&](std::string_view name) { return name == own; });
 }
 
 void random_bytes(std::span<std::byte> out) {

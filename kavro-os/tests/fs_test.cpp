@@ -102,17 +102,18 @@ TEST(TempName, KnowsOnlyThisProgramsOwnNaming) {
     struct Case {
         const char* name;
         bool ours;
-        bool earlier = false;  ///< of the unmarked naming of earlier versions
+        bool earlier = false;          ///< of the unmarked naming of earlier versions
+        const char* target = nullptr;  ///< the file it stands in for, of either naming
     };
     const Case cases[] = {
-        {"project.json.kavro-4242-0a1b2c3d.tmp", true},
-        {"out.kavro.kavro-1-ffffffff.tmp", true},
-        {"a.kavro-18446744073709551615-00000000.tmp", true},
+        {"project.json.kavro-4242-0a1b2c3d.tmp", true, false, "project.json"},
+        {"out.kavro.kavro-1-ffffffff.tmp", true, false, "out.kavro"},
+        {"a.kavro-18446744073709551615-00000000.tmp", true, false, "a"},
         {"notes.tmp", false},
         {"project.json.bak", false},
         {"project.json", false},
-        {"project.json.4242.0a1b2c3d.tmp", false, true},  // earlier versions' naming, unmarked
-        {"prefs.json.18446744073709551615.ffffffff.tmp", false, true},
+        {"project.json.4242.0a1b2c3d.tmp", false, true, "project.json"},  // earlier versions' naming, unmarked
+        {"prefs.json.18446744073709551615.ffffffff.tmp", false, true, "prefs.json"},
         {".4242.0a1b2c3d.tmp", false},  // no target before the process number
         {"project.json.4242.0A1B2C3D.tmp", false},
         {"project.json.4242.0a1b2c3.tmp", false},
@@ -137,6 +138,9 @@ TEST(TempName, KnowsOnlyThisProgramsOwnNaming) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_temp_name(c.name), c.ours);
         EXPECT_EQ(is_earlier_temp_name(c.name), c.earlier);
+        const auto target = c.target ? std::optional<std::string_view>(c.target) : std::nullopt;
+        EXPECT_EQ(temp_target(c.name, Earlier::Remove), target);
+        EXPECT_EQ(temp_target(c.name), c.ours ? target : std::nullopt);
     }
 }
 
@@ -195,6 +199,27 @@ TEST(SweepTempFiles, TakesTheEarlierNamingOnlyWhenAsked) {
     EXPECT_EQ(sweep_temp_files(d, now, Earlier::Remove), (Swept{1, 26}));
     EXPECT_FALSE(fs::exists(d / "project.json.4242.0a1b2c3d.tmp"));
     EXPECT_TRUE(fs::exists(d / "prefs.json.77.ffffffff.tmp")) << "younger than a minute";
+}
+
+// A file of ours in a folder of others: only its own temporary files are its leftovers, never those of a neighbour
+// that merely carry our mark.
+TEST(SweepTempFiles, OfOneTargetTakesOnlyItsOwn) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    const auto old = std::chrono::minutes(2);
+    for (const char* name :
+         {"Trip.kavro.kavro-4242-0a1b2c3d.tmp", "Trip.kavro.4242.0a1b2c3d.tmp", "notes.txt.kavro-4242-0a1b2c3d.tmp",
+          "xTrip.kavro.kavro-4242-0a1b2c3d.tmp", "Trip.kavro.bak.kavro-4242-0a1b2c3d.tmp"}) {
+        aged_file(d / name, "x", old);
+    }
+    const auto now = fs::file_time_type::clock::now();
+    EXPECT_EQ(sweep_temp_files_of(d / "Trip.kavro", now), (Swept{1, 1}));
+    EXPECT_EQ(sweep_temp_files_of(d / "Trip.kavro", now, Earlier::Remove), (Swept{1, 1}));
+    for (const char* kept : {"notes.txt.kavro-4242-0a1b2c3d.tmp", "xTrip.kavro.kavro-4242-0a1b2c3d.tmp",
+                             "Trip.kavro.bak.kavro-4242-0a1b2c3d.tmp"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_TRUE(fs::exists(d / kept));
+    }
 }
 
 TEST(SweepTempFiles, TheAgeCountsFromTheGivenMoment) {

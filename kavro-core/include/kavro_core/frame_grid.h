@@ -70,6 +70,25 @@ inline constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
     return std::max<std::int64_t>(frame_count(duration, fps), 1) - 1;
 }
 
+/// The number of the frame a player shows at `t` seconds in a project `duration` seconds long at `fps`: the frame on
+/// screen (`shown`), never before frame 0 nor past the last frame, so at the project's end its last frame. A rate
+/// that is not usable counts as `DEFAULT_RATE`; a time or a length that is not a finite number above 0 counts as 0.
+[[nodiscard]] inline std::int64_t player_frame(double t, double fps, double duration) {
+    const double rate = usable_rate(fps);
+    const double at = std::isfinite(t) && t > 0 ? t : 0;
+    const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
+    // Both saturate on the grid's limit, so that an absurd rate or length cannot overflow a frame number.
+    const std::int64_t last = last_frame(len, rate);
+    const double n = shown(at, rate);
+    return n >= static_cast<double>(last) ? last : static_cast<std::int64_t>(n);
+}
+
+/// The start of `player_frame` in seconds. Whatever is added "at the playhead" starts here, so that it covers the
+/// frame the person sees: at the project's end that of its last frame.
+[[nodiscard]] inline double player_frame_start(double t, double fps, double duration) {
+    return static_cast<double>(player_frame(t, fps, duration)) / usable_rate(fps);
+}
+
 /// The number of frames a copy of a clip `length` seconds long is made of: the whole number nearest to
 /// length·fps, at least one (also for a length or rate that is not a number).
 [[nodiscard]] inline std::int64_t copy_frames(double length, double fps) {

@@ -39,6 +39,9 @@ enum class MoveOutcome {
     Unchanged,     ///< the new folder is the one in use
 };
 
+/// The data folder's file naming another chosen presets folder.
+inline constexpr std::string_view CHOICE_FILE = "preset-folder.json";
+
 /// Largest "presets.json" kept, in bytes.
 inline constexpr std::size_t MAX_PRESETS_BYTES = 8'388'608;
 

@@ -161,16 +161,40 @@ fs::path backup_of(const fs::path& file, std::chrono::system_clock::time_point w
     return fs::path(file.string() + fmt::format(".bak-kavro-{:%Y%m%d-%H%M%S}", local));
 }
 
-void sweep_desktop_leftovers(const fs::path& file) {
-    // The other application's folder: the unmarked naming of earlier versions could be one of its own files.
-    (void)kavro_os::sweep_temp_files(written_file(file).parent_path(), fs::file_time_type::clock::now(),
-                                     kavro_os::Earlier::Keep);
+namespace {
+
+// Whether `name` is a backup's first name for the settings file named `own`: "{own}.bak-kavro-" and the local time
+// as "%Y%m%d-%H%M%S", the name its write's temporary file is made from.
+bool is_backup_name(std::string_view own, std::string_view name) {
+    constexpr std::string_view MARK = ".bak-kavro-";
+    constexpr std::string_view SHAPE = "dddddddd-dddddd";
+    if (!name.starts_with(own) || name.substr(own.size(), MARK.size()) != MARK) return false;
+    const std::string_view stamp = name.substr(own.size() + MARK.size());
+    if (stamp.size() != SHAPE.size()) return false;
+    for (std::size_t i = 0; i < SHAPE.size(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (SHAPE[i] == 'd' ? !digit : stamp[i] != SHAPE[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void sweep_desktop_leftovers(const fs::path& file, fs::file_time_type now) {
+    // The folder is the other application's: only the names our writes make there are taken, never one of its own
+    // files that merely looks like ours, and never the unmarked naming of earlier versions. The new text is written
+    // beside the file a link in the settings file's place names, and only there.
+    (void)kavro_os::sweep_temp_files_of(written_file(file), now);
+    // A backup is written beside the settings file's own name, the link's when there is one.
+    const std::string own = file.filename().native();
+    (void)kavro_os::sweep_temp_files(file.parent_path(), now, kavro_os::Earlier::Keep,
+                                     [&](std::string_view target) { return is_backup_name(own, target); });
 }
 
 tl::expected<void, McpError> apply_desktop(const DesktopAddition& addition,
                                            std::chrono::system_clock::time_point when) {
     const fs::path target = written_file(addition.file);
-    sweep_desktop_leftovers(addition.file);
+    sweep_desktop_leftovers(addition.file, fs::file_time_type::clock::now());
     for (int round = 0; round < APPLY_ROUNDS; ++round) {
         auto read = read_settings(addition.file);
         if (!read) {

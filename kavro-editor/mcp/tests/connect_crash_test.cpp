@@ -71,7 +71,7 @@ TEST(McpConnectCrash, AChangeKilledAtAnyMomentLeavesTheFileWhole) {
 
         // Later, once a killed writer's file is old enough to be taken for a leftover.
         const auto later = fs::file_time_type::clock::now() + 2 * kavro_os::ABANDONED_AFTER;
-        (void)kavro_os::sweep_temp_files(file.parent_path(), later);
+        connect::sweep_desktop_leftovers(file, later);
         for (const auto& e : fs::directory_iterator(file.parent_path())) {
             const std::string name = e.path().filename().string();
             ASSERT_FALSE(kavro_os::is_temp_name(name)) << "round " << round << ": " << name;

@@ -232,3 +232,92 @@ TEST(McpConnect, FindsTheSettingsFileAndNamesTheBackup) {
     EXPECT_EQ(json_of(connect::entry_text(PROGRAM)),
               json_of(R"({"kavro":{"command":"/opt/kavro/bin/kavro","args":["--mcp"]}})"));
 }
+
+// Beside another application's settings the sweep takes only what our own writes make there: the new text's
+// temporary file beside the file written (the one a link in the settings file's place names) and a backup's beside
+// the settings file's own name, once long unwritten. Everything else in those folders is the other application's,
+// however much it looks like ours.
+TEST(McpConnect, TheSweepTakesOnlyWhatOurWritesMakeBesideTheSettings) {
+    const kavro_os::folders::TempFolder tmp("kavro-mcp-connect-sweep");
+    const fs::path root = tmp / "x";
+    const fs::path plain = root / "plain" / "claude_desktop_config.json";
+    // A link into a folder of dotfiles, to a file of the same name, and one to a file named otherwise.
+    const fs::path linked = root / "linked" / "claude_desktop_config.json";
+    const fs::path renamed = root / "renamed" / "claude_desktop_config.json";
+    for (const auto& [file, target] : {std::pair{linked, root / "dotfiles" / "claude_desktop_config.json"},
+                                       std::pair{renamed, root / "elsewhere" / "claude.json"}}) {
+        fs::create_directories(file.parent_path());
+        fs::create_directories(target.parent_path());
+        std::ofstream(target) << "{}";
+        fs::create_symlink(target, file);
+    }
+    fs::create_directories(plain.parent_path());
+    std::ofstream(plain) << "{}";
+
+    enum class Kind { File, Folder, Link };
+    struct Neighbour {
+        std::string path;  // below root
+        bool removed;
+        Kind kind = Kind::File;
+        std::chrono::seconds age = std::chrono::minutes(5);
+    };
+    const std::string cfg = "claude_desktop_config.json";
+    const std::string bak = cfg + ".bak-kavro-20250101-101010";
+    const std::vector<Neighbour> neighbours = {
+        {"plain/" + cfg + ".kavro-4242-0a1b2c3d.tmp", true},
+        {"plain/" + bak + ".kavro-77-00ff00ff.tmp", true},
+        // Other stems, and look-alikes of ours.
+        {"plain/notes.txt.kavro-4242-0a1b2c3d.tmp", false},
+        {"plain/x" + cfg + ".kavro-4242-0a1b2c3d.tmp", false},
+        {"plain/other.json.bak-kavro-20250101-101010.kavro-77-00ff00ff.tmp", false},
+        {"plain/" + cfg + ".kavro-4242-0A1B2C3D.tmp", false},
+        {"plain/" + cfg + ".kavro-4242-0a1b2c3.tmp", false},
+        {"plain/" + cfg + ".kavro-4242-0a1b2c3d0.tmp", false},
+        {"plain/" + cfg + ".kavro--0a1b2c3d.tmp", false},
+        {"plain/" + cfg + ".4242.0a1b2c3d.tmp", false},
+        {"plain/" + cfg + ".bak.kavro-4242-0a1b2c3d.tmp", false},
+        {"plain/" + cfg + ".bak-kavro-2025010-101010.kavro-4242-0a1b2c3d.tmp", false},
+        {"plain/" + bak + "-2.kavro-4242-0a1b2c3d.tmp", false},
+        {"plain/" + bak, false},
+        // Young, and of the temporary form yet no regular file.
+        {"plain/" + cfg + ".kavro-4243-0a1b2c3d.tmp", false, Kind::File, std::chrono::seconds(10)},
+        {"plain/" + cfg + ".kavro-1-00000000.tmp", false, Kind::Folder},
+        {"plain/" + cfg + ".kavro-2-00000000.tmp", false, Kind::Link},
+        // Behind a link the new text is written beside the file it names; the backup beside the link.
+        {"dotfiles/" + cfg + ".kavro-4242-0a1b2c3d.tmp", true},
+        {"dotfiles/other.db.kavro-4242-0a1b2c3d.tmp", false},
+        {"dotfiles/" + bak + ".kavro-77-00ff00ff.tmp", false},
+        {"linked/" + bak + ".kavro-77-00ff00ff.tmp", true},
+        {"linked/" + cfg + ".kavro-4242-0a1b2c3d.tmp", false},
+        {"linked/notes.txt.kavro-4242-0a1b2c3d.tmp", false},
+        {"elsewhere/claude.json.kavro-4242-0a1b2c3d.tmp", true},
+        {"elsewhere/" + cfg + ".kavro-4242-0a1b2c3d.tmp", false},
+        {"elsewhere/other.db.kavro-4242-0a1b2c3d.tmp", false},
+        {"renamed/" + bak + ".kavro-77-00ff00ff.tmp", true},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    const fs::path pointed = root / "pointed-at";
+    std::ofstream(pointed) << "an old file of ours elsewhere";
+    fs::last_write_time(pointed, now - std::chrono::hours(1));
+    for (const auto& n : neighbours) {
+        const fs::path p = root / n.path;
+        if (n.kind == Kind::Folder) {
+            fs::create_directory(p);
+        } else if (n.kind == Kind::Link) {
+            fs::create_symlink(pointed, p);
+            continue;
+        } else {
+            std::ofstream(p) << "not to be lost";
+        }
+        fs::last_write_time(p, now - n.age);
+    }
+
+    for (const auto& file : {plain, linked, renamed}) connect::sweep_desktop_leftovers(file, now);
+
+    for (const auto& n : neighbours) {
+        SCOPED_TRACE(n.path);
+        EXPECT_EQ(fs::exists(fs::symlink_status(root / n.path)), !n.removed);
+    }
+    EXPECT_TRUE(fs::exists(pointed)) << "a link's file stays";
+    for (const auto& file : {plain, linked, renamed}) EXPECT_TRUE(fs::exists(file)) << file;
+}

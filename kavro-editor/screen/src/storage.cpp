@@ -43,7 +43,7 @@ std::string size_words(std::uint64_t bytes) {
 }
 
 std::optional<std::filesystem::path> chosen_root(const std::filesystem::path& data) {
-    const auto text = kavro_os::folders::read_text(data / "projects-root.txt");
+    const auto text = kavro_os::folders::read_text(data / ROOT_FILE);
     if (!text) {
         return std::nullopt;
     }
@@ -65,8 +65,7 @@ tl::expected<void, EditorError> choose_root(const fs::path& data, const fs::path
     if (auto made = kavro_os::make_folders(data); !made) {
         return tl::make_unexpected(EditorError{made.error().text});
     }
-    if (auto written = kavro_os::atomic_write(data / "projects-root.txt", kavro_core::utf8::lossy(folder.native()));
-        !written) {
+    if (auto written = kavro_os::atomic_write(data / ROOT_FILE, kavro_core::utf8::lossy(folder.native())); !written) {
         return tl::make_unexpected(EditorError{written.error().text});
     }
     return {};

@@ -37,6 +37,28 @@ constexpr std::string_view PROJECT =
     R"("url":"media/music-0123456789ab.mp3","title":"Morning Walk","author":"Ada","page":null,"license":null,)"
     R"("duration":6},"volumeDb":-10,"fadeIn":0,"fadeOut":0,"duck":false}],"duration":10})";
 
+// Whatever is added at the playhead starts on the frame the player shows there: at 0, between two frame times, on a
+// frame's edge, and at the project's end, where the player shows its last frame.
+TEST(AtThePlayhead, TheFrameStartIsThatOfTheFrameThePlayerShows) {
+    struct Case {
+        double playhead, start;
+    };
+    const Case cases[] = {
+        {0, 0}, {1.026, 1.0}, {500.0 / 167, 89.0 / 30}, {1.0, 1.0}, {31.0 / 30, 31.0 / 30}, {10, 299.0 / 30},
+    };
+    const kavro_test::TempDir dir;
+    auto s = session_support::session_of(PROJECT, dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "playhead at " << c.playhead << " s");
+        s->seek(c.playhead);
+        EXPECT_DOUBLE_EQ(s->playhead_frame_start(), c.start);
+    }
+    s->seek(10);
+    EXPECT_TRUE(s->playhead_at_end());
+    s->seek(299.0 / 30);
+    EXPECT_FALSE(s->playhead_at_end()) << "on the last frame, before the end";
+}
+
 TEST(AtThePlayhead, PastedCopiesStartOnTheFrameShownThere) {
     struct Case {
         std::string what;

@@ -3,19 +3,63 @@
 // writes left, the space the program uses, and the brand kit kept in the presets folder.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+
+#include "kavro_core/chats.h"
+#include "kavro_core/library_uses/uses.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/brand_card.h"
+#include "kavro_editor/chat/rows.h"
+#include "kavro_editor/cloud/hub.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/mcp/connect.h"
 #include "kavro_editor/storage.h"
+#include "kavro_editor/updates/whats_new.h"
+#include "kavro_net/account.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 #include "kavro_starter/install.h"
 
 namespace kavro_editor::app {
+
+namespace {
+
+// The files written directly in the data folder through temporary files beside them. A file newly kept there joins
+// this list, or what a killed write of it leaves stays.
+constexpr std::array<std::string_view, 8> DATA_FILES = {
+    prefs::FILE_NAME,
+    storage::ROOT_FILE,
+    cloud::SWITCH_FILE,
+    chat::rows::PINNED_PROJECTS,
+    updates::whats_new::FILE_NAME,
+    kavro_net::account::DEVICE_FILE,
+    kavro_core::presets_folder::CHOICE_FILE,
+    kavro_core::library_uses::USES_FILE,
+};
+
+// Whether `name` is a chat's file name, "{chat id}.json", as the chats of no project are kept.
+bool is_chat_file(std::string_view name) {
+    constexpr std::string_view JSON = ".json";
+    return name.ends_with(JSON) && kavro_core::chats::is_chat_id(name.substr(0, name.size() - JSON.size()));
+}
+
+// What writes killed with the program left in the data folder and its "chats", by the names those writes make.
+// The folder is the program's own, so the unmarked naming of earlier versions is taken too; yet it may be one the
+// person chose, where other files live beside ours.
+kavro_os::Swept sweep_data_leftovers(const std::filesystem::path& data, std::filesystem::file_time_type now) {
+    constexpr auto EARLIER = kavro_os::Earlier::Remove;
+    auto swept = kavro_os::sweep_temp_files(data, now, EARLIER, [](std::string_view target) {
+        return std::find(DATA_FILES.begin(), DATA_FILES.end(), target) != DATA_FILES.end();
+    });
+    swept += kavro_os::sweep_temp_files(data / "chats", now, EARLIER, is_chat_file);
+    return swept;
+}
+
+}  // namespace
 
 void KavroApp::tidy_data_at_start() {
     const auto settings = prefs::edit_settings(prefs_);
@@ -24,11 +68,9 @@ void KavroApp::tidy_data_at_start() {
     auto tidy = [data = folders_.data, days = settings.cache_days, gb = settings.cache_limit_gb,
                  desktop = std::move(desktop)] {
         const auto now = std::filesystem::file_time_type::clock::now();
-        // The preferences and the other files kept directly in the data folder are written through temporary
-        // files beside them; a write killed with the program leaves its file there.
-        auto swept = kavro_os::sweep_temp_files(data, now, kavro_os::Earlier::Remove);
-        // So are the chats of no project, in its "chats".
-        swept += kavro_os::sweep_temp_files(data / "chats", now, kavro_os::Earlier::Remove);
+        // The preferences, the other files kept directly in the data folder and the chats of no project are
+        // written through temporary files beside them; a write killed with the program leaves its file there.
+        const auto swept = sweep_data_leftovers(data, now);
         if (swept.files > 0) {
             applog::line(fmt::format("removed {} temporary files ({}) that interrupted writes left", swept.files,
                                      storage::size_words(swept.bytes)));
@@ -36,7 +78,7 @@ void KavroApp::tidy_data_at_start() {
         (void)storage::clean_cache(data / "cache", days, gb, now);
         // A change of the desktop AI app's settings killed with the program leaves its temporary file beside them.
         if (desktop) {
-            mcp::connect::sweep_desktop_leftovers(*desktop);
+            mcp::connect::sweep_desktop_leftovers(*desktop, now);
         }
     };
     // Files only, and nothing waits for it: the first frame never does.

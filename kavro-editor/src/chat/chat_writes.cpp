@@ -105,24 +105,35 @@ tl::expected<void, ChatError> write_chat(const ChatFile& file) {
     return write_file(there);
 }
 
-// The chat at `path` as it is about to be: the copy still waiting (taken: the caller's write replaces it), else
-// the file. Under `chat_writes`, so no copy is being written.
-tl::expected<jv::Value, ChatError> newest(const fs::path& path) {
-    if (auto waiting = take_waiting(path)) return waiting->doc;
+// The copy of `path` waiting or being written, if any.
+std::shared_ptr<const ChatFile> queued(const fs::path& path) {
+    auto& q = queue();
+    const std::lock_guard lock(q.lock);
+    const auto at = q.files.find(path);
+    if (at == q.files.end()) return nullptr;
+    return at->second.waiting ? at->second.waiting : at->second.writing;
+}
+
+// The chat at `path` as it is about to be on disk: `copy`, the copy of it handed over and not yet written, else
+// the file. Whatever reads or changes a chat file starts from this.
+tl::expected<ChatFile, ChatError> copy_else_file(const fs::path& path, const std::shared_ptr<const ChatFile>& copy) {
+    if (copy) return *copy;
     auto read = ch::read_chat_file(path);
     if (!read) return tl::make_unexpected(chat_error("not-read", read.error().message));
-    return std::move(read->tree);
+    return ChatFile{path, std::move(read->tree), true};
 }
 
 }  // namespace
 
-// The newest content of the chat at `from` (the copy waiting, else the file), to be written at `to`; refused when
-// it holds no chat. Called with the chat writes' lock held.
+// The newest content of the chat at `from`, to be written at `to`; the copy waiting is taken, as the caller's write
+// replaces it. Refused when it holds no chat. Called with the chat writes' lock held, so no copy is being written.
 static tl::expected<ChatFile, ChatError> newest_chat(const fs::path& from, const fs::path& to) {
-    auto doc = newest(from);
-    if (!doc) return tl::make_unexpected(doc.error());
-    if (!doc->is_object()) return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
-    return ChatFile{to, std::move(*doc), true};
+    auto file = copy_else_file(from, take_waiting(from));
+    if (!file) return tl::make_unexpected(file.error());
+    if (!file->doc.is_object()) {
+        return tl::make_unexpected(chat_error("not-a-chat", "The chat file does not hold a chat."));
+    }
+    return ChatFile{to, std::move(file->doc), true};
 }
 
 tl::expected<void, ChatError> ChatFile::save() const {
@@ -226,14 +237,6 @@ void write_all_queued() {
     const std::lock_guard lock(chat_writes());
 }
 
-std::optional<ChatFile> queued_copy(const fs::path& path) {
-    auto& q = queue();
-    const std::lock_guard lock(q.lock);
-    const auto at = q.files.find(path);
-    if (at == q.files.end()) return std::nullopt;
-    const auto& file = at->second.waiting ? at->second.waiting : at->second.writing;
-    if (!file) return std::nullopt;
-    return *file;
-}
+tl::expected<ChatFile, ChatError> newest_copy(const fs::path& path) { return copy_else_file(path, queued(path)); }
 
 }  // namespace kavro_editor::chat::agent_chat

@@ -102,10 +102,9 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     std::optional<agent_chat::ChatFile> own_file(std::string_view id) override {
         const auto where = s_.live.find(id);
         if (!where || !where->own) return std::nullopt;
-        if (auto waiting = agent_chat::queued_copy(where->path)) return waiting;
-        auto chat = kavro_core::chats::read_chat_file(where->path);
+        auto chat = agent_chat::newest_copy(where->path);
         if (!chat) return std::nullopt;
-        return agent_chat::ChatFile{where->path, std::move(chat->tree), true};
+        return std::move(*chat);
     }
     kavro_net::keys::OwnKeys keys() override {
         const auto& keys = app_.network().keys;
@@ -348,17 +347,13 @@ void open_chosen(AppSide& app, ChatUi& state, const agent_chat::StartJob& start)
         return;
     }
     // A chat whose last changes still wait for their write opens with them.
-    if (auto waiting = agent_chat::queued_copy(where->path)) {
-        state.held = agent_chat::ChatFile{where->path, std::move(waiting->doc), true};
-        return;
-    }
-    auto chat = kavro_core::chats::read_chat_file(where->path);
+    auto chat = agent_chat::newest_copy(where->path);
     if (!chat) {
         app.toast(fmt::format("That chat couldn\u2019t be opened: {}", chat.error().message), false);
         state.open.reset();
         return;
     }
-    state.held = agent_chat::ChatFile{where->path, std::move(chat->tree), true};
+    state.held = std::move(*chat);
 }
 
 }  // namespace

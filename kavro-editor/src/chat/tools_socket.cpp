@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <list>
 #include <thread>
 
 #include "kavro_ai/jstext.h"
@@ -29,6 +32,16 @@ constexpr std::size_t MAX_LINE = 8u << 20;
 struct Registration {
     std::string token;
     kavro_ai::tools::ToolBridge bridge;
+    std::uint64_t turn = 0;  ///< counts the registrations, from 1
+};
+
+// A connection being served. Its stream stays open while it is listed: the thread serving it takes it off the list
+// before the stream closes, so a shutdown through `fd` never reaches another socket that took the number.
+struct Served {
+    std::uint64_t id = 0;
+    int fd = -1;
+    pid_t pid = 0;
+    std::uint64_t turn = 0;  ///< the registration whose token it showed; 0: none yet
 };
 
 // Compares two tokens in a time that does not tell how much of them matched.
@@ -52,15 +65,23 @@ bool well_formed(std::string_view s) {
 }  // namespace
 
 struct ToolsServer::Shared {
-    std::mutex mutex;
+    std::mutex mutex;  ///< guards `current`, `turns`, `served` and `accepted`
     std::optional<Registration> current;
+    std::uint64_t turns = 0;
+    std::list<Served> served;  ///< oldest first
+    std::uint64_t accepted = 0;
     std::atomic<bool> stopping{false};
     us::Listener listener;
     Log log;
     Limits limits;
-    std::atomic<std::size_t> serving{0};
 
-    void serve(us::Accepted accepted);
+    // Lists a newcomer when there is room, making room at the cap; its id, none when every place is held.
+    std::optional<std::uint64_t> enter(const us::Accepted& a);
+    // Marks connection `id` as one that showed the token of registration `turn`; false when it is no longer listed
+    // (it gave way to a newcomer).
+    bool hold(std::uint64_t id, std::uint64_t turn);
+    void leave(std::uint64_t id);
+    void serve(us::Accepted& accepted, std::uint64_t id);
 };
 
 std::string new_token() { return kavro_os::random_hex(16); }
@@ -72,7 +93,53 @@ fs::path socket_path(const fs::path& data) {
            fmt::format("kavro-ai-chat-tools-{:016x}.sock", kavro_os::fnv::fnv1a_64(data.lexically_normal().string()));
 }
 
-void ToolsServer::Shared::serve(us::Accepted accepted) {
+std::optional<std::uint64_t> ToolsServer::Shared::enter(const us::Accepted& a) {
+    std::optional<pid_t> gave_way;
+    std::optional<std::uint64_t> id;
+    {
+        const std::lock_guard lock(mutex);
+        if (served.size() >= limits.max_connections) {
+            // A flood of connections that never show the running turn's token must not shut out the turn's own: the
+            // oldest of those give way, then the oldest of an ended turn; one showing the running turn's never does.
+            const std::uint64_t running = current ? current->turn : 0;
+            auto oldest = std::find_if(served.begin(), served.end(), [](const Served& c) { return c.turn == 0; });
+            if (oldest == served.end()) {
+                oldest = std::find_if(served.begin(), served.end(), [&](const Served& c) { return c.turn != running; });
+            }
+            if (oldest != served.end()) {
+                // Under the lock, while its stream is still open: its thread's read returns at once and the thread
+                // ends; the place is the newcomer's from now.
+                ::shutdown(oldest->fd, SHUT_RDWR);
+                gave_way = oldest->pid;
+                served.erase(oldest);
+            }
+        }
+        if (served.size() < limits.max_connections) {
+            id = ++accepted;
+            served.push_back(Served{*id, a.stream.fd(), a.peer.pid, 0});
+        }
+    }
+    if (gave_way) {
+        log(fmt::format("chat tools: closed an idle connection of process {} to make room for process {}", *gave_way,
+                        a.peer.pid));
+    }
+    return id;
+}
+
+bool ToolsServer::Shared::hold(std::uint64_t id, std::uint64_t turn) {
+    const std::lock_guard lock(mutex);
+    const auto at = std::find_if(served.begin(), served.end(), [&](const Served& c) { return c.id == id; });
+    if (at == served.end()) return false;
+    at->turn = turn;
+    return true;
+}
+
+void ToolsServer::Shared::leave(std::uint64_t id) {
+    const std::lock_guard lock(mutex);
+    served.remove_if([&](const Served& c) { return c.id == id; });
+}
+
+void ToolsServer::Shared::serve(us::Accepted& accepted, std::uint64_t id) {
     // Only a process of this user may reach the tools, whatever the socket file's permissions say.
     if (accepted.peer.uid != ::getuid()) {
         log(fmt::format("chat tools: refused a connection of user {}", accepted.peer.uid));
@@ -97,10 +164,16 @@ void ToolsServer::Shared::serve(us::Accepted accepted) {
         }
     }
     std::optional<kavro_ai::tools::ToolBridge> bridge;
+    std::uint64_t turn = 0;
     {
         const std::lock_guard lock(mutex);
-        if (token && !token->empty() && current && same_token(*token, current->token)) bridge = current->bridge.clone();
+        if (token && !token->empty() && current && same_token(*token, current->token)) {
+            bridge = current->bridge.clone();
+            turn = current->turn;
+        }
     }
+    // Made room for a newcomer while its token was on the way.
+    if (bridge && !hold(id, turn)) return;
     if (!bridge) {
         log(fmt::format("chat tools: refused a connection of process {} without the running turn's token",
                         accepted.peer.pid));
@@ -131,15 +204,16 @@ tl::expected<std::shared_ptr<ToolsServer>, ChatError> ToolsServer::start(const f
             auto accepted = shared->listener.accept();
             if (!accepted || !*accepted) continue;
             if (shared->stopping.load()) break;
-            if (shared->serving.load() >= shared->limits.max_connections) {
+            const auto id = shared->enter(**accepted);
+            if (!id) {
                 shared->log(fmt::format("chat tools: refused a connection of process {}: {} are served already",
                                         (*accepted)->peer.pid, shared->limits.max_connections));
                 continue;  // the accepted stream closes here
             }
-            ++shared->serving;
-            std::thread([shared, a = std::move(**accepted)]() mutable {
-                shared->serve(std::move(a));
-                --shared->serving;
+            std::thread([shared, a = std::move(**accepted), id = *id]() mutable {
+                shared->serve(a, id);
+                // Off the list before the stream closes with `a`.
+                shared->leave(id);
             }).detach();
         }
         us::remove_socket_file(shared->listener.path());
@@ -177,7 +251,7 @@ void OwnedServer::reset() {
 
 void ToolsServer::open_turn(std::string token, kavro_ai::tools::ToolBridge bridge) {
     const std::lock_guard lock(shared_->mutex);
-    shared_->current = Registration{std::move(token), std::move(bridge)};
+    shared_->current = Registration{std::move(token), std::move(bridge), ++shared_->turns};
 }
 
 void ToolsServer::close_turn() {

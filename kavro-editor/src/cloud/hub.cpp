@@ -118,7 +118,7 @@ CloudHub::CloudHub(fs::path data_dir, fs::path projects_root, Clock clock, std::
       delay_ms_(delay_ms) {
     shared_->clock = std::move(clock);
     // A switch file that cannot be read is set aside, so that the next switch writes a fresh one without losing it.
-    const fs::path file = data_dir_ / "cloud.json";
+    const fs::path file = data_dir_ / SWITCH_FILE;
     if (auto text = kavro_os::read_or_set_aside(file, 1 << 20)) {
         shared_->backup_on = enabled_in(*text);
         const auto parsed = json::parse(*text);
@@ -226,7 +226,7 @@ void CloudHub::set_enabled(bool on) {
     }
     std::error_code ec;
     fs::create_directories(data_dir_, ec);
-    (void)kavro_core::fsx::atomic_write(data_dir_ / "cloud.json", on ? R"({"enabled":true})" : R"({"enabled":false})");
+    (void)kavro_core::fsx::atomic_write(data_dir_ / SWITCH_FILE, on ? R"({"enabled":true})" : R"({"enabled":false})");
     if (on) seen_.clear();
 }
 

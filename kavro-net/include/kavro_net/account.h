@@ -39,6 +39,9 @@ using Clock = std::function<std::uint64_t()>;
 /// The system's clock.
 [[nodiscard]] std::uint64_t system_clock_ms();
 
+/// The data folder's file of the device id.
+inline constexpr std::string_view DEVICE_FILE = "device.json";
+
 /// The device id kept in "device.json" in the data folder: 24 characters of the URL-safe base64 alphabet, made
 /// from 18 random bytes when the file holds no such id, and then written there (a failed write is ignored).
 [[nodiscard]] std::string device_id(const std::filesystem::path& data_folder);

@@ -75,7 +75,7 @@ std::string new_device_id() {
 }  // namespace
 
 std::string device_id(const std::filesystem::path& data_folder) {
-    const auto file = data_folder / "device.json";
+    const auto file = data_folder / DEVICE_FILE;
     if (auto kept = kept_device_id(file)) return *kept;
     auto id = new_device_id();
     json::Object o;

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -113,10 +114,26 @@ Swept remove_if_abandoned(const fs::path& path, fs::file_time_type now);
 /// Whether a sweep also takes files of `is_earlier_temp_name`.
 enum class Earlier : bool { Keep, Remove };
 
+/// The file name a temporary file stands in for: "notes.txt" of "notes.txt.kavro-4242-0a1b2c3d.tmp" (with
+/// `Earlier::Remove`, also "notes.txt" of "notes.txt.4242.0a1b2c3d.tmp"); none for a name of neither naming.
+[[nodiscard]] std::optional<std::string_view> temp_target(std::string_view file_name, Earlier earlier = Earlier::Keep);
+
+/// Whether the file a temporary file stands in for, by its name (no folder part), is one this program writes in
+/// the folder swept.
+using TargetTest = std::function<bool(std::string_view target_name)>;
+
 /// Removes the files of `is_temp_name` (with `Earlier::Remove`, also of `is_earlier_temp_name`) directly in
-/// `folder` (never below it) that `remove_if_abandoned` takes for a killed writer's leftovers. Metadata and
-/// removals only, yet a slow disk makes it slow: call it off the UI thread.
+/// `folder` (never below it) whose target `ours` accepts and that `remove_if_abandoned` takes for a killed
+/// writer's leftovers. Metadata and removals only, yet a slow disk makes it slow: call it off the UI thread.
+Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier, const TargetTest& ours);
+
+/// As `sweep_temp_files` with any target: for a folder every file of which this program's writes made (a
+/// project's media, its history), never for one that others write in too.
 Swept sweep_temp_files(const fs::path& folder, fs::file_time_type now, Earlier earlier = Earlier::Keep);
+
+/// As `sweep_temp_files` for the temporary files of `target` alone, in its folder: for a file of this program's
+/// in a folder of others (an export's destination, another application's settings).
+Swept sweep_temp_files_of(const fs::path& target, fs::file_time_type now, Earlier earlier = Earlier::Keep);
 
 /// The largest file `read_all` reads unless told otherwise: far above any document this program writes, far below
 /// what exhausts memory.

@@ -76,8 +76,9 @@ bool write_queued(const fs::path& path);
 /// Writes every copy still waiting and waits for a write under way (before the chats are listed from their files,
 /// and when the program quits). Blocks.
 void write_all_queued();
-/// The chat at `path` as it is about to be on disk: the copy waiting or being written; none when the file is as
-/// last written. For readers of a chat file, which take it instead of the file. Any thread.
-[[nodiscard]] std::optional<ChatFile> queued_copy(const fs::path& path);
+/// The chat at `path` as it is about to be on disk: the copy waiting or being written, else the file (as `save`
+/// would write it again). One sentence when there is no copy and the file cannot be read as a chat. Whatever reads
+/// a chat file takes this instead. Any thread.
+[[nodiscard]] tl::expected<ChatFile, ChatError> newest_copy(const fs::path& path);
 
 }  // namespace kavro_editor::chat::agent_chat

@@ -32,7 +32,8 @@ namespace kavro_editor::chat::tools_socket {
 struct Limits {
     /// From the accept to the end of the token line, however its bytes trickle in.
     std::chrono::milliseconds token_deadline{10'000};
-    /// Connections served at once; one more is closed at once (an agent needs one per turn).
+    /// Connections served at once (an agent needs one per turn). A newcomer beyond them takes the place of the
+    /// oldest that has not shown the running turn's token, and is closed at once when every one has.
     std::size_t max_connections = 16;
 };
 

@@ -23,6 +23,9 @@
 
 namespace kavro_editor::cloud {
 
+/// The data folder's file of whether the cloud backup is on.
+inline constexpr std::string_view SWITCH_FILE = "cloud.json";
+
 /// Milliseconds since 1970 of the system clock; 0 before then.
 [[nodiscard]] std::uint64_t system_now();
 

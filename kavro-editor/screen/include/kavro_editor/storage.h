@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -18,6 +19,9 @@ namespace kavro_editor::storage {
 
 /// Byte counts in units of 1,024: "0 KB", whole KB (at least 1), whole MB, GB with one decimal.
 [[nodiscard]] std::string size_words(std::uint64_t bytes);
+
+/// The data folder's file naming the chosen projects folder.
+inline constexpr std::string_view ROOT_FILE = "projects-root.txt";
 
 /// The projects folder recorded in the data folder's `projects-root.txt`: the file's text with surrounding white
 /// space removed, only when it names an existing folder; none otherwise (missing or unreadable file included).

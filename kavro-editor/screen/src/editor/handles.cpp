@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/handles/caption.h"
 #include "kavro_editor/editor/handles/geometry.h"
@@ -93,7 +94,8 @@ void dashed(const ui::Ui& ui, const ui::Rect& picture, const handles::Corners& c
 }
 
 std::int64_t shown_frame(const handles::Parts& parts) {
-    return player::frame_at(parts.preview_time(), parts.session.doc.frame_rate(), parts.session.length());
+    return kavro_core::frame_grid::player_frame(parts.preview_time(), parts.session.doc.frame_rate(),
+                                                parts.session.length());
 }
 
 bool escape_pressed(const ui::Ui& ui) {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "kavro_core/format.h"
-#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_editor/editor/player_frames.h"
 #include "kavro_media/picture.h"
@@ -110,16 +109,6 @@ std::optional<std::chrono::milliseconds> drag_left(const edit::Editing& editing,
 
 std::pair<std::uint32_t, std::uint32_t> drag_size(std::pair<std::uint32_t, std::uint32_t> size) {
     return {std::max(size.first / 2, 2u), std::max(size.second / 2, 2u)};
-}
-
-std::int64_t frame_at(double t, double fps, double duration) {
-    const double rate = kavro_core::frame_grid::usable_rate(fps);
-    const double at = std::isfinite(t) && t > 0 ? t : 0;
-    const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
-    // Both saturate on the frame grid's limit, so that an absurd rate or length cannot overflow a frame number.
-    const std::int64_t last = std::max<std::int64_t>(kavro_core::frame_grid::frame_count(len, rate) - 1, 0);
-    const double n = kavro_core::frame_grid::shown(at, rate);
-    return n >= static_cast<double>(last) ? last : static_cast<std::int64_t>(n);
 }
 
 std::string snapshot_name(std::string_view project_name, unsigned fps, double seconds) {

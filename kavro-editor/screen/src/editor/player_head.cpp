@@ -96,7 +96,7 @@ std::string cut_counter(const kavro_core::model::Project& project, double playhe
     // The cut of the frame on screen: at the end of the project that is the last frame, never what starts there
     // (a tail of a gap shorter than a frame).
     const double fps = kavro_core::frame_grid::usable_rate(project.options.frame_rate.value_or(0));
-    const double shown = static_cast<double>(player::frame_at(playhead, fps, project.duration)) / fps;
+    const double shown = kavro_core::frame_grid::player_frame_start(playhead, fps, project.duration);
     const std::size_t at = kavro_core::lines::cut_index_at(cuts, shown).value_or(0);
     if (!kavro_core::model::is_own(project)) {
         return cuts.empty() ? std::string() : fmt::format("· Cut {} of {}", at + 1, cuts.size());

@@ -9,6 +9,7 @@
 
 #include "editor/player_impl.h"
 #include "kavro_core/caption_tracks.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/hash.h"
 #include "kavro_editor/editor/panels.h"
@@ -264,7 +265,7 @@ void draw_ahead(Player::Impl& p, const Parts& parts, std::optional<frames::Proje
     const double length = parts.session.length();
     for (int i = 1; i <= DRAWN_AHEAD; ++i) {
         const std::int64_t next = frame + i * step;
-        if (frame_at((static_cast<double>(next) + 0.5) / rate, rate, length) != next) {
+        if (kavro_core::frame_grid::player_frame((static_cast<double>(next) + 0.5) / rate, rate, length) != next) {
             return;  // past the end
         }
         const std::uint64_t key = frame_key(p, parts, next, rate, w, h);
@@ -331,7 +332,7 @@ void waiting_note(const ui::Ui& ui, Player::Impl& p, const Parts& parts, const u
 // The frame's number.
 std::int64_t want(ui::Gui& gui, Player::Impl& p, const Parts& parts, std::optional<frames::Project>& project,
                   double rate, std::uint32_t w, std::uint32_t h) {
-    const std::int64_t frame = frame_at(parts.preview_time(), rate, parts.session.length());
+    const std::int64_t frame = kavro_core::frame_grid::player_frame(parts.preview_time(), rate, parts.session.length());
     const std::uint64_t key = frame_key(p, parts, frame, rate, w, h);
     if (p.shown_key == key) {
         return frame;
@@ -365,7 +366,7 @@ void ask_snapshot(Player::Impl& p, const Parts& parts, double rate) {
     const auto [sw, sh] = kavro_core::frames::picture_size(
         kavro_core::frames::project_short_side(parts.session.doc.project.options.quality), parts.session.doc.frame());
     Request snap{shown_project(p, parts),
-                 frame_at(parts.session.playhead, rate, parts.session.length()),
+                 kavro_core::frame_grid::player_frame(parts.session.playhead, rate, parts.session.length()),
                  rate,
                  sw,
                  sh,

@@ -166,13 +166,19 @@ void EditorState::end_scrub_sound() {
 
 void EditorState::play() {
     stop_at.reset();
-    if (playhead >= length() - 0.001) {
+    if (playhead_at_end()) {
         playhead = 0;
     }
     playing = true;
     played = true;
     restart_clock();
     sound_at(playhead);
+}
+
+void EditorState::play_from_shown_frame() {
+    // At the end the frame shown is the last one: playback still starts from 0 there.
+    if (!playhead_at_end()) playhead = playhead_frame_start();
+    play();
 }
 
 void EditorState::play_around(std::size_t index) {

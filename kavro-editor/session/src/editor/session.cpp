@@ -24,8 +24,10 @@ void SessionCore::seek(double t) {
 }
 
 double SessionCore::playhead_frame_start() const {
-    return kavro_core::frame_grid::shown_start(playhead, doc.frame_rate());
+    return kavro_core::frame_grid::player_frame_start(playhead, doc.frame_rate(), length());
 }
+
+bool SessionCore::playhead_at_end() const { return playhead >= length() - 0.001; }
 
 void SessionCore::say(std::string_view text) { messages.emplace_back(text); }
 

@@ -84,11 +84,12 @@ inline constexpr std::string_view KEEPS_CHANGING =
 [[nodiscard]] std::filesystem::path backup_of(const std::filesystem::path& file,
                                               std::chrono::system_clock::time_point when);
 
-/// Removes what killed changes of the settings file left in its folder (the folder of the file a link in its place
-/// names): only files of this program's temporary naming (`kavro_os::is_temp_name`) that `kavro_os::sweep_temp_files`
-/// takes for a killed writer's, never one of the other application's own. Run at every change and at start;
-/// metadata and removals only, off the UI thread.
-void sweep_desktop_leftovers(const std::filesystem::path& file);
+/// Removes what changes of the settings file killed before `now` left (`kavro_os::remove_if_abandoned`), by the exact
+/// names those writes make and only where they make them: the new text's temporary file beside the file written (the
+/// one a link in the settings file's place names) and a backup's beside the settings file's own name. Every other
+/// file there is the other application's, whatever it looks like. Run at every change and at start; metadata and
+/// removals only, off the UI thread.
+void sweep_desktop_leftovers(const std::filesystem::path& file, std::filesystem::file_time_type now);
 
 /// Makes the change on the file as it is now (read again, so that what the other application wrote since the
 /// preparation stays): it goes to a new backup first (never over an earlier one; a failure stops here), then the

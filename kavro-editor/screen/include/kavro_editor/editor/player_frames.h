@@ -76,9 +76,6 @@ inline constexpr std::chrono::milliseconds DRAG_QUIET{250};
 /// The size the preview is drawn at during a gesture: half its size each way, at least 2 pixels.
 [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> drag_size(std::pair<std::uint32_t, std::uint32_t> size);
 
-/// The frame shown at `t` seconds at `fps` in a project of `duration` seconds: never before 0 nor past the last.
-[[nodiscard]] std::int64_t frame_at(double t, double fps, double duration);
-
 /// The file name of a saved frame: the project name with only letters, digits, spaces and "()-._" kept (other runs
 /// become one "_"), trimmed, "Kavro" when empty, then the frame timecode with "-" between its fields, ".png".
 [[nodiscard]] std::string snapshot_name(std::string_view project_name, unsigned fps, double seconds);

@@ -46,6 +46,9 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     /// Ends the scrub sound once its time has passed (silent again unless playing). Called every frame.
     void end_scrub_sound();
     void play() override;
+    /// As `play`, from the start of the frame the player shows rather than a time between two frames, so that what
+    /// is heard keeps in step with the picture it goes with (a take recorded over it).
+    void play_from_shown_frame();
     void stop() override;
     void play_around(std::size_t index) override;
     /// The play button: pauses while playing, else plays from the playhead (from 0 at the end); clears the stop

@@ -76,13 +76,12 @@ std::optional<std::chrono::milliseconds> EditorState::tick_recorder() {
                 again = 0ms;
             } else {
                 // The take begins on the frame the player shows, even when the project plays from 0 because
-                // the playhead was at its end. Playback from elsewhere starts at that frame's start too, so that
-                // the voice keeps in step with the picture it was spoken over.
-                if (!playing && playhead < length() - 0.001) playhead = playhead_frame_start();
+                // the playhead was at its end; playback starts at that frame's start too, so that the voice keeps
+                // in step with the picture it was spoken over.
                 r.start = std::round(playhead_frame_start() * 1000) / 1000;
                 if (record_prefs.mute) sound.hushed.store(true);
                 if (r.mic) r.mic->keep();
-                if (!playing) play();
+                if (!playing) play_from_shown_frame();
                 r.phase = record::Phase::Recording;
                 r.started_at = now;
                 again = 0ms;
@@ -93,8 +92,7 @@ std::optional<std::chrono::milliseconds> EditorState::tick_recorder() {
             // timeline has no end of its own, a take goes on past the last clip (an empty project plays nothing
             // at all) until Stop.
             if (!playing) {
-                const bool at_end = playhead >= length() - 0.001;
-                if (!(at_end && kavro_core::model::is_own(doc.project))) stop_recording();
+                if (!(playhead_at_end() && kavro_core::model::is_own(doc.project))) stop_recording();
             }
             again = 33ms;
             break;

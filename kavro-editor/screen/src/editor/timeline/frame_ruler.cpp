@@ -189,7 +189,7 @@ void Frame::playhead() {
     view.previous_playhead_x = head;
 
     if (static_cast<float>(p_.zoom / fps) >= 8.0f) {
-        const double f = kavro_core::frame_grid::shown_start(session_.playhead, fps);
+        const double f = kavro_core::frame_grid::player_frame_start(session_.playhead, fps, session_.length());
         ui::fill_rect(
             ui_,
             {static_cast<float>(px(f)), lanes_.min_y + 2, static_cast<float>(px(f) + p_.zoom / fps), lanes_.min_y + 22},

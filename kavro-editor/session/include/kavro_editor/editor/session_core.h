@@ -58,10 +58,14 @@ class SessionCore {
     [[nodiscard]] double length() const;
     /// Moves the edit point (`playhead`) to `t` clamped to [0, length] and tells the listener.
     void seek(double t);
-    /// The start of the frame the player shows at the playhead, in seconds. Whatever is added "at the playhead"
-    /// starts here: a playhead between two frame times shows the earlier frame, and a clip starting at the
-    /// playhead itself would first be drawn on the frame after it.
+    /// The start of the frame the player shows at the playhead, in seconds
+    /// (`kavro_core::frame_grid::player_frame_start`). Whatever is added "at the playhead" starts here: a playhead
+    /// between two frame times shows the earlier frame, and a clip starting at the playhead itself would first be drawn
+    /// on the frame after it. At the project's end, the start of its last frame.
     [[nodiscard]] double playhead_frame_start() const;
+    /// Whether the playhead stands at the project's end (a millisecond before it or later), where playback starts
+    /// from 0.
+    [[nodiscard]] bool playhead_at_end() const;
 
     // ---- Edits: every change of the timeline is one transaction (see edit/transaction.cpp) ----
 

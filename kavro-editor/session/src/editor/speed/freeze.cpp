@@ -10,6 +10,7 @@
 
 #include "kavro_core/edits/freeze.h"
 #include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/key_values/resolve.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/speed.h"
@@ -101,7 +102,9 @@ tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s) {
     if (s.doc.project.kind == model::Kind::Lyric) {
         return tl::make_unexpected(EditorError{std::string()});
     }
-    const double t = s.playhead_frame_start();
+    // The playhead snapped down to its frame, without the player's hold on the last frame: at the very end of the
+    // last cut no frame of it is left to freeze.
+    const double t = kavro_core::frame_grid::shown_start(s.playhead, s.doc.frame_rate());
     const auto& items = s.doc.project.items;
     const auto index = cut_at(items, t);
     const model::Item* cut = index ? &items[*index] : nullptr;
