@@ -160,10 +160,14 @@ TEST(TransferExport, RefusesFileNamesThatDifferOnlyInCaseAndWritesNothing) {
 TEST(TransferExport, FirstRemovesWhatKilledWritesLeftInTheDestinationsFolder) {
     Source s;
     const fs::path out = s.dir / "Desktop";
-    const std::vector<std::string> kept = {"Now.kavro.kavro-2-00000000.tmp", "notes.tmp", "Trip.kavro.bak",
-                                           "out.kavro.part.Ab12Cd", "sub/Old.kavro.kavro-1-00000000.tmp"};
+    // Only packages' temporary files are the exports': another file's, though of the same naming, is left alone.
+    const std::vector<std::string> kept = {"Now.kavro.kavro-2-00000000.tmp",
+                                           "notes.tmp",
+                                           "Trip.kavro.bak",
+                                           "out.kavro.part.Ab12Cd",
+                                           "sub/Old.kavro.kavro-1-00000000.tmp",
+                                           "report.txt.kavro-7-ffffffff.tmp"};
     put(out / "Old.kavro.kavro-1-00000000.tmp", "half a package");
-    put(out / "report.txt.kavro-7-ffffffff.tmp", "half a crash report");
     for (const auto& name : kept) put(out / name, "kept");
     kavro_test::age_all(out, std::chrono::minutes(2));
     put(out / "Now.kavro.kavro-2-00000000.tmp", "an export of this minute");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_editor/editor/handles/geometry.h"
 #include "kavro_render/plan/planner.h"
 #include "large_editor.h"
@@ -35,7 +36,7 @@ std::optional<Picked> pick_a_layer(kavro_editor::editor::EditorState& state) {
     const double rate = state.doc.frame_rate();
     for (const auto& o : state.doc.overlays) {
         const double t = (o.start + o.end) / 2;
-        const std::int64_t frame = kavro_editor::editor::player::frame_at(t, rate, state.length());
+        const std::int64_t frame = kavro_core::frame_grid::player_frame(t, rate, state.length());
         const auto shown = kavro_render::plan::overlays_on_frame(state.doc.overlays, frame, rate);
         if (std::find(shown.begin(), shown.end(), &o) == shown.end()) {
             continue;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "drive.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
@@ -154,8 +155,8 @@ inline void play_ten_seconds(PreviewEditor& ed, benchmark::State& bench) {
     // play stopped is due once.
     const double rate = ed.state->doc.frame_rate();
     const auto due =
-        static_cast<double>(kavro_editor::editor::player::frame_at(ed.state->playhead, rate, ed.state->length()) -
-                            kavro_editor::editor::player::frame_at(0, rate, ed.state->length()));
+        static_cast<double>(kavro_core::frame_grid::player_frame(ed.state->playhead, rate, ed.state->length()) -
+                            kavro_core::frame_grid::player_frame(0, rate, ed.state->length()));
     const double shown = std::min(static_cast<double>(ed.state->player.shown_count() - shown0), due);
     // The work of playback on all threads per frame shown (decoding, drawing, reading back, the UI): unlike
     // the frames shown it barely depends on what else the machine runs.

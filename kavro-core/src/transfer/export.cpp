@@ -137,9 +137,13 @@ Result<Packed> export_project(const fs::path& folder, const fs::path& destinatio
     std::uint64_t total = 0;
     for (const auto& e : list) total += e.size;
 
-    // What earlier exports into this folder left when they were killed goes before this one writes its own.
+    // What earlier exports into this folder left when they were killed goes before this one writes its own: the
+    // temporary files of packages (of this file's kind) alone, since the folder is the user's and others write in it.
     const fs::path parent = destination.parent_path();
-    kavro_os::sweep_temp_files(parent.empty() ? fs::path(".") : parent, fs::file_time_type::clock::now());
+    const fs::path kind = destination.extension();
+    kavro_os::sweep_temp_files(parent.empty() ? fs::path(".") : parent, fs::file_time_type::clock::now(),
+                               kavro_os::Earlier::Keep,
+                               [&](std::string_view target) { return fs::path(target).extension() == kind; });
     auto failed = [](std::string_view text) { return tl::make_unexpected(store::errors::export_failed(text)); };
     // The package is written under this program's temporary naming, so that the file of an export killed midway is
     // known for what it is; a failure removes it.
