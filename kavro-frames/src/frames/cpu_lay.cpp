@@ -4,6 +4,7 @@
 
 #include "by_rows.h"
 #include "cpu_parts.h"
+#include "sampler.h"
 
 #include <algorithm>
 #include <array>
@@ -152,14 +153,10 @@ void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, st
 std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, double px, double py) {
     const double cover = inside(at, px, py);
     if (!(cover > 0)) return {0, 0, 0, 0};
-    const double tx = (px - at.x) / at.w * pic.width - 0.5, ty = (py - at.y) / at.h * pic.height - 0.5;
-    const double fx = std::floor(tx), fy = std::floor(ty);
-    const double ax = tx - fx, ay = ty - fy;
-    const auto clamped = [](double v, std::uint32_t n) {
-        return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(n) - 1));
-    };
-    const std::size_t x0 = clamped(fx, pic.width), x1 = clamped(fx + 1, pic.width);
-    const std::size_t y0 = clamped(fy, pic.height), y1 = clamped(fy + 1, pic.height);
+    const Tap tx = tap((px - at.x) / at.w * pic.width, pic.width),
+              ty = tap((py - at.y) / at.h * pic.height, pic.height);
+    const double ax = tx.f, ay = ty.f;
+    const std::size_t x0 = tx.a, x1 = tx.b, y0 = ty.a, y1 = ty.b;
     const std::uint8_t* bytes = pic.bytes->data();
     // A texel premultiplied as the renderer uploads it.
     const auto texel = [&](std::size_t x, std::size_t y) {

@@ -8,6 +8,7 @@
 
 #include "by_rows.h"
 #include "cpu_parts.h"
+#include "sampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,45 +100,20 @@ Plane shape(const plan::Layer& l, double alpha, const kavro_render::gpu::ShadowS
     return out;
 }
 
-// Where each of `n` pixels reads a texture of `size` texels spread over [0, extent) of its target, as the renderer's
-// sampler reads it (edges held), and the cover of the extent's edges over the pixel.
-struct Taps {
-    std::vector<std::uint32_t> a, b;
-    std::vector<double> f, cover;
-};
-
-Taps taps(std::uint32_t n, double extent, std::uint32_t size, std::uint32_t offset = 0) {
-    Taps t;
-    t.a.resize(n);
-    t.b.resize(n);
-    t.f.resize(n);
-    t.cover.resize(n);
-    const double last = static_cast<double>(size) - 1;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const double p = static_cast<double>(i + offset) + 0.5;
-        const double u = p / extent * size - 0.5;
-        const double fl = std::floor(u);
-        t.a[i] = static_cast<std::uint32_t>(std::clamp(fl, 0.0, last));
-        t.b[i] = static_cast<std::uint32_t>(std::clamp(fl + 1, 0.0, last));
-        t.f[i] = u - fl;
-        t.cover[i] = std::clamp(std::min(p, extent - p) + 0.5, 0.0, 1.0);
-    }
-    return t;
-}
-
 // `from` drawn into a `w` × `h` target with its whole texture spread over [0, ew) × [0, eh), bilinear: a halving of
 // the blur, or the blurred picture scaled back (then only the target's part from (ox, oy) on).
 // Pixels `hidden` are left clear.
 Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew, double eh, std::uint32_t ox = 0,
                  std::uint32_t oy = 0, const Hidden& hidden = {}) {
     Plane out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
-    const Taps cols = taps(w, ew, from.w, ox), rows = taps(h, eh, from.h, oy);
+    const Sampling s{rects::Rect{0, 0, ew, eh}, w, h, ox, oy};
+    const Taps cols = columns(s, from.w), lines = rows(s, from.h);
     by_rows(h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
-            const std::uint8_t* top = from.a.data() + std::size_t{rows.a[y]} * from.w;
-            const std::uint8_t* bottom = from.a.data() + std::size_t{rows.b[y]} * from.w;
-            const double fy = rows.f[y];
-            const bool row_whole = rows.cover[y] == 1;
+            const std::uint8_t* top = from.a.data() + std::size_t{lines.a[y]} * from.w;
+            const std::uint8_t* bottom = from.a.data() + std::size_t{lines.b[y]} * from.w;
+            const double fy = lines.f[y];
+            const bool row_whole = lines.cover[y] == 1;
             const bool hides = hidden.row(y);
             for (std::uint32_t x = 0; x < w; ++x) {
                 if (hides && x == hidden.x0) {
@@ -161,7 +137,7 @@ Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew,
                 const double fx = cols.f[x];
                 const double t = top[cols.a[x]] + (top[cols.b[x]] - top[cols.a[x]]) * fx;
                 const double b = bottom[cols.a[x]] + (bottom[cols.b[x]] - bottom[cols.a[x]]) * fx;
-                out.a[y * w + x] = unorm((t + (b - t) * fy) * cols.cover[x] * rows.cover[y]);
+                out.a[y * w + x] = unorm((t + (b - t) * fy) * cols.cover[x] * lines.cover[y]);
             }
         }
     });
