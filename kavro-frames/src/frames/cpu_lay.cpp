@@ -264,10 +264,11 @@ std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::u
     const std::uint32_t bottom = std::max(top, even_in(within(std::floor(kept.y + kept.h - reach), h)));
     // Between them, the rows and columns along an edge of the layer inside the frame (a recording framed within it):
     // those its cover leaves part of.
-    const std::uint32_t above = std::min(top, within(std::ceil(kept.y), h));
-    const std::uint32_t below = std::max(bottom, within(std::floor(kept.y + kept.h), h));
-    const std::uint32_t before = std::min(left, within(std::ceil(kept.x), w));
-    const std::uint32_t after = std::max(right, within(std::floor(kept.x + kept.w), w));
+    // They too meet the rest between blocks (a picture fitted in the frame has its edges anywhere).
+    const std::uint32_t above = std::min(top, even_out(within(std::ceil(kept.y), h), h));
+    const std::uint32_t below = std::max(bottom, even_in(within(std::floor(kept.y + kept.h), h)));
+    const std::uint32_t before = std::min(left, even_out(within(std::ceil(kept.x), w), w));
+    const std::uint32_t after = std::max(right, even_in(within(std::floor(kept.x + kept.w), w)));
     std::vector<Patch> patches;
     for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}})
         for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) patches.push_back({x0, x1, y0, y1});
@@ -517,6 +518,13 @@ class UnderLaying {
 
 }  // namespace
 
+rects::Rect shown_part(const plan::Layer& l) {
+    const double x0 = std::max(l.kept.x, l.picture.x), y0 = std::max(l.kept.y, l.picture.y);
+    const double x1 = std::min(l.kept.x + l.kept.w, l.picture.x + l.picture.w);
+    const double y1 = std::min(l.kept.y + l.kept.h, l.picture.y + l.picture.h);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
 double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at) {
     const double hw = kept.w / 2, hh = kept.h / 2;
     const double rr = std::min(radius, std::min(hw, hh));
@@ -565,6 +573,9 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
     if (!corners_can_lay(frame, w, h, rgba, under, laid_under)) return false;
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };
     const rects::Rect& kept = zoomed.kept;
+    // What the layer shows lies within both its kept rectangle and its picture (a picture fitted in the frame, kept
+    // whole): all around that, the frame under it shows at least in part.
+    const rects::Rect shown = shown_part(zoomed);
     const double radius = std::max(0.0, kavro_render::screen::corner_radius(zoomed));
     if (!rgba) {
         // Straight into the planes, with no picture of each patch made to lay over them.
@@ -576,14 +587,14 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
         // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
         thread_local GroundPlanes ground;
         ground.follow(under, space);
-        for (const Patch& patch : patches_around(kept, radius, w, h))
+        for (const Patch& patch : patches_around(shown, radius, w, h))
             if (patch.x0 < patch.x1 && patch.y0 < patch.y1)
                 UnderLaying(planes, convert, patch, zoomed.picture, keep_at, under_at,
                             laid_under.empty() ? under.bytes->data() : nullptr, ground)
                     .lay();
         return true;
     }
-    for (const auto& [x0, x1, y0, y1] : patches_around(kept, radius, w, h)) {
+    for (const auto& [x0, x1, y0, y1] : patches_around(shown, radius, w, h)) {
         if (x0 >= x1 || y0 >= y1) continue;
         // What shows of the frame under the layer, premultiplied: the part its cover leaves. The cover is the
         // rounded kept rectangle's times the picture's own edges', as the layer shader takes them.

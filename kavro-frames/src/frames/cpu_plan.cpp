@@ -157,14 +157,27 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
 
 namespace {
 
-// A clip's picture drawn by nothing but sampling it into its picture rectangle and rounding its kept one, placed
-// plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls under it, hidden but where
-// what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is left to the renderer.
+// A clip's or a still's picture drawn by nothing but sampling it into its picture rectangle and rounding its kept
+// one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls under it, hidden but
+// where what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is left to the renderer.
 bool sampled_plainly(const plan::Layer& l, double w, double h) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
-    if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
+    const bool still = std::holds_alternative<plan::PictureSource>(l.source.v);
+    if ((clip == nullptr && !still) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
+        l.flip.second)
+        return false;
     if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
     return kavro_render::screen::placed_plainly(l, w, h);
+}
+
+// A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
+// any size, filling the frame or fitted in it on the project's ground): what shows around it where it does not fill
+// the frame is the ground alone, or black where the picture lays black under itself.
+bool scaled_plainly(const plan::Layer& l, double w, double h) {
+    const rects::Rect& r = l.picture;
+    const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= w && r.y + r.h >= h;
+    return sampled_plainly(l, w, h) && !l.style && r.w > 0 && r.h > 0 && l.kept.x <= 0 && l.kept.y <= 0 &&
+           l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h && (fills || !l.underlay);
 }
 
 // A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
@@ -179,16 +192,17 @@ bool framed_on_ground(const plan::Layer& l, double w, double h) {
 
 }  // namespace
 
-bool zoomed_fill(const plan::Layer& l, double w, double h) {
-    // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
-    // the renderer.
+bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
+    // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
+    // where the CPU scales those too.
     constexpr double PAST = 1 + 1e-6;
-    return sampled_plainly(l, w, h) && kavro_render::screen::fills_frame(l, w, h) && l.picture.w > PAST * w &&
-           l.picture.h > PAST * h;
+    return sampled_plainly(l, w, h) && kavro_render::screen::fills_frame(l, w, h) &&
+           ((l.picture.w > PAST * w && l.picture.h > PAST * h) ||
+            (scaling == Scaling::Pictures && scaled_plainly(l, w, h)));
 }
 
-bool zoomed_cover(const plan::Layer& l, double w, double h) {
-    return zoomed_fill(l, w, h) && kavro_render::screen::covers_frame(l, w, h);
+bool zoomed_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
+    return zoomed_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l, w, h);
 }
 
 std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
@@ -247,11 +261,14 @@ plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
 }
 
 // Over the passes the CPU lays the top layers itself; without passes, the pictures laid out in frame pixels at the top
-// of the layers too, with the top layers over them: the GPU then draws only what lies between.
+// of the layers too, with the top layers over them: the GPU then draws only what lies between. Over a picture with
+// nothing else on it (a scaled clip under its captions) the CPU lays the top layers, which leaves the GPU nothing.
 void take_cpu_top(const plan::FramePlan& p, Split& s) {
     auto laid = s.above.layers.end();
     while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
-    if (!s.passes.empty() || (laid != s.above.layers.end() && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
+    const bool alone = s.above.layers.empty() && s.zoomed;
+    if (!s.passes.empty() ||
+        ((laid != s.above.layers.end() || alone) && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
         s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
         s.above.layers.erase(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
         s.top.insert(s.top.end(), p.top.begin(), p.top.end());
@@ -262,15 +279,19 @@ void take_cpu_top(const plan::FramePlan& p, Split& s) {
 
 }  // namespace
 
-std::optional<Split> split_plan(const plan::FramePlan& p) {
-    // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
-    auto above = std::find_if(p.layers.begin(), p.layers.end(),
-                              [](const auto& l) { return std::holds_alternative<plan::ClipSource>(l.source.v); });
+std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
+    // The bottom layer for a zoomed split: the first clip or still, over what only its corners may show (a device
+    // frame).
+    auto above = std::find_if(p.layers.begin(), p.layers.end(), [](const auto& l) {
+        return std::holds_alternative<plan::ClipSource>(l.source.v) ||
+               std::holds_alternative<plan::PictureSource>(l.source.v);
+    });
     const bool zoomed =
         !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
-        (zoomed_fill(*above, p.width, p.height) ||
+        (zoomed_fill(*above, p.width, p.height, scaling) ||
+         (scaling == Scaling::Pictures && scaled_plainly(*above, p.width, p.height)) ||
          (!std::holds_alternative<plan::GroundBlack>(p.ground) && framed_on_ground(*above, p.width, p.height)));
-    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height);
+    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height, scaling);
     if (!zoomed) above = p.layers.begin();
     if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
         !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))

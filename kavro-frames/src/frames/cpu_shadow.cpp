@@ -32,9 +32,9 @@ struct Hidden {
 Hidden hidden_by(const plan::Layer& l, std::uint32_t w, std::uint32_t h) {
     const double radius = std::max(0.0, kavro_render::screen::corner_radius(l));
     const double reach = std::min(radius, std::min(l.kept.w, l.kept.h) / 2) + 2;
-    const double x0 = std::max(l.kept.x, l.picture.x) + reach, y0 = std::max(l.kept.y, l.picture.y) + reach;
-    const double x1 = std::min(l.kept.x + l.kept.w, l.picture.x + l.picture.w) - reach;
-    const double y1 = std::min(l.kept.y + l.kept.h, l.picture.y + l.picture.h) - reach;
+    const rects::Rect shown = shown_part(l);
+    const double x0 = shown.x + reach, y0 = shown.y + reach;
+    const double x1 = shown.x + shown.w - reach, y1 = shown.y + shown.h - reach;
     const auto within = [](double v, std::uint32_t most) {
         return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
     };
@@ -254,12 +254,15 @@ const kavro_core::style::Shadow* cpu_shadow(const plan::Layer& l, double w, doub
 // The ground of `under` as the renderer draws it, when it is a colour or a backdrop's picture at the frame's size.
 std::optional<Pixels> ground_of(const plan::FramePlan& under, const std::map<std::string, Pixels>& by_key) {
     const std::uint32_t w = under.width, h = under.height;
-    if (const auto* colour = std::get_if<plan::GroundColor>(&under.ground)) {
+    // Black is the colour of a frame's ground where the project sets none.
+    const auto* colour = std::get_if<plan::GroundColor>(&under.ground);
+    if (colour != nullptr || std::holds_alternative<plan::GroundBlack>(under.ground)) {
+        const plan::GroundColor c = colour != nullptr ? *colour : plan::GroundColor{};
         auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
         for (std::size_t i = 0; i < bytes.size(); i += 4) {
-            bytes[i] = colour->r;
-            bytes[i + 1] = colour->g;
-            bytes[i + 2] = colour->b;
+            bytes[i] = c.r;
+            bytes[i + 1] = c.g;
+            bytes[i + 2] = c.b;
             bytes[i + 3] = 255;
         }
         return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(bytes)), w, h,

@@ -73,16 +73,44 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
-// Fetches the picture of a split's zoomed bottom layer in 4:2:0 when `planes` names a space, else in RGBA, and
-// scales it into the frame, then the pictures laid on top as `fetch_cpu` does. False when it does not come so.
+// Whether a still's RGBA picture is opaque: the renderer premultiplies what it uploads, and the scaling here reads
+// colours as they stand. A still is the same picture at every frame it shows: its answer is kept while it is.
+bool opaque_still(const Pixels& still) {
+    thread_local std::shared_ptr<const std::vector<std::uint8_t>> last;
+    thread_local bool last_opaque = false;
+    if (still.bytes == last) return last_opaque;
+    last = still.bytes;
+    last_opaque = true;
+    for (std::size_t i = 3; i < still.bytes->size() && last_opaque; i += 4) last_opaque = (*still.bytes)[i] == 255;
+    return last_opaque;
+}
+
+// The picture of a split's zoomed bottom layer scaled into the frame, in 4:2:0 when `planes` names a space, else in
+// RGBA. A picture that comes in RGBA alone (a still, or a clip whose colours are read in another space than the
+// frame's) is scaled as the renderer samples it, and its frame then made into planes.
+std::optional<Pixels> zoomed_picture(const Split& split, const plan::Source& source, sources::FrameSources& media,
+                                     const std::optional<kavro_media::yuv::Space>& planes) {
+    auto px = media.pixels(source, planes);
+    if (!px || !px->bytes) return std::nullopt;
+    if (std::holds_alternative<plan::PictureSource>(source.v) &&
+        (px->format != Pixels::Format::Rgba || !opaque_still(*px)))
+        return std::nullopt;
+    auto zoomed = zoom_into_frame(*px, *split.zoomed, split.below.width, split.below.height);
+    if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
+    const std::uint32_t w = zoomed->width, h = zoomed->height;
+    return Pixels{Pixels::Format::Yuv420,
+                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
+                  h, std::nullopt};
+}
+
+// Fetches the picture of a split's zoomed bottom layer scaled into the frame (`zoomed_picture`), then the pictures
+// laid on top as `fetch_cpu` does. False when it does not come so.
 bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
-    auto px = media.pixels(*wanted.front(), planes);
-    if (!px || px->format != p.format) return false;
-    auto zoomed = zoom_into_frame(*px, *split.zoomed, split.below.width, split.below.height);
+    auto zoomed = zoomed_picture(split, *wanted.front(), media, planes);
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
@@ -106,6 +134,14 @@ bool drawn_zoomed(const Split& split) {
 bool gpu_takes_planes() {
     const auto gpu = kavro_render::gpu::Gpu::shared();
     return gpu && !(*gpu)->software();
+}
+
+// Which pictures the CPU scales into the frame: a software device scales a clip of another size than the frame's
+// no faster than the CPU and costs the same processor time besides (a 720p clip's 1080p frame 43 ms whole on it);
+// a real GPU scales it as a matter of course.
+Scaling scaling() {
+    const auto gpu = kavro_render::gpu::Gpu::shared();
+    return gpu && !(*gpu)->software() ? Scaling::Recordings : Scaling::Pictures;
 }
 
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
@@ -144,7 +180,8 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     // The CPU draws opaque frames only.
     if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan)) {
         p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, p);
-    } else if (auto split = clear ? std::nullopt : split_plan(p.plan); split && (planes || drawn_zoomed(*split))) {
+    } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scaling());
+               split && (planes || drawn_zoomed(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
         // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
@@ -186,7 +223,7 @@ bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& 
     if (cpu_sources(p.plan)) return false;
     // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a zoomed picture alone)
     // draws nothing on the GPU.
-    const auto split = planes ? split_plan(p.plan) : std::nullopt;
+    const auto split = planes ? split_plan(p.plan, scaling()) : std::nullopt;
     return !split || !split->above.layers.empty() || !split->above.top.empty();
 }
 

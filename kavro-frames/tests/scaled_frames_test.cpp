@@ -1,0 +1,129 @@
+// Clips and photos of another size or shape than the frame, scaled into it on the CPU where the GPU is the software
+// device: filling the frame, fitted in it on black, a colour or a blurred copy of themselves, a photo moving with its
+// slow zoom and pan, and captions over them. Each frame is what the GPU draws of the whole plan.
+#include "kavro_render/frames.h"
+#include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/steps.h"
+
+#include <gtest/gtest.h>
+
+#include "support/cpu_frames.h"
+#include "support/fonts.h"
+#include "support/laid.h"
+#include "support/media.h"
+#include "support/project.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+namespace scaled_frames_test {
+
+namespace fs = std::filesystem;
+namespace frames = kavro_render::frames;
+
+// Colours well inside RGB, so that the GPU's 8-bit RGB frame clips nothing.
+constexpr const char* INSIDE = "format=rgb24,lutrgb=r=val*0.75+32:g=val*0.75+32:b=val*0.75+32";
+
+// A moving pattern of `w` × `h` (a stock clip), or one still of it (a stock photo, opaque PNG).
+fs::path picture(std::uint32_t w, std::uint32_t h, bool still) {
+    if (!still) return frames_test::inside_pattern(w, h);
+    return media_test::make(
+        fmt::format("scaled-still-{}x{}.png", w, h),
+        {"-f", "lavfi", "-i", fmt::format("testsrc2=s={}x{}", w, h), "-vf", INSIDE, "-frames:v", "1"});
+}
+
+struct Case {
+    const char* what;
+    std::uint32_t pw, ph;  // the picture's size
+    bool still;
+    std::uint32_t fw, fh;  // the frame's
+    std::string canvas;    // the cut's canvas (fitted in the frame on it), or none (filling the frame)
+    std::string motion;    // a still's slow zoom and pan
+    bool captions;
+    bool gpu_ground;  // the ground around the fitted picture is drawn by the GPU
+};
+
+// A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
+kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& folder) {
+    fs::create_directories(folder / "media");
+    const std::string file = c.still ? "media/p.png" : "media/p.mp4";
+    fs::copy_file(picture(c.pw, c.ph, c.still), folder / file, fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = fmt::format(
+        R"({{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":{{"id":"v0","kind":"{}","source":"local",)"
+        R"("localPath":"{}"}},"videoOffset":0,"motion":{},"keyword":""{}}})",
+        c.still ? "image" : "video", file, c.motion.empty() ? "null" : c.motion,
+        c.canvas.empty() ? "" : fmt::format(R"(,"canvas":{})", c.canvas));
+    p.options = c.captions
+                    ? R"("frameRate":30,"captions":{"on":true,"template":"plain","heard":{"words":[)"
+                      R"({"t":"Scaled","s":0,"e":0.4},{"t":"into","s":0.4,"e":0.7},{"t":"frames.","s":0.7,"e":1}]}},)"
+                    : R"("frameRate":30,)";
+    return frames_test::open(p, folder);
+}
+
+TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
+    frames_test::WithGraphics world;
+    const std::string zoom_pan = R"({"zoomFrom":1,"zoomTo":1.15,"panX":0.4,"panY":-0.3})";
+    const std::string colour = R"({"background":"color","color":"#3050A0"})";
+    const std::string black = R"({"background":"black"})";
+    const std::string blur = R"({"background":"blur","blur":2})";
+    const std::vector<Case> cases{
+        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
+        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
+        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false},
+        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false},
+        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false},
+        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false},
+        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false},
+        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false},
+        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, true},
+        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false},
+        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
+        {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = media_test::scratch() / "scaled-frames";
+        const auto project = frames::Project::of(project_of(c, folder), frames::Project::Burn::Captions);
+        ASSERT_EQ(project.captions.size(), c.captions ? 1u : 0u);
+        const auto space = frames_test::clip_space(c.fw, c.fh);
+        kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+        frames_test::Drawers drawers;
+        // The start, the middle (a caption word over it) and near the end (the photo's zoom near its height).
+        for (const std::int64_t f : {0, 14, 27}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared =
+                frames::prepare(project.plan_doc(), project.captions, media, f, c.fw, c.fh, 30, space);
+            ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
+            ASSERT_TRUE(prepared.split && prepared.split->zoomed);
+            EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
+                << "nothing left for the GPU to draw over the picture";
+            EXPECT_EQ(prepared.split->top.size(), c.captions ? 1u : 0u) << "the captions laid by the CPU";
+            const frames::Timing before = drawers.timing;
+            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No);
+            // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
+            EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
+            EXPECT_EQ(drawers.timing.split_frames - before.split_frames, 0);
+            EXPECT_EQ(drawers.timing.ground_frames - before.ground_frames, c.gpu_ground ? 1 : 0);
+        }
+    }
+}
+
+// Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
+// split off for the CPU, and a picture merely scaled to fill the frame stays whole on the GPU.
+TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
+    const Case c{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false};
+    const fs::path folder = media_test::scratch() / "scaled-frames-real";
+    const auto project = frames::Project::of(project_of(c, folder));
+    kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+    const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
+    EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
+    const auto scaled = frames::split_plan(prepared.plan, frames::Scaling::Pictures);
+    ASSERT_TRUE(scaled && scaled->zoomed);
+    EXPECT_FALSE(scaled->under) << "the picture fills the frame: nothing shows under it";
+}
+
+}  // namespace scaled_frames_test
