@@ -417,21 +417,27 @@ struct PlaneWrite {
 template <std::size_t N = 1>
 void mix_planes(const PlaneRead& fine, const PlaneRead& coarse, std::uint32_t f, const PlaneWrite& to) {
     const std::uint64_t g = 256 - f;
-    // The bilinear sum of one plane's sample at (x, y), in 1/65536.
-    const auto sum = [](const PlaneRead& p, std::size_t x, std::size_t y, std::size_t c) {
-        const std::uint8_t* ra = p.bytes + std::size_t{p.rows.a[y]} * p.row * N;
-        const std::uint8_t* rb = p.bytes + std::size_t{p.rows.b[y]} * p.row * N;
-        const std::size_t x0 = std::size_t{p.cols.a[x]} * N + c, x1 = std::size_t{p.cols.b[x]} * N + c;
-        const std::uint32_t fx = p.cols.f256[x], gx = 256 - fx, fy = p.rows.f256[y], gy = 256 - fy;
-        return std::uint64_t{(ra[x0] * gx + ra[x1] * fx) * gy + (rb[x0] * gx + rb[x1] * fx) * fy};
-    };
     by_rows(to.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
+            const std::uint8_t* fa = fine.bytes + std::size_t{fine.rows.a[y]} * fine.row * N;
+            const std::uint8_t* fb = fine.bytes + std::size_t{fine.rows.b[y]} * fine.row * N;
+            const std::uint8_t* ca = coarse.bytes + std::size_t{coarse.rows.a[y]} * coarse.row * N;
+            const std::uint8_t* cb = coarse.bytes + std::size_t{coarse.rows.b[y]} * coarse.row * N;
+            const std::uint32_t ffy = fine.rows.f256[y], fgy = 256 - ffy, cfy = coarse.rows.f256[y], cgy = 256 - cfy;
             std::uint8_t* out = to.bytes + y * to.w * N;
-            for (std::size_t x = 0; x < to.w; ++x)
-                for (std::size_t c = 0; c < N; ++c)
-                    out[x * N + c] = static_cast<std::uint8_t>(
-                        (sum(fine, x, y, c) * g + sum(coarse, x, y, c) * f + (1u << 23)) >> 24);
+            for (std::size_t x = 0; x < to.w; ++x) {
+                const std::size_t f0 = std::size_t{fine.cols.a[x]} * N, f1 = std::size_t{fine.cols.b[x]} * N;
+                const std::size_t c0 = std::size_t{coarse.cols.a[x]} * N, c1 = std::size_t{coarse.cols.b[x]} * N;
+                const std::uint32_t ffx = fine.cols.f256[x], fgx = 256 - ffx, cfx = coarse.cols.f256[x],
+                                    cgx = 256 - cfx;
+                for (std::size_t c = 0; c < N; ++c) {
+                    const std::uint64_t a =
+                        (fa[f0 + c] * fgx + fa[f1 + c] * ffx) * fgy + (fb[f0 + c] * fgx + fb[f1 + c] * ffx) * ffy;
+                    const std::uint64_t b =
+                        (ca[c0 + c] * cgx + ca[c1 + c] * cfx) * cgy + (cb[c0 + c] * cgx + cb[c1 + c] * cfx) * cfy;
+                    out[x * N + c] = static_cast<std::uint8_t>((a * g + b * f + (1u << 23)) >> 24);
+                }
+            }
         }
     });
 }
