@@ -98,10 +98,15 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             const auto prepared =
                 frames::prepare(project.plan_doc(), project.captions, media, f, c.fw, c.fh, 30, space);
             ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
-            ASSERT_TRUE(prepared.split && prepared.split->zoomed);
-            EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
-                << "nothing left for the GPU to draw over the picture";
-            EXPECT_EQ(prepared.split->top.size(), c.captions ? 1u : 0u) << "the captions laid by the CPU";
+            // A picture filling the frame comes scaled into it, drawn as a full-frame picture; one fitted in it
+            // with a ground around it (of another shape) is laid over that ground.
+            const bool fitted = !c.canvas.empty() && c.pw * c.fh != c.ph * c.fw;
+            ASSERT_EQ(prepared.split && prepared.split->zoomed, fitted);
+            if (fitted) {
+                EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
+                    << "nothing left for the GPU to draw over the picture";
+                EXPECT_EQ(prepared.split->top.size(), c.captions ? 1u : 0u) << "the captions laid by the CPU";
+            }
             const frames::Timing before = drawers.timing;
             frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No);
             // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
@@ -112,18 +117,59 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     }
 }
 
+// The script video's run of shots: a 720p stock clip dissolving into a 1920 × 1280 photo in its slow zoom and pan.
+// Each frame of the dissolve is drawn on the CPU, both sides scaled into the frame, as the GPU draws it.
+TEST(ScaledFrames, ADissolveBetweenAScaledClipAndAZoomingPhotoIsDrawnOnTheCpuAsTheGpuDrawsIt) {
+    constexpr std::uint32_t W = 1920, H = 1080;
+    const fs::path folder = media_test::scratch() / "scaled-dissolve";
+    fs::create_directories(folder / "media");
+    fs::copy_file(picture(1280, 720, false), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(picture(1920, 1280, true), folder / "media" / "b.png", fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = frames_test::cut(0, 0, 1, "media/a.mp4") + "," +
+              R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":{"id":"v1","kind":"image","source":"local",)"
+              R"("localPath":"media/b.png"},"videoOffset":0,"motion":{"zoomFrom":1,"zoomTo":1.12,"panX":0.55,)"
+              R"("panY":-0.09},"keyword":"","transitionIn":{"type":"dissolve","duration":0.5}})";
+    p.options = R"("frameRate":30,)";
+    const auto project = frames::Project::of(frames_test::open(p, folder));
+    const auto space = frames_test::clip_space(W, H);
+    kavro_render::sources::FrameSources media(folder, W, H);
+    frames_test::Drawers drawers;
+    for (const std::int64_t f : {24, 30, 36}) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const auto prepared = frames::prepare(project.plan_doc(), project.captions, media, f, W, H, 30, space);
+        ASSERT_TRUE(prepared.plan.transition) << "within the dissolve";
+        ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
+        frames::Timing timing;
+        const auto laid = frames::compose(prepared, drawers.gpu, timing);
+        ASSERT_TRUE(laid.has_value());
+        ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+        EXPECT_EQ(timing.cpu_frames, 1);
+        EXPECT_EQ(timing.ground_frames + timing.split_frames, 0);
+        const auto want = frames_test::whole_on_gpu(prepared, media, space, drawers.whole);
+        ASSERT_TRUE(want.has_value());
+        const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, W, H,
+                                                space, [](std::size_t, std::size_t) { return true; });
+        EXPECT_GT(all.covered, int(W * H));
+        EXPECT_LE(all.worst, 2);
+        // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add up
+        // to a little more than one picture's (a wrong matrix or mix gives more than twice this).
+        EXPECT_LT(all.mean, 0.45);
+    }
+}
+
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
-// split off for the CPU, and a picture merely scaled to fill the frame stays whole on the GPU.
+// drawn on the CPU, and a picture merely scaled to fill the frame stays whole on the GPU.
 TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
     const Case c{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false};
     const fs::path folder = media_test::scratch() / "scaled-frames-real";
     const auto project = frames::Project::of(project_of(c, folder));
     kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
     const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
+    EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
     EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
-    const auto scaled = frames::split_plan(prepared.plan, frames::Scaling::Pictures);
-    ASSERT_TRUE(scaled && scaled->zoomed);
-    EXPECT_FALSE(scaled->under) << "the picture fills the frame: nothing shows under it";
+    EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
 }
 
 }  // namespace scaled_frames_test

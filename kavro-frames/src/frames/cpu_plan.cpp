@@ -52,13 +52,58 @@ bool laid_scaled(const plan::Layer& l, double w, double h) {
            !l.inner && !l.look && !l.pose && !l.style;
 }
 
+// A clip's or a still's picture drawn by nothing but sampling it into its picture rectangle and rounding its kept
+// one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls under it, hidden but
+// where what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is left to the renderer.
+bool sampled_plainly(const plan::Layer& l, double w, double h) {
+    const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
+    const bool still = std::holds_alternative<plan::PictureSource>(l.source.v);
+    if ((clip == nullptr && !still) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
+        l.flip.second)
+        return false;
+    if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
+    return kavro_render::screen::placed_plainly(l, w, h);
+}
+
+// A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
+// any size, filling the frame or fitted in it on the project's ground): what shows around it where it does not fill
+// the frame is the ground alone, or black where the picture lays black under itself.
+bool picture_fills(const plan::Layer& l, double w, double h) {
+    const rects::Rect& r = l.picture;
+    return r.x <= 0 && r.y <= 0 && r.x + r.w >= w && r.y + r.h >= h;
+}
+
+bool scaled_plainly(const plan::Layer& l, double w, double h) {
+    const rects::Rect& r = l.picture;
+    const bool fills = picture_fills(l, w, h);
+    return sampled_plainly(l, w, h) && !l.style && r.w > 0 && r.h > 0 && l.kept.x <= 0 && l.kept.y <= 0 &&
+           l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h && (fills || !l.underlay);
+}
+
+// A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
+// whole within the frame; while a zoom ramps in or out, or moves it with an edge in sight, reaching past the frame on
+// some sides. Its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around its
+// rounded box is what lies under it, which stays while the box does.
+bool framed_on_ground(const plan::Layer& l, double w, double h) {
+    const rects::Rect& r = l.picture;
+    return sampled_plainly(l, w, h) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 && r.y + r.h > 0 &&
+           l.kept == r;
+}
+
+// A picture scaled plainly to fill the whole frame: drawn, it is its picture sampled into the frame.
+bool fills_plainly(const plan::Layer& l, double w, double h) {
+    return scaled_plainly(l, w, h) && picture_fills(l, w, h);
+}
+
 // Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
 bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
 
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
-// any other size is drawn by the GPU (`fetch_cpu`).
-bool cpu_layer(const plan::Layer& l, double w, double h) {
+// any other size is drawn by the GPU (`fetch_cpu`), but with `Scaling::Pictures` one scaled plainly to fill the
+// whole frame, which is scaled into it as it comes.
+bool cpu_layer(const plan::Layer& l, double w, double h, Scaling scaling) {
+    if (scaling == Scaling::Pictures && fills_plainly(l, w, h)) return true;
     if (!cpu_look(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();
@@ -76,7 +121,8 @@ bool cross_fades(const plan::TransitionPlan& t) {
 }
 
 // The pictures of the frame below its top layers, in drawing order; none when they are not CPU-drawable.
-std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h) {
+std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h,
+                                                             Scaling scaling) {
     std::vector<const plan::Source*> out;
     if (p.transition) {
         const auto& t = *p.transition;
@@ -84,7 +130,7 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
             return std::nullopt;
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
-            if (!cpu_layer(*side->layer, w, h)) return std::nullopt;
+            if (!cpu_layer(*side->layer, w, h, scaling)) return std::nullopt;
             // A masked incoming side on no ground of its own lets the outgoing side show whole where the mask leaves
             // it clear: the dissolve is then drawn pixel by pixel (`mix_covered`); a library program's mix is not.
             if (side == &t.to && side->layer->mask && !side->ground && !std::holds_alternative<plan::MixClassic>(t.mix))
@@ -95,7 +141,7 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
     }
     if (p.layers.size() > 1) return std::nullopt;
     if (p.layers.size() == 1) {
-        if (!cpu_layer(p.layers.front(), w, h)) return std::nullopt;
+        if (!cpu_layer(p.layers.front(), w, h, scaling)) return std::nullopt;
         out.push_back(&p.layers.front().source);
     }
     return out;
@@ -144,53 +190,16 @@ std::optional<float> cpu_saturation(const plan::FramePass& pass) {
     return s;
 }
 
-std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p) {
+std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p, Scaling scaling) {
     const double w = p.width, h = p.height;
     if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||
         !std::all_of(p.top.begin(), p.top.end(), placed_on_top))
         return std::nullopt;
-    auto out = base_sources(p, w, h);
+    auto out = base_sources(p, w, h, scaling);
     if (!out) return std::nullopt;
     for (const auto& l : p.top) out->push_back(&l.source);
     return out;
 }
-
-namespace {
-
-// A clip's or a still's picture drawn by nothing but sampling it into its picture rectangle and rounding its kept
-// one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls under it, hidden but
-// where what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is left to the renderer.
-bool sampled_plainly(const plan::Layer& l, double w, double h) {
-    const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
-    const bool still = std::holds_alternative<plan::PictureSource>(l.source.v);
-    if ((clip == nullptr && !still) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
-        l.flip.second)
-        return false;
-    if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
-    return kavro_render::screen::placed_plainly(l, w, h);
-}
-
-// A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
-// any size, filling the frame or fitted in it on the project's ground): what shows around it where it does not fill
-// the frame is the ground alone, or black where the picture lays black under itself.
-bool scaled_plainly(const plan::Layer& l, double w, double h) {
-    const rects::Rect& r = l.picture;
-    const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= w && r.y + r.h >= h;
-    return sampled_plainly(l, w, h) && !l.style && r.w > 0 && r.h > 0 && l.kept.x <= 0 && l.kept.y <= 0 &&
-           l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h && (fills || !l.underlay);
-}
-
-// A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
-// whole within the frame; while a zoom ramps in or out, or moves it with an edge in sight, reaching past the frame on
-// some sides. Its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around its
-// rounded box is what lies under it, which stays while the box does.
-bool framed_on_ground(const plan::Layer& l, double w, double h) {
-    const rects::Rect& r = l.picture;
-    return sampled_plainly(l, w, h) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 && r.y + r.h > 0 &&
-           l.kept == r;
-}
-
-}  // namespace
 
 bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
     // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
@@ -313,7 +322,7 @@ std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
     } else if (!p.layers.empty()) {
         s.below.layers.push_back(*above++);
     }
-    if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
+    if (!base_sources(s.below, p.width, p.height, scaling)) return std::nullopt;
     s.above.layers.assign(above, p.layers.end());
     s.passes = p.all_looks;
     take_cpu_top(p, s);

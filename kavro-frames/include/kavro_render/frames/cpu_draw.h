@@ -21,10 +21,20 @@
 
 namespace kavro_render::frames {
 
+/// Which pictures the CPU scales into the frame: recordings zoomed in past the frame's edges alone, or also any clip
+/// or still placed plainly at another size than the frame's (filling it, fitted on the project's ground, or moving
+/// with a photo's slow zoom), as where the GPU is the software device, which scales no faster than the CPU.
+enum class Scaling { Recordings, Pictures };
+
 /// The pictures a CPU-drawable plan needs, in drawing order (none for a black frame); none when the plan is not
-/// CPU-drawable.
+/// CPU-drawable. With `Scaling::Pictures` a picture scaled plainly to fill the frame is CPU-drawable too: it is
+/// scaled into the frame as it comes (`zoom_into_frame`).
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
-    const kavro_render::plan::FramePlan& plan);
+    const kavro_render::plan::FramePlan& plan, Scaling scaling);
+
+/// The layers of a plan whose pictures are the frame's own, in the order `cpu_sources` lists them: its layers, or
+/// its transition's sides in order.
+[[nodiscard]] std::vector<const kavro_render::plan::Layer*> frame_layers(const kavro_render::plan::FramePlan& plan);
 
 /// A plan cut where the GPU's work begins.
 struct Split {
@@ -57,11 +67,6 @@ struct Split {
     /// once on the GPU however the device moves, and laid over it by the CPU.
     std::vector<kavro_render::plan::Layer> under_laid;
 };
-
-/// Which pictures a split scales into the frame on the CPU: recordings zoomed in past the frame's edges alone, or also
-/// any clip or still placed plainly at another size than the frame's (filling it, fitted on the project's ground, or
-/// moving with a photo's slow zoom), as where the GPU is the software device, which scales no faster than the CPU.
-enum class Scaling { Recordings, Pictures };
 
 /// Whether a layer is a clip's or a still's picture zoomed in to every edge of the frame, filling it but for its
 /// rounded corners (`screen::fills_frame`), and drawn by nothing but sampling its picture and rounding its corners,
