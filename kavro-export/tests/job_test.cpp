@@ -307,23 +307,27 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
 
 // On the software GPU a clip of another shape than the frame is scaled into it on the CPU, filling the frame or
 // fitted in it over a ground: the stage line counts those frames as drawn on the CPU, and a ground the GPU drew for
-// them (the blurred copy of the clip around it) on both sides.
+// them (a picture canvas, drawn once and kept while it stays) on both sides.
 TEST(ExportJob, ScaledClipsAreDrawnOnTheCpuAndTheStageLineSaysOverWhatGround) {
     DissolveWithMusic fx("scaled");
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
+    fs::copy_file(media_test::make("export-canvas.png", {"-f", "lavfi", "-i", "testsrc2=s=320x180", "-frames:v", "1"}),
+                  fx.project / "media" / "canvas.png");
     struct Case {
         const char* what;
         const char* canvas;
-        const char* cpu;   // the CPU's part of the stage line
-        const char* gpu;   // the GPU's
+        const char* gpu;   // the GPU's part of the stage line
         const char* text;  // the ground's part of the summary
     };
     for (const Case& c :
-         {Case{"filling the frame", "", " s, 30 frames; GPU ", " s, 0 frames: upload ", ", 0 over a ground"},
-          Case{"fitted on black", R"(,"canvas":{"background":"black"})", " s, 30 frames; GPU ", " s, 0 frames: upload ",
+         {Case{"filling the frame", "", " s, 0 frames: upload ", ", 0 over a ground"},
+          Case{"fitted on black", R"(,"canvas":{"background":"black"})", " s, 0 frames: upload ", ", 0 over a ground"},
+          Case{"fitted on its blur", R"(,"canvas":{"background":"blur","blur":2})", " s, 0 frames: upload ",
                ", 0 over a ground"},
-          Case{"fitted on its blur", R"(,"canvas":{"background":"blur","blur":2})", " s, 30 frames; GPU ",
-               " s, 30 frames: upload ", ", 30 over a ground"}}) {
+          Case{"fitted on a picture",
+               R"(,"canvas":{"background":"image","image":{"kind":"image","id":"bg",)"
+               R"("source":"local","localPath":"media/canvas.png"}})",
+               " s, 1 frames: upload ", ", 1 over a ground"}}) {
         SCOPED_TRACE(c.what);
         frames_test::ProjectSpec p;
         p.duration = 1;
@@ -334,7 +338,7 @@ TEST(ExportJob, ScaledClipsAreDrawnOnTheCpuAndTheStageLineSaysOverWhatGround) {
         EXPECT_EQ(r->frames, 30);
         const std::string line = r->stage_line();
         EXPECT_NE(line.find("30 of 30 frames drawn on the CPU"), std::string::npos) << line;
-        EXPECT_NE(line.find(c.cpu), std::string::npos) << line;
+        EXPECT_NE(line.find(" s, 30 frames; GPU "), std::string::npos) << line;
         EXPECT_NE(line.find(c.gpu), std::string::npos) << line;
         EXPECT_NE(line.find(c.text), std::string::npos) << line;
         EXPECT_NE(line.find(", 0 drawn whole on the GPU"), std::string::npos) << line;

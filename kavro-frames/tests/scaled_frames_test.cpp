@@ -70,6 +70,8 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     const std::string colour = R"({"background":"color","color":"#3050A0"})";
     const std::string black = R"({"background":"black"})";
     const std::string blur = R"({"background":"blur","blur":2})";
+    const std::string softer = R"({"background":"blur","blur":4})";
+    const std::string sharper = R"({"background":"blur","blur":1})";
     const std::vector<Case> cases{
         {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
         {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
@@ -79,8 +81,11 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
         {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false},
         {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false},
         {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false},
-        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, true},
+        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false},
+        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false},
         {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false},
+        {"landscape clip fitted in a portrait frame on its blur", 1280, 720, false, 1080, 1920, softer, "", false,
+         false},
         {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
         {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
     };

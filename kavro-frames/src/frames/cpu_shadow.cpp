@@ -1,8 +1,10 @@
-// The frame under a zoomed or framed recording drawn on the CPU: its ground, and the drop shadow the recording casts
-// over it, worked out in the steps the renderer takes (the shape drawn in a margin, halved, blurred, scaled back and
-// laid), each step kept in bytes as the renderer's 8-bit targets keep it. While a zoom moves, the shadow moves with
-// the recording at every frame: on the software GPU the renderer took about a quarter of a second for each.
+// The frame under a zoomed or framed recording, or a picture fitted in the frame, drawn on the CPU: its ground (the
+// blurred copy of a fitted clip too), and the drop shadow the recording casts over it, worked out in the steps the
+// renderer takes (the shape drawn in a margin, halved, blurred, scaled back and laid), each step kept in bytes as the
+// renderer's 8-bit targets keep it. While a zoom moves, the shadow moves with the recording at every frame: on the
+// software GPU the renderer took about a quarter of a second for each.
 #include "kavro_core/buffers.h"
+#include "kavro_render/gpu/ground.h"
 #include "kavro_render/gpu/renderer.h"
 #include "kavro_render/screen.h"
 
@@ -251,9 +253,70 @@ const kavro_core::style::Shadow* cpu_shadow(const plan::Layer& l, double w, doub
     return s.rgb == std::array<double, 3>{0, 0, 0} && s.alpha > 0 && s.alpha <= 100 ? &s : nullptr;
 }
 
-// The ground of `under` as the renderer draws it, when it is a colour or a backdrop's picture at the frame's size.
+// The channels of a premultiplied RGBA picture apart, and back together.
+std::array<Plane, 4> channels_of(const Pixels& rgba) {
+    std::array<Plane, 4> out;
+    const std::size_t n = std::size_t{rgba.width} * rgba.height;
+    for (std::size_t c = 0; c < 4; ++c) {
+        out[c] = Plane{rgba.width, rgba.height, std::vector<std::uint8_t>(n)};
+        for (std::size_t i = 0; i < n; ++i) out[c].a[i] = (*rgba.bytes)[i * 4 + c];
+    }
+    return out;
+}
+
+Pixels picture_of(const std::array<Plane, 4>& channels) {
+    const std::size_t n = std::size_t{channels[0].w} * channels[0].h;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(n * 4);
+    for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t i = 0; i < n; ++i) (*bytes)[i * 4 + c] = channels[c].a[i];
+    return Pixels{Pixels::Format::Rgba, std::move(bytes), channels[0].w, channels[0].h, std::nullopt};
+}
+
+// A layer that lays a picture over the whole of its `w` × `h` target into the rectangle `at`.
+plan::Layer filling(const kavro_render::gpu::Rect4& at, double w, double h) {
+    plan::Layer l;
+    l.box_w = w;
+    l.box_h = h;
+    l.picture = rects::Rect{at[0], at[1], at[2], at[3]};
+    l.kept = rects::Rect{0, 0, w, h};
+    return l;
+}
+
+// The blurred copy of a cut's own picture (`picture`, opaque RGBA) that the renderer lays around it in a `w` × `h`
+// frame, in its steps, each kept in bytes as its 8-bit targets keep them: the picture scaled to cover a small target
+// from its levels, blurred across and down (pixels past the target's edge clear), the blurred copy scaled back over
+// the frame and darkened by black at 46 of 255.
+std::optional<Pixels> blurred_ground(const Pixels& picture, int level, std::uint32_t w, std::uint32_t h) {
+    if (picture.format != Pixels::Format::Rgba || !picture.bytes || picture.origin) return std::nullopt;
+    const auto g = kavro_render::gpu::blur_ground(w, h, level);
+    const auto bw = static_cast<std::uint32_t>(g.blur_w), bh = static_cast<std::uint32_t>(g.blur_h);
+    const auto small = zoom_into_frame(
+        picture, filling(kavro_render::gpu::cover_fit(picture.width, picture.height, bw, bh), bw, bh), bw, bh);
+    if (!small) return std::nullopt;
+    auto channels = channels_of(*small);
+    for (auto& c : channels) c = blurred(blurred(c, true, g.radius), false, g.radius);
+    auto ground = zoom_into_frame(picture_of(channels), filling(g.placed, w, h), w, h);
+    if (!ground) return std::nullopt;
+    auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
+    const std::uint8_t* from = ground->bytes->data();
+    constexpr double KEEP = 1 - 46.0 / 255;
+    by_rows(h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first * w * 4; i < end * w * 4; i += 4) {
+            for (std::size_t c = 0; c < 3; ++c) bytes[i + c] = unorm(from[i + c] * KEEP);
+            bytes[i + 3] = 255;
+        }
+    });
+    return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(bytes)), w, h, std::nullopt};
+}
+
+// The ground of `under` as the renderer draws it, when it is black, a colour, the blurred copy of the cut's own
+// picture, or a backdrop's picture at the frame's size.
 std::optional<Pixels> ground_of(const plan::FramePlan& under, const std::map<std::string, Pixels>& by_key) {
     const std::uint32_t w = under.width, h = under.height;
+    if (const auto* blur = std::get_if<plan::GroundBlur>(&under.ground)) {
+        const auto pic = by_key.find(blur->source.key());
+        return pic == by_key.end() ? std::nullopt : blurred_ground(pic->second, blur->level, w, h);
+    }
     // Black is the colour of a frame's ground where the project sets none.
     const auto* colour = std::get_if<plan::GroundColor>(&under.ground);
     if (colour != nullptr || std::holds_alternative<plan::GroundBlack>(under.ground)) {

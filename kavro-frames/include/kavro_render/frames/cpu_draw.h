@@ -101,7 +101,8 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
                  const sources::Pixels& under, const std::vector<LaidUnder>& laid_under = {});
 
 /// The frame under a zoomed or framed layer (`Split::under`) drawn on the CPU as the renderer draws it, opaque RGBA:
-/// its ground (black, a colour, or a backdrop's picture at the frame's size, as `by_key` holds it) with, over it, the
+/// its ground (black, a colour, the blurred copy of the cut's own picture, or a backdrop's picture at the frame's size,
+/// as `by_key` holds them) with, over it, the
 /// black drop shadow the layer casts (`plan::Layer::shadow_only`) worked out in the renderer's steps. None for any
 /// other frame under a layer, which the GPU draws.
 [[nodiscard]] std::optional<sources::Pixels> cpu_under(const kavro_render::plan::FramePlan& under,
