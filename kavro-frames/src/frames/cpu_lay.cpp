@@ -354,20 +354,30 @@ struct GroundPlanes {
 // A block of a patch is clear of the layer when each of its pixels is (`clear_along` across or down the layer's
 // picture): its keep is 1 at every pixel without working it out, and a run of such blocks whose codes hold is copied
 // a row at a time.
+// What lies under a layer, to be laid into the planes around it: the frame under it at a pixel (`under_at`), how much
+// of it shows there (`keep_at`), the layer's picture rectangle, and the ground alone when nothing else is laid
+// under the layer (null otherwise).
+template <class KeepAt, class UnderAt>
+struct Under {
+    const kavro_media::yuv::Conversion& convert;
+    const rects::Rect& picture;
+    const KeepAt& keep_at;
+    const UnderAt& under_at;
+    const std::uint8_t* ground;
+};
+
 template <class KeepAt, class UnderAt>
 class UnderLaying {
   public:
-    UnderLaying(const PlanesOf& planes, const kavro_media::yuv::Conversion& convert, const Patch& patch,
-                const rects::Rect& picture, const KeepAt& keep_at, const UnderAt& under_at, const std::uint8_t* ground,
-                GroundPlanes& kept)
+    UnderLaying(const PlanesOf& planes, const Patch& patch, const Under<KeepAt, UnderAt>& under, GroundPlanes& kept)
         : planes_(planes),
-          convert_(convert),
-          black_(convert.to_codes(0, 0, 0)),
+          convert_(under.convert),
+          black_(under.convert.to_codes(0, 0, 0)),
           patch_(patch),
-          picture_(picture),
-          keep_at_(keep_at),
-          under_at_(under_at),
-          ground_(ground),
+          picture_(under.picture),
+          keep_at_(under.keep_at),
+          under_at_(under.under_at),
+          ground_(under.ground),
           kept_(kept),
           cached_{kept.planes.data(), kept.w, kept.h},
           bx0_(patch.x0 / 2),
@@ -587,11 +597,10 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
         // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
         thread_local GroundPlanes ground;
         ground.follow(under, space);
+        const Under<decltype(keep_at), decltype(under_at)> under_of{convert, zoomed.picture, keep_at, under_at,
+                                                                    laid_under.empty() ? under.bytes->data() : nullptr};
         for (const Patch& patch : patches_around(shown, radius, w, h))
-            if (patch.x0 < patch.x1 && patch.y0 < patch.y1)
-                UnderLaying(planes, convert, patch, zoomed.picture, keep_at, under_at,
-                            laid_under.empty() ? under.bytes->data() : nullptr, ground)
-                    .lay();
+            if (patch.x0 < patch.x1 && patch.y0 < patch.y1) UnderLaying(planes, patch, under_of, ground).lay();
         return true;
     }
     for (const auto& [x0, x1, y0, y1] : patches_around(shown, radius, w, h)) {

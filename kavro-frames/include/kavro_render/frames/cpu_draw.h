@@ -113,12 +113,13 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
 void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
                     const sources::Pixels& top);
 
-/// A 4:2:0 picture laid as `layer` (`zoomed_cover`) places it in a `w` × `h` frame: each pixel and each 2 × 2
-/// block's chroma the picture's bilinear sample at its centre, the picture's edges held, as the renderer samples its
-/// level 0. Drawn narrower than 0.75 × its width, the picture is sampled as the renderer samples its halved levels:
-/// each level halved from the one before as the renderer's level pass halves it, the two levels about the sampler's
-/// level of detail mixed by its fraction. None when `picture` is not 4:2:0, too small for its size, or drawn shorter
-/// than 0.75 × its height but not narrower than 0.75 × its width (the renderer would read its full size alone).
+/// A picture (4:2:0 planes or RGBA) laid as `layer` places it in a `w` × `h` frame, scaled into the layer's picture
+/// rectangle: each pixel (and each 2 × 2 block's chroma) the picture's bilinear sample at its centre, the picture's
+/// edges held, as the renderer samples its level 0; the frame laid out as the picture is. Drawn narrower than
+/// 0.75 × its width, the picture is sampled as the renderer samples its halved levels: each level halved from the one
+/// before as the renderer's level pass halves it, the two levels about the sampler's level of detail mixed by its
+/// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
+/// than 0.75 × its width (the renderer would read its full size alone).
 [[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
                                                              std::uint32_t h);
