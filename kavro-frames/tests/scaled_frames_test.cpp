@@ -167,14 +167,19 @@ TEST(ScaledFrames, ADissolveBetweenAScaledClipAndAZoomingPhotoIsDrawnOnTheCpuAsT
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
 // drawn on the CPU, and a picture merely scaled to fill the frame stays whole on the GPU.
 TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
-    const Case c{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false};
-    const fs::path folder = media_test::scratch() / "scaled-frames-real";
-    const auto project = frames::Project::of(project_of(c, folder));
-    kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
-    const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
-    EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
-    EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
-    EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+    const std::string zoom_pan = R"({"zoomFrom":1.1,"zoomTo":1.3,"panX":0.4,"panY":-0.3})";
+    for (const Case& c :
+         {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
+          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = media_test::scratch() / "scaled-frames-real";
+        const auto project = frames::Project::of(project_of(c, folder));
+        kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+        const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
+        EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
+        EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
+        EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+    }
 }
 
 }  // namespace scaled_frames_test

@@ -52,12 +52,13 @@ bool laid_scaled(const plan::Layer& l, double w, double h) {
            !l.inner && !l.look && !l.pose && !l.style;
 }
 
-// A clip's or a still's picture drawn by nothing but sampling it into its picture rectangle and rounding its kept
-// one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls under it, hidden but
-// where what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is left to the renderer.
-bool sampled_plainly(const plan::Layer& l, double w, double h) {
+// A clip's picture (or, where the CPU scales pictures, a still's) drawn by nothing but sampling it into its picture
+// rectangle and rounding its kept one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own
+// shadow falls under it, hidden but where what lies under it shows: drawn there with that (`split_under`). A shadow
+// of its mask is left to the renderer.
+bool sampled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
-    const bool still = std::holds_alternative<plan::PictureSource>(l.source.v);
+    const bool still = scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v);
     if ((clip == nullptr && !still) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
         l.flip.second)
         return false;
@@ -65,34 +66,36 @@ bool sampled_plainly(const plan::Layer& l, double w, double h) {
     return kavro_render::screen::placed_plainly(l, w, h);
 }
 
-// A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
-// any size, filling the frame or fitted in it on the project's ground): what shows around it where it does not fill
-// the frame is the ground alone, or black where the picture lays black under itself.
+// Whether a layer's picture rectangle covers the whole frame.
 bool picture_fills(const plan::Layer& l, double w, double h) {
     const rects::Rect& r = l.picture;
     return r.x <= 0 && r.y <= 0 && r.x + r.w >= w && r.y + r.h >= h;
 }
 
-bool scaled_plainly(const plan::Layer& l, double w, double h) {
+// A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
+// any size, filling the frame or fitted in it on the project's ground), where the CPU scales pictures: what shows
+// around it where it does not fill the frame is the ground alone, or black where the picture lays black under itself.
+bool scaled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
     const rects::Rect& r = l.picture;
-    const bool fills = picture_fills(l, w, h);
-    return sampled_plainly(l, w, h) && !l.style && r.w > 0 && r.h > 0 && l.kept.x <= 0 && l.kept.y <= 0 &&
-           l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h && (fills || !l.underlay);
+    return scaling == Scaling::Pictures && sampled_plainly(l, w, h, scaling) && !l.style && r.w > 0 && r.h > 0 &&
+           l.kept.x <= 0 && l.kept.y <= 0 && l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h &&
+           (picture_fills(l, w, h) || !l.underlay);
 }
 
 // A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
 // whole within the frame; while a zoom ramps in or out, or moves it with an edge in sight, reaching past the frame on
 // some sides. Its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around its
 // rounded box is what lies under it, which stays while the box does.
-bool framed_on_ground(const plan::Layer& l, double w, double h) {
+bool framed_on_ground(const plan::Layer& l, double w, double h, Scaling scaling) {
     const rects::Rect& r = l.picture;
-    return sampled_plainly(l, w, h) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 && r.y + r.h > 0 &&
-           l.kept == r;
+    return sampled_plainly(l, w, h, scaling) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 &&
+           r.y + r.h > 0 && l.kept == r;
 }
 
-// A picture scaled plainly to fill the whole frame: drawn, it is its picture sampled into the frame.
-bool fills_plainly(const plan::Layer& l, double w, double h) {
-    return scaled_plainly(l, w, h) && picture_fills(l, w, h);
+// A picture scaled plainly to fill the whole frame, where the CPU scales pictures: drawn, it is its picture sampled
+// into the frame.
+bool fills_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
+    return scaled_plainly(l, w, h, scaling) && picture_fills(l, w, h);
 }
 
 // Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
@@ -103,7 +106,7 @@ bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr 
 // any other size is drawn by the GPU (`fetch_cpu`), but with `Scaling::Pictures` one scaled plainly to fill the
 // whole frame, which is scaled into it as it comes.
 bool cpu_layer(const plan::Layer& l, double w, double h, Scaling scaling) {
-    if (scaling == Scaling::Pictures && fills_plainly(l, w, h)) return true;
+    if (fills_plainly(l, w, h, scaling)) return true;
     if (!cpu_look(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();
@@ -205,9 +208,8 @@ bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
     // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
     // where the CPU scales those too.
     constexpr double PAST = 1 + 1e-6;
-    return sampled_plainly(l, w, h) && kavro_render::screen::fills_frame(l, w, h) &&
-           ((l.picture.w > PAST * w && l.picture.h > PAST * h) ||
-            (scaling == Scaling::Pictures && scaled_plainly(l, w, h)));
+    return sampled_plainly(l, w, h, scaling) && kavro_render::screen::fills_frame(l, w, h) &&
+           ((l.picture.w > PAST * w && l.picture.h > PAST * h) || scaled_plainly(l, w, h, scaling));
 }
 
 bool zoomed_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
@@ -291,15 +293,15 @@ void take_cpu_top(const plan::FramePlan& p, Split& s) {
 std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
     // The bottom layer for a zoomed split: the first clip or still, over what only its corners may show (a device
     // frame).
-    auto above = std::find_if(p.layers.begin(), p.layers.end(), [](const auto& l) {
+    auto above = std::find_if(p.layers.begin(), p.layers.end(), [&](const auto& l) {
         return std::holds_alternative<plan::ClipSource>(l.source.v) ||
-               std::holds_alternative<plan::PictureSource>(l.source.v);
+               (scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v));
     });
     const bool zoomed =
         !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
-        (zoomed_fill(*above, p.width, p.height, scaling) ||
-         (scaling == Scaling::Pictures && scaled_plainly(*above, p.width, p.height)) ||
-         (!std::holds_alternative<plan::GroundBlack>(p.ground) && framed_on_ground(*above, p.width, p.height)));
+        (zoomed_fill(*above, p.width, p.height, scaling) || scaled_plainly(*above, p.width, p.height, scaling) ||
+         (!std::holds_alternative<plan::GroundBlack>(p.ground) &&
+          framed_on_ground(*above, p.width, p.height, scaling)));
     const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height, scaling);
     if (!zoomed) above = p.layers.begin();
     if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
