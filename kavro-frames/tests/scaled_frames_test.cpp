@@ -103,9 +103,9 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             const auto prepared =
                 frames::prepare(project.plan_doc(), project.captions, media, f, c.fw, c.fh, 30, space);
             ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
-            // A picture filling the frame comes scaled into it, drawn as a full-frame picture; one fitted in it
-            // with a ground around it (of another shape) is laid over that ground.
-            const bool fitted = !c.canvas.empty() && c.pw * c.fh != c.ph * c.fw;
+            // A picture filling the frame, or fitted in it on black, comes scaled into it, drawn as a full-frame
+            // picture; one fitted in it on another ground (of another shape) is laid over that ground.
+            const bool fitted = !c.canvas.empty() && c.canvas != black && c.pw * c.fh != c.ph * c.fw;
             ASSERT_EQ(prepared.split && prepared.split->zoomed, fitted);
             if (fitted) {
                 EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
@@ -122,45 +122,64 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     }
 }
 
-// The script video's run of shots: a 720p stock clip dissolving into a 1920 × 1280 photo in its slow zoom and pan.
-// Each frame of the dissolve is drawn on the CPU, both sides scaled into the frame, as the GPU draws it.
-TEST(ScaledFrames, ADissolveBetweenAScaledClipAndAZoomingPhotoIsDrawnOnTheCpuAsTheGpuDrawsIt) {
+// Dissolves between pictures scaled into the frame: the script video's run of shots (a 720p stock clip dissolving
+// into a 1920 × 1280 photo in its slow zoom and pan), and a portrait clip fitted on black dissolving into a 720p clip
+// filling the frame. Each frame of the dissolve is drawn on the CPU, both sides scaled into the frame, as the GPU
+// draws it.
+TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsThem) {
     constexpr std::uint32_t W = 1920, H = 1080;
-    const fs::path folder = media_test::scratch() / "scaled-dissolve";
-    fs::create_directories(folder / "media");
-    fs::copy_file(picture(1280, 720, false), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
-    fs::copy_file(picture(1920, 1280, true), folder / "media" / "b.png", fs::copy_options::overwrite_existing);
-    frames_test::ProjectSpec p;
-    p.duration = 2;
-    p.items = frames_test::cut(0, 0, 1, "media/a.mp4") + "," +
-              R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":{"id":"v1","kind":"image","source":"local",)"
-              R"("localPath":"media/b.png"},"videoOffset":0,"motion":{"zoomFrom":1,"zoomTo":1.12,"panX":0.55,)"
-              R"("panY":-0.09},"keyword":"","transitionIn":{"type":"dissolve","duration":0.5}})";
-    p.options = R"("frameRate":30,)";
-    const auto project = frames::Project::of(frames_test::open(p, folder));
-    const auto space = frames_test::clip_space(W, H);
-    kavro_render::sources::FrameSources media(folder, W, H);
-    frames_test::Drawers drawers;
-    for (const std::int64_t f : {24, 30, 36}) {
-        SCOPED_TRACE(testing::Message() << "frame " << f);
-        const auto prepared = frames::prepare(project.plan_doc(), project.captions, media, f, W, H, 30, space);
-        ASSERT_TRUE(prepared.plan.transition) << "within the dissolve";
-        ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
-        frames::Timing timing;
-        const auto laid = frames::compose(prepared, drawers.gpu, timing);
-        ASSERT_TRUE(laid.has_value());
-        ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
-        EXPECT_EQ(timing.cpu_frames, 1);
-        EXPECT_EQ(timing.ground_frames + timing.split_frames, 0);
-        const auto want = frames_test::whole_on_gpu(prepared, media, space, drawers.whole);
-        ASSERT_TRUE(want.has_value());
-        const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, W, H,
-                                                space, [](std::size_t, std::size_t) { return true; });
-        EXPECT_GT(all.covered, int(W * H));
-        EXPECT_LE(all.worst, 2);
-        // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add up
-        // to a little more than one picture's (a wrong matrix or mix gives more than twice this).
-        EXPECT_LT(all.mean, 0.45);
+    struct Sides {
+        const char* what;
+        std::uint32_t pw, ph;  // the first cut's clip
+        const char* first;     // its extra members
+        bool photo;            // the second cut a photo zooming (else the 720p clip)
+    };
+    for (const Sides& c :
+         {Sides{"720p clip into a zooming photo", 1280, 720, "", true},
+          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = media_test::scratch() / "scaled-dissolve";
+        fs::create_directories(folder / "media");
+        fs::copy_file(picture(c.pw, c.ph, false), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(picture(1920, 1280, true), folder / "media" / "b.png", fs::copy_options::overwrite_existing);
+        frames_test::ProjectSpec p;
+        p.duration = 2;
+        const std::string second =
+            c.photo ? R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":{"id":"v1","kind":"image",)"
+                      R"("source":"local","localPath":"media/b.png"},"videoOffset":0,"motion":{"zoomFrom":1,)"
+                      R"("zoomTo":1.12,"panX":0.55,"panY":-0.09},"keyword":"",)"
+                      R"("transitionIn":{"type":"dissolve","duration":0.5}})"
+                    : frames_test::cut(1, 1, 2, "media/b.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.5})");
+        p.items = frames_test::cut(0, 0, 1, "media/a.mp4", c.first) + "," + second;
+        p.options = R"("frameRate":30,)";
+        const auto project = frames::Project::of(frames_test::open(p, folder));
+        const auto space = frames_test::clip_space(W, H);
+        kavro_render::sources::FrameSources media(folder, W, H);
+        frames_test::Drawers drawers;
+        for (const std::int64_t f : {24, 30, 36}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, W, H, 30, space);
+            ASSERT_TRUE(prepared.plan.transition) << "within the dissolve";
+            ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
+            frames::Timing timing;
+            const auto laid = frames::compose(prepared, drawers.gpu, timing);
+            ASSERT_TRUE(laid.has_value());
+            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+            EXPECT_EQ(timing.cpu_frames, 1);
+            EXPECT_EQ(timing.ground_frames + timing.split_frames, 0);
+            const auto want = frames_test::whole_on_gpu(prepared, media, space, drawers.whole);
+            ASSERT_TRUE(want.has_value());
+            // Chroma compared where both sides' is flat: where the GPU's frame of the two mixed is.
+            const auto flat = frames::planes_of_frame(*want->bytes, W, H, space);
+            const auto all = frames_test::laid_over(*laid->bytes, flat, *want->bytes, W, H, space,
+                                                    [](std::size_t, std::size_t) { return true; });
+            EXPECT_GT(all.covered, int(W * H));
+            EXPECT_LE(all.worst, 2);
+            // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
+            // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
+            EXPECT_LT(all.mean, 0.45);
+        }
     }
 }
 

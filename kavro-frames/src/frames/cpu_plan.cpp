@@ -92,21 +92,16 @@ bool framed_on_ground(const plan::Layer& l, double w, double h, Scaling scaling)
            r.y + r.h > 0 && l.kept == r;
 }
 
-// A picture scaled plainly to fill the whole frame, where the CPU scales pictures: drawn, it is its picture sampled
-// into the frame.
-bool fills_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
-    return scaled_plainly(l, w, h, scaling) && picture_fills(l, w, h);
-}
-
 // Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
 bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
 
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
-// any other size is drawn by the GPU (`fetch_cpu`), but with `Scaling::Pictures` one scaled plainly to fill the
-// whole frame, which is scaled into it as it comes.
+// any other size is drawn by the GPU (`fetch_cpu`), but with `Scaling::Pictures` one scaled plainly into the frame,
+// which is scaled into it as it comes (on black where it does not fill the frame: its ground is black, as
+// `cpu_sources` and `base_sources` ask).
 bool cpu_layer(const plan::Layer& l, double w, double h, Scaling scaling) {
-    if (fills_plainly(l, w, h, scaling)) return true;
+    if (scaled_plainly(l, w, h, scaling)) return true;
     if (!cpu_look(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();

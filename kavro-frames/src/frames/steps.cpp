@@ -1,6 +1,8 @@
 // Planning a frame and fetching its pictures.
 #include "kavro_render/frames/steps.h"
 
+#include "kavro_core/buffers.h"
+
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/gpu/device.h"
 
@@ -68,6 +70,25 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                   h, std::nullopt};
 }
 
+// A picture scaled into the frame (`scaled`, of the frame's size) that its layer fits in the frame, on black: the
+// black around it laid as the renderer lays the layer over a black ground.
+std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
+    const std::uint32_t w = scaled.width, h = scaled.height;
+    // The same black frame at every frame: the black around the picture is then worked out once (`lay_corners`).
+    thread_local Pixels black;
+    if (!black.bytes || black.width != w || black.height != h) {
+        std::vector<std::uint8_t> bytes(std::size_t{w} * h * 4, 0);
+        for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
+        black = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), w, h,
+                       std::nullopt};
+    }
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> bytes = buffers.take(scaled.bytes->size());
+    std::copy(scaled.bytes->begin(), scaled.bytes->end(), bytes.begin());
+    if (!lay_corners(bytes, w, h, scaled.format, space, layer, black)) return std::nullopt;
+    return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
+}
+
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
 // and every picture below the top layers comes that way, else all in RGBA. False when one does not come, or one
 // below the top layers does not come at the frame's size.
@@ -84,9 +105,15 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
         auto px = media.pixels(*wanted[i], planes);
         // A picture that comes at another size is scaled into the frame as its layer places it, where the CPU scales
         // pictures (`cpu_sources` took its layer so).
+        const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
         if (px && i < below && i < layers.size() && scaling == Scaling::Pictures &&
-            (px->width != plan.width || px->height != plan.height))
+            (px->width != plan.width || px->height != plan.height || layers[i]->picture != frame)) {
+            const rects::Rect& r = layers[i]->picture;
+            const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
             px = scaled_into(*px, *layers[i], planes, plan.width, plan.height);
+            // A picture fitted in the frame shows black around it.
+            if (px && !fills) px = on_black(*px, *layers[i], planes.value_or(kavro_media::yuv::Space{}));
+        }
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};

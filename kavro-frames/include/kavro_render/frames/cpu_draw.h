@@ -27,8 +27,9 @@ namespace kavro_render::frames {
 enum class Scaling { Recordings, Pictures };
 
 /// The pictures a CPU-drawable plan needs, in drawing order (none for a black frame); none when the plan is not
-/// CPU-drawable. With `Scaling::Pictures` a picture scaled plainly to fill the frame is CPU-drawable too: it is
-/// scaled into the frame as it comes (`zoom_into_frame`).
+/// CPU-drawable. With `Scaling::Pictures` a picture scaled plainly into the frame, filling it or fitted in it on
+/// black, is CPU-drawable too: it is scaled into the frame as it comes (`zoom_into_frame`), the black around it laid
+/// as the renderer lays it (`lay_corners`).
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
     const kavro_render::plan::FramePlan& plan, Scaling scaling);
 
