@@ -264,11 +264,10 @@ std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::u
     const std::uint32_t bottom = std::max(top, even_in(within(std::floor(kept.y + kept.h - reach), h)));
     // Between them, the rows and columns along an edge of the layer inside the frame (a recording framed within it):
     // those its cover leaves part of.
-    // They too meet the rest between blocks (a picture fitted in the frame has its edges anywhere).
-    const std::uint32_t above = std::min(top, even_out(within(std::ceil(kept.y), h), h));
-    const std::uint32_t below = std::max(bottom, even_in(within(std::floor(kept.y + kept.h), h)));
-    const std::uint32_t before = std::min(left, even_out(within(std::ceil(kept.x), w), w));
-    const std::uint32_t after = std::max(right, even_in(within(std::floor(kept.x + kept.w), w)));
+    const std::uint32_t above = std::min(top, within(std::ceil(kept.y), h));
+    const std::uint32_t below = std::max(bottom, within(std::floor(kept.y + kept.h), h));
+    const std::uint32_t before = std::min(left, within(std::ceil(kept.x), w));
+    const std::uint32_t after = std::max(right, within(std::floor(kept.x + kept.w), w));
     std::vector<Patch> patches;
     for (const auto& [x0, x1] : {std::pair{0u, left}, std::pair{right, w}})
         for (const auto& [y0, y1] : {std::pair{0u, top}, std::pair{bottom, h}}) patches.push_back({x0, x1, y0, y1});
