@@ -103,9 +103,9 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             const auto prepared =
                 frames::prepare(project.plan_doc(), project.captions, media, f, c.fw, c.fh, 30, space);
             ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
-            // A picture filling the frame, or fitted in it on black, comes scaled into it, drawn as a full-frame
-            // picture; one fitted in it on another ground (of another shape) is laid over that ground.
-            const bool fitted = !c.canvas.empty() && c.canvas != black && c.pw * c.fh != c.ph * c.fw;
+            // A picture filling the frame comes scaled into it, drawn as a full-frame picture; one fitted in it
+            // with a ground around it (of another shape) is laid over that ground.
+            const bool fitted = !c.canvas.empty() && c.pw * c.fh != c.ph * c.fw;
             ASSERT_EQ(prepared.split && prepared.split->zoomed, fitted);
             if (fitted) {
                 EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())

@@ -139,8 +139,12 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
     }
     if (p.layers.size() > 1) return std::nullopt;
     if (p.layers.size() == 1) {
-        if (!cpu_layer(p.layers.front(), w, h, scaling)) return std::nullopt;
-        out.push_back(&p.layers.front().source);
+        // A picture fitted in the frame alone is split (`split_plan`): the black around it is then laid as the frame
+        // is drawn, apart from its reading, as around any fitted picture.
+        const plan::Layer& only = p.layers.front();
+        if (!cpu_layer(only, w, h, scaling) || (scaled_plainly(only, w, h, scaling) && !picture_fills(only, w, h)))
+            return std::nullopt;
+        out.push_back(&only.source);
     }
     return out;
 }
