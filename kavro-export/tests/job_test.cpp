@@ -275,13 +275,16 @@ TEST(ExportJob, EffectsThisComputerDoesNotKeepAreListedInTheResult) {
     EXPECT_TRUE(sound_only->effects.empty()) << "a file without pictures leaves no effect out";
 }
 
+// A cut's picture enlarged and turned a little, still covering the frame: only the GPU draws it.
+constexpr const char* TURNED = R"(,"transform":{"scale":1.3,"x":0,"y":0,"rotation":4})";
+
 TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     DissolveWithMusic fx("gpu");
-    // A 4:3 clip in a 16:9 frame is scaled to cover it: not a plain full-frame picture.
+    // A 4:3 clip in a 16:9 frame, scaled to cover it and turned a little: not a picture placed plainly.
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
     frames_test::ProjectSpec p;
     p.duration = 1;
-    p.items = frames_test::cut(0, 0, 1, "media/small.mp4");
+    p.items = frames_test::cut(0, 0, 1, "media/small.mp4", TURNED);
     fx.job.doc = frames_test::open(p, fx.project);
     auto r = run(fx.job);
     ASSERT_TRUE(r) << r.error().debug();
@@ -302,12 +305,53 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
     }
 }
 
+// On the software GPU a clip of another shape than the frame is scaled into it on the CPU, filling the frame or
+// fitted in it over a ground: the stage line counts those frames as drawn on the CPU, and a ground the GPU drew for
+// them (a picture canvas, drawn once and kept while it stays) on both sides.
+TEST(ExportJob, ScaledClipsAreDrawnOnTheCpuAndTheStageLineSaysOverWhatGround) {
+    DissolveWithMusic fx("scaled");
+    fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
+    fs::copy_file(media_test::make("export-canvas.png", {"-f", "lavfi", "-i", "testsrc2=s=320x180", "-frames:v", "1"}),
+                  fx.project / "media" / "canvas.png");
+    struct Case {
+        const char* what;
+        const char* canvas;
+        const char* gpu;   // the GPU's part of the stage line
+        const char* text;  // the ground's part of the summary
+    };
+    for (const Case& c :
+         {Case{"filling the frame", "", " s, 0 frames: upload ", ", 0 over a ground"},
+          Case{"fitted on black", R"(,"canvas":{"background":"black"})", " s, 0 frames: upload ", ", 0 over a ground"},
+          Case{"fitted on its blur", R"(,"canvas":{"background":"blur","blur":2})", " s, 0 frames: upload ",
+               ", 0 over a ground"},
+          Case{"fitted on a picture",
+               R"(,"canvas":{"background":"image","image":{"kind":"image","id":"bg",)"
+               R"("source":"local","localPath":"media/canvas.png"}})",
+               " s, 1 frames: upload ", ", 1 over a ground"}}) {
+        SCOPED_TRACE(c.what);
+        frames_test::ProjectSpec p;
+        p.duration = 1;
+        p.items = frames_test::cut(0, 0, 1, "media/small.mp4", c.canvas);
+        fx.job.doc = frames_test::open(p, fx.project);
+        auto r = run(fx.job);
+        ASSERT_TRUE(r) << r.error().debug();
+        EXPECT_EQ(r->frames, 30);
+        const std::string line = r->stage_line();
+        EXPECT_NE(line.find("30 of 30 frames drawn on the CPU"), std::string::npos) << line;
+        EXPECT_NE(line.find(" s, 30 frames; GPU "), std::string::npos) << line;
+        EXPECT_NE(line.find(c.gpu), std::string::npos) << line;
+        EXPECT_NE(line.find(c.text), std::string::npos) << line;
+        EXPECT_NE(line.find(", 0 drawn whole on the GPU"), std::string::npos) << line;
+        fs::remove_all(fx.out);
+    }
+}
+
 TEST(ExportJob, ALostDeviceIsMadeAgainOnceThenTheExportStopsWithOneSentence) {
     DissolveWithMusic fx("lost");
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
     frames_test::ProjectSpec p;
     p.duration = 1;
-    p.items = frames_test::cut(0, 0, 1, "media/small.mp4");
+    p.items = frames_test::cut(0, 0, 1, "media/small.mp4", TURNED);
     fx.job.doc = frames_test::open(p, fx.project);
     struct Case {
         int losses;

@@ -230,7 +230,7 @@ TEST(DressedFrames, TheRestOfTheLooksAreDrawnOnTheCpuAsOnTheGpu) {
                 auto* t = prepared.plan.transition.get();
                 if (t == nullptr || !t->to.layer || !t->to.layer->mask) continue;
                 t->to.ground.reset();
-                ASSERT_TRUE(frames::cpu_sources(prepared.plan));
+                ASSERT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
             }
             // Every frame of these looks is drawn off the GPU, in the decoder's planes.
             EXPECT_FALSE(prepared.gpu);

@@ -139,12 +139,13 @@ TEST(PreviewSize, AClipLargerThanTheFrameUnderAnEffectTheCpuDrawsIsDrawnOnTheCpu
               R"("intensity":100,"speed":100,"applyTo":"all"}],)";
     p.options = R"("frameRate":30,)";
     const auto doc = frames_test::open(p, folder);
-    // The player's sizes: at the project's shape, and a pixel off it (drawn by the GPU, which scales the clip).
+    // The player's sizes: at the project's shape, and a pixel off it (the clip scaled to fill the frame, on the
+    // software GPU by the CPU too).
     struct Case {
         std::uint32_t w, h;
         bool cpu;
     };
-    for (const Case c : {Case{848, 477, true}, Case{480, 270, true}, Case{858, 482, false}}) {
+    for (const Case c : {Case{848, 477, true}, Case{480, 270, true}, Case{858, 482, true}}) {
         SCOPED_TRACE(fmt::format("{}x{}", c.w, c.h));
         kavro_render::frames::FrameDrawer drawer(c.w, c.h, kavro_render::sources::Ahead::Yes);
         const auto drawn = drawer.draw(kavro_render::frames::Project::of(doc), 12, 30);

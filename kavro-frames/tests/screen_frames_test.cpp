@@ -75,52 +75,10 @@ void expect_near(const frames::Drawn& d, std::uint32_t x, std::uint32_t y, std::
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 16);
 }
 
-// The whole plan of `prepared` drawn on the GPU, its clips handed over as `planes`: what a frame laid by the
-// processor must look like.
-tl::expected<kavro_render::sources::Pixels, kavro_render::RenderError> whole_on_gpu(
-    const frames::Prepared& prepared, kavro_render::sources::FrameSources& media,
-    const std::optional<kavro_media::yuv::Space>& planes, frames::GpuDraw& whole) {
-    frames::Prepared all_on_gpu = prepared;
-    all_on_gpu.gpu = true;
-    all_on_gpu.split.reset();
-    all_on_gpu.pictures.clear();
-    all_on_gpu.by_key.clear();
-    for (const auto* src : all_on_gpu.plan.sources())
-        if (auto px = media.pixels(*src, planes)) all_on_gpu.by_key.emplace(src->key(), std::move(*px));
-    frames::Timing timing;
-    return frames::compose(all_on_gpu, whole, timing);
-}
-
-// The drawer under test, the one that draws each frame whole on the GPU to compare with, and the first one's time.
-struct Drawers {
-    frames::GpuDraw gpu, whole;
-    frames::Timing timing;
-};
-
-// Whether a frame's ground under the recording must come from the frame before it (no GPU or upload time spent).
-enum class Kept { No, Yes };
-
-// Lays a frame prepared for the processor in its planes and checks it against the GPU's whole frame, every pixel
-// within the rounding of an 8-bit frame.
-void expect_drawn_as_on_gpu(const frames::Prepared& prepared, kavro_render::sources::FrameSources& media,
-                            const kavro_media::yuv::Space& space, Drawers& d, Kept kept) {
-    const std::uint32_t w = prepared.plan.width, h = prepared.plan.height;
-    const double gpu_before = d.timing.gpu + d.timing.upload;
-    const auto laid = frames::compose(prepared, d.gpu, d.timing);
-    ASSERT_TRUE(laid.has_value());
-    ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
-    if (kept == Kept::Yes) {
-        EXPECT_EQ(d.timing.gpu + d.timing.upload, gpu_before) << "the ground and its shadow kept";
-    }
-    const auto want = whole_on_gpu(prepared, media, space, d.whole);
-    ASSERT_TRUE(want.has_value());
-    ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
-    const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, w, h, space,
-                                            [](std::size_t, std::size_t) { return true; });
-    EXPECT_GT(all.covered, int(w * h));
-    EXPECT_LE(all.worst, 2);
-    EXPECT_LT(all.mean, 0.35);
-}
+using frames_test::Drawers;
+using frames_test::expect_drawn_as_on_gpu;
+using frames_test::Kept;
+using frames_test::whole_on_gpu;
 
 TEST(ScreenFrames, PointerAndKeysAreDrawnOverTheRecording) {
     Painted painted;

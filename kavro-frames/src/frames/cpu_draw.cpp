@@ -117,18 +117,6 @@ bool pictures_fit(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixe
     return true;
 }
 
-// Picture i is that of layer i of the frame, or of the transition's sides in order.
-std::vector<const plan::Layer*> frame_layers(const plan::FramePlan& p) {
-    std::vector<const plan::Layer*> layers;
-    if (p.transition) {
-        for (const auto* side : {&p.transition->from, &p.transition->to})
-            if (side->layer) layers.push_back(&*side->layer);
-    } else {
-        for (const auto& l : p.layers) layers.push_back(&l);
-    }
-    return layers;
-}
-
 bool lay_top_pictures(std::vector<std::uint8_t>& out, const plan::FramePlan& p, const std::vector<Pixels>& all,
                       bool yuv, const kavro_media::yuv::Space& space) {
     for (auto top = all.end() - static_cast<std::ptrdiff_t>(p.top.size()); top != all.end(); ++top) {
@@ -141,6 +129,17 @@ bool lay_top_pictures(std::vector<std::uint8_t>& out, const plan::FramePlan& p, 
 }
 
 }  // namespace
+
+std::vector<const plan::Layer*> frame_layers(const plan::FramePlan& p) {
+    std::vector<const plan::Layer*> layers;
+    if (p.transition) {
+        for (const auto* side : {&p.transition->from, &p.transition->to})
+            if (side->layer) layers.push_back(&*side->layer);
+    } else {
+        for (const auto& l : p.layers) layers.push_back(&l);
+    }
+    return layers;
+}
 
 std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,
                                const kavro_media::yuv::Space& space) {

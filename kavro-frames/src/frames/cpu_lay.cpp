@@ -4,6 +4,7 @@
 
 #include "by_rows.h"
 #include "cpu_parts.h"
+#include "sampler.h"
 
 #include <algorithm>
 #include <array>
@@ -111,39 +112,66 @@ struct Laying {
     }
 };
 
-// Lays the picture over the block of chroma sample (cx, cy), whose luma rows the picture's `rows` lie over: each
-// pixel it covers takes it "over" the block's colour, the block's chroma becomes the mean of its pixels', the
-// uncovered ones keeping theirs. The conversion is affine and clips nothing, so "over" in R'G'B' levels is "over"
-// in codes counted from black: the picture's own codes plus what shows through of those below. A block the
-// picture leaves clear keeps its codes.
+// A block of chroma being laid over, a pixel at a time: each pixel laid takes what is laid "over" its own codes, the
+// block's chroma becomes the mean of its pixels', those left uncovered keeping the block's. The conversion is affine
+// and clips nothing, so "over" in R'G'B' levels is "over" in codes counted from black: what is laid's own codes
+// (premultiplied) plus what shows through of those below. A block left wholly uncovered keeps its codes.
+class BlockMix {
+  public:
+    BlockMix(const PlanesOf& planes, std::size_t c, const std::array<float, 3>& black)
+        : planes_(planes), c_(c), black_(black), cb_(planes.u[c] - black[1]), cr_(planes.v[c] - black[2]) {}
+
+    // A pixel of the block that keeps its own codes.
+    void left() {
+        ++pixels_;
+        cb_sum_ += cb_;
+        cr_sum_ += cr_;
+    }
+
+    // A pixel of the block, its luma `luma`, under the codes `own` of what is laid over it, of which `rest` of
+    // what lies below shows through.
+    void laid(std::uint8_t& luma, const std::array<float, 3>& own, float rest) {
+        ++pixels_;
+        touched_ = true;
+        luma = code_byte(own[0] + rest * (luma - black_[0]));
+        cb_sum_ += own[1] - black_[1] + rest * cb_;
+        cr_sum_ += own[2] - black_[2] + rest * cr_;
+    }
+
+    // The block's chroma written, when a pixel of it was laid over; whether one was.
+    bool done() const {
+        if (!touched_) return false;
+        planes_.u[c_] = code_byte(black_[1] + cb_sum_ / static_cast<float>(pixels_));
+        planes_.v[c_] = code_byte(black_[2] + cr_sum_ / static_cast<float>(pixels_));
+        return true;
+    }
+
+  private:
+    const PlanesOf& planes_;
+    std::size_t c_;
+    const std::array<float, 3>& black_;
+    float cb_, cr_, cb_sum_ = 0, cr_sum_ = 0;
+    int pixels_ = 0;
+    bool touched_ = false;
+};
+
+// Lays the picture over the block of chroma sample (cx, cy), whose luma rows the picture's `rows` lie over.
 void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, std::int64_t cy,
                const std::array<const std::uint8_t*, 2>& rows) {
-    const std::size_t c = static_cast<std::size_t>(cy) * planes.cw + static_cast<std::size_t>(cx);
-    const float cb = planes.u[c] - laying.black[1], cr = planes.v[c] - laying.black[2];
-    float cb_sum = 0, cr_sum = 0;
-    int pixels = 0;
-    bool touched = false;
+    BlockMix block(planes, static_cast<std::size_t>(cy) * planes.cw + static_cast<std::size_t>(cx), laying.black);
     for (std::int64_t y = 2 * cy; y < std::min<std::int64_t>(2 * cy + 2, planes.h); ++y) {
         for (std::int64_t x = 2 * cx; x < std::min<std::int64_t>(2 * cx + 2, planes.w); ++x) {
-            ++pixels;
             const std::uint8_t* t = laying.over(rows[static_cast<std::size_t>(y - 2 * cy)], x);
             if (t == nullptr) {
-                cb_sum += cb;
-                cr_sum += cr;
+                block.left();
                 continue;
             }
-            touched = true;
-            std::uint8_t& l = planes.luma[static_cast<std::size_t>(y * planes.w + x)];
-            const float a = t[3] / 255.0f, s = laying.straight ? a : 1.0f, keep = 1 - a;
-            const auto own = laying.convert.to_codes(t[0] * s, t[1] * s, t[2] * s);
-            l = code_byte(own[0] + keep * (l - laying.black[0]));
-            cb_sum += own[1] - laying.black[1] + keep * cb;
-            cr_sum += own[2] - laying.black[2] + keep * cr;
+            const float a = t[3] / 255.0f, s = laying.straight ? a : 1.0f;
+            block.laid(planes.luma[static_cast<std::size_t>(y * planes.w + x)],
+                       laying.convert.to_codes(t[0] * s, t[1] * s, t[2] * s), 1 - a);
         }
     }
-    if (!touched) return;
-    planes.u[c] = code_byte(laying.black[1] + cb_sum / static_cast<float>(pixels));
-    planes.v[c] = code_byte(laying.black[2] + cr_sum / static_cast<float>(pixels));
+    block.done();
 }
 
 // A straight-alpha RGBA picture laid into the rectangle `at` of the frame, at the point (px, py) in frame pixels, as
@@ -152,14 +180,10 @@ void lay_block(const PlanesOf& planes, const Laying& laying, std::int64_t cx, st
 std::array<double, 4> scaled_sample(const Pixels& pic, const rects::Rect& at, double px, double py) {
     const double cover = inside(at, px, py);
     if (!(cover > 0)) return {0, 0, 0, 0};
-    const double tx = (px - at.x) / at.w * pic.width - 0.5, ty = (py - at.y) / at.h * pic.height - 0.5;
-    const double fx = std::floor(tx), fy = std::floor(ty);
-    const double ax = tx - fx, ay = ty - fy;
-    const auto clamped = [](double v, std::uint32_t n) {
-        return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(n) - 1));
-    };
-    const std::size_t x0 = clamped(fx, pic.width), x1 = clamped(fx + 1, pic.width);
-    const std::size_t y0 = clamped(fy, pic.height), y1 = clamped(fy + 1, pic.height);
+    const Tap tx = tap((px - at.x) / at.w * pic.width, pic.width),
+              ty = tap((py - at.y) / at.h * pic.height, pic.height);
+    const double ax = tx.f, ay = ty.f;
+    const std::size_t x0 = tx.a, x1 = tx.b, y0 = ty.a, y1 = ty.b;
     const std::uint8_t* bytes = pic.bytes->data();
     // A texel premultiplied as the renderer uploads it.
     const auto texel = [&](std::size_t x, std::size_t y) {
@@ -323,135 +347,192 @@ struct GroundPlanes {
 };
 
 // The frame under a layer laid into the 4:2:0 planes of a patch of the frame, a block of chroma at a time, as a
-// premultiplied picture of it at each pixel's `kept_under` is laid over them (`lay_block`): each pixel the frame
+// premultiplied picture of it at each pixel's `kept_under` is laid over them (`BlockMix`): each pixel the frame
 // under it "over" its codes, the block's chroma the mean of its pixels'. Pixels outside the patch keep theirs. A block
 // that shows the ground whole (`ground`, when nothing else is laid under the layer) takes its codes from `kept`.
 // A block of a patch is clear of the layer when each of its pixels is (`clear_along` across or down the layer's
 // picture): its keep is 1 at every pixel without working it out, and a run of such blocks whose codes hold is copied
 // a row at a time.
+// What lies under a layer, to be laid into the planes around it: the frame under it at a pixel (`under_at`), how much
+// of it shows there (`keep_at`), the layer's picture rectangle, and the ground alone when nothing else is laid
+// under the layer (null otherwise).
 template <class KeepAt, class UnderAt>
-void lay_under_planes(const PlanesOf& planes, const kavro_media::yuv::Conversion& convert, const Patch& patch,
-                      const rects::Rect& picture, const KeepAt& keep_at, const UnderAt& under_at,
-                      const std::uint8_t* ground, GroundPlanes& kept) {
-    const auto black = convert.to_codes(0, 0, 0);
-    const std::uint32_t bx0 = patch.x0 / 2, bx1 = (patch.x1 + 1) / 2, by0 = patch.y0 / 2, by1 = (patch.y1 + 1) / 2;
-    const PlanesOf cached{kept.planes.data(), kept.w, kept.h};
-    // For each block of a row: 1 when its columns lie within the patch, 2 when they are clear of the picture too.
-    std::vector<std::uint8_t> columns(bx1 - bx0);
-    for (std::uint32_t cx = bx0; cx < bx1; ++cx) {
-        const std::uint32_t xs = 2 * cx, xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes.w));
-        if (xs < patch.x0 || xe > patch.x1) continue;
-        bool clear = true;
-        for (std::uint32_t x = xs; x < xe; ++x) clear = clear && clear_along(x + 0.5, picture.x, picture.w);
-        columns[cx - bx0] = clear ? 2 : 1;
+struct Under {
+    const kavro_media::yuv::Conversion& convert;
+    const rects::Rect& picture;
+    const KeepAt& keep_at;
+    const UnderAt& under_at;
+    const std::uint8_t* ground;
+};
+
+template <class KeepAt, class UnderAt>
+class UnderLaying {
+  public:
+    UnderLaying(const PlanesOf& planes, const Patch& patch, const Under<KeepAt, UnderAt>& under, GroundPlanes& kept)
+        : planes_(planes),
+          convert_(under.convert),
+          black_(under.convert.to_codes(0, 0, 0)),
+          patch_(patch),
+          picture_(under.picture),
+          keep_at_(under.keep_at),
+          under_at_(under.under_at),
+          ground_(under.ground),
+          kept_(kept),
+          cached_{kept.planes.data(), kept.w, kept.h},
+          bx0_(patch.x0 / 2),
+          bx1_((patch.x1 + 1) / 2),
+          columns_(block_columns()) {}
+
+    void lay() {
+        const std::uint32_t by0 = patch_.y0 / 2, by1 = (patch_.y1 + 1) / 2;
+        by_rows(
+            by1 - by0,
+            [&](std::size_t first, std::size_t end) {
+                for (std::uint32_t cy = by0 + static_cast<std::uint32_t>(first); cy < by0 + end; ++cy) row(cy);
+            },
+            8);
     }
-    by_rows(
-        by1 - by0,
-        [&](std::size_t first, std::size_t end) {
-            for (std::uint32_t cy = by0 + static_cast<std::uint32_t>(first); cy < by0 + end; ++cy) {
-                const std::uint32_t ys = 2 * cy,
-                                    ye = std::min<std::uint32_t>(2 * cy + 2, static_cast<std::uint32_t>(planes.h));
-                // A block is clear when it lies within the patch, the ground is laid, and its rows or its columns
-                // are clear of the picture.
-                bool rows_clear = true;
-                for (std::uint32_t y = ys; y < ye; ++y)
-                    rows_clear = rows_clear && clear_along(y + 0.5, picture.y, picture.h);
-                const std::uint8_t least = ground == nullptr || ys < patch.y0 || ye > patch.y1 ? 3 : rows_clear ? 1 : 2;
-                // The run of clear blocks [run, cx) whose codes are kept: copied from the kept planes at once.
-                std::uint32_t run = bx0;
-                const auto copy_run = [&](std::uint32_t to) {
-                    if (run >= to) return;
-                    const std::uint32_t from_x = 2 * run, to_x = std::min<std::uint32_t>(2 * to, planes.w);
-                    for (std::uint32_t y = ys; y < ye; ++y) {
-                        const std::size_t i = std::size_t{y} * planes.w + from_x;
-                        std::memcpy(planes.luma + i, cached.luma + i, to_x - from_x);
-                    }
-                    const std::size_t c = std::size_t{cy} * planes.cw + run;
-                    std::memcpy(planes.u + c, cached.u + c, to - run);
-                    std::memcpy(planes.v + c, cached.v + c, to - run);
-                };
-                for (std::uint32_t cx = bx0; cx < bx1; ++cx) {
-                    const std::uint32_t xs = 2 * cx,
-                                        xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes.w));
-                    const std::size_t c = std::size_t{cy} * planes.cw + cx;
-                    const bool clear = columns[cx - bx0] >= least;
-                    if (clear && kept.holds(ground, c, xs, xe, ys, ye)) continue;
-                    copy_run(cx);
-                    run = cx + 1;
-                    std::array<double, 4> keeps{};
-                    bool whole = ground != nullptr;
-                    for (std::uint32_t y = ys; y < ye; ++y)
-                        for (std::uint32_t x = xs; x < xe; ++x) {
-                            const bool in = x >= patch.x0 && x < patch.x1 && y >= patch.y0 && y < patch.y1;
-                            const double keep = clear ? 1 : in ? keep_at(x, y) : 0;
-                            keeps[(y - ys) * 2 + (x - xs)] = keep;
-                            whole = whole && keep == 1;
-                        }
-                    if (whole && kept.holds(ground, c, xs, xe, ys, ye)) {
-                        for (std::uint32_t y = ys; y < ye; ++y)
-                            for (std::uint32_t x = xs; x < xe; ++x) {
-                                const std::size_t i = std::size_t{y} * planes.w + x;
-                                planes.luma[i] = cached.luma[i];
-                            }
-                        planes.u[c] = cached.u[c];
-                        planes.v[c] = cached.v[c];
-                        continue;
-                    }
-                    const float cb = planes.u[c] - black[1], cr = planes.v[c] - black[2];
-                    float cb_sum = 0, cr_sum = 0;
-                    int pixels = 0;
-                    bool touched = false;
-                    for (std::uint32_t y = ys; y < ye; ++y) {
-                        for (std::uint32_t x = xs; x < xe; ++x) {
-                            ++pixels;
-                            const double keep = keeps[(y - ys) * 2 + (x - xs)];
-                            if (keep <= 0) {
-                                cb_sum += cb;
-                                cr_sum += cr;
-                                continue;
-                            }
-                            touched = true;
-                            std::array<float, 3> own;
-                            if (keep == 1 && ground != nullptr) {
-                                // Clear of the layer: the ground as it is.
-                                const std::uint8_t* g = ground + (std::size_t{y} * planes.w + x) * 4;
-                                own = convert.to_codes(g[0], g[1], g[2]);
-                            } else {
-                                const auto u = under_at(x, y);
-                                own = convert.to_codes(static_cast<float>(u[0] * keep), static_cast<float>(u[1] * keep),
-                                                       static_cast<float>(u[2] * keep));
-                            }
-                            const auto rest = static_cast<float>(1 - keep);
-                            std::uint8_t& l = planes.luma[std::size_t{y} * planes.w + x];
-                            l = code_byte(own[0] + rest * (l - black[0]));
-                            cb_sum += own[1] - black[1] + rest * cb;
-                            cr_sum += own[2] - black[2] + rest * cr;
-                        }
-                    }
-                    if (!touched) continue;
-                    planes.u[c] = code_byte(black[1] + cb_sum / static_cast<float>(pixels));
-                    planes.v[c] = code_byte(black[2] + cr_sum / static_cast<float>(pixels));
-                    if (!whole) continue;
-                    for (std::uint32_t y = ys; y < ye; ++y)
-                        for (std::uint32_t x = xs; x < xe; ++x) {
-                            const std::size_t i = std::size_t{y} * planes.w + x;
-                            cached.luma[i] = planes.luma[i];
-                        }
-                    for (std::uint32_t y = ys; y < ye; ++y) {
-                        const std::size_t i = (std::size_t{y} * planes.w + xs) * 4;
-                        std::memcpy(kept.from.data() + i, ground + i, std::size_t{xe - xs} * 4);
-                    }
-                    cached.u[c] = planes.u[c];
-                    cached.v[c] = planes.v[c];
-                    kept.done[c] = kept.ground;
-                }
-                copy_run(bx1);
+
+  private:
+    // The pixels [xs, xe) × [ys, ye) of a block, cut at the frame's edge.
+    struct Block {
+        std::uint32_t cx, cy, xs, xe, ys, ye;
+        std::size_t c;
+    };
+
+    // For each block of a row: 1 when its columns lie within the patch, 2 when they are clear of the picture too.
+    std::vector<std::uint8_t> block_columns() const {
+        std::vector<std::uint8_t> columns(bx1_ - bx0_);
+        for (std::uint32_t cx = bx0_; cx < bx1_; ++cx) {
+            const std::uint32_t xs = 2 * cx,
+                                xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes_.w));
+            if (xs < patch_.x0 || xe > patch_.x1) continue;
+            bool clear = true;
+            for (std::uint32_t x = xs; x < xe; ++x) clear = clear && clear_along(x + 0.5, picture_.x, picture_.w);
+            columns[cx - bx0_] = clear ? 2 : 1;
+        }
+        return columns;
+    }
+
+    void row(std::uint32_t cy) {
+        const std::uint32_t ys = 2 * cy,
+                            ye = std::min<std::uint32_t>(2 * cy + 2, static_cast<std::uint32_t>(planes_.h));
+        // A block is clear when it lies within the patch, the ground is laid, and its rows or its columns are clear
+        // of the picture.
+        bool rows_clear = true;
+        for (std::uint32_t y = ys; y < ye; ++y) rows_clear = rows_clear && clear_along(y + 0.5, picture_.y, picture_.h);
+        const std::uint8_t least = ground_ == nullptr || ys < patch_.y0 || ye > patch_.y1 ? 3 : rows_clear ? 1 : 2;
+        // The run of clear blocks [run, cx) whose codes are kept: copied from the kept planes at once.
+        std::uint32_t run = bx0_;
+        for (std::uint32_t cx = bx0_; cx < bx1_; ++cx) {
+            const Block b{cx,
+                          cy,
+                          2 * cx,
+                          std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes_.w)),
+                          ys,
+                          ye,
+                          std::size_t{cy} * planes_.cw + cx};
+            const bool clear = columns_[cx - bx0_] >= least;
+            if (clear && kept_.holds(ground_, b.c, b.xs, b.xe, ys, ye)) continue;
+            copy_run(cy, ys, ye, run, cx);
+            run = cx + 1;
+            block(b, clear);
+        }
+        copy_run(cy, ys, ye, run, bx1_);
+    }
+
+    // The kept codes of blocks [from, to) of a row of blocks.
+    void copy_run(std::uint32_t cy, std::uint32_t ys, std::uint32_t ye, std::uint32_t from, std::uint32_t to) const {
+        if (from >= to) return;
+        const std::uint32_t from_x = 2 * from,
+                            to_x = std::min<std::uint32_t>(2 * to, static_cast<std::uint32_t>(planes_.w));
+        for (std::uint32_t y = ys; y < ye; ++y) {
+            const std::size_t i = std::size_t{y} * planes_.w + from_x;
+            std::memcpy(planes_.luma + i, cached_.luma + i, to_x - from_x);
+        }
+        const std::size_t c = std::size_t{cy} * planes_.cw + from;
+        std::memcpy(planes_.u + c, cached_.u + c, to - from);
+        std::memcpy(planes_.v + c, cached_.v + c, to - from);
+    }
+
+    // One block: its codes kept where it shows the ground whole and they hold, else laid and then kept.
+    void block(const Block& b, bool clear) {
+        std::array<double, 4> keeps{};
+        bool whole = ground_ != nullptr;
+        for (std::uint32_t y = b.ys; y < b.ye; ++y)
+            for (std::uint32_t x = b.xs; x < b.xe; ++x) {
+                const bool in = x >= patch_.x0 && x < patch_.x1 && y >= patch_.y0 && y < patch_.y1;
+                const double keep = clear ? 1 : in ? keep_at_(x, y) : 0;
+                keeps[(y - b.ys) * 2 + (x - b.xs)] = keep;
+                whole = whole && keep == 1;
             }
-        },
-        8);
-}
+        if (whole && kept_.holds(ground_, b.c, b.xs, b.xe, b.ys, b.ye)) {
+            copy_run(b.cy, b.ys, b.ye, b.cx, b.cx + 1);
+            return;
+        }
+        if (lay(b, keeps) && whole) keep(b);
+    }
+
+    // Lays the frame under the layer over a block at each pixel's keep; whether it laid any pixel.
+    bool lay(const Block& b, const std::array<double, 4>& keeps) const {
+        BlockMix mix(planes_, b.c, black_);
+        for (std::uint32_t y = b.ys; y < b.ye; ++y) {
+            for (std::uint32_t x = b.xs; x < b.xe; ++x) {
+                const double keep = keeps[(y - b.ys) * 2 + (x - b.xs)];
+                if (keep <= 0) {
+                    mix.left();
+                    continue;
+                }
+                std::array<float, 3> own;
+                if (keep == 1 && ground_ != nullptr) {
+                    // Clear of the layer: the ground as it is.
+                    const std::uint8_t* g = ground_ + (std::size_t{y} * planes_.w + x) * 4;
+                    own = convert_.to_codes(g[0], g[1], g[2]);
+                } else {
+                    const auto u = under_at_(x, y);
+                    own = convert_.to_codes(static_cast<float>(u[0] * keep), static_cast<float>(u[1] * keep),
+                                            static_cast<float>(u[2] * keep));
+                }
+                mix.laid(planes_.luma[std::size_t{y} * planes_.w + x], own, static_cast<float>(1 - keep));
+            }
+        }
+        return mix.done();
+    }
+
+    // A block that shows the ground whole, kept with the ground's pixels it was worked from.
+    void keep(const Block& b) {
+        for (std::uint32_t y = b.ys; y < b.ye; ++y) {
+            const std::size_t i = std::size_t{y} * planes_.w + b.xs;
+            std::memcpy(cached_.luma + i, planes_.luma + i, b.xe - b.xs);
+            std::memcpy(kept_.from.data() + i * 4, ground_ + i * 4, std::size_t{b.xe - b.xs} * 4);
+        }
+        cached_.u[b.c] = planes_.u[b.c];
+        cached_.v[b.c] = planes_.v[b.c];
+        kept_.done[b.c] = kept_.ground;
+    }
+
+    const PlanesOf& planes_;
+    const kavro_media::yuv::Conversion& convert_;
+    const std::array<float, 3> black_;
+    const Patch& patch_;
+    const rects::Rect& picture_;
+    const KeepAt& keep_at_;
+    const UnderAt& under_at_;
+    const std::uint8_t* ground_;
+    GroundPlanes& kept_;
+    const PlanesOf cached_;
+    const std::uint32_t bx0_, bx1_;
+    const std::vector<std::uint8_t> columns_;
+};
 
 }  // namespace
+
+rects::Rect shown_part(const plan::Layer& l) {
+    const double x0 = std::max(l.kept.x, l.picture.x), y0 = std::max(l.kept.y, l.picture.y);
+    const double x1 = std::min(l.kept.x + l.kept.w, l.picture.x + l.picture.w);
+    const double y1 = std::min(l.kept.y + l.kept.h, l.picture.y + l.picture.h);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
 
 double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at) {
     const double hw = kept.w / 2, hh = kept.h / 2;
@@ -501,6 +582,9 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
     if (!corners_can_lay(frame, w, h, rgba, under, laid_under)) return false;
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };
     const rects::Rect& kept = zoomed.kept;
+    // What the layer shows lies within both its kept rectangle and its picture (a picture fitted in the frame, kept
+    // whole): all around that, the frame under it shows at least in part.
+    const rects::Rect shown = shown_part(zoomed);
     const double radius = std::max(0.0, kavro_render::screen::corner_radius(zoomed));
     if (!rgba) {
         // Straight into the planes, with no picture of each patch made to lay over them.
@@ -512,13 +596,13 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
         // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
         thread_local GroundPlanes ground;
         ground.follow(under, space);
-        for (const Patch& patch : patches_around(kept, radius, w, h))
-            if (patch.x0 < patch.x1 && patch.y0 < patch.y1)
-                lay_under_planes(planes, convert, patch, zoomed.picture, keep_at, under_at,
-                                 laid_under.empty() ? under.bytes->data() : nullptr, ground);
+        const Under<decltype(keep_at), decltype(under_at)> under_of{convert, zoomed.picture, keep_at, under_at,
+                                                                    laid_under.empty() ? under.bytes->data() : nullptr};
+        for (const Patch& patch : patches_around(shown, radius, w, h))
+            if (patch.x0 < patch.x1 && patch.y0 < patch.y1) UnderLaying(planes, patch, under_of, ground).lay();
         return true;
     }
-    for (const auto& [x0, x1, y0, y1] : patches_around(kept, radius, w, h)) {
+    for (const auto& [x0, x1, y0, y1] : patches_around(shown, radius, w, h)) {
         if (x0 >= x1 || y0 >= y1) continue;
         // What shows of the frame under the layer, premultiplied: the part its cover leaves. The cover is the
         // rounded kept rectangle's times the picture's own edges', as the layer shader takes them.

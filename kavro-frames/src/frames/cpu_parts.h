@@ -50,6 +50,9 @@ void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, sources:
 /// part rounded by `radius`: the renderer's layer shader, where a pixel is one unit of its coordinates.
 [[nodiscard]] double rounded_cover(const rects::Rect& kept, double radius, std::pair<double, double> at);
 
+/// The part of its box a layer shows: its kept rectangle within its picture (empty where they do not meet).
+[[nodiscard]] rects::Rect shown_part(const kavro_render::plan::Layer& l);
+
 /// The cover of a rectangle's edges over the pixel centred at (px, py), as the shaders take a rectangle's inside.
 [[nodiscard]] double inside(const rects::Rect& at, double px, double py);
 

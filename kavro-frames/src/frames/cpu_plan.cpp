@@ -52,13 +52,56 @@ bool laid_scaled(const plan::Layer& l, double w, double h) {
            !l.inner && !l.look && !l.pose && !l.style;
 }
 
+// A clip's picture (or, where the CPU scales pictures, a still's) drawn by nothing but sampling it into its picture
+// rectangle and rounding its kept one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own
+// shadow falls under it, hidden but where what lies under it shows: drawn there with that (`split_under`). A shadow
+// of its mask is left to the renderer.
+bool sampled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
+    const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
+    const bool still = scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v);
+    if ((clip == nullptr && !still) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
+        l.flip.second)
+        return false;
+    if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
+    return kavro_render::screen::placed_plainly(l, w, h);
+}
+
+// Whether a layer's picture rectangle covers the whole frame.
+bool picture_fills(const plan::Layer& l, double w, double h) {
+    const rects::Rect& r = l.picture;
+    return r.x <= 0 && r.y <= 0 && r.x + r.w >= w && r.y + r.h >= h;
+}
+
+// A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
+// any size, filling the frame or fitted in it on the project's ground), where the CPU scales pictures: what shows
+// around it where it does not fill the frame is the ground alone, or black where the picture lays black under itself.
+bool scaled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
+    const rects::Rect& r = l.picture;
+    return scaling == Scaling::Pictures && sampled_plainly(l, w, h, scaling) && !l.style && r.w > 0 && r.h > 0 &&
+           l.kept.x <= 0 && l.kept.y <= 0 && l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h &&
+           (picture_fills(l, w, h) || !l.underlay);
+}
+
+// A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
+// whole within the frame; while a zoom ramps in or out, or moves it with an edge in sight, reaching past the frame on
+// some sides. Its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around its
+// rounded box is what lies under it, which stays while the box does.
+bool framed_on_ground(const plan::Layer& l, double w, double h, Scaling scaling) {
+    const rects::Rect& r = l.picture;
+    return sampled_plainly(l, w, h, scaling) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 &&
+           r.y + r.h > 0 && l.kept == r;
+}
+
 // Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
 bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
 
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
-// any other size is drawn by the GPU (`fetch_cpu`).
-bool cpu_layer(const plan::Layer& l, double w, double h) {
+// any other size is drawn by the GPU (`fetch_cpu`), but with `Scaling::Pictures` one scaled plainly into the frame,
+// which is scaled into it as it comes (on black where it does not fill the frame: its ground is black, as
+// `cpu_sources` and `base_sources` ask).
+bool cpu_layer(const plan::Layer& l, double w, double h, Scaling scaling) {
+    if (scaled_plainly(l, w, h, scaling)) return true;
     if (!cpu_look(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();
@@ -76,7 +119,8 @@ bool cross_fades(const plan::TransitionPlan& t) {
 }
 
 // The pictures of the frame below its top layers, in drawing order; none when they are not CPU-drawable.
-std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h) {
+std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePlan& p, double w, double h,
+                                                             Scaling scaling) {
     std::vector<const plan::Source*> out;
     if (p.transition) {
         const auto& t = *p.transition;
@@ -84,7 +128,7 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
             return std::nullopt;
         for (const auto* side : {&t.from, &t.to}) {
             if (!side->layer) continue;
-            if (!cpu_layer(*side->layer, w, h)) return std::nullopt;
+            if (!cpu_layer(*side->layer, w, h, scaling)) return std::nullopt;
             // A masked incoming side on no ground of its own lets the outgoing side show whole where the mask leaves
             // it clear: the dissolve is then drawn pixel by pixel (`mix_covered`); a library program's mix is not.
             if (side == &t.to && side->layer->mask && !side->ground && !std::holds_alternative<plan::MixClassic>(t.mix))
@@ -95,8 +139,12 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
     }
     if (p.layers.size() > 1) return std::nullopt;
     if (p.layers.size() == 1) {
-        if (!cpu_layer(p.layers.front(), w, h)) return std::nullopt;
-        out.push_back(&p.layers.front().source);
+        // A picture fitted in the frame alone is split (`split_plan`): the black around it is then laid as the frame
+        // is drawn, apart from its reading, as around any fitted picture.
+        const plan::Layer& only = p.layers.front();
+        if (!cpu_layer(only, w, h, scaling) || (scaled_plainly(only, w, h, scaling) && !picture_fills(only, w, h)))
+            return std::nullopt;
+        out.push_back(&only.source);
     }
     return out;
 }
@@ -144,51 +192,27 @@ std::optional<float> cpu_saturation(const plan::FramePass& pass) {
     return s;
 }
 
-std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p) {
+std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p, Scaling scaling) {
     const double w = p.width, h = p.height;
     if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||
         !std::all_of(p.top.begin(), p.top.end(), placed_on_top))
         return std::nullopt;
-    auto out = base_sources(p, w, h);
+    auto out = base_sources(p, w, h, scaling);
     if (!out) return std::nullopt;
     for (const auto& l : p.top) out->push_back(&l.source);
     return out;
 }
 
-namespace {
-
-// A clip's picture drawn by nothing but sampling it into its picture rectangle and rounding its kept one, placed
-// plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls under it, hidden but where
-// what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is left to the renderer.
-bool sampled_plainly(const plan::Layer& l, double w, double h) {
-    const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
-    if (clip == nullptr || (clip->mix && *clip->mix != plan::Mix{}) || l.flip.first || l.flip.second) return false;
-    if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
-    return kavro_render::screen::placed_plainly(l, w, h);
-}
-
-// A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
-// whole within the frame; while a zoom ramps in or out, or moves it with an edge in sight, reaching past the frame on
-// some sides. Its kept rectangle is the picture's, so that the shader's two edges are one. All the frame around its
-// rounded box is what lies under it, which stays while the box does.
-bool framed_on_ground(const plan::Layer& l, double w, double h) {
-    const rects::Rect& r = l.picture;
-    return sampled_plainly(l, w, h) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 && r.y + r.h > 0 &&
-           l.kept == r;
-}
-
-}  // namespace
-
-bool zoomed_fill(const plan::Layer& l, double w, double h) {
-    // Enlarged past the frame along both sides: a picture only scaled to cover a frame of another shape is left to
-    // the renderer.
+bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
+    // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
+    // where the CPU scales those too.
     constexpr double PAST = 1 + 1e-6;
-    return sampled_plainly(l, w, h) && kavro_render::screen::fills_frame(l, w, h) && l.picture.w > PAST * w &&
-           l.picture.h > PAST * h;
+    return sampled_plainly(l, w, h, scaling) && kavro_render::screen::fills_frame(l, w, h) &&
+           ((l.picture.w > PAST * w && l.picture.h > PAST * h) || scaled_plainly(l, w, h, scaling));
 }
 
-bool zoomed_cover(const plan::Layer& l, double w, double h) {
-    return zoomed_fill(l, w, h) && kavro_render::screen::covers_frame(l, w, h);
+bool zoomed_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
+    return zoomed_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l, w, h);
 }
 
 std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
@@ -247,11 +271,14 @@ plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
 }
 
 // Over the passes the CPU lays the top layers itself; without passes, the pictures laid out in frame pixels at the top
-// of the layers too, with the top layers over them: the GPU then draws only what lies between.
+// of the layers too, with the top layers over them: the GPU then draws only what lies between. Over a picture with
+// nothing else on it (a scaled clip under its captions) the CPU lays the top layers, which leaves the GPU nothing.
 void take_cpu_top(const plan::FramePlan& p, Split& s) {
     auto laid = s.above.layers.end();
     while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
-    if (!s.passes.empty() || (laid != s.above.layers.end() && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
+    const bool alone = s.above.layers.empty() && s.zoomed;
+    if (!s.passes.empty() ||
+        ((laid != s.above.layers.end() || alone) && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
         s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
         s.above.layers.erase(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
         s.top.insert(s.top.end(), p.top.begin(), p.top.end());
@@ -262,15 +289,19 @@ void take_cpu_top(const plan::FramePlan& p, Split& s) {
 
 }  // namespace
 
-std::optional<Split> split_plan(const plan::FramePlan& p) {
-    // The bottom layer for a zoomed split: the first clip, over what only its corners may show (a device frame).
-    auto above = std::find_if(p.layers.begin(), p.layers.end(),
-                              [](const auto& l) { return std::holds_alternative<plan::ClipSource>(l.source.v); });
+std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
+    // The bottom layer for a zoomed split: the first clip or still, over what only its corners may show (a device
+    // frame).
+    auto above = std::find_if(p.layers.begin(), p.layers.end(), [&](const auto& l) {
+        return std::holds_alternative<plan::ClipSource>(l.source.v) ||
+               (scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v));
+    });
     const bool zoomed =
         !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
-        (zoomed_fill(*above, p.width, p.height) ||
-         (!std::holds_alternative<plan::GroundBlack>(p.ground) && framed_on_ground(*above, p.width, p.height)));
-    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height);
+        (zoomed_fill(*above, p.width, p.height, scaling) || scaled_plainly(*above, p.width, p.height, scaling) ||
+         (!std::holds_alternative<plan::GroundBlack>(p.ground) &&
+          framed_on_ground(*above, p.width, p.height, scaling)));
+    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height, scaling);
     if (!zoomed) above = p.layers.begin();
     if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
         !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
@@ -292,7 +323,7 @@ std::optional<Split> split_plan(const plan::FramePlan& p) {
     } else if (!p.layers.empty()) {
         s.below.layers.push_back(*above++);
     }
-    if (!base_sources(s.below, p.width, p.height)) return std::nullopt;
+    if (!base_sources(s.below, p.width, p.height, scaling)) return std::nullopt;
     s.above.layers.assign(above, p.layers.end());
     s.passes = p.all_looks;
     take_cpu_top(p, s);

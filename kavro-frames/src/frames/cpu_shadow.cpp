@@ -1,13 +1,16 @@
-// The frame under a zoomed or framed recording drawn on the CPU: its ground, and the drop shadow the recording casts
-// over it, worked out in the steps the renderer takes (the shape drawn in a margin, halved, blurred, scaled back and
-// laid), each step kept in bytes as the renderer's 8-bit targets keep it. While a zoom moves, the shadow moves with
-// the recording at every frame: on the software GPU the renderer took about a quarter of a second for each.
+// The frame under a zoomed or framed recording, or a picture fitted in the frame, drawn on the CPU: its ground (the
+// blurred copy of a fitted clip too), and the drop shadow the recording casts over it, worked out in the steps the
+// renderer takes (the shape drawn in a margin, halved, blurred, scaled back and laid), each step kept in bytes as the
+// renderer's 8-bit targets keep it. While a zoom moves, the shadow moves with the recording at every frame: on the
+// software GPU the renderer took about a quarter of a second for each.
 #include "kavro_core/buffers.h"
+#include "kavro_render/gpu/ground.h"
 #include "kavro_render/gpu/renderer.h"
 #include "kavro_render/screen.h"
 
 #include "by_rows.h"
 #include "cpu_parts.h"
+#include "sampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +34,9 @@ struct Hidden {
 Hidden hidden_by(const plan::Layer& l, std::uint32_t w, std::uint32_t h) {
     const double radius = std::max(0.0, kavro_render::screen::corner_radius(l));
     const double reach = std::min(radius, std::min(l.kept.w, l.kept.h) / 2) + 2;
-    const double x0 = std::max(l.kept.x, l.picture.x) + reach, y0 = std::max(l.kept.y, l.picture.y) + reach;
-    const double x1 = std::min(l.kept.x + l.kept.w, l.picture.x + l.picture.w) - reach;
-    const double y1 = std::min(l.kept.y + l.kept.h, l.picture.y + l.picture.h) - reach;
+    const rects::Rect shown = shown_part(l);
+    const double x0 = shown.x + reach, y0 = shown.y + reach;
+    const double x1 = shown.x + shown.w - reach, y1 = shown.y + shown.h - reach;
     const auto within = [](double v, std::uint32_t most) {
         return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(most)));
     };
@@ -99,45 +102,20 @@ Plane shape(const plan::Layer& l, double alpha, const kavro_render::gpu::ShadowS
     return out;
 }
 
-// Where each of `n` pixels reads a texture of `size` texels spread over [0, extent) of its target, as the renderer's
-// sampler reads it (edges held), and the cover of the extent's edges over the pixel.
-struct Taps {
-    std::vector<std::uint32_t> a, b;
-    std::vector<double> f, cover;
-};
-
-Taps taps(std::uint32_t n, double extent, std::uint32_t size, std::uint32_t offset = 0) {
-    Taps t;
-    t.a.resize(n);
-    t.b.resize(n);
-    t.f.resize(n);
-    t.cover.resize(n);
-    const double last = static_cast<double>(size) - 1;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const double p = static_cast<double>(i + offset) + 0.5;
-        const double u = p / extent * size - 0.5;
-        const double fl = std::floor(u);
-        t.a[i] = static_cast<std::uint32_t>(std::clamp(fl, 0.0, last));
-        t.b[i] = static_cast<std::uint32_t>(std::clamp(fl + 1, 0.0, last));
-        t.f[i] = u - fl;
-        t.cover[i] = std::clamp(std::min(p, extent - p) + 0.5, 0.0, 1.0);
-    }
-    return t;
-}
-
 // `from` drawn into a `w` × `h` target with its whole texture spread over [0, ew) × [0, eh), bilinear: a halving of
 // the blur, or the blurred picture scaled back (then only the target's part from (ox, oy) on).
 // Pixels `hidden` are left clear.
 Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew, double eh, std::uint32_t ox = 0,
                  std::uint32_t oy = 0, const Hidden& hidden = {}) {
     Plane out{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
-    const Taps cols = taps(w, ew, from.w, ox), rows = taps(h, eh, from.h, oy);
+    const Sampling s{rects::Rect{0, 0, ew, eh}, w, h, ox, oy};
+    const Taps cols = columns(s, from.w), lines = rows(s, from.h);
     by_rows(h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
-            const std::uint8_t* top = from.a.data() + std::size_t{rows.a[y]} * from.w;
-            const std::uint8_t* bottom = from.a.data() + std::size_t{rows.b[y]} * from.w;
-            const double fy = rows.f[y];
-            const bool row_whole = rows.cover[y] == 1;
+            const std::uint8_t* top = from.a.data() + std::size_t{lines.a[y]} * from.w;
+            const std::uint8_t* bottom = from.a.data() + std::size_t{lines.b[y]} * from.w;
+            const double fy = lines.f[y];
+            const bool row_whole = lines.cover[y] == 1;
             const bool hides = hidden.row(y);
             for (std::uint32_t x = 0; x < w; ++x) {
                 if (hides && x == hidden.x0) {
@@ -161,7 +139,7 @@ Plane drawn_into(const Plane& from, std::uint32_t w, std::uint32_t h, double ew,
                 const double fx = cols.f[x];
                 const double t = top[cols.a[x]] + (top[cols.b[x]] - top[cols.a[x]]) * fx;
                 const double b = bottom[cols.a[x]] + (bottom[cols.b[x]] - bottom[cols.a[x]]) * fx;
-                out.a[y * w + x] = unorm((t + (b - t) * fy) * cols.cover[x] * rows.cover[y]);
+                out.a[y * w + x] = unorm((t + (b - t) * fy) * cols.cover[x] * lines.cover[y]);
             }
         }
     });
@@ -275,15 +253,79 @@ const kavro_core::style::Shadow* cpu_shadow(const plan::Layer& l, double w, doub
     return s.rgb == std::array<double, 3>{0, 0, 0} && s.alpha > 0 && s.alpha <= 100 ? &s : nullptr;
 }
 
-// The ground of `under` as the renderer draws it, when it is a colour or a backdrop's picture at the frame's size.
+// The channels of a premultiplied RGBA picture apart, and back together.
+std::array<Plane, 4> channels_of(const Pixels& rgba) {
+    std::array<Plane, 4> out;
+    const std::size_t n = std::size_t{rgba.width} * rgba.height;
+    for (std::size_t c = 0; c < 4; ++c) {
+        out[c] = Plane{rgba.width, rgba.height, std::vector<std::uint8_t>(n)};
+        for (std::size_t i = 0; i < n; ++i) out[c].a[i] = (*rgba.bytes)[i * 4 + c];
+    }
+    return out;
+}
+
+Pixels picture_of(const std::array<Plane, 4>& channels) {
+    const std::size_t n = std::size_t{channels[0].w} * channels[0].h;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(n * 4);
+    for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t i = 0; i < n; ++i) (*bytes)[i * 4 + c] = channels[c].a[i];
+    return Pixels{Pixels::Format::Rgba, std::move(bytes), channels[0].w, channels[0].h, std::nullopt};
+}
+
+// A layer that lays a picture over the whole of its `w` × `h` target into the rectangle `at`.
+plan::Layer filling(const kavro_render::gpu::Rect4& at, double w, double h) {
+    plan::Layer l;
+    l.box_w = w;
+    l.box_h = h;
+    l.picture = rects::Rect{at[0], at[1], at[2], at[3]};
+    l.kept = rects::Rect{0, 0, w, h};
+    return l;
+}
+
+// The blurred copy of a cut's own picture (`picture`, opaque RGBA) that the renderer lays around it in a `w` × `h`
+// frame, in its steps, each kept in bytes as its 8-bit targets keep them: the picture scaled to cover a small target
+// from its levels, blurred across and down (pixels past the target's edge clear), the blurred copy scaled back over
+// the frame and darkened by black at 46 of 255.
+std::optional<Pixels> blurred_ground(const Pixels& picture, int level, std::uint32_t w, std::uint32_t h) {
+    if (picture.format != Pixels::Format::Rgba || !picture.bytes || picture.origin) return std::nullopt;
+    const auto g = kavro_render::gpu::blur_ground(w, h, level);
+    const auto bw = static_cast<std::uint32_t>(g.blur_w), bh = static_cast<std::uint32_t>(g.blur_h);
+    const auto small = zoom_into_frame(
+        picture, filling(kavro_render::gpu::cover_fit(picture.width, picture.height, bw, bh), bw, bh), bw, bh);
+    if (!small) return std::nullopt;
+    auto channels = channels_of(*small);
+    for (auto& c : channels) c = blurred(blurred(c, true, g.radius), false, g.radius);
+    auto ground = zoom_into_frame(picture_of(channels), filling(g.placed, w, h), w, h);
+    if (!ground) return std::nullopt;
+    auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
+    const std::uint8_t* from = ground->bytes->data();
+    constexpr double KEEP = 1 - 46.0 / 255;
+    by_rows(h, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first * w * 4; i < end * w * 4; i += 4) {
+            for (std::size_t c = 0; c < 3; ++c) bytes[i + c] = unorm(from[i + c] * KEEP);
+            bytes[i + 3] = 255;
+        }
+    });
+    return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(bytes)), w, h, std::nullopt};
+}
+
+// The ground of `under` as the renderer draws it, when it is black, a colour, the blurred copy of the cut's own
+// picture, or a backdrop's picture at the frame's size.
 std::optional<Pixels> ground_of(const plan::FramePlan& under, const std::map<std::string, Pixels>& by_key) {
     const std::uint32_t w = under.width, h = under.height;
-    if (const auto* colour = std::get_if<plan::GroundColor>(&under.ground)) {
+    if (const auto* blur = std::get_if<plan::GroundBlur>(&under.ground)) {
+        const auto pic = by_key.find(blur->source.key());
+        return pic == by_key.end() ? std::nullopt : blurred_ground(pic->second, blur->level, w, h);
+    }
+    // Black is the colour of a frame's ground where the project sets none.
+    const auto* colour = std::get_if<plan::GroundColor>(&under.ground);
+    if (colour != nullptr || std::holds_alternative<plan::GroundBlack>(under.ground)) {
+        const plan::GroundColor c = colour != nullptr ? *colour : plan::GroundColor{};
         auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
         for (std::size_t i = 0; i < bytes.size(); i += 4) {
-            bytes[i] = colour->r;
-            bytes[i + 1] = colour->g;
-            bytes[i + 2] = colour->b;
+            bytes[i] = c.r;
+            bytes[i + 1] = c.g;
+            bytes[i + 2] = c.b;
             bytes[i + 3] = 255;
         }
         return Pixels{Pixels::Format::Rgba, kavro_core::buffers::pictures().share(std::move(bytes)), w, h,

@@ -1,6 +1,8 @@
 // Planning a frame and fetching its pictures.
 #include "kavro_render/frames/steps.h"
 
+#include "kavro_core/buffers.h"
+
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/gpu/device.h"
 
@@ -39,18 +41,79 @@ void make_clear(plan::FramePlan& p) {
     }
 }
 
+// Whether a still's RGBA picture is opaque: the renderer premultiplies what it uploads, and the scaling here reads
+// colours as they stand. A still is the same picture at every frame it shows: its answer is kept while it is.
+bool opaque_still(const Pixels& still) {
+    thread_local std::shared_ptr<const std::vector<std::uint8_t>> last;
+    thread_local bool last_opaque = false;
+    if (still.bytes == last) return last_opaque;
+    last = still.bytes;
+    last_opaque = true;
+    for (std::size_t i = 3; i < still.bytes->size() && last_opaque; i += 4) last_opaque = (*still.bytes)[i] == 255;
+    return last_opaque;
+}
+
+// The picture `px` of `layer` scaled into the `w` × `h` frame as the layer places it, in 4:2:0 when `planes` names a
+// space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose colours are read in another space
+// than the frame's) is scaled as the renderer samples it, and its frame then made into planes.
+std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
+                                  const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
+                                  std::uint32_t h) {
+    if (!px.bytes) return std::nullopt;
+    if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
+        (px.format != Pixels::Format::Rgba || !opaque_still(px)))
+        return std::nullopt;
+    auto zoomed = zoom_into_frame(px, layer, w, h);
+    if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
+    return Pixels{Pixels::Format::Yuv420,
+                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
+                  h, std::nullopt};
+}
+
+// A picture scaled into the frame (`scaled`, of the frame's size) that its layer fits in the frame, on black: the
+// black around it laid as the renderer lays the layer over a black ground.
+std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
+    const std::uint32_t w = scaled.width, h = scaled.height;
+    // The same black frame at every frame: the black around the picture is then worked out once (`lay_corners`).
+    thread_local Pixels black;
+    if (!black.bytes || black.width != w || black.height != h) {
+        std::vector<std::uint8_t> bytes(std::size_t{w} * h * 4, 0);
+        for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
+        black = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), w, h,
+                       std::nullopt};
+    }
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> bytes = buffers.take(scaled.bytes->size());
+    std::copy(scaled.bytes->begin(), scaled.bytes->end(), bytes.begin());
+    if (!lay_corners(bytes, w, h, scaled.format, space, layer, black)) return std::nullopt;
+    return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
+}
+
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
 // and every picture below the top layers comes that way, else all in RGBA. False when one does not come, or one
 // below the top layers does not come at the frame's size.
 bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source*>& wanted,
-               sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
+               sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling,
+               Prepared& p) {
     const std::size_t below = wanted.size() - plan.top.size();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     p.pictures.clear();
     bool mixed = false;
+    const std::vector<const plan::Layer*> layers = frame_layers(plan);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
+        // A picture that comes at another size is scaled into the frame as its layer places it, where the CPU scales
+        // pictures (`cpu_sources` took its layer so).
+        const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
+        if (px && i < below && i < layers.size() && scaling == Scaling::Pictures &&
+            (px->width != plan.width || px->height != plan.height || layers[i]->picture != frame)) {
+            const rects::Rect& r = layers[i]->picture;
+            const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
+            px = scaled_into(*px, *layers[i], planes, plan.width, plan.height);
+            // A picture fitted in the frame shows black around it.
+            if (px && !fills) px = on_black(*px, *layers[i], planes.value_or(kavro_media::yuv::Space{}));
+        }
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
@@ -73,16 +136,15 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
-// Fetches the picture of a split's zoomed bottom layer in 4:2:0 when `planes` names a space, else in RGBA, and
-// scales it into the frame, then the pictures laid on top as `fetch_cpu` does. False when it does not come so.
+// Fetches the picture of a split's zoomed bottom layer scaled into the frame (`scaled_into`), then the pictures
+// laid on top as `fetch_cpu` does. False when it does not come so.
 bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    if (!px || px->format != p.format) return false;
-    auto zoomed = zoom_into_frame(*px, *split.zoomed, split.below.width, split.below.height);
+    auto zoomed = px ? scaled_into(*px, *split.zoomed, planes, split.below.width, split.below.height) : std::nullopt;
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
@@ -106,6 +168,14 @@ bool drawn_zoomed(const Split& split) {
 bool gpu_takes_planes() {
     const auto gpu = kavro_render::gpu::Gpu::shared();
     return gpu && !(*gpu)->software();
+}
+
+// Which pictures the CPU scales into the frame: a software device scales a clip of another size than the frame's
+// no faster than the CPU and costs the same processor time besides (a 720p clip's 1080p frame 43 ms whole on it);
+// a real GPU scales it as a matter of course.
+Scaling scaling() {
+    const auto gpu = kavro_render::gpu::Gpu::shared();
+    return gpu && !(*gpu)->software() ? Scaling::Recordings : Scaling::Pictures;
 }
 
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
@@ -141,16 +211,18 @@ Prepared planned(const plan::PlanDoc& doc, const std::vector<kavro_render::capti
 void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes,
            bool clear) {
     const auto t0 = Clock::now();
+    const Scaling scales = scaling();
     // The CPU draws opaque frames only.
-    if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan)) {
-        p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, p);
-    } else if (auto split = clear ? std::nullopt : split_plan(p.plan); split && (planes || drawn_zoomed(*split))) {
+    if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan, scales)) {
+        p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, scales, p);
+    } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scales);
+               split && (planes || drawn_zoomed(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
         // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
-        const auto below = cpu_sources(split->below);
+        const auto below = cpu_sources(split->below, scales);
         const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, planes, p)
-                                                     : fetch_cpu(split->below, *below, media, planes, p));
+                                                     : fetch_cpu(split->below, *below, media, planes, scales, p));
         if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
             if (split->under) {
                 fetch_gpu(*split->under, media, std::nullopt, p);
@@ -183,10 +255,11 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
 
 bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& planes, bool clear) {
     if (clear) return true;
-    if (cpu_sources(p.plan)) return false;
+    const Scaling scales = scaling();
+    if (cpu_sources(p.plan, scales)) return false;
     // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a zoomed picture alone)
     // draws nothing on the GPU.
-    const auto split = planes ? split_plan(p.plan) : std::nullopt;
+    const auto split = planes ? split_plan(p.plan, scales) : std::nullopt;
     return !split || !split->above.layers.empty() || !split->above.top.empty();
 }
 

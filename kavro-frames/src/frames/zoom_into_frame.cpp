@@ -8,6 +8,7 @@
 #include "kavro_core/buffers.h"
 
 #include "by_rows.h"
+#include "sampler.h"
 #include "zoom_lanes.h"
 
 #include <algorithm>
@@ -43,35 +44,6 @@ bool wide() {
     return avx2 && !wide_off.load(std::memory_order_relaxed);
 }
 #endif
-
-// Where each of a line of `n` samples, spaced `step` frame pixels apart from `first`, reads a line of the picture's
-// `size` samples spread over [at, at + extent) of the frame: the two samples it mixes and the weight of the second,
-// in 1/256, the edges held as the renderer's sampler holds them.
-struct Taps {
-    std::vector<std::uint32_t> a, b;
-    std::vector<std::uint32_t> f;
-};
-
-Taps taps(std::size_t n, double first, double step, double at, double extent, std::uint32_t size) {
-    Taps t;
-    t.a.resize(n);
-    t.b.resize(n);
-    t.f.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        // The sample's centre in the picture's samples, whose centres lie half a sample in from its edges.
-        const double u = (first + step * static_cast<double>(i) - at) / extent * size;
-        const double s = std::clamp(u - 0.5, 0.0, static_cast<double>(size - 1));
-        const auto a = static_cast<std::uint32_t>(s);
-        t.a[i] = a;
-        t.b[i] = std::min(a + 1, size - 1);
-        t.f[i] = static_cast<std::uint32_t>(std::lround((s - a) * 256));
-        if (t.f[i] == 256) {
-            t.a[i] = t.b[i];
-            t.f[i] = 0;
-        }
-    }
-    return t;
-}
 
 // The column taps of a row of `N`-byte samples laid out for scaling along it: each tap reads two samples side by side,
 // the first at `at` (a tap held at the last sample reads the one before it at weight 0, which gives the same sum), and
@@ -116,7 +88,7 @@ RowTaps<N> row_taps(const Taps& cols, std::uint32_t size) {
         // b is a + 1, or a itself with no weight on it.
         const bool last = cols.a[i] + 1 == size;
         out.at[i] = last ? cols.a[i] - 1 : cols.a[i];
-        const auto f = static_cast<std::uint16_t>(last ? 256 : cols.f[i]);
+        const auto f = static_cast<std::uint16_t>(last ? 256 : cols.f256[i]);
         std::fill_n(out.weights.begin() + static_cast<std::ptrdiff_t>(i * 2 * N), N,
                     static_cast<std::uint16_t>(256 - f));
         std::fill_n(out.weights.begin() + static_cast<std::ptrdiff_t>(i * 2 * N + N), N, f);
@@ -277,7 +249,7 @@ void along_row(const std::uint8_t* row, const Taps& cols, const RowTaps<N>& pair
     }
 #endif
     for (; x < n; ++x) {
-        const std::uint32_t fx = cols.f[x], gx = 256 - fx;
+        const std::uint32_t fx = cols.f256[x], gx = 256 - fx;
         const std::uint8_t* a = row + std::size_t{cols.a[x]} * N;
         const std::uint8_t* b = row + std::size_t{cols.b[x]} * N;
         for (std::size_t c = 0; c < N; ++c) out[x * N + c] = static_cast<std::uint16_t>(a[c] * gx + b[c] * fx);
@@ -337,7 +309,7 @@ void scale_plane(const std::uint8_t* from, std::size_t sw, std::uint8_t* to, std
         for (std::size_t y = first; y < end; ++y) {
             const std::uint16_t* top = along(rows.a[y], nullptr);
             const std::uint16_t* bottom = along(rows.b[y], top);
-            mix_rows(top, bottom, rows.f[y], to + y * dw, dw);
+            mix_rows(top, bottom, rows.f256[y], to + y * dw, dw);
         }
     });
 }
@@ -364,71 +336,100 @@ struct Level {
     std::uint32_t w = 0, h = 0;
 };
 
+// A level's samples read where they lie: the picture's own bytes or a level made of them.
+struct Texels {
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t w = 0, h = 0;
+    bool rgba = false;
+};
+
+Texels texels_of(const Level& level, bool rgba) { return {level.bytes.data(), level.w, level.h, rgba}; }
+
 std::uint32_t chroma(std::uint32_t n) { return (n + 1) / 2; }
 
 std::size_t level_bytes(bool rgba, std::uint32_t w, std::uint32_t h) {
     return rgba ? std::size_t{w} * h * 4 : sources::yuv420_bytes(w, h);
 }
 
-// The picture `from` (`sw` × `sh`, planes or pixels) sampled into a `w` × `h` frame laid out alike, the picture's
-// frame rectangle `r` in units of the frame: each pixel its bilinear sample at the pixel's centre, the chroma of each
-// 2 × 2 block at the block's centre.
-void sample_into(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, bool rgba, std::uint8_t* out,
-                 std::uint32_t w, std::uint32_t h, const rects::Rect& r) {
-    const Taps cols = taps(w, 0.5, 1, r.x, r.w, sw), rows = taps(h, 0.5, 1, r.y, r.h, sh);
-    if (rgba) {
-        scale_plane<4>(src, std::size_t{sw} * 4, out, std::size_t{w} * 4, h, cols, rows);
+// The chroma plane `k` (0 for Cb, 1 for Cr) of a `w` × `h` 4:2:0 picture laid out in `bytes`.
+template <class Byte>
+Byte* chroma_plane(Byte* bytes, std::uint32_t w, std::uint32_t h, std::size_t k) {
+    return bytes + std::size_t{w} * h + k * std::size_t{chroma(w)} * chroma(h);
+}
+
+// The picture sampled into a frame laid out alike, `s.w` × `s.h` (its frame): each pixel its bilinear sample at the
+// pixel's centre, the chroma of each 2 × 2 block at the block's centre.
+void sample_into(const Texels& from, std::uint8_t* out, const Sampling& s) {
+    const Taps cols = columns(s, from.w), lines = rows(s, from.h);
+    if (from.rgba) {
+        scale_plane<4>(from.bytes, std::size_t{from.w} * 4, out, std::size_t{s.w} * 4, s.h, cols, lines);
         return;
     }
-    const std::uint32_t scw = chroma(sw), sch = chroma(sh), dcw = chroma(w), dch = chroma(h);
-    scale_plane(src, sw, out, w, h, cols, rows);
-    const Taps chroma_cols = taps(dcw, 1, 2, r.x, r.w, scw), chroma_rows = taps(dch, 1, 2, r.y, r.h, sch);
-    const std::size_t su = std::size_t{sw} * sh, du = std::size_t{w} * h;
-    scale_plane(src + su, scw, out + du, dcw, dch, chroma_cols, chroma_rows);
-    scale_plane(src + su + std::size_t{scw} * sch, scw, out + du + std::size_t{dcw} * dch, dcw, dch, chroma_cols,
-                chroma_rows);
+    scale_plane(from.bytes, from.w, out, s.w, s.h, cols, lines);
+    const Sampling blocks = s.chroma();
+    const std::uint32_t scw = chroma(from.w);
+    const Taps chroma_cols = columns(blocks, scw), chroma_rows = rows(blocks, chroma(from.h));
+    for (std::size_t k = 0; k < 2; ++k)
+        scale_plane(chroma_plane(from.bytes, from.w, from.h, k), scw, chroma_plane(out, s.w, s.h, k), blocks.w,
+                    blocks.h, chroma_cols, chroma_rows);
 }
 
 // The next level of the chain after one `w` × `h`: half its size (at least one sample), each sample the bilinear
 // sample of the level before at its centre, as the renderer's level pass takes it (a 2 × 2 mean where the sizes are
 // even). The chroma planes are halved alike.
-Level halved(const std::uint8_t* src, std::uint32_t w, std::uint32_t h, bool rgba) {
+Level halved(const Texels& from) {
     Level next;
-    next.w = std::max(w / 2, 1u);
-    next.h = std::max(h / 2, 1u);
-    next.bytes.resize(level_bytes(rgba, next.w, next.h));
-    sample_into(src, w, h, rgba, next.bytes.data(), next.w, next.h, rects::Rect{0, 0, double(next.w), double(next.h)});
-    if (rgba) return next;
+    next.w = std::max(from.w / 2, 1u);
+    next.h = std::max(from.h / 2, 1u);
+    next.bytes.resize(level_bytes(from.rgba, next.w, next.h));
+    const Sampling whole{rects::Rect{0, 0, double(next.w), double(next.h)}, next.w, next.h};
+    if (from.rgba) {
+        sample_into(from, next.bytes.data(), whole);
+        return next;
+    }
+    scale_plane(from.bytes, from.w, next.bytes.data(), next.w, next.h, columns(whole, from.w), rows(whole, from.h));
     // The halved chroma: the chroma planes' own halving, not the luma's size's.
-    const std::uint32_t scw = chroma(w), sch = chroma(h), dcw = chroma(next.w), dch = chroma(next.h);
-    const Taps cols = taps(dcw, 0.5, 1, 0, dcw, scw), rows = taps(dch, 0.5, 1, 0, dch, sch);
-    const std::size_t su = std::size_t{w} * h, du = std::size_t{next.w} * next.h;
-    scale_plane(src + su, scw, next.bytes.data() + du, dcw, dch, cols, rows);
-    scale_plane(src + su + std::size_t{scw} * sch, scw, next.bytes.data() + du + std::size_t{dcw} * dch, dcw, dch, cols,
-                rows);
+    const std::uint32_t dcw = chroma(next.w), dch = chroma(next.h);
+    const Sampling blocks{rects::Rect{0, 0, double(dcw), double(dch)}, dcw, dch};
+    const Taps cols = columns(blocks, chroma(from.w)), lines = rows(blocks, chroma(from.h));
+    for (std::size_t k = 0; k < 2; ++k)
+        scale_plane(chroma_plane(from.bytes, from.w, from.h, k), chroma(from.w),
+                    chroma_plane(next.bytes.data(), next.w, next.h, k), dcw, dch, cols, lines);
     return next;
 }
 
+// One plane of a level read through the taps of the samples drawn from it.
+struct PlaneRead {
+    const std::uint8_t* bytes;
+    std::size_t row;  // samples a row
+    Taps cols, rows;
+};
+
+// A plane of `w` × `h` samples being written.
+struct PlaneWrite {
+    std::uint8_t* bytes;
+    std::size_t w, h;
+};
+
 // One plane of `N`-byte samples drawn from two levels at once: each sample the bilinear sample of the finer level
-// (`fine`, `fw` samples a row) and of the coarser (`coarse`, `cw` a row), each by its own taps, mixed by `f` of 256
-// and rounded once, as the sampler mixes two levels' samples before the frame keeps them in bytes.
+// and of the coarser, each by its own taps, mixed by `f` of 256 and rounded once, as the sampler mixes two levels'
+// samples before the frame keeps them in bytes.
 template <std::size_t N = 1>
-void mix_planes(const std::uint8_t* fine, std::size_t fw, const Taps& fine_cols, const Taps& fine_rows,
-                const std::uint8_t* coarse, std::size_t cw, const Taps& coarse_cols, const Taps& coarse_rows,
-                std::uint32_t f, std::uint8_t* to, std::size_t dw, std::size_t dh) {
+void mix_planes(const PlaneRead& fine, const PlaneRead& coarse, std::uint32_t f, const PlaneWrite& to) {
     const std::uint64_t g = 256 - f;
-    by_rows(dh, [&](std::size_t first, std::size_t end) {
+    by_rows(to.h, [&](std::size_t first, std::size_t end) {
         for (std::size_t y = first; y < end; ++y) {
-            const std::uint8_t* fa = fine + std::size_t{fine_rows.a[y]} * fw * N;
-            const std::uint8_t* fb = fine + std::size_t{fine_rows.b[y]} * fw * N;
-            const std::uint8_t* ca = coarse + std::size_t{coarse_rows.a[y]} * cw * N;
-            const std::uint8_t* cb = coarse + std::size_t{coarse_rows.b[y]} * cw * N;
-            const std::uint32_t ffy = fine_rows.f[y], fgy = 256 - ffy, cfy = coarse_rows.f[y], cgy = 256 - cfy;
-            std::uint8_t* out = to + y * dw * N;
-            for (std::size_t x = 0; x < dw; ++x) {
-                const std::size_t f0 = std::size_t{fine_cols.a[x]} * N, f1 = std::size_t{fine_cols.b[x]} * N;
-                const std::size_t c0 = std::size_t{coarse_cols.a[x]} * N, c1 = std::size_t{coarse_cols.b[x]} * N;
-                const std::uint32_t ffx = fine_cols.f[x], fgx = 256 - ffx, cfx = coarse_cols.f[x], cgx = 256 - cfx;
+            const std::uint8_t* fa = fine.bytes + std::size_t{fine.rows.a[y]} * fine.row * N;
+            const std::uint8_t* fb = fine.bytes + std::size_t{fine.rows.b[y]} * fine.row * N;
+            const std::uint8_t* ca = coarse.bytes + std::size_t{coarse.rows.a[y]} * coarse.row * N;
+            const std::uint8_t* cb = coarse.bytes + std::size_t{coarse.rows.b[y]} * coarse.row * N;
+            const std::uint32_t ffy = fine.rows.f256[y], fgy = 256 - ffy, cfy = coarse.rows.f256[y], cgy = 256 - cfy;
+            std::uint8_t* out = to.bytes + y * to.w * N;
+            for (std::size_t x = 0; x < to.w; ++x) {
+                const std::size_t f0 = std::size_t{fine.cols.a[x]} * N, f1 = std::size_t{fine.cols.b[x]} * N;
+                const std::size_t c0 = std::size_t{coarse.cols.a[x]} * N, c1 = std::size_t{coarse.cols.b[x]} * N;
+                const std::uint32_t ffx = fine.cols.f256[x], fgx = 256 - ffx, cfx = coarse.cols.f256[x],
+                                    cgx = 256 - cfx;
                 for (std::size_t c = 0; c < N; ++c) {
                     const std::uint64_t a =
                         (fa[f0 + c] * fgx + fa[f1 + c] * ffx) * fgy + (fb[f0 + c] * fgx + fb[f1 + c] * ffx) * ffy;
@@ -441,29 +442,23 @@ void mix_planes(const std::uint8_t* fine, std::size_t fw, const Taps& fine_cols,
     });
 }
 
-// Two levels of a picture (`fine`, of `fw` × `fh`, then the level after it, `coarse`) sampled into the frame as
-// `sample_into` samples one, mixed by `f` of 256.
-void sample_two_into(const std::uint8_t* fine, std::uint32_t fw, std::uint32_t fh, const Level& coarse, bool rgba,
-                     std::uint32_t f, std::uint8_t* out, std::uint32_t w, std::uint32_t h, const rects::Rect& r) {
-    const auto cols_of = [&](std::uint32_t size) { return taps(w, 0.5, 1, r.x, r.w, size); };
-    const auto rows_of = [&](std::uint32_t size) { return taps(h, 0.5, 1, r.y, r.h, size); };
-    if (rgba) {
-        mix_planes<4>(fine, fw, cols_of(fw), rows_of(fh), coarse.bytes.data(), coarse.w, cols_of(coarse.w),
-                      rows_of(coarse.h), f, out, w, h);
+// Two levels of a picture (`fine`, then the level after it, `coarse`) sampled into the frame as `sample_into`
+// samples one, mixed by `f` of 256.
+void sample_two_into(const Texels& fine, const Texels& coarse, std::uint32_t f, std::uint8_t* out, const Sampling& s) {
+    const auto read = [](const std::uint8_t* bytes, std::uint32_t w, std::uint32_t h, const Sampling& at) {
+        return PlaneRead{bytes, w, columns(at, w), rows(at, h)};
+    };
+    if (fine.rgba) {
+        mix_planes<4>(read(fine.bytes, fine.w, fine.h, s), read(coarse.bytes, coarse.w, coarse.h, s), f,
+                      {out, s.w, s.h});
         return;
     }
-    mix_planes(fine, fw, cols_of(fw), rows_of(fh), coarse.bytes.data(), coarse.w, cols_of(coarse.w), rows_of(coarse.h),
-               f, out, w, h);
-    const std::uint32_t dcw = chroma(w), dch = chroma(h);
-    const auto ccols = [&](std::uint32_t size) { return taps(dcw, 1, 2, r.x, r.w, size); };
-    const auto crows = [&](std::uint32_t size) { return taps(dch, 1, 2, r.y, r.h, size); };
-    const std::uint32_t fcw = chroma(fw), fch = chroma(fh), ccw = chroma(coarse.w), cch = chroma(coarse.h);
-    const Taps fc = ccols(fcw), fr = crows(fch), cc = ccols(ccw), cr = crows(cch);
-    const std::size_t fu = std::size_t{fw} * fh, cu = std::size_t{coarse.w} * coarse.h;
-    const std::size_t du = std::size_t{w} * h;
-    for (std::size_t plane = 0; plane < 2; ++plane)
-        mix_planes(fine + fu + plane * fcw * fch, fcw, fc, fr, coarse.bytes.data() + cu + plane * ccw * cch, ccw, cc,
-                   cr, f, out + du + plane * std::size_t{dcw} * dch, dcw, dch);
+    mix_planes(read(fine.bytes, fine.w, fine.h, s), read(coarse.bytes, coarse.w, coarse.h, s), f, {out, s.w, s.h});
+    const Sampling blocks = s.chroma();
+    for (std::size_t k = 0; k < 2; ++k)
+        mix_planes(read(chroma_plane(fine.bytes, fine.w, fine.h, k), chroma(fine.w), chroma(fine.h), blocks),
+                   read(chroma_plane(coarse.bytes, coarse.w, coarse.h, k), chroma(coarse.w), chroma(coarse.h), blocks),
+                   f, {chroma_plane(out, s.w, s.h, k), blocks.w, blocks.h});
 }
 
 // The level of detail the software device's sampler takes for a shrink of `rho` (the picture's texels a frame pixel
@@ -493,25 +488,26 @@ std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& 
     // Every byte is written: a recycled buffer spares fresh memory's page faults and zeroing at every frame.
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> out = buffers.take(level_bytes(rgba, w, h));
+    const Sampling into{r, w, h};
+    Texels at{picture.bytes->data(), sw, sh, rgba};
     if (!mipped) {
-        sample_into(picture.bytes->data(), sw, sh, rgba, out.data(), w, h, r);
+        sample_into(at, out.data(), into);
     } else {
         const double detail = level_of_detail(std::max(sw / r.w, sh / r.h));
         const auto below = static_cast<std::uint32_t>(std::floor(detail));
         const auto f = static_cast<std::uint32_t>(std::lround((detail - below) * 256));
         const std::uint32_t first = f == 256 ? below + 1 : below;
         // The levels the renderer makes of the picture, down to the coarser one read.
-        Level level{std::vector<std::uint8_t>(), sw, sh};
-        const std::uint8_t* at = picture.bytes->data();
+        Level level;
         for (std::uint32_t k = 0; k < first; ++k) {
-            level = halved(at, level.w, level.h, rgba);
-            at = level.bytes.data();
+            level = halved(at);
+            at = texels_of(level, rgba);
         }
         if (f == 0 || f == 256) {
-            sample_into(at, level.w, level.h, rgba, out.data(), w, h, r);
+            sample_into(at, out.data(), into);
         } else {
-            const Level next = halved(at, level.w, level.h, rgba);
-            sample_two_into(at, level.w, level.h, next, rgba, f, out.data(), w, h, r);
+            const Level next = halved(at);
+            sample_two_into(at, texels_of(next, rgba), f, out.data(), into);
         }
     }
     return Pixels{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420, buffers.share(std::move(out)), w, h,

@@ -21,10 +21,21 @@
 
 namespace kavro_render::frames {
 
+/// Which pictures the CPU scales into the frame: recordings zoomed in past the frame's edges alone, or also any clip
+/// or still placed plainly at another size than the frame's (filling it, fitted on the project's ground, or moving
+/// with a photo's slow zoom), as where the GPU is the software device, which scales no faster than the CPU.
+enum class Scaling { Recordings, Pictures };
+
 /// The pictures a CPU-drawable plan needs, in drawing order (none for a black frame); none when the plan is not
-/// CPU-drawable.
+/// CPU-drawable. With `Scaling::Pictures` a picture scaled plainly into the frame, filling it or fitted in it on
+/// black, is CPU-drawable too: it is scaled into the frame as it comes (`zoom_into_frame`), the black around it laid
+/// as the renderer lays it (`lay_corners`).
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
-    const kavro_render::plan::FramePlan& plan);
+    const kavro_render::plan::FramePlan& plan, Scaling scaling);
+
+/// The layers of a plan whose pictures are the frame's own, in the order `cpu_sources` lists them: its layers, or
+/// its transition's sides in order.
+[[nodiscard]] std::vector<const kavro_render::plan::Layer*> frame_layers(const kavro_render::plan::FramePlan& plan);
 
 /// A plan cut where the GPU's work begins.
 struct Split {
@@ -40,8 +51,9 @@ struct Split {
     std::vector<kavro_render::plan::FramePass> passes;
     std::vector<kavro_render::plan::Layer> top;
     /// The bottom layer as the frame places it when that is a clip zoomed in past every edge of the frame
-    /// (`zoomed_cover`), or a recording framed whole within the frame on a ground of its own (not zoomed): its 4:2:0
-    /// picture is scaled into the frame (`zoom_into_frame`), and `below` draws that as a plain full-frame picture.
+    /// (`zoomed_cover`), a recording framed whole within the frame on a ground of its own (not zoomed), or with
+    /// `Scaling::Pictures` a clip or still scaled plainly to fill the frame or fitted on its ground: its picture is
+    /// scaled into the frame (`zoom_into_frame`), and `below` draws that as a plain full-frame picture.
     /// The ground under it is hidden, or shows through `under`, and `above` may then be empty.
     std::optional<kavro_render::plan::Layer> zoomed;
     /// When the zoomed layer only fills the frame (`zoomed_fill`), showing what lies under it through its rounded
@@ -57,13 +69,14 @@ struct Split {
     std::vector<kavro_render::plan::Layer> under_laid;
 };
 
-/// Whether a layer is a clip's picture zoomed in to every edge of the frame, filling it but for its rounded corners
-/// (`screen::fills_frame`), enlarged past the frame along both sides, and drawn by nothing but sampling its picture
-/// and rounding its corners, with no flip, no mix and no shadow of a mask. Its own shadow falls under it.
-[[nodiscard]] bool zoomed_fill(const kavro_render::plan::Layer& layer, double w, double h);
+/// Whether a layer is a clip's or a still's picture zoomed in to every edge of the frame, filling it but for its
+/// rounded corners (`screen::fills_frame`), and drawn by nothing but sampling its picture and rounding its corners,
+/// with no flip, no mix and no shadow of a mask: enlarged past the frame along both sides, or with
+/// `Scaling::Pictures` any such picture uncropped and unstyled. Its own shadow falls under it.
+[[nodiscard]] bool zoomed_fill(const kavro_render::plan::Layer& layer, double w, double h, Scaling scaling);
 
 /// `zoomed_fill`, and hiding all under it, its corners too (`screen::covers_frame`).
-[[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h);
+[[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h, Scaling scaling);
 
 /// A picture laid under a zoomed layer (`Split::under_laid`), straight-alpha RGBA: at its frame origin, or, drawn in
 /// a frame of its own (a device drawn once for a moving zoom), laid scaled into `at` (frame pixels) and sampled there
@@ -89,9 +102,10 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
                  const sources::Pixels& under, const std::vector<LaidUnder>& laid_under = {});
 
 /// The frame under a zoomed or framed layer (`Split::under`) drawn on the CPU as the renderer draws it, opaque RGBA:
-/// its ground (a colour, or a backdrop's picture at the frame's size, as `by_key` holds it) with, over it, the black
-/// drop shadow the layer casts (`plan::Layer::shadow_only`) worked out in the renderer's steps. None for any other
-/// frame under a layer, which the GPU draws.
+/// its ground (black, a colour, the blurred copy of the cut's own picture, or a backdrop's picture at the frame's size,
+/// as `by_key` holds them) with, over it, the
+/// black drop shadow the layer casts (`plan::Layer::shadow_only`) worked out in the renderer's steps. None for any
+/// other frame under a layer, which the GPU draws.
 [[nodiscard]] std::optional<sources::Pixels> cpu_under(const kavro_render::plan::FramePlan& under,
                                                        const std::map<std::string, sources::Pixels>& by_key);
 
@@ -100,12 +114,13 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
 void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
                     const sources::Pixels& top);
 
-/// A 4:2:0 picture laid as `layer` (`zoomed_cover`) places it in a `w` × `h` frame: each pixel and each 2 × 2
-/// block's chroma the picture's bilinear sample at its centre, the picture's edges held, as the renderer samples its
-/// level 0. Drawn narrower than 0.75 × its width, the picture is sampled as the renderer samples its halved levels:
-/// each level halved from the one before as the renderer's level pass halves it, the two levels about the sampler's
-/// level of detail mixed by its fraction. None when `picture` is not 4:2:0, too small for its size, or drawn shorter
-/// than 0.75 × its height but not narrower than 0.75 × its width (the renderer would read its full size alone).
+/// A picture (4:2:0 planes or RGBA) laid as `layer` places it in a `w` × `h` frame, scaled into the layer's picture
+/// rectangle: each pixel (and each 2 × 2 block's chroma) the picture's bilinear sample at its centre, the picture's
+/// edges held, as the renderer samples its level 0; the frame laid out as the picture is. Drawn narrower than
+/// 0.75 × its width, the picture is sampled as the renderer samples its halved levels: each level halved from the one
+/// before as the renderer's level pass halves it, the two levels about the sampler's level of detail mixed by its
+/// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
+/// than 0.75 × its width (the renderer would read its full size alone).
 [[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
                                                              std::uint32_t h);
@@ -115,8 +130,8 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
 /// whole-frame passes or only colour passes the CPU draws, whose bottom picture is CPU-drawable and whose other
 /// layers all composite normally (none reads what lies below it); none for any other plan, or when neither a layer nor
 /// a pass lies over a picture that is not zoomed. A zoomed bottom layer is split only when the frame has no
-/// whole-frame passes.
-[[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan);
+/// whole-frame passes; `scaling` tells which pictures it scales.
+[[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan, Scaling scaling);
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
 /// `height` and all in `format` (4:2:0 in `space`), then one RGBA picture with its frame origin per top layer

@@ -1,0 +1,204 @@
+// Clips and photos of another size or shape than the frame, scaled into it on the CPU where the GPU is the software
+// device: filling the frame, fitted in it on black, a colour or a blurred copy of themselves, a photo moving with its
+// slow zoom and pan, and captions over them. Each frame is what the GPU draws of the whole plan.
+#include "kavro_render/frames.h"
+#include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/steps.h"
+
+#include <gtest/gtest.h>
+
+#include "support/cpu_frames.h"
+#include "support/fonts.h"
+#include "support/laid.h"
+#include "support/media.h"
+#include "support/project.h"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+namespace scaled_frames_test {
+
+namespace fs = std::filesystem;
+namespace frames = kavro_render::frames;
+
+// Colours well inside RGB, so that the GPU's 8-bit RGB frame clips nothing.
+constexpr const char* INSIDE = "format=rgb24,lutrgb=r=val*0.75+32:g=val*0.75+32:b=val*0.75+32";
+
+// A moving pattern of `w` × `h` (a stock clip), or one still of it (a stock photo, opaque PNG).
+fs::path picture(std::uint32_t w, std::uint32_t h, bool still) {
+    if (!still) return frames_test::inside_pattern(w, h);
+    return media_test::make(
+        fmt::format("scaled-still-{}x{}.png", w, h),
+        {"-f", "lavfi", "-i", fmt::format("testsrc2=s={}x{}", w, h), "-vf", INSIDE, "-frames:v", "1"});
+}
+
+struct Case {
+    const char* what;
+    std::uint32_t pw, ph;  // the picture's size
+    bool still;
+    std::uint32_t fw, fh;  // the frame's
+    std::string canvas;    // the cut's canvas (fitted in the frame on it), or none (filling the frame)
+    std::string motion;    // a still's slow zoom and pan
+    bool captions;
+    bool gpu_ground;  // the ground around the fitted picture is drawn by the GPU
+};
+
+// A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
+kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& folder) {
+    fs::create_directories(folder / "media");
+    const std::string file = c.still ? "media/p.png" : "media/p.mp4";
+    fs::copy_file(picture(c.pw, c.ph, c.still), folder / file, fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = fmt::format(
+        R"({{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":{{"id":"v0","kind":"{}","source":"local",)"
+        R"("localPath":"{}"}},"videoOffset":0,"motion":{},"keyword":""{}}})",
+        c.still ? "image" : "video", file, c.motion.empty() ? "null" : c.motion,
+        c.canvas.empty() ? "" : fmt::format(R"(,"canvas":{})", c.canvas));
+    p.options = c.captions
+                    ? R"("frameRate":30,"captions":{"on":true,"template":"plain","heard":{"words":[)"
+                      R"({"t":"Scaled","s":0,"e":0.4},{"t":"into","s":0.4,"e":0.7},{"t":"frames.","s":0.7,"e":1}]}},)"
+                    : R"("frameRate":30,)";
+    return frames_test::open(p, folder);
+}
+
+TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
+    frames_test::WithGraphics world;
+    const std::string zoom_pan = R"({"zoomFrom":1,"zoomTo":1.15,"panX":0.4,"panY":-0.3})";
+    const std::string colour = R"({"background":"color","color":"#3050A0"})";
+    const std::string black = R"({"background":"black"})";
+    const std::string blur = R"({"background":"blur","blur":2})";
+    const std::string softer = R"({"background":"blur","blur":4})";
+    const std::string sharper = R"({"background":"blur","blur":1})";
+    const std::vector<Case> cases{
+        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
+        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
+        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false},
+        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false},
+        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false},
+        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false},
+        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false},
+        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false},
+        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false},
+        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false},
+        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false},
+        {"landscape clip fitted in a portrait frame on its blur", 1280, 720, false, 1080, 1920, softer, "", false,
+         false},
+        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
+        {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = media_test::scratch() / "scaled-frames";
+        const auto project = frames::Project::of(project_of(c, folder), frames::Project::Burn::Captions);
+        ASSERT_EQ(project.captions.size(), c.captions ? 1u : 0u);
+        const auto space = frames_test::clip_space(c.fw, c.fh);
+        kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+        frames_test::Drawers drawers;
+        // The start, the middle (a caption word over it) and near the end (the photo's zoom near its height).
+        for (const std::int64_t f : {0, 14, 27}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared =
+                frames::prepare(project.plan_doc(), project.captions, media, f, c.fw, c.fh, 30, space);
+            ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
+            // A picture filling the frame comes scaled into it, drawn as a full-frame picture; one fitted in it
+            // with a ground around it (of another shape) is laid over that ground.
+            const bool fitted = !c.canvas.empty() && c.pw * c.fh != c.ph * c.fw;
+            ASSERT_EQ(prepared.split && prepared.split->zoomed, fitted);
+            if (fitted) {
+                EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
+                    << "nothing left for the GPU to draw over the picture";
+                EXPECT_EQ(prepared.split->top.size(), c.captions ? 1u : 0u) << "the captions laid by the CPU";
+            }
+            const frames::Timing before = drawers.timing;
+            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No);
+            // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
+            EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
+            EXPECT_EQ(drawers.timing.split_frames - before.split_frames, 0);
+            EXPECT_EQ(drawers.timing.ground_frames - before.ground_frames, c.gpu_ground ? 1 : 0);
+        }
+    }
+}
+
+// Dissolves between pictures scaled into the frame: the script video's run of shots (a 720p stock clip dissolving
+// into a 1920 × 1280 photo in its slow zoom and pan), and a portrait clip fitted on black dissolving into a 720p clip
+// filling the frame. Each frame of the dissolve is drawn on the CPU, both sides scaled into the frame, as the GPU
+// draws it.
+TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsThem) {
+    constexpr std::uint32_t W = 1920, H = 1080;
+    struct Sides {
+        const char* what;
+        std::uint32_t pw, ph;  // the first cut's clip
+        const char* first;     // its extra members
+        bool photo;            // the second cut a photo zooming (else the 720p clip)
+    };
+    for (const Sides& c :
+         {Sides{"720p clip into a zooming photo", 1280, 720, "", true},
+          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = media_test::scratch() / "scaled-dissolve";
+        fs::create_directories(folder / "media");
+        fs::copy_file(picture(c.pw, c.ph, false), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(picture(1920, 1280, true), folder / "media" / "b.png", fs::copy_options::overwrite_existing);
+        frames_test::ProjectSpec p;
+        p.duration = 2;
+        const std::string second =
+            c.photo ? R"({"index":1,"start":1,"end":2,"phraseIndex":0,"visual":{"id":"v1","kind":"image",)"
+                      R"("source":"local","localPath":"media/b.png"},"videoOffset":0,"motion":{"zoomFrom":1,)"
+                      R"("zoomTo":1.12,"panX":0.55,"panY":-0.09},"keyword":"",)"
+                      R"("transitionIn":{"type":"dissolve","duration":0.5}})"
+                    : frames_test::cut(1, 1, 2, "media/b.mp4", R"(,"transitionIn":{"type":"dissolve","duration":0.5})");
+        p.items = frames_test::cut(0, 0, 1, "media/a.mp4", c.first) + "," + second;
+        p.options = R"("frameRate":30,)";
+        const auto project = frames::Project::of(frames_test::open(p, folder));
+        const auto space = frames_test::clip_space(W, H);
+        kavro_render::sources::FrameSources media(folder, W, H);
+        frames_test::Drawers drawers;
+        for (const std::int64_t f : {24, 30, 36}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, W, H, 30, space);
+            ASSERT_TRUE(prepared.plan.transition) << "within the dissolve";
+            ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
+            frames::Timing timing;
+            const auto laid = frames::compose(prepared, drawers.gpu, timing);
+            ASSERT_TRUE(laid.has_value());
+            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+            EXPECT_EQ(timing.cpu_frames, 1);
+            EXPECT_EQ(timing.ground_frames + timing.split_frames, 0);
+            const auto want = frames_test::whole_on_gpu(prepared, media, space, drawers.whole);
+            ASSERT_TRUE(want.has_value());
+            // Chroma compared where both sides' is flat: where the GPU's frame of the two mixed is.
+            const auto flat = frames::planes_of_frame(*want->bytes, W, H, space);
+            const auto all = frames_test::laid_over(*laid->bytes, flat, *want->bytes, W, H, space,
+                                                    [](std::size_t, std::size_t) { return true; });
+            EXPECT_GT(all.covered, int(W * H));
+            EXPECT_LE(all.worst, 2);
+            // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
+            // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
+            EXPECT_LT(all.mean, 0.45);
+        }
+    }
+}
+
+// Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
+// drawn on the CPU, and a picture merely scaled to fill the frame stays whole on the GPU.
+TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
+    const std::string zoom_pan = R"({"zoomFrom":1.1,"zoomTo":1.3,"panX":0.4,"panY":-0.3})";
+    for (const Case& c :
+         {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
+          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = media_test::scratch() / "scaled-frames-real";
+        const auto project = frames::Project::of(project_of(c, folder));
+        kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+        const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
+        EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
+        EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
+        EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+    }
+}
+
+}  // namespace scaled_frames_test
