@@ -3,6 +3,8 @@
 #include "kavro_core/json.h"
 #include "kavro_core/text.h"
 
+#include <algorithm>
+
 namespace kavro_ai::sse {
 
 namespace json = boost::json;
@@ -59,7 +61,10 @@ bool SseReader::finish(std::vector<json::value>& out) {
 }
 
 std::vector<json::value> read_all(std::string_view body) {
-    SseReader reader(body.size() + 1);
+    // The bound a stream's lines are read within, or the whole body's length where that is longer: a line's tree
+    // may take the same memory whether its answer came whole or in pieces (a bound of the body's length alone
+    // refused a long list of small numbers that the pieces took).
+    SseReader reader(std::max(MAX_LINE_BYTES, body.size() + 1));
     std::vector<json::value> out;
     reader.feed(body, out);
     reader.finish(out);

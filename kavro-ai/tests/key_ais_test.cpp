@@ -68,6 +68,12 @@ TEST(KeyAisReaders, UrlEncodeSseStripAndDailyQuota) {
         {"upper-case DATA", "DATA: {\"a\":1}\n", {}},
         {"event names, ids, comments", "event: x\nid: 3\n: hi\ndata: 2\ndata: {\"b\n", {"2"}},
     };
+    // A short answer whose one line is a long list of small numbers is read as it is in pieces: its tree takes
+    // many times its text, within the stream's bound.
+    std::string numbers = "[7";
+    for (int i = 0; i < 3000; ++i) numbers += ",7";
+    numbers += "]";
+    EXPECT_EQ(sse("data: " + numbers + "\n"), std::vector<json::value>{json::parse(numbers)});
     for (const auto& c : sse_cases) {
         SCOPED_TRACE(c.what);
         const auto got = sse(c.body);
