@@ -78,7 +78,7 @@ std::string why_not(Need need, const std::string& display, const std::optional<s
             return kavro_os::x11::unusable_display(display);
         case Need::Microphone:
             return "No PulseAudio or PipeWire sound server answers for this user: start one (it usually comes with "
-                   "the desktop) and check again.";
+                   "the desktop) and check again, or record with the microphone and the computer sound off.";
         case Need::Camera: {
             const std::string device = camera_id.value_or("the camera");
             std::error_code ec;

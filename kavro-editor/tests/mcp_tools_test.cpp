@@ -39,6 +39,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
 #include "kavro_qm/library.h"
+#include "kavro_test/env.h"
 #include "kavro_text/captions/settings.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
@@ -205,7 +206,13 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"import_files", R"({"paths":["/nonexistent/clip.mp4"]})",
          "Not found on this computer: /nonexistent/clip.mp4."},
         {"import_files", R"({"paths":["/nonexistent/a.mp4","/tmp","/nonexistent/b.wav"]})",
-         "Not found on this computer: /nonexistent/a.mp4, /tmp, /nonexistent/b.wav."},
+         "Not found on this computer: /nonexistent/a.mp4, /nonexistent/b.wav. /tmp is a folder: name the files in "
+         "it."},
+        {"import_files", R"({"paths":["/tmp"]})", "/tmp is a folder: name the files in it."},
+        {"import_files", R"({"paths":["/tmp","/dev/null","/"]})",
+         "/tmp, / are folders: name the files in them. Not a file that can be added: /dev/null."},
+        {"add_text", R"({"text":"Red\u001b[31m text"})", "text: words without control characters (line breaks aside)."},
+        {"add_text", R"({"text":"Tab\tstop"})", "text: words without control characters (line breaks aside)."},
         {"import_files", R"({"paths":[]})", "paths: the files to add (full paths on this computer)."},
         {"redo", "{}", "There\u2019s nothing to redo."},
         {"export", R"({"start":true,"folder":"/nonexistent"})", "There is no folder at /nonexistent."},
@@ -215,6 +222,21 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         const Reply r = call(c.tool, c.args);
         EXPECT_TRUE(r.error);
         EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(steps(), before);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    }
+    // Ten megabytes where a few words go: the bound is said (before, only that it couldn't be done).
+    const std::string huge(10'000'000, 'w');
+    const std::pair<const char*, bj::object> big[] = {
+        {"A title holds at most 500 characters.", bj::object{{"text", huge}}},
+        {"That name is too long: use at most 120 characters.", bj::object{{"start", true}, {"name", huge}}},
+    };
+    for (const auto& [said, args] : big) {
+        const char* tool = args.contains("text") ? "add_text" : "export";
+        SCOPED_TRACE(tool);
+        const Reply r = call(tool, kavro_core::json::to_text(args));
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), said);
         EXPECT_EQ(steps(), before);
         EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
     }
@@ -471,9 +493,11 @@ TEST_F(McpApp, ValuesOutsideWhatAToolTakesAreNamed) {
     EXPECT_EQ(steps(), before);
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
     EXPECT_EQ(app->store().list().size(), projects) << "no project was made";
-    // Values within range still go through.
+    // Values within range still go through, and a text's line breaks are its lines.
     const Reply added = call("add_text", R"({"text":"Hi","color":"#ff8800","size":48,"at":0})");
     EXPECT_FALSE(added.error) << text(added);
+    const Reply lines = call("add_text", R"({"text":"Two\nlines\r\nor three","at":0})");
+    EXPECT_FALSE(lines.error) << text(lines);
 }
 
 TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
@@ -494,7 +518,7 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
         {"undo", "{}", "There\u2019s nothing to undo.", true},
         {"run_action", R"({"id":"split"})", "Done: Split cut 1."},
-        {"undo", "{}", "Done: Split cut 1."},  // the step taken back, though none is left after it
+        {"undo", "{}", "Undid Split cut 1."},  // the step taken back, though none is left after it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -519,23 +543,26 @@ TEST_F(McpApp, UndoAndRedoAnswerWithTheStepTheyMoved) {
     const std::vector<Case> cases = {
         {"add_text", R"({"text":"First probe text","at":0})", nullptr},
         {"add_text", R"({"text":"Second probe text","at":1})", nullptr},
-        {"undo", "{}", "Done: Added a text: Second probe text."},
-        {"redo", "{}", "Done: Added a text: Second probe text."},
-        {"undo", "{}", "Done: Added a text: Second probe text."},
-        {"undo", "{}", "Done: Added a text: First probe text."},
-        {"redo", "{}", "Done: Added a text: First probe text."},
-        {"undo", "{}", "Done: Added a text: First probe text."},
+        {"undo", "{}", "Undid Added a text: Second probe text."},
+        {"redo", "{}", "Redid Added a text: Second probe text."},
+        {"undo", "{}", "Undid Added a text: Second probe text."},
+        {"undo", "{}", "Undid Added a text: First probe text."},
+        {"redo", "{}", "Redid Added a text: First probe text."},
+        {"undo", "{}", "Undid Added a text: First probe text."},
         {"undo", "{}", "There\u2019s nothing to undo.", true},
         {"run_action", R"({"id":"undo"})", "There\u2019s nothing to undo.", true},
-        {"redo", "{}", "Done: Added a text: First probe text."},
-        {"redo", "{}", "Done: Added a text: Second probe text."},
+        {"redo", "{}", "Redid Added a text: First probe text."},
+        {"redo", "{}", "Redid Added a text: Second probe text."},
         {"redo", "{}", "There\u2019s nothing to redo.", true},
         {"run_action", R"({"id":"redo"})", "There\u2019s nothing to redo.", true},
         // Two caption changes in a row share their label: the one taken back is still named.
         {"set_captions", R"({"on":true,"y":40})", nullptr},
         {"set_captions", R"({"y":60})", nullptr},
-        {"undo", "{}", "Done: Captions (AI)."},
-        {"redo", "{}", "Done: Captions (AI)."},
+        {"undo", "{}", "Undid Captions (AI)."},
+        {"redo", "{}", "Redid Captions (AI)."},
+        // Through the action table, the same words.
+        {"run_action", R"({"id":"undo"})", "Undid Captions (AI)."},
+        {"run_action", R"({"id":"redo"})", "Redid Captions (AI)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -1483,7 +1510,10 @@ TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
         << "the computer's sound beside it: " << (app->toasts().empty() ? "" : app->toasts().back().text);
     EXPECT_EQ(text(call("stop_screen_recording")), "Nothing is being recorded.");
 
-    // Stopped by the tool: it answers once the recording has landed, naming its piece.
+    // Stopped by the tool: it answers once the recording has landed, naming its piece. The playhead is where the
+    // first one started, so this one goes in before it: the recording that starts last is the older one (before,
+    // the answer named that one).
+    const std::string first_made = ed().screen_ui.recording_name;
     const Reply again = call("start_screen_recording", R"({"computer_sound":false,"auto_zoom":true})");
     ASSERT_FALSE(again.error) << text(again);
     EXPECT_FALSE(ed().screen_ui.stop_after.has_value()) << "no seconds: until it is stopped";
@@ -1494,11 +1524,23 @@ TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
     const auto cut = landed.at("landed").at("cut").to_number<std::uint64_t>();
     EXPECT_EQ(steps(), before + 2);
     EXPECT_EQ(landed.at("note"), bj::value("Screen recording added"));
+    const auto made_as = [&](std::uint64_t index) {
+        const auto* visual = kavro_core::model::visual_of(ed().doc.project.items[index]);
+        return std::string(visual == nullptr ? "" : kavro_core::json::str_of(visual->extra, "recording").value_or(""));
+    };
+    ASSERT_LT(cut, ed().doc.project.items.size());
+    EXPECT_EQ(made_as(cut), ed().screen_ui.recording_name) << "the answer names the recording just made";
+    EXPECT_NE(made_as(cut), first_made);
+    // Undo and redo of the recording say which way it went (before, both said "Done: Screen recording.").
+    EXPECT_EQ(text(call("undo")), "Undid Screen recording.");
+    EXPECT_EQ(text(call("redo")), "Redid Screen recording.");
+    EXPECT_EQ(steps(), before + 2);
 
     const auto recordings = *kavro_core::json::parse(text(call("get_recordings")));
     ASSERT_EQ(recordings.as_array().size(), 2u);
+    EXPECT_EQ(recordings.at(0).at("cut"), bj::value(cut)) << "placed before the first recording";
+    // The recording tools' own piece, with no cut named: the one that starts last.
     const auto& newest = recordings.at(1);
-    EXPECT_EQ(newest.at("cut"), bj::value(cut));
     const auto& look = newest.at("look").as_object();
     ASSERT_TRUE(look.contains("pointer"));
     const bj::object pointer_was = look.at("pointer").as_object();
@@ -1535,6 +1577,35 @@ TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
     EXPECT_EQ(steps(), before + 2);
     const auto undone = *kavro_core::json::parse(text(call("get_recordings")));
     EXPECT_EQ(undone.at(1).at("look").at("pointer").as_object(), pointer_was);
+}
+
+// A start with the microphone and the computer's sound on, where no sound server answers, is refused with the
+// window's own reason and the way to record all the same; with both off it records. Before, the answer blamed
+// Permissions.
+TEST_F(McpApp, ARecordingRefusedForSoundSaysThatNoSoundServerAnswersAndHowToGoOn) {
+    auto x = kavro_capture_testing::Xvfb::start(320, 240);
+    ASSERT_TRUE(x.has_value()) << "Xvfb could not be started";
+    const kavro_os::folders::TempFolder runtime{"kavro-mcp-no-pulse"};
+    kavro_test::EnvGuard env;
+    env.set("DISPLAY", x->display());
+    // The computer's own check, pointed at a sound server that isn't there.
+    env.set("PULSE_SERVER", "unix:" + (runtime.path() / "pulse" / "native").string());
+    open();
+    ed().screen_ui.quick_countdown = true;
+    const std::size_t before = steps();
+    const Reply refused = call("start_screen_recording", R"({"id":0,"mic":true,"computer_sound":true})");
+    EXPECT_TRUE(refused.error);
+    EXPECT_EQ(text(refused),
+              "No PulseAudio or PipeWire sound server answers for this user: start one (it usually comes with the "
+              "desktop) and check again, or record with the microphone and the computer sound off.");
+    EXPECT_EQ(ed().screen_ui.phase, kavro_editor::editor::record_screen::Phase::Idle);
+    EXPECT_EQ(steps(), before);
+
+    const Reply started = call("start_screen_recording", R"({"id":0,"mic":false,"computer_sound":false})");
+    ASSERT_FALSE(started.error) << text(started);
+    const Reply stopped = call("stop_screen_recording");
+    ASSERT_FALSE(stopped.error) << text(stopped);
+    EXPECT_EQ(steps(), before + 1) << text(stopped);
 }
 
 TEST(McpChip, SaysWhoIsConnectedOrWhoWorksOnWhat) {

@@ -728,6 +728,65 @@ TEST_F(Recorder, ThePermissionsCardSaysWhatCantBeReachedAndKeepsTheRecordingFrom
     frame();
 }
 
+// Where no sound server answers, Start with the microphone and the computer's sound on is refused with one sentence
+// that says why and how to record all the same: on the card's sound row, and in the panel once the card is closed
+// (before, the panel said nothing, and the row gave no way to go on). With both off the countdown starts.
+TEST_F(Recorder, AStartRefusedForSoundSaysNoSoundServerAnswersAndHowToRecordWithoutIt) {
+    constexpr std::string_view SAID =
+        "No PulseAudio or PipeWire sound server answers for this user: start one (it usually comes with the desktop) "
+        "and check again, or record with the microphone and the computer sound off.";
+    auto& s = state->screen_ui;
+    s.check = [](Need need, const std::string&, const std::optional<std::string>&) {
+        return need == Need::Microphone ? Access::Denied : Access::Allowed;
+    };
+    s.quick_countdown = true;
+    s.mic = true;
+    s.system_sound = true;
+    s.keys = false;
+    state->open_screen_recorder();
+    s.picked_source = SourceKey{};  // no display here to list one
+    frame();
+    const auto* start = support::last_node(app->a11y(), "Start recording");
+    ASSERT_NE(start, nullptr);
+    window.click(drive, start->bounds.center_x(), start->bounds.center_y());
+    frame();
+    EXPECT_EQ(s.phase, Phase::Idle);
+    ASSERT_TRUE(s.show_permissions);
+    EXPECT_TRUE(shows("Microphone and computer sound (PulseAudio): Not allowed"));
+    EXPECT_TRUE(shows(SAID)) << "the card's sound row";
+
+    window.press_combo(drive, "Escape");
+    frame();
+    EXPECT_FALSE(s.show_permissions);
+    ASSERT_TRUE(shows("Start recording"));
+    EXPECT_TRUE(shows(SAID)) << "the panel says it too";
+    const auto* sentence = support::last_node(app->a11y(), SAID);
+    const auto* card = support::last_node(app->a11y(), "Record screen");
+    ASSERT_NE(sentence, nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_LT(sentence->bounds.max_x, card->bounds.max_x) << "wrapped inside the panel";
+
+    // Both off: nothing needs the sound server, and the countdown starts.
+    for (const char* row : {"Microphone", "Computer sound"}) {
+        const auto* node = support::last_node(app->a11y(), row);
+        ASSERT_NE(node, nullptr) << row;
+        window.click(drive, node->bounds.min_x + 10, node->bounds.center_y());
+        frame();
+    }
+    EXPECT_FALSE(s.mic);
+    EXPECT_FALSE(s.system_sound);
+    start = support::last_node(app->a11y(), "Start recording");
+    ASSERT_NE(start, nullptr);
+    window.click(drive, start->bounds.center_x(), start->bounds.center_y());
+    EXPECT_FALSE(s.show_permissions) << "nothing is missing now";
+    // No display here: the capture that follows the countdown fails and says that instead.
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Idle; }));
+    ASSERT_TRUE(s.error.has_value());
+    EXPECT_NE(s.error->text(), SAID);
+    s.open = false;
+    frame();
+}
+
 // Without a camera on the computer the card's camera row says so, as the recorder's camera row does, instead of
 // "Allowed"; one plugged in shows once "Check again" lists the cameras again.
 TEST_F(Recorder, ThePermissionsCardSaysNoCameraFoundWhenTheRecorderDoes) {

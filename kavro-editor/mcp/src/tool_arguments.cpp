@@ -22,7 +22,8 @@ bool text_or_number(std::string_view tool, std::string_view key) {
            (key == "resolution" || key == "fps" || key == "format" || key == "codec" || key == "bitrate");
 }
 
-// Arguments whose tools refuse a value of another kind themselves, in words that say what they take.
+// Arguments whose tools refuse a value of another kind themselves, in words that say what they take; the forms of
+// the texts they are given are still checked here.
 bool own_words(std::string_view tool, std::string_view key) {
     return (tool == "add_text" && key == "text") || (tool == "set_caption_texts" && key == "texts");
 }
@@ -51,7 +52,7 @@ std::optional<std::string_view> unlike(std::string_view type, const bj::value& v
 }
 
 // The forms a text argument may have to take.
-enum class Form { Any, Colour, Name };
+enum class Form { Any, Colour, Name, Words };
 
 // What the tool table's schemas leave to words in their descriptions (clients are shown types, lists and enums
 // only): the ranges of numbers and the forms of texts that every call is checked against.
@@ -69,6 +70,7 @@ const Rule RULES[] = {
     {"add_text", "length", 0.0, std::nullopt},
     {"add_text", "size", 0.0, 2000.0},
     {"add_text", "color", std::nullopt, std::nullopt, Form::Colour},
+    {"add_text", "text", std::nullopt, std::nullopt, Form::Words},
 };
 
 bool is_colour(std::string_view text) {
@@ -83,6 +85,20 @@ bool is_name(std::string_view text) {
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7f;
     });
+}
+
+// Words shown in the picture: each of their lines holds to the rule of a name (a line break starts a line of the
+// text; any other control character would be drawn as a box).
+bool is_words(std::string_view text) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t brk = text.find_first_of("\r\n", from);
+        if (!is_name(text.substr(from, brk == std::string_view::npos ? std::string_view::npos : brk - from))) {
+            return false;
+        }
+        if (brk == std::string_view::npos) return true;
+        from = brk + 1;
+    }
 }
 
 std::string number_text(double v) { return fmt::format("{}", v); }
@@ -104,6 +120,9 @@ std::optional<std::string> broken(const Rule& rule, const bj::value& v) {
         const std::string_view text = v.get_string();
         if (rule.form == Form::Colour && !is_colour(text)) return std::string("a colour as #rrggbb");
         if (rule.form == Form::Name && !is_name(text)) return std::string("a name without control characters");
+        if (rule.form == Form::Words && !is_words(text)) {
+            return std::string("words without control characters (line breaks aside)");
+        }
     }
     return std::nullopt;
 }
@@ -128,9 +147,6 @@ std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj
         }
         const auto& schema = object.at("inputSchema").get_object();
         for (const auto& property : schema.at("properties").get_object()) {
-            if (own_words(tool, property.key())) {
-                continue;
-            }
             const auto* v = given->if_contains(property.key());
             const auto* type = property.value().get_object().if_contains("type");
             if (v == nullptr || v->is_null() || type == nullptr || !type->is_string()) {
@@ -140,6 +156,7 @@ std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj
                 continue;
             }
             if (const auto want = unlike(type->get_string(), *v)) {
+                if (own_words(tool, property.key())) continue;
                 return fmt::format("{}: {}.", std::string_view(property.key()), *want);
             }
             for (const auto& rule : RULES) {

@@ -165,7 +165,9 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
         return now(call, fail(result.error().sentence));
     }
     const auto moved = moved_step(*ed, id, before);
-    const std::string said = moved ? fmt::format("Done: {}.", *moved) : fmt::format("{} ran.", id);
+    // Undo and redo say which way the step went, as a reply's own undo does.
+    const std::string_view done = id == "undo" ? "Undid" : id == "redo" ? "Redid" : "Done:";
+    const std::string said = moved ? fmt::format("{} {}.", done, *moved) : fmt::format("{} ran.", id);
     return after_frames(std::move(call), Reply::text(said));
 }
 

@@ -177,7 +177,11 @@ std::optional<Wait> stop_recording(KavroApp& app, Context&, Call call) {
             if (e.screen_ui.phase == Phase::Recording || e.screen_ui.phase == Phase::Finishing) {
                 return std::nullopt;
             }
-            const auto landed = recording_piece(e, Call{{}, {}, bj::object{}, mcp::Responder(nullptr), 0});
+            // The cut the placing itself reported: the recording that starts last may be an older one, when
+            // this one went in before it.
+            const auto& cut = e.screen_ui.landed;
+            const std::optional<editor::details::Target> landed =
+                cut ? std::optional<editor::details::Target>(editor::details::Cut{*cut}) : std::nullopt;
             return Reply::json(
                 bj::object{{"landed", landed ? bj::value(piece_json(*landed)) : bj::value(nullptr)},
                            {"note", said.newest(a, e) ? bj::value(*said.newest(a, e)) : bj::value(nullptr)}});

@@ -411,6 +411,32 @@ Reply imported(const editor::EditorState& ed, const editor::media_actions::ReadA
     return Reply::text(said);
 }
 
+// Why paths that are no regular files can't be added, each named under what it is instead, so that one answer tells
+// the caller all it must mend; none when every path is a file.
+std::optional<std::string> not_files(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::string> missing;
+    std::vector<std::string> folders;
+    std::vector<std::string> others;
+    for (const auto& f : files) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(f, ec);
+        if (std::filesystem::is_regular_file(status)) continue;
+        auto& list = std::filesystem::is_directory(status) ? folders
+                     : std::filesystem::exists(status)     ? others
+                                                           : missing;
+        list.push_back(kavro_core::utf8::quotable(f.string()));
+    }
+    std::vector<std::string> said;
+    if (!missing.empty()) said.push_back(fmt::format("Not found on this computer: {}.", fmt::join(missing, ", ")));
+    if (folders.size() == 1) said.push_back(fmt::format("{} is a folder: name the files in it.", folders.front()));
+    if (folders.size() > 1) {
+        said.push_back(fmt::format("{} are folders: name the files in them.", fmt::join(folders, ", ")));
+    }
+    if (!others.empty()) said.push_back(fmt::format("Not a file that can be added: {}.", fmt::join(others, ", ")));
+    if (said.empty()) return std::nullopt;
+    return fmt::format("{}", fmt::join(said, " "));
+}
+
 std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -427,15 +453,8 @@ std::optional<Wait> import_files(KavroApp& app, mcp::Call call) {
     if (files.empty()) {
         return after_frames(std::move(call), fail("paths: the files to add (full paths on this computer)."), 0);
     }
-    // Every path that is no regular file is named, so that one answer tells the caller all it must mend.
-    std::vector<std::string> missing;
-    for (const auto& f : files) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(f, ec)) missing.push_back(kavro_core::utf8::quotable(f.string()));
-    }
-    if (!missing.empty()) {
-        return after_frames(std::move(call),
-                            fail(fmt::format("Not found on this computer: {}.", fmt::join(missing, ", "))), 0);
+    if (const auto refused = not_files(files)) {
+        return after_frames(std::move(call), fail(*refused), 0);
     }
     const std::string project = ed->id;
     const auto* asked = arg(call, "to_track");
@@ -547,7 +566,10 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
     win.result.reset();
     editor::export_window::start(host);
     if (!win.running) {
-        return after_frames(std::move(call), fail("The export couldn't start."), 0);
+        // A start the window refuses (a name too long or holding "/", a folder gone) says why in its result.
+        const bool said = win.result.has_value() && !win.result->has_value();
+        return after_frames(std::move(call), fail(said ? win.result->error().message : "The export couldn't start."),
+                            0);
     }
     if (!flag_arg(call, "wait")) {
         return after_frames(std::move(call), Reply::text("The export runs (get_state shows how far)."));

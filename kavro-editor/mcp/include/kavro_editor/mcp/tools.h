@@ -36,12 +36,14 @@ inline constexpr std::string_view NOT_AN_OBJECT = "arguments: an object of named
 /// first argument in the tool's schema order that breaks its schema,
 /// "{key}: a number." (or "a whole number", "a text", "true or false", "a list", "an object") when its value is of
 /// another JSON kind, and for a value outside the range or form that the tool's description gives, "{key}: at least
-/// {n}." ("at most {n}", "from {a} to {b}", "a colour as #rrggbb", "a name without control characters"); then "{key}:
+/// {n}." ("at most {n}", "from {a} to {b}", "a colour as #rrggbb", "a name without control characters", "words
+/// without control characters (line breaks aside)" for add_text's `text`, each of whose lines is held to a name's
+/// rule); then "{key}:
 /// missing." for the first required argument that is absent (JSON null counts as absent); `NOT_AN_OBJECT` when the
 /// arguments are not an object (the protocol gives an object for arguments left out). None when every argument
 /// keeps its schema, or for a tool the table does not have. No key is exempt. A whole-number argument
 /// that is a number but not a non-negative integer is left to the tool, which takes it as absent. A tool's
-/// argument that takes a text or a number alike (export's options) takes both. add_text's `text` and
+/// argument that takes a text or a number alike (export's options) takes both. The kinds of add_text's `text` and
 /// set_caption_texts's `texts` are left to their tools, which refuse another kind in their own words.
 [[nodiscard]] std::optional<std::string> wrong_argument(std::string_view tool, const boost::json::value& args);
 

@@ -119,6 +119,9 @@ struct ScreenUi {
     std::optional<kavro_capture::screen::Recording> recording;
     std::string recording_name;
     std::optional<clip_job::ClipJob<Finished>> finish;
+    /// The main-track cut the last stopped recording became, as its placing reported it; none while a recording
+    /// is under way or finishing, and when the last one was not placed.
+    std::optional<std::size_t> landed;
     // The choices below start as the kept choices' defaults (`ScreenPrefs`) and are kept with them.
     std::uint32_t fps = 60;    ///< 30 or 60
     bool draw_pointer = true;  ///< the editor draws the pointer smooth: the system cursor is left out
@@ -177,6 +180,10 @@ struct ScreenUi {
 [[nodiscard]] bool needed(const ScreenUi& ui, kavro_capture::Need need);
 /// The accesses the choices need and this computer doesn't give, in need order.
 [[nodiscard]] std::vector<kavro_capture::Need> missing(const ScreenUi& ui);
+/// Why the choices can't be recorded now, as the last read of the accesses has it: the sentence of the first access
+/// they need and don't have (what would give it, or how to record without it); none when nothing is missing. The
+/// one answer of a start that is refused for an access, shown in the panel and given to an outside caller alike.
+[[nodiscard]] std::optional<kavro_capture::CaptureError> start_refused(const ScreenUi& ui);
 /// Reads every access again.
 void refresh_access(ScreenUi& ui);
 /// The permissions card over `content`: each access, allowed or why not, "Check again" and Done (or Later).

@@ -188,8 +188,12 @@ void EditorState::start_screen_recording() {
         say("Pick a screen or a window to record");
         return;
     }
+    // What a start refused last is no reason for this one; a refusal for an access stays in the panel, beside the
+    // card that shows every access, until the next start or "Try again".
+    s.error.reset();
     record_screen::refresh_access(s);
-    if (!record_screen::missing(s).empty()) {
+    if (auto refused = record_screen::start_refused(s)) {
+        s.error = std::move(refused);
         s.show_permissions = true;
         return;
     }
@@ -388,6 +392,7 @@ void EditorState::stop_screen_recording() {
     auto sounds = std::make_shared<std::vector<std::pair<bool, kavro_capture::sound::Recorder>>>(std::move(s.sounds));
     s.recording.reset();
     s.sounds.clear();
+    s.landed.reset();
     s.phase = Phase::Finishing;
     std::optional<kavro_core::recording::BubblePlace> bubble;
     if (s.camera_run && s.picked_source) {
@@ -522,8 +527,9 @@ void EditorState::place_recording(const record_screen::Made& made) {
     std::vector<RecordedSound> sounds = recorded_sounds(made, doc.music);
     std::optional<RecordedCamera> camera = recorded_camera(*this, made);
     std::optional<kavro_core::json::Object> look = screen_look_of(*this, relative, visual->first);
-    place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds,
-                           std::move(sounds), std::move(camera), std::move(look));
+    screen_ui.landed =
+        place_screen_recording(std::move(visual->first), made.title, screen_ui.place_at, edit_settings.photo_seconds,
+                               std::move(sounds), std::move(camera), std::move(look));
 }
 
 }  // namespace kavro_editor::editor

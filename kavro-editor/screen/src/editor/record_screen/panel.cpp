@@ -11,6 +11,7 @@
 #include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
 #include "kavro_os/system_words.h"
@@ -98,13 +99,20 @@ bool card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& content, const
     ui::line(ui, L, F, R, F, ed.line, 1);
     float y = c.min_y + 58;
     if (s.error) {
-        const ui::Rect box{L + 22, y, R - 22, y + 40};
+        // A sentence of what would give an access, and how to record without it, runs over more than one line: the
+        // box grows to hold it whole, left of its button.
+        const std::string said = s.error->text();
+        const fonts::FontId font = fonts::sf(510, 12.5f);
+        const float text_w = (R - 134) - (L + 34);
+        const float text_h = widgets::wrapped_size(font, said, text_w).second;
+        const ui::Rect box{L + 22, y, R - 22, y + std::max(40.0f, text_h + 16)};
         ui::fill_rect(ui, box, ed.orange.times(0.18f), 8);
-        view::text(ui, widgets::LEFT_CENTER, s.error->text(), 510, ed.text, L + 34, box.center_y(), 12.5f);
-        if (view::btn(ui, ed, {R - 122, y + 6, R - 32, y + 34}, "Try again", std::nullopt, "ed-screen-again").clicked) {
+        widgets::paragraph(ui, said, font, ed.text, L + 34, box.center_y() - text_h / 2, text_w);
+        const ui::Rect again{R - 122, box.center_y() - 14, R - 32, box.center_y() + 14};
+        if (view::btn(ui, ed, again, "Try again", std::nullopt, "ed-screen-again").clicked) {
             state.refresh_sources();
         }
-        y += 50;
+        y = box.max_y + 10;
     }
     view::text(ui, widgets::LEFT_CENTER, "WHAT TO RECORD", 590, ed.text_muted, L + 22, y + 8, 11.5f);
     if (pill(ui, ed, {L + 22, y + 22, L + 110, y + 50}, ui.id_of("ed-screen-kind", 0), "Screens", !s.windows)) {

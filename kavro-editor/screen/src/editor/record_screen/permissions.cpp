@@ -88,6 +88,13 @@ std::vector<Need> missing(const ScreenUi& s) {
     return out;
 }
 
+std::optional<kavro_capture::CaptureError> start_refused(const ScreenUi& s) {
+    const auto lacking = missing(s);
+    if (lacking.empty()) return std::nullopt;
+    return kavro_capture::CaptureError::failed(
+        kavro_capture::access::why_not(lacking.front(), x_display_now(), s.camera));
+}
+
 void refresh_access(ScreenUi& s) {
     const std::string display = x_display_now();
     for (std::size_t k = 0; k < s.access.size(); ++k) {

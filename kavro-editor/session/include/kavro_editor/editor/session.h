@@ -248,10 +248,12 @@ class Session : public SessionProject {
     /// lasting at most to the end of the main track (half a second at least), with its look and a "camera" object
     /// that shrinks it while the screen zooms; it is left out at 100 layers or with no lane free.
     /// `look`, when given, becomes the new cut's screen-recording look (its "screen" key).
-    bool place_screen_recording(kavro_core::model::Visual screen, std::string_view title, double at,
-                                double photo_seconds, std::vector<RecordedSound> sounds = {},
-                                std::optional<RecordedCamera> camera = std::nullopt,
-                                std::optional<kavro_core::json::Object> look = std::nullopt);
+    /// The main-track index of the new cut; none when nothing was placed.
+    std::optional<std::size_t> place_screen_recording(kavro_core::model::Visual screen, std::string_view title,
+                                                      double at, double photo_seconds,
+                                                      std::vector<RecordedSound> sounds = {},
+                                                      std::optional<RecordedCamera> camera = std::nullopt,
+                                                      std::optional<kavro_core::json::Object> look = std::nullopt);
     /// Tells the screen that `visual` is shown by the project now (layers placed outside the session's own calls).
     void tell_placed(const kavro_core::model::Visual& visual) { listener().placed(visual); }
     /// Adds files read from the disk: says each refusal as "{file}: {reason}", puts the new sound and bin entries in

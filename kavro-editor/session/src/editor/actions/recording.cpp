@@ -87,12 +87,13 @@ void add_camera(Snapshot& s, const RecordedCamera& camera, std::string_view titl
 
 std::string recorded_sound_file() { return fmt::format("music-{}.wav", kavro_core::fsx::random_hex(6)); }
 
-bool Session::place_screen_recording(model::Visual screen, std::string_view title, double at, double photo_seconds,
-                                     std::vector<RecordedSound> sounds, std::optional<RecordedCamera> camera,
-                                     std::optional<json::Object> look) {
+std::optional<std::size_t> Session::place_screen_recording(model::Visual screen, std::string_view title, double at,
+                                                           double photo_seconds, std::vector<RecordedSound> sounds,
+                                                           std::optional<RecordedCamera> camera,
+                                                           std::optional<json::Object> look) {
     if (doc.project.kind == model::Kind::Lyric) {
         say(NOT_PLACED);
-        return false;
+        return std::nullopt;
     }
     kavro_core::recording::mark(screen.extra, title);
     const std::size_t index = insert_index(doc.project.items, at);
@@ -125,13 +126,14 @@ bool Session::place_screen_recording(model::Visual screen, std::string_view titl
     }
     if (!done) {
         say(NOT_PLACED);
-        return false;
+        return std::nullopt;
     }
+    const std::size_t landed = std::min(index, doc.project.items.size() - 1);
     editing.pick = {};
-    editing.pick.cut = std::min(index, doc.project.items.size() - 1);
+    editing.pick.cut = landed;
     listener().placed(screen);
     say("Screen recording added");
-    return true;
+    return landed;
 }
 
 }  // namespace kavro_editor::editor

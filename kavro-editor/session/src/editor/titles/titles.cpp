@@ -34,13 +34,19 @@ std::optional<std::pair<double, double>> title_box(const kavro_text::fonts::book
     return kavro_text::live::measure_live_text(fonts, *item);
 }
 
+constexpr std::string_view TOO_MANY_WORDS = "A title holds at most 500 characters.";
+
+// Words past what a title holds (500 UTF-16 units): such a recipe never reads as a title.
+bool too_many_words(const json::Value& recipe) {
+    const auto words = kavro_core::title_recipe::parts_of(recipe).text;
+    return words && kavro_core::text::utf16_length(*words) > kavro_text::model::MAX_TEXT_UNITS;
+}
+
 // Words a title can hold: not blank and at most 500 UTF-16 units. The sentence of the refusal otherwise.
 std::optional<std::string_view> words_refused(const json::Value& recipe) {
     const auto words = kavro_core::title_recipe::parts_of(recipe).text;
     if (!words || kavro_core::text::trim(*words).empty()) return "A title needs at least one word.";
-    if (kavro_core::text::utf16_length(*words) > kavro_text::model::MAX_TEXT_UNITS) {
-        return "A title holds at most 500 characters.";
-    }
+    if (too_many_words(recipe)) return TOO_MANY_WORDS;
     return std::nullopt;
 }
 
@@ -92,6 +98,10 @@ std::optional<std::string> add_text(Session& s, std::optional<json::Value> recip
         return std::nullopt;
     }
     const json::Value graphic = recipe ? std::move(*recipe) : fresh_default(s);
+    if (too_many_words(graphic)) {
+        s.say(TOO_MANY_WORDS);
+        return std::nullopt;
+    }
     const auto box = title_box(world->fonts, graphic);
     if (!box) return std::nullopt;
     ++counter;
