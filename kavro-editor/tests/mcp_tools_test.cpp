@@ -1525,7 +1525,7 @@ TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
     EXPECT_EQ(steps(), before + 2);
     EXPECT_EQ(landed.at("note"), bj::value("Screen recording added"));
     const auto made_as = [&](std::uint64_t index) {
-        const auto* visual = kavro_core::model::visual_of(ed().doc.project.items[index]);
+        const auto* visual = ed().doc.project.items[index].shot().visual.get();
         return std::string(visual == nullptr ? "" : kavro_core::json::str_of(visual->extra, "recording").value_or(""));
     };
     ASSERT_LT(cut, ed().doc.project.items.size());

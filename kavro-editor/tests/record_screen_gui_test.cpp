@@ -761,10 +761,11 @@ TEST_F(Recorder, AStartRefusedForSoundSaysNoSoundServerAnswersAndHowToRecordWith
     ASSERT_TRUE(shows("Start recording"));
     EXPECT_TRUE(shows(SAID)) << "the panel says it too";
     const auto* sentence = support::last_node(app->a11y(), SAID);
-    const auto* card = support::last_node(app->a11y(), "Record screen");
+    start = support::last_node(app->a11y(), "Start recording");
     ASSERT_NE(sentence, nullptr);
-    ASSERT_NE(card, nullptr);
-    EXPECT_LT(sentence->bounds.max_x, card->bounds.max_x) << "wrapped inside the panel";
+    ASSERT_NE(start, nullptr);
+    EXPECT_LT(sentence->bounds.max_x, start->bounds.max_x) << "wrapped inside the panel";
+    EXPECT_LT(sentence->bounds.max_y, start->bounds.min_y);
 
     // Both off: nothing needs the sound server, and the countdown starts.
     for (const char* row : {"Microphone", "Computer sound"}) {

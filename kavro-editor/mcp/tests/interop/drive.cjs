@@ -122,13 +122,14 @@ async function main() {
     ["set_playhead", {}, "seconds: missing."],
     ["add_text", { text: "x", color: "not-a-colour" }, "color: a colour as #rrggbb."],
     ["add_text", { text: "x", size: -5 }, "size: from 0 to 2000."],
+    ["add_text", { text: "x\u001b[31m" }, "text: words without control characters (line breaks aside)."],
     ["add_text", { text: "x", start: 2 }, "add_text has no argument \u201cstart\u201d: use text, at, length, x, y, size, color."],
   ]) {
     const answer = await client.callTool({ name, arguments: args });
     if (!answer.isError || textOf(answer) !== said) fail(`${name} ${JSON.stringify(args)} answered ${textOf(answer)}`);
   }
   const undid = textOf(await call(client, "undo"));
-  if (undid !== `Done: ${cutState.undo}.`) fail(`the undo of cut_out said ${undid}`);
+  if (undid !== `Undid ${cutState.undo}.`) fail(`the undo of cut_out said ${undid}`);
   const back = await state(client);
   if (back.undo !== undone2.undo) fail(`the undo of cut_out left ${back.undo}`);
   // The tools that watch the video and change a clip's look, each one undo step.
