@@ -74,6 +74,9 @@ std::optional<Wait> now(mcp::Call& call, mcp::Reply reply);
 /// id it gives holds no word (an empty name names no item, so none is taken in its place).
 [[nodiscard]] tl::expected<mcp::direct::Entry, std::string> named_item(editor::EditorState& ed, std::string_view kind,
                                                                        const mcp::Call& call);
+/// import_files: adds the files the call names to the open project's media (and to its main track unless `to_track`
+/// is false), refused with one sentence naming each path that is no file, answered once the import has ended.
+[[nodiscard]] std::optional<Wait> import_files(KavroApp& app, mcp::Call call);
 /// The editor's newest message when it said something after the first `notes`, else `otherwise`.
 [[nodiscard]] std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise);
 
