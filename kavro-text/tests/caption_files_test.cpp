@@ -341,8 +341,8 @@ TEST(ReadCaptionBytes, TimesAreReadAsFarAsAClockGoesAndTheRestCounted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto read = read_caption_bytes(c.bytes, c.name ? std::optional<std::string_view>(c.name) : std::nullopt);
-        ASSERT_EQ(read.has_value(), c.cues.has_value());
-        if (!read) continue;
+        EXPECT_EQ(read.has_value(), c.cues.has_value());
+        if (!read || !c.cues) continue;
         EXPECT_EQ(read->cues, *c.cues);
         EXPECT_EQ(read->left_out, c.left_out);
     }
