@@ -146,12 +146,18 @@ void serve(Stream stream, std::shared_ptr<Shared> shared) {
     const auto number =
         shared->open_connection(handle_copy ? std::optional<Stream>(std::move(*handle_copy)) : std::optional<Stream>());
     if (!number) {
-        return;  // too many connections: this one closes at once
+        // Every place is taken: the newcomer reads why before its connection closes.
+        (void)stream.write_line(kavro_core::json::to_text(err(nullptr, -32000, TOO_MANY_CONNECTIONS)));
+        stream.shutdown_write();
+        return;
     }
     const int fd = stream.fd();
     const auto gone = [fd] { return hung_up(fd); };
     std::string app;
     LineReader reader(fd, MAX_LINE_BYTES);
+    // A line once begun must end in time, so that connections left half way through a line can't hold every place;
+    // a connection quiet between lines waits as long as its application likes.
+    reader.set_line_limit(shared->line_limit);
     std::string line;
     for (;;) {
         const auto status = reader.next(line);
