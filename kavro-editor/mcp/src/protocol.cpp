@@ -29,6 +29,8 @@ constexpr std::string_view INSTRUCTIONS =
     "(undo, redo). screenshot shows the window; export makes the video file.";
 
 constexpr auto PERMISSION_WAIT = std::chrono::seconds(120);
+// How long a connection turned away at the cap is read from before it closes.
+constexpr auto REFUSED_READ = std::chrono::milliseconds(500);
 
 const bj::value* member(const bj::value& v, std::string_view key) {
     return v.is_object() ? v.get_object().if_contains(key) : nullptr;
@@ -146,9 +148,16 @@ void serve(Stream stream, std::shared_ptr<Shared> shared) {
     const auto number =
         shared->open_connection(handle_copy ? std::optional<Stream>(std::move(*handle_copy)) : std::optional<Stream>());
     if (!number) {
-        // Every place is taken: the newcomer reads why before its connection closes.
+        // Every place is taken: the newcomer reads why before its connection closes. What it sent meanwhile is
+        // read and dropped for a moment first, as closing over unread bytes reaches it as a reset, not an end.
         (void)stream.write_line(kavro_core::json::to_text(err(nullptr, -32000, TOO_MANY_CONNECTIONS)));
         stream.shutdown_write();
+        LineReader rest(stream.fd(), MAX_LINE_BYTES);
+        rest.set_deadline(std::chrono::steady_clock::now() + REFUSED_READ);
+        std::string dropped;
+        for (auto got = rest.next(dropped); got == LineReader::Status::Line || got == LineReader::Status::TooLong;
+             got = rest.next(dropped)) {
+        }
         return;
     }
     const int fd = stream.fd();
