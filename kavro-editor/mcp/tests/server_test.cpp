@@ -183,12 +183,20 @@ TEST(McpServer, AHalfSentLineHoldsNoPlaceAndANewcomerAtTheCapIsTold) {
         quiet.push_back(std::make_unique<Client>(served.socket()));
         ASSERT_EQ(quiet.back()->request(PING).at("id"), bj::value(7));
     }
+    // Its request is answered with why, so a client waiting for that answer reads it; one that sends nothing gets
+    // the same error with no id.
     Client newcomer(served.socket());
-    const auto told = newcomer.receive();
+    const auto told = newcomer.request(PING);
     ASSERT_TRUE(told.is_object()) << "a line it can read, not a closed connection";
+    EXPECT_EQ(told.at("id"), bj::value(7));
     EXPECT_EQ(told.at("error").at("code"), bj::value(-32000));
     EXPECT_EQ(told.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
     EXPECT_TRUE(newcomer.receive().is_null()) << "and then the connection is closed";
+    Client silent(served.socket());
+    const auto silent_told = silent.receive();
+    ASSERT_TRUE(silent_told.is_object());
+    EXPECT_TRUE(silent_told.at("id").is_null());
+    EXPECT_EQ(silent_told.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
     EXPECT_EQ(served.hub.shared()->connection_count(), Shared::MAX_CONNECTIONS);
 
     for (auto& c : quiet) ASSERT_TRUE(c->stream().write_all(R"({"jsonrpc":"2.0","id":8,"met)"));
