@@ -106,7 +106,7 @@ void BM_TenThousandCaptions(benchmark::State& state) {
         const auto start = Clock::now();
         const auto cues = cap::read_cues(srt, std::string("talk.srt"));
         const auto read_at = Clock::now();
-        if (!cues || !cap::import_cues(*open.editor, 0, *cues)) {
+        if (!cues || !cap::import_cues(*open.editor, 0, cues->cues)) {
             state.SkipWithError("the captions were not imported");
             break;
         }
@@ -149,7 +149,7 @@ BENCHMARK(BM_TenThousandCaptions)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_CaptionEditUiThread(benchmark::State& state) {
     Open open;
     const auto cues = cap::read_cues(srt_of(CUES), std::string("talk.srt"));
-    if (open.editor == nullptr || !cues || !cap::import_cues(*open.editor, 0, *cues)) {
+    if (open.editor == nullptr || !cues || !cap::import_cues(*open.editor, 0, cues->cues)) {
         state.SkipWithError("the captions were not imported");
         return;
     }
@@ -206,7 +206,7 @@ BENCHMARK(BM_CaptionEditUiThread)->Unit(benchmark::kMillisecond)->Iterations(12)
 void BM_FindAndExportOverTenThousand(benchmark::State& state) {
     Open open;
     const auto cues = cap::read_cues(srt_of(CUES), std::string("talk.srt"));
-    if (open.editor == nullptr || !cues || !cap::import_cues(*open.editor, 0, *cues)) {
+    if (open.editor == nullptr || !cues || !cap::import_cues(*open.editor, 0, cues->cues)) {
         state.SkipWithError("the captions were not imported");
         return;
     }

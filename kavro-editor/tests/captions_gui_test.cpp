@@ -403,11 +403,11 @@ TEST_F(CaptionsTab, ExportsSrtAndTtmlThatReadBackEqual) {
         const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const auto back = cap::read_cues(bytes, file.filename().string());
         ASSERT_TRUE(back);
-        ASSERT_EQ(back->size(), shown.size());
+        ASSERT_EQ(back->cues.size(), shown.size());
         for (std::size_t k = 0; k < shown.size(); ++k) {
-            EXPECT_EQ((*back)[k].text, shown[k].text);
-            EXPECT_NEAR((*back)[k].start, shown[k].start, 0.0005);
-            EXPECT_NEAR((*back)[k].end, shown[k].end, 0.0005);
+            EXPECT_EQ(back->cues[k].text, shown[k].text);
+            EXPECT_NEAR(back->cues[k].start, shown[k].start, 0.0005);
+            EXPECT_NEAR(back->cues[k].end, shown[k].end, 0.0005);
         }
     }
 }

@@ -95,13 +95,13 @@ bool LineReader::fill() {
         scan_ -= start_;
         start_ = 0;
     }
+    const auto until = reading_deadline();
     constexpr std::size_t CHUNK = 8192;
     const std::size_t old = buf_.size();
     buf_.resize(old + CHUNK);
     for (;;) {
-        if (deadline_) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+        if (until) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
             pollfd p{fd_, POLLIN, 0};
             const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
             if (ready < 0 && errno == EINTR) continue;
@@ -129,6 +129,18 @@ bool LineReader::fill() {
     }
 }
 
+std::optional<std::chrono::steady_clock::time_point> LineReader::reading_deadline() {
+    if (!line_limit_) return deadline_;
+    // A line has begun once a byte of it is here (or it is being skipped past the bound).
+    if (start_ == buf_.size() && !skipping_) {
+        line_began_.reset();
+        return deadline_;
+    }
+    if (!line_began_) line_began_ = std::chrono::steady_clock::now();
+    const auto line_end = *line_began_ + *line_limit_;
+    return deadline_ ? std::min(*deadline_, line_end) : line_end;
+}
+
 LineReader::Status LineReader::next(std::string& line) {
     for (;;) {
         const auto lf = buf_.find('\n', scan_);
@@ -144,6 +156,7 @@ LineReader::Status LineReader::next(std::string& line) {
             start_ = lf + 1;
             scan_ = start_;
             skipping_ = false;
+            line_began_.reset();
             return too_long ? Status::TooLong : Status::Line;
         }
         scan_ = buf_.size();

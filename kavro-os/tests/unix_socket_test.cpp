@@ -98,6 +98,25 @@ TEST(LineReader, ADeadlineBoundsTheWholeLine) {
     EXPECT_EQ(line, "first");
 }
 
+// A line limit counts from a line's first byte: a line that comes whole is read however long the quiet before it,
+// and a line left half way is `TimedOut` (here with no time at all, so nothing waits on the clock).
+TEST(LineReader, ALineLimitBoundsABegunLineOnly) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const Stream in(fds[0]);
+    Stream out(fds[1]);
+    LineReader reader(in.fd(), 1 << 20);
+    reader.set_line_limit(std::chrono::milliseconds(0));
+    std::thread later([&] { EXPECT_TRUE(out.write_all("whole\nhal")); });
+    std::string line;
+    EXPECT_EQ(reader.next(line), Status::Line);
+    EXPECT_EQ(line, "whole");
+    later.join();
+    EXPECT_EQ(reader.next(line), Status::TimedOut);
+    EXPECT_EQ(reader.next(line), Status::TimedOut);
+    EXPECT_EQ(line, "whole");
+}
+
 TEST(LineReader, SplitsLinesAndBoundsTheirLength) {
     const std::string long_line(40, 'x');
     struct Case {

@@ -35,7 +35,7 @@ void BM_ReadSrtCues(benchmark::State& st, std::optional<std::string_view> name) 
     const std::string bytes = many_cues(count);
     for (auto _ : st) {
         const auto read = read_caption_bytes(bytes, name);
-        if (!read || read->second.size() != static_cast<std::size_t>(count)) st.SkipWithError("cues were lost");
+        if (!read || read->cues.size() != static_cast<std::size_t>(count)) st.SkipWithError("cues were lost");
         benchmark::DoNotOptimize(read);
     }
     st.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
@@ -58,7 +58,7 @@ void BM_ReadSrtTagHeavyCue(benchmark::State& st) {
     for (int i = 0; i < 100'000; ++i) bytes += "<i>abcd";
     for (auto _ : st) {
         const auto read = read_caption_bytes(bytes, "a.srt");
-        if (!read || read->second.size() != 1) st.SkipWithError("the cue was lost");
+        if (!read || read->cues.size() != 1) st.SkipWithError("the cue was lost");
         benchmark::DoNotOptimize(read);
     }
     st.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;

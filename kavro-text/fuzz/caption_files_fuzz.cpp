@@ -13,9 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {std::optional<std::string_view>{}, std::optional<std::string_view>{"a.srt"},
           std::optional<std::string_view>{"a.lrc"}, std::optional<std::string_view>{"a.ass"},
           std::optional<std::string_view>{"a.vtt"}, std::optional<std::string_view>{"a.txt"}}) {
-        if (const auto read = read_caption_bytes(bytes, name))
-            for (const Cue& cue : read->second)
+        if (const auto read = read_caption_bytes(bytes, name)) {
+            for (const Cue& cue : read->cues)
                 if (!(cue.start < cue.end) || cue.text.empty()) std::abort();
+            // What is said of a cue left out stays short, whatever the file holds.
+            if (read->left_out.first_bad_time.size() > 200) std::abort();
+        }
     }
     return 0;
 }

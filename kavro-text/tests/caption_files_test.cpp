@@ -99,7 +99,8 @@ TEST(ParseSrt, LenientBlocksTimesAndMarkup) {
         "0\n00:00:01,5-->00:00:02,000 X1:1\nfirst\n\nstray block\n\n00:00:05,000 --> 00:00:05,000\nno length\n\n"
         "01:02.000 --> 01:03.000\nno hours: skipped\n");
     ASSERT_TRUE(cues);
-    EXPECT_EQ(*cues, cues_of({{1.5, 2, "first"}, {2.25, 3, "two lines here"}}));
+    EXPECT_EQ(cues->cues, cues_of({{1.5, 2, "first"}, {2.25, 3, "two lines here"}}));
+    EXPECT_EQ(cues->left_out, (LeftOut{1, 1, "01:02.000 --> 01:03.000"}));
     EXPECT_FALSE(parse_srt("no timing here\n"));
 }
 
@@ -118,11 +119,11 @@ TEST(ParseLrc, OffsetsEndsAndWordTags) {
         SCOPED_TRACE(c.text);
         const auto cues = parse_lrc(c.text);
         ASSERT_TRUE(cues);
-        ASSERT_EQ(cues->size(), c.want.size());
+        ASSERT_EQ(cues->cues.size(), c.want.size());
         for (std::size_t i = 0; i < c.want.size(); ++i) {
-            EXPECT_NEAR((*cues)[i].start, c.want[i].start, 1e-9);
-            EXPECT_NEAR((*cues)[i].end, c.want[i].end, 1e-9);
-            EXPECT_EQ((*cues)[i].text, c.want[i].text);
+            EXPECT_NEAR(cues->cues[i].start, c.want[i].start, 1e-9);
+            EXPECT_NEAR(cues->cues[i].end, c.want[i].end, 1e-9);
+            EXPECT_EQ(cues->cues[i].text, c.want[i].text);
         }
     }
     EXPECT_FALSE(parse_lrc("[00:01.00]\n[ti:title]\n"));
@@ -138,7 +139,8 @@ TEST(ParseAss, EventsFormatCommasAndOverrides) {
         "Dialogue: bad time,0:00:01.00,x\n"
         "Dialogue: 0:00:01.00,0:00:00.50,first\n");
     ASSERT_TRUE(cues);
-    EXPECT_EQ(*cues, cues_of({{0.5, 1, "first"}, {3.25, 4.5, "Hello, you there"}}));
+    EXPECT_EQ(cues->cues, cues_of({{0.5, 1, "first"}, {3.25, 4.5, "Hello, you there"}}));
+    EXPECT_EQ(cues->left_out, (LeftOut{1, 0, "bad time"}));
 }
 
 TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
@@ -189,8 +191,8 @@ TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
         const auto read = read_caption_bytes(c.bytes, c.name);
         ASSERT_EQ(read.has_value(), c.format.has_value());
         if (!read) continue;
-        EXPECT_EQ(read->first, *c.format);
-        EXPECT_EQ(read->second, c.cues);
+        EXPECT_EQ(read->format, *c.format);
+        EXPECT_EQ(read->cues, c.cues);
     }
 }
 
@@ -241,8 +243,108 @@ TEST(ReadCaptionBytes, HostileLargeFilesAreReadRight) {
         SCOPED_TRACE(c.name);
         const auto read = read_caption_bytes(c.bytes, c.file);
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->first, c.format);
-        EXPECT_TRUE(read->second == c.cues) << read->second.size() << " cues read, " << c.cues.size() << " wanted";
+        EXPECT_EQ(read->format, c.format);
+        EXPECT_TRUE(read->cues == c.cues) << read->cues.size() << " cues read, " << c.cues.size() << " wanted";
+    }
+}
+
+}  // namespace
+}  // namespace kavro_text::captions::files
+
+namespace vellumrig_captions {
+void PrintTo(const LeftOut& l, std::ostream* os) {
+    *os << "{" << l.bad_time << " bad, " << l.reversed << " reversed, \"" << l.first_bad_time << "\"}";
+}
+}  // namespace vellumrig_captions
+
+namespace kavro_text::captions::files {
+void PrintTo(const Cue& c, std::ostream* os) { *os << "{" << c.start << ", " << c.end << ", \"" << c.text << "\"}"; }
+
+namespace {
+
+// An EBU STL file of two cues whose second subtitle's time codes in and out say `minutes`.
+std::string stl_with_second_minute(unsigned char minutes) {
+    std::string bytes = *write_caption_file(std::vector<Cue>{{1, 2, "kept"}, {3, 4, "carried"}}, "stl", 25);
+    bytes[1024 + 128 + 5 + 1] = static_cast<char>(minutes);
+    bytes[1024 + 128 + 9 + 1] = static_cast<char>(minutes);
+    return bytes;
+}
+
+// A time is read as far as a clock goes, past 99 hours too; a minute or second past 59 is no time: the cue is left
+// out and counted with the time as written, never carried into the next hour.
+TEST(ReadCaptionBytes, TimesAreReadAsFarAsAClockGoesAndTheRestCounted) {
+    const std::string scc = *write_caption_file(std::vector<Cue>{{1, 2, "HI"}}, "scc", 30);
+    const std::string mcc = *write_caption_file(std::vector<Cue>{{1, 2, "HI"}}, "mcc", 30);
+    const auto at_minute_61 = [](std::string bytes) {
+        for (std::size_t at = bytes.find("00:00:0"); at != std::string::npos; at = bytes.find("00:00:0", at))
+            bytes.replace(at, 5, "00:61");
+        return bytes;
+    };
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        std::optional<std::vector<Cue>> cues;
+        LeftOut left_out;
+    } cases[] = {
+        {"SubRip past 99 hours",
+         "1\n100:00:01,000 --> 100:00:02,500\nlate\n",
+         "a.srt",
+         std::vector<Cue>{{360001, 360002.5, "late"}},
+         {}},
+        {"SubRip as our own writer writes past 99 hours",
+         to_srt(std::vector<Cue>{{360000, 360001, "late"}}),
+         nullptr,
+         std::vector<Cue>{{360000, 360001, "late"}},
+         {}},
+        {"SubRip minute 61",
+         "1\n00:00:01,000 --> 00:00:02,000\nkept\n\n2\n00:61:00,000 --> 00:61:01,000\ncarried\n",
+         "a.srt",
+         std::vector<Cue>{{1, 2, "kept"}},
+         {1, 0, "00:61:00,000 --> 00:61:01,000"}},
+        {"SubRip second 60 in the end",
+         "1\n00:00:01,000 --> 00:00:60,000\ncarried\n\n2\n00:01:00,000 --> 00:01:01,000\nkept\n\n"
+         "3\n00:00:09,000 --> 00:00:08,000\nbackwards\n",
+         "a.srt",
+         std::vector<Cue>{{60, 61, "kept"}},
+         {1, 1, "00:00:01,000 --> 00:00:60,000"}},
+        {"SubRip past 9999 hours",
+         "1\n10000:00:01,000 --> 10000:00:02,000\nfar\n\n2\n0:00:01,000 --> 0:00:02,000\nok\n",
+         "a.srt",
+         std::vector<Cue>{{1, 2, "ok"}},
+         {1, 0, "10000:00:01,000 --> 10000:00:02,000"}},
+        {"WebVTT past 99 hours and minute 61",
+         "WEBVTT\n\n100:00:01.000 --> 100:00:02.000\nlate\n\n00:61:00.000 --> 00:61:01.000\ncarried\n",
+         "a.vtt",
+         std::vector<Cue>{{360001, 360002, "late"}},
+         {1, 0, "00:61:00.000 --> 00:61:01.000"}},
+        {"ASS past 99 hours and minute 61",
+         "[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,kept\n"
+         "Dialogue: 0:61:00.00,0:61:01.00,carried\nDialogue: 100:00:01.00,100:00:02.00,late\n",
+         "a.ass",
+         std::vector<Cue>{{1, 2, "kept"}, {360001, 360002, "late"}},
+         {1, 0, "0:61:00.00"}},
+        {"LRC minutes past 59 but not seconds",
+         "[00:01.00]kept\n[00:61.00]carried\n[75:00.00]long song\n",
+         "a.lrc",
+         std::vector<Cue>{{1, 9, "kept"}, {4500, 4505, "long song"}},
+         {1, 0, "[00:61.00]"}},
+        {"SCC minute 61 is no time code", at_minute_61(scc), "a.scc", std::nullopt, {}},
+        {"MCC minute 61 is no time code", at_minute_61(mcc), "a.mcc", std::nullopt, {}},
+        {"EBU STL minute 61", stl_with_second_minute(61), "a.stl", std::vector<Cue>{{1, 2, "kept"}}, {1, 0, ""}},
+        {"EBU STL minute 59",
+         stl_with_second_minute(59),
+         "a.stl",
+         std::vector<Cue>{{1, 2, "kept"}, {3543, 3544, "carried"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = read_caption_bytes(c.bytes, c.name ? std::optional<std::string_view>(c.name) : std::nullopt);
+        EXPECT_EQ(read.has_value(), c.cues.has_value());
+        if (!read || !c.cues) continue;
+        EXPECT_EQ(read->cues, *c.cues);
+        EXPECT_EQ(read->left_out, c.left_out);
     }
 }
 

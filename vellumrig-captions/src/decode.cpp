@@ -130,7 +130,9 @@ std::optional<Tick> parse_clock(std::string_view text) {
         if (!v) return std::nullopt;
         fields[3 - count + k] = *v;
     }
-    if (fields[0] > 9999 || fields[1] > 59 || fields[2] > 59) return std::nullopt;
+    if (fields[0] > 9999 ||
+        !vellumrig_time::clock_fields(static_cast<std::int64_t>(fields[1]), static_cast<std::int64_t>(fields[2])))
+        return std::nullopt;
     Tick t = static_cast<Tick>(fields[0] * 3600 + fields[1] * 60 + fields[2]) * vellumrig_time::TICKS_PER_SECOND;
     if (!fraction.empty()) {
         const auto f = digits(fraction);

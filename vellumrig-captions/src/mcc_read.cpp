@@ -85,7 +85,7 @@ std::optional<std::int64_t> timecode_frame(std::string_view tc, const TimecodeRa
         if (sep == std::string_view::npos) break;
         from = sep + 1;
     }
-    if (count != f.size()) return std::nullopt;
+    if (count != f.size() || !vellumrig_time::clock_fields(f[1], f[2])) return std::nullopt;
     const bool drop = r.drop || tc.find(';') != std::string_view::npos;
     return vellumrig_time::fields_to_frames(f[0], f[1], f[2], f[3], r.rate, drop ? Drop::Yes : Drop::No);
 }

@@ -18,6 +18,10 @@ namespace vellumrig_captions {
 using vellumrig_time::TICKS_PER_MS;
 using vellumrig_time::TICKS_PER_SECOND;
 
+void LeftOut::bad(std::string_view written) {
+    if (bad_time++ == 0) first_bad_time = std::string(detail::trim(written).substr(0, 200));
+}
+
 std::string clock_text(Tick t, char sep) {
     // Add half a millisecond, then cut: the nearest millisecond, halves up. Saturate rather than overflow.
     const Tick half = TICKS_PER_MS / 2;

@@ -228,7 +228,7 @@ std::optional<std::int64_t> parse_timecode(std::string_view text) {
         if (sep == std::string_view::npos) break;
         from = sep + 1;
     }
-    if (count != fields.size()) return std::nullopt;
+    if (count != fields.size() || !vellumrig_time::clock_fields(fields[1], fields[2])) return std::nullopt;
     return vellumrig_time::fields_to_frames(fields[0], fields[1], fields[2], fields[3], {30'000, 1'001},
                                             drop ? vellumrig_time::Drop::Yes : vellumrig_time::Drop::No);
 }

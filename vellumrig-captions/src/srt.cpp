@@ -46,6 +46,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
             const std::string_view line = detail::trim(lines[i]);
             if (!line.empty() && !cue_number(line) && timing_seen)
                 doc.warnings.push_back(fmt::format("line {}: ignored stray text \"{}\"", i + 1, line));
+            if (line.find("-->") != std::string_view::npos) doc.left_out.bad(line);
             ++i;
             continue;
         }
@@ -68,6 +69,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         } else {
             doc.warnings.push_back(
                 fmt::format("cue at {} has end before start; skipped", clock_text(timing->start, ',')));
+            ++doc.left_out.reversed;
         }
         i = k;
     }

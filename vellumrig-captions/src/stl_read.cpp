@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vellumrig_captions::stl {
@@ -20,8 +21,10 @@ using vellumrig_time::fields_to_frames;
 
 FrameRate rate_of(std::string_view dfc) { return dfc == "STL30.01" ? FrameRate{30'000, 1'001} : FrameRate{25, 1}; }
 
-std::int64_t timecode_frames(std::string_view four, FrameRate rate) {
+// Nothing for a time no clock shows.
+std::optional<std::int64_t> timecode_frames(std::string_view four, FrameRate rate) {
     const auto b = [&](std::size_t k) { return static_cast<std::int64_t>(static_cast<unsigned char>(four[k])); };
+    if (!vellumrig_time::clock_fields(b(1), b(2))) return std::nullopt;
     return fields_to_frames(b(0), b(1), b(2), b(3), rate, Drop::No);
 }
 
@@ -30,13 +33,14 @@ std::int64_t programme_start(std::string_view tcp, FrameRate rate) {
     const std::string text = ascii_field(tcp);
     if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
     const auto two = [&](std::size_t k) { return std::int64_t{(text[k] - '0') * 10 + (text[k + 1] - '0')}; };
+    if (!vellumrig_time::clock_fields(two(2), two(4))) return 0;
     return fields_to_frames(two(0), two(2), two(4), two(6), rate, Drop::No);
 }
 
 struct Open {
     std::uint16_t number = 0;
-    std::int64_t start = 0;
-    std::int64_t end = 0;
+    std::optional<std::int64_t> start;
+    std::optional<std::int64_t> end;
     Subtitle sub;
 };
 
@@ -50,10 +54,19 @@ void finish(Open& open, std::int64_t programme, FrameRate rate, Document& doc) {
         if (!text.empty()) text.push_back('\n');
         text.append(kept);
     }
-    if (open.start >= open.end || text.empty()) return;
+    if (text.empty()) return;
+    if (!open.start || !open.end) {
+        doc.warnings.push_back(fmt::format("subtitle {} has a time no clock shows; skipped", open.number));
+        doc.left_out.bad(std::string_view());
+        return;
+    }
+    if (*open.start >= *open.end) {
+        ++doc.left_out.reversed;
+        return;
+    }
     Cue cue;
-    cue.start = rate.tick_of(std::max<std::int64_t>(vellumrig_time::saturate(__int128{open.start} - programme), 0));
-    cue.end = rate.tick_of(std::max<std::int64_t>(vellumrig_time::saturate(__int128{open.end} - programme), 0));
+    cue.start = rate.tick_of(std::max<std::int64_t>(vellumrig_time::saturate(__int128{*open.start} - programme), 0));
+    cue.end = rate.tick_of(std::max<std::int64_t>(vellumrig_time::saturate(__int128{*open.end} - programme), 0));
     cue.text = std::move(text);
     doc.cues.push_back(std::move(cue));
 }

@@ -55,10 +55,9 @@ std::optional<Tick> clock_time(std::string_view v, const TimingParams& p) {
     if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
     const auto hours = digits(parts[0], 6);
     const auto minutes = digits(parts[1], 6);
-    if (!hours || !minutes || *minutes > 59) return std::nullopt;
     const std::size_t dot = parts[2].find('.');
     const auto seconds = digits(parts[2].substr(0, dot), 6);
-    if (!seconds || *seconds > 59) return std::nullopt;
+    if (!hours || !minutes || !seconds || !vellumrig_time::clock_fields(*minutes, *seconds)) return std::nullopt;
     const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : parts[2].substr(dot + 1);
     const auto secs = decimal_ticks(parts[2].substr(0, dot), fraction, TICKS_PER_SECOND);
     if (!secs) return std::nullopt;

@@ -127,12 +127,15 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         const auto timing = srt::parse_timing_line(block[timing_at]);
         if (!timing) {
             doc.warnings.push_back(fmt::format("bad timing line \"{}\"", detail::trim(block[timing_at])));
+            // With an arrow the block was meant as a cue: it is counted as one left out for its time.
+            if (block[timing_at].find("-->") != std::string_view::npos) doc.left_out.bad(block[timing_at]);
             continue;
         }
         timing_accepted = true;
         if (timing->end <= timing->start) {
             doc.warnings.push_back(
                 fmt::format("cue at {} has end before start; skipped", clock_text(timing->start, '.')));
+            ++doc.left_out.reversed;
             continue;
         }
         auto [speaker, body] = split_voice(cue_payload(block, timing_at));

@@ -193,13 +193,13 @@ TEST(MccParse, Cea708WhenFieldOneHasNoText) {
     EXPECT_EQ(open.cues[0].end, ntsc.tick_of(31));
 }
 
-// A timecode so far out that distinct frames come to the same saturated time would give a caption with no length:
-// it is left out with a warning.
+// A timecode so far out (hours, as minutes and seconds stop at 59) that distinct frames come to the same saturated time
+// would give a caption with no length: it is left out with a warning.
 TEST(MccParse, CaptionsWithNoLengthAreLeftOut) {
     const std::string file =
         "File Format=MacCaption_MCC V1.0\nTime Code Rate=30DF\n"
         "00:00:00;28\tT139669134F43000072E2FC943F0C4C8974000000\n"
-        "00:00:04444444444441;00\tT109669104F43000072E1FC942F74000000\n";
+        "4444444444441:00:00;00\tT109669104F43000072E1FC942F74000000\n";
     const Document doc = read(file);
     for (const Cue& cue : doc.cues) EXPECT_GT(cue.end, cue.start);
     ASSERT_FALSE(doc.warnings.empty());

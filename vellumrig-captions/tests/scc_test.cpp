@@ -158,6 +158,9 @@ TEST(SccRead, HeaderTimecodesAndBadWords) {
     EXPECT_EQ(scc::parse_timecode("01:00:00;00"), 107'892);
     EXPECT_EQ(scc::parse_timecode("1:2:3"), std::nullopt);
     EXPECT_EQ(scc::parse_timecode("0000:00:00:00"), std::nullopt);
+    // A minute or second past 59 is no timecode, never one carried into the next hour or minute.
+    EXPECT_EQ(scc::parse_timecode("00:61:00:00"), std::nullopt);
+    EXPECT_EQ(scc::parse_timecode("00:00:60;00"), std::nullopt);
 
     // A bad word uses up its frame; the caption stays 30 frames past the word after the last.
     const auto doc = parse("Scenarist_SCC V1.0\n\n\n\n00:00:00:00\t9429 xyz c1c1 +00c2\n", Format::Scc);

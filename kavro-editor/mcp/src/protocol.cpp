@@ -29,6 +29,9 @@ constexpr std::string_view INSTRUCTIONS =
     "(undo, redo). screenshot shows the window; export makes the video file.";
 
 constexpr auto PERMISSION_WAIT = std::chrono::seconds(120);
+// How long a connection turned away at the cap is read from before it closes: time enough for a client's first
+// request to come through the stdio bridge.
+constexpr auto REFUSED_READ = std::chrono::seconds(2);
 
 const bj::value* member(const bj::value& v, std::string_view key) {
     return v.is_object() ? v.get_object().if_contains(key) : nullptr;
@@ -99,6 +102,35 @@ bool hung_up(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
+// A connection beyond the last place: each request it sends for a moment is answered with why it can't be served
+// (so that a client waiting for the answer to its "initialize" reads it as that answer), or, when it sends none,
+// one error line; then the connection ends. Reading what it sent first keeps the close an end, not a reset.
+void turn_away(Stream& stream) {
+    LineReader reader(stream.fd(), MAX_LINE_BYTES);
+    reader.set_deadline(std::chrono::steady_clock::now() + REFUSED_READ);
+    bool answered = false;
+    std::string line;
+    for (auto got = reader.next(line); got == LineReader::Status::Line || got == LineReader::Status::TooLong;
+         got = reader.next(line)) {
+        if (got != LineReader::Status::Line) {
+            continue;
+        }
+        const auto message = kavro_core::json::parse(line);
+        const auto* id = message ? member(*message, "id") : nullptr;
+        if (id == nullptr || !(id->is_string() || id->is_number())) {
+            continue;
+        }
+        answered = true;
+        if (!stream.write_line(kavro_core::json::to_text(err(*id, -32000, TOO_MANY_CONNECTIONS)))) {
+            return;
+        }
+    }
+    if (!answered) {
+        (void)stream.write_line(kavro_core::json::to_text(err(nullptr, -32000, TOO_MANY_CONNECTIONS)));
+    }
+    stream.shutdown_write();
+}
+
 }  // namespace
 
 std::optional<bj::value> handle(std::string_view line, std::string& app, Shared& shared,
@@ -146,12 +178,16 @@ void serve(Stream stream, std::shared_ptr<Shared> shared) {
     const auto number =
         shared->open_connection(handle_copy ? std::optional<Stream>(std::move(*handle_copy)) : std::optional<Stream>());
     if (!number) {
-        return;  // too many connections: this one closes at once
+        turn_away(stream);
+        return;
     }
     const int fd = stream.fd();
     const auto gone = [fd] { return hung_up(fd); };
     std::string app;
     LineReader reader(fd, MAX_LINE_BYTES);
+    // A line once begun must end in time, so that connections left half way through a line can't hold every place;
+    // a connection quiet between lines waits as long as its application likes.
+    reader.set_line_limit(shared->line_limit);
     std::string line;
     for (;;) {
         const auto status = reader.next(line);

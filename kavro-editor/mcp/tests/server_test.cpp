@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -167,6 +168,42 @@ TEST(McpServer, RefusesAProcessOfAnotherUser) {
     EXPECT_EQ(refused.at("error").at("message"), bj::value(protocol::OTHER_USER));
     EXPECT_TRUE(stranger.receive().is_null()) << "and the connection is closed";
     EXPECT_EQ(served.hub.shared()->connection_count(), 0u);
+}
+
+// A line once begun must end within the line limit (here none at all), so connections stuck half way through a line
+// can't shut every other application out; connections quiet between lines keep their places, and a newcomer beyond
+// them reads why it is turned away.
+TEST(McpServer, AHalfSentLineHoldsNoPlaceAndANewcomerAtTheCapIsTold) {
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    served.hub.shared()->line_limit = std::chrono::milliseconds(0);  // a begun line must be whole as it comes
+    served.sync(true);
+    std::vector<std::unique_ptr<Client>> quiet;
+    for (std::size_t i = 0; i < Shared::MAX_CONNECTIONS; ++i) {
+        quiet.push_back(std::make_unique<Client>(served.socket()));
+        ASSERT_EQ(quiet.back()->request(PING).at("id"), bj::value(7));
+    }
+    // Its request is answered with why, so a client waiting for that answer reads it; one that sends nothing gets
+    // the same error with no id.
+    Client newcomer(served.socket());
+    const auto told = newcomer.request(PING);
+    ASSERT_TRUE(told.is_object()) << "a line it can read, not a closed connection";
+    EXPECT_EQ(told.at("id"), bj::value(7));
+    EXPECT_EQ(told.at("error").at("code"), bj::value(-32000));
+    EXPECT_EQ(told.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+    EXPECT_TRUE(newcomer.receive().is_null()) << "and then the connection is closed";
+    Client silent(served.socket());
+    const auto silent_told = silent.receive();
+    ASSERT_TRUE(silent_told.is_object());
+    EXPECT_TRUE(silent_told.at("id").is_null());
+    EXPECT_EQ(silent_told.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+    EXPECT_EQ(served.hub.shared()->connection_count(), Shared::MAX_CONNECTIONS);
+
+    for (auto& c : quiet) ASSERT_TRUE(c->stream().write_all(R"({"jsonrpc":"2.0","id":8,"met)"));
+    for (auto& c : quiet) EXPECT_TRUE(c->receive().is_null()) << "a half-sent line ends its connection";
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->connection_count() == 0; }));
+    Client next(served.socket());
+    EXPECT_EQ(next.request(PING).at("id"), bj::value(7));
 }
 
 TEST(McpServer, BadInputGetsOneErrorAndTheConnectionGoesOn) {

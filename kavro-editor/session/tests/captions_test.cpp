@@ -73,7 +73,7 @@ TEST(CaptionImport, EveryFormatTheWritersWriteReadsIntoRowsAsOneStep) {
         auto session = session_of();
         const auto cues = cap::read_cues(*bytes, std::string("in.") + c.ext);
         ASSERT_TRUE(cues) << cues.error();
-        const auto done = cap::import_cues(*session, 0, *cues);
+        const auto done = cap::import_cues(*session, 0, cues->cues, cues->left_out);
         ASSERT_TRUE(done) << done.error();
         EXPECT_EQ(session->messages.back(), "Read 3 captions.");
         const auto view = cap::track_view(*session, 0);
@@ -114,11 +114,55 @@ TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
     const auto late = cap::read_cues(huge_time, std::string("late.srt"));
     ASSERT_TRUE(late);
     const auto before = session->snapshot();
-    const auto refused = cap::import_cues(*session, 0, *late);
+    const auto refused = cap::import_cues(*session, 0, late->cues, late->left_out);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), cap::NO_CAPTIONS_READ);
     EXPECT_EQ(session->snapshot(), before);
     EXPECT_EQ(undo_steps(*session), 0u);
+}
+
+// Every cue of a file that does not become a caption is counted in what the import says, with why: a time past 99
+// hours is read, a minute past 59 is not carried into the next hour.
+TEST(CaptionImport, CuesLeftOutAreCountedWithWhyInWhatIsSaid) {
+    const struct Case {
+        const char* what;
+        std::optional<double> duration;
+        std::string srt;
+        std::vector<std::string> rows;
+        const char* said;
+    } cases[] = {
+        {"past 99 hours",
+         std::nullopt,
+         "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n100:00:01,000 --> 100:00:02,000\nlate\n",
+         {"first", "late"},
+         "Read 2 captions."},
+        {"a minute past 59",
+         std::nullopt,
+         "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n00:61:00,000 --> 00:61:01,000\ncarried\n",
+         {"first"},
+         "Read 1 caption; 1 had a time that can\u2019t be read (\u201c00:61:00,000 --> 00:61:01,000\u201d) and was "
+         "left "
+         "out."},
+        {"every reason at once, in a project of ten seconds",
+         10.0,
+         "1\n00:00:01,000 --> 00:00:05,000\nfirst\n\n2\n00:00:02,000 --> 00:00:03,000\ninside\n\n"
+         "3\n00:00:04,000 --> 00:00:03,000\nbackwards\n\n4\n00:00:61,000 --> 00:00:62,000\nsixty one\n\n"
+         "5\n00:99:00,000 --> 00:99:01,000\nninety nine\n\n6\n00:00:20,000 --> 00:00:21,000\nafter the end\n",
+         {"first"},
+         "Read 1 caption; 5 were left out: 2 had times that can\u2019t be read (the first \u201c00:00:61,000 --> "
+         "00:00:62,000\u201d), 1 ended before it began, 1 lay inside the one before it and 1 began after the "
+         "video\u2019s "
+         "end."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = session_of(c.duration);
+        const auto read = cap::read_cues(c.srt, std::string("talk.srt"));
+        ASSERT_TRUE(read) << read.error();
+        ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+        EXPECT_EQ(session->messages.back(), c.said);
+        EXPECT_EQ(row_texts(*session), c.rows);
+    }
 }
 
 TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
@@ -206,8 +250,8 @@ TEST(CaptionImport, FixedLengthProjectsCutCuesAtTheirEnd) {
     EXPECT_DOUBLE_EQ(view.words.words.back().end, 5.5);  // cut at the end
     session = session_of(4.5);
     ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
-    ASSERT_EQ(cap::track_view(*session, 0).rows.size(), 2u);  // the third starts after the end
-    EXPECT_EQ(session->messages.back(), "Read 2 captions.");
+    ASSERT_EQ(cap::track_view(*session, 0).rows.size(), 2u);  // the third starts after the end, and that is said
+    EXPECT_EQ(session->messages.back(), "Read 2 captions; 1 began after the video\u2019s end and was left out.");
     // Importing the same cues again changes nothing and adds no step.
     EXPECT_FALSE(cap::import_cues(*session, 0, THREE));
     EXPECT_EQ(undo_steps(*session), 1u);
@@ -224,11 +268,11 @@ TEST(CaptionExport, SubRipAndTtmlReadBackEqual) {
         const auto cues = cap::read_cues(out->second, out->first);
         ASSERT_TRUE(cues);
         const auto shown = kavro_text::captions::caption_cues_of(session->doc.project, 0);
-        ASSERT_EQ(cues->size(), shown.size());
+        ASSERT_EQ(cues->cues.size(), shown.size());
         for (std::size_t k = 0; k < shown.size(); ++k) {
-            EXPECT_EQ((*cues)[k].text, shown[k].text);
-            EXPECT_NEAR((*cues)[k].start, shown[k].start, 0.0005);
-            EXPECT_NEAR((*cues)[k].end, shown[k].end, 0.0005);
+            EXPECT_EQ(cues->cues[k].text, shown[k].text);
+            EXPECT_NEAR(cues->cues[k].start, shown[k].start, 0.0005);
+            EXPECT_NEAR(cues->cues[k].end, shown[k].end, 0.0005);
         }
     }
     auto empty = session_of();

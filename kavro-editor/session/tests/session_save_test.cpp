@@ -88,7 +88,7 @@ TEST(SessionSave, TenThousandImportedCuesUndoRedoAndReopen) {
     }
     const auto cues = cap::read_cues(srt, std::string("talk.srt"));
     ASSERT_TRUE(cues) << cues.error();
-    ASSERT_EQ(cues->size(), static_cast<std::size_t>(CUES));
+    ASSERT_EQ(cues->cues.size(), static_cast<std::size_t>(CUES));
     const auto settings_text = [&session] {
         const auto held = kavro_core::caption_tracks::main_settings(session.doc.project.options);
         return held ? json::to_text(*held) : std::string();
@@ -96,7 +96,7 @@ TEST(SessionSave, TenThousandImportedCuesUndoRedoAndReopen) {
     const std::string before = settings_text();
     const auto steps = session.editing.history.undo_steps().size();
 
-    ASSERT_TRUE(cap::import_cues(session, 0, *cues));
+    ASSERT_TRUE(cap::import_cues(session, 0, cues->cues));
     EXPECT_EQ(session.messages.back(), "Read 10000 captions.");
     EXPECT_EQ(session.editing.history.undo_steps().size(), steps + 1);
     const cap::TrackView imported = cap::track_view(session, 0);

@@ -154,7 +154,7 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     : AppParts(std::move(folders), ctx, jobs, std::move(store)) {
     settings_ = static_cast<account::SettingsSheet*>(sheets_.get());
     cloud_->inline_calls = jobs_.mode() != JobMode::Threads;
-    onboarding_allowed_ = jobs_.mode() == JobMode::Threads;
+    first_start_.allowed = jobs_.mode() == JobMode::Threads;
     dialogs_.set_wake(waker());
     // While a file dialog is open the window keeps being drawn, its controls taking no input.
     kavro_os::dialogs::set_pump(kavro_os::window::dialog_pump(ctx));
@@ -191,7 +191,7 @@ editor::commands::Result KavroApp::run_command(std::string_view id, double now) 
 
 void KavroApp::finish_writes(std::chrono::milliseconds limit) {
     // A model download stops at its next piece; what it fetched stays for the next start to resume.
-    if (onboard_.job) onboard_.job->stop->store(true);
+    if (first_start_.ui.job) first_start_.ui.job->stop->store(true);
     if (editor_ && session()->save_pending()) {
         session()->save_now();
     }
@@ -491,15 +491,15 @@ void KavroApp::use_no_account_server() {
 
 void KavroApp::use_onboarding(std::vector<kavro_net::models::SpeechModel> models,
                               kavro_net::models::DownloadOptions download) {
-    onboard_models_ = std::move(models);
-    onboard_download_ = std::move(download);
-    onboarding_allowed_ = true;
+    first_start_.models = std::move(models);
+    first_start_.download = std::move(download);
+    first_start_.allowed = true;
 }
 
 account::onboarding::Setup KavroApp::onboarding_setup() {
     return account::onboarding::Setup{
         .data_folder = folders_.data,
-        .models = onboard_models_ ? *onboard_models_ : account::onboarding::ready_models(flavor::FLAVOR.load()),
+        .models = first_start_.models ? *first_start_.models : account::onboarding::ready_models(flavor::FLAVOR.load()),
         .library = &net_.library,
         .repaint = waker(),
         .finish =
@@ -507,21 +507,21 @@ account::onboarding::Setup KavroApp::onboarding_setup() {
                 prefs::set_onboarded(prefs_, true);
                 save_prefs();
             },
-        .download = onboard_download_,
+        .download = first_start_.download,
     };
 }
 
 bool KavroApp::onboarding_screen(const ui::Ui& root, kavro_os::window::Context& ctx) {
     const bool signed_in = account_->signed_in();
     const auto setup = onboarding_setup();
-    if (onboarding_allowed_ && signed_in && !prefs::onboarded(prefs_)) {
+    if (first_start_.allowed && signed_in && !prefs::onboarded(prefs_)) {
         // Where nothing is to be fetched the screen ends in its first frame and the pages show in that frame.
-        if (!account::onboarding::screen(onboard_, setup, root, ui::content_rect(), ui::clock())) {
+        if (!account::onboarding::screen(first_start_.ui, setup, root, ui::content_rect(), ui::clock())) {
             ctx.repaint_after(std::chrono::milliseconds(120));
             return true;
         }
     }
-    account::onboarding::fill_in_quietly(onboard_, setup, prefs::onboarded(prefs_), signed_in);
+    account::onboarding::fill_in_quietly(first_start_.ui, setup, prefs::onboarded(prefs_), signed_in);
     return false;
 }
 

@@ -101,8 +101,15 @@ class LineReader {
     /// that must say something within a time, such as a first line.
     void set_deadline(std::optional<std::chrono::steady_clock::time_point> until) { deadline_ = until; }
 
+    /// A line, once begun, must be whole within `limit` of its first byte's arrival (none: no limit); reading
+    /// between lines waits as long as the peer is quiet. For a peer that may idle but must not hold a half-sent line.
+    /// A line past the limit is `TimedOut`, as a deadline that passed.
+    void set_line_limit(std::optional<std::chrono::milliseconds> limit) { line_limit_ = limit; }
+
   private:
     [[nodiscard]] bool fill();
+    // The sooner of the deadline and the end of the begun line's limit; none when neither holds.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> reading_deadline();
 
     int fd_;
     std::size_t max_;
@@ -114,6 +121,8 @@ class LineReader {
     bool failed_ = false;
     bool timed_out_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::optional<std::chrono::milliseconds> line_limit_;
+    std::optional<std::chrono::steady_clock::time_point> line_began_;  // when the first byte of the open line came
 };
 
 /// A connection that a server accepted, with the peer the kernel reported for it.

@@ -30,9 +30,12 @@ const Pattern& tags() {
     static const Pattern p(R"(<[^>]{1,100}>|\{\\[^}]{0,40}\})");
     return p;
 }
+// Each clock whole, for the clock reader the caption library's SubRip and WebVTT readers share: up to nine hour
+// digits are let through so that a time past 99 hours is read, and one past what a clock holds is told apart from a
+// line with no timing at all. The counts stay bounded, so a long line of digits is not searched quadratically.
 const Pattern& arrow() {
     static const Pattern p(
-        R"(([0-9]{1,2}):([0-9]{2}):([0-9]{2})[,.]([0-9]{1,3})\s*-->\s*([0-9]{1,2}):([0-9]{2}):([0-9]{2})[,.]([0-9]{1,3}))");
+        R"(([0-9]{1,9}:[0-9]{2}:[0-9]{2}[,.][0-9]{1,3})\s*-->\s*([0-9]{1,9}:[0-9]{2}:[0-9]{2}[,.][0-9]{1,3}))");
     return p;
 }
 const Pattern& blank() {
@@ -86,6 +89,13 @@ double fraction(std::optional<std::string_view> digits) {
 }
 
 double round_ms(double t) { return to_ms(t) / 1000; }
+
+// A clock ("h:mm:ss,mmm", "h:mm:ss.cc") in seconds, rounded to the millisecond; nothing for a time no clock shows.
+std::optional<double> clock_seconds(std::string_view clock) {
+    const auto t = vc::parse_clock(clock);
+    if (!t) return std::nullopt;
+    return round_ms(static_cast<double>(*t) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
+}
 
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
@@ -159,25 +169,29 @@ std::string lf_text(std::string_view text) {
     return lf;
 }
 
-// The cue of one SubRip block (no blank line in it): its first line with a timing, then the rest as its text.
-std::optional<Cue> srt_cue(std::string_view block) {
+// The cue of one SubRip block (no blank line in it): its first line with a timing, then the rest as its text. A
+// block with an arrow but no time a clock shows, or that ends before it starts, is counted in `left_out`.
+std::optional<Cue> srt_cue(std::string_view block, LeftOut& left_out) {
     Lines lines(block);
     std::optional<Pattern::Match> timing;
+    std::optional<std::string_view> first_arrow;
     while (!timing) {
         const auto line = lines.next();
-        if (!line) return std::nullopt;
+        if (!line) {
+            if (first_arrow) left_out.bad(*first_arrow);
+            return std::nullopt;
+        }
         // Most lines are numbers and words: the timing's arrow is looked for before the pattern runs.
-        if (line->find("-->") != std::string_view::npos) timing = arrow().find(*line);
+        if (line->find("-->") == std::string_view::npos) continue;
+        if (!first_arrow) first_arrow = *line;
+        timing = arrow().find(*line);
     }
-    const auto& g = timing->groups;
-    const auto clock = [&](std::size_t i) {
-        std::string ms(*g[i + 3]);
-        ms.resize(3, '0');
-        return number(*g[i]) * 3600 + number(*g[i + 1]) * 60 + number(*g[i + 2]) + number(ms) / 1000;
-    };
-    const double start = clock(0);
-    const double end = clock(4);
-    if (!(start < end)) return std::nullopt;
+    const auto start = clock_seconds(*timing->groups[0]);
+    const auto end = clock_seconds(*timing->groups[1]);
+    if (!start || !end) {
+        left_out.bad(*first_arrow);
+        return std::nullopt;
+    }
     // The lines after the timing make the text as they stand: a tag spans a line feed as it would the space the
     // lines are joined with, and the white space is collapsed afterwards.
     const std::string_view body = lines.rest();
@@ -186,23 +200,32 @@ std::optional<Cue> srt_cue(std::string_view block) {
     const std::string bare = markup ? tags().replace_all(body, "") : std::string();
     std::string words = collapsed(markup ? std::string_view(bare) : body);
     if (words.empty()) return std::nullopt;
-    return Cue{start, end, std::move(words)};
+    if (!(*start < *end)) {
+        ++left_out.reversed;
+        return std::nullopt;
+    }
+    return Cue{*start, *end, std::move(words)};
 }
 
-// Library cues become ours: kept when they have a length and bare text, times rounded to the millisecond.
-std::vector<Cue> from_library(const vc::Document& doc) {
-    std::vector<Cue> out;
+// Library cues become ours: kept when they have a length and bare text, times rounded to the millisecond. One
+// with text whose rounding leaves no length counts as ending before it starts.
+CaptionRead from_library(const vc::Document& doc, std::string format) {
+    CaptionRead read{std::move(format), {}, doc.left_out};
+    std::vector<Cue>& out = read.cues;
     for (const vc::Cue& cue : doc.cues) {
         const double s =
             round_ms(static_cast<double>(cue.start) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
         const double e = round_ms(static_cast<double>(cue.end) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
-        // Checked after rounding: a cue shorter than a millisecond would otherwise start where it ends.
-        if (!(s < e)) continue;
         const std::string bare(kavro_core::text::trim(vc::plain::plain_text(cue.text)));
         if (bare.empty()) continue;
+        // Checked after rounding: a cue shorter than a millisecond would otherwise start where it ends.
+        if (!(s < e)) {
+            ++read.left_out.reversed;
+            continue;
+        }
         out.push_back(Cue{s, e, bare});
     }
-    return out;
+    return read;
 }
 
 }  // namespace
@@ -214,13 +237,14 @@ std::vector<std::string> lines_of(std::string_view text) {
     return out;
 }
 
-std::optional<std::vector<Cue>> parse_srt(std::string_view text) {
+std::optional<CaptionRead> parse_srt(std::string_view text) {
     // Blocks are cut at the blank lines of the text with its line ends made line feeds.
     const std::string lf = lf_text(text);
     const std::string_view all(lf);
-    std::vector<Cue> cues;
+    CaptionRead read{"srt", {}, {}};
+    std::vector<Cue>& cues = read.cues;
     const auto block = [&](std::string_view b) {
-        if (auto cue = srt_cue(b)) cues.push_back(std::move(*cue));
+        if (auto cue = srt_cue(b, read.left_out)) cues.push_back(std::move(*cue));
     };
     std::size_t at = 0;
     blank().each(all, [&](const Pattern::Match& m) {
@@ -230,10 +254,10 @@ std::optional<std::vector<Cue>> parse_srt(std::string_view text) {
     block(all.substr(std::min(at, all.size())));
     if (cues.empty()) return std::nullopt;
     sort_by_start(cues);
-    return cues;
+    return read;
 }
 
-std::optional<std::vector<Cue>> parse_lrc(std::string_view text) {
+std::optional<CaptionRead> parse_lrc(std::string_view text) {
     double offset = 0;
     if (const auto m = lrc_offset().find(text); m && m->groups[0]) {
         std::string_view v = *m->groups[0];
@@ -248,6 +272,7 @@ std::optional<std::vector<Cue>> parse_lrc(std::string_view text) {
     };
     std::vector<Entry> entries;
     std::vector<std::string> words_of_lines;
+    CaptionRead read{"lrc", {}, {}};
     const std::string lf = lf_text(text);
     for (Lines lines(lf); const auto line = lines.next();) {
         // Checked first: most lines of a file that is no LRC have no time tag's bracket at all.
@@ -256,19 +281,28 @@ std::optional<std::vector<Cue>> parse_lrc(std::string_view text) {
         const std::size_t first = entries.size();
         std::string untimed;
         std::size_t at = 0;
+        // Minutes are the tag's largest unit and may pass 59; seconds past 59 are no time and are not carried.
+        std::vector<std::string_view> bad;
         lrc_time().each(*line, [&](const Pattern::Match& m) {
-            const double t = number(*m.groups[0]) * 60 + number(*m.groups[1]) + fraction(m.groups[2]) - offset;
-            entries.push_back(Entry{std::max(round_ms(t), 0.0), words_of_lines.size()});
+            if (vellumrig_time::clock_fields(0, static_cast<std::int64_t>(number(*m.groups[1])))) {
+                const double t = number(*m.groups[0]) * 60 + number(*m.groups[1]) + fraction(m.groups[2]) - offset;
+                entries.push_back(Entry{std::max(round_ms(t), 0.0), words_of_lines.size()});
+            } else {
+                bad.push_back(line->substr(m.start, m.end - m.start));
+            }
             untimed.append(line->substr(at, m.start - at));
             at = m.end;
         });
-        if (entries.size() == first) continue;
+        if (entries.size() == first && bad.empty()) continue;
         untimed.append(line->substr(at));
         const bool word_tags = untimed.find('<') != std::string::npos;
-        words_of_lines.push_back(collapsed(word_tags ? word_tag().replace_all(untimed, "") : untimed));
+        std::string words = collapsed(word_tags ? word_tag().replace_all(untimed, "") : untimed);
+        if (!words.empty())
+            for (const std::string_view tag : bad) read.left_out.bad(tag);
+        if (entries.size() > first) words_of_lines.push_back(std::move(words));
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.t < b.t; });
-    std::vector<Cue> cues;
+    std::vector<Cue>& cues = read.cues;
     // The first later entry with a greater time only moves forward, as the times never fall: searching from each
     // entry anew made a file of many equal times quadratic.
     std::size_t later = 0;
@@ -282,10 +316,10 @@ std::optional<std::vector<Cue>> parse_lrc(std::string_view text) {
         cues.push_back(Cue{start, round_ms(end), words});
     }
     if (cues.empty()) return std::nullopt;
-    return cues;
+    return read;
 }
 
-std::optional<std::vector<Cue>> parse_ass(std::string_view text) {
+std::optional<CaptionRead> parse_ass(std::string_view text) {
     // The columns of the Format line, found once: looking each name up per Dialogue line made a Format line of
     // many fields cost its length for every Dialogue line.
     struct Columns {
@@ -294,13 +328,12 @@ std::optional<std::vector<Cue>> parse_ass(std::string_view text) {
     };
     bool events = false;
     std::optional<Columns> columns;
-    std::vector<Cue> cues;
+    CaptionRead read{"ass", {}, {}};
+    std::vector<Cue>& cues = read.cues;
+    // The pattern keeps the form ASS writes; the clock's value and its bounds are the one clock reader's.
     const auto time_of = [](std::optional<std::string_view> field) -> std::optional<double> {
-        if (!field) return std::nullopt;
-        const auto m = ass_time().find(*field);
-        if (!m) return std::nullopt;
-        const auto& g = m->groups;
-        return round_ms(number(*g[0]) * 3600 + number(*g[1]) * 60 + number(*g[2]) + fraction(g[3]));
+        if (!field || !ass_time().find(*field)) return std::nullopt;
+        return clock_seconds(*field);
     };
     const std::string lf = lf_text(text);
     for (Lines lines(lf); const auto line = lines.next();) {
@@ -341,21 +374,31 @@ std::optional<std::vector<Cue>> parse_ass(std::string_view text) {
             if (*k == n - 1) return std::string_view(last);
             return *k < first_count ? std::optional(pieces[*k]) : std::nullopt;
         };
-        const auto start = time_of(value(columns->start));
-        const auto end = time_of(value(columns->end));
-        if (!start || !end) continue;
+        const auto start_field = value(columns->start);
+        const auto end_field = value(columns->end);
+        const auto start = time_of(start_field);
+        const auto end = time_of(end_field);
+        if (!start || !end) {
+            // A line with both times written is a caption meant: one of them unreadable is counted, not passed over.
+            if (start_field && end_field) read.left_out.bad(!start ? *start_field : *end_field);
+            continue;
+        }
         std::string_view body = value(columns->text).value_or("");
         body = body.substr(std::min(body.find_first_not_of(" \t\r\n\f\v"), body.size()));
         std::string words = collapsed(ass_breaks().replace_all(ass_override().replace_all(body, ""), " "));
-        if (*end > *start && !words.empty()) cues.push_back(Cue{*start, *end, std::move(words)});
+        if (words.empty()) continue;
+        if (!(*end > *start)) {
+            ++read.left_out.reversed;
+            continue;
+        }
+        cues.push_back(Cue{*start, *end, std::move(words)});
     }
     if (cues.empty()) return std::nullopt;
     sort_by_start(cues);
-    return cues;
+    return read;
 }
 
-std::optional<std::pair<std::string, std::vector<Cue>>> read_caption_file(std::string_view text,
-                                                                          std::optional<std::string_view> name) {
+std::optional<CaptionRead> read_caption_file(std::string_view text, std::optional<std::string_view> name) {
     enum class Reader { Srt, Lrc, Ass };
     std::vector<Reader> order;
     const auto ext = extension_of(name);
@@ -372,29 +415,28 @@ std::optional<std::pair<std::string, std::vector<Cue>>> read_caption_file(std::s
     for (const Reader r : order) {
         switch (r) {
             case Reader::Srt:
-                if (auto cues = parse_srt(text)) return std::pair{std::string("srt"), std::move(*cues)};
+                if (auto read = parse_srt(text)) return read;
                 break;
             case Reader::Lrc:
-                if (auto cues = parse_lrc(text)) return std::pair{std::string("lrc"), std::move(*cues)};
+                if (auto read = parse_lrc(text)) return read;
                 break;
             case Reader::Ass:
-                if (auto cues = parse_ass(text)) return std::pair{std::string("ass"), std::move(*cues)};
+                if (auto read = parse_ass(text)) return read;
                 break;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::pair<std::string, std::vector<Cue>>> read_caption_bytes(std::string_view bytes,
-                                                                           std::optional<std::string_view> name) {
+std::optional<CaptionRead> read_caption_bytes(std::string_view bytes, std::optional<std::string_view> name) {
     static constexpr std::string_view SHORT_NAMES[] = {"srt", "vtt", "scc", "mcc", "stl", "ttml", "dfxp"};
     const auto ext = extension_of(name);
-    const auto library = [&](vc::Format format) -> std::optional<std::pair<std::string, std::vector<Cue>>> {
+    const auto library = [&](vc::Format format) -> std::optional<CaptionRead> {
         const auto doc = vc::parse(bytes, format);
         if (!doc) return std::nullopt;
-        auto cues = from_library(*doc);
-        if (cues.empty()) return std::nullopt;
-        return std::pair{std::string(SHORT_NAMES[static_cast<std::size_t>(format)]), std::move(cues)};
+        auto read = from_library(*doc, std::string(SHORT_NAMES[static_cast<std::size_t>(format)]));
+        if (read.cues.empty()) return std::nullopt;
+        return read;
     };
     if (ext == "srt" || ext == "lrc" || ext == "ass" || ext == "ssa")
         return read_caption_file(vc::decode_text(bytes), name);

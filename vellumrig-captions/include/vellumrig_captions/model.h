@@ -30,11 +30,25 @@ struct Cue {
     bool operator==(const Cue&) const = default;
 };
 
+/// The cues a reader found but left out for their times, by why; the warnings say which.
+struct LeftOut {
+    std::size_t bad_time = 0;    ///< a time no clock shows (a minute or second past 59, too many hours, no digits)
+    std::size_t reversed = 0;    ///< ends where or before it starts
+    std::string first_bad_time;  ///< the first of them as written (at most 200 bytes); empty for a binary format
+
+    /// Counts one left out for the time written as `written`.
+    void bad(std::string_view written);
+    [[nodiscard]] std::size_t total() const { return bad_time + reversed; }
+
+    bool operator==(const LeftOut&) const = default;
+};
+
 /// One caption file.
 struct Document {
     std::vector<Cue> cues;              ///< in file order
     std::vector<std::string> blocks;    ///< non-cue blocks a writer of the same format puts back
     std::vector<std::string> warnings;  ///< what a reader skipped or repaired; writers ignore it
+    LeftOut left_out;                   ///< the cues of the file that are not among `cues`, counted
 
     bool operator==(const Document&) const = default;
 };

@@ -47,6 +47,12 @@ struct TimecodeFields {
 
 enum class Drop { No, Yes };
 
+/// Whether a clock or timecode's minutes and seconds are ones a clock shows (0 to 59): a reader refuses a time
+/// with any other rather than carrying it into the next minute or hour.
+[[nodiscard]] constexpr bool clock_fields(std::int64_t minutes, std::int64_t seconds) {
+    return minutes >= 0 && minutes <= 59 && seconds >= 0 && seconds <= 59;
+}
+
 /// The frame count of a timecode. Drop-frame applies only at 30000/1001, 60000/1001 and 120000/1001.
 [[nodiscard]] std::int64_t fields_to_frames(std::int64_t h, std::int64_t m, std::int64_t s, std::int64_t f,
                                             FrameRate rate, Drop drop);

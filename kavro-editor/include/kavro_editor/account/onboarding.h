@@ -63,6 +63,15 @@ struct OnboardUi {
     bool sad = false;
 };
 
+/// The first start as an application holds it: the screen's state, whether the screen may show (not while jobs run
+/// inline, unless a test asks for it), and the models and download options given in place of the edition's.
+struct FirstStart {
+    OnboardUi ui;
+    bool allowed = false;
+    std::optional<std::vector<kavro_net::models::SpeechModel>> models;
+    kavro_net::models::DownloadOptions download = kavro_net::models::app_options();
+};
+
 /// What onboarding needs of the application.
 struct Setup {
     std::filesystem::path data_folder;

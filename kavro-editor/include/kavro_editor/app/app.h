@@ -8,13 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "kavro_core/crash.h"
@@ -187,7 +184,7 @@ class KavroApp : public AppParts {
     /// the edition's models and shows the screen unless its jobs run inline).
     void use_onboarding(std::vector<kavro_net::models::SpeechModel> models,
                         kavro_net::models::DownloadOptions download);
-    [[nodiscard]] const account::onboarding::OnboardUi& onboarding() const { return onboard_; }
+    [[nodiscard]] const account::onboarding::OnboardUi& onboarding() const { return first_start_.ui; }
 
     void beta_switch(bool on) override;
     void join_beta() override;
@@ -216,6 +213,9 @@ class KavroApp : public AppParts {
     bool editor_for(std::string_view id);
     editor::commands::Result run_command(std::string_view id, double now = 0) override;
     [[nodiscard]] const editor::Services& editor_services() override;
+    /// The MCP server: outside AI applications' tool calls, run once a frame.
+    [[nodiscard]] mcp_tools::Server& mcp() { return mcp_; }
+    [[nodiscard]] mcp_tools::Server* mcp_server() override { return &mcp_; }
 
   private:
     /// Adds the application's rows of the command table to `table` (app_commands.cpp); they act on this
@@ -230,11 +230,8 @@ class KavroApp : public AppParts {
     [[nodiscard]] bool beta_header() const;
     /// The maker's server the rules come from; empty while none is named.
     std::string rules_base_;
-    /// The first start's downloads (not while jobs run inline, unless a test asks for them).
-    account::onboarding::OnboardUi onboard_;
-    bool onboarding_allowed_ = false;
-    std::optional<std::vector<kavro_net::models::SpeechModel>> onboard_models_;
-    kavro_net::models::DownloadOptions onboard_download_ = kavro_net::models::app_options();
+    /// The first start's downloads.
+    account::onboarding::FirstStart first_start_;
     [[nodiscard]] account::onboarding::Setup onboarding_setup();
     /// The onboarding screen in place of the pages while it shows (true then), else the quiet top-up.
     bool onboarding_screen(const ui::Ui& root, kavro_os::window::Context& ctx);
@@ -294,13 +291,7 @@ class KavroApp : public AppParts {
     std::shared_ptr<EditorHost> editor_host_;
     /// Set while the downloaded library is being removed: the library service is not started again until then.
     std::shared_ptr<std::atomic<bool>> library_removing_ = std::make_shared<std::atomic<bool>>(false);
-
-  public:
-    /// The MCP server: outside AI applications' tool calls, run once a frame.
-    [[nodiscard]] mcp_tools::Server& mcp() { return mcp_; }
-    [[nodiscard]] mcp_tools::Server* mcp_server() override { return &mcp_; }
-
-  private:
+    /// The MCP server that `mcp` gives.
     mcp_tools::Server mcp_;
 };
 

@@ -22,26 +22,42 @@ struct Cue {
     bool operator==(const Cue&) const = default;
 };
 
-/// The cues of a caption file's bytes and the short name of the format that read them ("srt", "vtt", "scc",
-/// "stl", "ttml", "dfxp", "lrc", "ass"): the file name's extension decides first, then the content. Nothing when
-/// no reader finds a cue. Every cue has a length and text; times are whole milliseconds.
-[[nodiscard]] std::optional<std::pair<std::string, std::vector<Cue>>> read_caption_bytes(
-    std::string_view bytes, std::optional<std::string_view> name);
+/// The cues a reader found but left out for their times, counted by why.
+using LeftOut = vellumrig_captions::LeftOut;
+
+/// What a reader took from a caption file: the short name of its format ("srt", "vtt", "scc", "mcc", "stl",
+/// "ttml", "dfxp", "lrc", "ass"), its cues (each with a length and text, times in whole milliseconds) and the cues
+/// it left out for their times.
+struct CaptionRead {
+    std::string format;
+    std::vector<Cue> cues;
+    LeftOut left_out;
+
+    bool operator==(const CaptionRead&) const = default;
+};
+
+/// The cues of a caption file's bytes: the file name's extension decides the reader first, then the content.
+/// Nothing when no reader finds a cue.
+[[nodiscard]] std::optional<CaptionRead> read_caption_bytes(std::string_view bytes,
+                                                            std::optional<std::string_view> name);
 
 /// Our own readers on decoded text, by the name's extension ("srt", "lrc", "ass"/"ssa") or, without one of those,
-/// tried in turn (ASS first when the text has an ASS section header). Short names "srt", "lrc" or "ass".
-[[nodiscard]] std::optional<std::pair<std::string, std::vector<Cue>>> read_caption_file(
-    std::string_view text, std::optional<std::string_view> name);
+/// tried in turn (ASS first when the text has an ASS section header). Formats "srt", "lrc" or "ass".
+[[nodiscard]] std::optional<CaptionRead> read_caption_file(std::string_view text, std::optional<std::string_view> name);
 
 /// SubRip, leniently: blocks split at blank lines, the first line with an "h:mm:ss,mmm --> h:mm:ss,mmm" timing in
-/// each, markup removed and lines joined into one; sorted by start. Nothing without a cue.
-[[nodiscard]] std::optional<std::vector<Cue>> parse_srt(std::string_view text);
+/// each (hours up to 9999, minutes and seconds up to 59), markup removed and lines joined into one; sorted by
+/// start. A block whose timing line has a time no clock shows, or ends before it starts, is left out and counted.
+/// Nothing without a cue.
+[[nodiscard]] std::optional<CaptionRead> parse_srt(std::string_view text);
 /// LRC lyrics: a cue per time tag of a line with words, ended by the next tag (at most 8 s, else 5 s), moved by
-/// the offset tag; enhanced word tags dropped. Nothing without a cue.
-[[nodiscard]] std::optional<std::vector<Cue>> parse_lrc(std::string_view text);
+/// the offset tag; enhanced word tags dropped. A tag with seconds past 59 is left out and counted. Nothing without
+/// a cue.
+[[nodiscard]] std::optional<CaptionRead> parse_lrc(std::string_view text);
 /// ASS/SSA: the Dialogue lines of the events section by its Format line, override blocks removed and line breaks
-/// made spaces; sorted by start. Nothing without a cue.
-[[nodiscard]] std::optional<std::vector<Cue>> parse_ass(std::string_view text);
+/// made spaces; sorted by start. A line whose time no clock shows, or that ends before it starts, is left out and
+/// counted. Nothing without a cue.
+[[nodiscard]] std::optional<CaptionRead> parse_ass(std::string_view text);
 /// The lines of a text: one leading byte-order mark dropped, CR LF and lone CR made line feeds, split at line
 /// feeds with empty lines kept.
 [[nodiscard]] std::vector<std::string> lines_of(std::string_view text);

@@ -162,6 +162,9 @@ class Shared {
     std::atomic<bool> on{false};
     /// The user whose processes may connect: the owner of this process. A seam for tests, set before serving.
     uid_t owner_uid = 0;
+    /// How long a connection's line may take from its first byte to its line feed: a half-sent line holds a place
+    /// no longer, while a connection quiet between lines stays. Set before serving.
+    std::chrono::milliseconds line_limit{std::chrono::seconds(10)};
 
     Shared();
 

@@ -25,6 +25,9 @@ inline constexpr std::size_t MAX_LINE_BYTES = 16u << 20;
 inline constexpr std::string_view DEFAULT_APP = "An AI app";
 /// The -32000 message to a process of another user, whose connection is closed at once.
 inline constexpr std::string_view OTHER_USER = "Only the person using Kavro can connect to it.";
+/// The -32000 message to a connection beyond `Shared::MAX_CONNECTIONS`, which is closed once it is sent.
+inline constexpr std::string_view TOO_MANY_CONNECTIONS =
+    "Kavro is serving as many AI connections as it can; close one, then try again.";
 inline constexpr std::string_view OFF = "AI connections are off in Kavro (Settings \u203a AI connections).";
 
 /// Serves one connection until it ends (the peer closes it, a read or write fails, a line is not UTF-8, or

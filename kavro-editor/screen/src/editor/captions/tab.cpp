@@ -73,7 +73,7 @@ void start_read(const Services& host, CaptionsUi& cui) {
     if (picked.empty()) {
         return;
     }
-    auto done = std::make_shared<kavro_core::work::Channel<tl::expected<std::vector<Cue>, commands::CommandError>>>();
+    auto done = std::make_shared<kavro_core::work::Channel<tl::expected<CaptionRead, commands::CommandError>>>();
     const fs::path file = picked.front();
     auto& ui = cui;
     ui.reading.reset();
@@ -118,7 +118,7 @@ void take_read(Session& state, CaptionsUi& cui) {
         state.say(got->error().sentence);
         return;
     }
-    (void)import_cues(state, track, **got);
+    (void)import_cues(state, track, (*got)->cues, (*got)->left_out);
 }
 
 void export_now(const Services& host, Session& state, const CaptionsUi& cui, std::string_view ext) {

@@ -16,10 +16,10 @@
 #include "kavro_core/attributes.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/gaps.h"
-#include "kavro_core/edits/link.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/edit/editing.h"
+#include "kavro_editor/editor/edit/known_clips.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/session_listener.h"
@@ -110,18 +110,8 @@ class SessionCore {
     /// Keeps `facts` as those of the track `items` for the edits to come, so that an edit of that track reads no cut
     /// for them (the opening's job works them out for the opened track and for the one its saved gaps close to).
     void know_track(const edit::List<kavro_core::model::Item>& items, const kavro_core::own_track::TrackFacts& facts);
-    /// What the edits ask of each clip list as a whole (where its clips start and end), with the list it describes.
-    struct KnownClips {
-        edit::List<kavro_core::overlays::Overlay> layers;
-        kavro_core::edits::link::ClipIndex layer_index;
-        edit::List<kavro_core::music::MusicClip> music;
-        kavro_core::edits::link::ClipIndex music_index;
-        edit::List<kavro_core::effects::EffectClip> effects;
-        kavro_core::edits::link::ClipIndex effect_index;
-
-        /// Reads every clip of `doc`'s lists; any thread (the opening's job does it).
-        [[nodiscard]] static KnownClips of(const kavro_core::editor_doc::EditorDoc& doc);
-    };
+    /// The clip lists with their indexes, as the opening reads them for the first edit (`edit::KnownClips`).
+    using KnownClips = edit::KnownClips;
     /// Keeps `clips` for the edits to come, so that the first edit that moves cuts (and so the clips linked to them)
     /// reads no clip to index its lists: at 50,000 cuts that took the first split a millisecond more than the rest.
     void know_clips(const KnownClips& clips);

@@ -9,6 +9,7 @@
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
 #include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_text/captions/settings.h"
 
@@ -18,14 +19,60 @@ namespace {
 namespace json = kavro_core::json;
 namespace tw = kavro_text::captions::track_words;
 
+// The cues of a file that an import left out, by why.
+struct Dropped {
+    LeftOut read;            // by the file's reader, for their times
+    std::size_t inside = 0;  // wholly inside the one before, so with no time of their own
+    std::size_t late = 0;    // starting after a fixed-length project's end
+};
+
+// What an import says: how many captions it read and, when it left some out, how many and why. One reason reads
+// "…; 1 lay inside the one before it and was left out."; several are listed after their sum.
+std::string read_sentence(std::size_t read, const Dropped& d) {
+    const std::string said = read == 1 ? std::string("Read 1 caption") : fmt::format("Read {} captions", read);
+    std::vector<std::string> why;
+    if (const std::size_t n = d.read.bad_time; n > 0) {
+        const std::string_view first = d.read.first_bad_time;
+        const std::string quoted =
+            first.empty() ? std::string() : fmt::format("\u201c{}\u201d", kavro_core::utf8::quotable(first));
+        why.push_back(n == 1 ? fmt::format("1 had a time that can\u2019t be read{}",
+                                           quoted.empty() ? quoted : " (" + quoted + ")")
+                             : fmt::format("{} had times that can\u2019t be read{}", n,
+                                           quoted.empty() ? quoted : " (the first " + quoted + ")"));
+    }
+    if (const std::size_t n = d.read.reversed; n > 0) {
+        why.push_back(n == 1 ? std::string("1 ended before it began") : fmt::format("{} ended before they began", n));
+    }
+    if (const std::size_t n = d.inside; n > 0) {
+        why.push_back(n == 1 ? std::string("1 lay inside the one before it")
+                             : fmt::format("{} lay inside the ones before them", n));
+    }
+    if (const std::size_t n = d.late; n > 0) {
+        why.push_back(fmt::format("{} began after the video\u2019s end", n));
+    }
+    const std::size_t total = d.read.total() + d.inside + d.late;
+    if (why.empty()) {
+        return said + ".";
+    }
+    if (why.size() == 1) {
+        return fmt::format("{}; {} and {} left out.", said, why.front(), total == 1 ? "was" : "were");
+    }
+    std::string list = why.front();
+    for (std::size_t k = 1; k < why.size(); ++k) {
+        list += (k + 1 == why.size() ? " and " : ", ") + why[k];
+    }
+    return fmt::format("{}; {} were left out: {}.", said, total, list);
+}
+
 }  // namespace
-tl::expected<std::vector<Cue>, commands::CommandError> read_cues(std::string_view bytes,
-                                                                 std::optional<std::string_view> name) {
+
+tl::expected<CaptionRead, commands::CommandError> read_cues(std::string_view bytes,
+                                                            std::optional<std::string_view> name) {
     auto read = kavro_text::captions::files::read_caption_bytes(bytes, name);
-    if (!read || read->second.empty()) {
+    if (!read || read->cues.empty()) {
         return tl::make_unexpected(commands::CommandError{std::string(NO_CAPTIONS_READ)});
     }
-    return std::move(read->second);
+    return std::move(*read);
 }
 
 std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration) {
@@ -38,13 +85,22 @@ std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration) {
     return out;
 }
 
-commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues) {
+commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues,
+                             const LeftOut& left_out) {
+    // Cues that could give a caption: the counts of those left out are taken among these.
+    const auto usable = [](std::span<const Cue> list) {
+        return static_cast<std::size_t>(std::count_if(list.begin(), list.end(), [](const Cue& c) {
+            return c.start < c.end && !kavro_core::text::trim(c.text).empty();
+        }));
+    };
     // A project of the user's own footage takes the cues as they are (10,000 of them are not copied).
     std::vector<Cue> cut;
     std::span<const Cue> fitted = cues;
+    Dropped dropped{left_out, 0, 0};
     if (!kavro_core::model::is_own(session.doc.project)) {
         cut = cues_that_fit(cues, session.doc.project.duration);
         fitted = cut;
+        dropped.late = usable(cues) - usable(cut);
     }
     CaptionWords words = tw::srt_words(fitted, std::numeric_limits<double>::infinity());
     if (words.size() == 0) {
@@ -54,18 +110,13 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
         return session.refuse(std::string(TOO_MANY_WORDS));
     }
     const auto read = static_cast<std::size_t>(std::count(words.breaks.begin(), words.breaks.end(), true));
-    // A cue that lies wholly inside the one before it has no time of its own and is left out: the user is told.
-    const auto usable = static_cast<std::size_t>(std::count_if(fitted.begin(), fitted.end(), [](const Cue& c) {
-        return c.start < c.end && !kavro_core::text::trim(c.text).empty();
-    }));
     if (!set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true)) {
         return session.refuse();
     }
-    const std::string said = read == 1 ? std::string("Read 1 caption") : fmt::format("Read {} captions", read);
-    const std::size_t inside = usable > read ? usable - read : 0;
-    session.say(inside == 0   ? said + "."
-                : inside == 1 ? said + "; 1 lay inside the one before it and was left out."
-                              : fmt::format("{}; {} lay inside the ones before them and were left out.", said, inside));
+    // A cue that lies wholly inside the one before it has no time of its own and is left out: the user is told.
+    const std::size_t kept = usable(fitted);
+    dropped.inside = kept > read ? kept - read : 0;
+    session.say(read_sentence(read, dropped));
     return commands::Done{};
 }
 

@@ -66,7 +66,7 @@ void SessionCore::know_track(const edit::List<kavro_core::model::Item>& items,
     bury_dropped();
 }
 
-SessionCore::KnownClips SessionCore::KnownClips::of(const kavro_core::editor_doc::EditorDoc& doc) {
+edit::KnownClips edit::KnownClips::of(const kavro_core::editor_doc::EditorDoc& doc) {
     return {doc.overlays, link::ClipIndex::of(doc.overlays), doc.music, link::ClipIndex::of(doc.music),
             doc.effects,  link::ClipIndex::of(doc.effects)};
 }

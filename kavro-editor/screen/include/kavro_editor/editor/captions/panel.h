@@ -34,7 +34,7 @@ class CaptionTiles;
 /// A caption file read and parsed off the UI thread: its cues, or the sentence saying why there are none.
 struct FileRead {
     std::size_t track = 0;
-    std::shared_ptr<kavro_core::work::Channel<tl::expected<std::vector<Cue>, commands::CommandError>>> done;
+    std::shared_ptr<kavro_core::work::Channel<tl::expected<CaptionRead, commands::CommandError>>> done;
     kavro_core::work::Job job;  // last: joined before the channel goes
 };
 

@@ -30,7 +30,9 @@ class SessionCore;
 namespace kavro_editor::editor::captions {
 
 using kavro_text::captions::CaptionPage;
+using kavro_text::captions::files::CaptionRead;
 using kavro_text::captions::files::Cue;
+using kavro_text::captions::files::LeftOut;
 using kavro_text::captions::track_words::CaptionLook;
 using kavro_text::captions::track_words::CaptionWords;
 
@@ -68,18 +70,21 @@ inline constexpr std::string_view TOO_MANY_WORDS =
 /// The longest caption file read, in bytes.
 inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 
-/// The cues of a caption file's bytes (any format the readers take), or the sentence that none could be read.
-/// Pure: safe on a worker thread.
-[[nodiscard]] tl::expected<std::vector<Cue>, commands::CommandError> read_cues(std::string_view bytes,
-                                                                               std::optional<std::string_view> name);
+/// The cues of a caption file's bytes (any format the readers take) and those the reader left out, or the sentence
+/// that none could be read. Pure: safe on a worker thread.
+[[nodiscard]] tl::expected<CaptionRead, commands::CommandError> read_cues(std::string_view bytes,
+                                                                          std::optional<std::string_view> name);
 
 /// The cues that fit a project of fixed length `duration`: those starting before 50 ms ahead of its end, cut at it.
 [[nodiscard]] std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration);
 
 /// Replaces the words of `track` with the cues' (fitted to a fixed-length project) as one step "Captions from a
-/// file", and says "Read {n} captions.". Refused with the no-captions sentence when no word is left, and with
-/// `TOO_MANY_WORDS` past what a track keeps; nothing changes then.
-[[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues);
+/// file", and says "Read {n} captions." with, when some of the file's cues were left out (those the reader left out,
+/// given as `left_out`, those wholly inside the one before, those after a fixed-length project's end), how many and
+/// why. Refused with the no-captions sentence when no word is left, and with `TOO_MANY_WORDS` past what a track
+/// keeps; nothing changes then.
+[[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues,
+                                           const LeftOut& left_out = {});
 
 /// The file name and bytes of `track`'s captions as a caption file with extension `ext` ("srt", "vtt", "ttml",
 /// "scc", "stl", "dfxp", "txt"); refused with "There are no captions to export." when the track has none.
