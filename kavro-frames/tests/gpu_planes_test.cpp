@@ -95,8 +95,8 @@ TEST(GpuPlanes, AreTheColoursOfTheCpuConversionInEverySpace) {
         const auto drawn = gpu.draw(p, by_key, timing, c.space);
         ASSERT_TRUE(drawn) << drawn.error().message;
         ASSERT_EQ(drawn->bytes->size(), std::size_t{c.w} * c.h * 4);
-        frames_test::within("conversion_worst", worst(*drawn->bytes, cpu_rgba(planes, c.w, c.h, c.space)),
-                            1);  // one conversion's rounding
+        // The rounding of one conversion.
+        frames_test::within("conversion_worst", worst(*drawn->bytes, cpu_rgba(planes, c.w, c.h, c.space)), 1);
     }
 }
 
