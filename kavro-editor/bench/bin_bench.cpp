@@ -17,6 +17,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/ffmpeg.h"
 #include "stats.h"
 
 namespace {
@@ -76,10 +77,10 @@ void BM_BinOfTwoThousandItems(benchmark::State& state) {
     const kavro_os::folders::TempFolder root_folder("kavro-bin-bench");
     const fs::path& root = root_folder.path();
     const fs::path first = root / "p.png";
-    const auto made =
-        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "testsrc=size=160x90", "-frames:v", "1", first.string()},
-                                      1 << 16);
+    const auto made = kavro_os::process::run_output(
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "testsrc=size=160x90", "-frames:v", "1", first.string()}),
+        1 << 16);
     if (!made || made->exit_code != 0) {
         state.SkipWithError("ffmpeg could not make the picture");
         return;

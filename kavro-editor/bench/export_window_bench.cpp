@@ -39,6 +39,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/ffmpeg.h"
 #include "stats.h"
 
 namespace fs = std::filesystem;
@@ -66,9 +67,10 @@ bool make_project(const fs::path& root) {
     const fs::path folder = root / "b1";
     fs::create_directories(folder / "media");
     const auto done = kavro_os::process::run_output(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         fmt::format("testsrc2=size=1920x1080:rate=30:duration={}", SECONDS), "-c:v", "libx264", "-preset", "veryfast",
-         "-pix_fmt", "yuv420p", (folder / "media" / "clip.mp4").string()},
+        kavro_test::ffmpeg::reproducible(
+            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+             fmt::format("testsrc2=size=1920x1080:rate=30:duration={}", SECONDS), "-c:v", "libx264", "-preset",
+             "veryfast", "-pix_fmt", "yuv420p", (folder / "media" / "clip.mp4").string()}),
         1 << 16);
     if (!done || done->exit_code != 0) return false;
     const std::string project = fmt::format(

@@ -20,6 +20,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/ffmpeg.h"
 #include "stats.h"
 
 namespace {
@@ -49,20 +50,21 @@ std::deque<fs::path> clips(const fs::path& dir) {
     std::deque<fs::path> out;
     fs::create_directories(dir);
     const fs::path first = dir / "clip-0.mp4";
-    const auto made = kavro_os::process::run_output({"ffmpeg",    "-hide_banner",
-                                                     "-loglevel", "error",
-                                                     "-nostdin",  "-y",
-                                                     "-f",        "lavfi",
-                                                     "-i",        "testsrc2=size=1920x1080:rate=30",
-                                                     "-f",        "lavfi",
-                                                     "-i",        "sine=frequency=440",
-                                                     "-t",        "2",
-                                                     "-c:v",      "libx264",
-                                                     "-preset",   "ultrafast",
-                                                     "-pix_fmt",  "yuv420p",
-                                                     "-c:a",      "aac",
-                                                     "-shortest", first.string()},
-                                                    1 << 16);
+    const auto made =
+        kavro_os::process::run_output(kavro_test::ffmpeg::reproducible({"ffmpeg",    "-hide_banner",
+                                                                        "-loglevel", "error",
+                                                                        "-nostdin",  "-y",
+                                                                        "-f",        "lavfi",
+                                                                        "-i",        "testsrc2=size=1920x1080:rate=30",
+                                                                        "-f",        "lavfi",
+                                                                        "-i",        "sine=frequency=440",
+                                                                        "-t",        "2",
+                                                                        "-c:v",      "libx264",
+                                                                        "-preset",   "ultrafast",
+                                                                        "-pix_fmt",  "yuv420p",
+                                                                        "-c:a",      "aac",
+                                                                        "-shortest", first.string()}),
+                                      1 << 16);
     if (!made || made->exit_code != 0) {
         return out;
     }
@@ -150,10 +152,10 @@ void BM_FolderOfTwoThousandFiles(benchmark::State& state) {
     const fs::path folder = root / "in";
     fs::create_directories(folder);
     const fs::path first = folder / "p-0.png";
-    const auto made =
-        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "color=c=red:size=64x36", "-frames:v", "1", first.string()},
-                                      1 << 16);
+    const auto made = kavro_os::process::run_output(
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "color=c=red:size=64x36", "-frames:v", "1", first.string()}),
+        1 << 16);
     if (!made || made->exit_code != 0) {
         state.SkipWithError("ffmpeg could not make the picture");
         return;

@@ -19,6 +19,8 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 #include "kavro_text/live.h"
 #include "stats.h"
 
@@ -44,11 +46,13 @@ bool write_text(const fs::path& p, const std::string& text) {
 bool make_pictures(const fs::path& dir) {
     fs::create_directories(dir);
     for (int i = 0; i < PICTURES; ++i) {
-        const std::string command = fmt::format(
-            "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=256x256:rate=1 -vf hue=h={} "
-            "-frames:v 1 -c:v libwebp -quality 80 '{}' < /dev/null",
-            i * 36, (dir / fmt::format("p{}.webp", i)).string());
-        if (std::system(command.c_str()) != 0) return false;
+        const auto made = kavro_os::process::run_output(
+            kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                              "lavfi", "-i", "testsrc2=size=256x256:rate=1", "-vf",
+                                              fmt::format("hue=h={}", i * 36), "-frames:v", "1", "-c:v", "libwebp",
+                                              "-quality", "80", (dir / fmt::format("p{}.webp", i)).string()}),
+            1 << 16);
+        if (!made || made->exit_code != 0) return false;
     }
     return true;
 }

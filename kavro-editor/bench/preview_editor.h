@@ -22,6 +22,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 #include "stats.h"
 
 namespace bench_editor {
@@ -31,7 +32,7 @@ inline bool ffmpeg(const std::filesystem::path& file, std::vector<std::string> a
     std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
     cmd.insert(cmd.end(), args.begin(), args.end());
     cmd.push_back(file.string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
+    const auto done = kavro_os::process::run_output(kavro_test::ffmpeg::reproducible(std::move(cmd)), 1 << 16);
     return done && done->exit_code == 0;
 }
 

@@ -20,6 +20,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 #include "stats.h"
 
 using namespace kavro_editor;
@@ -36,9 +37,10 @@ bool make_trim_project(const std::filesystem::path& data) {
     const auto folder = data / "projects" / "t1";
     std::filesystem::create_directories(folder / "media");
     const auto made = kavro_os::process::run_output(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=1920x1080:rate=30:duration=60", "-c:v", "libx264", "-preset", "veryfast", "-g", "60",
-         "-pix_fmt", "yuv420p", (folder / "media" / "clip.mp4").string()},
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=60", "-c:v",
+                                          "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p",
+                                          (folder / "media" / "clip.mp4").string()}),
         1 << 16);
     if (!made || made->exit_code != 0) return false;
     const std::string text = fmt::format(

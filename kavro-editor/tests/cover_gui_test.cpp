@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 #include "support/app_on_project.h"
 
 using namespace kavro_editor;
@@ -97,10 +98,11 @@ TEST_F(CoverWindow, OpensAtThePlayheadSavesAndLeavesTheProjectAloneOnEscape) {
 
 TEST_F(CoverWindow, AnOwnPictureIsImportedAndDroppedWhenSavedFromTheVideo) {
     const auto picture = data / "own.png";
-    const auto made =
-        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "color=c=0x3366ff:size=320x180", "-frames:v", "1", picture.string()},
-                                      1 << 16);
+    const auto made = kavro_os::process::run_output(
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "color=c=0x3366ff:size=320x180", "-frames:v", "1",
+                                          picture.string()}),
+        1 << 16);
     ASSERT_TRUE(made && made->exit_code == 0);
     const auto not_a_picture = data / "notes.png";
     std::ofstream(not_a_picture) << "not a picture";

@@ -19,6 +19,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 
@@ -33,15 +34,16 @@ namespace {
 
 void make_media(const fs::path& media) {
     fs::create_directories(media);
-    const auto clip =
-        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "color=c=red:size=320x180:rate=30:duration=2", "-c:v", "libx264",
-                                       "-pix_fmt", "yuv420p", (media / "red.mp4").string()},
-                                      1 << 16);
+    const auto clip = kavro_os::process::run_output(
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=2", "-c:v",
+                                          "libx264", "-pix_fmt", "yuv420p", (media / "red.mp4").string()}),
+        1 << 16);
     ASSERT_TRUE(clip && clip->exit_code == 0);
     const auto logo = kavro_os::process::run_output(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "color=c=0xffcc00:size=400x200", "-frames:v", "1", (media / "logo.png").string()},
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "color=c=0xffcc00:size=400x200", "-frames:v", "1",
+                                          (media / "logo.png").string()}),
         1 << 16);
     ASSERT_TRUE(logo && logo->exit_code == 0);
 }

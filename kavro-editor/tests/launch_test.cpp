@@ -31,6 +31,7 @@
 #include "kavro_editor/launch.h"
 #include "kavro_editor/single.h"
 #include "kavro_speech/upscale.h"
+#include "kavro_test/ffmpeg.h"
 
 extern char** environ;
 
@@ -428,9 +429,10 @@ bool run_tool(std::vector<std::string> args) {
 fs::path bench_project(const fs::path& root, double seconds) {
     const fs::path folder = root / "bench-project";
     fs::create_directories(folder / "media");
-    EXPECT_TRUE(run_tool({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                          "testsrc2=s=1920x1080:r=30:d=2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                          "yuv420p", (folder / "media" / "clip.mp4").string()}));
+    EXPECT_TRUE(run_tool(kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+                                                           "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=30:d=2",
+                                                           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                                                           "yuv420p", (folder / "media" / "clip.mp4").string()})));
     std::FILE* f = std::fopen((folder / "project.json").c_str(), "w");
     std::fprintf(f,
                  R"({"schemaVersion":5,"kind":"own","id":"bench-project","name":"Bench",)"

@@ -21,6 +21,7 @@
 #include "kavro_os/fs.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/ffmpeg.h"
 
 namespace link_work_tests {
 
@@ -42,8 +43,9 @@ constexpr const char* PAGE = R"(<!DOCTYPE html><html><head><title>Harbour at daw
 std::string video_bytes(const fs::path& folder) {
     const fs::path clip = folder / "source.mp4";
     const auto made = kavro_os::process::run_bounded(
-        {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-c:v",
-         "libx264", "-g", "25", "-pix_fmt", "yuv420p", clip.string()},
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                          "testsrc2=size=320x180:rate=25:duration=4", "-c:v", "libx264", "-g", "25",
+                                          "-pix_fmt", "yuv420p", clip.string()}),
         120);
     EXPECT_EQ(made.exit_code, 0);
     std::ifstream in(clip, std::ios::binary);

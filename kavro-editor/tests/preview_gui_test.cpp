@@ -32,6 +32,7 @@
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 #include "kavro_text/captions/templates.h"
 #include "kavro_text/fonts/book.h"
 #include "kavro_text/fonts/face.h"
@@ -336,32 +337,32 @@ TEST_F(Preview, ASeekShowsTheKeyFrameAtOnceThenTheExactFrame) {
     // machine too, the older seek's exact frame is still being decoded when the newer seek comes.
     const fs::path media = data / "projects" / "p1" / "media";
     fs::create_directories(media);
-    const auto made =
-        kavro_os::process::run_output({"ffmpeg",
-                                       "-hide_banner",
-                                       "-loglevel",
-                                       "error",
-                                       "-nostdin",
-                                       "-y",
-                                       "-f",
-                                       "lavfi",
-                                       "-i",
-                                       "color=c=blue:s=1280x720:r=30:d=40",
-                                       "-vf",
-                                       "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='lt(n\\,30)',"
-                                       "drawbox=x=0:y=0:w=iw:h=ih:color=0x00ff00:t=fill:enable='gte(n\\,600)'",
-                                       "-c:v",
-                                       "libx264",
-                                       "-preset",
-                                       "ultrafast",
-                                       "-g",
-                                       "1200",
-                                       "-sc_threshold",
-                                       "0",
-                                       "-pix_fmt",
-                                       "yuv420p",
-                                       (media / "long.mp4").string()},
-                                      1 << 16);
+    const auto made = kavro_os::process::run_output(
+        kavro_test::ffmpeg::reproducible({"ffmpeg",
+                                          "-hide_banner",
+                                          "-loglevel",
+                                          "error",
+                                          "-nostdin",
+                                          "-y",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "color=c=blue:s=1280x720:r=30:d=40",
+                                          "-vf",
+                                          "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='lt(n\\,30)',"
+                                          "drawbox=x=0:y=0:w=iw:h=ih:color=0x00ff00:t=fill:enable='gte(n\\,600)'",
+                                          "-c:v",
+                                          "libx264",
+                                          "-preset",
+                                          "ultrafast",
+                                          "-g",
+                                          "1200",
+                                          "-sc_threshold",
+                                          "0",
+                                          "-pix_fmt",
+                                          "yuv420p",
+                                          (media / "long.mp4").string()}),
+        1 << 16);
     ASSERT_TRUE(made && made->exit_code == 0);
     open(cut(0, 0, 40, "long", "long.mp4"), 40, {});
     settle();
@@ -490,8 +491,9 @@ TEST_F(Preview, APictureLayerShowsOverTheClip) {
     const fs::path media = data / "projects" / "p1" / "media";
     fs::create_directories(media);
     const auto done = kavro_os::process::run_output(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "color=c=0xffcc00:size=400x200", "-frames:v", "1", (media / "logo.png").string()},
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "color=c=0xffcc00:size=400x200", "-frames:v", "1",
+                                          (media / "logo.png").string()}),
         1 << 16);
     ASSERT_TRUE(done && done->exit_code == 0);
     open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}}, layer);
@@ -510,8 +512,9 @@ TEST_F(Preview, TracksHiddenInTheTimelineAreLeftOut) {
     const fs::path media = data / "projects" / "p1" / "media";
     fs::create_directories(media);
     const auto done = kavro_os::process::run_output(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-         "color=c=0xffcc00:size=400x200", "-frames:v", "1", (media / "logo.png").string()},
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "color=c=0xffcc00:size=400x200", "-frames:v", "1",
+                                          (media / "logo.png").string()}),
         1 << 16);
     ASSERT_TRUE(done && done->exit_code == 0);
     open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}}, layer);
@@ -665,11 +668,11 @@ TEST_F(Preview, ATemplateTilePickedInTheCaptionsTabRepaintsTheCaptionInThePrevie
 TEST_F(Preview, DamagedAndVanishedClipsLeaveThePlayerDrawing) {
     const fs::path media = data / "projects" / "p1" / "media";
     fs::create_directories(media);
-    const auto made =
-        kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264", "-g", "15",
-                                       "-pix_fmt", "yuv420p", (media / "busy.mp4").string()},
-                                      1 << 16);
+    const auto made = kavro_os::process::run_output(
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                          "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264",
+                                          "-g", "15", "-pix_fmt", "yuv420p", (media / "busy.mp4").string()}),
+        1 << 16);
     ASSERT_TRUE(made && made->exit_code == 0);
     // Garbage over the middle third of the picture data: frames there decode damaged or not at all.
     {

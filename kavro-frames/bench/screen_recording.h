@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 
 #include <fmt/format.h>
 
@@ -21,9 +22,10 @@ inline std::filesystem::path screen_recording(std::string_view name, int seconds
     fs::create_directories(folder / "media");
     if (!fs::exists(folder / "media" / "rec.mp4")) {
         const auto done = kavro_os::process::run_output(
-            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-             fmt::format("testsrc2=size=1920x1080:rate={}:duration={}", rate, seconds), "-c:v", "libx264", "-preset",
-             "ultrafast", "-pix_fmt", "yuv420p", (folder / "media" / "rec.mp4").string()},
+            kavro_test::ffmpeg::reproducible(
+                {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                 fmt::format("testsrc2=size=1920x1080:rate={}:duration={}", rate, seconds), "-c:v", "libx264",
+                 "-preset", "ultrafast", "-pix_fmt", "yuv420p", (folder / "media" / "rec.mp4").string()}),
             1 << 16);
         if (!done || done->exit_code != 0) return {};
     }

@@ -10,6 +10,7 @@
 #include "support/laid.h"
 #include "support/media.h"
 #include "support/project.h"
+#include "support/room.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,7 +68,7 @@ TEST(CaptionFrames, TheCpuLaysThePageAsTheGpuDoes) {
     ASSERT_TRUE(drawn.has_value());
     const Pixels want = frames_test::on_gpu(cpu, media, gpu);
     ASSERT_EQ(drawn->bytes->size(), std::size_t{W} * H * 4);
-    EXPECT_LE(worst(*drawn->bytes, *want.bytes), 1);
+    frames_test::within("captions_worst", worst(*drawn->bytes, *want.bytes), 1);
 
     // The page is really there: many pixels differ from the frame without it.
     const auto bare = frames::prepare(doc, {}, media, 21, W, H, 30, std::nullopt);

@@ -12,6 +12,7 @@
 
 #include "library_guard.h"
 #include "support/cpu_frames.h"
+#include "support/room.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ TEST(GpuPlanes, AreTheColoursOfTheCpuConversionInEverySpace) {
         const auto drawn = gpu.draw(p, by_key, timing, c.space);
         ASSERT_TRUE(drawn) << drawn.error().message;
         ASSERT_EQ(drawn->bytes->size(), std::size_t{c.w} * c.h * 4);
-        EXPECT_LE(worst(*drawn->bytes, cpu_rgba(planes, c.w, c.h, c.space)), 1) << "the rounding of one conversion";
+        // The rounding of one conversion.
+        frames_test::within("conversion_worst", worst(*drawn->bytes, cpu_rgba(planes, c.w, c.h, c.space)), 1);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "library_guard.h"
 #include "support/media.h"
 #include "support/project.h"
+#include "support/room.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(LabCrossFade, IsMixedOnTheCpuAsTheGpuMixesIt) {
     ASSERT_EQ(cpu.rgba.size(), gpu.rgba.size());
     int worst = 0;
     for (std::size_t i = 0; i < cpu.rgba.size(); ++i) worst = std::max(worst, std::abs(cpu.rgba[i] - gpu.rgba[i]));
-    EXPECT_LE(worst, 2) << "the same picture to the rounding of one mix";
+    frames_test::within("fade_worst", worst, 2);  // the same picture to the rounding of one mix
     // Both sides show: the frame is neither of the clips alone.
     const Drawn a = [&] {
         frames_test::ProjectSpec p;

@@ -12,6 +12,7 @@
 #include "support/laid.h"
 #include "support/media.h"
 #include "support/project.h"
+#include "support/room.h"
 
 #include <fmt/format.h>
 
@@ -175,10 +176,13 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
             const auto all = frames_test::laid_over(*laid->bytes, flat, *want->bytes, W, H, space,
                                                     [](std::size_t, std::size_t) { return true; });
             EXPECT_GT(all.covered, int(W * H));
-            EXPECT_LE(all.worst, 2);
+            // Three roundings to bytes stand between the two: each side's scaled picture, the mix, and the GPU's
+            // 8-bit RGB. At a few of three million codes they add up to just under three (2.7 and 2.9 in a 720p clip's
+            // dissolve into a zooming photo); a picture sampled at the wrong place differs by tens.
+            frames_test::within("dissolve_worst", all.worst, 3);
             // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
             // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
-            EXPECT_LT(all.mean, 0.45);
+            frames_test::within("dissolve_mean", all.mean, 0.45, frames_test::Limit::Below);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "support/laid.h"
 #include "support/media.h"
 #include "support/project.h"
+#include "support/room.h"
 
 #include <fmt/format.h>
 
@@ -302,8 +303,8 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
         const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
                                                 FRAME_H, space, [](std::size_t, std::size_t) { return true; });
         EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
-        EXPECT_LE(all.worst, 2);
-        EXPECT_LT(all.mean, 0.35);
+        frames_test::within("planes_worst", all.worst, 2);
+        frames_test::within("planes_mean", all.mean, 0.35, frames_test::Limit::Below);
     }
 }
 
@@ -350,8 +351,8 @@ TEST(ScreenFrames, APlayerFrameZoomedToTheFrameIsDrawnOnTheProcessorAsTheGpuDraw
             worst = std::max(worst, d);
             sum += d;
         }
-        EXPECT_LE(worst, 2);
-        EXPECT_LT(sum / double(want.bytes->size()), 0.35);
+        frames_test::within("rgba_worst", worst, 2);
+        frames_test::within("rgba_mean", sum / double(want.bytes->size()), 0.35, frames_test::Limit::Below);
     }
 }
 
@@ -408,16 +409,16 @@ TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdrop
                 frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
                                        space, [](std::size_t, std::size_t) { return true; });
             EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
-            EXPECT_LE(all.worst, 2);
-            EXPECT_LT(all.mean, 0.35);
+            frames_test::within("planes_worst", all.worst, 2);
+            frames_test::within("planes_mean", all.mean, 0.35, frames_test::Limit::Below);
             // The corners alone, where the recording gives way to what lies under it.
             const auto corners =
                 frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
                                        space, [](std::size_t x, std::size_t y) {
                                            return std::min(x, FRAME_W - 1 - x) < 6 && std::min(y, FRAME_H - 1 - y) < 6;
                                        });
-            EXPECT_LE(corners.worst, 2);
-            EXPECT_LT(corners.mean, 0.6);
+            frames_test::within("corners_worst", corners.worst, 2);
+            frames_test::within("corners_mean", corners.mean, 0.6, frames_test::Limit::Below);
         }
     }
 }
@@ -679,12 +680,12 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                     const auto all =
                         frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
                                                FRAME_H, space, [](std::size_t, std::size_t) { return true; });
-                    EXPECT_LE(all.worst, 2);
-                    EXPECT_LT(all.mean, 0.35);
+                    frames_test::within("planes_worst", all.worst, 2);
+                    frames_test::within("planes_mean", all.mean, 0.35, frames_test::Limit::Below);
                     const auto corners = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes,
                                                                 *want->bytes, FRAME_W, FRAME_H, space, near_corner);
-                    EXPECT_LE(corners.worst, 2);
-                    EXPECT_LT(corners.mean, 0.6);
+                    frames_test::within("corners_worst", corners.worst, 2);
+                    frames_test::within("corners_mean", corners.mean, 0.6, frames_test::Limit::Below);
                     continue;
                 }
                 ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Rgba);
@@ -698,9 +699,9 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                     const std::size_t px = i / 4 % FRAME_W, py = i / 4 / FRAME_W;
                     if (near_corner(px, py)) corner_worst = std::max(corner_worst, d);
                 }
-                EXPECT_LE(worst, 2);
-                EXPECT_LE(corner_worst, 2);
-                EXPECT_LT(sum / double(want->bytes->size()), 0.35);
+                frames_test::within("rgba_worst", worst, 2);
+                frames_test::within("rgba_corners_worst", corner_worst, 2);
+                frames_test::within("rgba_mean", sum / double(want->bytes->size()), 0.35, frames_test::Limit::Below);
             }
             EXPECT_GE(moved, 2) << "frames of the move show the device in a corner";
             if (c.backdrop) {

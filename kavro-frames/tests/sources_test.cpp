@@ -1,7 +1,9 @@
 #include "kavro_render/sources.h"
+#include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
 #include "kavro_render/colour/looks.h"
 #include "kavro_render/cutout.h"
+#include "kavro_test/ffmpeg.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,22 +16,34 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace plan = kavro_render::plan;
 using kavro_render::sources::FrameSources;
+
+namespace {
+
+// Writes `file` from the lavfi graph `source` and the output options `more`; false when ffmpeg failed.
+bool ffmpeg_made(const fs::path& file, const std::string& source, std::vector<std::string> more = {}) {
+    std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+                                    "-y",     "-f",           "lavfi",     "-i",    source};
+    cmd.insert(cmd.end(), more.begin(), more.end());
+    cmd.push_back(file.string());
+    const auto done = kavro_os::process::run_output(kavro_test::ffmpeg::reproducible(std::move(cmd)), 1 << 16);
+    return done && done->exit_code == 0;
+}
+
+}  // namespace
 
 TEST(FrameSources, StickersShowTheFrameOfTheirTimeAndLoopOrHold) {
     const kavro_os::folders::TempFolder folder("kavro-sticker-sources");
     const fs::path& dir = folder.path();
     const fs::path gif = dir / "blink.gif";
     // Four frames of 0.5 s: red for a second, then blue for a second.
-    const std::string make =
-        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-        "'color=c=red:s=16x16:r=2:d=1[a];color=c=blue:s=16x16:r=2:d=1[b];"
-        "[a][b]concat=n=2:v=1[out0]' " +
-        gif.string();
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(ffmpeg_made(gif,
+                            "color=c=red:s=16x16:r=2:d=1[a];color=c=blue:s=16x16:r=2:d=1[b];"
+                            "[a][b]concat=n=2:v=1[out0]"));
     FrameSources sources(dir, 64, 64);
     struct Case {
         double at;
@@ -85,11 +99,8 @@ struct Redirect final : kavro_render::sources::ReadPaths {
 
 // A second of 32×32 H.264 in one colour, five frames a second.
 bool make_clip(const fs::path& file, const char* colour) {
-    const std::string make = fmt::format(
-        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c={}:s=32x32:r=5:d=1 -c:v libx264 "
-        "-preset ultrafast -pix_fmt yuv420p {}",
-        colour, file.string());
-    return std::system(make.c_str()) == 0;
+    return ffmpeg_made(file, fmt::format("color=c={}:s=32x32:r=5:d=1", colour),
+                       {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 
 }  // namespace
@@ -127,12 +138,7 @@ TEST(FrameSources, ReadersNotKeptAreClosedAndOpenAgainWhenAsked) {
     const fs::path still = folder.path() / "green.png";
     ASSERT_TRUE(make_clip(red, "red"));
     ASSERT_TRUE(make_clip(blue, "blue"));
-    ASSERT_EQ(
-        std::system(fmt::format("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=green:s=32x32 "
-                                "-frames:v 1 {}",
-                                still.string())
-                        .c_str()),
-        0);
+    ASSERT_TRUE(ffmpeg_made(still, "color=c=green:s=32x32", {"-frames:v", "1"}));
     auto paths = std::make_shared<Redirect>();  // never ready: counts the readers opened
     FrameSources sources(folder.path(), 32, 32);
     sources.set_read_paths(paths);
@@ -180,12 +186,9 @@ TEST(FrameSources, ClipsWithAFrameMixAreBlendedAndCutOut) {
     const kavro_os::folders::TempFolder folder("kavro-mixed-sources");
     const fs::path clip = folder.path() / "black-white.mp4";
     // Ten black frames, then ten white ones, at 10 frames a second.
-    const std::string make = fmt::format(
-        "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "
-        "'color=c=black:s=32x32:r=10:d=1[a];color=c=white:s=32x32:r=10:d=1[b];[a][b]concat=n=2:v=1[out0]' "
-        "-c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p {}",
-        clip.string());
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_TRUE(ffmpeg_made(
+        clip, "color=c=black:s=32x32:r=10:d=1[a];color=c=white:s=32x32:r=10:d=1[b];[a][b]concat=n=2:v=1[out0]",
+        {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"}));
     kavro_render::cutout::install(&clear_left_half);
     FrameSources sources(folder.path(), 32, 32, kavro_render::sources::Ahead::Yes);
     const auto at = [&](double t, const plan::Mix& mix) {

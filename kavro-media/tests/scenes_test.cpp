@@ -26,13 +26,14 @@ fs::path four_shots() {
 
 std::atomic<bool> NO_CANCEL{false};
 
-// 8 s at 30 fps of four textured shots, compressed hard enough for the deblocking to change many pixels.
+// 8 s at 30 fps of four textured shots, compressed hard enough for the deblocking to change many pixels. The two
+// random patterns are seeded, so the shots are the same in every run.
 fs::path blocky_shots() {
     return media_test::make("scenes-blocky-4x2.mp4",
                             {"-f", "lavfi", "-i",
                              "testsrc2=s=320x180:r=30:d=2[a];mandelbrot=s=320x180:r=30,trim=0:2,setpts=PTS-STARTPTS[b];"
-                             "cellauto=s=320x180:r=30:rule=110,trim=0:2,setpts=PTS-STARTPTS[c];"
-                             "life=s=320x180:r=30:mold=10,trim=0:2,setpts=PTS-STARTPTS,format=yuv420p[d];"
+                             "cellauto=s=320x180:r=30:rule=110:random_seed=1,trim=0:2,setpts=PTS-STARTPTS[c];"
+                             "life=s=320x180:r=30:mold=10:seed=1,trim=0:2,setpts=PTS-STARTPTS,format=yuv420p[d];"
                              "[a][b][c][d]concat=n=4,format=yuv420p[out0]",
                              "-c:v", "libx264", "-preset", "veryfast", "-crf", "38"});
 }

@@ -8,6 +8,7 @@
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/ffmpeg.h"
 
 #include <fmt/format.h>
 
@@ -266,8 +267,9 @@ TEST(SystemReader, ReadsAndDownloadsAPageThroughTheGuard) {
     kavro_os::folders::TempFolder media("kavro-reader-media");
     const fs::path clip = media / "source.mp4";
     const auto made = kavro_os::process::run_bounded(
-        {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=4", "-c:v",
-         "libx264", "-pix_fmt", "yuv420p", clip.string()},
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                                          "testsrc2=size=320x180:rate=25:duration=4", "-c:v", "libx264", "-pix_fmt",
+                                          "yuv420p", clip.string()}),
         120);
     ASSERT_EQ(made.exit_code, 0);
     std::ifstream in(clip, std::ios::binary);

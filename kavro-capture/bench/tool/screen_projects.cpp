@@ -19,6 +19,7 @@
 #include "kavro_core/recording/track.h"
 #include "kavro_core/recording/zoom.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 #include "support/pulse.h"
 #include "support/xvfb.h"
 
@@ -147,8 +148,9 @@ struct Take {
 fs::path stock_clip(const fs::path& media) {
     const fs::path out = media / "stock.mp4";
     const auto ran = kavro_os::process::run_bounded(
-        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
-         "-t", "6", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", out.string()},
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc2=size=1920x1080:rate=30", "-t", "6", "-c:v", "libx264", "-preset",
+                                          "veryfast", "-pix_fmt", "yuv420p", out.string()}),
         120);
     return ran.end == kavro_os::process::Bounded::End::Exited && ran.exit_code == 0 ? out : fs::path{};
 }

@@ -20,6 +20,7 @@
 #include "kavro_editor/mcp/hub.h"
 #include "kavro_os/process.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/ffmpeg.h"
 #include "kavro_test/paths.h"
 #include "mcp_fixture.h"
 
@@ -90,8 +91,9 @@ TEST(McpInterop, TheSdkClientDrivesTheEditorThroughTheBridge) {
         << R"({"mcpOn":true,"mcpAllowed":["Kavro Interop Test"],"onboarded":true})";
     const fs::path clip = root / "clip.mp4";
     const auto made = process::run_bounded(
-        {ffmpeg->string(), "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=4",
-         "-pix_fmt", "yuv420p", "-c:v", "libx264", clip.string()},
+        kavro_test::ffmpeg::reproducible({ffmpeg->string(), "-loglevel", "error", "-f", "lavfi", "-i",
+                                          "testsrc=size=320x240:rate=30:duration=4", "-pix_fmt", "yuv420p", "-c:v",
+                                          "libx264", clip.string()}),
         60);
     ASSERT_EQ(made.end, process::Bounded::End::Exited);
     ASSERT_TRUE(fs::exists(clip));

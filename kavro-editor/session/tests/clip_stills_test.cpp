@@ -9,6 +9,7 @@
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 
 namespace clip_stills_test {
 namespace {
@@ -21,7 +22,7 @@ void make(const fs::path& out, const std::string& source, std::vector<std::strin
                                      "-y",     "-f",           "lavfi",     "-i",    source};
     args.insert(args.end(), more.begin(), more.end());
     args.push_back(out.string());
-    const auto made = kavro_os::process::run_output(args, 1 << 16);
+    const auto made = kavro_os::process::run_output(kavro_test::ffmpeg::reproducible(std::move(args)), 1 << 16);
     ASSERT_TRUE(made && made->exit_code == 0) << source;
 }
 

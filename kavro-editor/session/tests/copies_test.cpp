@@ -13,6 +13,7 @@
 #include "kavro_media/proxy.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void make_clip(const fs::path& out, const std::string& source, std::vector<std::
                                   "-y",     "-f",           "lavfi",     "-i",    source};
     args.insert(args.end(), codec.begin(), codec.end());
     args.push_back(out.string());
-    const auto made = kavro_os::process::run_output(args, 1 << 16);
+    const auto made = kavro_os::process::run_output(kavro_test::ffmpeg::reproducible(std::move(args)), 1 << 16);
     ASSERT_TRUE(made && made->exit_code == 0) << out;
 }
 

@@ -22,6 +22,7 @@
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
 #include "kavro_render/colour/deflicker.h"
+#include "kavro_test/ffmpeg.h"
 
 namespace light_work_test {
 namespace {
@@ -38,15 +39,18 @@ class LightWorkTest : public ::testing::Test {
         folder = kavro_os::folders::fresh_temp_dir("kavro-light");
         fs::create_directories(folder / "media");
         const auto made = kavro_os::process::run_output(
-            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-             "color=c=0x606060:s=64x36:r=30:d=2,format=yuv444p,geq=lum='lum(X,Y)+40*mod(N,2)':cb='cb(X,Y)':cr='cr(X,Y)"
-             "'",
-             "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", (folder / "media" / "flicker.mp4").string()},
+            kavro_test::ffmpeg::reproducible(
+                {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                 "color=c=0x606060:s=64x36:r=30:d=2,format=yuv444p,geq=lum='lum(X,Y)+40*mod(N,2)':cb='cb(X,Y)':cr='cr("
+                 "X,Y)"
+                 "'",
+                 "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", (folder / "media" / "flicker.mp4").string()}),
             1 << 16);
         ASSERT_TRUE(made && made->exit_code == 0);
         const auto still = kavro_os::process::run_output(
-            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-             "color=c=0x808080:s=64x36", "-frames:v", "1", (folder / "media" / "still.png").string()},
+            kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                              "lavfi", "-i", "color=c=0x808080:s=64x36", "-frames:v", "1",
+                                              (folder / "media" / "still.png").string()}),
             1 << 16);
         ASSERT_TRUE(still && still->exit_code == 0);
         std::string items;
@@ -188,11 +192,11 @@ TEST_F(LightWorkTest, LevelsAreMeanLinearLight) {
     for (const Case& c : {Case{"black", 0}, Case{"white", 1}, Case{"0x606060", 0.117}}) {
         SCOPED_TRACE(c.colour);
         const fs::path file = folder / "media" / "plain.mp4";
-        const auto made =
-            kavro_os::process::run_output({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
-                                           "lavfi", "-i", fmt::format("color=c={}:s=64x36:r=30:d=0.5", c.colour),
-                                           "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", file.string()},
-                                          1 << 16);
+        const auto made = kavro_os::process::run_output(
+            kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                              "lavfi", "-i", fmt::format("color=c={}:s=64x36:r=30:d=0.5", c.colour),
+                                              "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv444p", file.string()}),
+            1 << 16);
         ASSERT_TRUE(made && made->exit_code == 0);
         kavro_core::work::Progress progress{0};
         const auto light = lw::analyze_light(file, 0, 0.2, {}, progress);

@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 
 namespace masks_test {
 namespace {
@@ -447,8 +448,9 @@ class LookWorkTest : public ::testing::Test {
         for (const auto& [name, source] : {std::pair{"dark.png", "nullsrc=s=160x90,format=gray,geq=lum='X*80/W'"},
                                            std::pair{"grey.png", "color=c=0x808080:s=160x90"}}) {
             const auto made = kavro_os::process::run_output(
-                {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source,
-                 "-frames:v", "1", (folder / "media" / name).string()},
+                kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                                  "-f", "lavfi", "-i", source, "-frames:v", "1",
+                                                  (folder / "media" / name).string()}),
                 1 << 16);
             ASSERT_TRUE(made && made->exit_code == 0);
         }

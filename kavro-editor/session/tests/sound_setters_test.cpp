@@ -16,6 +16,7 @@
 #include "kavro_editor/editor/sound_panels.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 
 namespace sound_setters_test {
 namespace {
@@ -227,7 +228,7 @@ void tone_tracks(const std::filesystem::path& folder, const std::string& name, i
     }
     for (int i = 0; i < tones; ++i) args.insert(args.end(), {"-map", fmt::format("{}:a", i)});
     args.insert(args.end(), {"-c:a", "pcm_s16le", (folder / "media" / name).string()});
-    const auto made = kavro_os::process::run_output(args, 1 << 16);
+    const auto made = kavro_os::process::run_output(kavro_test::ffmpeg::reproducible(std::move(args)), 1 << 16);
     ASSERT_TRUE(made && made->exit_code == 0) << name;
 }
 

@@ -25,6 +25,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
 #include "kavro_os/window.h"
+#include "kavro_test/ffmpeg.h"
 #include "support/toast_time.h"
 
 namespace support {
@@ -89,7 +90,7 @@ inline bool ffmpeg_made(const std::filesystem::path& dir, std::string_view name,
     std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
     cmd.insert(cmd.end(), args.begin(), args.end());
     cmd.push_back(out.string());
-    const auto done = kavro_os::process::run_output(cmd, 1 << 16);
+    const auto done = kavro_os::process::run_output(kavro_test::ffmpeg::reproducible(std::move(cmd)), 1 << 16);
     const bool ok = done && done->exit_code == 0;
     if (ok && generated) made.keep(key, out);
     return ok;

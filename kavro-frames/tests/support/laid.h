@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/media.h"
+#include "support/room.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,8 +122,8 @@ inline void expect_laid_as_the_gpu_lays(const LaidOver& laid, int min_covered) {
     EXPECT_GT(laid.covered, min_covered);
     EXPECT_GT(laid.kept, 1000);
     EXPECT_EQ(laid.moved, 0) << "blocks the picture leaves are the decoded planes";
-    EXPECT_LE(laid.worst, 2);
-    EXPECT_LT(laid.mean, 0.35);
+    within("laid_worst", laid.worst, 2);
+    within("laid_mean", laid.mean, 0.35, Limit::Below);
 }
 
 /// The whole plan of `prepared` drawn on the GPU, its clips handed over as `planes`: what a frame laid by the
@@ -169,8 +170,8 @@ inline void expect_drawn_as_on_gpu(const kavro_render::frames::Prepared& prepare
     const auto all = laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, w, h, space,
                                [](std::size_t, std::size_t) { return true; });
     EXPECT_GT(all.covered, int(w * h));
-    EXPECT_LE(all.worst, 2);
-    EXPECT_LT(all.mean, 0.35);
+    within("whole_worst", all.worst, 2);
+    within("whole_mean", all.mean, 0.35, Limit::Below);
 }
 
 }  // namespace frames_test

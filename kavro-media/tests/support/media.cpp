@@ -2,6 +2,7 @@
 
 #include "kavro_os/fs.h"
 #include "kavro_os/temp_folder.h"
+#include "kavro_test/ffmpeg.h"
 #include "kavro_test/paths.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ fs::path make(std::string_view name, const std::vector<std::string>& args) {
     std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
     cmd.insert(cmd.end(), args.begin(), args.end());
     cmd.push_back(tmp.string());
-    if (!run(cmd)) {
+    if (!run(kavro_test::ffmpeg::reproducible(std::move(cmd)))) {
         ADD_FAILURE() << "ffmpeg could not make " << name;
         return out;
     }

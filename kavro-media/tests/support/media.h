@@ -14,8 +14,8 @@ namespace media_test {
 /// A cancel flag that is never set, for the tools that take one.
 inline std::atomic<bool> NOT_CANCELLED{false};
 
-/// The file `name` in the cache, made by `ffmpeg <args> <file>` when missing. Fails the test when it cannot
-/// be made.
+/// The file `name` in the cache, made by `ffmpeg <args> <file>` when missing, its encoders on one thread (the same
+/// bytes on any machine). Fails the test when it cannot be made.
 std::filesystem::path make(std::string_view name, const std::vector<std::string>& args);
 
 /// A new empty folder under the system's temporary folder, removed when the process ends.
