@@ -788,6 +788,32 @@ TEST_F(Recorder, AStartRefusedForSoundSaysNoSoundServerAnswersAndHowToRecordWith
     frame();
 }
 
+// A start that goes ahead leaves nothing for the card to ask: where a refused start opened it and the next start
+// (an outside app's, with the sounds off) records, the card closes rather than staying over the recording.
+TEST_F(Recorder, AStartThatGoesAheadClosesTheCardARefusedOneOpened) {
+    auto& s = state->screen_ui;
+    s.check = [](Need need, const std::string&, const std::optional<std::string>&) {
+        return need == Need::Microphone ? Access::Denied : Access::Allowed;
+    };
+    s.quick_countdown = true;
+    s.mic = true;
+    s.system_sound = true;
+    s.keys = false;
+    state->open_screen_recorder();
+    s.picked_source = SourceKey{};
+    frame();
+    state->start_screen_recording();
+    ASSERT_TRUE(s.show_permissions);
+    s.mic = false;
+    s.system_sound = false;
+    state->start_screen_recording();
+    EXPECT_EQ(s.phase, Phase::CountingDown);
+    EXPECT_FALSE(s.show_permissions);
+    ASSERT_TRUE(frames_until([&] { return s.phase == Phase::Idle; }));
+    s.open = false;
+    frame();
+}
+
 // Without a camera on the computer the card's camera row says so, as the recorder's camera row does, instead of
 // "Allowed"; one plugged in shows once "Check again" lists the cameras again.
 TEST_F(Recorder, ThePermissionsCardSaysNoCameraFoundWhenTheRecorderDoes) {

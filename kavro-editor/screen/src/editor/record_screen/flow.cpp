@@ -197,6 +197,8 @@ void EditorState::start_screen_recording() {
         s.show_permissions = true;
         return;
     }
+    // Every access this start needs is there: the card a refused start opened has nothing left to ask.
+    s.show_permissions = false;
     std::error_code ec;
     std::filesystem::create_directories(media_folder(doc.folder), ec);
     if (const auto free = kavro_capture::free_bytes(media_folder(doc.folder));
