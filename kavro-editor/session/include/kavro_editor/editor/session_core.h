@@ -201,6 +201,17 @@ class SessionCore {
     kavro_core::editor_doc::EditorDoc doc;
     Editing editing;
     std::vector<std::string> messages;
+    /// Every sentence said so far, counted, and the newest: what a call that waits over frames reads, as the
+    /// toasts take `messages` at the end of each frame.
+    struct Said {
+        std::uint64_t count = 0;
+        std::string last;
+    };
+    Said said;
+    /// The newest sentence said since `said.count` was `mark`; none when nothing was said since.
+    [[nodiscard]] std::optional<std::string> said_since(std::uint64_t mark) const {
+        return said.count > mark ? std::optional<std::string>(said.last) : std::nullopt;
+    }
     /// The edit point: the time commands act at, in seconds. The screen's play clocks move it too.
     double playhead = 0;
     std::optional<double> mark_in;
