@@ -51,11 +51,13 @@ class McpLibraryRefusal : public support::EditorGui {
     }
 };
 
-// A library item the maker's server lists under the engine's name `app`, as `name`.
-ServedItem listed(const std::string& id, const std::string& kind, const std::string& app, const std::string& name) {
+// A library item the maker's server lists under the engine's name `app`, as `name` of `group`.
+ServedItem listed(const std::string& id, const std::string& kind, const std::string& app, const std::string& name,
+                  const std::string& group) {
     auto listing = *kavro_core::json::parse(LibraryServer::listing(id, kind, 1));
     listing.as_object()["appId"] = app;
     listing.as_object()["name"] = name;
+    listing.as_object()["group"] = group;
     listing.as_object()["engine"] = "data";
     return ServedItem{kavro_core::json::to_text(listing), "{}"};
 }
@@ -69,8 +71,10 @@ TEST_F(McpLibraryRefusal, ARefusedDownloadIsAnsweredWithItsSentenceAtOnceAndShow
     ++run;
     const std::string effect = fmt::format("refused-sketch-{}", run);
     const std::string filter = fmt::format("refused-look-{}", run);
-    library.put(LibraryServer::id_of(71), listed(LibraryServer::id_of(71), "effect", "qm:" + effect, "Far sketch"));
-    library.put(LibraryServer::id_of(72), listed(LibraryServer::id_of(72), "filter", "qm:" + filter, "Far look"));
+    library.put(LibraryServer::id_of(71),
+                listed(LibraryServer::id_of(71), "effect", "qm:" + effect, "Far sketch", "light"));
+    library.put(LibraryServer::id_of(72),
+                listed(LibraryServer::id_of(72), "filter", "qm:" + filter, "Far look", "food"));
     auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
         .base = server.base(),
         .device = "AAAAAAAAAAAAAAAAAAAAAAAA",

@@ -113,20 +113,22 @@ TEST_F(StarterSounds, EverySoundEffectIsAddedByEveryWayIn) {
     ASSERT_NO_FATAL_FAILURE(check_added(rows.front()));
     EXPECT_EQ(state->doc.music.back().end - state->doc.music.back().start, 0.5) << "the click and its silence";
 
-    // Pop, dragged by its name onto the timeline at 2 s.
-    const auto* pop = node("Pop", Role::Label);
-    ASSERT_NE(pop, nullptr);
+    // Swipe (0.4 s), dragged by its name onto the timeline at 2 s.
+    const auto* swipe = node("Swipe", Role::Label);
+    ASSERT_NE(swipe, nullptr);
     ASSERT_TRUE(state->timeline_view.last.has_value());
     const auto& view = *state->timeline_view.last;
     const auto x = static_cast<float>(view.origin.first + 16 + 2.0 * state->zoom);
     const auto y = static_cast<float>(view.origin.second + view.layout.main.top + view.layout.main.height / 2);
     one_step("Add a sound effect", [&] {
-        drag_between(pop->bounds.center_x(), pop->bounds.center_y(), x, y);
+        drag_between(swipe->bounds.center_x(), swipe->bounds.center_y(), x, y);
         ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
         frame();
     });
     ASSERT_EQ(state->doc.music.size(), 2U) << toasts();
-    ASSERT_NO_FATAL_FAILURE(check_added(rows[1]));
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.name == "Swipe"; });
+    ASSERT_NE(row, rows.end());
+    ASSERT_NO_FATAL_FAILURE(check_added(*row));
     EXPECT_NEAR(state->doc.music.back().start, 2.0, 0.1);
 
     // Each of them over the outside tool, by the name list_library gives, taken back after its check.
