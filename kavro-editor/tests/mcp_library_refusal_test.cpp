@@ -84,6 +84,10 @@ TEST_F(McpLibraryRefusal, ARefusedDownloadIsAnsweredWithItsSentenceAtOnceAndShow
         .clock = [&server] { return server.now_ms.load(); },
     });
     ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
+    // Every download of the server is refused, its shelves' own filling included.
+    for (int i = 0; i < 100; ++i) {
+        library.queue("/v1/library/items", kavro_net_test::error_answer(403, "forbidden", "Not for this account."));
+    }
     ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({"", ""})));
     app->use_account(client, true);
     auto& hub = app->network().library;
@@ -100,10 +104,6 @@ TEST_F(McpLibraryRefusal, ARefusedDownloadIsAnsweredWithItsSentenceAtOnceAndShow
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
-        // Every download of the server is refused from now on, its shelves' own filling included.
-        for (int i = 0; i < 20; ++i) {
-            library.queue("/v1/library/items", kavro_net_test::error_answer(403, "forbidden", "Not for this account."));
-        }
         const std::string saved = kavro_core::json::to_text(state->doc.data());
         const std::size_t before = steps();
         const auto asked = std::chrono::steady_clock::now();
