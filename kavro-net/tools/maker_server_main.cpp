@@ -128,8 +128,14 @@ int main(int argc, char** argv) {
     // And an engine effect that draws ("Served sketch"), so a download can be seen put on a clip.
     {
         const std::string id = LibraryServer::id_of(4);
-        std::string listing = LibraryServer::listing(id, "effect", 1);
-        listing.insert(listing.size() - 1, R"(,"appId":"qm:served-sketch","engine":"data")");
+        auto parsed = *json::parse(LibraryServer::listing(id, "effect", 1));
+        auto& o = parsed.as_object();
+        o["appId"] = "qm:served-sketch";
+        o["engine"] = "data";
+        // Named and grouped as the Effects shelf files it, so that it is offered there before it is downloaded.
+        o["name"] = "Served sketch";
+        o["group"] = "light";
+        const std::string listing = json::to_text(parsed);
         library.put(id, {listing, R"({"preset":{"id":"served-sketch","name":"Served sketch","category":"artistic",)"
                                   R"("layers":[{"use":"stylize","with":{"mode":"sketch"}}],"controls":[]}})"});
     }
