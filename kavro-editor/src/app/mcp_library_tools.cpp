@@ -277,6 +277,7 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     }
     const std::size_t mark = ed->editing.history.undo_steps().size();
     const std::uint64_t said = ed->said.count;
+    const std::uint64_t refused = ed->download_refused.count;
     std::set<std::string> before;
     for (const auto& e : ed->doc.effects) {
         before.insert(e.id);
@@ -291,13 +292,13 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     if (!ran) {
         return now(call, fail(item_not_found("effect", entry->name)));
     }
-    // A refusal said in any frame since the call, its download's included, is its answer.
+    // The refusal of its download, in whichever frame it comes, is its answer.
     const auto check = [before, mark, name = entry->name, length,
-                        said](editor::EditorState& e) -> std::optional<Reply> {
+                        refused](editor::EditorState& e) -> std::optional<Reply> {
         if (auto added = effect_added(e, before, mark, name, length)) {
             return added;
         }
-        if (auto why = e.said_since(said)) {
+        if (auto why = e.download_refused.since(refused)) {
             return fail(*why);
         }
         return std::nullopt;
@@ -398,6 +399,7 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
         return after_frames(std::move(call), Reply::text(said_done));
     }
     const std::uint64_t said = ed->said.count;
+    const std::uint64_t refused = ed->download_refused.count;
     const auto ran = run_row(*ed, "useFilter", entry->id);
     if (!ran) {
         return now(call, fail(item_not_found("filter", entry->name)));
@@ -410,12 +412,12 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
     }
     // Its download is under way: the filter goes on the clip when it arrives.
     return item_wait(std::move(call), ed->id, "The filter couldn't be downloaded \u2014 try again.",
-                     [on, id = entry->id, done = said_done, said](editor::EditorState& e) -> std::optional<Reply> {
+                     [on, id = entry->id, done = said_done, refused](editor::EditorState& e) -> std::optional<Reply> {
                          if (filter_on(e, on) == id) {
                              return Reply::text(done);
                          }
-                         // The refusal of its download, said in whichever frame it came.
-                         if (auto why = e.said_since(said)) {
+                         // The refusal of its download, in whichever frame it comes.
+                         if (auto why = e.download_refused.since(refused)) {
                              return fail(*why);
                          }
                          return std::nullopt;
@@ -448,19 +450,19 @@ std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& cal
     return std::nullopt;
 }
 
-// What the wait for an added sound knows: the project, the clips before, the sentences said, the adds ended and
-// the undo steps then.
+// What the wait for an added sound knows: the project, the clips before, the download refusals, the adds ended
+// and the undo steps then.
 struct SoundWatch {
     std::string project;
     std::set<std::string> before;
-    std::uint64_t said = 0;
+    std::uint64_t refused = 0;
     std::uint64_t adds_ended = 0;
     std::size_t mark = 0;
     bool sound = false;
 };
 
 // The added clip, once the timeline has it: its undo steps folded into one and `answer` set, which is given two
-// frames on; a failure when the editor said why.
+// frames on; a failure when its download was refused or its add ended without placing it.
 std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional<Reply>& answer) {
     if (answer.has_value()) {
         return std::move(*answer);
@@ -479,7 +481,7 @@ std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional
                                          mcp::watch::clock(added->end)));
         return std::nullopt;
     }
-    if (auto why = e->said_since(w.said)) {
+    if (auto why = e->download_refused.since(w.refused)) {
         return fail(*why);
     }
     // An add that ended after this call began without placing anything says why itself.
@@ -501,7 +503,7 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
     for (const auto& m : ed->doc.music) {
         watch.before.insert(m.id);
     }
-    watch.said = ed->said.count;
+    watch.refused = ed->download_refused.count;
     watch.adds_ended = ed->audio_ui.adds_ended;
     watch.mark = ed->editing.history.undo_steps().size();
     watch.sound = sound;

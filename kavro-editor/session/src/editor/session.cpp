@@ -31,8 +31,7 @@ bool SessionCore::playhead_at_end() const { return playhead >= length() - 0.001;
 
 void SessionCore::say(std::string_view text) {
     messages.emplace_back(text);
-    ++said.count;
-    said.last = text;
+    said.note(text);
 }
 
 commands::Result SessionCore::refuse(std::string sentence) {
