@@ -96,10 +96,30 @@ Imported file_track(std::string_view url, const std::filesystem::path& path, con
     return Imported{sound_track(url, file_title(path), music.duration, music.speech), music.bytes.size()};
 }
 
+// A sound effect shorter than the shortest clip, as a WAV at its own rate with silence after it up to that length.
+// The timeline drops a clip shorter than that when the project is opened again, and a clip never plays past its
+// track's end: a click stored as it is could not stay on the timeline.
+tl::expected<MusicFile, MediaError> padded_effect(const std::filesystem::path& path, bool speech) {
+    const auto unreadable = [] {
+        return tl::make_unexpected(plain("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));
+    };
+    const auto info = audio::sound_info(path);
+    if (!info || !*info) return unreadable();
+    auto sound = audio::decode_sound_track(path, std::nullopt, (*info)->rate, std::nullopt);
+    if (!sound || !*sound || (*sound)->channels.empty() || (*sound)->rate == 0) return unreadable();
+    auto& channels = (*sound)->channels;
+    const std::uint32_t rate = (*sound)->rate;
+    const auto least = static_cast<std::size_t>(std::ceil(kavro_core::edits::music::MIN_TRIMMED_SECONDS * rate));
+    for (auto& channel : channels) channel.resize(std::max(channel.size(), least), 0.0f);
+    const std::string wav = sound_extract::wav16(channels, rate);
+    return MusicFile{std::vector<std::uint8_t>(wav.begin(), wav.end()), static_cast<double>(channels[0].size()) / rate,
+                     "wav", speech};
+}
+
 }  // namespace
 
-tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path,
-                                               std::optional<std::string_view> given) {
+tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path, std::optional<std::string_view> given,
+                                               AddKind as) {
     std::string ext = given ? std::string(*given) : ext_of(path).value_or("");
     if (ext != "mp3" && ext != "m4a" && ext != "wav") return tl::make_unexpected(plain("Use an mp3, m4a or wav file."));
     // Opened as every outside file is: a FIFO or a device named like a sound is refused in words, never waited on.
@@ -111,7 +131,14 @@ tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path
         return tl::make_unexpected(plain("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));
     }
     const double duration = static_cast<double>((*heard)->samples) / HEARD_RATE;
-    if (!(duration >= 1)) return tl::make_unexpected(plain("This file is shorter than a second."));
+    // Music and a voice run a second at least; a sound effect is whatever sound it holds, a click included.
+    if (as != AddKind::SoundEffect && !(duration >= 1)) {
+        return tl::make_unexpected(plain("This file is shorter than a second."));
+    }
+    if (!(duration > 0)) return tl::make_unexpected(plain("This file holds no sound."));
+    if (as == AddKind::SoundEffect && duration < kavro_core::edits::music::MIN_TRIMMED_SECONDS) {
+        return padded_effect(path, holds_speech(**heard));
+    }
     auto bytes = read_bytes(path, MAX_SOUND_BYTES);
     if (!bytes) return tl::make_unexpected(bytes.error());
     return MusicFile{std::move(*bytes), duration, ext, holds_speech(**heard)};
@@ -141,8 +168,8 @@ tl::expected<Imported, MediaError> import_music(kavro_core::store::Store& store,
 
 tl::expected<Imported, MediaError> import_music_to(const std::filesystem::path& folder,
                                                    const std::filesystem::path& path,
-                                                   std::optional<std::string_view> ext) {
-    auto music = read_music(path, ext);
+                                                   std::optional<std::string_view> ext, AddKind as) {
+    auto music = read_music(path, ext, as);
     if (!music) return tl::make_unexpected(music.error());
     std::string url = fmt::format("media/music-{}.{}", hex12(), music->ext);
     if (auto w = write_atomically(folder / url, music->bytes); !w) return tl::make_unexpected(w.error());

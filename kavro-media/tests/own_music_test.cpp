@@ -1,4 +1,5 @@
 #include "kavro_media/own_music.h"
+#include "kavro_media/sound_extract.h"
 
 #include "support/media.h"
 
@@ -106,6 +107,67 @@ TEST(ReadMusic, ChecksInOrder) {
     auto limit = read_music(at_limit);
     ASSERT_TRUE(limit.has_value()) << limit.error().text;
     EXPECT_EQ(limit->bytes.size(), MAX_SOUND_BYTES);
+}
+
+// A sound effect may be as short as a click: a song or a voice under a second is refused, a sound effect is taken,
+// one shorter than the shortest clip as a WAV of the same samples followed by silence to half a second (a clip under
+// that is dropped when the project opens again), any other unchanged. Before, every sound went through the songs'
+// one-second floor, and half the starter library's sound effects could not be added.
+TEST(ReadMusic, ASoundEffectMayBeShorterThanASecond) {
+    using kavro_media::sound_extract::wav16;
+    const fs::path dir = media_test::scratch();
+    std::vector<float> click(640);  // 0.08 s at 8 kHz, as a library click is
+    for (std::size_t i = 0; i < click.size(); ++i) click[i] = (i % 2 == 0 ? 0.5f : -0.5f) * (1.0f - i / 640.0f);
+    const std::string click_wav = wav16({click}, 8000);
+    media_test::write(dir / "click.wav", click_wav);
+    media_test::write(dir / "empty.wav", wav16({{}}, 8000));
+    const fs::path swipe = media_test::make("swipe.wav", {"-f", "lavfi", "-i", "sine=f=440:r=8000:d=0.7"});
+    const std::string shorter = "This file is shorter than a second.";
+    struct Case {
+        const char* what;
+        fs::path path;
+        AddKind as;
+        std::optional<std::string> refused;
+        double seconds = 0;
+        bool padded = false;
+    };
+    const Case cases[] = {
+        {"a click as music", dir / "click.wav", AddKind::Music, shorter},
+        {"a click as a voice", dir / "click.wav", AddKind::Voice, shorter},
+        {"a click as a sound effect", dir / "click.wav", AddKind::SoundEffect, std::nullopt, 0.5, true},
+        {"a swipe as music", swipe, AddKind::Music, shorter},
+        {"a swipe as a sound effect", swipe, AddKind::SoundEffect, std::nullopt, 0.7, false},
+        {"nothing as a sound effect", dir / "empty.wav", AddKind::SoundEffect, "This file holds no sound."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto m = read_music(c.path, std::nullopt, c.as);
+        if (c.refused) {
+            ASSERT_FALSE(m.has_value());
+            EXPECT_EQ(m.error().text, *c.refused);
+            continue;
+        }
+        ASSERT_TRUE(m.has_value()) << m.error().text;
+        EXPECT_EQ(m->ext, "wav");
+        EXPECT_NEAR(m->duration, c.seconds, 1e-3);
+        const std::string bytes(m->bytes.begin(), m->bytes.end());
+        if (!c.padded) {
+            EXPECT_EQ(bytes, media_test::read(c.path)) << "stored as it is";
+            continue;
+        }
+        // The click's own samples, then silence: the same header shape, 4000 samples at its own rate.
+        std::vector<float> heard = click;
+        heard.resize(4000, 0.0f);
+        EXPECT_EQ(bytes, wav16({heard}, 8000));
+    }
+    // The same way into a project: the stored click is the padded one, its track half a second long.
+    const auto imported = import_music_to(dir / "project", dir / "click.wav", "wav", AddKind::SoundEffect);
+    ASSERT_TRUE(imported.has_value()) << imported.error().text;
+    EXPECT_EQ(json::num_of(imported->first, "duration"), 0.5);
+    const auto url = json::str_of(imported->first, "url");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(fs::file_size(dir / "project" / std::string(*url)), imported->second);
+    EXPECT_EQ(import_music_to(dir / "project", dir / "click.wav", "wav").error().text, shorter);
 }
 
 TEST(ImportMusic, StoresTheFileUnderAFreshName) {

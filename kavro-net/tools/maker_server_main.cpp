@@ -8,7 +8,8 @@
 // own index lists the starter items too: those of the folder in KAVRO_STARTER_LIBRARY, else of the build's
 // "entry/starter-library" beside this program's folder. Its own items are two effects, a transition, an engine
 // effect that draws ("Served sketch") and a song ("Served tide"), so downloads can be seen used; a line "hold" on its
-// input makes item and payload requests wait until a line "release".
+// input makes item and payload requests wait until a line "release", and a line "refuse {n}" refuses the next n
+// item requests (403).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -127,8 +128,14 @@ int main(int argc, char** argv) {
     // And an engine effect that draws ("Served sketch"), so a download can be seen put on a clip.
     {
         const std::string id = LibraryServer::id_of(4);
-        std::string listing = LibraryServer::listing(id, "effect", 1);
-        listing.insert(listing.size() - 1, R"(,"appId":"qm:served-sketch","engine":"data")");
+        auto parsed = *json::parse(LibraryServer::listing(id, "effect", 1));
+        auto& o = parsed.as_object();
+        o["appId"] = "qm:served-sketch";
+        o["engine"] = "data";
+        // Named and grouped as the Effects shelf files it, so that it is offered there before it is downloaded.
+        o["name"] = "Served sketch";
+        o["group"] = "light";
+        const std::string listing = json::to_text(parsed);
         library.put(id, {listing, R"({"preset":{"id":"served-sketch","name":"Served sketch","category":"artistic",)"
                                   R"("layers":[{"use":"stylize","with":{"mode":"sketch"}}],"controls":[]}})"});
     }
@@ -171,6 +178,17 @@ int main(int argc, char** argv) {
         if (line.rfind("media ", 0) == 0) server.set_media(line.substr(6));
         if (line == "hold") library.hold(true);
         if (line == "release") library.hold(false);
+        // The next n item requests are refused, as a server refuses a download.
+        if (line.rfind("refuse ", 0) == 0) {
+            std::size_t n = 0;
+            const auto* first = line.data() + 7;
+            if (std::from_chars(first, line.data() + line.size(), n).ec == std::errc{}) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    library.queue("/v1/library/items",
+                                  kavro_net_test::error_answer(403, "forbidden", "This item isn't available."));
+                }
+            }
+        }
     }
     // Held requests are let go, so that the server can end.
     library.hold(false);

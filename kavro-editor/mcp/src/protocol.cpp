@@ -87,7 +87,7 @@ bj::value call_tool(const bj::value& id, const bj::value& params, const std::str
         if (auto refused = refusal(shared, caller)) {
             return std::move(*refused);
         }
-        return shared.call(caller, name, std::move(args), std::chrono::seconds(180), gone);
+        return shared.call(caller, name, std::move(args), CALL_LIMIT, gone);
     }();
     return ok(id, bj::object{{"content", std::move(reply.content)}, {"isError", reply.error}});
 }

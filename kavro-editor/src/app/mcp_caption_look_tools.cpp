@@ -65,9 +65,6 @@ Reply caption_look(editor::EditorState& ed, const Call& call, const settings::Ca
                                    now_set.template_id, place, now_set.size.value_or(1.0)));
 }
 
-/// How long the speech is listened to before the call gives up (the job goes on).
-constexpr auto LISTEN_WAIT = std::chrono::minutes(30);
-
 }  // namespace
 
 std::optional<Wait> set_captions(KavroApp& app, Context&, Call call) {
@@ -120,10 +117,9 @@ std::optional<Wait> auto_captions(KavroApp& app, Context&, Call call) {
         return now(call, fail(heard::problem_text(*failed)));
     }
     const std::string project = ed->id;
-    const auto until = std::chrono::steady_clock::now() + LISTEN_WAIT;
     return Wait{
         std::move(call),
-        [project, until](KavroApp& a, Context&) -> std::optional<Reply> {
+        [project](KavroApp& a, Context&) -> std::optional<Reply> {
             auto* e = a.editor();
             if (e == nullptr || e->id != project) {
                 return fail("The project was closed while its speech was heard.");
@@ -140,11 +136,9 @@ std::optional<Wait> auto_captions(KavroApp& app, Context&, Call call) {
             if (std::holds_alternative<heard::Idle>(h.state)) {
                 return fail("The listening stopped.");
             }
-            if (std::chrono::steady_clock::now() > until) {
-                return fail("Still listening after 30 minutes \u2014 get_state shows how far.");
-            }
             return std::nullopt;
         },
-        LONG_WAIT_FRAMES * 3, "Still listening after 30 minutes \u2014 get_state shows how far."};
+        // A long listen outlasts the call (the job goes on): the call says so before the connection gives up.
+        LONG_WAIT_FRAMES * 3, "Still listening \u2014 get_state shows how far."};
 }
 }  // namespace kavro_editor::app::mcp_tools::kit::clip_looks

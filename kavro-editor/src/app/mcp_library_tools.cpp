@@ -99,8 +99,8 @@ tl::expected<mcp::direct::Entry, std::string> named_item(editor::EditorState& ed
     return std::move(*entry);
 }
 
-std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise) {
-    return ed.messages.size() > notes ? ed.messages.back() : std::string(otherwise);
+std::string newest_or(const editor::EditorState& ed, std::uint64_t said, std::string_view otherwise) {
+    return ed.said_since(said).value_or(std::string(otherwise));
 }
 
 namespace library_items {
@@ -109,8 +109,6 @@ namespace {
 constexpr std::string_view KINDS = "kind: transition, effect, filter, music, sound or caption (caption styles).";
 constexpr std::string_view KIND_WORDS[] = {"transition", "effect", "filter", "music", "sound", "caption"};
 constexpr std::uint64_t DEFAULT_LIMIT = 80;
-/// How long a tool waits for what its row started (a file copied into the project, say).
-constexpr auto ITEM_WAIT = std::chrono::seconds(180);
 
 std::string lower_ascii(std::string_view s) {
     std::string out(s);
@@ -242,11 +240,9 @@ std::optional<Reply> effect_added(editor::EditorState& ed, const std::set<std::s
 }
 
 // Waits for what an item's download leads to: `check` gives the answer once the item is in place (answered two
-// frames on, once the screen shows it), or the refusal; after `ITEM_WAIT` the call is refused with the editor's
-// newest message, else `otherwise`.
+// frames on, once the screen shows it), or the refusal; a call that waits too long is refused with `otherwise`.
 Wait item_wait(Call call, std::string project, std::string otherwise,
                std::function<std::optional<Reply>(editor::EditorState&)> check) {
-    const auto until = std::chrono::steady_clock::now() + ITEM_WAIT;
     auto answer = std::make_shared<std::optional<Reply>>();
     auto late = otherwise;
     return Wait{std::move(call),
@@ -265,9 +261,6 @@ Wait item_wait(Call call, std::string project, std::string otherwise,
                         *answer = std::move(*reply);
                         return std::nullopt;
                     }
-                    if (std::chrono::steady_clock::now() > until) {
-                        return fail(e->messages.empty() ? otherwise : e->messages.back());
-                    }
                     return std::nullopt;
                 },
                 LONG_WAIT_FRAMES, std::move(late)};
@@ -283,7 +276,8 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
         return now(call, fail(entry.error()));
     }
     const std::size_t mark = ed->editing.history.undo_steps().size();
-    const std::size_t notes = ed->messages.size();
+    const std::uint64_t said = ed->said.count;
+    const std::uint64_t refused = ed->download_refused.count;
     std::set<std::string> before;
     for (const auto& e : ed->doc.effects) {
         before.insert(e.id);
@@ -298,13 +292,14 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     if (!ran) {
         return now(call, fail(item_not_found("effect", entry->name)));
     }
+    // The refusal of its download, in whichever frame it comes, is its answer.
     const auto check = [before, mark, name = entry->name, length,
-                        notes](editor::EditorState& e) -> std::optional<Reply> {
+                        refused](editor::EditorState& e) -> std::optional<Reply> {
         if (auto added = effect_added(e, before, mark, name, length)) {
             return added;
         }
-        if (e.messages.size() > notes) {
-            return fail(e.messages.back());
+        if (auto why = e.download_refused.since(refused)) {
+            return fail(*why);
         }
         return std::nullopt;
     };
@@ -315,7 +310,7 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
         return after_frames(std::move(call), std::move(*done));
     }
     if (entry->kept) {
-        return now(call, fail(newest_or(*ed, notes, "The effect couldn't be added.")));
+        return now(call, fail(newest_or(*ed, said, "The effect couldn't be added.")));
     }
     return item_wait(std::move(call), ed->id, "The effect couldn't be added.", check);
 }
@@ -399,26 +394,31 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
         return now(call, fail(*why));
     }
     const auto& on = std::get<FilterTarget>(target);
-    const std::string said = fmt::format("{} is on it.", entry->name);
+    const std::string said_done = fmt::format("{} is on it.", entry->name);
     if (filter_on(*ed, on) == entry->id) {
-        return after_frames(std::move(call), Reply::text(said));
+        return after_frames(std::move(call), Reply::text(said_done));
     }
-    const std::size_t notes = ed->messages.size();
+    const std::uint64_t said = ed->said.count;
+    const std::uint64_t refused = ed->download_refused.count;
     const auto ran = run_row(*ed, "useFilter", entry->id);
     if (!ran) {
         return now(call, fail(item_not_found("filter", entry->name)));
     }
     if (filter_on(*ed, on) == entry->id) {
-        return after_frames(std::move(call), Reply::text(said));
+        return after_frames(std::move(call), Reply::text(said_done));
     }
-    if (entry->kept || ed->messages.size() != notes) {
-        return now(call, fail(newest_or(*ed, notes, "The filter couldn't be put on it.")));
+    if (entry->kept || ed->said_since(said)) {
+        return now(call, fail(newest_or(*ed, said, "The filter couldn't be put on it.")));
     }
     // Its download is under way: the filter goes on the clip when it arrives.
     return item_wait(std::move(call), ed->id, "The filter couldn't be downloaded \u2014 try again.",
-                     [on, id = entry->id, said](editor::EditorState& e) -> std::optional<Reply> {
+                     [on, id = entry->id, done = said_done, refused](editor::EditorState& e) -> std::optional<Reply> {
                          if (filter_on(e, on) == id) {
-                             return Reply::text(said);
+                             return Reply::text(done);
+                         }
+                         // The refusal of its download, in whichever frame it comes.
+                         if (auto why = e.download_refused.since(refused)) {
+                             return fail(*why);
                          }
                          return std::nullopt;
                      });
@@ -450,20 +450,19 @@ std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& cal
     return std::nullopt;
 }
 
-// What the wait for an added sound knows: the project, the clips before, the notes, the adds ended and the undo
-// steps then.
+// What the wait for an added sound knows: the project, the clips before, the download refusals, the adds ended
+// and the undo steps then.
 struct SoundWatch {
     std::string project;
     std::set<std::string> before;
-    std::size_t notes = 0;
+    std::uint64_t refused = 0;
     std::uint64_t adds_ended = 0;
     std::size_t mark = 0;
     bool sound = false;
-    std::chrono::steady_clock::time_point until;
 };
 
 // The added clip, once the timeline has it: its undo steps folded into one and `answer` set, which is given two
-// frames on; a failure when the editor said why or the time ran out.
+// frames on; a failure when its download was refused or its add ended without placing it.
 std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional<Reply>& answer) {
     if (answer.has_value()) {
         return std::move(*answer);
@@ -482,15 +481,12 @@ std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional
                                          mcp::watch::clock(added->end)));
         return std::nullopt;
     }
-    if (e->messages.size() > w.notes) {
-        return fail(e->messages.back());
+    if (auto why = e->download_refused.since(w.refused)) {
+        return fail(*why);
     }
     // An add that ended after this call began without placing anything says why itself.
     if (const auto& audio = e->audio_ui; !audio.adding && audio.adds_ended > w.adds_ended && audio.not_placed) {
         return fail(*audio.not_placed);
-    }
-    if (std::chrono::steady_clock::now() > w.until) {
-        return fail(e->messages.empty() ? std::string("It couldn't be added.") : e->messages.back());
     }
     return std::nullopt;
 }
@@ -507,7 +503,7 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
     for (const auto& m : ed->doc.music) {
         watch.before.insert(m.id);
     }
-    watch.notes = ed->messages.size();
+    watch.refused = ed->download_refused.count;
     watch.adds_ended = ed->audio_ui.adds_ended;
     watch.mark = ed->editing.history.undo_steps().size();
     watch.sound = sound;
@@ -516,7 +512,6 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
     }
     // The file is copied into the project on a job: the clip shows some frames later.
     watch.project = ed->id;
-    watch.until = std::chrono::steady_clock::now() + ITEM_WAIT;
     auto answer = std::make_shared<std::optional<Reply>>();
     return Wait{std::move(call),
                 [watch = std::move(watch), answer](KavroApp& a, Context&) -> std::optional<Reply> {

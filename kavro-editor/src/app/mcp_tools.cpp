@@ -658,6 +658,8 @@ void Server::frame_done(const ui::a11y::Tree& tree) {
     }
 }
 
+static_assert(mcp::TOOL_WAIT_LIMIT < mcp::CALL_LIMIT, "a waiting tool answers before its connection gives up");
+
 void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     // The input tools' steps, one a frame, before anything else of the frame: the window takes them into the
     // next frame's input.
@@ -674,17 +676,17 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     drive_web_link(app, s);
 
     // The calls that wait for later frames.
-    std::vector<Wait> still;
-    for (auto& w : waits_) {
+    std::vector<std::pair<Wait, std::chrono::steady_clock::time_point>> still;
+    for (auto& [w, until] : waits_) {
         if (!w.call.reply.waiting()) {
             continue;  // the caller has gone
         }
         if (auto reply = w.poll(app, ctx)) {
             w.call.reply.send(std::move(*reply));
-        } else if (--w.frames <= 0) {
+        } else if (--w.frames <= 0 || std::chrono::steady_clock::now() >= until) {
             w.call.reply.send(fail(w.late));
         } else {
-            still.push_back(std::move(w));
+            still.emplace_back(std::move(w), until);
         }
     }
     waits_ = std::move(still);
@@ -694,7 +696,8 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     for (auto& call : hub_.take_calls()) {
         last_app_ = call.app;
         if (auto w = run(app, ctx, std::move(call))) {
-            waits_.push_back(std::move(*w));
+            // Its tool's sentence is given before the connection gives up on the call.
+            waits_.emplace_back(std::move(*w), std::chrono::steady_clock::now() + mcp::TOOL_WAIT_LIMIT);
         }
     }
     if (busy()) {

@@ -6,6 +6,7 @@
 #include "kavro_media/error.h"
 #include "kavro_media/heic.h"
 
+#include <kavro_core/edits/music.h>
 #include <kavro_core/json.h>
 #include <kavro_core/music.h>
 
@@ -49,10 +50,19 @@ inline constexpr std::uint64_t MAX_SOUND_BYTES = 209'715'200;
 /// The file name (extension included), cut to 200 UTF-16 units; empty without a file name.
 [[nodiscard]] std::string file_title(const std::filesystem::path& path);
 
+/// How a sound is added: the shortest sound taken depends on it.
+using kavro_core::edits::music::AddKind;
+
 /// Checks and reads a sound file; `ext` (taken exactly as given) replaces the file's own extension. Listens to the
 /// whole file (its length, and whether it holds speech): not for the UI thread.
+///
+/// Music and voices run a second at least ("This file is shorter than a second."). A sound effect may be as short
+/// as a click: one that is shorter than the shortest clip the timeline keeps comes back as a WAV of its sound
+/// followed by silence up to that length, so that it plays as it does alone and its clip stays when the project is
+/// opened again; any other file comes back unchanged.
 [[nodiscard]] tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path,
-                                                             std::optional<std::string_view> ext = std::nullopt);
+                                                             std::optional<std::string_view> ext = std::nullopt,
+                                                             AddKind as = AddKind::Music);
 
 /// A track object and the size of the stored file in bytes.
 using Imported = std::pair<kavro_core::json::Object, std::uint64_t>;
@@ -63,10 +73,11 @@ using Imported = std::pair<kavro_core::json::Object, std::uint64_t>;
                                                               std::string_view project_id,
                                                               const std::filesystem::path& path);
 
-/// The same into a project folder with an atomic write.
+/// The same into a project folder with an atomic write, the file read as `read_music` reads it for `as`.
 [[nodiscard]] tl::expected<Imported, MediaError> import_music_to(const std::filesystem::path& folder,
                                                                  const std::filesystem::path& path,
-                                                                 std::optional<std::string_view> ext = std::nullopt);
+                                                                 std::optional<std::string_view> ext = std::nullopt,
+                                                                 AddKind as = AddKind::Music);
 
 /// {"source": "file", "url", "title", "author": "", "page": null, "license": null, "duration"}.
 [[nodiscard]] kavro_core::json::Object own_track(std::string_view url, std::string_view title, double duration);

@@ -8,11 +8,13 @@
 #include <boost/json/value.hpp>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavro_editor/mcp/connect.h"
@@ -45,7 +47,7 @@ struct Settings {
 void put_settings(prefs::Prefs& prefs, const Settings& settings);
 
 /// A call answered in a later frame: `poll` runs once a frame until it gives the reply; after `frames` frames
-/// without one the call is answered with `late`.
+/// without one, or once it has waited `mcp::TOOL_WAIT_LIMIT`, the call is answered with `late`.
 struct Wait {
     mcp::Call call;
     std::function<std::optional<mcp::Reply>(KavroApp&, kavro_os::window::Context&)> poll;
@@ -107,7 +109,8 @@ class Server {
 
     mcp::Hub hub_;
     mcp::web_link::WebLink web_link_;
-    std::vector<Wait> waits_;
+    /// The waiting calls, each with the time by which it is answered.
+    std::vector<std::pair<Wait, std::chrono::steady_clock::time_point>> waits_;
     mcp::plugin::McpPlugin plugin_;
     std::string last_app_;
 };

@@ -29,7 +29,10 @@ double SessionCore::playhead_frame_start() const {
 
 bool SessionCore::playhead_at_end() const { return playhead >= length() - 0.001; }
 
-void SessionCore::say(std::string_view text) { messages.emplace_back(text); }
+void SessionCore::say(std::string_view text) {
+    messages.emplace_back(text);
+    said.note(text);
+}
 
 commands::Result SessionCore::refuse(std::string sentence) {
     if (!sentence.empty()) {

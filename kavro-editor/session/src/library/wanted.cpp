@@ -175,14 +175,24 @@ std::string needs_line(const ProjectNeeds& needs, const LibraryHub* hub) {
                : fmt::format("Downloading {} of {} library items this project uses…", total - waiting + 1, total);
 }
 
+namespace {
+
+// Drops a waiting action with its sentence, kept where a waiting call looks for it.
+void refuse(editor::Session& session, std::string_view sentence) {
+    session.say(sentence);
+    session.download_refused.note(sentence);
+}
+
+}  // namespace
+
 void download_then(LibraryHub* hub, std::vector<Pending>& pending, editor::Session& session, std::string_view kind,
                    std::string_view id, std::string_view label, std::function<void(editor::Session&)> then) {
     if (hub == nullptr || !hub->on()) {
-        session.say(editor::effects::not_downloaded({}, label));
+        refuse(session, editor::effects::not_downloaded({}, label));
         return;
     }
     if (!hub->online() && hub->mark(kind, id) != Mark::Failed) {
-        session.say(NEEDS_INTERNET);
+        refuse(session, NEEDS_INTERNET);
         return;
     }
     std::erase_if(pending, [&](const Pending& p) { return p.kind == kind && p.id == id; });
@@ -200,8 +210,9 @@ void run_pending(LibraryHub* hub, std::vector<Pending>& pending, editor::Session
             ready.push_back(std::move(*it));
             it = pending.erase(it);
         } else if (hub != nullptr && hub->mark(it->kind, it->id) == Mark::Failed) {
-            session.say(hub->online() ? fmt::format("“{}” couldn’t be downloaded. Try again in a moment.", it->label)
-                                      : std::string(NEEDS_INTERNET));
+            refuse(session, hub->online()
+                                ? fmt::format("“{}” couldn’t be downloaded. Try again in a moment.", it->label)
+                                : std::string(NEEDS_INTERNET));
             it = pending.erase(it);
         } else {
             ++it;

@@ -60,6 +60,11 @@ struct Reply {
 
 /// The sentence of a call that the UI thread did not answer (in time, or at all).
 inline constexpr std::string_view NO_ANSWER = "Kavro didn't answer in time (is its window open?)";
+/// How long a connection waits for the UI thread's answer to a call before it answers `NO_ANSWER` itself.
+inline constexpr std::chrono::seconds CALL_LIMIT{180};
+/// The longest a call waits over frames on the UI thread before it is answered with its tool's own sentence: short
+/// of `CALL_LIMIT`, so that the tool's sentence, not `NO_ANSWER`, reaches the caller.
+inline constexpr std::chrono::seconds TOOL_WAIT_LIMIT = CALL_LIMIT - std::chrono::seconds(15);
 /// The sentence of a call refused because too many calls wait already.
 inline constexpr std::string_view TOO_MANY_CALLS = "Kavro has too many calls waiting; try again in a moment.";
 

@@ -149,7 +149,7 @@ void add_library_row(Session& state, const audio::Parts& parts, const library::L
     if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     if (row.file) {
         start_add(parts, row.preview_key(), kind, row.key, landing,
-                  [folder = state.doc.folder, row] { return library::library_track(folder, row); });
+                  [folder = state.doc.folder, row, kind] { return library::library_track(folder, row, kind); });
         return;
     }
     // Downloaded first; once the library keeps it, its kept file is copied into the project as above.
@@ -161,7 +161,7 @@ void add_library_row(Session& state, const audio::Parts& parts, const library::L
             kept.file = library ? library::kept_file(*library, kind, row.key) : std::nullopt;
             auto start = [parts, kept = std::move(kept), kind, landing, folder = s.doc.folder] {
                 start_add(parts, kept.preview_key(), kind, kept.key, landing,
-                          [folder, kept] { return library::library_track(folder, kept); });
+                          [folder, kept, kind] { return library::library_track(folder, kept, kind); });
             };
             // An add still running is placed first; this one starts right after it.
             if (parts.tab.adding) {
@@ -179,7 +179,7 @@ void add_own_music(Session& state, const audio::Parts& parts, const fs::path& fi
     a.adding = "file";
     a.add_job = kavro_core::work::start(a.added, [folder = state.doc.folder, file, kind, landing]() {
         audio::Added out{tl::make_unexpected(EditorError{}), kind, "", landing, std::nullopt};
-        auto imported = kavro_media::own_music::import_music_to(folder, file);
+        auto imported = kavro_media::own_music::import_music_to(folder, file, std::nullopt, lib::add_kind(kind));
         if (!imported) {
             out.track = tl::make_unexpected(EditorError{imported.error().text});
         } else {
@@ -265,15 +265,15 @@ void use_found_track(const Services& host, Session& state, const audio::Parts& p
     }
     if (a.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
     start_add(parts, url, kind, "", std::nullopt,
-              [http = host.net.http, url, dir = a.preview_dir, stand_ins, folder = state.doc.folder,
-               track]() -> tl::expected<json::Object, EditorError> {
+              [http = host.net.http, url, dir = a.preview_dir, stand_ins, folder = state.doc.folder, track,
+               kind]() -> tl::expected<json::Object, EditorError> {
                   auto file = sound_file(*http, url, dir, stand_ins);
                   if (!file) return tl::make_unexpected(EditorError{file.error()});
                   // The kept copy is named by the address; the address says what kind of sound it is.
                   const auto parsed = kavro_core::weburl::WebUrl::parse(url);
                   const std::string ext =
                       parsed && parsed->extension().size() > 1 ? parsed->extension().substr(1) : "mp3";
-                  auto imported = kavro_media::own_music::import_music_to(folder, *file, ext);
+                  auto imported = kavro_media::own_music::import_music_to(folder, *file, ext, lib::add_kind(kind));
                   if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
                   json::Object t = std::move(imported->first);
                   // The kept copy plays from the project; the credits name the service, author, page and licence.

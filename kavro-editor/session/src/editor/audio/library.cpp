@@ -50,6 +50,11 @@ std::optional<std::string_view> meta_text(const LibRow& row, std::string_view ke
 
 std::string_view kind_name(Kind kind) { return kind == Kind::Music ? "music" : "sound"; }
 
+kavro_core::edits::music::AddKind add_kind(Kind kind) {
+    using kavro_core::edits::music::AddKind;
+    return kind == Kind::Sound ? AddKind::SoundEffect : AddKind::Music;
+}
+
 std::string LibRow::sub() const {
     std::vector<std::string> parts;
     if (!author.empty()) parts.push_back(author);
@@ -191,9 +196,9 @@ std::string download_failed(std::string_view name) {
     return fmt::format("\u201c{}\u201d couldn\u2019t be downloaded. Try again in a moment.", name);
 }
 
-tl::expected<json::Object, EditorError> library_track(const fs::path& project, const LibRow& row) {
+tl::expected<json::Object, EditorError> library_track(const fs::path& project, const LibRow& row, Kind kind) {
     if (!row.file) return tl::make_unexpected(EditorError{download_failed(row.name)});
-    auto imported = kavro_media::own_music::import_music_to(project, *row.file, row.ext());
+    auto imported = kavro_media::own_music::import_music_to(project, *row.file, row.ext(), add_kind(kind));
     if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
     json::Object entry = std::move(imported->first);
     entry["title"] = row.name;

@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/edits/music.h"
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_core/library_uses.h"
@@ -26,6 +27,9 @@ enum class Kind : std::uint8_t { Music, Sound };
 
 /// The library kind of the items listed: "music" or "sound".
 [[nodiscard]] std::string_view kind_name(Kind kind);
+
+/// What a sound of the shelf `kind` is added as: a sound effect from the Sound effects shelf, else music.
+[[nodiscard]] kavro_core::edits::music::AddKind add_kind(Kind kind);
 
 /// One library item on a shelf.
 struct LibRow {
@@ -94,11 +98,12 @@ inline constexpr std::string_view DOWNLOAD_AGAIN = "Couldn\u2019t download \u201
 inline constexpr std::string_view NEEDS_INTERNET =
     "This one needs internet to download. The downloaded ones work offline.";
 
-/// Copies the row's file into the project folder ("media/music-{hex}.{ext}") and describes it as a track object
-/// with the row's name, the meta's author, page and licence (with "from" "Kavro library" unless the meta names
-/// one). Runs on a job. A row without a file, or a track the project would not accept, gives `download_failed`;
-/// a failed import its own sentence.
+/// Copies the row's file into the project folder ("media/music-{hex}.{ext}"), read as a sound of the shelf `kind`
+/// (a sound effect may be shorter than a second), and describes it as a track object with the row's name, the
+/// meta's author, page and licence (with "from" "Kavro library" unless the meta names one). Runs on a job. A row
+/// without a file, or a track the project would not accept, gives `download_failed`; a failed import its own
+/// sentence.
 [[nodiscard]] tl::expected<kavro_core::json::Object, EditorError> library_track(const std::filesystem::path& project,
-                                                                                const LibRow& row);
+                                                                                const LibRow& row, Kind kind);
 
 }  // namespace kavro_editor::editor::audio::library
