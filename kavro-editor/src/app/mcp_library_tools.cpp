@@ -100,7 +100,7 @@ tl::expected<mcp::direct::Entry, std::string> named_item(editor::EditorState& ed
 }
 
 std::string newest_or(const editor::EditorState& ed, std::uint64_t said, std::string_view otherwise) {
-    return ed.said_since(said).value_or(std::string(otherwise));
+    return ed.said.since(said).value_or(std::string(otherwise));
 }
 
 namespace library_items {
@@ -407,7 +407,7 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
     if (filter_on(*ed, on) == entry->id) {
         return after_frames(std::move(call), Reply::text(said_done));
     }
-    if (entry->kept || ed->said_since(said)) {
+    if (entry->kept || ed->said.since(said)) {
         return now(call, fail(newest_or(*ed, said, "The filter couldn't be put on it.")));
     }
     // Its download is under way: the filter goes on the clip when it arrives.

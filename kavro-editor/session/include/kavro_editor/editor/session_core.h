@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/known_clips.h"
+#include "kavro_editor/editor/edit/said.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/session_listener.h"
@@ -191,27 +192,10 @@ class SessionCore {
     kavro_core::editor_doc::EditorDoc doc;
     Editing editing;
     std::vector<std::string> messages;
-    /// Sentences said so far, counted, and the newest: what a call that waits over frames reads, as the toasts
-    /// take `messages` at the end of each frame.
-    struct Said {
-        std::uint64_t count = 0;
-        std::string last;
-        void note(std::string_view text) {
-            ++count;
-            last = text;
-        }
-        /// The newest sentence said since `count` was `mark`; none when nothing was said since.
-        [[nodiscard]] std::optional<std::string> since(std::uint64_t mark) const {
-            return count > mark ? std::optional<std::string>(last) : std::nullopt;
-        }
-    };
-    /// Every sentence said.
-    Said said;
+    edit::Said said;  ///< every sentence said
     /// The sentences that dropped an action waiting for a library item (its download refused, or impossible now),
     /// also said: how a call waiting for such an item learns its fate, whatever else is said meanwhile.
-    Said download_refused;
-    /// The newest sentence said since `said.count` was `mark`; none when nothing was said since.
-    [[nodiscard]] std::optional<std::string> said_since(std::uint64_t mark) const { return said.since(mark); }
+    edit::Said download_refused;
     /// The edit point: the time commands act at, in seconds. The screen's play clocks move it too.
     double playhead = 0;
     std::optional<double> mark_in;
