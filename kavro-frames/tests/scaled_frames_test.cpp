@@ -106,7 +106,7 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             // A picture filling the frame comes scaled into it, drawn as a full-frame picture; one fitted in it
             // with a ground around it (of another shape) is laid over that ground.
             const bool fitted = !c.canvas.empty() && c.pw * c.fh != c.ph * c.fw;
-            ASSERT_EQ(prepared.split && prepared.split->zoomed, fitted);
+            ASSERT_EQ(prepared.split && prepared.split->scaled, fitted);
             if (fitted) {
                 EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
                     << "nothing left for the GPU to draw over the picture";

@@ -52,14 +52,26 @@ bool laid_scaled(const plan::Layer& l, double w, double h) {
            !l.inner && !l.look && !l.pose && !l.style;
 }
 
-// A clip's picture (or, where the CPU scales pictures, a still's) drawn by nothing but sampling it into its picture
-// rectangle and rounding its kept one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own
-// shadow falls under it, hidden but where what lies under it shows: drawn there with that (`split_under`). A shadow
-// of its mask is left to the renderer.
+// Whether the CPU scales a layer's picture into the frame at any size it comes: a clip's or a still's where the GPU
+// is the software one, which scales no faster than the CPU; else none, a recording being scaled only where its shape
+// says (zoomed past the frame, or framed on a ground). Which pictures the CPU scales is decided here alone.
+bool any_size(const plan::Layer& l, Scaling scaling) {
+    return scaling == Scaling::Pictures && (std::holds_alternative<plan::ClipSource>(l.source.v) ||
+                                            std::holds_alternative<plan::PictureSource>(l.source.v));
+}
+
+// Whether a layer's picture is one the CPU samples into the frame: a clip's, or one it scales at any size.
+bool sampled_source(const plan::Layer& l, Scaling scaling) {
+    return std::holds_alternative<plan::ClipSource>(l.source.v) || any_size(l, scaling);
+}
+
+// A picture the CPU samples (`sampled_source`) drawn by nothing but sampling it into its picture rectangle and
+// rounding its kept one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls
+// under it, hidden but where what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is
+// left to the renderer.
 bool sampled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
-    const bool still = scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v);
-    if ((clip == nullptr && !still) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
+    if (!sampled_source(l, scaling) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
         l.flip.second)
         return false;
     if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
@@ -73,11 +85,12 @@ bool picture_fills(const plan::Layer& l, double w, double h) {
 }
 
 // A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
-// any size, filling the frame or fitted in it on the project's ground), where the CPU scales pictures: what shows
-// around it where it does not fill the frame is the ground alone, or black where the picture lays black under itself.
+// any size, filling the frame or fitted in it on the project's ground), where the CPU scales pictures of any size:
+// what shows around it where it does not fill the frame is the ground alone, or black where the picture lays black
+// under itself.
 bool scaled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
     const rects::Rect& r = l.picture;
-    return scaling == Scaling::Pictures && sampled_plainly(l, w, h, scaling) && !l.style && r.w > 0 && r.h > 0 &&
+    return any_size(l, scaling) && sampled_plainly(l, w, h, scaling) && !l.style && r.w > 0 && r.h > 0 &&
            l.kept.x <= 0 && l.kept.y <= 0 && l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h &&
            (picture_fills(l, w, h) || !l.underlay);
 }
@@ -192,6 +205,11 @@ std::optional<float> cpu_saturation(const plan::FramePass& pass) {
     return s;
 }
 
+std::optional<Fit> scaled_fit(const plan::Layer& l, double w, double h, Scaling scaling) {
+    if (!scaled_plainly(l, w, h, scaling)) return std::nullopt;
+    return picture_fills(l, w, h) ? Fit::Fills : Fit::OnBlack;
+}
+
 std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p, Scaling scaling) {
     const double w = p.width, h = p.height;
     if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||
@@ -203,7 +221,7 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
-bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
+bool scaled_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
     // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
     // where the CPU scales those too.
     constexpr double PAST = 1 + 1e-6;
@@ -211,8 +229,8 @@ bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
            ((l.picture.w > PAST * w && l.picture.h > PAST * h) || scaled_plainly(l, w, h, scaling));
 }
 
-bool zoomed_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
-    return zoomed_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l, w, h);
+bool scaled_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
+    return scaled_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l, w, h);
 }
 
 std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
@@ -276,7 +294,7 @@ plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
 void take_cpu_top(const plan::FramePlan& p, Split& s) {
     auto laid = s.above.layers.end();
     while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
-    const bool alone = s.above.layers.empty() && s.zoomed;
+    const bool alone = s.above.layers.empty() && s.scaled;
     if (!s.passes.empty() ||
         ((laid != s.above.layers.end() || alone) && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
         s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
@@ -290,20 +308,18 @@ void take_cpu_top(const plan::FramePlan& p, Split& s) {
 }  // namespace
 
 std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
-    // The bottom layer for a zoomed split: the first clip or still, over what only its corners may show (a device
-    // frame).
-    auto above = std::find_if(p.layers.begin(), p.layers.end(), [&](const auto& l) {
-        return std::holds_alternative<plan::ClipSource>(l.source.v) ||
-               (scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v));
-    });
-    const bool zoomed =
+    // The bottom layer for a split whose bottom picture the CPU scales: the first clip or still, over what only its
+    // corners may show (a device frame).
+    auto above =
+        std::find_if(p.layers.begin(), p.layers.end(), [&](const auto& l) { return sampled_source(l, scaling); });
+    const bool scaled =
         !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
-        (zoomed_fill(*above, p.width, p.height, scaling) || scaled_plainly(*above, p.width, p.height, scaling) ||
+        (scaled_fill(*above, p.width, p.height, scaling) || scaled_plainly(*above, p.width, p.height, scaling) ||
          (!std::holds_alternative<plan::GroundBlack>(p.ground) &&
           framed_on_ground(*above, p.width, p.height, scaling)));
-    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height, scaling);
-    if (!zoomed) above = p.layers.begin();
-    if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
+    const bool hidden = scaled && scaled_cover(*above, p.width, p.height, scaling);
+    if (!scaled) above = p.layers.begin();
+    if ((!scaled && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
         !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
         return std::nullopt;
     Split s;
@@ -313,13 +329,13 @@ std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
         part->frame = p.frame;
     }
     s.above.ground = plan::GroundClear{};
-    if (zoomed && !hidden) split_under(p, above, s);
+    if (scaled && !hidden) split_under(p, above, s);
     if (p.transition) {
         s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
-    } else if (zoomed) {
-        // Below: the zoomed picture, once scaled into the frame, as a plain full-frame picture over black.
-        s.zoomed = *above++;
-        s.below.layers.push_back(full_frame_layer(*s.zoomed, p.width, p.height));
+    } else if (scaled) {
+        // Below: the picture, once scaled into the frame, as a plain full-frame picture over black.
+        s.scaled = *above++;
+        s.below.layers.push_back(full_frame_layer(*s.scaled, p.width, p.height));
     } else if (!p.layers.empty()) {
         s.below.layers.push_back(*above++);
     }
@@ -328,7 +344,7 @@ std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
     s.passes = p.all_looks;
     take_cpu_top(p, s);
     // With nothing over the picture, a frame is split only for its passes.
-    if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !zoomed && s.passes.empty())
+    if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !scaled && s.passes.empty())
         return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
         !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||
