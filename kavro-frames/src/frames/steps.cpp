@@ -53,9 +53,10 @@ bool opaque_still(const Pixels& still) {
     return last_opaque;
 }
 
-// The picture `px` of `layer` scaled into the `w` × `h` frame as the layer places it, in 4:2:0 when `planes` names a
-// space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose colours are read in another space
-// than the frame's) is scaled as the renderer samples it, and its frame then made into planes.
+// The picture `px` of `layer` (in frame pixels, `placed_in_frame`) scaled into the `w` × `h` frame as the layer places
+// it, in 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose
+// colours are read in another space than the frame's) is scaled as the renderer samples it, and its frame then made
+// into planes.
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
                                   std::uint32_t h) {
@@ -70,8 +71,8 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                   h, std::nullopt};
 }
 
-// A picture scaled into the frame (`scaled`, of the frame's size) that its layer fits in the frame, on black: the
-// black around it laid as the renderer lays the layer over a black ground.
+// A picture scaled into the frame (`scaled`, of the frame's size) that its layer (in frame pixels) leaves some of the
+// frame around or through, on black: the black laid as the renderer lays the layer over a black ground.
 std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
     const std::uint32_t w = scaled.width, h = scaled.height;
     // The same black frame at every frame: the black around the picture is then worked out once (`lay_corners`).
@@ -108,11 +109,13 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
         const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
         const auto fit =
             px && i < below && i < layers.size() ? scaled_fit(*layers[i], frame.w, frame.h, scaling) : std::nullopt;
-        if (fit && (px->width != plan.width || px->height != plan.height || layers[i]->picture != frame)) {
-            px = scaled_into(*px, *layers[i], planes, plan.width, plan.height);
-            // A picture fitted in the frame shows black around it.
-            if (px && fit == Fit::OnBlack) px = on_black(*px, *layers[i], planes.value_or(kavro_media::yuv::Space{}));
-        }
+        const auto placed = fit ? placed_in_frame(*layers[i], frame.w, frame.h) : std::nullopt;
+        if (placed && (px->width != plan.width || px->height != plan.height || placed->picture != frame ||
+                       placed->flip != std::pair{false, false}))
+            px = scaled_into(*px, *placed, planes, plan.width, plan.height);
+        // A picture that leaves some of the frame shows black there.
+        if (px && placed && fit == Fit::OnBlack)
+            px = on_black(*px, *placed, planes.value_or(kavro_media::yuv::Space{}));
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
