@@ -1,6 +1,7 @@
-// Clips and photos of another size or shape than the frame, scaled into it on the CPU where the GPU is the software
-// device: filling the frame, fitted in it on black, a colour or a blurred copy of themselves, a photo moving with its
-// slow zoom and pan, and captions over them. Each frame is what the GPU draws of the whole plan.
+// Clips and photos of any size or shape, scaled into the frame on the CPU where the GPU is the software device:
+// filling the frame, fitted in it on black, a colour or a blurred copy of themselves, a photo moving with its slow
+// zoom and pan, cropped, flipped either way, placed smaller or moved in the frame, at an opacity, and captions over
+// them. Each frame is what the GPU draws of the whole plan.
 #include "kavro_render/frames.h"
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/frames/steps.h"
@@ -43,7 +44,12 @@ struct Case {
     std::string canvas;    // the cut's canvas (fitted in the frame on it), or none (filling the frame)
     std::string motion;    // a still's slow zoom and pan
     bool captions;
-    bool gpu_ground;  // the ground around the fitted picture is drawn by the GPU
+    bool gpu_ground;        // the ground around the fitted picture is drawn by the GPU
+    std::string look = "";  // the cut's crop, flips, transform and opacity (members of its item)
+    bool leaves = false;    // the look leaves some of what lies under the picture showing
+    // The blurred copy shows where a picture filling the frame's shape hides it: its steps, drawn by the CPU as the
+    // renderer takes them, come within 3 codes of the GPU's there, 0.4 on average.
+    bool blur_shows = false;
 };
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
@@ -55,9 +61,9 @@ kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& fold
     p.duration = 1;
     p.items = fmt::format(
         R"({{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":{{"id":"v0","kind":"{}","source":"local",)"
-        R"("localPath":"{}"}},"videoOffset":0,"motion":{},"keyword":""{}}})",
+        R"("localPath":"{}"}},"videoOffset":0,"motion":{},"keyword":""{}{}}})",
         c.still ? "image" : "video", file, c.motion.empty() ? "null" : c.motion,
-        c.canvas.empty() ? "" : fmt::format(R"(,"canvas":{})", c.canvas));
+        c.canvas.empty() ? "" : fmt::format(R"(,"canvas":{})", c.canvas), c.look);
     p.options = c.captions
                     ? R"("frameRate":30,"captions":{"on":true,"template":"plain","heard":{"words":[)"
                       R"({"t":"Scaled","s":0,"e":0.4},{"t":"into","s":0.4,"e":0.7},{"t":"frames.","s":0.7,"e":1}]}},)"
@@ -73,6 +79,15 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     const std::string blur = R"({"background":"blur","blur":2})";
     const std::string softer = R"({"background":"blur","blur":4})";
     const std::string sharper = R"({"background":"blur","blur":1})";
+    // The looks, alone and together; a move of a fraction of a pixel leaves edges between pixels.
+    const std::string crop = R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1})";
+    const std::string across = R"(,"flip":{"h":true})";
+    const std::string down = R"(,"flip":{"v":true})";
+    const std::string both = R"(,"flip":{"h":true,"v":true})";
+    const std::string smaller = R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})";
+    const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"rotation":0})";
+    const std::string faded = R"(,"opacity":0.6)";
+    const std::string all = crop + across + moved + faded;
     const std::vector<Case> cases{
         {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
         {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
@@ -89,6 +104,31 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          false},
         {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
         {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
+        {"1080p clip plain", 1920, 1080, false, 1920, 1080, "", "", false, false},
+        {"1080p clip cropped", 1920, 1080, false, 1920, 1080, "", "", false, false, crop, true},
+        {"1080p clip flipped across", 1920, 1080, false, 1920, 1080, "", "", true, false, across},
+        {"1080p clip placed smaller", 1920, 1080, false, 1920, 1080, "", "", false, false, smaller, true},
+        {"1080p clip with every look", 1920, 1080, false, 1920, 1080, "", "", false, false, all, true},
+        {"720p clip flipped down filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false, down},
+        {"720p clip cropped on a colour", 1280, 720, false, 1920, 1080, colour, "", true, false, crop, true},
+        {"720p clip at an opacity on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded, true,
+         true},
+        {"720p clip placed smaller on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, smaller, true,
+         true},
+        {"720p clip with every look on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, all, true},
+        {"640x360 clip moved on its blur", 640, 360, false, 1920, 1080, blur, "", false, false, moved, true},
+        {"portrait clip flipped both ways fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
+         both},
+        {"portrait clip cropped fitted on black", 360, 640, false, 1920, 1080, black, "", false, false, crop, true},
+        {"1920x1280 photo at an opacity filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false, faded,
+         true},
+        {"1920x1280 photo flipped fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", false, false, across},
+        {"1920x1280 photo zooming and panning, flipped", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+         both},
+        {"landscape clip in a portrait frame cropped and flipped on its blur", 1280, 720, false, 1080, 1920, softer, "",
+         false, false, crop + across, true},
+        {"landscape clip placed smaller in a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false,
+         smaller, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,15 +146,19 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
             // A picture filling the frame comes scaled into it, drawn as a full-frame picture; one fitted in it
             // with a ground around it (of another shape) is laid over that ground.
-            const bool fitted = !c.canvas.empty() && c.pw * c.fh != c.ph * c.fw;
-            ASSERT_EQ(prepared.split && prepared.split->zoomed, fitted);
+            const bool fitted = (!c.canvas.empty() && c.pw * c.fh != c.ph * c.fw) || c.leaves;
+            ASSERT_EQ(prepared.split && prepared.split->scaled, fitted);
             if (fitted) {
                 EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
                     << "nothing left for the GPU to draw over the picture";
                 EXPECT_EQ(prepared.split->top.size(), c.captions ? 1u : 0u) << "the captions laid by the CPU";
             }
             const frames::Timing before = drawers.timing;
-            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No);
+            // A picture of the frame's size is drawn texel for pixel, its sharp chroma edges kept, as the plain clip
+            // shows: up to 3 codes off the GPU's frame in the g++ build, 4 in the sanitizer build.
+            const bool texel_for_pixel = c.pw == c.fw && c.ph == c.fh;
+            const frames_test::Bounds bounds{texel_for_pixel ? 4 : c.blur_shows ? 3 : 2, c.blur_shows ? 0.4 : 0.35};
+            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No, bounds);
             // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
             EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
             EXPECT_EQ(drawers.timing.split_frames - before.split_frames, 0);
@@ -188,12 +232,20 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
 }
 
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
-// drawn on the CPU, and a picture merely scaled to fill the frame stays whole on the GPU.
+// drawn on the CPU, and a picture merely scaled to fill the frame, cropped, flipped, placed smaller or at an opacity
+// stays whole on the GPU.
 TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
     const std::string zoom_pan = R"({"zoomFrom":1.1,"zoomTo":1.3,"panX":0.4,"panY":-0.3})";
+    const std::string colour = R"({"background":"color","color":"#3050A0"})";
     for (const Case& c :
          {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
-          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false}}) {
+          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false},
+          Case{"1080p clip cropped", 1920, 1080, false, 1920, 1080, "", "", false, false,
+               R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1})"},
+          Case{"1080p clip flipped", 1920, 1080, false, 1920, 1080, "", "", false, false, R"(,"flip":{"h":true})"},
+          Case{"720p clip placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false,
+               R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})"},
+          Case{"1080p clip at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, R"(,"opacity":0.6)"}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-frames-real";
         const auto project = frames::Project::of(project_of(c, folder));
@@ -201,7 +253,8 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
         const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
         EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
         EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
-        EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+        EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures) ||
+                    frames::split_plan(prepared.plan, frames::Scaling::Pictures));
     }
 }
 

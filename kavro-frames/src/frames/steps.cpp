@@ -53,9 +53,10 @@ bool opaque_still(const Pixels& still) {
     return last_opaque;
 }
 
-// The picture `px` of `layer` scaled into the `w` × `h` frame as the layer places it, in 4:2:0 when `planes` names a
-// space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose colours are read in another space
-// than the frame's) is scaled as the renderer samples it, and its frame then made into planes.
+// The picture `px` of `layer` (in frame pixels, `placed_in_frame`) scaled into the `w` × `h` frame as the layer places
+// it, in 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose
+// colours are read in another space than the frame's) is scaled as the renderer samples it, and its frame then made
+// into planes.
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
                                   std::uint32_t h) {
@@ -70,8 +71,8 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                   h, std::nullopt};
 }
 
-// A picture scaled into the frame (`scaled`, of the frame's size) that its layer fits in the frame, on black: the
-// black around it laid as the renderer lays the layer over a black ground.
+// A picture scaled into the frame (`scaled`, of the frame's size) that its layer (in frame pixels) leaves some of the
+// frame around or through, on black: the black laid as the renderer lays the layer over a black ground.
 std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
     const std::uint32_t w = scaled.width, h = scaled.height;
     // The same black frame at every frame: the black around the picture is then worked out once (`lay_corners`).
@@ -104,16 +105,17 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
         // A picture that comes at another size is scaled into the frame as its layer places it, where the CPU scales
-        // pictures (`cpu_sources` took its layer so).
+        // it (`cpu_sources` took its layer so).
         const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
-        if (px && i < below && i < layers.size() && scaling == Scaling::Pictures &&
-            (px->width != plan.width || px->height != plan.height || layers[i]->picture != frame)) {
-            const rects::Rect& r = layers[i]->picture;
-            const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
-            px = scaled_into(*px, *layers[i], planes, plan.width, plan.height);
-            // A picture fitted in the frame shows black around it.
-            if (px && !fills) px = on_black(*px, *layers[i], planes.value_or(kavro_media::yuv::Space{}));
-        }
+        const auto fit =
+            px && i < below && i < layers.size() ? scaled_fit(*layers[i], frame.w, frame.h, scaling) : std::nullopt;
+        const auto placed = fit ? placed_in_frame(*layers[i], frame.w, frame.h) : std::nullopt;
+        if (placed && (px->width != plan.width || px->height != plan.height || placed->picture != frame ||
+                       placed->flip != std::pair{false, false}))
+            px = scaled_into(*px, *placed, planes, plan.width, plan.height);
+        // A picture that leaves some of the frame shows black there.
+        if (px && placed && fit == Fit::OnBlack)
+            px = on_black(*px, *placed, planes.value_or(kavro_media::yuv::Space{}));
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
@@ -138,13 +140,13 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
 
 // Fetches the picture of a split's zoomed bottom layer scaled into the frame (`scaled_into`), then the pictures
 // laid on top as `fetch_cpu` does. False when it does not come so.
-bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
+bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    auto zoomed = px ? scaled_into(*px, *split.zoomed, planes, split.below.width, split.below.height) : std::nullopt;
+    auto zoomed = px ? scaled_into(*px, *split.scaled, planes, split.below.width, split.below.height) : std::nullopt;
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
@@ -158,25 +160,25 @@ bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wa
 
 // Whether a split frame is a zoomed picture the CPU draws in RGBA, but for the frame under its corners (drawn once
 // while it stays): only pictures laid out in frame pixels lie over it.
-bool drawn_zoomed(const Split& split) {
-    return split.zoomed && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
+bool drawn_scaled(const Split& split) {
+    return split.scaled && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
+}
+
+// Whether the GPU at hand is a real one rather than the software device, which draws on the same processor.
+bool real_gpu() {
+    const auto gpu = kavro_render::gpu::Gpu::shared();
+    return gpu && !(*gpu)->software();
 }
 
 // Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
 // and no conversion on the CPU. Not on a software device, where that pass costs more processor time than the
 // upload and the conversion it spares (a 1080p picture 24 ms against 9 with RGBA, measured on the software device).
-bool gpu_takes_planes() {
-    const auto gpu = kavro_render::gpu::Gpu::shared();
-    return gpu && !(*gpu)->software();
-}
+bool gpu_takes_planes() { return real_gpu(); }
 
 // Which pictures the CPU scales into the frame: a software device scales a clip of another size than the frame's
 // no faster than the CPU and costs the same processor time besides (a 720p clip's 1080p frame 43 ms whole on it);
 // a real GPU scales it as a matter of course.
-Scaling scaling() {
-    const auto gpu = kavro_render::gpu::Gpu::shared();
-    return gpu && !(*gpu)->software() ? Scaling::Recordings : Scaling::Pictures;
-}
+Scaling scaling() { return real_gpu() ? Scaling::Recordings : Scaling::Pictures; }
 
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
 // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
@@ -216,12 +218,12 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan, scales)) {
         p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, scales, p);
     } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scales);
-               split && (planes || drawn_zoomed(*split))) {
+               split && (planes || drawn_scaled(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
         // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
         const auto below = cpu_sources(split->below, scales);
-        const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, planes, p)
+        const bool fetched = below && (split->scaled ? fetch_scaled(*split, *below, media, planes, p)
                                                      : fetch_cpu(split->below, *below, media, planes, scales, p));
         if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
             if (split->under) {
@@ -237,7 +239,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             p.split = std::move(split);
         } else {
             // Pictures that came in RGBA serve the renderer as they are.
-            if (fetched && !split->zoomed)
+            if (fetched && !split->scaled)
                 for (std::size_t i = 0; i < below->size(); ++i)
                     p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
             p.gpu = true;
