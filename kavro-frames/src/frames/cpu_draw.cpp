@@ -66,14 +66,6 @@ std::vector<std::uint8_t> copy_of(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// The table the CPU grades a layer's picture with; none for a layer without a look.
-std::shared_ptr<const CodeGrade> grade_table(const plan::Layer& l, Pixels::Format format,
-                                             const kavro_media::yuv::Space& space) {
-    if (const auto* grade = cpu_grade(l)) return CodeGrade::of(*grade, format, space);
-    if (const auto* lut = cpu_lut(l)) return CodeGrade::of(*lut, format, space);
-    return nullptr;
-}
-
 // The table of a saturation pass, kept for the frames after.
 std::shared_ptr<const CodeGrade> saturation_table(float s, const kavro_media::yuv::Space& space) {
     struct Kept {
@@ -152,14 +144,9 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     if (!pictures_fit(p, all, format, bytes)) return std::nullopt;
     const std::vector<const plan::Layer*> layers = frame_layers(p);
     if (layers.size() != pictures.size()) return std::nullopt;
-    bool graded = true;
+    // Each picture comes coloured by its layer's look (`fetch`).
     auto layer = [&](std::size_t i) {
-        if (!layers[i]->look)
-            return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : copy_of(*pictures[i].bytes);
-        std::vector<std::uint8_t> bytes = copy_of(*pictures[i].bytes);
-        const auto table = grade_table(*layers[i], format, space);
-        graded = graded && table && table->apply(bytes, w, h);
-        return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
+        return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : copy_of(*pictures[i].bytes);
     };
     // A masked picture is kept by its mask's cover, over black.
     auto covered = [&](std::size_t i) {
@@ -167,8 +154,8 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         if (layers[i]->mask) keep_covered(bytes, *mask_cover(*layers[i]->mask, w, h), format, w, h, space);
         return bytes;
     };
-    // A picture drawn as it was decoded: 4:2:0 with no look and no mask.
-    auto as_decoded = [&](std::size_t i) { return yuv && !layers[i]->look && !layers[i]->mask; };
+    // A picture drawn as it came: 4:2:0 with no mask.
+    auto as_decoded = [&](std::size_t i) { return yuv && !layers[i]->mask; };
     std::vector<std::uint8_t> out;
     if (p.transition && p.transition->from.layer && p.transition->to.layer && as_decoded(0) && as_decoded(1)) {
         out = mixed(*pictures[0].bytes, *pictures[1].bytes, p.transition->progress);
@@ -184,12 +171,11 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         }
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->look && !layers.front()->mask) {
+    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->mask) {
         return pictures.front();  // shown as decoded: no copy
     } else {
         out = covered(0);
     }
-    if (!graded) return std::nullopt;
     const auto passes = cpu_effects(p);
     if (!passes) return std::nullopt;
     for (const auto& effect : *passes)

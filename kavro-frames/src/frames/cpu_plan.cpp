@@ -1,6 +1,5 @@
 // Which frames the CPU draws, and how a plan is split where the GPU's work begins: the layers, looks and passes
 // whose drawing on the CPU is exactly what the renderer would draw.
-#include "kavro_qm/grade/pack.h"
 #include "kavro_render/lab/cross_fade.h"
 #include "kavro_render/screen.h"
 
@@ -15,6 +14,17 @@ namespace plan = kavro_render::plan;
 using sources::Pixels;
 
 namespace {
+
+// Whether the CPU draws a layer's look: none, or one that reads nothing but each pixel's colour, drawn over its
+// picture once that is sampled into the frame.
+bool cpu_look(const plan::Layer& l) { return !l.look || colour_look(*l.look); }
+
+// The layer as it is placed, its look left aside: a look the CPU draws colours the picture and moves nothing.
+plan::Layer unlooked(const plan::Layer& l) {
+    plan::Layer placed = l;
+    placed.look.reset();
+    return placed;
+}
 
 bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_alternative<plan::GroundBlack>(*g); }
 
@@ -63,7 +73,8 @@ bool sampled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) 
         l.flip.second)
         return false;
     if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
-    return kavro_render::screen::placed_plainly(l, w, h);
+    if (!l.look) return kavro_render::screen::placed_plainly(l, w, h);
+    return cpu_look(l) && kavro_render::screen::placed_plainly(unlooked(l), w, h);
 }
 
 // Whether a layer's picture rectangle covers the whole frame.
@@ -92,8 +103,6 @@ bool framed_on_ground(const plan::Layer& l, double w, double h, Scaling scaling)
            r.y + r.h > 0 && l.kept == r;
 }
 
-// Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
-bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
 
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
@@ -168,18 +177,6 @@ std::optional<std::vector<CpuEffect>> cpu_effects(const plan::FramePlan& p) {
     return out;
 }
 
-const effects::Packed* cpu_grade(const plan::Layer& l) {
-    if (!l.look || !plan::engine_only(*l.look) || !l.look->qm->packed) return nullptr;
-    return kavro_qm::grade::pack::colour_only(*l.look->qm->packed) ? l.look->qm->packed.get() : nullptr;
-}
-
-const colour::lut::ActiveLut* cpu_lut(const plan::Layer& l) {
-    if (!l.look || !l.look->lut || !l.look->lut->lut) return nullptr;
-    plan::LayerLook only;
-    only.lut = l.look->lut;
-    return *l.look == only ? &*l.look->lut : nullptr;
-}
-
 constexpr std::size_t SATURATION = *colour::adjust::index("saturation");
 
 std::optional<float> cpu_saturation(const plan::FramePass& pass) {
@@ -207,12 +204,12 @@ bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
     // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
     // where the CPU scales those too.
     constexpr double PAST = 1 + 1e-6;
-    return sampled_plainly(l, w, h, scaling) && kavro_render::screen::fills_frame(l, w, h) &&
+    return sampled_plainly(l, w, h, scaling) && kavro_render::screen::fills_frame(l.look ? unlooked(l) : l, w, h) &&
            ((l.picture.w > PAST * w && l.picture.h > PAST * h) || scaled_plainly(l, w, h, scaling));
 }
 
 bool zoomed_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
-    return zoomed_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l, w, h);
+    return zoomed_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l.look ? unlooked(l) : l, w, h);
 }
 
 std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
@@ -235,6 +232,7 @@ bool casts_shadow(const plan::Layer& l) { return l.style && l.style->shadow && l
 plan::Layer shadow_of(const plan::Layer& zoomed) {
     plan::Layer shadow = zoomed;
     shadow.source = plan::Source{};
+    shadow.look.reset();
     shadow.shadow_only = true;
     return shadow;
 }
@@ -267,6 +265,8 @@ plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
     plain.picture = plain.kept = rects::Rect{0, 0, w, h};
     plain.style.reset();
     plain.underlay = false;
+    // The picture comes coloured by the look, once scaled (`fetch`).
+    plain.look.reset();
     return plain;
 }
 

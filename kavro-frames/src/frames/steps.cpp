@@ -4,6 +4,7 @@
 #include "kavro_core/buffers.h"
 
 #include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
 #include <chrono>
@@ -89,9 +90,41 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
+// A picture coloured by its layer's look, as the renderer's look passes colour it once it is sampled into the layer's
+// box; a picture whose layer has no look comes as it is. None when the look is not one the CPU draws.
+std::optional<Pixels> coloured(Pixels px, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
+    if (!layer.look || !px.bytes) return px;
+    const auto table = CodeGrade::of(*layer.look, px.format, space);
+    if (!table) return std::nullopt;
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
+    std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
+    if (!table->apply(bytes, px.width, px.height)) return std::nullopt;
+    px.bytes = buffers.share(std::move(bytes));
+    return px;
+}
+
+// The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
+// places it where the CPU scales pictures and it comes at another size or place (`cpu_sources` took its layer so),
+// coloured by its look, and a picture fitted in the frame with black around it.
+std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
+                              const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
+    const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
+    const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
+    if (scaling != Scaling::Pictures || (px.width == plan.width && px.height == plan.height && layer.picture == frame))
+        return coloured(std::move(px), layer, space);
+    const rects::Rect& r = layer.picture;
+    const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
+    auto scaled = scaled_into(px, layer, planes, plan.width, plan.height);
+    if (scaled) scaled = coloured(std::move(*scaled), layer, space);
+    // A picture fitted in the frame shows black around it.
+    if (scaled && !fills) scaled = on_black(*scaled, layer, space);
+    return scaled;
+}
+
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
-// and every picture below the top layers comes that way, else all in RGBA. False when one does not come, or one
-// below the top layers does not come at the frame's size.
+// and every picture below the top layers comes that way, else all in RGBA: each below the top layers as the CPU lays
+// it (`as_laid`). False when one does not come, or one below the top layers does not come at the frame's size.
 bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source*>& wanted,
                sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling,
                Prepared& p) {
@@ -101,19 +134,10 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     p.pictures.clear();
     bool mixed = false;
     const std::vector<const plan::Layer*> layers = frame_layers(plan);
+    if (layers.size() < below) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
-        // A picture that comes at another size is scaled into the frame as its layer places it, where the CPU scales
-        // pictures (`cpu_sources` took its layer so).
-        const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
-        if (px && i < below && i < layers.size() && scaling == Scaling::Pictures &&
-            (px->width != plan.width || px->height != plan.height || layers[i]->picture != frame)) {
-            const rects::Rect& r = layers[i]->picture;
-            const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
-            px = scaled_into(*px, *layers[i], planes, plan.width, plan.height);
-            // A picture fitted in the frame shows black around it.
-            if (px && !fills) px = on_black(*px, *layers[i], planes.value_or(kavro_media::yuv::Space{}));
-        }
+        if (px && i < below) px = as_laid(std::move(*px), *layers[i], plan, planes, scaling);
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
@@ -130,7 +154,8 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     for (std::size_t i = 0; i < below; ++i) {
         if (p.pictures[i].format == Pixels::Format::Rgba) continue;
         auto px = media.pixels(*wanted[i], std::nullopt);
-        if (!px) return false;
+        if (px) px = as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling);
+        if (!px || px->width != plan.width || px->height != plan.height) return false;
         p.pictures[i] = std::move(*px);
     }
     return true;
@@ -145,6 +170,7 @@ bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wa
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
     auto zoomed = px ? scaled_into(*px, *split.zoomed, planes, split.below.width, split.below.height) : std::nullopt;
+    if (zoomed) zoomed = coloured(std::move(*zoomed), *split.zoomed, planes.value_or(kavro_media::yuv::Space{}));
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
@@ -236,10 +262,12 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             fetch_gpu(top, media, std::nullopt, p);
             p.split = std::move(split);
         } else {
-            // Pictures that came in RGBA serve the renderer as they are.
-            if (fetched && !split->zoomed)
-                for (std::size_t i = 0; i < below->size(); ++i)
-                    p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
+            // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled or coloured
+            // here is the layer's drawing, not its picture.
+            const auto layers = frame_layers(split->below);
+            if (fetched && !split->zoomed && scales == Scaling::Recordings)
+                for (std::size_t i = 0; i < below->size() && i < layers.size(); ++i)
+                    if (!layers[i]->look) p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
             p.gpu = true;
         }
     } else {
