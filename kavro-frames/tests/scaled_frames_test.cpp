@@ -42,7 +42,9 @@ struct Case {
     std::string canvas;    // the cut's canvas (fitted in the frame on it), or none (filling the frame)
     std::string motion;    // a still's slow zoom and pan
     bool captions;
-    bool gpu_ground;  // the ground around the fitted picture is drawn by the GPU
+    bool gpu_ground;                  // the ground around the fitted picture is drawn by the GPU
+    std::string look;                 // the cut's colour members (adjustments, a grade, a filter), or none
+    frames_test::Tolerance within{};  // how near the GPU's frame the CPU's comes
 };
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
@@ -54,9 +56,9 @@ kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& fold
     p.duration = 1;
     p.items = fmt::format(
         R"({{"index":0,"start":0,"end":1,"phraseIndex":0,"visual":{{"id":"v0","kind":"{}","source":"local",)"
-        R"("localPath":"{}"}},"videoOffset":0,"motion":{},"keyword":""{}}})",
+        R"("localPath":"{}"}},"videoOffset":0,"motion":{},"keyword":""{}{}}})",
         c.still ? "image" : "video", file, c.motion.empty() ? "null" : c.motion,
-        c.canvas.empty() ? "" : fmt::format(R"(,"canvas":{})", c.canvas));
+        c.canvas.empty() ? "" : fmt::format(R"(,"canvas":{})", c.canvas), c.look);
     p.options = c.captions
                     ? R"("frameRate":30,"captions":{"on":true,"template":"plain","heard":{"words":[)"
                       R"({"t":"Scaled","s":0,"e":0.4},{"t":"into","s":0.4,"e":0.7},{"t":"frames.","s":0.7,"e":1}]}},)"
@@ -71,23 +73,83 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     const std::string black = R"({"background":"black"})";
     const std::string blur = R"({"background":"blur","blur":2})";
     const std::string softer = R"({"background":"blur","blur":4})";
+    const std::string adjust =
+        R"(,"adjust":{"saturation":-50,"exposure":15,"contrast":20,"temp":25,"tint":-10,"shadow":20,"highlight":-15,)"
+        R"("whites":10,"blacks":-10,"colorBoost":30,"fade":10})";
+    const std::string curves = R"(,"grade":{"curves":{"luma":[[0,0],[0.25,0.2],[0.7,0.8],[1,1]]}})";
+    const std::string tools =
+        R"(,"grade":{"curves":{"luma":[[0,0.03],[0.5,0.55],[1,0.97]],"r":[[0,0],[0.5,0.45],[1,1]]},)"
+        R"("wheels":{"shadows":{"r":0.1,"g":0,"b":-0.05},"highlights":{"r":0,"g":0.05,"b":0.1}},)"
+        R"("hsl":{"red":{"h":10,"s":-20,"l":10},"blue":{"s":20}}})";
+    const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
+    const std::string all = adjust + tools + R"(,"filter":{"id":"kavro:warm","strength":70})";
     const std::string sharper = R"({"background":"blur","blur":1})";
+    // A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
+    // and a little more on average, than a plain picture.
+    const frames_test::Tolerance graded{4, 0.4};
+    // Decoded, a 4:2:0 clip's sharp colour edges reach past the RGB cube. The renderer clamps each texel into it before
+    // it samples the clip, the processor samples the planes: under a look that drives colours to the cube's edge, the
+    // few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
+    const frames_test::Tolerance clipped{14, 0.65};
     const std::vector<Case> cases{
-        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
-        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
-        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false},
-        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false},
-        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false},
-        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false},
-        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false},
-        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false},
-        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false},
-        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false},
-        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false},
-        {"landscape clip fitted in a portrait frame on its blur", 1280, 720, false, 1080, 1920, softer, "", false,
-         false},
-        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
-        {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
+        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, "", {}},
+        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false, "", {}},
+        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false, "", {}},
+        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false, "", {}},
+        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false, "", {}},
+        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false, "", {}},
+        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false, "", {}},
+        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false, "", {}},
+        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false, "", {}},
+        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false, "", {}},
+        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false, "", {}},
+        {"landscape clip fitted in a portrait frame on its blur",
+         1280,
+         720,
+         false,
+         1080,
+         1920,
+         softer,
+         "",
+         false,
+         false,
+         "",
+         {}},
+        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false,
+         ""},
+        {"1920x1280 photo zooming in a portrait frame",
+         1920,
+         1280,
+         true,
+         1080,
+         1920,
+         "",
+         zoom_pan,
+         false,
+         false,
+         "",
+         {}},
+        // Looks that read nothing but each pixel's colour, drawn over the picture once it is sampled into the frame.
+        {"1080p clip with its colours adjusted", 1920, 1080, false, 1920, 1080, "", "", true, false, adjust, graded},
+        {"1080p clip under luma curves", 1920, 1080, false, 1920, 1080, "", "", false, false, curves, graded},
+        {"720p clip with the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, warm,
+         clipped},
+        {"720p clip with its colours adjusted filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
+         adjust, clipped},
+        {"640x360 clip under curves, wheels and hue bands", 640, 360, false, 1920, 1080, "", "", false, false, tools,
+         graded},
+        {"720p clip adjusted, graded and filtered fitted on black", 1280, 720, false, 1920, 1080, black, "", false,
+         false, all, clipped},
+        {"portrait clip with the Warm filter fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false,
+         warm, graded},
+        {"portrait clip adjusted, graded and filtered on its blur", 360, 640, false, 1920, 1080, blur, "", true, false,
+         all, graded},
+        {"1920x1280 photo under curves zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+         tools, graded},
+        {"1920x1280 photo adjusted fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false, adjust,
+         graded},
+        {"landscape clip under the Warm filter fitted in a portrait frame on black", 1280, 720, false, 1080, 1920,
+         black, "", false, false, warm, graded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,7 +175,7 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
                 EXPECT_EQ(prepared.split->top.size(), c.captions ? 1u : 0u) << "the captions laid by the CPU";
             }
             const frames::Timing before = drawers.timing;
-            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No);
+            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No, c.within);
             // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
             EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
             EXPECT_EQ(drawers.timing.split_frames - before.split_frames, 0);
@@ -188,8 +250,8 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
 TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
     const std::string zoom_pan = R"({"zoomFrom":1.1,"zoomTo":1.3,"panX":0.4,"panY":-0.3})";
     for (const Case& c :
-         {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
-          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false}}) {
+         {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false, "", {}},
+          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false, "", {}}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-frames-real";
         const auto project = frames::Project::of(project_of(c, folder));
@@ -198,6 +260,28 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
         EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
         EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
         EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+    }
+}
+
+// A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
+// whatever the picture's size.
+TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
+    for (const char* look : {R"(,"adjust":{"vignette":30})", R"(,"adjust":{"sharpen":40,"saturation":-20})",
+                             R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
+                             R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
+                             R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
+        for (const std::uint32_t pw : {1920u, 1280u}) {
+            SCOPED_TRACE(testing::Message() << look << " on a clip " << pw << " wide");
+            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look, {}};
+            const fs::path folder = media_test::scratch() / "scaled-frames-gpu-looks";
+            const auto project = frames::Project::of(project_of(c, folder));
+            kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+            const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
+            ASSERT_EQ(prepared.plan.layers.size(), 1u);
+            ASSERT_TRUE(prepared.plan.layers.front().look);
+            EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+            EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Pictures));
+        }
     }
 }
 

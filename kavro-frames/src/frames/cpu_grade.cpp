@@ -207,8 +207,8 @@ std::shared_ptr<const CodeGrade> CodeGrade::of(const plan::LayerLook& look, Form
             return table;
         }
     }
-    auto table = std::make_shared<const CodeGrade>(
-        [&look](std::array<float, 3> c) { return looked_colour(look, c); }, format, space);
+    auto table = std::make_shared<const CodeGrade>([&look](std::array<float, 3> c) { return looked_colour(look, c); },
+                                                   format, space);
     const std::lock_guard lock(mutex);
     if (kept.size() == MOST_KEPT) kept.erase(kept.begin());
     kept.push_back(MadeLook{look, format, space, table});
@@ -324,9 +324,9 @@ constexpr std::size_t at(std::string_view key) { return *colour::adjust::index(k
 constexpr std::size_t HDR = at("hdr"), BACKLIGHT = at("backlight"), BOOST = at("colorBoost"), DEHAZE = at("dehaze"),
                       SOFTEN = at("soften"), DETAIL = at("detail"), TEMP = at("temp"), TINT = at("tint"),
                       SATURATION = at("saturation"), EXPOSURE = at("exposure"), CONTRAST = at("contrast"),
-                      HIGHLIGHT = at("highlight"), SHADOW = at("shadow"), WHITES = at("whites"),
-                      BLACKS = at("blacks"), SHARPEN = at("sharpen"), CLARITY = at("clarity"), FADE = at("fade"),
-                      VIGNETTE = at("vignette"), GRAIN = at("grain");
+                      HIGHLIGHT = at("highlight"), SHADOW = at("shadow"), WHITES = at("whites"), BLACKS = at("blacks"),
+                      SHARPEN = at("sharpen"), CLARITY = at("clarity"), FADE = at("fade"), VIGNETTE = at("vignette"),
+                      GRAIN = at("grain");
 }  // namespace param
 float smooth(float lo, float hi, float x) {
     const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
@@ -484,7 +484,8 @@ Rgb adjusted(const plan::LayerLook& look, Rgb c) {
     for (auto& v : c) v = (v - 0.5f) * std::exp2(p[param::CONTRAST]) + 0.5f;
     {
         const float y = luma(c);
-        const float lift = 0.25f * (p[param::SHADOW] * (1 - smooth(0.0f, 0.5f, y)) + p[param::HIGHLIGHT] * smooth(0.5f, 1.0f, y));
+        const float lift =
+            0.25f * (p[param::SHADOW] * (1 - smooth(0.0f, 0.5f, y)) + p[param::HIGHLIGHT] * smooth(0.5f, 1.0f, y));
         for (auto& v : c) v += lift;
     }
     {
@@ -504,14 +505,18 @@ Rgb adjusted(const plan::LayerLook& look, Rgb c) {
 bool colour_look(const plan::LayerLook& look) {
     const auto& p = look.params;
     // The steps the look pass takes only for values above nothing, as it switches them on.
-    const bool surroundings = std::min(p[param::CLARITY] + 0.5f * p[param::HDR], 1.0f) > 0 || p[param::HDR] > 0 || p[param::BACKLIGHT] > 0 ||
-                              p[param::DEHAZE] > 0 || p[param::SOFTEN] > 0 || p[param::DETAIL] > 0 || p[param::SHARPEN] > 0;
-    if (surroundings || p[param::VIGNETTE] != 0 || p[param::GRAIN] > 0 || look.key || look.luma || (look.grade && look.grade->mask))
+    const bool surroundings = std::min(p[param::CLARITY] + 0.5f * p[param::HDR], 1.0f) > 0 || p[param::HDR] > 0 ||
+                              p[param::BACKLIGHT] > 0 || p[param::DEHAZE] > 0 || p[param::SOFTEN] > 0 ||
+                              p[param::DETAIL] > 0 || p[param::SHARPEN] > 0;
+    if (surroundings || p[param::VIGNETTE] != 0 || p[param::GRAIN] > 0 || look.key || look.luma ||
+        (look.grade && look.grade->mask))
         return false;
     return !look.qm || (look.qm->packed && kavro_qm::grade::pack::colour_only(*look.qm->packed));
 }
 
 std::array<float, 3> looked_colour(const plan::LayerLook& look, std::array<float, 3> c) {
+    // Read from a picture's texels, clamped into the cube.
+    clamp01(c);
     if (!look.qm) return adjusted(look, c);
     c = kavro_qm::grade::pack::grade_colour(*look.qm->packed, c);
     // An engine filter alone is graded straight into the picture's box; under other steps it is kept in the box's

@@ -103,7 +103,6 @@ bool framed_on_ground(const plan::Layer& l, double w, double h, Scaling scaling)
            r.y + r.h > 0 && l.kept == r;
 }
 
-
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
 // any other size is drawn by the GPU (`fetch_cpu`), but with `Scaling::Pictures` one scaled plainly into the frame,

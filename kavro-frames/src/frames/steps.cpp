@@ -54,9 +54,26 @@ bool opaque_still(const Pixels& still) {
     return last_opaque;
 }
 
-// The picture `px` of `layer` scaled into the `w` × `h` frame as the layer places it, in 4:2:0 when `planes` names a
-// space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose colours are read in another space
-// than the frame's) is scaled as the renderer samples it, and its frame then made into planes.
+// A picture coloured by its layer's look, as the renderer's look passes colour it once it is sampled into the layer's
+// box; a picture whose layer has no look comes as it is. None when the look is not one the CPU draws.
+std::optional<Pixels> coloured(Pixels px, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
+    if (!layer.look || !px.bytes) return px;
+    const auto table = CodeGrade::of(*layer.look, px.format, space);
+    if (!table) return std::nullopt;
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
+    std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
+    if (!table->apply(bytes, px.width, px.height)) return std::nullopt;
+    px.bytes = buffers.share(std::move(bytes));
+    return px;
+}
+
+// The picture `px` of `layer` scaled into the `w` × `h` frame as the layer places it and coloured by its look, in
+// 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose colours
+// are read in another space than the frame's) is scaled and coloured as the renderer samples and colours it, each
+// pixel its own colour, and its frame then made into planes: coloured in planes, a colour edge within a 2 × 2 block
+// would take the block's mean colour into each pixel's look (22 codes of luma off at the edges of a photo under a
+// raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
                                   std::uint32_t h) {
@@ -65,6 +82,7 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     auto zoomed = zoom_into_frame(px, layer, w, h);
+    if (zoomed) zoomed = coloured(std::move(*zoomed), layer, planes.value_or(kavro_media::yuv::Space{}));
     if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
     return Pixels{Pixels::Format::Yuv420,
                   std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
@@ -90,23 +108,9 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
-// A picture coloured by its layer's look, as the renderer's look passes colour it once it is sampled into the layer's
-// box; a picture whose layer has no look comes as it is. None when the look is not one the CPU draws.
-std::optional<Pixels> coloured(Pixels px, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
-    if (!layer.look || !px.bytes) return px;
-    const auto table = CodeGrade::of(*layer.look, px.format, space);
-    if (!table) return std::nullopt;
-    auto& buffers = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
-    std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
-    if (!table->apply(bytes, px.width, px.height)) return std::nullopt;
-    px.bytes = buffers.share(std::move(bytes));
-    return px;
-}
-
-// The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
-// places it where the CPU scales pictures and it comes at another size or place (`cpu_sources` took its layer so),
-// coloured by its look, and a picture fitted in the frame with black around it.
+// The picture `px` of a layer below the top ones as the CPU lays it in the frame, coloured by its look: scaled into the
+// frame as the layer places it where the CPU scales pictures and it comes at another size or place (`cpu_sources`
+// took its layer so), and a picture fitted in the frame with black around it.
 std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
                               const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
     const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
@@ -116,7 +120,6 @@ std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::F
     const rects::Rect& r = layer.picture;
     const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
     auto scaled = scaled_into(px, layer, planes, plan.width, plan.height);
-    if (scaled) scaled = coloured(std::move(*scaled), layer, space);
     // A picture fitted in the frame shows black around it.
     if (scaled && !fills) scaled = on_black(*scaled, layer, space);
     return scaled;
@@ -170,7 +173,6 @@ bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wa
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
     auto zoomed = px ? scaled_into(*px, *split.zoomed, planes, split.below.width, split.below.height) : std::nullopt;
-    if (zoomed) zoomed = coloured(std::move(*zoomed), *split.zoomed, planes.value_or(kavro_media::yuv::Space{}));
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
