@@ -1,6 +1,7 @@
-// Clips and photos of another size or shape than the frame, scaled into it on the CPU where the GPU is the software
-// device: filling the frame, fitted in it on black, a colour or a blurred copy of themselves, a photo moving with its
-// slow zoom and pan, and captions over them. Each frame is what the GPU draws of the whole plan.
+// Clips and photos of any size or shape, scaled into the frame on the CPU where the GPU is the software device:
+// filling the frame, fitted in it on black, a colour or a blurred copy of themselves, a photo moving with its slow
+// zoom and pan, cropped, flipped either way, placed smaller or moved in the frame, at an opacity, and captions over
+// them. Each frame is what the GPU draws of the whole plan.
 #include "kavro_render/frames.h"
 #include "kavro_render/frames/cpu_draw.h"
 #include "kavro_render/frames/steps.h"
@@ -42,9 +43,14 @@ struct Case {
     std::string canvas;    // the cut's canvas (fitted in the frame on it), or none (filling the frame)
     std::string motion;    // a still's slow zoom and pan
     bool captions;
-    bool gpu_ground;                  // the ground around the fitted picture is drawn by the GPU
-    std::string look;                 // the cut's colour members (adjustments, a grade, a filter), or none
-    frames_test::Tolerance within{};  // how near the GPU's frame the CPU's comes
+    bool gpu_ground;        // the ground around the fitted picture is drawn by the GPU
+    std::string look = "";  // the cut's crop, flips, transform, opacity and colours (members of its item)
+    bool leaves = false;    // the look leaves some of what lies under the picture showing
+    // The blurred copy shows where a picture filling the frame's shape hides it: its steps, drawn by the CPU as the
+    // renderer takes them, come within 3 codes of the GPU's there, 0.4 on average.
+    bool blur_shows = false;
+    // How near the GPU's frame the CPU's comes under a look of the colours, none for the bounds of the picture alone.
+    std::optional<frames_test::Bounds> bounds = std::nullopt;
 };
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
@@ -82,74 +88,95 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
         R"("wheels":{"shadows":{"r":0.1,"g":0,"b":-0.05},"highlights":{"r":0,"g":0.05,"b":0.1}},)"
         R"("hsl":{"red":{"h":10,"s":-20,"l":10},"blue":{"s":20}}})";
     const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
-    const std::string all = adjust + tools + R"(,"filter":{"id":"kavro:warm","strength":70})";
+    const std::string colours = adjust + tools + R"(,"filter":{"id":"kavro:warm","strength":70})";
     const std::string sharper = R"({"background":"blur","blur":1})";
+    // The looks, alone and together; a move of a fraction of a pixel leaves edges between pixels.
+    const std::string crop = R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1})";
+    const std::string across = R"(,"flip":{"h":true})";
+    const std::string down = R"(,"flip":{"v":true})";
+    const std::string both = R"(,"flip":{"h":true,"v":true})";
+    const std::string smaller = R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})";
+    const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"rotation":0})";
+    const std::string faded = R"(,"opacity":0.6)";
+    const std::string all = crop + across + moved + faded;
     // A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
     // and a little more on average, than a plain picture.
-    const frames_test::Tolerance graded{4, 0.4};
+    const frames_test::Bounds graded{4, 0.4};
     // Decoded, a 4:2:0 clip's sharp colour edges reach past the RGB cube. The renderer clamps each texel into it before
     // it samples the clip, the processor samples the planes: under a look that drives colours to the cube's edge, the
     // few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
-    const frames_test::Tolerance clipped{14, 0.65};
+    const frames_test::Bounds clipped{14, 0.65};
     const std::vector<Case> cases{
-        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, "", {}},
-        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false, "", {}},
-        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false, "", {}},
-        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false, "", {}},
-        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false, "", {}},
-        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false, "", {}},
-        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false, "", {}},
-        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false, "", {}},
-        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false, "", {}},
-        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false, "", {}},
-        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false, "", {}},
-        {"landscape clip fitted in a portrait frame on its blur",
-         1280,
-         720,
-         false,
-         1080,
-         1920,
-         softer,
-         "",
-         false,
-         false,
-         "",
-         {}},
-        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false,
-         ""},
-        {"1920x1280 photo zooming in a portrait frame",
-         1920,
-         1280,
-         true,
-         1080,
-         1920,
-         "",
-         zoom_pan,
-         false,
-         false,
-         "",
-         {}},
-        // Looks that read nothing but each pixel's colour, drawn over the picture once it is sampled into the frame.
-        {"1080p clip with its colours adjusted", 1920, 1080, false, 1920, 1080, "", "", true, false, adjust, graded},
-        {"1080p clip under luma curves", 1920, 1080, false, 1920, 1080, "", "", false, false, curves, graded},
-        {"720p clip with the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, warm,
-         clipped},
+        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
+        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
+        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false},
+        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false},
+        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false},
+        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false},
+        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false},
+        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false},
+        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false},
+        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false},
+        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false},
+        {"landscape clip fitted in a portrait frame on its blur", 1280, 720, false, 1080, 1920, softer, "", false,
+         false},
+        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
+        {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
+        {"1080p clip plain", 1920, 1080, false, 1920, 1080, "", "", false, false},
+        {"1080p clip cropped", 1920, 1080, false, 1920, 1080, "", "", false, false, crop, true},
+        {"1080p clip flipped across", 1920, 1080, false, 1920, 1080, "", "", true, false, across},
+        {"1080p clip placed smaller", 1920, 1080, false, 1920, 1080, "", "", false, false, smaller, true},
+        {"1080p clip with every look", 1920, 1080, false, 1920, 1080, "", "", false, false, all, true},
+        {"720p clip flipped down filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false, down},
+        {"720p clip cropped on a colour", 1280, 720, false, 1920, 1080, colour, "", true, false, crop, true},
+        {"720p clip at an opacity on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded, true,
+         true},
+        {"720p clip placed smaller on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, smaller, true,
+         true},
+        {"720p clip with every look on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, all, true},
+        {"640x360 clip moved on its blur", 640, 360, false, 1920, 1080, blur, "", false, false, moved, true},
+        {"portrait clip flipped both ways fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
+         both},
+        {"portrait clip cropped fitted on black", 360, 640, false, 1920, 1080, black, "", false, false, crop, true},
+        {"1920x1280 photo at an opacity filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false, faded,
+         true},
+        {"1920x1280 photo flipped fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", false, false, across},
+        {"1920x1280 photo zooming and panning, flipped", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+         both},
+        {"landscape clip in a portrait frame cropped and flipped on its blur", 1280, 720, false, 1080, 1920, softer, "",
+         false, false, crop + across, true},
+        {"landscape clip placed smaller in a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false,
+         smaller, true},
+        // Looks that read nothing but each pixel's colour, drawn over the picture once it is sampled into the frame,
+        // alone, together and with the looks that place it.
+        {"1080p clip with its colours adjusted", 1920, 1080, false, 1920, 1080, "", "", true, false, adjust, false,
+         false, graded},
+        {"1080p clip under luma curves", 1920, 1080, false, 1920, 1080, "", "", false, false, curves, false, false,
+         graded},
+        {"720p clip with the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, warm, false,
+         false, clipped},
         {"720p clip with its colours adjusted filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
-         adjust, clipped},
+         adjust, false, false, clipped},
         {"640x360 clip under curves, wheels and hue bands", 640, 360, false, 1920, 1080, "", "", false, false, tools,
-         graded},
+         false, false, graded},
         {"720p clip adjusted, graded and filtered fitted on black", 1280, 720, false, 1920, 1080, black, "", false,
-         false, all, clipped},
+         false, colours, false, false, clipped},
         {"portrait clip with the Warm filter fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false,
-         warm, graded},
+         warm, false, false, graded},
         {"portrait clip adjusted, graded and filtered on its blur", 360, 640, false, 1920, 1080, blur, "", true, false,
-         all, graded},
+         colours, false, false, graded},
         {"1920x1280 photo under curves zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
-         tools, graded},
+         tools, false, false, graded},
         {"1920x1280 photo adjusted fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false, adjust,
-         graded},
+         false, false, graded},
         {"landscape clip under the Warm filter fitted in a portrait frame on black", 1280, 720, false, 1080, 1920,
-         black, "", false, false, warm, graded},
+         black, "", false, false, warm, false, false, graded},
+        {"720p clip cropped and flipped under the Warm filter on a colour", 1280, 720, false, 1920, 1080, colour, "",
+         false, false, crop + across + warm, true, false, clipped},
+        {"1080p clip cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         crop + faded + adjust, true, false, graded},
+        {"portrait clip flipped both ways and graded on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
+         both + tools, false, false, graded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,15 +194,19 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
             // A picture filling the frame comes scaled into it, drawn as a full-frame picture; one fitted in it
             // with a ground around it (of another shape) is laid over that ground.
-            const bool fitted = !c.canvas.empty() && c.pw * c.fh != c.ph * c.fw;
-            ASSERT_EQ(prepared.split && prepared.split->zoomed, fitted);
+            const bool fitted = (!c.canvas.empty() && c.pw * c.fh != c.ph * c.fw) || c.leaves;
+            ASSERT_EQ(prepared.split && prepared.split->scaled, fitted);
             if (fitted) {
                 EXPECT_TRUE(prepared.split->above.layers.empty() && prepared.split->above.top.empty())
                     << "nothing left for the GPU to draw over the picture";
                 EXPECT_EQ(prepared.split->top.size(), c.captions ? 1u : 0u) << "the captions laid by the CPU";
             }
             const frames::Timing before = drawers.timing;
-            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No, c.within);
+            // A picture of the frame's size is drawn texel for pixel, its sharp chroma edges kept, as the plain clip
+            // shows.
+            const frames_test::Bounds bounds = c.bounds.value_or(
+                frames_test::Bounds{c.blur_shows || (c.pw == c.fw && c.ph == c.fh) ? 3 : 2, c.blur_shows ? 0.4 : 0.35});
+            frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No, bounds);
             // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
             EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
             EXPECT_EQ(drawers.timing.split_frames - before.split_frames, 0);
@@ -250,8 +281,8 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
 TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
     const std::string zoom_pan = R"({"zoomFrom":1.1,"zoomTo":1.3,"panX":0.4,"panY":-0.3})";
     for (const Case& c :
-         {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false, "", {}},
-          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false, "", {}}}) {
+         {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
+          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-frames-real";
         const auto project = frames::Project::of(project_of(c, folder));
@@ -264,15 +295,17 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
 }
 
 // A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
-// whatever the picture's size.
+// whatever the picture's size, and so is a look over a picture placed smaller, which the renderer samples twice.
 TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
-    for (const char* look : {R"(,"adjust":{"vignette":30})", R"(,"adjust":{"sharpen":40,"saturation":-20})",
-                             R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
-                             R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
-                             R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
+    for (const char* look :
+         {R"(,"adjust":{"vignette":30})",
+          R"(,"adjust":{"saturation":-20},"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})",
+          R"(,"adjust":{"sharpen":40,"saturation":-20})", R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
+          R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
+          R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
         for (const std::uint32_t pw : {1920u, 1280u}) {
             SCOPED_TRACE(testing::Message() << look << " on a clip " << pw << " wide");
-            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look, {}};
+            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look};
             const fs::path folder = media_test::scratch() / "scaled-frames-gpu-looks";
             const auto project = frames::Project::of(project_of(c, folder));
             kavro_render::sources::FrameSources media(folder, c.fw, c.fh);

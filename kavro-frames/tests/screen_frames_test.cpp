@@ -281,7 +281,7 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
 
         const auto prepared = frames::prepare(project.plan_doc(), {}, media, 45, FRAME_W, FRAME_H, 30, space);
         ASSERT_TRUE(prepared.split);
-        ASSERT_TRUE(prepared.split->zoomed);
+        ASSERT_TRUE(prepared.split->scaled);
         ASSERT_FALSE(prepared.gpu);
         EXPECT_TRUE(prepared.split->above.layers.empty()) << "nothing left for the GPU to draw";
         EXPECT_EQ(prepared.split->top.size(), c.pointer ? 2u : 1u) << "the pointer and the keys";
@@ -386,7 +386,7 @@ TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdrop
             SCOPED_TRACE(testing::Message() << "frame " << f);
             const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
             ASSERT_TRUE(prepared.split);
-            ASSERT_TRUE(prepared.split->zoomed);
+            ASSERT_TRUE(prepared.split->scaled);
             ASSERT_TRUE(prepared.split->under) << "the corner shows what lies under the recording";
             // A device held in place is laid by the processor over the ground the GPU drew.
             EXPECT_TRUE(prepared.split->under->layers.empty());
@@ -453,7 +453,7 @@ TEST(ScreenFrames, AZoomedRecordingCastingItsShadowIsScaledInItsPlanesAsTheGpuDr
             SCOPED_TRACE(testing::Message() << "frame " << f);
             const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, space);
             ASSERT_TRUE(prepared.split);
-            ASSERT_TRUE(prepared.split->zoomed);
+            ASSERT_TRUE(prepared.split->scaled);
             ASSERT_FALSE(prepared.gpu);
             EXPECT_TRUE(prepared.split->above.layers.empty()) << "nothing over the recording left to the GPU";
             EXPECT_EQ(prepared.split->under.has_value(), c.corner);
@@ -538,8 +538,8 @@ TEST(ScreenFrames, AFramedRecordingWhileItsZoomRampsOrMovesIsDrawnOnTheProcessor
         for (std::int64_t f = c.from; f < c.to; ++f) {
             const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, c.w, c.h, 30, space);
             ASSERT_FALSE(prepared.gpu) << "frame " << f;
-            if (!prepared.split || !prepared.split->zoomed || !prepared.split->under) continue;
-            const auto& r = prepared.split->zoomed->picture;
+            if (!prepared.split || !prepared.split->scaled || !prepared.split->under) continue;
+            const auto& r = prepared.split->scaled->picture;
             if (r.x < 0 || r.y < 0 || r.x + r.w > c.w || r.y + r.h > c.h) moving.push_back(f);
         }
         ASSERT_GE(moving.size(), 2u);
@@ -593,9 +593,9 @@ TEST(ScreenFrames, AFramedRecordingShrunkFromItsHalvedLevelsIsDrawnOnTheProcesso
             const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, c.w, c.h, 30, space);
             ASSERT_FALSE(prepared.gpu);
             ASSERT_TRUE(prepared.split);
-            ASSERT_TRUE(prepared.split->zoomed);
+            ASSERT_TRUE(prepared.split->scaled);
             ASSERT_TRUE(prepared.split->under);
-            const double shrink = prepared.split->zoomed->picture.h / c.h;
+            const double shrink = prepared.split->scaled->picture.h / c.h;
             if (f < 5) {
                 EXPECT_NEAR(shrink, c.shrink, 0.01);
             }
@@ -641,7 +641,7 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
             for (std::int64_t f = 14; f < 45; ++f) {
                 SCOPED_TRACE(testing::Message() << "frame " << f);
                 const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, planes);
-                if (!prepared.split || !prepared.split->zoomed || !prepared.split->under) continue;
+                if (!prepared.split || !prepared.split->scaled || !prepared.split->under) continue;
                 const auto& laid_under = prepared.split->under_laid;
                 const bool scaled = laid_under.size() == 1 && [&] {
                     const auto pic = prepared.by_key.find(laid_under.front().source.key());

@@ -278,17 +278,27 @@ std::vector<Patch> patches_around(const rects::Rect& kept, double radius, std::u
     return patches;
 }
 
-// How much of the pixel centred at `at` the frame under a layer keeps: what the layer's cover leaves, its rounded kept
-// rectangle's times its picture's own edges', as the layer shader takes them. A pixel more than half a pixel clear
-// of the picture (most of the frame around a framed recording) keeps it whole.
 // Whether a pixel centred at `c` along one axis lies more than half a pixel clear of the span [lo, lo + size).
 bool clear_along(double c, double lo, double size) { return c < lo - 0.5 || c > lo + size + 0.5; }
 
-double kept_under(const plan::Layer& zoomed, double radius, std::pair<double, double> at) {
-    const rects::Rect& p = zoomed.picture;
-    if (clear_along(at.first, p.x, p.w) || clear_along(at.second, p.y, p.h)) return 1;
+// What of a pixel shows a layer's picture and what the frame under it; the rest, where the layer lays black under
+// its picture, is that black.
+struct Shares {
+    double picture = 0, under = 1;
+};
+
+// The shares of the pixel centred at `at` under a layer in frame pixels, as the layer shader and the blend take them:
+// the layer's cover is its kept rectangle's (rounded by `radius`) times its opacity, and of that its picture shows
+// as far as its own edges cover the pixel; the black under the picture, when it lays one, takes the rest of the
+// cover. A pixel more than half a pixel clear of the picture (most of the frame around a framed recording) shows the
+// frame under it whole: the black, when there is one, lies under a kept part within the picture.
+Shares shares_at(const plan::Layer& layer, double radius, std::pair<double, double> at) {
+    const rects::Rect& p = layer.picture;
+    if (clear_along(at.first, p.x, p.w) || clear_along(at.second, p.y, p.h)) return {};
     const double edges = inside(p, at.first, at.second);
-    return edges > 0 ? 1 - rounded_cover(zoomed.kept, radius, at) * edges : 1;
+    const double kept =
+        (radius > 0 ? rounded_cover(layer.kept, radius, at) : inside(layer.kept, at.first, at.second)) * layer.opacity;
+    return {kept * edges, 1 - kept * (layer.underlay ? 1 : edges)};
 }
 
 // The ground's codes in 4:2:0 where it shows whole, each block's kept with the ground's pixels they were worked from.
@@ -347,7 +357,7 @@ struct GroundPlanes {
 };
 
 // The frame under a layer laid into the 4:2:0 planes of a patch of the frame, a block of chroma at a time, as a
-// premultiplied picture of it at each pixel's `kept_under` is laid over them (`BlockMix`): each pixel the frame
+// premultiplied picture of it at each pixel's `shares_at` is laid over them (`BlockMix`): each pixel the frame
 // under it "over" its codes, the block's chroma the mean of its pixels'. Pixels outside the patch keep theirs. A block
 // that shows the ground whole (`ground`, when nothing else is laid under the layer) takes its codes from `kept`.
 // A block of a patch is clear of the layer when each of its pixels is (`clear_along` across or down the layer's
@@ -457,14 +467,14 @@ class UnderLaying {
 
     // One block: its codes kept where it shows the ground whole and they hold, else laid and then kept.
     void block(const Block& b, bool clear) {
-        std::array<double, 4> keeps{};
+        std::array<Shares, 4> keeps{};
         bool whole = ground_ != nullptr;
         for (std::uint32_t y = b.ys; y < b.ye; ++y)
             for (std::uint32_t x = b.xs; x < b.xe; ++x) {
                 const bool in = x >= patch_.x0 && x < patch_.x1 && y >= patch_.y0 && y < patch_.y1;
-                const double keep = clear ? 1 : in ? keep_at_(x, y) : 0;
+                const Shares keep = clear ? Shares{} : in ? keep_at_(x, y) : Shares{1, 0};
                 keeps[(y - b.ys) * 2 + (x - b.xs)] = keep;
-                whole = whole && keep == 1;
+                whole = whole && keep.under == 1 && keep.picture == 0;
             }
         if (whole && kept_.holds(ground_, b.c, b.xs, b.xe, b.ys, b.ye)) {
             copy_run(b.cy, b.ys, b.ye, b.cx, b.cx + 1);
@@ -473,18 +483,19 @@ class UnderLaying {
         if (lay(b, keeps) && whole) keep(b);
     }
 
-    // Lays the frame under the layer over a block at each pixel's keep; whether it laid any pixel.
-    bool lay(const Block& b, const std::array<double, 4>& keeps) const {
+    // Lays the frame under the layer over a block at each pixel's shares; whether it laid any pixel.
+    bool lay(const Block& b, const std::array<Shares, 4>& keeps) const {
         BlockMix mix(planes_, b.c, black_);
         for (std::uint32_t y = b.ys; y < b.ye; ++y) {
             for (std::uint32_t x = b.xs; x < b.xe; ++x) {
-                const double keep = keeps[(y - b.ys) * 2 + (x - b.xs)];
-                if (keep <= 0) {
+                const Shares share = keeps[(y - b.ys) * 2 + (x - b.xs)];
+                const double keep = share.under;
+                if (keep <= 0 && share.picture >= 1) {
                     mix.left();
                     continue;
                 }
                 std::array<float, 3> own;
-                if (keep == 1 && ground_ != nullptr) {
+                if (keep == 1 && share.picture == 0 && ground_ != nullptr) {
                     // Clear of the layer: the ground as it is.
                     const std::uint8_t* g = ground_ + (std::size_t{y} * planes_.w + x) * 4;
                     own = convert_.to_codes(g[0], g[1], g[2]);
@@ -493,7 +504,7 @@ class UnderLaying {
                     own = convert_.to_codes(static_cast<float>(u[0] * keep), static_cast<float>(u[1] * keep),
                                             static_cast<float>(u[2] * keep));
                 }
-                mix.laid(planes_.luma[std::size_t{y} * planes_.w + x], own, static_cast<float>(1 - keep));
+                mix.laid(planes_.luma[std::size_t{y} * planes_.w + x], own, static_cast<float>(share.picture));
             }
         }
         return mix.done();
@@ -576,73 +587,55 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint3
 }
 
 bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, Pixels::Format format,
-                 const kavro_media::yuv::Space& space, const plan::Layer& zoomed, const Pixels& under,
+                 const kavro_media::yuv::Space& space, const plan::Layer& scaled, const Pixels& under,
                  const std::vector<LaidUnder>& laid_under) {
     const bool rgba = format == Pixels::Format::Rgba;
     if (!corners_can_lay(frame, w, h, rgba, under, laid_under)) return false;
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };
-    const rects::Rect& kept = zoomed.kept;
     // What the layer shows lies within both its kept rectangle and its picture (a picture fitted in the frame, kept
-    // whole): all around that, the frame under it shows at least in part.
-    const rects::Rect shown = shown_part(zoomed);
-    const double radius = std::max(0.0, kavro_render::screen::corner_radius(zoomed));
+    // whole): all around that, the frame under it shows at least in part; through all of it too where the layer is
+    // not opaque.
+    const rects::Rect shown = shown_part(scaled);
+    const double radius = std::max(0.0, kavro_render::screen::corner_radius(scaled));
+    const std::vector<Patch> patches =
+        scaled.opacity < 1 ? std::vector<Patch>{{0, w, 0, h}} : patches_around(shown, radius, w, h);
+    const auto keep_at = [&](std::uint32_t x, std::uint32_t y) {
+        return shares_at(scaled, radius, {x + 0.5, y + 0.5});
+    };
     if (!rgba) {
         // Straight into the planes, with no picture of each patch made to lay over them.
         const PlanesOf planes{frame.data(), w, h};
         const kavro_media::yuv::Conversion convert(space);
-        const auto keep_at = [&](std::uint32_t x, std::uint32_t y) {
-            return kept_under(zoomed, radius, {x + 0.5, y + 0.5});
-        };
         // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
         thread_local GroundPlanes ground;
         ground.follow(under, space);
-        const Under<decltype(keep_at), decltype(under_at)> under_of{convert, zoomed.picture, keep_at, under_at,
+        const Under<decltype(keep_at), decltype(under_at)> under_of{convert, scaled.picture, keep_at, under_at,
                                                                     laid_under.empty() ? under.bytes->data() : nullptr};
-        for (const Patch& patch : patches_around(shown, radius, w, h))
+        for (const Patch& patch : patches)
             if (patch.x0 < patch.x1 && patch.y0 < patch.y1) UnderLaying(planes, patch, under_of, ground).lay();
         return true;
     }
-    for (const auto& [x0, x1, y0, y1] : patches_around(shown, radius, w, h)) {
+    for (const auto& [x0, x1, y0, y1] : patches) {
         if (x0 >= x1 || y0 >= y1) continue;
-        // What shows of the frame under the layer, premultiplied: the part its cover leaves. The cover is the
-        // rounded kept rectangle's times the picture's own edges', as the layer shader takes them.
-        std::vector<std::uint8_t> patch(rgba ? 0 : std::size_t{x1 - x0} * (y1 - y0) * 4);
-        std::atomic<bool> shows = false;
         by_rows(y1 - y0, [&](std::size_t first, std::size_t end) {
             for (std::uint32_t y = y0 + static_cast<std::uint32_t>(first); y < y0 + end; ++y) {
                 for (std::uint32_t x = x0; x < x1; ++x) {
-                    const std::pair at{x + 0.5, y + 0.5};
-                    const double edges = inside(zoomed.picture, at.first, at.second);
-                    const double keep = edges > 0 ? 1 - rounded_cover(kept, radius, at) * edges : 1;
-                    if (keep <= 0) continue;
-                    shows.store(true, std::memory_order_relaxed);
-                    if (keep == 1 && laid_under.empty()) {
+                    const Shares share = keep_at(x, y);
+                    if (share.under <= 0 && share.picture >= 1) continue;
+                    std::uint8_t* d = frame.data() + (std::size_t{y} * w + x) * 4;
+                    if (share.under == 1 && share.picture == 0 && laid_under.empty()) {
                         // Clear of the layer, most of the frame around a framed recording: the frame under it as
                         // it is.
                         const std::uint8_t* u = under.bytes->data() + (std::size_t{y} * w + x) * 4;
-                        std::uint8_t* d = rgba ? frame.data() + (std::size_t{y} * w + x) * 4
-                                               : patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
                         std::copy(u, u + 3, d);
-                        if (!rgba) d[3] = 255;
                         continue;
                     }
+                    // The layer's picture at its cover over what lies under it, as the renderer blends them.
                     const auto u = under_at(x, y);
-                    if (rgba) {
-                        // The layer's picture at its cover over what lies under it, as the renderer blends them.
-                        std::uint8_t* d = frame.data() + (std::size_t{y} * w + x) * 4;
-                        for (std::size_t c = 0; c < 3; ++c) d[c] = byte_of(d[c] * (1 - keep) + u[c] * keep);
-                        continue;
-                    }
-                    std::uint8_t* o = patch.data() + (std::size_t{y - y0} * (x1 - x0) + (x - x0)) * 4;
-                    for (std::size_t c = 0; c < 3; ++c) o[c] = byte_of(u[c] * keep);
-                    o[3] = byte_of(255 * keep);
+                    for (std::size_t c = 0; c < 3; ++c) d[c] = byte_of(d[c] * share.picture + u[c] * share.under);
                 }
             }
         });
-        if (!shows || rgba) continue;
-        const Pixels laid{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(patch)),
-                          x1 - x0, y1 - y0, std::array{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)}};
-        if (!lay_over_planes(frame, w, h, space, laid, frames::Alpha::Premultiplied)) return false;
     }
     return true;
 }

@@ -62,14 +62,26 @@ bool laid_scaled(const plan::Layer& l, double w, double h) {
            !l.inner && !l.look && !l.pose && !l.style;
 }
 
-// A clip's picture (or, where the CPU scales pictures, a still's) drawn by nothing but sampling it into its picture
-// rectangle and rounding its kept one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own
-// shadow falls under it, hidden but where what lies under it shows: drawn there with that (`split_under`). A shadow
-// of its mask is left to the renderer.
+// Whether the CPU scales a layer's picture into the frame at any size it comes: a clip's or a still's where the GPU
+// is the software one, which scales no faster than the CPU; else none, a recording being scaled only where its shape
+// says (zoomed past the frame, or framed on a ground). Which pictures the CPU scales is decided here alone.
+bool any_size(const plan::Layer& l, Scaling scaling) {
+    return scaling == Scaling::Pictures && (std::holds_alternative<plan::ClipSource>(l.source.v) ||
+                                            std::holds_alternative<plan::PictureSource>(l.source.v));
+}
+
+// Whether a layer's picture is one the CPU samples into the frame: a clip's, or one it scales at any size.
+bool sampled_source(const plan::Layer& l, Scaling scaling) {
+    return std::holds_alternative<plan::ClipSource>(l.source.v) || any_size(l, scaling);
+}
+
+// A picture the CPU samples (`sampled_source`) drawn by nothing but sampling it into its picture rectangle and
+// rounding its kept one, placed plainly in the frame: no flip, no mix and no shadow of a mask. Its own shadow falls
+// under it, hidden but where what lies under it shows: drawn there with that (`split_under`). A shadow of its mask is
+// left to the renderer.
 bool sampled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
-    const bool still = scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v);
-    if ((clip == nullptr && !still) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
+    if (!sampled_source(l, scaling) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.flip.first ||
         l.flip.second)
         return false;
     if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
@@ -77,20 +89,30 @@ bool sampled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) 
     return cpu_look(l) && kavro_render::screen::placed_plainly(unlooked(l), w, h);
 }
 
-// Whether a layer's picture rectangle covers the whole frame.
-bool picture_fills(const plan::Layer& l, double w, double h) {
-    const rects::Rect& r = l.picture;
-    return r.x <= 0 && r.y <= 0 && r.x + r.w >= w && r.y + r.h >= h;
+// Whether `outer` holds all of `inner`.
+bool holds(const rects::Rect& outer, const rects::Rect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+           outer.y + outer.h >= inner.y + inner.h;
 }
 
-// A picture scaled plainly into the frame, uncropped and unstyled, on what lies under it (a stock clip or a photo at
-// any size, filling the frame or fitted in it on the project's ground), where the CPU scales pictures: what shows
-// around it where it does not fill the frame is the ground alone, or black where the picture lays black under itself.
-bool scaled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) {
-    const rects::Rect& r = l.picture;
-    return scaling == Scaling::Pictures && sampled_plainly(l, w, h, scaling) && !l.style && r.w > 0 && r.h > 0 &&
-           l.kept.x <= 0 && l.kept.y <= 0 && l.kept.x + l.kept.w >= w && l.kept.y + l.kept.h >= h &&
-           (picture_fills(l, w, h) || !l.underlay);
+// A picture the CPU scales at any size, laid as the renderer lays a layer that it neither turns nor bends nor reads
+// under: sampled into its picture rectangle, flipped either way, cut to its kept rectangle (a crop), its box scaled
+// and moved in the frame, at its opacity, over what lies under it (the ground, or black where the picture lays black
+// under itself, which then shows only along the edges it shares with its kept part). A flipped picture's frame is
+// mirrored whole, which keeps the 2 × 2 blocks of 4:2:0 only where the frame's sides are even.
+bool scaled_as_placed(const plan::Layer& l, double w, double h, Scaling scaling) {
+    const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
+    if (!any_size(l, scaling) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.style || l.mask ||
+        !cpu_look(l) || l.samples || l.blend != kavro_core::looks::Blend::Normal ||
+        !(l.opacity > 0 && l.opacity <= 1) || !(l.picture.w > 0 && l.picture.h > 0) || !placed_in_frame(l, w, h))
+        return false;
+    if ((l.flip.first && std::fmod(w, 2) != 0) || (l.flip.second && std::fmod(h, 2) != 0)) return false;
+    // The renderer colours a picture in its box and samples the coloured box into the frame: a look over a box placed
+    // smaller or moved is sampled twice, around its colouring (30 codes of luma off at sharp edges, drawn once).
+    if (l.look &&
+        !(l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1}))
+        return false;
+    return !l.underlay || holds(l.picture, l.kept);
 }
 
 // A recording framed on a ground of its own (a backdrop), lying in the frame at least in part: at rest, its picture
@@ -105,11 +127,11 @@ bool framed_on_ground(const plan::Layer& l, double w, double h, Scaling scaling)
 
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
-// any other size is drawn by the GPU (`fetch_cpu`), but with `Scaling::Pictures` one scaled plainly into the frame,
-// which is scaled into it as it comes (on black where it does not fill the frame: its ground is black, as
-// `cpu_sources` and `base_sources` ask).
+// any other size is drawn by the GPU (`fetch_cpu`), but one the CPU scales as it is placed (`scaled_fit`) is scaled
+// into the frame as it comes (on black where it does not hide the frame: its ground is black, as `cpu_sources` and
+// `base_sources` ask).
 bool cpu_layer(const plan::Layer& l, double w, double h, Scaling scaling) {
-    if (scaled_plainly(l, w, h, scaling)) return true;
+    if (scaled_fit(l, w, h, scaling)) return true;
     if (!cpu_look(l)) return false;
     plan::Layer bare = l;
     bare.look.reset();
@@ -150,8 +172,7 @@ std::optional<std::vector<const plan::Source*>> base_sources(const plan::FramePl
         // A picture fitted in the frame alone is split (`split_plan`): the black around it is then laid as the frame
         // is drawn, apart from its reading, as around any fitted picture.
         const plan::Layer& only = p.layers.front();
-        if (!cpu_layer(only, w, h, scaling) || (scaled_plainly(only, w, h, scaling) && !picture_fills(only, w, h)))
-            return std::nullopt;
+        if (!cpu_layer(only, w, h, scaling) || scaled_fit(only, w, h, scaling) == Fit::OnBlack) return std::nullopt;
         out.push_back(&only.source);
     }
     return out;
@@ -188,6 +209,39 @@ std::optional<float> cpu_saturation(const plan::FramePass& pass) {
     return s;
 }
 
+std::optional<plan::Layer> placed_in_frame(const plan::Layer& l, double w, double h) {
+    const auto [sx, sy] = l.scale;
+    if (l.rotation != 0 || l.inner || l.pose || !(sx > 0 && sy > 0) || !std::isfinite(sx) || !std::isfinite(sy))
+        return std::nullopt;
+    if (l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} &&
+        !l.flip.first && !l.flip.second)
+        return l;
+    // As the layer shader maps the frame into the box: a pixel of the box lies at the centre plus its offset from the
+    // box's centre, scaled.
+    const auto [cx, cy] = l.centre;
+    const auto in_frame = [&](const rects::Rect& r) {
+        return rects::Rect{cx + sx * (r.x - l.box_w / 2), cy + sy * (r.y - l.box_h / 2), sx * r.w, sy * r.h};
+    };
+    plan::Layer out = l;
+    out.box_w = w;
+    out.box_h = h;
+    out.centre = {w / 2, h / 2};
+    out.scale = {1, 1};
+    out.picture = in_frame(l.picture);
+    out.kept = in_frame(l.kept);
+    // The shader reads a flipped picture at the box's point mirrored about its centre; the kept part stays.
+    if (l.flip.first) out.picture.x = 2 * cx - out.picture.x - out.picture.w;
+    if (l.flip.second) out.picture.y = 2 * cy - out.picture.y - out.picture.h;
+    return out;
+}
+
+std::optional<Fit> scaled_fit(const plan::Layer& l, double w, double h, Scaling scaling) {
+    if (!scaled_as_placed(l, w, h, scaling)) return std::nullopt;
+    const plan::Layer placed = *placed_in_frame(l, w, h);
+    const rects::Rect frame{0, 0, w, h};
+    return l.opacity == 1 && holds(placed.picture, frame) && holds(placed.kept, frame) ? Fit::Fills : Fit::OnBlack;
+}
+
 std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p, Scaling scaling) {
     const double w = p.width, h = p.height;
     if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||
@@ -199,16 +253,16 @@ std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePla
     return out;
 }
 
-bool zoomed_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
+bool scaled_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
     // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
     // where the CPU scales those too.
     constexpr double PAST = 1 + 1e-6;
     return sampled_plainly(l, w, h, scaling) && kavro_render::screen::fills_frame(l.look ? unlooked(l) : l, w, h) &&
-           ((l.picture.w > PAST * w && l.picture.h > PAST * h) || scaled_plainly(l, w, h, scaling));
+           ((l.picture.w > PAST * w && l.picture.h > PAST * h) || scaled_as_placed(l, w, h, scaling));
 }
 
-bool zoomed_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
-    return zoomed_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l.look ? unlooked(l) : l, w, h);
+bool scaled_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
+    return scaled_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l.look ? unlooked(l) : l, w, h);
 }
 
 std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
@@ -257,14 +311,17 @@ void split_under(const plan::FramePlan& p, LayerAt above, Split& s) {
     s.under = std::move(under);
 }
 
-// The zoomed picture, once scaled into the frame, as a plain full-frame picture over black.
+// The scaled picture, once scaled into the frame, as a plain full-frame picture over black.
 plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
     plan::Layer plain = zoomed;
     plain.size = {w, h};
     plain.picture = plain.kept = rects::Rect{0, 0, w, h};
     plain.style.reset();
     plain.underlay = false;
-    // The picture comes coloured by the look, once scaled (`fetch`).
+    // Its flips and its opacity were worked into the scaled picture and what is laid around it, and it comes
+    // coloured by its look (`fetch`).
+    plain.flip = {false, false};
+    plain.opacity = 1;
     plain.look.reset();
     return plain;
 }
@@ -275,7 +332,7 @@ plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
 void take_cpu_top(const plan::FramePlan& p, Split& s) {
     auto laid = s.above.layers.end();
     while (laid != s.above.layers.begin() && laid_as_drawn(*(laid - 1), p.width, p.height)) --laid;
-    const bool alone = s.above.layers.empty() && s.zoomed;
+    const bool alone = s.above.layers.empty() && s.scaled;
     if (!s.passes.empty() ||
         ((laid != s.above.layers.end() || alone) && std::all_of(p.top.begin(), p.top.end(), placed_on_top))) {
         s.top.assign(s.passes.empty() ? laid : s.above.layers.end(), s.above.layers.end());
@@ -289,20 +346,19 @@ void take_cpu_top(const plan::FramePlan& p, Split& s) {
 }  // namespace
 
 std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
-    // The bottom layer for a zoomed split: the first clip or still, over what only its corners may show (a device
-    // frame).
-    auto above = std::find_if(p.layers.begin(), p.layers.end(), [&](const auto& l) {
-        return std::holds_alternative<plan::ClipSource>(l.source.v) ||
-               (scaling == Scaling::Pictures && std::holds_alternative<plan::PictureSource>(l.source.v));
-    });
-    const bool zoomed =
+    // The bottom layer for a split whose bottom picture the CPU scales: the first clip or still, over what only its
+    // corners may show (a device frame).
+    auto above =
+        std::find_if(p.layers.begin(), p.layers.end(), [&](const auto& l) { return sampled_source(l, scaling); });
+    const bool scaled =
         !p.transition && above != p.layers.end() && p.all_looks.empty() && p.main_looks.empty() &&
-        (zoomed_fill(*above, p.width, p.height, scaling) || scaled_plainly(*above, p.width, p.height, scaling) ||
+        (scaled_fill(*above, p.width, p.height, scaling) || scaled_as_placed(*above, p.width, p.height, scaling) ||
          (!std::holds_alternative<plan::GroundBlack>(p.ground) &&
           framed_on_ground(*above, p.width, p.height, scaling)));
-    const bool hidden = zoomed && zoomed_cover(*above, p.width, p.height, scaling);
-    if (!zoomed) above = p.layers.begin();
-    if ((!zoomed && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
+    const bool hidden = scaled && (scaled_cover(*above, p.width, p.height, scaling) ||
+                                   scaled_fit(*above, p.width, p.height, scaling) == Fit::Fills);
+    if (!scaled) above = p.layers.begin();
+    if ((!scaled && !std::holds_alternative<plan::GroundBlack>(p.ground)) || !p.main_looks.empty() ||
         !std::all_of(p.all_looks.begin(), p.all_looks.end(), [](const auto& pass) { return cpu_saturation(pass); }))
         return std::nullopt;
     Split s;
@@ -312,13 +368,14 @@ std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
         part->frame = p.frame;
     }
     s.above.ground = plan::GroundClear{};
-    if (zoomed && !hidden) split_under(p, above, s);
+    if (scaled && !hidden) split_under(p, above, s);
     if (p.transition) {
         s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
-    } else if (zoomed) {
-        // Below: the zoomed picture, once scaled into the frame, as a plain full-frame picture over black.
-        s.zoomed = *above++;
-        s.below.layers.push_back(full_frame_layer(*s.zoomed, p.width, p.height));
+    } else if (scaled) {
+        // Below: the picture, once scaled into the frame, as a plain full-frame picture over black.
+        s.scaled = placed_in_frame(*above, p.width, p.height).value_or(*above);
+        ++above;
+        s.below.layers.push_back(full_frame_layer(*s.scaled, p.width, p.height));
     } else if (!p.layers.empty()) {
         s.below.layers.push_back(*above++);
     }
@@ -327,7 +384,7 @@ std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
     s.passes = p.all_looks;
     take_cpu_top(p, s);
     // With nothing over the picture, a frame is split only for its passes.
-    if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !zoomed && s.passes.empty())
+    if (s.above.layers.empty() && s.above.top.empty() && s.top.empty() && !scaled && s.passes.empty())
         return std::nullopt;
     if (!std::all_of(s.above.layers.begin(), s.above.layers.end(), composites_normally) ||
         !std::all_of(s.above.top.begin(), s.above.top.end(), composites_normally) ||

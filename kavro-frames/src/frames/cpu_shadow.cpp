@@ -285,7 +285,7 @@ plan::Layer filling(const kavro_render::gpu::Rect4& at, double w, double h) {
 // The blurred copy of a cut's own picture (`picture`, opaque RGBA) that the renderer lays around it in a `w` × `h`
 // frame, in its steps, each kept in bytes as its 8-bit targets keep them: the picture scaled to cover a small target
 // from its levels, blurred across and down (pixels past the target's edge clear), the blurred copy scaled back over
-// the frame and darkened by black at 46 of 255.
+// the frame and darkened by the black the ground lays over it.
 std::optional<Pixels> blurred_ground(const Pixels& picture, int level, std::uint32_t w, std::uint32_t h) {
     if (picture.format != Pixels::Format::Rgba || !picture.bytes || picture.origin) return std::nullopt;
     const auto g = kavro_render::gpu::blur_ground(w, h, level);
@@ -299,10 +299,10 @@ std::optional<Pixels> blurred_ground(const Pixels& picture, int level, std::uint
     if (!ground) return std::nullopt;
     auto bytes = kavro_core::buffers::pictures().take(std::size_t{w} * h * 4);
     const std::uint8_t* from = ground->bytes->data();
-    constexpr double KEEP = 1 - 46.0 / 255;
+    const double keep = 1 - g.darkening / 255.0;
     by_rows(h, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first * w * 4; i < end * w * 4; i += 4) {
-            for (std::size_t c = 0; c < 3; ++c) bytes[i + c] = unorm(from[i + c] * KEEP);
+            for (std::size_t c = 0; c < 3; ++c) bytes[i + c] = unorm(from[i + c] * keep);
             bytes[i + 3] = 255;
         }
     });

@@ -194,7 +194,7 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     // A zoomed recording drawn on the processor leaves the GPU its rounded corners once the zoom moves off the
     // frame's edges: the renderer is made meanwhile, not in the middle of playback by the first such frame (half a
     // second on the software device).
-    if (!prepared.gpu && prepared.split && prepared.split->zoomed) gpu_->warm();
+    if (!prepared.gpu && prepared.split && prepared.split->scaled) gpu_->warm();
     const auto t0 = std::chrono::steady_clock::now();
     const bool on_gpu = prepared.gpu;
     // Its pictures handed over: the zoomed one takes the pointer and keys in place.

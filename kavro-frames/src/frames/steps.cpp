@@ -68,12 +68,12 @@ std::optional<Pixels> coloured(Pixels px, const plan::Layer& layer, const kavro_
     return px;
 }
 
-// The picture `px` of `layer` scaled into the `w` × `h` frame as the layer places it and coloured by its look, in
-// 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose colours
-// are read in another space than the frame's) is scaled and coloured as the renderer samples and colours it, each
-// pixel its own colour, and its frame then made into planes: coloured in planes, a colour edge within a 2 × 2 block
-// would take the block's mean colour into each pixel's look (22 codes of luma off at the edges of a photo under a
-// raised saturation).
+// The picture `px` of `layer` (in frame pixels, `placed_in_frame`) scaled into the `w` × `h` frame as the layer places
+// it and coloured by its look, in 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone
+// (a still, or a clip whose colours are read in another space than the frame's) is scaled and coloured as the renderer
+// samples and colours it, each pixel its own colour, and its frame then made into planes: coloured in planes, a colour
+// edge within a 2 × 2 block would take the block's mean colour into each pixel's look (22 codes of luma off at the
+// edges of a photo under a raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
                                   std::uint32_t h) {
@@ -89,8 +89,8 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                   h, std::nullopt};
 }
 
-// A picture scaled into the frame (`scaled`, of the frame's size) that its layer fits in the frame, on black: the
-// black around it laid as the renderer lays the layer over a black ground.
+// A picture scaled into the frame (`scaled`, of the frame's size) that its layer (in frame pixels) leaves some of the
+// frame around or through, on black: the black laid as the renderer lays the layer over a black ground.
 std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
     const std::uint32_t w = scaled.width, h = scaled.height;
     // The same black frame at every frame: the black around the picture is then worked out once (`lay_corners`).
@@ -109,20 +109,22 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
 }
 
 // The picture `px` of a layer below the top ones as the CPU lays it in the frame, coloured by its look: scaled into the
-// frame as the layer places it where the CPU scales pictures and it comes at another size or place (`cpu_sources`
-// took its layer so), and a picture fitted in the frame with black around it.
+// frame as the layer places it where the CPU scales it and it comes at another size or place (`cpu_sources` took its
+// layer so), and showing black where it leaves some of the frame.
 std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
                               const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
     const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
-    if (scaling != Scaling::Pictures || (px.width == plan.width && px.height == plan.height && layer.picture == frame))
-        return coloured(std::move(px), layer, space);
-    const rects::Rect& r = layer.picture;
-    const bool fills = r.x <= 0 && r.y <= 0 && r.x + r.w >= frame.w && r.y + r.h >= frame.h;
-    auto scaled = scaled_into(px, layer, planes, plan.width, plan.height);
-    // A picture fitted in the frame shows black around it.
-    if (scaled && !fills) scaled = on_black(*scaled, layer, space);
-    return scaled;
+    const auto fit = scaled_fit(layer, frame.w, frame.h, scaling);
+    const auto placed = fit ? placed_in_frame(layer, frame.w, frame.h) : std::nullopt;
+    std::optional<Pixels> out;
+    if (placed && (px.width != plan.width || px.height != plan.height || placed->picture != frame ||
+                   placed->flip != std::pair{false, false}))
+        out = scaled_into(px, *placed, planes, plan.width, plan.height);
+    else
+        out = coloured(std::move(px), layer, space);
+    if (out && placed && fit == Fit::OnBlack) out = on_black(*out, *placed, space);
+    return out;
 }
 
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
@@ -166,13 +168,13 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
 
 // Fetches the picture of a split's zoomed bottom layer scaled into the frame (`scaled_into`), then the pictures
 // laid on top as `fetch_cpu` does. False when it does not come so.
-bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
+bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    auto zoomed = px ? scaled_into(*px, *split.zoomed, planes, split.below.width, split.below.height) : std::nullopt;
+    auto zoomed = px ? scaled_into(*px, *split.scaled, planes, split.below.width, split.below.height) : std::nullopt;
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
@@ -186,25 +188,25 @@ bool fetch_zoomed(const Split& split, const std::vector<const plan::Source*>& wa
 
 // Whether a split frame is a zoomed picture the CPU draws in RGBA, but for the frame under its corners (drawn once
 // while it stays): only pictures laid out in frame pixels lie over it.
-bool drawn_zoomed(const Split& split) {
-    return split.zoomed && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
+bool drawn_scaled(const Split& split) {
+    return split.scaled && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
+}
+
+// Whether the GPU at hand is a real one rather than the software device, which draws on the same processor.
+bool real_gpu() {
+    const auto gpu = kavro_render::gpu::Gpu::shared();
+    return gpu && !(*gpu)->software();
 }
 
 // Whether clip pictures reach the GPU as the decoder's planes, made into RGBA there: under half the bytes to upload
 // and no conversion on the CPU. Not on a software device, where that pass costs more processor time than the
 // upload and the conversion it spares (a 1080p picture 24 ms against 9 with RGBA, measured on the software device).
-bool gpu_takes_planes() {
-    const auto gpu = kavro_render::gpu::Gpu::shared();
-    return gpu && !(*gpu)->software();
-}
+bool gpu_takes_planes() { return real_gpu(); }
 
 // Which pictures the CPU scales into the frame: a software device scales a clip of another size than the frame's
 // no faster than the CPU and costs the same processor time besides (a 720p clip's 1080p frame 43 ms whole on it);
 // a real GPU scales it as a matter of course.
-Scaling scaling() {
-    const auto gpu = kavro_render::gpu::Gpu::shared();
-    return gpu && !(*gpu)->software() ? Scaling::Recordings : Scaling::Pictures;
-}
+Scaling scaling() { return real_gpu() ? Scaling::Recordings : Scaling::Pictures; }
 
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
 // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
@@ -244,12 +246,12 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan, scales)) {
         p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, scales, p);
     } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scales);
-               split && (planes || drawn_zoomed(*split))) {
+               split && (planes || drawn_scaled(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
         // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
         const auto below = cpu_sources(split->below, scales);
-        const bool fetched = below && (split->zoomed ? fetch_zoomed(*split, *below, media, planes, p)
+        const bool fetched = below && (split->scaled ? fetch_scaled(*split, *below, media, planes, p)
                                                      : fetch_cpu(split->below, *below, media, planes, scales, p));
         if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
             if (split->under) {
@@ -267,7 +269,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled or coloured
             // here is the layer's drawing, not its picture.
             const auto layers = frame_layers(split->below);
-            if (fetched && !split->zoomed && scales == Scaling::Recordings)
+            if (fetched && !split->scaled && scales == Scaling::Recordings)
                 for (std::size_t i = 0; i < below->size() && i < layers.size(); ++i)
                     if (!layers[i]->look) p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
             p.gpu = true;

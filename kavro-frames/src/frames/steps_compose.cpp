@@ -21,8 +21,8 @@ constexpr std::string_view UNREADABLE = "A clip of the project could not be read
 // The bytes of a picture copied as one part of its copy.
 constexpr std::size_t COPIED_AT_ONCE = std::size_t{1} << 20;
 
-// Whether a prepared frame is a zoomed picture that came scaled into the frame: the bottom of the frame as it is.
-bool zoomed_alone(const Prepared& p) { return !p.gpu && p.split && p.split->zoomed && p.pictures.size() == 1; }
+// Whether a prepared frame is a picture that came scaled into the frame: the bottom of the frame as it is.
+bool scaled_alone(const Prepared& p) { return !p.gpu && p.split && p.split->scaled && p.pictures.size() == 1; }
 
 // `compose`, the zoomed picture `taken` out of `p` when it was handed over: laid over in place when nothing else
 // holds it.
@@ -30,13 +30,13 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
                                            Timing& timing) {
     if (p.gpu) return gpu.draw(p.plan, p.by_key, timing, p.space);
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
-    const bool zoomed = zoomed_alone(p);
+    const bool scaled = scaled_alone(p);
     const bool own = taken.has_value();
-    auto picture = !zoomed ? cpu_draw(bottom, p.pictures, p.format, p.space)
+    auto picture = !scaled ? cpu_draw(bottom, p.pictures, p.format, p.space)
                    : own   ? std::move(taken)
                            : std::optional(p.pictures.front());
     if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
-    const bool corners = zoomed && p.split->under;
+    const bool corners = scaled && p.split->under;
     const bool gpu_above = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
     if (!p.split || (!corners && !gpu_above && p.split->passes.empty() && p.split->top.empty())) {
         ++timing.cpu_frames;
@@ -46,7 +46,7 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> planes;
     std::shared_ptr<const std::vector<std::uint8_t>> in_place;
-    if (zoomed && own && picture->bytes.use_count() == 1) {
+    if (scaled && own && picture->bytes.use_count() == 1) {
         // The zoomed picture was scaled for this frame alone and nothing else holds it: what is laid over it goes
         // into its own bytes. The recycler's buffers are made writable, and the bytes come back to it with the frame.
         in_place = std::move(picture->bytes);
@@ -75,7 +75,7 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
             if (const auto pic = p.by_key.find(layer.source.key());
                 pic != p.by_key.end() && pic->second.bytes && !pic->second.bytes->empty())
                 laid.push_back({pic->second, laid_at(layer, pic->second, picture->width, picture->height)});
-        if (!lay_corners(planes, picture->width, picture->height, picture->format, p.space, *p.split->zoomed, *under,
+        if (!lay_corners(planes, picture->width, picture->height, picture->format, p.space, *p.split->scaled, *under,
                          laid))
             return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     }
@@ -122,7 +122,7 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
 
 tl::expected<Pixels, RenderError> compose(Prepared&& p, GpuDraw& gpu, Timing& timing) {
     std::optional<Pixels> taken;
-    if (zoomed_alone(p)) taken = std::move(p.pictures.front());
+    if (scaled_alone(p)) taken = std::move(p.pictures.front());
     return composed(p, std::move(taken), gpu, timing);
 }
 

@@ -471,6 +471,41 @@ double level_of_detail(double rho) {
     return 0.5 * ((exponent - 1) + (mantissa - 1));
 }
 
+// A frame laid out as `sample_into` lays it (`rgba`, else 4:2:0) mirrored in place, across where `across` says and
+// down where `down` says: a frame of even sides, so that each 2 × 2 block of chroma goes to a block.
+void mirror(std::vector<std::uint8_t>& bytes, bool rgba, std::uint32_t w, std::uint32_t h, bool across, bool down) {
+    const auto plane = [&](std::uint8_t* at, std::size_t cols, std::size_t lines) {
+        const std::size_t row_bytes = cols * (rgba ? 4 : 1);
+        const auto reverse = [&](std::uint8_t* row) {
+            if (!rgba) {
+                std::reverse(row, row + cols);
+                return;
+            }
+            for (std::size_t a = 0, b = cols - 1; a < b; ++a, --b) {
+                std::uint32_t pa = 0, pb = 0;
+                std::memcpy(&pa, row + a * 4, 4);
+                std::memcpy(&pb, row + b * 4, 4);
+                std::memcpy(row + a * 4, &pb, 4);
+                std::memcpy(row + b * 4, &pa, 4);
+            }
+        };
+        // Down, each row of the upper half trades places with its mirror: both are then reversed across.
+        by_rows(down ? (lines + 1) / 2 : lines, [&](std::size_t first, std::size_t end) {
+            for (std::size_t y = first; y < end; ++y) {
+                std::uint8_t* row = at + y * row_bytes;
+                std::uint8_t* other = down ? at + (lines - 1 - y) * row_bytes : row;
+                if (other != row) std::swap_ranges(row, row + row_bytes, other);
+                if (!across) continue;
+                reverse(row);
+                if (other != row) reverse(other);
+            }
+        });
+    };
+    plane(bytes.data(), w, h);
+    if (rgba) return;
+    for (std::size_t k = 0; k < 2; ++k) plane(chroma_plane(bytes.data(), w, h, k), chroma(w), chroma(h));
+}
+
 }  // namespace
 
 std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
@@ -480,7 +515,13 @@ std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& 
     const std::size_t in_bytes = level_bytes(rgba, sw, sh);
     if (!picture.bytes || sw == 0 || sh == 0 || w == 0 || h == 0 || picture.origin || picture.bytes->size() < in_bytes)
         return std::nullopt;
-    const auto& r = layer.picture;
+    const auto [across, down] = layer.flip;
+    if ((across && w % 2 != 0) || (down && h % 2 != 0)) return std::nullopt;
+    // A flipped picture is sampled as it is into its rectangle mirrored about the frame's centre, and that frame then
+    // mirrored: each pixel reads what the renderer reads at the pixel mirrored about the layer's centre.
+    rects::Rect r = layer.picture;
+    if (across) r.x = w - r.x - r.w;
+    if (down) r.y = h - r.y - r.h;
     // The renderer gives a picture its halved levels when it is drawn narrower than it decides by; a picture only
     // flattened is drawn from its full size alone, which the scaling here does not sample so.
     const bool mipped = r.w < LEAST_UNMIPPED * sw;
@@ -510,6 +551,7 @@ std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& 
             sample_two_into(at, texels_of(next, rgba), f, out.data(), into);
         }
     }
+    if (across || down) mirror(out, rgba, w, h, across, down);
     return Pixels{rgba ? Pixels::Format::Rgba : Pixels::Format::Yuv420, buffers.share(std::move(out)), w, h,
                   std::nullopt};
 }

@@ -150,18 +150,18 @@ struct Drawers {
 /// Whether a frame's ground under the recording must come from the frame before it (no GPU or upload time spent).
 enum class Kept { No, Yes };
 
-/// How far a frame laid by the processor may be from the GPU's: the most one code may differ, and the mean difference.
-/// The defaults are the rounding of an 8-bit frame.
-struct Tolerance {
+/// How far a frame laid by the processor may lie from the GPU's: at most `worst` codes at a pixel, `mean` on average.
+struct Bounds {
     int worst = 2;
     double mean = 0.35;
 };
 
 /// Lays a frame prepared for the processor in its planes and checks it against the GPU's whole frame, every pixel
-/// within `within` (by default the rounding of an 8-bit frame).
+/// within the rounding of an 8-bit frame (a picture drawn texel for pixel keeps the sharp chroma edges that the GPU's
+/// 8-bit RGB of it, its chroma interpolated between blocks, moves by a level more).
 inline void expect_drawn_as_on_gpu(const kavro_render::frames::Prepared& prepared,
                                    kavro_render::sources::FrameSources& media, const kavro_media::yuv::Space& space,
-                                   Drawers& d, Kept kept, Tolerance within = {}) {
+                                   Drawers& d, Kept kept, Bounds bounds = {}) {
     const std::uint32_t w = prepared.plan.width, h = prepared.plan.height;
     const double gpu_before = d.timing.gpu + d.timing.upload;
     const auto laid = kavro_render::frames::compose(prepared, d.gpu, d.timing);
@@ -176,8 +176,8 @@ inline void expect_drawn_as_on_gpu(const kavro_render::frames::Prepared& prepare
     const auto all = laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, w, h, space,
                                [](std::size_t, std::size_t) { return true; });
     EXPECT_GT(all.covered, int(w * h));
-    EXPECT_LE(all.worst, within.worst);
-    EXPECT_LT(all.mean, within.mean);
+    EXPECT_LE(all.worst, bounds.worst);
+    EXPECT_LT(all.mean, bounds.mean);
 }
 
 }  // namespace frames_test

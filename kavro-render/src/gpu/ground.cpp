@@ -50,8 +50,8 @@ void Renderer::paint_blur_ground(Encoder& encoder, const Target& target, const T
     blur_pass(encoder, a, b, {1, 0}, g.radius);
     blur_pass(encoder, b, a, {0, 1}, g.radius);
     draw(encoder, target, nullptr, a.tex(), LayerDraw::frame_filling(w, h, g.placed), w, h);
-    draw(encoder, target, nullptr, solid(0, 0, 0, 46), LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)}), w,
-         h);
+    draw(encoder, target, nullptr, solid(0, 0, 0, g.darkening),
+         LayerDraw::frame_filling(w, h, {0, 0, double(w), double(h)}), w, h);
 }
 
 void Renderer::paint_ground(Encoder& encoder, const Target& target, const plan::Ground& ground,

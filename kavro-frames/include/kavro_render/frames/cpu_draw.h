@@ -27,11 +27,28 @@ namespace kavro_render::frames {
 enum class Scaling { Recordings, Pictures };
 
 /// The pictures a CPU-drawable plan needs, in drawing order (none for a black frame); none when the plan is not
-/// CPU-drawable. With `Scaling::Pictures` a picture scaled plainly into the frame, filling it or fitted in it on
-/// black, is CPU-drawable too: it is scaled into the frame as it comes (`zoom_into_frame`), the black around it laid
-/// as the renderer lays it (`lay_corners`).
+/// CPU-drawable. With `Scaling::Pictures` a picture the CPU scales as its layer places it (`scaled_fit`) is
+/// CPU-drawable too: it is scaled into the frame as it comes (`zoom_into_frame`), the black around it laid as the
+/// renderer lays it (`lay_corners`).
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
     const kavro_render::plan::FramePlan& plan, Scaling scaling);
+
+/// A layer as the frame places it, for drawing on the CPU: its box the frame, unscaled and centred, its picture and
+/// kept rectangles in frame pixels, and its picture rectangle where the picture lies once flipped (`flip` then says
+/// only that the picture's texels lie mirrored in it). The layer itself where it is placed so already. None for a
+/// layer turned, bent or moved within its box, or scaled to nothing.
+[[nodiscard]] std::optional<kavro_render::plan::Layer> placed_in_frame(const kavro_render::plan::Layer& layer, double w,
+                                                                       double h);
+
+/// How a picture the CPU scales into the frame as its layer places it (`zoom_into_frame`) meets the frame: hiding it
+/// whole, or leaving some of what lies under it to show, as black where that is the ground (`lay_corners`).
+enum class Fit { Fills, OnBlack };
+
+/// How the picture of a layer of a CPU-drawable plan (`frame_layers`) is scaled into the frame on the CPU, at any
+/// size, cropped, flipped, placed smaller or moved without turning, at any opacity; none when the CPU takes only a
+/// picture that comes at the frame's size as the frame shows it.
+[[nodiscard]] std::optional<Fit> scaled_fit(const kavro_render::plan::Layer& layer, double w, double h,
+                                            Scaling scaling);
 
 /// The layers of a plan whose pictures are the frame's own, in the order `cpu_sources` lists them: its layers, or
 /// its transition's sides in order.
@@ -50,35 +67,36 @@ struct Split {
     /// and the top layers over them, all laid by the CPU, when there are such pictures.
     std::vector<kavro_render::plan::FramePass> passes;
     std::vector<kavro_render::plan::Layer> top;
-    /// The bottom layer as the frame places it when that is a clip zoomed in past every edge of the frame
-    /// (`zoomed_cover`), a recording framed whole within the frame on a ground of its own (not zoomed), or with
-    /// `Scaling::Pictures` a clip or still scaled plainly to fill the frame or fitted on its ground: its picture is
-    /// scaled into the frame (`zoom_into_frame`), and `below` draws that as a plain full-frame picture.
-    /// The ground under it is hidden, or shows through `under`, and `above` may then be empty.
-    std::optional<kavro_render::plan::Layer> zoomed;
-    /// When the zoomed layer only fills the frame (`zoomed_fill`), showing what lies under it through its rounded
-    /// corners, or lies within it: the frame's ground and the layers under the zoomed one (a device frame), with the
-    /// shadow the zoomed layer casts over them (`plan::Layer::shadow_only`), drawn whole on the GPU and laid around
+    /// The bottom layer as the frame places it when the CPU scales its picture into the frame, zoomed or not: a clip
+    /// zoomed in past every edge of the frame (`scaled_cover`), a recording framed whole within the frame on a ground
+    /// of its own, or with `Scaling::Pictures` a clip or still as `scaled_fit` takes it, in frame pixels
+    /// (`placed_in_frame`). Its picture is scaled into the frame (`zoom_into_frame`), and `below` draws that as a
+    /// plain full-frame picture. The ground under it is hidden, or shows through `under`, and `above` may then be
+    /// empty.
+    std::optional<kavro_render::plan::Layer> scaled;
+    /// When the scaled layer only fills the frame (`scaled_fill`), showing what lies under it through its rounded
+    /// corners, or lies within it: the frame's ground and the layers under the scaled one (a device frame), with the
+    /// shadow the scaled layer casts over them (`plan::Layer::shadow_only`), drawn whole on the GPU and laid around
     /// and into those corners over the scaled picture (`lay_corners`). While a zoom is held in a corner, or the framed
     /// recording is not zoomed, this stays the same from frame to frame and is drawn once.
     std::optional<kavro_render::plan::FramePlan> under;
-    /// The layers under the zoomed one when they are all pictures drawn in frame pixels, shown texel for pixel (a
+    /// The layers under the scaled one when they are all pictures drawn in frame pixels, shown texel for pixel (a
     /// device frame held in place), or drawn in a frame of their own and laid scaled no smaller than the renderer
     /// samples without mip levels (a device moved by a zoom): out of `under`, which is then the ground alone, drawn
     /// once on the GPU however the device moves, and laid over it by the CPU.
     std::vector<kavro_render::plan::Layer> under_laid;
 };
 
-/// Whether a layer is a clip's or a still's picture zoomed in to every edge of the frame, filling it but for its
-/// rounded corners (`screen::fills_frame`), and drawn by nothing but sampling its picture and rounding its corners,
-/// with no flip, no mix and no shadow of a mask: enlarged past the frame along both sides, or with
-/// `Scaling::Pictures` any such picture uncropped and unstyled. Its own shadow falls under it.
-[[nodiscard]] bool zoomed_fill(const kavro_render::plan::Layer& layer, double w, double h, Scaling scaling);
+/// Whether a layer's picture, scaled into the frame on the CPU, fills it but for its rounded corners
+/// (`screen::fills_frame`), drawn by nothing but sampling its picture and rounding its corners, with no flip, no mix
+/// and no shadow of a mask: a clip zoomed in past the frame along both sides, or with `Scaling::Pictures` any clip or
+/// still so placed, uncropped and unstyled, zoomed or not. Its own shadow falls under it.
+[[nodiscard]] bool scaled_fill(const kavro_render::plan::Layer& layer, double w, double h, Scaling scaling);
 
-/// `zoomed_fill`, and hiding all under it, its corners too (`screen::covers_frame`).
-[[nodiscard]] bool zoomed_cover(const kavro_render::plan::Layer& layer, double w, double h, Scaling scaling);
+/// `scaled_fill`, and hiding all under it, its corners too (`screen::covers_frame`).
+[[nodiscard]] bool scaled_cover(const kavro_render::plan::Layer& layer, double w, double h, Scaling scaling);
 
-/// A picture laid under a zoomed layer (`Split::under_laid`), straight-alpha RGBA: at its frame origin, or, drawn in
+/// A picture laid under a scaled layer (`Split::under_laid`), straight-alpha RGBA: at its frame origin, or, drawn in
 /// a frame of its own (a device drawn once for a moving zoom), laid scaled into `at` (frame pixels) and sampled there
 /// as the renderer samples its level 0.
 struct LaidUnder {
@@ -91,17 +109,18 @@ struct LaidUnder {
 [[nodiscard]] std::optional<rects::Rect> laid_at(const kavro_render::plan::Layer& layer, const sources::Pixels& picture,
                                                  double w, double h);
 
-/// Lays the frame under a zoomed layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the pictures
+/// Lays the frame under a scaled layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the pictures
 /// `laid_under` laid over it in order) into the layer's rounded corners over its picture scaled into `frame`
 /// (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says), and all around the layer where its edges
-/// lie within the frame: each pixel within reach of a corner or an edge takes the layer's cover there as the
-/// renderer's layer shader works it out, and shows the rest of the frame under it.
-/// False when a picture is too small for its size.
+/// lie within the frame, everywhere when it is not opaque: each pixel within reach of a corner or an edge takes the
+/// layer's cover there as the renderer's layer shader works it out (times its opacity, black under the kept part
+/// where the layer lays black under its picture), and shows the rest of the frame under it. `scaled` is placed in
+/// frame pixels (`placed_in_frame`). False when a picture is too small for its size.
 bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
-                 const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& zoomed,
+                 const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& scaled,
                  const sources::Pixels& under, const std::vector<LaidUnder>& laid_under = {});
 
-/// The frame under a zoomed or framed layer (`Split::under`) drawn on the CPU as the renderer draws it, opaque RGBA:
+/// The frame under a scaled layer (`Split::under`) drawn on the CPU as the renderer draws it, opaque RGBA:
 /// its ground (black, a colour, the blurred copy of the cut's own picture, or a backdrop's picture at the frame's size,
 /// as `by_key` holds them) with, over it, the
 /// black drop shadow the layer casts (`plan::Layer::shadow_only`) worked out in the renderer's steps. None for any
@@ -114,9 +133,10 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
 void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
                     const sources::Pixels& top);
 
-/// A picture (4:2:0 planes or RGBA) laid as `layer` places it in a `w` × `h` frame, scaled into the layer's picture
-/// rectangle: each pixel (and each 2 × 2 block's chroma) the picture's bilinear sample at its centre, the picture's
-/// edges held, as the renderer samples its level 0; the frame laid out as the picture is. Drawn narrower than
+/// A picture (4:2:0 planes or RGBA) laid as `layer` places it in a `w` × `h` frame (in frame pixels, as
+/// `placed_in_frame` gives it), scaled into the layer's picture rectangle, mirrored where it is flipped (then only in
+/// a frame of even sides): each pixel (and each 2 × 2 block's chroma) the picture's bilinear sample at its centre, the
+/// picture's edges held, as the renderer samples its level 0; the frame laid out as the picture is. Drawn narrower than
 /// 0.75 × its width, the picture is sampled as the renderer samples its halved levels: each level halved from the one
 /// before as the renderer's level pass halves it, the two levels about the sampler's level of detail mixed by its
 /// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
@@ -125,11 +145,11 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
                                                              std::uint32_t h);
 
-/// The split of a plan over black (or over any ground its zoomed bottom layer hides, `Split::zoomed`, or shows only
+/// The split of a plan over black (or over any ground its scaled bottom layer hides, `Split::scaled`, or shows only
 /// through its corners with the layers under it, `Split::under`), with no
 /// whole-frame passes or only colour passes the CPU draws, whose bottom picture is CPU-drawable and whose other
 /// layers all composite normally (none reads what lies below it); none for any other plan, or when neither a layer nor
-/// a pass lies over a picture that is not zoomed. A zoomed bottom layer is split only when the frame has no
+/// a pass lies over a picture that is not scaled. A scaled bottom layer is split only when the frame has no
 /// whole-frame passes; `scaling` tells which pictures it scales.
 [[nodiscard]] std::optional<Split> split_plan(const kavro_render::plan::FramePlan& plan, Scaling scaling);
 
