@@ -134,7 +134,7 @@ std::vector<const plan::Layer*> frame_layers(const plan::FramePlan& p) {
 }
 
 std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,
-                               const kavro_media::yuv::Space& space) {
+                               const kavro_media::yuv::Space& space, const std::vector<bool>& coloured) {
     const std::uint32_t w = p.width, h = p.height;
     const std::size_t bytes = format == Pixels::Format::Yuv420 ? sources::yuv420_bytes(w, h) : std::size_t{w} * h * 4;
     // The frame's own pictures first, then the pictures laid on top.
@@ -144,9 +144,16 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     if (!pictures_fit(p, all, format, bytes)) return std::nullopt;
     const std::vector<const plan::Layer*> layers = frame_layers(p);
     if (layers.size() != pictures.size()) return std::nullopt;
-    // Each picture comes coloured by its layer's look (`fetch`).
+    // A picture that came coloured by its layer's look (scaled as it came) is drawn as it came.
+    const auto to_colour = [&](std::size_t i) { return layers[i]->look && !(i < coloured.size() && coloured[i]); };
+    bool graded = true;
     auto layer = [&](std::size_t i) {
-        return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : copy_of(*pictures[i].bytes);
+        if (!to_colour(i))
+            return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : copy_of(*pictures[i].bytes);
+        std::vector<std::uint8_t> bytes = copy_of(*pictures[i].bytes);
+        const auto table = CodeGrade::of(*layers[i]->look, format, space);
+        graded = graded && table && table->apply(bytes, w, h);
+        return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
     };
     // A masked picture is kept by its mask's cover, over black.
     auto covered = [&](std::size_t i) {
@@ -154,8 +161,8 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         if (layers[i]->mask) keep_covered(bytes, *mask_cover(*layers[i]->mask, w, h), format, w, h, space);
         return bytes;
     };
-    // A picture drawn as it came: 4:2:0 with no mask.
-    auto as_decoded = [&](std::size_t i) { return yuv && !layers[i]->mask; };
+    // A picture drawn as it came: 4:2:0 with no look left to colour it and no mask.
+    auto as_decoded = [&](std::size_t i) { return yuv && !to_colour(i) && !layers[i]->mask; };
     std::vector<std::uint8_t> out;
     if (p.transition && p.transition->from.layer && p.transition->to.layer && as_decoded(0) && as_decoded(1)) {
         out = mixed(*pictures[0].bytes, *pictures[1].bytes, p.transition->progress);
@@ -171,11 +178,12 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         }
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->mask) {
+    } else if (yuv && p.top.empty() && p.all_looks.empty() && as_decoded(0)) {
         return pictures.front();  // shown as decoded: no copy
     } else {
         out = covered(0);
     }
+    if (!graded) return std::nullopt;
     const auto passes = cpu_effects(p);
     if (!passes) return std::nullopt;
     for (const auto& effect : *passes)

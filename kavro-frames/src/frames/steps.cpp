@@ -56,7 +56,7 @@ bool opaque_still(const Pixels& still) {
 
 // A picture coloured by its layer's look, as the renderer's look passes colour it once it is sampled into the layer's
 // box; a picture whose layer has no look comes as it is. None when the look is not one the CPU draws.
-std::optional<Pixels> coloured(Pixels px, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
+std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
     if (!layer.look || !px.bytes) return px;
     const auto table = CodeGrade::of(*layer.look, px.format, space);
     if (!table) return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     auto zoomed = zoom_into_frame(px, layer, w, h);
-    if (zoomed) zoomed = coloured(std::move(*zoomed), layer, planes.value_or(kavro_media::yuv::Space{}));
+    if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, planes.value_or(kavro_media::yuv::Space{}));
     if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
     return Pixels{Pixels::Format::Yuv420,
                   std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
@@ -108,22 +108,27 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
-// The picture `px` of a layer below the top ones as the CPU lays it in the frame, coloured by its look: scaled into the
-// frame as the layer places it where the CPU scales it and it comes at another size or place (`cpu_sources` took its
-// layer so), and showing black where it leaves some of the frame.
+// The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
+// places it, and coloured by its look, where the CPU scales it and it comes at another size or place (`cpu_sources`
+// took its layer so), and showing black where it leaves some of the frame. A picture that is not scaled is coloured as
+// the frame is drawn (`cpu_draw`), on the drawing's threads rather than the reading's: `coloured` says which.
 std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
-                              const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
+                              const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling, bool& coloured) {
     const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
     const auto fit = scaled_fit(layer, frame.w, frame.h, scaling);
     const auto placed = fit ? placed_in_frame(layer, frame.w, frame.h) : std::nullopt;
-    std::optional<Pixels> out;
-    if (placed && (px.width != plan.width || px.height != plan.height || placed->picture != frame ||
-                   placed->flip != std::pair{false, false}))
-        out = scaled_into(px, *placed, planes, plan.width, plan.height);
-    else
-        out = coloured(std::move(px), layer, space);
-    if (out && placed && fit == Fit::OnBlack) out = on_black(*out, *placed, space);
+    coloured = placed && (px.width != plan.width || px.height != plan.height || placed->picture != frame ||
+                          placed->flip != std::pair{false, false});
+    std::optional<Pixels> out =
+        coloured ? scaled_into(px, *placed, planes, plan.width, plan.height) : std::optional(std::move(px));
+    // The black around the picture is laid over its colours.
+    if (out && placed && fit == Fit::OnBlack) {
+        if (!coloured) out = colour_by_look(std::move(*out), layer, space);
+        coloured = true;
+        if (out) out = on_black(*out, *placed, space);
+    }
+    coloured = coloured && layer.look;
     return out;
 }
 
@@ -137,12 +142,14 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     p.pictures.clear();
+    p.coloured.clear();
     bool mixed = false;
     const std::vector<const plan::Layer*> layers = frame_layers(plan);
     if (layers.size() < below) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
-        if (px && i < below) px = as_laid(std::move(*px), *layers[i], plan, planes, scaling);
+        bool coloured = false;
+        if (px && i < below) px = as_laid(std::move(*px), *layers[i], plan, planes, scaling, coloured);
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
@@ -152,6 +159,7 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
         if (i < below && (px->width != plan.width || px->height != plan.height)) return false;
         mixed = mixed || (i < below && px->format != p.format);
         p.pictures.push_back(std::move(*px));
+        if (i < below) p.coloured.push_back(coloured);
     }
     if (!mixed) return true;
     // One picture came as RGBA: take them all as RGBA, fetching again only those that came as planes.
@@ -159,7 +167,9 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     for (std::size_t i = 0; i < below; ++i) {
         if (p.pictures[i].format == Pixels::Format::Rgba) continue;
         auto px = media.pixels(*wanted[i], std::nullopt);
-        if (px) px = as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling);
+        bool coloured = false;
+        if (px) px = as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling, coloured);
+        p.coloured[i] = coloured;
         if (!px || px->width != plan.width || px->height != plan.height) return false;
         p.pictures[i] = std::move(*px);
     }
@@ -171,6 +181,7 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
 bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
+    p.coloured.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
@@ -279,6 +290,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     }
     if (p.gpu) {
         p.pictures.clear();
+        p.coloured.clear();
         p.format = Pixels::Format::Rgba;
         fetch_gpu(p.plan, media, planes && gpu_takes_planes() ? planes : std::nullopt, p);
     }
