@@ -277,12 +277,20 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
 }
 
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
-// drawn on the CPU, and a picture merely scaled to fill the frame stays whole on the GPU.
+// drawn on the CPU, and a picture merely scaled to fill the frame, cropped, flipped, placed smaller or at an opacity
+// stays whole on the GPU.
 TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
     const std::string zoom_pan = R"({"zoomFrom":1.1,"zoomTo":1.3,"panX":0.4,"panY":-0.3})";
+    const std::string colour = R"({"background":"color","color":"#3050A0"})";
     for (const Case& c :
          {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
-          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false}}) {
+          Case{"photo zoomed in past the frame", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false},
+          Case{"1080p clip cropped", 1920, 1080, false, 1920, 1080, "", "", false, false,
+               R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1})"},
+          Case{"1080p clip flipped", 1920, 1080, false, 1920, 1080, "", "", false, false, R"(,"flip":{"h":true})"},
+          Case{"720p clip placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false,
+               R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})"},
+          Case{"1080p clip at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, R"(,"opacity":0.6)"}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-frames-real";
         const auto project = frames::Project::of(project_of(c, folder));
@@ -290,7 +298,8 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
         const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
         EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Recordings));
         EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
-        EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+        EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures) ||
+                    frames::split_plan(prepared.plan, frames::Scaling::Pictures));
     }
 }
 

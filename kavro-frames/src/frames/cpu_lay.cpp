@@ -290,11 +290,12 @@ struct Shares {
 // The shares of the pixel centred at `at` under a layer in frame pixels, as the layer shader and the blend take them:
 // the layer's cover is its kept rectangle's (rounded by `radius`) times its opacity, and of that its picture shows
 // as far as its own edges cover the pixel; the black under the picture, when it lays one, takes the rest of the
-// cover. A pixel more than half a pixel clear of the picture (most of the frame around a framed recording) shows the
-// frame under it whole: the black, when there is one, lies under a kept part within the picture.
-Shares shares_at(const plan::Layer& layer, double radius, std::pair<double, double> at) {
+// cover. A pixel more than half a pixel clear of the part the layer shows (`shown`: most of the frame around a framed
+// recording or a cropped picture) shows the frame under it whole: the black, when there is one, lies under a kept
+// part within the picture.
+Shares shares_at(const plan::Layer& layer, const rects::Rect& shown, double radius, std::pair<double, double> at) {
+    if (clear_along(at.first, shown.x, shown.w) || clear_along(at.second, shown.y, shown.h)) return {};
     const rects::Rect& p = layer.picture;
-    if (clear_along(at.first, p.x, p.w) || clear_along(at.second, p.y, p.h)) return {};
     const double edges = inside(p, at.first, at.second);
     const double kept =
         (radius > 0 ? rounded_cover(layer.kept, radius, at) : inside(layer.kept, at.first, at.second)) * layer.opacity;
@@ -360,16 +361,15 @@ struct GroundPlanes {
 // premultiplied picture of it at each pixel's `shares_at` is laid over them (`BlockMix`): each pixel the frame
 // under it "over" its codes, the block's chroma the mean of its pixels'. Pixels outside the patch keep theirs. A block
 // that shows the ground whole (`ground`, when nothing else is laid under the layer) takes its codes from `kept`.
-// A block of a patch is clear of the layer when each of its pixels is (`clear_along` across or down the layer's
-// picture): its keep is 1 at every pixel without working it out, and a run of such blocks whose codes hold is copied
-// a row at a time.
-// What lies under a layer, to be laid into the planes around it: the frame under it at a pixel (`under_at`), how much
-// of it shows there (`keep_at`), the layer's picture rectangle, and the ground alone when nothing else is laid
-// under the layer (null otherwise).
+// A block of a patch is clear of the layer when each of its pixels is (`clear_along` across or down the part the
+// layer shows): its keep is 1 at every pixel without working it out, and a run of such blocks whose codes hold is
+// copied a row at a time. What lies under a layer, to be laid into the planes around it: the frame under it at a pixel
+// (`under_at`), how much of it shows there (`keep_at`), the part of the frame the layer shows (`shown_part`), and the
+// ground alone when nothing else is laid under the layer (null otherwise).
 template <class KeepAt, class UnderAt>
 struct Under {
     const kavro_media::yuv::Conversion& convert;
-    const rects::Rect& picture;
+    const rects::Rect& shown;
     const KeepAt& keep_at;
     const UnderAt& under_at;
     const std::uint8_t* ground;
@@ -383,7 +383,7 @@ class UnderLaying {
           convert_(under.convert),
           black_(under.convert.to_codes(0, 0, 0)),
           patch_(patch),
-          picture_(under.picture),
+          shown_(under.shown),
           keep_at_(under.keep_at),
           under_at_(under.under_at),
           ground_(under.ground),
@@ -418,7 +418,7 @@ class UnderLaying {
                                 xe = std::min<std::uint32_t>(2 * cx + 2, static_cast<std::uint32_t>(planes_.w));
             if (xs < patch_.x0 || xe > patch_.x1) continue;
             bool clear = true;
-            for (std::uint32_t x = xs; x < xe; ++x) clear = clear && clear_along(x + 0.5, picture_.x, picture_.w);
+            for (std::uint32_t x = xs; x < xe; ++x) clear = clear && clear_along(x + 0.5, shown_.x, shown_.w);
             columns[cx - bx0_] = clear ? 2 : 1;
         }
         return columns;
@@ -430,7 +430,7 @@ class UnderLaying {
         // A block is clear when it lies within the patch, the ground is laid, and its rows or its columns are clear
         // of the picture.
         bool rows_clear = true;
-        for (std::uint32_t y = ys; y < ye; ++y) rows_clear = rows_clear && clear_along(y + 0.5, picture_.y, picture_.h);
+        for (std::uint32_t y = ys; y < ye; ++y) rows_clear = rows_clear && clear_along(y + 0.5, shown_.y, shown_.h);
         const std::uint8_t least = ground_ == nullptr || ys < patch_.y0 || ye > patch_.y1 ? 3 : rows_clear ? 1 : 2;
         // The run of clear blocks [run, cx) whose codes are kept: copied from the kept planes at once.
         std::uint32_t run = bx0_;
@@ -526,7 +526,7 @@ class UnderLaying {
     const kavro_media::yuv::Conversion& convert_;
     const std::array<float, 3> black_;
     const Patch& patch_;
-    const rects::Rect& picture_;
+    const rects::Rect& shown_;
     const KeepAt& keep_at_;
     const UnderAt& under_at_;
     const std::uint8_t* ground_;
@@ -600,7 +600,7 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
     const std::vector<Patch> patches =
         scaled.opacity < 1 ? std::vector<Patch>{{0, w, 0, h}} : patches_around(shown, radius, w, h);
     const auto keep_at = [&](std::uint32_t x, std::uint32_t y) {
-        return shares_at(scaled, radius, {x + 0.5, y + 0.5});
+        return shares_at(scaled, shown, radius, {x + 0.5, y + 0.5});
     };
     if (!rgba) {
         // Straight into the planes, with no picture of each patch made to lay over them.
@@ -609,7 +609,7 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
         // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
         thread_local GroundPlanes ground;
         ground.follow(under, space);
-        const Under<decltype(keep_at), decltype(under_at)> under_of{convert, scaled.picture, keep_at, under_at,
+        const Under<decltype(keep_at), decltype(under_at)> under_of{convert, shown, keep_at, under_at,
                                                                     laid_under.empty() ? under.bytes->data() : nullptr};
         for (const Patch& patch : patches)
             if (patch.x0 < patch.x1 && patch.y0 < patch.y1) UnderLaying(planes, patch, under_of, ground).lay();
